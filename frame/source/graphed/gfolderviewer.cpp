@@ -614,11 +614,18 @@ bool GFolderTitleView::drawSubViews(const URect& update)
             port.setFont(font);
             String text(UTranslator::translateText(u"Viewing: "));
             text.append(getName());
-            port.drawString(text.text16(), URect(scheme->getMetric(0), 0, getWidth(), getHeight()),
+            const URect content = contentRect();
+            port.drawString(text.text16(),
+                            URect(content.left + scheme->getMetric(0), content.top, content.right, content.bottom),
                             UDrawDevice::kAlignLeft, 0);
         }
     }
     return UView::drawSubViews(update);
+}
+
+URect GFolderTitleView::contentRect() const
+{
+    return URect(kInsetLeft, kInsetTop, getWidth() - kInsetRight, getHeight() - kInsetBottom);
 }
 
 void GFolderTitleView::onChanged(CmObject* changedObject, int32_t message)

@@ -117,13 +117,21 @@ public:
     // The scheme's sunken frame around the bounds inset by one pixel, one further out at the right.
     bool drawContent(const URect& rect) override;
     // The background, then "Viewing: " and the path in the scheme's label font and colour, left
-    // aligned from the scheme's metric 0 and vertically centred.
+    // aligned from the scheme's metric 0 inside the content area and vertically centred there.
     bool drawSubViews(const URect& update) override;
 
 protected:
     ~GFolderTitleView() override;
 
 private:
+    // The content area, inset from the bounds by 2 at the left, top and bottom and 1 at the right:
+    // the text keeps clear of the frame.
+    static constexpr int32_t kInsetLeft = 2;
+    static constexpr int32_t kInsetTop = 2;
+    static constexpr int32_t kInsetRight = 1;
+    static constexpr int32_t kInsetBottom = 2;
+    URect contentRect() const;
+
     GFolderViewer* folderViewer_;
 };
 

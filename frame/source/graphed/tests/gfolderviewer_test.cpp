@@ -306,10 +306,26 @@ TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
         bool withTitle;
         int32_t tree;
         int32_t folderTop;
+        const char16_t* columnTitle;
     };
-    for (const Case& c : {Case{0, false, 200, 0}, Case{210, true, 210, 20}}) {
+    for (const Case& c : {Case{0, false, 200, 0, nullptr}, Case{210, true, 210, 20, nullptr}, Case{0, true, 200, 20, u"Presets"}}) {
         IPtr<GExplorerView> explorer = IPtr<GExplorerView>::adopt(
-            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.withTitle, c.treeWidth, 0));
+            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.columnTitle, c.withTitle, c.treeWidth, 0));
+        GTreeView* treeView = explorer->getTreeView();
+        if (c.columnTitle) {
+            EXPECT_EQ(std::u16string(String(explorer->getName()).text16()), c.columnTitle);
+            ASSERT_NE(treeView->getHeader(), nullptr);
+            UColumnList* columns = treeView->getTreeViewer()->getColumnList();
+            ASSERT_NE(columns, nullptr);
+            ASSERT_EQ(columns->getColumnCount(), 1);
+            EXPECT_EQ(columns->getColumn(0)->getWidth(), 50);
+            EXPECT_EQ(std::u16string(String(columns->getColumn(0)->getTitle()).text16()), c.columnTitle);
+            EXPECT_EQ(static_cast<UColumnView*>(treeView->getHeader())->getColumnList(), columns);
+            EXPECT_NE(explorer->getFolderView()->getHeader(), nullptr);
+        } else {
+            EXPECT_EQ(treeView->getHeader(), nullptr) << "no column title, no header";
+            EXPECT_EQ(explorer->getFolderView()->getHeader(), nullptr);
+        }
         ASSERT_NE(explorer->getTreeView(), nullptr);
         EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree);
         UView* container = explorer->getFolderView()->getParent();

@@ -4,6 +4,7 @@
 // window told of an activation.
 #include "graphed/gfolderviewer.h"
 
+#include "base/updatehandler.h"
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -11,7 +12,9 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/utextedit.h"
+#include "graphed/gtreeview.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/udragpack.h"
@@ -97,6 +100,11 @@ class FolderInputTest : public controltest::ControlTest
 protected:
     void SetUp() override
     {
+        // Tests that ran before may have left no change hub installed: the viewers' deferred
+        // changes go to the process-wide one.
+        previousHub_ = FObject::getUpdateHandler();
+        if (!previousHub_)
+            FObject::setUpdateHandler(UpdateHandler::instance());
         ControlTest::SetUp();
         window_->release();
         window_ = new ListeningWindow(URect(kWindowLeft, kWindowTop, kWindowLeft + 300, kWindowTop + 200));
@@ -106,6 +114,7 @@ protected:
         ControlTest::TearDown();
         informer = nullptr;
         tree = nullptr;
+        FObject::setUpdateHandler(previousHub_);
     }
     void folders(uint32_t folderFlags = 0)
     {
@@ -177,6 +186,7 @@ protected:
     void idle() { FMessenger::instance()->deliverPostedMessages(); }
     ListeningWindow* window() const { return static_cast<ListeningWindow*>(window_); }
 
+    IUpdateHandler* previousHub_ = nullptr;
     IPtr<GTree> tree;
     IPtr<GTreeInformer> informer;
     IPtr<CellInformer> cells;
@@ -362,6 +372,62 @@ TEST_F(FolderInputTest, DropsBesideTheRowsAndIntoAnEmptyFolderGoToTheShownFolder
     informer->setHighlighted(tree->getRoot());
     EXPECT_EQ(folderViewer->getDropTarget(), empty) << "the root stands for the shown folder";
     informer->setHighlighted(nullptr);
+}
+
+TEST_F(FolderInputTest, TheTitleLineDrawsItsTextInsideItsInsetContentArea)
+{
+    folders();
+    auto* title = new GFolderTitleView(URect(0, 150, 300, 170), folderViewer);
+    ControlTest::show(title);
+    ASSERT_EQ(std::u16string(String(title->getName()).text16()), u"Root\\A");
+    UScheme* scheme = title->getScheme();
+    ASSERT_NE(scheme, nullptr);
+    controller().flushDeferred();
+    window_->redraw();
+    auto pixel = [&](int32_t x, int32_t y) {
+        UPoint at(x, y);
+        title->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    };
+    // The background between the frame and the text, read in the middle of the line.
+    const uint32_t background = pixel(title->getWidth() - 10, 10);
+    int32_t firstInk = -1;
+    for (int32_t x = 4; x < title->getWidth() - 4 && firstInk < 0; ++x)
+        for (int32_t y = 4; y < title->getHeight() - 4; ++y)
+            if (pixel(x, y) != background) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "the text is drawn";
+    EXPECT_GE(firstInk, scheme->getMetric(0) + 2) << "the text starts inside the content area";
+    EXPECT_LE(firstInk, scheme->getMetric(0) + 4);
+}
+
+TEST_F(FolderInputTest, ATransparentTreeViewLetsTheBackgroundThrough)
+{
+    tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Root"), nullptr, 0));
+    informer = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+    informer->setColor(GTreeInformer::kBackgroundColor, UColor(0x123456u));
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 300, 200));
+    ControlTest::show(backdrop);
+    for (uint32_t flags : {0u, uint32_t(GTreeViewerBase::kTransparent)}) {
+        auto* view = new GTreeView(URect(10, 10, 110, 110), informer.get(), flags, 0);
+        backdrop->addView(view);
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(50, 90);
+        view->localToWindow(at);
+        const uint32_t below = window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        UPoint outside(5, 5);
+        backdrop->localToWindow(outside);
+        const uint32_t around = window_->getNativeWindow()->surface().pixelAt(outside.x, outside.y) & 0xFFFFFFu;
+        if (flags)
+            EXPECT_EQ(below, around) << "below the rows the backdrop shows";
+        else
+            EXPECT_EQ(below, 0x123456u) << "the informer's background";
+        backdrop->removeView(view);
+        view->release();
+    }
 }
 
 } // namespace

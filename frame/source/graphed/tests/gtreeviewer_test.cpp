@@ -1058,7 +1058,8 @@ TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
         return right;
     };
     const UFont& font = scheme->getFont(1);
-    const int32_t left = scheme->getMetric(0);
+    // The text starts at the scheme's metric 0 inside the content area, inset 2 at the left.
+    const int32_t left = 2 + scheme->getMetric(0);
     const int32_t alone = inkRight();
     EXPECT_GT(alone, left) << "\"Viewing: \" without a folder";
     EXPECT_LE(alone, left + getStringWidthWithFont(font, u"Viewing: "));

@@ -140,6 +140,9 @@ public:
     // "Interpret" and "CanInterpret" of the selection and delete commands.
     int64_t notify(FMessage* message) override;
 
+    // Opens or closes the row under the point (the viewer's coordinates) when the point lies on
+    // its expand box; false otherwise.
+    virtual bool expandClickAt(const UPoint& point) { return false; }
     // Moves to the focus entry's parent.
     virtual bool selectParent() { return false; }
     // The Left and Right keys.
@@ -399,6 +402,10 @@ public:
     bool mouseDown(const UPoint& point) override;
     // The area left of a row's icon where the expand box sits, two pixels larger on every side.
     bool hitsExpandBox(const TreeRowRef& row, const UPoint& point);
+    // On the row's expand box: opens or closes the row; an open row holding the focus becomes the
+    // focus, the only selected entry and the current folder first. False beside the box.
+    bool expandClick(const TreeRowRef& row, const UPoint& point);
+    bool expandClickAt(const UPoint& point) override;
     bool selectParent() override;
     bool stepHorizontal(bool left) override;
     bool expandFocus(bool expand) override;

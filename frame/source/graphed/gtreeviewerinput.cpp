@@ -498,6 +498,34 @@ bool GTreeViewer::hitsExpandBox(const TreeRowRef& row, const UPoint& point)
     return box.pointInside(point);
 }
 
+bool GTreeViewer::expandClick(const TreeRowRef& row, const UPoint& point)
+{
+    if (!hitsExpandBox(row, point))
+        return false;
+    GTree* tree = getTree();
+    bool open = row.entry->hasFlag(GTreeEntry::kOpen);
+    if (open && focus_ && row.entry->containsEntry(focus_, true)) {
+        withSelectionSuspended([&](GTreeSelection* selection) {
+            selection->removeAll();
+            selection->add(row.entry);
+        });
+        focus_ = row.entry;
+        setCurrentFolderFlag(row.entry);
+        changed(kMsgChanged);
+    }
+    tree->setOpen(row.entry, !open);
+    updateContentSize(true, true);
+    invalidate();
+    return true;
+}
+
+bool GTreeViewer::expandClickAt(const UPoint& point)
+{
+    TreeRowRef row;
+    row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    return row.index >= 0 && findRow(row) && expandClick(row, point);
+}
+
 bool GTreeViewer::mouseDown(const UPoint& point)
 {
     if (GViewer::mouseDown(point))
@@ -521,23 +549,8 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     const int32_t column = columnAtX(point.x);
     if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0 && informer_->cellClicked(row.entry, column, this))
         return true;
-    if (hitsExpandBox(row, point)) {
-        GTree* tree = getTree();
-        bool open = row.entry->hasFlag(GTreeEntry::kOpen);
-        if (open && focus_ && row.entry->containsEntry(focus_, true)) {
-            withSelectionSuspended([&](GTreeSelection* selection) {
-                selection->removeAll();
-                selection->add(row.entry);
-            });
-            focus_ = row.entry;
-            setCurrentFolderFlag(row.entry);
-            changed(kMsgChanged);
-        }
-        tree->setOpen(row.entry, !open);
-        updateContentSize(true, true);
-        invalidate();
+    if (expandClick(row, point))
         return true;
-    }
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
     URect rowRect;
     const bool hasRect = getRowRect(row, rowRect);

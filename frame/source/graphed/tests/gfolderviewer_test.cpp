@@ -265,6 +265,31 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(entry, nullptr);
 }
 
+TEST_F(FolderViewerTest, ExpandClicksAtAPointOfTheTreeViewOpenAndCloseTheRowUnderIt)
+{
+    IPtr<GTreeView> treeView =
+        IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), GTreeViewerBase::kHideRoot, 0));
+    GTreeViewer* viewer = treeView->getTreeViewer();
+    const URect client = treeView->getClientRect();
+    // Row 0 is A, at depth 1; its box lies in the indent left of its icon.
+    const UPoint onBox(client.left + viewer->entryX(1) - viewer->getIndent() / 2, client.top + viewer->rowTop(0) + 8);
+    ASSERT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(treeView->expandClickAt(onBox));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->countRows(), 4) << "A, B, D and E";
+    EXPECT_TRUE(treeView->expandClickAt(onBox));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    const UPoint onTitle(client.left + viewer->entryX(1) + 30, onBox.y);
+    EXPECT_FALSE(treeView->expandClickAt(onTitle));
+    EXPECT_FALSE(treeView->expandClickAt(UPoint(client.right + 5, onBox.y))) << "outside the client";
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    IPtr<GFolderView> folderView = IPtr<GFolderView>::adopt(new GFolderView(URect(0, 0, 150, 120), treeView.get(), 0));
+    folderView->getFolderViewer()->showFolder(tree_->getRoot());
+    EXPECT_FALSE(folderView->expandClickAt(onBox)) << "a folder viewer has no expand boxes";
+}
+
 TEST_F(FolderViewerTest, HeaderStyleGivesTheScrollViewsAColumnHeaderOverTheViewersColumns)
 {
     IPtr<GTreeView> plain = IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), 0, 0));

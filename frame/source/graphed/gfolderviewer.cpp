@@ -52,11 +52,50 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
         getTree()->expand(folder_);
         focus_ = folder_->getFirstSubEntry();
     }
+    bool setUp = false;
+    if (folder_ && columns_ && informer_) {
+        IPtr<UColumnList> columns(columns_);
+        CmObject* object = folder_->getObject() ? folder_->getObject() : static_cast<CmObject*>(folder_);
+        setUp = informer_->getColumns(object, *columns, true);
+        if (columns->hasFlag(UColumnList::kSortable)) {
+            const int16_t key = sortKeyOf(*columns);
+            if (key != folder_->getSortKey()) {
+                folder_->setSortKey(key);
+                folder_->sortSubEntries(getTree());
+                focus_ = folder_->getFirstSubEntry();
+            }
+        }
+        if (setUp)
+            columns->changed(kMsgChanged);
+    }
     if (isAttached()) {
         updateContentSize(true, true);
-        invalidate();
+        if (!setUp)
+            invalidate();
     }
     changed(kMsgChanged);
+}
+
+int16_t GFolderViewer::sortKeyOf(const UColumnList& columns)
+{
+    // Descending is the negated key, the form the entry's sort column and reverseOrder read.
+    const int16_t key = int16_t(columns.getSortingColumn() + 1);
+    return columns.isDescending() ? int16_t(-key) : key;
+}
+
+void GFolderViewer::columnsChanged()
+{
+    if (!folder_ || !columns_->hasFlag(UColumnList::kSortChanged))
+        return;
+    if (columns_->hasFlag(UColumnList::kDirectionChanged)) {
+        folder_->reverseOrder();
+    } else {
+        folder_->setSortKey(sortKeyOf(*columns_));
+        folder_->sortSubEntries(getTree());
+    }
+    invalidate();
+    if (treeViewer_)
+        treeViewer_->invalidate();
 }
 
 bool GFolderViewer::showInTree(GTreeEntry* entry)
@@ -552,6 +591,10 @@ void GFolderViewer::onChanged(CmObject* changedObject, int32_t message)
     }
     if (changedObject->isTypeOf("GTreeEntry", true)) {
         handleEntryChange(static_cast<GTreeEntry*>(changedObject), message);
+        return;
+    }
+    if (columns_ && changedObject == columns_) {
+        columnsChanged();
         return;
     }
     if (folder_ && changedObject == getTree() && !treeContains(folder_))

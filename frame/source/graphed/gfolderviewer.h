@@ -23,7 +23,9 @@ public:
     GTreeViewerBase* getTreeViewer() const { return treeViewer_; }
     // The folder whose children are the rows; null when none. Not referenced.
     GTreeEntry* getFolder() const { return folder_; }
-    // Empties the selection and shows the folder's children, the first of them focused.
+    // Empties the selection and shows the folder's children, the first of them focused. With a
+    // column list the informer may set up the columns for the folder, and a sorting list sorts
+    // the children by its sorting column and direction.
     void showFolder(GTreeEntry* folder);
     // Opens the entry's parent in the followed tree viewer when it is collapsed there, then
     // selects the entry there alone, scrolled into view; a folder becomes its current folder,
@@ -79,6 +81,10 @@ private:
         kRowDown,
     };
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // The folder's sort key for the list's sorting column: its number + 1, negated descending.
+    static int16_t sortKeyOf(const UColumnList& columns);
+    // A new sorting column sorts the shown folder's children again; a new direction reverses them.
+    void columnsChanged();
     // Starts an edit in the next cell in the direction that takes one: the informer's cell, or
     // the rename in the main column. False when none does (the edit column is then kept).
     bool moveEdit(EditMove move);

@@ -110,6 +110,9 @@ public:
     // its columns to the list and draws and answers clicks for the cells of the later ones.
     // Each answers false when the informer has no columns or does not handle that cell.
     virtual bool setupColumns(UColumnList& columns) { return false; }
+    // The columns a folder viewer shows for a folder: the folder's object, or the folder entry
+    // where it has none. True when the informer filled the list.
+    virtual bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) { return false; }
     virtual bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) { return false; }
     virtual bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) { return false; }
 

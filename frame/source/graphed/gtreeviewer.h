@@ -212,8 +212,9 @@ public:
     // redraw repaints the whole view after a refit or a resort, else the entry's row.
     void refreshEntryRow(GTreeEntry* entry, int32_t message);
 
-    // The columns the rows are drawn in (retained; null: one column over the whole width). The
-    // titles fill the first visible column; the informer draws the cells of the later ones.
+    // The columns the rows are drawn in (retained; null: one column over the whole width), whose
+    // changes the viewer hears. The titles fill the first visible column; the informer draws the
+    // cells of the later ones.
     void setColumnList(UColumnList* columns);
     UColumnList* getColumnList() const { return columns_; }
     // The visible column (its number) at x of the viewer; -1 without columns or beside them.

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,8 +38,9 @@ constexpr uint8_t kDownKey = 0x28;
 class Item : public CmObject
 {
 public:
-    explicit Item(const char16_t* name) : name(name) {}
+    explicit Item(const char16_t* name, int32_t size = 0) : name(name), size(size) {}
     std::u16string name;
+    int32_t size;
 };
 
 // Items by name in two columns, the titles and a "Value" column. A click on a Value cell is
@@ -73,8 +75,37 @@ public:
         return true;
     }
 
+    // A sorted folder orders its Items by the sorting column: 1 the size, else the name.
+    int32_t compare(const GTreeEntry* a, const GTreeEntry* b) override
+    {
+        const auto* first = static_cast<Item*>(a->getObject());
+        const auto* second = static_cast<Item*>(b->getObject());
+        if (a->getParentEntry()->getSortColumn() == 1)
+            return first->size < second->size ? -1 : (first->size > second->size ? 1 : 0);
+        return first->name.compare(second->name) < 0 ? -1 : (first->name == second->name ? 0 : 1);
+    }
+    // The Name and Size columns for every folder.
+    bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) override
+    {
+        columnsAskedFor.push_back(object);
+        if (columns.getColumnCount() == 0) {
+            columns.addColumn(110, ConstString("Name"));
+            columns.addColumn(90, ConstString("Size"));
+        }
+        return forFolder;
+    }
+
     std::vector<std::pair<GTreeEntry*, int32_t>> clicks;
+    std::vector<CmObject*> columnsAskedFor;
     bool opensValueEdits = false;
+};
+
+// Counts the changes an object announces.
+class ChangeCounter : public CmObject
+{
+public:
+    void onChanged(CmObject* changedObject, int32_t message) override { ++changes; }
+    int32_t changes = 0;
 };
 
 // Records what its change handler hears: the tag and state of values, with the message.
@@ -372,6 +403,57 @@ TEST_F(FolderInputTest, DropsBesideTheRowsAndIntoAnEmptyFolderGoToTheShownFolder
     informer->setHighlighted(tree->getRoot());
     EXPECT_EQ(folderViewer->getDropTarget(), empty) << "the root stands for the shown folder";
     informer->setHighlighted(nullptr);
+}
+
+TEST_F(FolderInputTest, TheInformerSetsUpTheColumnsAndClicksOnTheHeaderSortTheFolder)
+{
+    tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Root"), nullptr, GTree::kReferencesObjects | GTree::kSortsChildren));
+    cells = IPtr<CellInformer>::adopt(new CellInformer(tree.get()));
+    informer = cells;
+    for (auto [name, size] : {std::pair{u"Kick", 3}, std::pair{u"Snare", 1}, std::pair{u"Hat", 2}}) {
+        objects.push_back(IPtr<Item>::adopt(new Item(name, size)));
+        tree->addEntry(tree->getRoot(), objects.back().get());
+    }
+    auto* view = new GFolderView(URect(0, 0, 300, 200), informer.get(), int32_t(UScrollView::kHeader));
+    ControlTest::show(view);
+    GFolderViewer* viewer = view->getFolderViewer();
+    UColumnList* columns = viewer->getColumnList();
+    ASSERT_NE(columns, nullptr);
+    columns->setFlag(UColumnList::kSortable, true);
+    IPtr<ChangeCounter> counter = IPtr<ChangeCounter>::adopt(new ChangeCounter);
+    FObject::addDependent(columns, counter.get());
+
+    viewer->showFolder(tree->getRoot());
+    EXPECT_EQ(cells->columnsAskedFor, (std::vector<CmObject*>{tree->getRoot()})) << "the folder without object";
+    EXPECT_EQ(columns->getColumnCount(), 2);
+    EXPECT_GE(counter->changes, 1) << "the list announced its new columns";
+    FObject::removeDependent(columns, counter.get());
+
+    auto names = [&] {
+        std::vector<std::u16string> out;
+        std::unique_ptr<GTreeIterator> walk(viewer->newRowIterator());
+        for (; walk && !walk->done(); walk->next())
+            out.push_back(static_cast<Item*>(walk->getCurrent()->getObject())->name);
+        return out;
+    };
+    UView* header = view->getHeader();
+    ASSERT_NE(header, nullptr);
+    const UPoint sizeTitle(150, header->getHeight() / 2);
+    const UPoint nameTitle(40, header->getHeight() / 2);
+    press(header, sizeTitle);
+    EXPECT_EQ(columns->getSortingColumn(), 1);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Snare", u"Hat", u"Kick"})) << "by size";
+    press(header, sizeTitle);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Kick", u"Hat", u"Snare"})) << "the other way round";
+    EXPECT_LT(tree->getRoot()->getSortKey(), 0);
+    press(header, nameTitle);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Hat", u"Kick", u"Snare"})) << "by name";
+    EXPECT_EQ(tree->getRoot()->getSortKey(), 1);
+
+    // A folder shown again keeps the key it has: the list's key equals it, nothing resorts.
+    objects[0]->name = u"Bass";
+    viewer->showFolder(tree->getRoot());
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Hat", u"Bass", u"Snare"}));
 }
 
 TEST_F(FolderInputTest, TheTitleLineDrawsItsTextInsideItsInsetContentArea)

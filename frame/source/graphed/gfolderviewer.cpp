@@ -536,9 +536,16 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
             return;
         // The old children go with the re-collection: nothing may keep pointing at them.
-        getTreeSelection()->removeAll();
+        std::vector<IPtr<CmObject>>& remembered = rememberedSelection();
+        remembered.clear();
+        GTreeSelection* selection = getTreeSelection();
+        if (selection->count() > 0 && informer_)
+            informer_->saveSelection(*selection, remembered);
+        selection->removeAll();
+        setEditControl(nullptr);
         pendingFolder_ = entry;
-        pendingFocusRow_ = focus_ ? rowIndexOf(focus_) : -1;
+        pendingFocusKey_ = focus_ && informer_ ? informer_->getFocusKey(focus_) : IPtr<CmObject>();
+        pendingFocusRow_ = focus_ && !pendingFocusKey_ ? rowIndexOf(focus_) : -1;
         focus_ = nullptr;
         if (folder_ != entry)
             folder_ = nullptr;
@@ -547,14 +554,13 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
     if (pendingFolder_) {
         GTreeEntry* pending = pendingFolder_;
         pendingFolder_ = nullptr;
-        if (pending == folder_) {
-            updateContentSize(true, true);
-            setRowSelected(pendingFocusRow_, true);
-            if (message & GTreeInformer::kMsgRedraw)
-                invalidate();
-        } else if (treeViewer_) {
+        IPtr<CmObject> focusKey = std::move(pendingFocusKey_);
+        std::vector<IPtr<CmObject>> remembered = std::move(rememberedSelection());
+        rememberedSelection().clear();
+        if (pending == folder_)
+            restoreAfterRecollection(focusKey.get(), remembered, message);
+        else if (treeViewer_)
             treeViewer_->deferUpdate(kMsgChanged);
-        }
         return;
     }
     if (!folder_)
@@ -570,6 +576,39 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     refreshEntryRow(entry, message);
+}
+
+std::vector<IPtr<CmObject>>& GFolderViewer::rememberedSelection()
+{
+    static std::vector<IPtr<CmObject>> remembered;
+    return remembered;
+}
+
+void GFolderViewer::restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered,
+                                             int32_t message)
+{
+    GTreeSelection* selection = getTreeSelection();
+    selection->removeAll();
+    updateContentSize(true, true);
+    GTreeEntry* focus = focusKey && informer_ ? informer_->findFocusEntry(focusKey, folder_) : nullptr;
+    if (focus && (focus->getParentEntry() != folder_ || !isRowEntry(focus)))
+        focus = nullptr;
+    if (!focus && pendingFocusRow_ >= 0) {
+        TreeRowRef row;
+        row.index = pendingFocusRow_;
+        if (findRow(row))
+            focus = row.entry;
+    }
+    pendingFocusRow_ = -1;
+    focus_ = focus;
+    if (informer_)
+        informer_->restoreSelection(folder_, *selection, remembered);
+    if (focus_ && selection->count() == 0)
+        selection->add(focus_);
+    if (focus_)
+        scrollToRow(rowIndexOf(focus_));
+    if (message & GTreeInformer::kMsgRedraw)
+        invalidate();
 }
 
 void GFolderViewer::onChanged(CmObject* changedObject, int32_t message)

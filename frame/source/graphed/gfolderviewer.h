@@ -4,6 +4,8 @@
 
 #include "graphed/gtreeviewer.h"
 
+#include <vector>
+
 namespace vorn {
 
 // GUI thread only.
@@ -81,6 +83,13 @@ private:
         kRowDown,
     };
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // What the informer remembered of the selection before a re-collection: one list for every
+    // folder viewer, emptied when it has been restored.
+    static std::vector<IPtr<CmObject>>& rememberedSelection();
+    // After the shown folder's children were collected again: the focus the informer finds for
+    // its key (else the row of the remembered number), the selection the informer restores (else
+    // the focus), the focus scrolled into view.
+    void restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered, int32_t message);
     // The folder's sort key for the list's sorting column: its number + 1, negated descending.
     static int16_t sortKeyOf(const UColumnList& columns);
     // A new sorting column sorts the shown folder's children again; a new direction reverses them.
@@ -105,6 +114,7 @@ private:
     GTreeEntry* folder_ = nullptr;
     // The folder and focus row to restore once a re-collection of the shown folder is told of.
     GTreeEntry* pendingFolder_ = nullptr;
+    IPtr<CmObject> pendingFocusKey_;
     int32_t pendingFocusRow_ = -1;
 };
 

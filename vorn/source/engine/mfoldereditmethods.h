@@ -37,6 +37,22 @@ public:
     // is a block of a data track.
     bool setBorder(int32_t flags, MEvent* event, const MContext& ctx, MCommandPreparer& preparer,
                    double position) const override;
+    // The time operations act on every track of the folder through track actions, given the
+    // context of the folder track or of its data track; false for another context. Inserting
+    // time acts only while the folder is collapsed; deleting time or a range also while expanded
+    // when the folder is the only track of the operation (the preparer holds one context) or when
+    // only checking. Each answers the answer of the last track acted on.
+    bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
+    bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
+    bool deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                     MAccessor* iterator, bool positionLockOnly) const override;
+    // A folder has nothing of its own to crop or trim: both answer false.
+    bool cropRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                   MAccessor* iterator) const override;
+    bool trimAt(MCommandPreparer& preparer, bool startSide, MEvent* event, const MContext& ctx, double position,
+                bool checkOnly) const override;
     // Given the context of a data track: every track of the folder is split at both borders of
     // the range. Only while the folder is collapsed, or while expanded when the folder is the only
     // track of the operation (the preparer holds one context) or when only checking; false

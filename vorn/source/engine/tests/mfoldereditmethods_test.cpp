@@ -322,6 +322,98 @@ TEST_F(FolderEditTest, AnExpandedFolderSplitsOnlyWhenItIsTheOnlyTrackOfTheOperat
     EXPECT_TRUE(other.isEmpty());
 }
 
+TEST_F(FolderEditTest, InsertingTimeInACollapsedFolderMovesTheEventsOfEveryUnlockedTrackInside)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    MFolderEditMethods& folderMethods = static_cast<MFolderEditMethods&>(folder->getEditMethods());
+    const MRangeTriple range = MRangeTriple::fromSeconds(&folderContext, 5.0, 7.0);
+
+    // The data track's context and the folder's own give the same edit.
+    for (const MContext* context : {&dataContext, &folderContext}) {
+        MCommandPreparer preparer(root.get());
+        ASSERT_TRUE(folderMethods.insertTime(preparer, *context, range, false, false, nullptr));
+        commitAndCheckHistory(preparer, before);
+        EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 5.0}, {7.0, 12.0}}));
+        EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {8.0, 10.0}}));
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        ASSERT_EQ(storedProject(root.get()), before);
+    }
+
+    // Expanded, the tracks inside take the insert themselves.
+    folder->setExpanded(true, true);
+    MCommandPreparer expanded(root.get());
+    expanded.addContext(&dataContext);
+    EXPECT_FALSE(folderMethods.insertTime(expanded, dataContext, range, false, false, nullptr));
+    EXPECT_TRUE(expanded.isEmpty());
+    // Only a folder's or its data track's context is taken.
+    folder->setExpanded(false, true);
+    MContext trackContext(folderContext, tracks[0]);
+    EXPECT_FALSE(folderMethods.insertTime(expanded, trackContext, range, false, false, nullptr));
+    EXPECT_FALSE(folderMethods.insertTime(expanded, rootContext, range, false, false, nullptr));
+    EXPECT_TRUE(expanded.isEmpty());
+}
+
+TEST_F(FolderEditTest, DeletingTimeOrARangeActsOnEveryTrackOfTheFolder)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 12.0, 14.0);
+    tracks[0]->setPermanentLock(true);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+
+    MCommandPreparer deleteTime(root.get());
+    ASSERT_TRUE(methods().deleteTime(deleteTime, dataContext, 5.0, 4.0, false, false, nullptr));
+    commitAndCheckHistory(deleteTime, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 10.0}})) << "the locked track is left alone";
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {8.0, 10.0}})) << "the gap closes";
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+
+    MCommandPreparer deleteRange(root.get());
+    ASSERT_TRUE(methods().deleteRange(deleteRange, dataContext, 5.0, 4.0, false, nullptr, false));
+    commitAndCheckHistory(deleteRange, before);
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {12.0, 14.0}})) << "the gap stays";
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    ASSERT_EQ(storedProject(root.get()), before);
+
+    // Expanded: only as the only track of the operation, or when only checking.
+    folder->setExpanded(true, true);
+    MCommandPreparer several(root.get());
+    EXPECT_FALSE(methods().deleteTime(several, dataContext, 5.0, 4.0, false, false, nullptr));
+    EXPECT_FALSE(methods().deleteRange(several, dataContext, 5.0, 4.0, false, nullptr, false));
+    EXPECT_TRUE(several.isEmpty());
+    EXPECT_TRUE(methods().deleteRange(several, dataContext, 5.0, 4.0, true, nullptr, false));
+    EXPECT_TRUE(several.isEmpty()) << "a check adds nothing";
+    MCommandPreparer alone(root.get());
+    alone.addContext(&dataContext);
+    ASSERT_TRUE(methods().deleteRange(alone, dataContext, 5.0, 4.0, false, nullptr, false));
+    ASSERT_TRUE(alone.commit(u"Delete"));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {12.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, AFolderHasNothingToCropOrTrim)
+{
+    add(0, 0.0, 10.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    EXPECT_FALSE(methods().cropRange(preparer, dataContext, 2.0, 4.0, false, nullptr));
+    ASSERT_GT(data->getListNode()->countEvents(), 0);
+    EXPECT_FALSE(methods().trimAt(preparer, true, block(0), dataContext, 3.0, false));
+    EXPECT_TRUE(preparer.isEmpty());
+    EXPECT_EQ(storedProject(root.get()), before);
+}
+
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)
 {
     add<MMidiPartEvent>(0, 0.0, 2.0);

@@ -43,10 +43,7 @@ MContext contextOfContainer(MEvent* container)
 // context itself; null unless its container is a folder track.
 const MContext* folderContextOf(const MContext& context)
 {
-    MEvent* holder = context.getContainer();
-    const MContext* resolved = &context;
-    if (holder && holder->isTypeOf("MFolderDataTrack", true))
-        resolved = &static_cast<MFolderDataTrack*>(holder)->getFolderContext();
+    const MContext* resolved = &MFolderEditMethods::throughDataTrack(context);
     MEvent* folder = resolved->getContainer();
     return folder && folder->isA("MFolderTrack") ? resolved : nullptr;
 }
@@ -96,6 +93,14 @@ std::vector<Group> groupsOfBlock(const MContext& context, MEvent* event)
 bool isBlock(const MEvent* event) { return event && event->isTypeOf("MFolderDataEvent", true); }
 
 } // namespace
+
+const MContext& MFolderEditMethods::throughDataTrack(const MContext& context)
+{
+    MEvent* holder = context.getContainer();
+    return holder && holder->isTypeOf("MFolderDataTrack", true)
+               ? static_cast<MFolderDataTrack*>(holder)->getFolderContext()
+               : context;
+}
 
 MFolderEditMethods& MFolderEditMethods::forFolderTracks()
 {

@@ -4,7 +4,11 @@
 
 #include "engine/meditmethods.h"
 
+#include <vector>
+
 namespace vorn {
+
+class MFolderDataTrack;
 
 // Stateless; one instance for folder tracks and one for data tracks. GUI thread.
 class MFolderEditMethods : public MEditMethods
@@ -16,6 +20,10 @@ public:
     static constexpr int32_t kIncludeLocked = 0x10;
     static constexpr int32_t kNoLimits = 0x20;
     static constexpr int32_t kKeepOverlaps = 0x40;
+
+    // The context an operation on a folder acts under: a data track's folder context, else the
+    // context itself.
+    static const MContext& throughDataTrack(const MContext& ctx);
 
     static MFolderEditMethods& forFolderTracks();
     static MFolderEditMethods& forDataTracks();
@@ -67,11 +75,17 @@ public:
     // Tracks of a pasted transfer folder go to the destination track at their recorded
     // positions, else in order of the list.
     static constexpr int32_t kPasteByPosition = 0x400;
-    // Given a folder track's context: a transfer folder with one transfer track per child track
-    // (an empty one where the child copies nothing), each recording its position. Null for
-    // another context and for a folder without tracks.
+    // Given a folder track's or its data track's context: a transfer folder with one transfer
+    // track per child track (an empty one where the child copies nothing), each recording its
+    // position. Null for another context and for a folder without tracks.
     MTransferTrack* copyRange(const MContext& ctx, double start, double length, int32_t flags, int32_t copyMode,
                               MLinkMap* linkMap) const override;
+    // The copy of the selected blocks of a data track (other selected events are passed over),
+    // each copied as copyRange does over its own span and shifted to stand relative to the
+    // reference position, merged into one transfer made ready to paste. The caller owns it; null
+    // without a block among the events.
+    MTransferTrack* copyBlocks(MFolderDataTrack& dataTrack, double reference, const MContext& ctx,
+                               const std::vector<MEvent*>& selection, int32_t copyMode, MLinkMap* linkMap) const;
     // Pastes each track of a transfer folder into the folder's track of its class (the one of
     // its name first), creating the tracks that are missing; nested folders paste in turn. False
     // for another transfer or context.

@@ -9,6 +9,7 @@
 #include "engine/mfolderdatatrack.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
+#include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testfolders.h"
@@ -398,6 +399,46 @@ TEST_F(FolderEditTest, DeletingTimeOrARangeActsOnEveryTrackOfTheFolder)
     ASSERT_TRUE(methods().deleteRange(alone, dataContext, 5.0, 4.0, false, nullptr, false));
     ASSERT_TRUE(alone.commit(u"Delete"));
     EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {12.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, CopyingSelectedBlocksGivesOneTransferRelativeToTheReferencePosition)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 20.0, 22.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    ASSERT_EQ(data->getListNode()->countEvents(), 2) << "blocks 0-10 and 20-22";
+    auto startsOf = [](MTransferTrack* transfer) {
+        std::vector<std::vector<double>> out;
+        if (!transfer || !transfer->isFolder())
+            return out;
+        for (MTransferTrack* child : linksOf<MTransferTrack>(static_cast<MTransferFolder*>(transfer)->getChildren())) {
+            std::vector<double> starts;
+            for (CmIDLink* link = child->getEvents().getHead(); link; link = link->getNext())
+                starts.push_back(static_cast<MEvent*>(link)->getStart());
+            out.push_back(starts);
+        }
+        return out;
+    };
+    MFolderEditMethods& folderMethods = static_cast<MFolderEditMethods&>(folder->getEditMethods());
+    IPtr<test::LeafEvent> stranger = IPtr<test::LeafEvent>::adopt(new test::LeafEvent(1.0, 1.0));
+
+    // Both blocks from the folder's start: one transfer with every event in place.
+    IPtr<MTransferTrack> both = IPtr<MTransferTrack>::adopt(
+        folderMethods.copyBlocks(*data, 0.0, dataContext, {block(0), stranger.get(), block(1)}, 0, nullptr));
+    EXPECT_EQ(startsOf(both.get()), (std::vector<std::vector<double>>{{0.0}, {2.0, 6.0, 20.0}}));
+
+    // The second block alone, from a reference of 18 s.
+    IPtr<MTransferTrack> second =
+        IPtr<MTransferTrack>::adopt(folderMethods.copyBlocks(*data, 18.0, dataContext, {block(1)}, 0, nullptr));
+    EXPECT_EQ(startsOf(second.get()), (std::vector<std::vector<double>>{{}, {2.0}}));
+
+    EXPECT_EQ(folderMethods.copyBlocks(*data, 0.0, dataContext, {stranger.get()}, 0, nullptr), nullptr)
+        << "no block selected";
+    // The original events stay where they were.
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {6.0, 8.0}, {20.0, 22.0}}));
 }
 
 TEST_F(FolderEditTest, AFolderHasNothingToCropOrTrim)

@@ -16,9 +16,12 @@ class GExplorerView : public UView
 public:
     VORN_DECLARE_TYPE(GExplorerView, UView)
 
-    // treeWidth 0 or less: half the frame's width. withTitle places a title bar above the folder
-    // view. style is added to both scroll views' styles.
-    GExplorerView(const URect& frame, GTreeInformer* informer, bool withTitle, int32_t treeWidth, int32_t style);
+    // columnTitle (null: none) names the view and gives the tree a column header with one column
+    // of that title; both scroll views then have headers. withTitle places a title bar above the
+    // folder view. treeWidth 0 or less: half the frame's width. style is added to both scroll
+    // views' styles.
+    GExplorerView(const URect& frame, GTreeInformer* informer, const char16_t* columnTitle, bool withTitle,
+                  int32_t treeWidth, int32_t style);
 
     GTreeView* getTreeView() const { return treeView_; }
     GFolderView* getFolderView() const { return folderView_; }

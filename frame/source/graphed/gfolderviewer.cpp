@@ -3,6 +3,7 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -51,11 +52,50 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
         getTree()->expand(folder_);
         focus_ = folder_->getFirstSubEntry();
     }
+    bool setUp = false;
+    if (folder_ && columns_ && informer_) {
+        IPtr<UColumnList> columns(columns_);
+        CmObject* object = folder_->getObject() ? folder_->getObject() : static_cast<CmObject*>(folder_);
+        setUp = informer_->getColumns(object, *columns, true);
+        if (columns->hasFlag(UColumnList::kSortable)) {
+            const int16_t key = sortKeyOf(*columns);
+            if (key != folder_->getSortKey()) {
+                folder_->setSortKey(key);
+                folder_->sortSubEntries(getTree());
+                focus_ = folder_->getFirstSubEntry();
+            }
+        }
+        if (setUp)
+            columns->changed(kMsgChanged);
+    }
     if (isAttached()) {
         updateContentSize(true, true);
-        invalidate();
+        if (!setUp)
+            invalidate();
     }
     changed(kMsgChanged);
+}
+
+int16_t GFolderViewer::sortKeyOf(const UColumnList& columns)
+{
+    // Descending is the negated key, the form the entry's sort column and reverseOrder read.
+    const int16_t key = int16_t(columns.getSortingColumn() + 1);
+    return columns.isDescending() ? int16_t(-key) : key;
+}
+
+void GFolderViewer::columnsChanged()
+{
+    if (!folder_ || !columns_->hasFlag(UColumnList::kSortChanged))
+        return;
+    if (columns_->hasFlag(UColumnList::kDirectionChanged)) {
+        folder_->reverseOrder();
+    } else {
+        folder_->setSortKey(sortKeyOf(*columns_));
+        folder_->sortSubEntries(getTree());
+    }
+    invalidate();
+    if (treeViewer_)
+        treeViewer_->invalidate();
 }
 
 bool GFolderViewer::showInTree(GTreeEntry* entry)
@@ -122,16 +162,196 @@ bool GFolderViewer::stepHorizontal(bool left)
     return true;
 }
 
-void GFolderViewer::scrollToColumn(int32_t column)
+bool GFolderViewer::scrollToColumn(int32_t column)
 {
     URect visible;
     int32_t left = 0;
     int32_t right = 0;
     if (!getVisibleRect(visible) || !columns_->getColumnSpanByNumber(column, left, right))
-        return;
+        return false;
     if (left >= visible.left && left < visible.right)
-        return;
+        return true;
     makeRectVisible(URect(left, visible.top, std::min(right, left + visible.getWidth()), visible.bottom), 0);
+    return true;
+}
+
+bool GFolderViewer::mouseDown(const UPoint& point)
+{
+    if (GViewer::mouseDown(point))
+        return true;
+    IPtr<GFolderViewer> keep(this);
+    setEditControl(nullptr);
+    if (heldModifiers() & (UModifier::kShift | UModifier::kCtrl)) {
+        clickSelect(point, ClickDrag::kNone);
+        return true;
+    }
+    GTreeSelection* selection = getTreeSelection();
+    if (selection->count() == 1 && clickedRow_ >= 0) {
+        // The press only ended the cell edit of another row.
+        const bool sameRow = rowIndexOf(selection->getEntries().front()) == clickedRow_;
+        clickedRow_ = -1;
+        if (!sameRow)
+            return true;
+    }
+    TreeRowRef row;
+    row.index = point.y >= 0 ? rowAt(point.y) : -1;
+    URect rowRect;
+    if (row.index < 0 || !findRow(row) || !getRowRect(row, rowRect))
+        return true;
+    const bool renaming = allowsRenaming();
+    const bool rowHitsText = hasViewerFlag(kRowHitsText);
+    URect handle = rowRect;
+    if (renaming)
+        handle.right = handle.left + iconWidth(row.entry);
+    const bool onHandle = rowHitsText || handle.pointInside(point);
+    const bool wasSelected = selection->containsEntry(row.entry);
+    if (onHandle && canDragEntry(row.entry)) {
+        if (!wasSelected)
+            selectRow(row, rowRect, true);
+        UController* controller = UController::instance();
+        if (controller && controller->isDragStarted()) {
+            startDrag();
+            return true;
+        }
+    }
+    if (clickSelect(point))
+        return true;
+    if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
+        notifyActivation();
+        return true;
+    }
+    const bool readOnly = informer_ && (informer_->getInformerFlags() & GTreeInformer::kReadOnly);
+    bool doubleClick = false;
+    bool cellCondition = false;
+    if (informer_ && !readOnly) {
+        const int32_t mainColumn = informer_->getMainColumn();
+        int32_t column = columnAtX(point.x);
+        if (column < 0)
+            column = mainColumn;
+        doubleClick = ((column == mainColumn && onHandle) || rowHitsText) && isDoubleClick();
+        GTreeEntry* parent = row.entry->getParentEntry();
+        if (parent && parent->hasFlag(GTreeEntry::kCollected)) {
+            // The click may have collected the folder again: the row's entry may be another now.
+            row.entry = nullptr;
+            if (!findRow(row) || !getRowRect(row, rowRect))
+                return true;
+        }
+        cellCondition = row.entry->getObject() && (!rowHitsText || wasSelected);
+        if (row.entry->getObject() && (cellCondition || doubleClick)) {
+            editEntry_ = row.entry;
+            editColumn_ = column;
+            editState_ = -1;
+            editRect_ = cellRect(row, column);
+            if (informer_->cellClicked(row.entry, column, this)) {
+                clickedRow_ = row.index;
+                return true;
+            }
+        }
+    }
+    if (renaming && !onHandle && (readOnly || cellCondition) && rowRect.pointInside(point) &&
+        renameEntry(row.entry, rowRect))
+        return true;
+    if (doubleClick && row.entry->hasFlag(GTreeEntry::kMayHaveChildren))
+        showInTree(row.entry);
+    return true;
+}
+
+URect GFolderViewer::cellRect(const TreeRowRef& row, int32_t column)
+{
+    URect rect;
+    getRowRect(row, rect);
+    int32_t left = 0;
+    int32_t right = 0;
+    if (!hasColumns() || !columns_->getColumnSpanByNumber(column, left, right))
+        return rect;
+    if (informer_ && column == informer_->getMainColumn())
+        left += iconWidth(row.entry) + 3;
+    return URect(left, rect.top, right, rect.bottom);
+}
+
+bool GFolderViewer::keyDown(const UKeyCode& key)
+{
+    const uint8_t type = key.type;
+    const bool moves = type == UKeyType::kTab || type == UKeyType::kUp || type == UKeyType::kDown ||
+                       type == UKeyType::kPageUp || type == UKeyType::kPageDown;
+    if (!moves || !getEditControl())
+        return type != UKeyType::kTab && GTreeViewerBase::keyDown(key);
+    IPtr<GFolderViewer> keep(this);
+    setEditControl(nullptr);
+    if (type == UKeyType::kTab)
+        moveEdit((key.modifiers & UModifier::kShift) ? EditMove::kPreviousCell : EditMove::kNextCell);
+    else if (type == UKeyType::kUp || type == UKeyType::kDown)
+        moveEdit(type == UKeyType::kUp ? EditMove::kRowUp : EditMove::kRowDown);
+    return true;
+}
+
+bool GFolderViewer::moveEdit(EditMove move)
+{
+    const int32_t rows = countRows();
+    const int32_t startRow = rowIndexOf(editEntry_ ? editEntry_ : focus_);
+    if (!informer_ || rows <= 0 || startRow < 0)
+        return false;
+    const bool columns = hasColumns();
+    const int32_t last = columns ? columns_->countVisible() - 1 : 0;
+    const int32_t oldColumn = editColumn_;
+    const int32_t startVisible = columns ? std::max(columns_->visibleIndexOf(editColumn_), 0) : 0;
+    const bool writable = (informer_->getInformerFlags() & GTreeInformer::kReadOnly) == 0;
+    int32_t row = startRow;
+    int32_t visible = startVisible;
+    for (;;) {
+        const int32_t before = row;
+        switch (move) {
+            case EditMove::kPreviousCell:
+                if (--visible < 0) {
+                    visible = last;
+                    row = row > 0 ? row - 1 : rows - 1;
+                }
+                break;
+            case EditMove::kNextCell:
+                if (++visible > last) {
+                    visible = 0;
+                    row = row < rows - 1 ? row + 1 : 0;
+                }
+                break;
+            case EditMove::kRowUp:
+                row = row > 0 ? row - 1 : rows - 1;
+                break;
+            case EditMove::kRowDown:
+                row = row < rows - 1 ? row + 1 : 0;
+                break;
+        }
+        if (row == startRow && visible == startVisible)
+            break;
+        if (row != before)
+            showRowAt(row);
+        editColumn_ = columns ? columns_->columnNumberOfVisible(visible) : informer_->getMainColumn();
+        if (columns && !scrollToColumn(editColumn_))
+            break;
+        TreeRowRef cell;
+        cell.index = row;
+        if (!findRow(cell))
+            break;
+        editEntry_ = cell.entry;
+        if (writable && informer_->cellClicked(cell.entry, editColumn_, this))
+            return true;
+        URect rowRect;
+        if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && getRowRect(cell, rowRect)) {
+            rowRect.left += leftMargin_;
+            if (renameEntry(cell.entry, rowRect))
+                return true;
+        }
+    }
+    editColumn_ = oldColumn;
+    return false;
+}
+
+GTreeEntry* GFolderViewer::getDropTarget()
+{
+    GTreeEntry* highlighted = GTreeViewerBase::getDropTarget();
+    GTree* tree = getTree();
+    if (highlighted && (!tree || highlighted != tree->getRoot()))
+        return highlighted;
+    return folder_;
 }
 
 GTreeIterator* GFolderViewer::newRowIterator()
@@ -316,9 +536,16 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
             return;
         // The old children go with the re-collection: nothing may keep pointing at them.
-        getTreeSelection()->removeAll();
+        std::vector<IPtr<CmObject>>& remembered = rememberedSelection();
+        remembered.clear();
+        GTreeSelection* selection = getTreeSelection();
+        if (selection->count() > 0 && informer_)
+            informer_->saveSelection(*selection, remembered);
+        selection->removeAll();
+        setEditControl(nullptr);
         pendingFolder_ = entry;
-        pendingFocusRow_ = focus_ ? rowIndexOf(focus_) : -1;
+        pendingFocusKey_ = focus_ && informer_ ? informer_->getFocusKey(focus_) : IPtr<CmObject>();
+        pendingFocusRow_ = focus_ && !pendingFocusKey_ ? rowIndexOf(focus_) : -1;
         focus_ = nullptr;
         if (folder_ != entry)
             folder_ = nullptr;
@@ -327,14 +554,13 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
     if (pendingFolder_) {
         GTreeEntry* pending = pendingFolder_;
         pendingFolder_ = nullptr;
-        if (pending == folder_) {
-            updateContentSize(true, true);
-            setRowSelected(pendingFocusRow_, true);
-            if (message & GTreeInformer::kMsgRedraw)
-                invalidate();
-        } else if (treeViewer_) {
+        IPtr<CmObject> focusKey = std::move(pendingFocusKey_);
+        std::vector<IPtr<CmObject>> remembered = std::move(rememberedSelection());
+        rememberedSelection().clear();
+        if (pending == folder_)
+            restoreAfterRecollection(focusKey.get(), remembered, message);
+        else if (treeViewer_)
             treeViewer_->deferUpdate(kMsgChanged);
-        }
         return;
     }
     if (!folder_)
@@ -350,6 +576,39 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     refreshEntryRow(entry, message);
+}
+
+std::vector<IPtr<CmObject>>& GFolderViewer::rememberedSelection()
+{
+    static std::vector<IPtr<CmObject>> remembered;
+    return remembered;
+}
+
+void GFolderViewer::restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered,
+                                             int32_t message)
+{
+    GTreeSelection* selection = getTreeSelection();
+    selection->removeAll();
+    updateContentSize(true, true);
+    GTreeEntry* focus = focusKey && informer_ ? informer_->findFocusEntry(focusKey, folder_) : nullptr;
+    if (focus && (focus->getParentEntry() != folder_ || !isRowEntry(focus)))
+        focus = nullptr;
+    if (!focus && pendingFocusRow_ >= 0) {
+        TreeRowRef row;
+        row.index = pendingFocusRow_;
+        if (findRow(row))
+            focus = row.entry;
+    }
+    pendingFocusRow_ = -1;
+    focus_ = focus;
+    if (informer_)
+        informer_->restoreSelection(folder_, *selection, remembered);
+    if (focus_ && selection->count() == 0)
+        selection->add(focus_);
+    if (focus_)
+        scrollToRow(rowIndexOf(focus_));
+    if (message & GTreeInformer::kMsgRedraw)
+        invalidate();
 }
 
 void GFolderViewer::onChanged(CmObject* changedObject, int32_t message)
@@ -371,6 +630,10 @@ void GFolderViewer::onChanged(CmObject* changedObject, int32_t message)
     }
     if (changedObject->isTypeOf("GTreeEntry", true)) {
         handleEntryChange(static_cast<GTreeEntry*>(changedObject), message);
+        return;
+    }
+    if (columns_ && changedObject == columns_) {
+        columnsChanged();
         return;
     }
     if (folder_ && changedObject == getTree() && !treeContains(folder_))
@@ -433,11 +696,18 @@ bool GFolderTitleView::drawSubViews(const URect& update)
             port.setFont(font);
             String text(UTranslator::translateText(u"Viewing: "));
             text.append(getName());
-            port.drawString(text.text16(), URect(scheme->getMetric(0), 0, getWidth(), getHeight()),
+            const URect content = contentRect();
+            port.drawString(text.text16(),
+                            URect(content.left + scheme->getMetric(0), content.top, content.right, content.bottom),
                             UDrawDevice::kAlignLeft, 0);
         }
     }
     return UView::drawSubViews(update);
+}
+
+URect GFolderTitleView::contentRect() const
+{
+    return URect(kInsetLeft, kInsetTop, getWidth() - kInsetRight, getHeight() - kInsetBottom);
 }
 
 void GFolderTitleView::onChanged(CmObject* changedObject, int32_t message)

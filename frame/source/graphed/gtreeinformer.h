@@ -13,6 +13,7 @@ namespace vorn {
 
 class GTree;
 class GTreeEntry;
+class GTreeSelection;
 class UBitmap;
 class UColumnList;
 class UDrawPort;
@@ -105,11 +106,26 @@ public:
     virtual GTree* getTree() const { return tree_; }
     // The viewer's selection changed.
     virtual void onSelectionChanged(CmObject* viewer) {}
+    // A folder viewer keeps its selection and focus through a re-collection of its folder's
+    // children: before it, saveSelection puts into the list what identifies the selected entries
+    // and getFocusKey what identifies the focus entry (null: the viewer keeps the row number);
+    // after it, findFocusEntry gives the entry to focus in the folder and restoreSelection
+    // selects again what the list names.
+    virtual void saveSelection(const GTreeSelection& selection, std::vector<IPtr<CmObject>>& list) {}
+    virtual IPtr<CmObject> getFocusKey(GTreeEntry* focus) { return IPtr<CmObject>(); }
+    virtual GTreeEntry* findFocusEntry(CmObject* key, GTreeEntry* folder) { return nullptr; }
+    virtual void restoreSelection(GTreeEntry* folder, GTreeSelection& selection,
+                                  const std::vector<IPtr<CmObject>>& list)
+    {
+    }
 
     // Columns. The first column shows the titles and is drawn by the viewer; the informer adds
     // its columns to the list and draws and answers clicks for the cells of the later ones.
     // Each answers false when the informer has no columns or does not handle that cell.
     virtual bool setupColumns(UColumnList& columns) { return false; }
+    // The columns a folder viewer shows for a folder: the folder's object, or the folder entry
+    // where it has none. True when the informer filled the list.
+    virtual bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) { return false; }
     virtual bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) { return false; }
     virtual bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) { return false; }
 

@@ -28,16 +28,32 @@ GTreeViewerBase* GTreeViewBase::getViewer() const
     return content && content->isTypeOf("GTreeViewerBase", true) ? static_cast<GTreeViewerBase*>(content) : nullptr;
 }
 
-bool GTreeViewBase::entryAt(const UPoint& point, GTreeEntry*& entry, int32_t& row) const
+bool GTreeViewBase::toViewer(const UPoint& point, UPoint& local) const
 {
-    entry = nullptr;
-    row = -1;
     GTreeViewerBase* viewer = getViewer();
     URect client = getClientRect();
     if (!viewer || !client.pointInside(point))
         return false;
     const URect& frame = viewer->getFrameRect();
-    int32_t y = point.y - client.top - frame.top;
+    local = UPoint(point.x - client.left - frame.left, point.y - client.top - frame.top);
+    return true;
+}
+
+bool GTreeViewBase::expandClickAt(const UPoint& point)
+{
+    UPoint local;
+    return toViewer(point, local) && getViewer()->expandClickAt(local);
+}
+
+bool GTreeViewBase::entryAt(const UPoint& point, GTreeEntry*& entry, int32_t& row) const
+{
+    entry = nullptr;
+    row = -1;
+    UPoint local;
+    if (!toViewer(point, local))
+        return false;
+    GTreeViewerBase* viewer = getViewer();
+    int32_t y = local.y;
     if (y < viewer->rowTop(0))
         return false;
     TreeRowRef found;

@@ -27,6 +27,9 @@ public:
     // The entry and row index under a point of this view; false when the point lies outside the
     // client or on no row.
     bool entryAt(const UPoint& point, GTreeEntry*& entry, int32_t& row) const;
+    // The viewer's expand click at a point of this view: true when the point lay on a row's
+    // expand box (the row then opened or closed); false outside the client or beside the boxes.
+    bool expandClickAt(const UPoint& point);
     // After the scroll view's own handling the viewer refits its content.
     bool sizeChanged(const URect& previousSize) override;
     // Shows a column header over the viewer's columns (a new column list when the viewer has
@@ -37,6 +40,10 @@ public:
 
 protected:
     ~GTreeViewBase() override = default;
+
+private:
+    // The point of this view in the viewer's coordinates; false outside the client.
+    bool toViewer(const UPoint& point, UPoint& local) const;
 };
 
 class GTreeView : public GTreeViewBase

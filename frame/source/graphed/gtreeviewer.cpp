@@ -120,8 +120,10 @@ GTreeViewerBase::~GTreeViewerBase()
     FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
     if (finder_)
         finder_->release();
-    if (columns_)
+    if (columns_) {
+        FObject::removeDependent(columns_, this);
         columns_->release();
+    }
     if (!informer_)
         return;
     if (GTree* tree = informer_->getTree())
@@ -132,10 +134,16 @@ GTreeViewerBase::~GTreeViewerBase()
 
 void GTreeViewerBase::setColumnList(UColumnList* columns)
 {
-    if (columns)
+    if (columns == columns_)
+        return;
+    if (columns) {
         columns->addRef();
-    if (columns_)
+        FObject::addDependent(columns, this);
+    }
+    if (columns_) {
+        FObject::removeDependent(columns_, this);
         columns_->release();
+    }
     columns_ = columns;
     invalidate();
 }

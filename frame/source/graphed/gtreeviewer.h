@@ -114,6 +114,8 @@ public:
     GTree* getTree() const;
     uint32_t getViewerFlags() const { return flags_; }
     bool hasViewerFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+    // Sets or clears stored viewer flags (not kTypeAhead, which setTypeAhead keeps).
+    void setViewerFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
     int32_t getIndent() const { return indent_; }
     int32_t getRowHeight() const { return rowHeight_; }
     int32_t getLeftMargin() const { return leftMargin_; }
@@ -138,6 +140,9 @@ public:
     // "Interpret" and "CanInterpret" of the selection and delete commands.
     int64_t notify(FMessage* message) override;
 
+    // Opens or closes the row under the point (the viewer's coordinates) when the point lies on
+    // its expand box; false otherwise.
+    virtual bool expandClickAt(const UPoint& point) { return false; }
     // Moves to the focus entry's parent.
     virtual bool selectParent() { return false; }
     // The Left and Right keys.
@@ -179,6 +184,18 @@ public:
     int32_t rowIndexOf(GTreeEntry* entry);
     // The informer's filter, and folders only unless showLeaves.
     bool isRowEntry(GTreeEntry* entry) const;
+    // Selects, extends (Shift) or toggles (Control) the row under the point; with kFollow and
+    // unless noDragSelect it then follows the pressed pointer over the rows. True when the pointer
+    // ended on another row than the one pressed.
+    enum class ClickDrag
+    {
+        kFollow,
+        kNone,
+    };
+    bool clickSelect(const UPoint& point, ClickDrag drag = ClickDrag::kFollow);
+    // Tells the window that the viewer was activated (notifyActivate): its change handler gets a
+    // value of tag 1 that is on, with message 1. False without a window.
+    bool notifyActivation();
     // Selects (exclusively unless multiSelect) or deselects the row; false when there is none.
     bool setRowSelected(int32_t index, bool select);
     bool selectEntries(const std::vector<GTreeEntry*>& entries, bool scroll, bool replace);
@@ -195,8 +212,9 @@ public:
     // redraw repaints the whole view after a refit or a resort, else the entry's row.
     void refreshEntryRow(GTreeEntry* entry, int32_t message);
 
-    // The columns the rows are drawn in (retained; null: one column over the whole width). The
-    // titles fill the first visible column; the informer draws the cells of the later ones.
+    // The columns the rows are drawn in (retained; null: one column over the whole width), whose
+    // changes the viewer hears. The titles fill the first visible column; the informer draws the
+    // cells of the later ones.
     void setColumnList(UColumnList* columns);
     UColumnList* getColumnList() const { return columns_; }
     // The visible column (its number) at x of the viewer; -1 without columns or beside them.
@@ -222,6 +240,8 @@ public:
     // last row the root. True while a row takes the drag.
     bool dragOver(const UPoint& point, UDragPack* pack) override;
     bool dragLeave(const UPoint& point, UDragPack* pack) override;
+    // The entry a drop goes to: the informer's highlighted entry. Not referenced; null for none.
+    virtual GTreeEntry* getDropTarget();
     // With hoverFeedback the informer hears the entry, row and column under the pointer, and
     // none (null, -1, -1) when it leaves the rows; no further tracking while an edit is open.
     bool mouseEntered(const UPoint& point) override { return true; }
@@ -245,6 +265,13 @@ protected:
     // "ResetEditControl" with the control's "Tag": the edit ends ("Canceled" above 0 reverts).
     bool resetEditControl(FMessage* message);
 
+    // The modifiers the controller holds now; 0 without a controller.
+    static uint32_t heldModifiers();
+    // Whether the press being handled begins a double click; waits for a second press up to the
+    // double-click time.
+    static bool isDoubleClick();
+    // Whether the entry may be dragged out: editable, and the informer allows drags (flag 0x4).
+    bool canDragEntry(const GTreeEntry* entry) const;
     // A drag of the selection out of the viewer, run to its end.
     void startDrag();
     // The objects a drag carries: this viewer's selection, the drag's "GSelection", else its
@@ -374,11 +401,12 @@ public:
     // Selects, extends or toggles the clicked row, or opens and closes it at its expand box;
     // a click beside the rows clears the selection unless keepSelection.
     bool mouseDown(const UPoint& point) override;
-    // Follows the pressed pointer over the rows; true when it ended on another row than the one
-    // pressed.
-    bool clickSelect(const UPoint& point);
     // The area left of a row's icon where the expand box sits, two pixels larger on every side.
     bool hitsExpandBox(const TreeRowRef& row, const UPoint& point);
+    // On the row's expand box: opens or closes the row; an open row holding the focus becomes the
+    // focus, the only selected entry and the current folder first. False beside the box.
+    bool expandClick(const TreeRowRef& row, const UPoint& point);
+    bool expandClickAt(const UPoint& point) override;
     bool selectParent() override;
     bool stepHorizontal(bool left) override;
     bool expandFocus(bool expand) override;

@@ -10,10 +10,12 @@
 #include "graphed/gtreeinformer.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/oswindow.h"
 #include "gui/view/clipboardshortcuts.h"
+#include "gui/values/uvalue.h"
 #include "gui/view/udragpack.h"
 
 #include <algorithm>
@@ -29,12 +31,6 @@ constexpr int32_t kInformerRefusesDelete = 0x8;
 constexpr int32_t kInformerCopies = 0x20;
 constexpr int32_t kInformerPastes = 0x40;
 constexpr int32_t kInformerMixedDepths = 0x80;
-
-uint32_t heldModifiers()
-{
-    UController* controller = UController::instance();
-    return controller ? controller->getModifiers() : 0;
-}
 
 bool isImmediate(const GTreeEntry* entry)
 {
@@ -56,6 +52,24 @@ private:
 };
 
 } // namespace
+
+uint32_t GTreeViewerBase::heldModifiers()
+{
+    UController* controller = UController::instance();
+    return controller ? controller->getModifiers() : 0;
+}
+
+bool GTreeViewerBase::isDoubleClick()
+{
+    UController* controller = UController::instance();
+    return controller && controller->isDoubleClick();
+}
+
+bool GTreeViewerBase::canDragEntry(const GTreeEntry* entry) const
+{
+    return entry && entry->hasFlag(GTreeEntry::kEditable) && informer_ &&
+           (informer_->getInformerFlags() & kInformerNoDrag) == 0;
+}
 
 bool GTreeViewerBase::showRowAt(int32_t index)
 {
@@ -128,6 +142,10 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key)
         if (focus_ && rowIndexOf(focus_) == index)
             return true;
         return showRowAt(index);
+    }
+    if (modifiers == 0 && type == UKeyType::kReturn && hasViewerFlag(kNotifyActivate)) {
+        notifyActivation();
+        return false;
     }
     if (modifiers == 0 && type == UKeyType::kReturn && focus_)
         return openFocus();
@@ -480,6 +498,34 @@ bool GTreeViewer::hitsExpandBox(const TreeRowRef& row, const UPoint& point)
     return box.pointInside(point);
 }
 
+bool GTreeViewer::expandClick(const TreeRowRef& row, const UPoint& point)
+{
+    if (!hitsExpandBox(row, point))
+        return false;
+    GTree* tree = getTree();
+    bool open = row.entry->hasFlag(GTreeEntry::kOpen);
+    if (open && focus_ && row.entry->containsEntry(focus_, true)) {
+        withSelectionSuspended([&](GTreeSelection* selection) {
+            selection->removeAll();
+            selection->add(row.entry);
+        });
+        focus_ = row.entry;
+        setCurrentFolderFlag(row.entry);
+        changed(kMsgChanged);
+    }
+    tree->setOpen(row.entry, !open);
+    updateContentSize(true, true);
+    invalidate();
+    return true;
+}
+
+bool GTreeViewer::expandClickAt(const UPoint& point)
+{
+    TreeRowRef row;
+    row.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
+    return row.index >= 0 && findRow(row) && expandClick(row, point);
+}
+
 bool GTreeViewer::mouseDown(const UPoint& point)
 {
     if (GViewer::mouseDown(point))
@@ -503,28 +549,12 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     const int32_t column = columnAtX(point.x);
     if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0 && informer_->cellClicked(row.entry, column, this))
         return true;
-    if (hitsExpandBox(row, point)) {
-        GTree* tree = getTree();
-        bool open = row.entry->hasFlag(GTreeEntry::kOpen);
-        if (open && focus_ && row.entry->containsEntry(focus_, true)) {
-            withSelectionSuspended([&](GTreeSelection* selection) {
-                selection->removeAll();
-                selection->add(row.entry);
-            });
-            focus_ = row.entry;
-            setCurrentFolderFlag(row.entry);
-            changed(kMsgChanged);
-        }
-        tree->setOpen(row.entry, !open);
-        updateContentSize(true, true);
-        invalidate();
+    if (expandClick(row, point))
         return true;
-    }
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
     URect rowRect;
     const bool hasRect = getRowRect(row, rowRect);
-    const bool draggable = row.entry->hasFlag(GTreeEntry::kEditable) && informer_ &&
-                           (informer_->getInformerFlags() & kInformerNoDrag) == 0;
+    const bool draggable = canDragEntry(row.entry);
     if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
         if (!wasSelected)
             selectRow(row, rowRect, true);
@@ -536,6 +566,10 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     }
     if (!wasSelected && clickSelect(point))
         return true;
+    if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
+        notifyActivation();
+        return true;
+    }
     if (wasSelected && hasRect) {
         URect text = rowRect;
         text.left += iconWidth(row.entry);
@@ -558,7 +592,19 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     return true;
 }
 
-bool GTreeViewer::clickSelect(const UPoint& point)
+bool GTreeViewerBase::notifyActivation()
+{
+    UWindow* window = getWindow();
+    if (!window)
+        return false;
+    IPtr<UValue> activated = IPtr<UValue>::adopt(new UValue);
+    activated->setTag(1);
+    activated->setFlagBits(UValue::kStateOn, true);
+    window->onChanged(activated.get(), kMsgChanged);
+    return true;
+}
+
+bool GTreeViewerBase::clickSelect(const UPoint& point, ClickDrag drag)
 {
     TreeRowRef pressed;
     pressed.index = point.y >= rowTop(0) ? rowAt(point.y) : -1;
@@ -619,7 +665,7 @@ bool GTreeViewer::clickSelect(const UPoint& point)
     }
 
     UController* controller = UController::instance();
-    while (!hasViewerFlag(kNoDragSelect) && getMouseButtons() != 0) {
+    while (drag == ClickDrag::kFollow && !hasViewerFlag(kNoDragSelect) && getMouseButtons() != 0) {
         if (controller)
             controller->yieldStep();
         if (getMouseButtons() == 0)
@@ -771,6 +817,11 @@ bool GTreeViewerBase::dragOver(const UPoint& point, UDragPack* pack)
     return onRow && target != nullptr;
 }
 
+GTreeEntry* GTreeViewerBase::getDropTarget()
+{
+    return informer_ ? informer_->getHighlighted() : nullptr;
+}
+
 bool GTreeViewerBase::dragLeave(const UPoint& point, UDragPack* pack)
 {
     setDropTarget(nullptr, pack);
@@ -797,7 +848,7 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
     IPtr<GTreeViewerBase> keep(this);
     if (!informer_->getHighlighted())
         dragOver(point, pack);
-    GTreeEntry* target = informer_->getHighlighted();
+    GTreeEntry* target = getDropTarget();
     setDropTarget(nullptr, pack);
     if (!target)
         return 0;

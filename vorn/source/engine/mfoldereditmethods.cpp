@@ -39,6 +39,24 @@ MContext contextOfContainer(MEvent* container)
     return context;
 }
 
+// The folder context a time operation acts under: a data track's folder context, else the
+// context itself; null unless its container is a folder track.
+const MContext* folderContextOf(const MContext& context)
+{
+    const MContext* resolved = &MFolderEditMethods::throughDataTrack(context);
+    MEvent* folder = resolved->getContainer();
+    return folder && folder->isA("MFolderTrack") ? resolved : nullptr;
+}
+
+// Whether a range edit reaches the tracks inside: always while the folder is collapsed; while
+// expanded the tracks inside are edited by themselves, so only when the folder is the only track
+// of the operation or when only checking.
+bool passesRangeEditDown(const MCommandPreparer& preparer, const MContext& folderContext, bool checkOnly)
+{
+    auto* folder = static_cast<MFolderTrack*>(folderContext.getContainer());
+    return !folder->isExpanded() || preparer.countContexts() == 1 || checkOnly;
+}
+
 // The events of one track of a block, with the context of that track.
 struct Group
 {
@@ -75,6 +93,14 @@ std::vector<Group> groupsOfBlock(const MContext& context, MEvent* event)
 bool isBlock(const MEvent* event) { return event && event->isTypeOf("MFolderDataEvent", true); }
 
 } // namespace
+
+const MContext& MFolderEditMethods::throughDataTrack(const MContext& context)
+{
+    MEvent* holder = context.getContainer();
+    return holder && holder->isTypeOf("MFolderDataTrack", true)
+               ? static_cast<MFolderDataTrack*>(holder)->getFolderContext()
+               : context;
+}
 
 MFolderEditMethods& MFolderEditMethods::forFolderTracks()
 {
@@ -227,21 +253,58 @@ bool MFolderEditMethods::glue(MCommandPreparer& preparer, const std::vector<MEve
     return true;
 }
 
+bool MFolderEditMethods::insertTime(MCommandPreparer& preparer, const MContext& context, const MRangeTriple& range,
+                                    bool checkOnly, bool localLength, MAccessor*) const
+{
+    const MContext* folderContext = folderContextOf(context);
+    if (!folderContext || static_cast<MFolderTrack*>(folderContext->getContainer())->isExpanded())
+        return false;
+    MInsertTimeAction action(preparer, range.seconds.start, range.seconds.end - range.seconds.start, checkOnly,
+                             localLength);
+    return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
+}
+
+bool MFolderEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& context, double start, double length,
+                                    bool checkOnly, bool localLength, MAccessor*) const
+{
+    const MContext* folderContext = folderContextOf(context);
+    if (!folderContext || !passesRangeEditDown(preparer, *folderContext, checkOnly))
+        return false;
+    MDeleteTimeAction action(preparer, start, length, checkOnly, localLength);
+    return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
+}
+
+bool MFolderEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& context, double start, double length,
+                                     bool checkOnly, MAccessor*, bool positionLockOnly) const
+{
+    const MContext* folderContext = folderContextOf(context);
+    if (!folderContext || !passesRangeEditDown(preparer, *folderContext, checkOnly))
+        return false;
+    MDeleteRangeAction action(preparer, start, length, checkOnly, positionLockOnly);
+    return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
+}
+
+bool MFolderEditMethods::cropRange(MCommandPreparer&, const MContext&, double, double, bool, MAccessor*) const
+{
+    return false;
+}
+
+bool MFolderEditMethods::trimAt(MCommandPreparer&, bool, MEvent*, const MContext&, double, bool) const
+{
+    return false;
+}
+
 bool MFolderEditMethods::splitRange(MCommandPreparer& preparer, const MContext& context, double start, double length,
                                     bool checkOnly, bool selectedOnly, MAccessor*) const
 {
     MEvent* holder = context.getContainer();
     if (!holder || !holder->isTypeOf("MFolderDataTrack", true))
         return false;
-    const MContext& folderContext = static_cast<MFolderDataTrack*>(holder)->getFolderContext();
-    MEvent* folder = folderContext.getContainer();
-    if (!folder || !folder->isA("MFolderTrack"))
-        return false;
-    // On an expanded folder the tracks inside are edited by themselves.
-    if (static_cast<MFolderTrack*>(folder)->isExpanded() && preparer.countContexts() != 1 && !checkOnly)
+    const MContext* folderContext = folderContextOf(context);
+    if (!folderContext || !passesRangeEditDown(preparer, *folderContext, checkOnly))
         return false;
     MSplitRangeAction action(preparer, start, length, checkOnly, selectedOnly);
-    return action.runOver(folder->getListNode(), folderContext);
+    return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
 }
 
 bool MFolderEditMethods::isSelectedInTrack(const MTrackEvent* track, const MEvent* event) const

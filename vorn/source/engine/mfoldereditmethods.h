@@ -4,7 +4,11 @@
 
 #include "engine/meditmethods.h"
 
+#include <vector>
+
 namespace vorn {
+
+class MFolderDataTrack;
 
 // Stateless; one instance for folder tracks and one for data tracks. GUI thread.
 class MFolderEditMethods : public MEditMethods
@@ -16,6 +20,10 @@ public:
     static constexpr int32_t kIncludeLocked = 0x10;
     static constexpr int32_t kNoLimits = 0x20;
     static constexpr int32_t kKeepOverlaps = 0x40;
+
+    // The context an operation on a folder acts under: a data track's folder context, else the
+    // context itself.
+    static const MContext& throughDataTrack(const MContext& ctx);
 
     static MFolderEditMethods& forFolderTracks();
     static MFolderEditMethods& forDataTracks();
@@ -37,6 +45,22 @@ public:
     // is a block of a data track.
     bool setBorder(int32_t flags, MEvent* event, const MContext& ctx, MCommandPreparer& preparer,
                    double position) const override;
+    // The time operations act on every track of the folder through track actions, given the
+    // context of the folder track or of its data track; false for another context. Inserting
+    // time acts only while the folder is collapsed; deleting time or a range also while expanded
+    // when the folder is the only track of the operation (the preparer holds one context) or when
+    // only checking. Each answers the answer of the last track acted on.
+    bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
+    bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
+    bool deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                     MAccessor* iterator, bool positionLockOnly) const override;
+    // A folder has nothing of its own to crop or trim: both answer false.
+    bool cropRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                   MAccessor* iterator) const override;
+    bool trimAt(MCommandPreparer& preparer, bool startSide, MEvent* event, const MContext& ctx, double position,
+                bool checkOnly) const override;
     // Given the context of a data track: every track of the folder is split at both borders of
     // the range. Only while the folder is collapsed, or while expanded when the folder is the only
     // track of the operation (the preparer holds one context) or when only checking; false
@@ -51,11 +75,17 @@ public:
     // Tracks of a pasted transfer folder go to the destination track at their recorded
     // positions, else in order of the list.
     static constexpr int32_t kPasteByPosition = 0x400;
-    // Given a folder track's context: a transfer folder with one transfer track per child track
-    // (an empty one where the child copies nothing), each recording its position. Null for
-    // another context and for a folder without tracks.
+    // Given a folder track's or its data track's context: a transfer folder with one transfer
+    // track per child track (an empty one where the child copies nothing), each recording its
+    // position. Null for another context and for a folder without tracks.
     MTransferTrack* copyRange(const MContext& ctx, double start, double length, int32_t flags, int32_t copyMode,
                               MLinkMap* linkMap) const override;
+    // The copy of the selected blocks of a data track (other selected events are passed over),
+    // each copied as copyRange does over its own span and shifted to stand relative to the
+    // reference position, merged into one transfer made ready to paste. The caller owns it; null
+    // without a block among the events.
+    MTransferTrack* copyBlocks(MFolderDataTrack& dataTrack, double reference, const MContext& ctx,
+                               const std::vector<MEvent*>& selection, int32_t copyMode, MLinkMap* linkMap) const;
     // Pastes each track of a transfer folder into the folder's track of its class (the one of
     // its name first), creating the tracks that are missing; nested folders paste in turn. False
     // for another transfer or context.

@@ -5,6 +5,7 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mfolderdatatrack.h"
 #include "engine/mroot.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtransfermatrix.h"
@@ -20,7 +21,7 @@ namespace {
 // The folder track whose tracks the context holds; null for another context.
 MTrackEvent* folderOf(const MContext& ctx)
 {
-    MEvent* container = ctx.getContainer();
+    MEvent* container = MFolderEditMethods::throughDataTrack(ctx).getContainer();
     return container && container->isTrack() && static_cast<MTrackEvent*>(container)->isFolder()
                ? static_cast<MTrackEvent*>(container)
                : nullptr;
@@ -69,9 +70,10 @@ MTrackEvent* destinationFor(const MTransferTrack& transfer, std::vector<MEvent*>
 
 } // namespace
 
-MTransferTrack* MFolderEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+MTransferTrack* MFolderEditMethods::copyRange(const MContext& given, double start, double length, int32_t flags,
                                               int32_t copyMode, MLinkMap* linkMap) const
 {
+    const MContext& ctx = throughDataTrack(given);
     MTrackEvent* folder = folderOf(ctx);
     if (!folder)
         return nullptr;
@@ -92,9 +94,38 @@ MTransferTrack* MFolderEditMethods::copyRange(const MContext& ctx, double start,
     return transfer;
 }
 
-bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+MTransferTrack* MFolderEditMethods::copyBlocks(MFolderDataTrack& dataTrack, double reference, const MContext& ctx,
+                                               const std::vector<MEvent*>& selection, int32_t copyMode,
+                                               MLinkMap* linkMap) const
+{
+    MTransferTrack* result = nullptr;
+    for (MEvent* block : selection) {
+        if (!block || !block->isTypeOf("MFolderDataEvent", true))
+            continue;
+        const double d = ctx.getAbsoluteStart(block);
+        const double e = ctx.getAbsoluteEnd(block);
+        MTransferTrack* copied =
+            dataTrack.getEditMethods().copyRange(ctx, d, e - d, kCopyInsideOnly | kCopyMarkSource, copyMode, linkMap);
+        if (!copied)
+            continue;
+        if (d != reference)
+            copied->shift(d - reference, ctx.secondsToTicks(d) - ctx.secondsToTicks(reference));
+        if (!result) {
+            result = copied;
+            continue;
+        }
+        result->merge(*copied);
+        copied->release();
+    }
+    if (result)
+        result->prepareForPaste();
+    return result;
+}
+
+bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& given, MTransferTrack* track,
                                     const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const
 {
+    const MContext& ctx = throughDataTrack(given);
     MTrackEvent* folder = folderOf(ctx);
     // A folder the paste has just created is not in the tree yet: the context knows the root.
     MEvent* project = ctx.getRoot();

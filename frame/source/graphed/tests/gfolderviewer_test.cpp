@@ -265,6 +265,31 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(entry, nullptr);
 }
 
+TEST_F(FolderViewerTest, ExpandClicksAtAPointOfTheTreeViewOpenAndCloseTheRowUnderIt)
+{
+    IPtr<GTreeView> treeView =
+        IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), GTreeViewerBase::kHideRoot, 0));
+    GTreeViewer* viewer = treeView->getTreeViewer();
+    const URect client = treeView->getClientRect();
+    // Row 0 is A, at depth 1; its box lies in the indent left of its icon.
+    const UPoint onBox(client.left + viewer->entryX(1) - viewer->getIndent() / 2, client.top + viewer->rowTop(0) + 8);
+    ASSERT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_TRUE(treeView->expandClickAt(onBox));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+    EXPECT_EQ(viewer->countRows(), 4) << "A, B, D and E";
+    EXPECT_TRUE(treeView->expandClickAt(onBox));
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    const UPoint onTitle(client.left + viewer->entryX(1) + 30, onBox.y);
+    EXPECT_FALSE(treeView->expandClickAt(onTitle));
+    EXPECT_FALSE(treeView->expandClickAt(UPoint(client.right + 5, onBox.y))) << "outside the client";
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen));
+
+    IPtr<GFolderView> folderView = IPtr<GFolderView>::adopt(new GFolderView(URect(0, 0, 150, 120), treeView.get(), 0));
+    folderView->getFolderViewer()->showFolder(tree_->getRoot());
+    EXPECT_FALSE(folderView->expandClickAt(onBox)) << "a folder viewer has no expand boxes";
+}
+
 TEST_F(FolderViewerTest, HeaderStyleGivesTheScrollViewsAColumnHeaderOverTheViewersColumns)
 {
     IPtr<GTreeView> plain = IPtr<GTreeView>::adopt(new GTreeView(URect(0, 0, 150, 120), informer_.get(), 0, 0));
@@ -306,10 +331,26 @@ TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
         bool withTitle;
         int32_t tree;
         int32_t folderTop;
+        const char16_t* columnTitle;
     };
-    for (const Case& c : {Case{0, false, 200, 0}, Case{210, true, 210, 20}}) {
+    for (const Case& c : {Case{0, false, 200, 0, nullptr}, Case{210, true, 210, 20, nullptr}, Case{0, true, 200, 20, u"Presets"}}) {
         IPtr<GExplorerView> explorer = IPtr<GExplorerView>::adopt(
-            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.withTitle, c.treeWidth, 0));
+            new GExplorerView(URect(0, 0, 400, 300), informer_.get(), c.columnTitle, c.withTitle, c.treeWidth, 0));
+        GTreeView* treeView = explorer->getTreeView();
+        if (c.columnTitle) {
+            EXPECT_EQ(std::u16string(String(explorer->getName()).text16()), c.columnTitle);
+            ASSERT_NE(treeView->getHeader(), nullptr);
+            UColumnList* columns = treeView->getTreeViewer()->getColumnList();
+            ASSERT_NE(columns, nullptr);
+            ASSERT_EQ(columns->getColumnCount(), 1);
+            EXPECT_EQ(columns->getColumn(0)->getWidth(), 50);
+            EXPECT_EQ(std::u16string(String(columns->getColumn(0)->getTitle()).text16()), c.columnTitle);
+            EXPECT_EQ(static_cast<UColumnView*>(treeView->getHeader())->getColumnList(), columns);
+            EXPECT_NE(explorer->getFolderView()->getHeader(), nullptr);
+        } else {
+            EXPECT_EQ(treeView->getHeader(), nullptr) << "no column title, no header";
+            EXPECT_EQ(explorer->getFolderView()->getHeader(), nullptr);
+        }
         ASSERT_NE(explorer->getTreeView(), nullptr);
         EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree);
         UView* container = explorer->getFolderView()->getParent();

@@ -1058,7 +1058,8 @@ TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
         return right;
     };
     const UFont& font = scheme->getFont(1);
-    const int32_t left = scheme->getMetric(0);
+    // The text starts at the scheme's metric 0 inside the content area, inset 2 at the left.
+    const int32_t left = 2 + scheme->getMetric(0);
     const int32_t alone = inkRight();
     EXPECT_GT(alone, left) << "\"Viewing: \" without a folder";
     EXPECT_LE(alone, left + getStringWidthWithFont(font, u"Viewing: "));
@@ -1193,6 +1194,67 @@ TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)
         informer->updateEntry(folderEntry, true, true);
         EXPECT_EQ(alone->getFolder(), nullptr);
         EXPECT_EQ(alone->countRows(), 0);
+    }
+    FObject::setUpdateHandler(previous);
+}
+
+// Remembers the selection and the focus by their Items across a re-collection.
+class RememberingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    void saveSelection(const GTreeSelection& selection, std::vector<IPtr<CmObject>>& list) override
+    {
+        for (GTreeEntry* entry : selection.getEntries())
+            list.push_back(IPtr<CmObject>(entry->getObject()));
+    }
+    IPtr<CmObject> getFocusKey(GTreeEntry* focus) override { return IPtr<CmObject>(focus->getObject()); }
+    GTreeEntry* findFocusEntry(CmObject* key, GTreeEntry* folder) override { return getTree()->findEntryOf(key); }
+    void restoreSelection(GTreeEntry* folder, GTreeSelection& selection, const std::vector<IPtr<CmObject>>& list) override
+    {
+        ++restores;
+        for (const IPtr<CmObject>& object : list)
+            selection.add(getTree()->findEntryOf(object.get()));
+    }
+    int32_t restores = 0;
+};
+
+TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemembersThroughARecollection)
+{
+    IUpdateHandler* previous = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    {
+        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* inner = top->add("Inner");
+        for (const char* leaf : {"Leaf 1", "Leaf 2", "Leaf 3"})
+            inner->add(leaf);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<RememberingInformer> informer = IPtr<RememberingInformer>::adopt(new RememberingInformer(tree.get()));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        tree->setOpen(tree->getRoot(), true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+        folderViewer->showFolder(innerEntry);
+        ASSERT_EQ(folderViewer->countRows(), 3);
+        ASSERT_TRUE(folderViewer->setRowSelected(0, true));
+        ASSERT_TRUE(folderViewer->setRowSelected(2, true));
+        ASSERT_EQ(folderViewer->getFocus()->getObject(), inner->children[2].get());
+
+        // The data changes order: Leaf 3 comes first. Rows 0 and 2 would now be Leaf 3 and Leaf 2.
+        std::rotate(inner->children.begin(), inner->children.begin() + 2, inner->children.end());
+        informer->updateEntry(innerEntry, true, true);
+        EXPECT_EQ(informer->restores, 1);
+        ASSERT_EQ(folderViewer->countRows(), 3);
+        ASSERT_NE(folderViewer->getFocus(), nullptr);
+        EXPECT_EQ(folderViewer->getFocus()->getObject(), inner->children[0].get()) << "Leaf 3, now in row 0";
+        std::vector<CmObject*> selected;
+        for (GTreeEntry* entry : folderViewer->getTreeSelection()->getEntries())
+            selected.push_back(entry->getObject());
+        EXPECT_EQ(selected, (std::vector<CmObject*>{inner->children[1].get(), inner->children[0].get()}))
+            << "Leaf 1 and Leaf 3";
     }
     FObject::setUpdateHandler(previous);
 }

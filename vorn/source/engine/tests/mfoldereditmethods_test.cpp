@@ -9,6 +9,7 @@
 #include "engine/mfolderdatatrack.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
+#include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testfolders.h"
@@ -320,6 +321,138 @@ TEST_F(FolderEditTest, AnExpandedFolderSplitsOnlyWhenItIsTheOnlyTrackOfTheOperat
     // The plain methods find nothing to split in an empty context.
     EXPECT_TRUE(MEditMethods::plainEvents().splitRange(other, MContext(), 5.0, 1.0, false, false, nullptr));
     EXPECT_TRUE(other.isEmpty());
+}
+
+TEST_F(FolderEditTest, InsertingTimeInACollapsedFolderMovesTheEventsOfEveryUnlockedTrackInside)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+    MContext rootContext(root.get());
+    MContext folderContext(rootContext, folder);
+    MFolderEditMethods& folderMethods = static_cast<MFolderEditMethods&>(folder->getEditMethods());
+    const MRangeTriple range = MRangeTriple::fromSeconds(&folderContext, 5.0, 7.0);
+
+    // The data track's context and the folder's own give the same edit.
+    for (const MContext* context : {&dataContext, &folderContext}) {
+        MCommandPreparer preparer(root.get());
+        ASSERT_TRUE(folderMethods.insertTime(preparer, *context, range, false, false, nullptr));
+        commitAndCheckHistory(preparer, before);
+        EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 5.0}, {7.0, 12.0}}));
+        EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {8.0, 10.0}}));
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        ASSERT_EQ(storedProject(root.get()), before);
+    }
+
+    // Expanded, the tracks inside take the insert themselves.
+    folder->setExpanded(true, true);
+    MCommandPreparer expanded(root.get());
+    expanded.addContext(&dataContext);
+    EXPECT_FALSE(folderMethods.insertTime(expanded, dataContext, range, false, false, nullptr));
+    EXPECT_TRUE(expanded.isEmpty());
+    // Only a folder's or its data track's context is taken.
+    folder->setExpanded(false, true);
+    MContext trackContext(folderContext, tracks[0]);
+    EXPECT_FALSE(folderMethods.insertTime(expanded, trackContext, range, false, false, nullptr));
+    EXPECT_FALSE(folderMethods.insertTime(expanded, rootContext, range, false, false, nullptr));
+    EXPECT_TRUE(expanded.isEmpty());
+}
+
+TEST_F(FolderEditTest, DeletingTimeOrARangeActsOnEveryTrackOfTheFolder)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 12.0, 14.0);
+    tracks[0]->setPermanentLock(true);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+
+    MCommandPreparer deleteTime(root.get());
+    ASSERT_TRUE(methods().deleteTime(deleteTime, dataContext, 5.0, 4.0, false, false, nullptr));
+    commitAndCheckHistory(deleteTime, before);
+    EXPECT_EQ(spansOf(0), (std::vector<Span>{{0.0, 10.0}})) << "the locked track is left alone";
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {8.0, 10.0}})) << "the gap closes";
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+
+    MCommandPreparer deleteRange(root.get());
+    ASSERT_TRUE(methods().deleteRange(deleteRange, dataContext, 5.0, 4.0, false, nullptr, false));
+    commitAndCheckHistory(deleteRange, before);
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {12.0, 14.0}})) << "the gap stays";
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    ASSERT_EQ(storedProject(root.get()), before);
+
+    // Expanded: only as the only track of the operation, or when only checking.
+    folder->setExpanded(true, true);
+    MCommandPreparer several(root.get());
+    EXPECT_FALSE(methods().deleteTime(several, dataContext, 5.0, 4.0, false, false, nullptr));
+    EXPECT_FALSE(methods().deleteRange(several, dataContext, 5.0, 4.0, false, nullptr, false));
+    EXPECT_TRUE(several.isEmpty());
+    EXPECT_TRUE(methods().deleteRange(several, dataContext, 5.0, 4.0, true, nullptr, false));
+    EXPECT_TRUE(several.isEmpty()) << "a check adds nothing";
+    MCommandPreparer alone(root.get());
+    alone.addContext(&dataContext);
+    ASSERT_TRUE(methods().deleteRange(alone, dataContext, 5.0, 4.0, false, nullptr, false));
+    ASSERT_TRUE(alone.commit(u"Delete"));
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {12.0, 14.0}}));
+}
+
+TEST_F(FolderEditTest, CopyingSelectedBlocksGivesOneTransferRelativeToTheReferencePosition)
+{
+    add(0, 0.0, 10.0);
+    add(1, 2.0, 4.0);
+    add(1, 6.0, 8.0);
+    add(1, 20.0, 22.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    ASSERT_EQ(data->getListNode()->countEvents(), 2) << "blocks 0-10 and 20-22";
+    auto startsOf = [](MTransferTrack* transfer) {
+        std::vector<std::vector<double>> out;
+        if (!transfer || !transfer->isFolder())
+            return out;
+        for (MTransferTrack* child : linksOf<MTransferTrack>(static_cast<MTransferFolder*>(transfer)->getChildren())) {
+            std::vector<double> starts;
+            for (CmIDLink* link = child->getEvents().getHead(); link; link = link->getNext())
+                starts.push_back(static_cast<MEvent*>(link)->getStart());
+            out.push_back(starts);
+        }
+        return out;
+    };
+    MFolderEditMethods& folderMethods = static_cast<MFolderEditMethods&>(folder->getEditMethods());
+    IPtr<test::LeafEvent> stranger = IPtr<test::LeafEvent>::adopt(new test::LeafEvent(1.0, 1.0));
+
+    // Both blocks from the folder's start: one transfer with every event in place.
+    IPtr<MTransferTrack> both = IPtr<MTransferTrack>::adopt(
+        folderMethods.copyBlocks(*data, 0.0, dataContext, {block(0), stranger.get(), block(1)}, 0, nullptr));
+    EXPECT_EQ(startsOf(both.get()), (std::vector<std::vector<double>>{{0.0}, {2.0, 6.0, 20.0}}));
+
+    // The second block alone, from a reference of 18 s.
+    IPtr<MTransferTrack> second =
+        IPtr<MTransferTrack>::adopt(folderMethods.copyBlocks(*data, 18.0, dataContext, {block(1)}, 0, nullptr));
+    EXPECT_EQ(startsOf(second.get()), (std::vector<std::vector<double>>{{}, {2.0}}));
+
+    EXPECT_EQ(folderMethods.copyBlocks(*data, 0.0, dataContext, {stranger.get()}, 0, nullptr), nullptr)
+        << "no block selected";
+    // The original events stay where they were.
+    EXPECT_EQ(spansOf(1), (std::vector<Span>{{2.0, 4.0}, {6.0, 8.0}, {20.0, 22.0}}));
+}
+
+TEST_F(FolderEditTest, AFolderHasNothingToCropOrTrim)
+{
+    add(0, 0.0, 10.0);
+    makeDataTrack();
+    folder->setExpanded(false, true);
+    const std::string before = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    EXPECT_FALSE(methods().cropRange(preparer, dataContext, 2.0, 4.0, false, nullptr));
+    ASSERT_GT(data->getListNode()->countEvents(), 0);
+    EXPECT_FALSE(methods().trimAt(preparer, true, block(0), dataContext, 3.0, false));
+    EXPECT_TRUE(preparer.isEmpty());
+    EXPECT_EQ(storedProject(root.get()), before);
 }
 
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)

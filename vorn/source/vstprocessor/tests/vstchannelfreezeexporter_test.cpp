@@ -192,6 +192,11 @@ TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysItsFileInPlaceOfItsSourceAndTheI
     for (int64_t f = 0; f < endSample; ++f)
         ASSERT_FLOAT_EQ(heard[size_t(f)], 0.5f * 0.5f * 0.25f) << f;
 
+    // Suspending the engine's disk access closes the file; the next load opens it again.
+    ASSERT_TRUE(player->hasAccessor());
+    mixer_->releaseFreezeFiles();
+    EXPECT_FALSE(player->hasAccessor());
+
     // Unfrozen, the channel is live again and hears its new source.
     static_cast<VSTAudioChannel*>(channel_)->setFrozenStream("");
     EXPECT_FALSE(unit->isFrozen());

@@ -1,6 +1,9 @@
 // ASynthSlot: the instrument, its unit and its frozen outputs.
 #include "aoperator/asynthslot.h"
 
+#include "audiofile/audiofile.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+
 #include "aoperator/vstrewiredevice.h"
 #include "vstprocessor/vstoprewire.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -72,8 +75,18 @@ String ASynthSlot::getOutputName(int32_t index) const
 
 void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
 {
-    if (index >= 0 && static_cast<size_t>(index) < frozen_.size())
-        frozen_[static_cast<size_t>(index)] = path;
+    if (index < 0 || static_cast<size_t>(index) >= frozen_.size())
+        return;
+    frozen_[static_cast<size_t>(index)] = path;
+    if (!unit_)
+        return;
+    if (path.empty()) {
+        unit_->setFreezePlayer(index, nullptr);
+        return;
+    }
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(String().assignUtf8(path.c_str()), kFile)));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(getOutputName(index).text8(), file.get()));
+    unit_->setFreezePlayer(index, player.get());
 }
 
 const std::string& ASynthSlot::getFrozenStream(int32_t index) const

@@ -2,6 +2,8 @@
 // that replaces the file only when everything was written.
 #include "audiofile/audiofile.h"
 
+#include "collect/fattributes.h"
+
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/wavefilehandler.h"
@@ -108,6 +110,29 @@ AudioFile::AudioFile(const FNPath& path) : path_(path)
     IPtr<FStream> stream;
     int64_t dataOffset = 0;
     container_ = readHeader(path_, format_, stream, dataOffset);
+}
+
+void AudioFile::setPath(const FNPath& path)
+{
+    path_.assign(path);
+    IPtr<FStream> stream;
+    int64_t dataOffset = 0;
+    format_ = AudioFileFormat();
+    container_ = readHeader(path_, format_, stream, dataOffset);
+}
+
+bool AudioFile::store(FAttributes& attributes) const
+{
+    return attributes.storeObject("Path", path_);
+}
+
+bool AudioFile::restore(const FAttributes& attributes)
+{
+    FNPath path(kFile);
+    if (!attributes.restoreObject("Path", path))
+        return false;
+    setPath(path);
+    return true;
 }
 
 AudioFile::AudioFile(const FNPath& path, int32_t container, const AudioFileFormat& format)

@@ -35,6 +35,9 @@ public:
 
     AudioFile* getAudioFile() { return this; }
     const FNPath& getPath() const { return path_; }
+    // Points the object at another file and reads that file's format; isValid tells whether it
+    // is one this class reads. For a file that moved. Not while an access stream is open.
+    void setPath(const FNPath& path);
     // While set, destroying the object deletes the file.
     void setTemporary(bool temporary) { temporary_ = temporary; }
     bool isTemporary() const { return temporary_; }
@@ -49,6 +52,10 @@ public:
     int32_t getSampleFormat() override { return format_.sampleFormat; }
     int32_t getSampleSize() override { return format_.sampleSize; }
     bool isValid() override { return container_ != kNoContainer; }
+    // The path as the object "Path"; restoring points the object at the stored path (setPath).
+    // Restoring answers false without a stored path.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
     bool isAvailable() override { return isValid(); }
 
     // A reader of the stored frames; with the write bit the writer. Null when the file cannot

@@ -3,6 +3,7 @@
 
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "audiofile/audiofile.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
@@ -13,6 +14,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -366,6 +368,21 @@ VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObje
     createProcessUnit();
     attachTrack();
     getInputBusValue()->addDependent(static_cast<IDependent*>(this));
+}
+
+void VSTAudioChannel::setFrozenStream(const std::string& path)
+{
+    frozenStream_ = path;
+    VstProcessChannel* unit = getProcessUnit();
+    if (!unit)
+        return;
+    if (path.empty()) {
+        unit->setFreezePlayer(nullptr);
+        return;
+    }
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(String().assignUtf8(path.c_str()), kFile)));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer(getName(), file.get()));
+    unit->setFreezePlayer(player.get());
 }
 
 VSTAudioChannel::~VSTAudioChannel()

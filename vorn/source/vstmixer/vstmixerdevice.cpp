@@ -38,6 +38,8 @@
 #include "vstmixer/vstmixerpreferences.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -335,6 +337,16 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
         const VstOpBus* input = channel ? channel->getChannelBus() : nullptr;
         if (input && input != channel->getTrack())
             channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
+    }
+}
+
+void VSTMixerDevice::releaseFreezeFiles()
+{
+    for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
+        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
+        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
+        if (VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr)
+            player->releaseAccessor();
     }
 }
 

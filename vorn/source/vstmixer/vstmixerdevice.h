@@ -363,8 +363,8 @@ public:
     int64_t notifyMixer(FMessage* message) override;
     // Ends a running preview for no new player.
     void stopPreview() override { stopPreview(nullptr); }
-    // This mixer has no freeze players: nothing holds a freeze file.
-    void releaseFreezeFiles() override {}
+    // Every frozen audio channel's freeze player closes its file (the next load opens it again).
+    void releaseFreezeFiles() override;
 
     // Routes the preview channel to the default output (else the first output bus) and starts
     // its playback for the player, which is not counted: it ends the preview before it goes.

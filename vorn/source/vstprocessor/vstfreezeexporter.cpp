@@ -252,10 +252,12 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
     closeFiles(result);
-    if (result)
-        for (size_t k = 0; k < frozenOutputs_.size(); ++k)
-            slot_->setFrozenStream(frozenOutputs_[k], paths_[k]);
+    // The exporters leave the outputs first: the freeze players take their places.
+    const std::vector<int32_t> outputs = frozenOutputs_;
     detachExporters(unit);
+    if (result)
+        for (size_t k = 0; k < outputs.size(); ++k)
+            slot_->setFrozenStream(outputs[k], paths_[k]);
     restoreEngine();
     return result;
 }
@@ -373,10 +375,11 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
     closeFiles(result);
+    // The exporters leave the freeze points first: the freeze players take their places.
+    detachExporters();
     for (size_t k = 0; result && k < frozen.size(); ++k)
         if (frozen[k]->isTypeOf("VSTAudioChannel"))
             static_cast<VSTAudioChannel*>(frozen[k])->setFrozenStream(paths_[k]);
-    detachExporters();
     restoreEngine();
     return result;
 }

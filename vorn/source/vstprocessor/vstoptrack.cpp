@@ -109,17 +109,7 @@ bool VstOpTrack::readPlayback()
             gOptAudioprimitives->fill(blockFrames_, outputs[c], 0.0f);
     }
 
-    VstProcessTimer* clock = VstProcessTimer::getInstance();
-    if (clock->isRunning()) {
-        if (clock->sourceState()) {
-            for (int32_t c = 0; c < channels; ++c)
-                gOptAudioprimitives->fill(blockFrames_, outputs[c], 0.0f);
-        } else if (blockStart < clock->getStartPosition()) {
-            const auto silent = static_cast<int32_t>(std::min<int64_t>(blockFrames_, clock->getStartPosition() - blockStart));
-            for (int32_t c = 0; c < channels; ++c)
-                gOptAudioprimitives->fill(silent, outputs[c], 0.0f);
-        }
-    }
+    VstProcessTimer::getInstance()->silenceBeforeStart(blockStart, blockFrames_, outputs, channels);
     return true;
 }
 

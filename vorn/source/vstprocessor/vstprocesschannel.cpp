@@ -1,6 +1,8 @@
 // VstProcessChannel: the chain of a mixer channel, its block processing and its latency pass.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "vstprocessor/vstopfreezeplayer.h"
+
 #include "aoperator/aslot.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstopbus.h"
@@ -206,8 +208,15 @@ VstProcessChannel::~VstProcessChannel()
     releaseOperator(postListenPatcher_);
     releaseOperator(recordTapPatcher_);
     watchSlots(false);
+    if (freezePlayer_)
+        freezePlayer_->release();
     if (VstProcessRoot* root = getRoot())
         root->requestRebuild();
+}
+
+VstOperator* VstProcessChannel::firstProcessedLink() const
+{
+    return frozen_ && freezePatcher_ ? freezePatcher_->getNext() : firstLinkAfterInput();
 }
 
 VstOperator* VstProcessChannel::firstLinkAfterInput() const
@@ -344,6 +353,9 @@ void VstProcessChannel::setMeterPosition(int32_t position)
     if (position < kMeterOff || position > kMeterOutput || !inputSplitter_)
         return;
     meterPosition_ = position;
+    // A frozen channel's input splitter does not run: its input is metered behind the fader.
+    if (frozen_ && position == kMeterInput)
+        position = kMeterPostFader;
     inputSplitter_->setMetering(position == kMeterInput);
     postSplitter_->setMetering(position == kMeterPostFader);
     outputSplitter_->setMetering(position == kMeterOutput);
@@ -774,7 +786,12 @@ bool VstProcessChannel::process()
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
 
-    const bool signal = source_ && source_->process() && source_->hasSignalAbove(kSilenceThreshold);
+    VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr;
+    bool signal = false;
+    if (frozen_)
+        signal = freezePatcher_ && freezePatcher_->process() && player && player->hasSignalAbove(kSilenceThreshold);
+    else
+        signal = source_ && source_->process() && source_->hasSignalAbove(kSilenceThreshold);
     if (signal) {
         silentBlocks_ = 0;
     } else {
@@ -784,7 +801,7 @@ bool VstProcessChannel::process()
             flushOutputEffects();
             return false;
         }
-        if (source_)
+        if (source_ && !frozen_)
             source_->clearOutputs();
         if (silentBlocks_ < tailBlocks_)
             ++silentBlocks_;
@@ -792,8 +809,9 @@ bool VstProcessChannel::process()
     bool silenceFlags = !signal && areSilenceFlagsActive();
     if (sleeping_)
         wake();
-    inputSplitter_->process();
-    for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
+    if (!frozen_)
+        inputSplitter_->process();
+    for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         if (!link->isEnabled())
             continue;
         if (silenceFlags)
@@ -812,7 +830,9 @@ void VstProcessChannel::start()
     if (preparePending_)
         prepareBuffers();
     if (enabled_) {
-        if (source_)
+        if (frozen_ && freezePatcher_)
+            freezePatcher_->start();
+        else if (source_)
             source_->start();
         if (sleeping_)
             wake();
@@ -826,7 +846,9 @@ void VstProcessChannel::stop()
     if (stopped_)
         return;
     if (enabled_) {
-        if (source_)
+        if (frozen_ && freezePatcher_)
+            freezePatcher_->stop();
+        else if (source_)
             source_->stop();
         if (!sleeping_)
             sleep();
@@ -837,8 +859,11 @@ void VstProcessChannel::stop()
 void VstProcessChannel::wake()
 {
     if (inputSplitter_) {
-        inputSplitter_->start();
-        for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext())
+        if (!frozen_) {
+            inputSplitter_->start();
+            inputSplitterPatcher_->start();
+        }
+        for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
             link->start();
     }
     sleeping_ = false;
@@ -911,8 +936,8 @@ void VstProcessChannel::computeLatency(int32_t& value, VstOpOutputPatcher* outpu
             hostIndex = i;
         }
     }
-    value = inputSplitter_->getLatencySamples();
-    for (VstOperator* link = firstLinkAfterInput(); link && link != host;
+    value = frozen_ ? 0 : inputSplitter_->getLatencySamples();
+    for (VstOperator* link = firstProcessedLink(); link && link != host;
          link = static_cast<VstOpPatcher*>(link)->getNext())
         value += link->getLatencySamples();
     if (hostSplitter) {
@@ -931,6 +956,8 @@ void VstProcessChannel::getUnitLatency(int32_t& value, VstOpOutputPatcher* outpu
 {
     if (inputLatency_ == kLatencyUnknown) {
         int32_t latency = source_ ? source_->getInputLatency() : 0;
+        if (VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr)
+            latency = std::max(latency, player->getInputLatency());
         for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
             for (int32_t s = 0; s < link->countSideChains(); ++s)
                 if (VstOpBus* bus = link->getSideChain(s))
@@ -944,6 +971,8 @@ void VstProcessChannel::getUnitLatency(int32_t& value, VstOpOutputPatcher* outpu
 void VstProcessChannel::endLatencyPass()
 {
     clearOffsets();
+    if (VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr)
+        player->resetDelayCompensation();
     if (source_)
         source_->resetDelayCompensation();
     for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
@@ -960,7 +989,7 @@ void VstProcessChannel::endLatencyPass()
 
 void VstProcessChannel::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
 {
-    if (!source_)
+    if (!source_ && !frozen_)
         return;
     requestCount_ += 1;
     startOffset_ = std::max(startOffset_, context.startOffset);
@@ -971,7 +1000,11 @@ void VstProcessChannel::beginLatencyPass(VstLatencyPassContext& context, VstOpOu
     // The inputs must meet the largest offset any destination asked for; a side chain meets
     // what is left of it after the links before its own.
     context.startOffset = startOffset_;
-    source_->compensateDelay(context);
+    if (VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr)
+        player->compensateDelay(context);
+    context.startOffset = startOffset_;
+    if (source_)
+        source_->compensateDelay(context);
     int32_t done = 0;
     for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         for (int32_t s = 0; s < link->countSideChains(); ++s) {
@@ -992,9 +1025,14 @@ void VstProcessChannel::propagateOffsets()
     if (latencyIgnored_)
         clearOffsets();
     int32_t offset = startOffset_;
-    inputSplitter_->setTimeOffset(offset);
-    offset += inputSplitter_->getLatencySamples();
-    for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
+    VstOperator* first = inputSplitterPatcher_;
+    if (frozen_ && freezePatcher_) {
+        first = freezePatcher_;
+    } else {
+        inputSplitter_->setTimeOffset(offset);
+        offset += inputSplitter_->getLatencySamples();
+    }
+    for (VstOperator* link = first; link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         link->setTimeOffset(offset);
         offset += link->getLatencySamples();
     }

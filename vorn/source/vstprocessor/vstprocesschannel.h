@@ -16,6 +16,7 @@ class ASendSlot;
 class ASlotFolder;
 class GPreferenceManager;
 class VSTChannel;
+class VstOpFreezePlayer;
 class VstOpBus;
 class VstOpChannelSplitter;
 class VstOpChannelVolumeSplitter;
@@ -189,6 +190,15 @@ public:
     // insert slot of the freeze position (a slot without plug-in: where its insert would go);
     // none takes the patcher out again. Skipped when the unit stays busy. GUI thread.
     void setFreezeExporter(VstOperator* exporter);
+    // A freeze player (the unit keeps a reference) makes the channel frozen: the player starts
+    // streaming and sits in the freeze patcher, and each block starts there, leaving the source,
+    // the input splitter and the inserts before it unprocessed. None stops the player and takes
+    // the patcher out. The meter position is applied again (input metering moves behind the
+    // fader while frozen). Skipped when the unit stays busy. GUI thread.
+    void setFreezePlayer(VstOpFreezePlayer* player);
+    bool isFrozen() const { return frozen_; }
+    // The freeze patcher's operator when it is a freeze player, else null.
+    VstOpFreezePlayer* getFreezePlayer() const;
     VstOpPatcher* getFreezePatcher() const { return freezePatcher_; }
     int32_t getFreezePosition() const { return freezePosition_; }
 
@@ -242,6 +252,8 @@ protected:
     void sleep();
     // The links after the input splitter patcher, in chain order.
     VstOperator* firstLinkAfterInput() const;
+    // The first link a block walks after its start: behind the freeze patcher while frozen.
+    VstOperator* firstProcessedLink() const;
     // The skeleton: splitters with their send counts, the chain, the panner, the meter.
     void buildChain(int32_t sendCount, int32_t outputCount, VstOperator* panner);
     void watchSlots(bool on);
@@ -304,6 +316,9 @@ protected:
     int32_t preFaderInsertCount_ = 0;
     int32_t activePluginCount_ = 0;
     int32_t freezePosition_ = 0;
+    bool frozen_ = false;
+    // The player the freeze patcher holds, with the unit's reference.
+    VstOpFreezePlayer* freezePlayer_ = nullptr;
     int32_t eqPosition_ = 0;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;

@@ -2,6 +2,8 @@
 // bus changes.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "vstprocessor/vstopfreezeplayer.h"
+
 #include "aoperator/apluginslot.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoppatcher.h"
@@ -208,6 +210,41 @@ void VstProcessChannel::setFreezeExporter(VstOperator* exporter)
     }
     prepareBuffers();
     resumeAfterChange();
+}
+
+VstOpFreezePlayer* VstProcessChannel::getFreezePlayer() const
+{
+    VstOperator* op = freezePatcher_ ? freezePatcher_->getOperator() : nullptr;
+    return op && op->isTypeOf("VstOpFreezePlayer") ? static_cast<VstOpFreezePlayer*>(op) : nullptr;
+}
+
+void VstProcessChannel::setFreezePlayer(VstOpFreezePlayer* player)
+{
+    if (!inputSplitter_ || (!player && !frozen_) || !suspendForChange())
+        return;
+    VstOpFreezePlayer* previous = freezePlayer_;
+    if (player) {
+        frozen_ = true;
+        player->addRef();
+        freezePlayer_ = player;
+        player->startStreaming();
+        if (!freezePatcher_)
+            createFreezePatcher();
+        freezePatcher_->setOperator(player, false, true);
+    } else {
+        frozen_ = false;
+        freezePlayer_ = nullptr;
+        dropLink(freezePatcher_);
+    }
+    if (previous) {
+        if (previous != player)
+            VstOpFreezePlayer::stopStreaming(previous);
+        previous->release();
+    }
+    setMeterPosition(meterPosition_);
+    prepareBuffers();
+    resumeAfterChange();
+    requestReplan();
 }
 
 } // namespace vorn

@@ -3,6 +3,8 @@
 // gone.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "vstprocessor/vstrecorder.h"
+
 #include "velkor/pvelkormanager.h"
 
 #include "vstprocessor/vstmpbarrierprocess.h"
@@ -495,6 +497,8 @@ void VstProcessRoot::setOfflineMode(bool on)
     if (on == offline_.load())
         return;
     stopProcessing();
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        recorder->setOfflineRendering(on);
     offline_.store(on);
     setProcessMode(on ? kVstProcessOffline : kVstProcessRealtime);
     requestRestart();
@@ -503,6 +507,10 @@ void VstProcessRoot::setOfflineMode(bool on)
 void VstProcessRoot::processOffline()
 {
     int32_t frames = blockFrames_ > 0 ? blockFrames_ : 1024;
+    // Offline nothing waits for the disk in real time: the streamed buffers are loaded for the
+    // block here, before it runs.
+    if (VSTRecorder* recorder = VSTRecorder::instance())
+        recorder->preload(offlinePosition_);
     process();
     // The workers finish the block before the position moves on: an offline block is never
     // skipped for a worker that lags, nor processed at a later block's position.

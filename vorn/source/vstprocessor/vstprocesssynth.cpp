@@ -2,6 +2,8 @@
 // units' part in the latency pass.
 #include "vstprocessor/vstprocesssynth.h"
 
+#include "vstprocessor/vstopfreezeplayer.h"
+
 #include "aoperator/apluginslot.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopbus.h"
@@ -59,6 +61,10 @@ VstProcessSynth::~VstProcessSynth()
         sourcePatchers_[i]->detach();
         outputPatchers_[i]->release();
         sourcePatchers_[i]->release();
+    }
+    for (VstOpFreezePlayer* player : freezePlayers_) {
+        if (player)
+            player->release();
     }
     if (VstProcessRoot* root = getRoot())
         root->requestRebuild();
@@ -150,6 +156,36 @@ void VstProcessSynth::setFreezeExporter(int32_t index, VstOperator* exporter)
     setOutputOperator(index, exporter);
 }
 
+VstOpFreezePlayer* VstProcessSynth::freezePlayerOf(const VstOpOutputPatcher* output)
+{
+    VstOperator* op = output ? output->getOperator() : nullptr;
+    return op && op->isTypeOf("VstOpFreezePlayer") ? static_cast<VstOpFreezePlayer*>(op) : nullptr;
+}
+
+void VstProcessSynth::setFreezePlayer(int32_t index, VstOpFreezePlayer* player)
+{
+    VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
+    if (freezePlayers_.size() < outputPatchers_.size())
+        freezePlayers_.resize(outputPatchers_.size(), nullptr);
+    VstOpFreezePlayer* previous = freezePlayers_[size_t(index)];
+    if (player) {
+        player->addRef();
+        player->startStreaming();
+    }
+    freezePlayers_[size_t(index)] = player;
+    frozen_ = std::any_of(freezePlayers_.begin(), freezePlayers_.end(), [](VstOpFreezePlayer* p) { return p != nullptr; });
+    if (output->getDestination()) {
+        output->setOperator(player, false, true);
+        prepareBuffers();
+    }
+    if (previous) {
+        if (previous != player)
+            VstOpFreezePlayer::stopStreaming(previous);
+        previous->release();
+    }
+    requestReplan();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries of the unit
 
@@ -230,6 +266,10 @@ void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutp
         return;
     for (VstOpOutputPatcher* patcher : connectedOutputs_)
         patcher->setCompensatingDelay(startOffset_);
+    if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
+        context.startOffset = startOffset_;
+        player->compensateDelay(context);
+    }
     propagateOffsets();
 }
 
@@ -240,12 +280,20 @@ void VstProcessSynth::propagateOffsets()
         instrument_->setTimeOffset(offset);
         offset += instrument_->getLatencySamples();
     }
-    for (VstOpOutputPatcher* patcher : connectedOutputs_)
-        patcher->setTimeOffset(offset);
+    for (VstOpOutputPatcher* patcher : connectedOutputs_) {
+        // A frozen output plays its file as early as its player's delay asks.
+        VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(patcher) : nullptr;
+        patcher->setTimeOffset(player ? player->getDelayValue() : offset);
+    }
 }
 
 void VstProcessSynth::getUnitLatency(int32_t& value, VstOpOutputPatcher* output)
 {
+    if (frozen_) {
+        VstOpFreezePlayer* player = freezePlayerOf(output);
+        value = player ? player->getInputLatency() : 0;
+        return;
+    }
     if (inputLatency_ == kLatencyUnknown)
         inputLatency_ = startOffset_;
     value = inputLatency_;
@@ -257,6 +305,8 @@ void VstProcessSynth::endLatencyPass()
         instrument_->setTimeOffset(0);
     for (VstOpOutputPatcher* patcher : connectedOutputs_) {
         patcher->setTimeOffset(0);
+        if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(patcher) : nullptr)
+            player->resetDelayCompensation();
         patcher->resetDelayCompensation();
     }
     startOffset_ = 0;

@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class VstOpFreezePlayer;
 class ASpeakerArrangement;
 class VstOpBus;
 class VstOpOutputPatcher;
@@ -60,6 +61,13 @@ public:
     // The operator becomes the output patcher's when that output has a destination.
     void setOutputOperator(int32_t index, VstOperator* op);
     void setFreezeExporter(int32_t index, VstOperator* exporter);
+    // A freeze player makes the output frozen: it starts streaming and, when the output has a
+    // destination, becomes the output patcher's operator, playing the output's file. None stops
+    // the output's player. Indexes are not checked. GUI thread.
+    void setFreezePlayer(int32_t index, VstOpFreezePlayer* player);
+    bool isFrozen() const { return frozen_; }
+    // The output patcher's operator when it is a freeze player, else null.
+    static VstOpFreezePlayer* freezePlayerOf(const VstOpOutputPatcher* output);
     // Null for a bus the instrument lacks.
     ASpeakerArrangement* getInstrumentOutputArrangement(int32_t index) const;
     // Null for a negative index or an output without destination.
@@ -86,6 +94,9 @@ protected:
     int32_t startOffset_ = 0;
     int32_t requestCount_ = 0;
     int32_t inputLatency_ = kLatencyUnknown;
+    bool frozen_ = false;
+    // The outputs' freeze players, each with the unit's reference (null: none).
+    std::vector<VstOpFreezePlayer*> freezePlayers_;
     VstOperator* instrument_ = nullptr;
     std::vector<VstOpPatcher*> sourcePatchers_;
     std::vector<VstOpOutputPatcher*> outputPatchers_;

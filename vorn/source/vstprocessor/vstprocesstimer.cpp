@@ -3,8 +3,12 @@
 
 #include "velkor/pvelkorclocksource.h"
 
+#include "audio/primitives/optaudioprimitives.h"
+
 #include "base/fbarrier.h"
 #include "base/onetimeprocedure.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -197,6 +201,19 @@ int32_t VstProcessTimer::removeClient(IVstClockClient* client)
 int64_t VstProcessTimer::nowNs()
 {
     return getNanosecondClock();
+}
+
+void VstProcessTimer::silenceBeforeStart(int64_t blockStart, int32_t frames, float* const* outputs, int32_t channels)
+{
+    if (!isRunning() || !outputs)
+        return;
+    int32_t silent = 0;
+    if (sourceState())
+        silent = frames;
+    else if (blockStart < getStartPosition())
+        silent = static_cast<int32_t>(std::min<int64_t>(frames, getStartPosition() - blockStart));
+    for (int32_t c = 0; c < channels && silent > 0; ++c)
+        gOptAudioprimitives->fill(silent, outputs[c], 0.0f);
 }
 
 } // namespace vorn

@@ -72,6 +72,10 @@ public:
     PVelkorClockSource* getSource() const { return source_.load(); }
     // The external source's state; false without one.
     bool sourceState();
+    // The start rule of the players of recorded audio, while the clock runs: a set source state
+    // silences the whole block, otherwise the frames before the start position are silenced.
+    // Real-time thread of the player.
+    void silenceBeforeStart(int64_t blockStart, int32_t frames, float* const* outputs, int32_t channels);
 
     // The client's slot, or -1 when all are taken (the client is then never called).
     int32_t addClient(IVstClockClient* client);

@@ -1,7 +1,13 @@
-// VSTRecorder: the edit lock, the preload time and the record-start mark.
+// VSTRecorder: the edit lock, the preload time, the record-start mark and the disk preloader.
 #include "vstprocessor/vstrecorder.h"
 
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vsttimebuffer.h"
+
 #include "base/classfactory.h"
+
+#include <algorithm>
+#include <chrono>
 #include "transport/tgtransport.h"
 #include "transport/ttime.h"
 
@@ -23,6 +29,7 @@ VSTRecorder::VSTRecorder(IVstRecorderCallback* callback) : callback_(callback)
 
 VSTRecorder::~VSTRecorder()
 {
+    stopPreloadThread();
     if (gRecorder == this)
         gRecorder = nullptr;
 }
@@ -75,6 +82,115 @@ bool VSTRecorder::markRecordStart(bool mark)
     recordStart_ = transport ? transport->getEnginePosition().getSeconds() : 0.0;
     hasRecordStart_ = true;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The disk preloader
+
+bool VSTRecorder::addStreamedBuffer(VSTTimeBuffer* buffer)
+{
+    if (!buffer)
+        return false;
+    {
+        FScopedLock guard(streamLock_);
+        if (std::find(streamed_.begin(), streamed_.end(), buffer) != streamed_.end())
+            return false;
+        streamed_.push_back(buffer);
+    }
+    startPreloadThread();
+    return true;
+}
+
+void VSTRecorder::removeStreamedBuffer(VSTTimeBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    bool empty = false;
+    {
+        FScopedLock guard(streamLock_);
+        streamed_.erase(std::remove(streamed_.begin(), streamed_.end(), buffer), streamed_.end());
+        empty = streamed_.empty();
+    }
+    if (empty)
+        stopPreloadThread();
+}
+
+bool VSTRecorder::isStreamed(const VSTTimeBuffer* buffer)
+{
+    FScopedLock guard(streamLock_);
+    return std::find(streamed_.begin(), streamed_.end(), buffer) != streamed_.end();
+}
+
+int32_t VSTRecorder::countStreamedBuffers()
+{
+    FScopedLock guard(streamLock_);
+    return static_cast<int32_t>(streamed_.size());
+}
+
+void VSTRecorder::preload(int64_t position)
+{
+    // While the edit lock keeps disk streaming out the pass is skipped, never waited for: the
+    // holder may be joining this thread.
+    FLock& disk = getEditFLock();
+    if (!disk.tryLock())
+        return;
+    FScopedLock guard(streamLock_);
+    for (VSTTimeBuffer* buffer : streamed_) {
+        const int32_t capacity = buffer->getCapacity();
+        if (capacity <= 0 || buffer->getChannelCount() <= 0)
+            continue;
+        // Half the ring ahead: the half behind the position keeps what the real-time thread may
+        // still be copying.
+        const int64_t ahead = position + capacity / 2;
+        buffer->refreshFromSource(position, ahead, false);
+        int64_t start = 0;
+        int64_t end = 0;
+        buffer->getRange(start, end);
+        if (start == end || position < start || position >= end)
+            buffer->request(position, ahead);
+        else if (end < ahead)
+            buffer->request(end, ahead);
+    }
+    disk.unlock();
+}
+
+void VSTRecorder::startPreloadThread()
+{
+    if (preloader_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex_);
+        quit_ = false;
+    }
+    preloader_ = std::thread([this] { runPreloader(); });
+}
+
+void VSTRecorder::stopPreloadThread()
+{
+    if (!preloader_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    preloader_.join();
+}
+
+void VSTRecorder::runPreloader()
+{
+    std::unique_lock<std::mutex> guard(wakeMutex_);
+    while (!quit_) {
+        guard.unlock();
+        // The play position as the units read it while the engine runs: the clock's position
+        // while it runs, else where it will start.
+        if (!offlineRendering_.load()) {
+            VstProcessTimer* clock = VstProcessTimer::getInstance();
+            preload(clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition());
+        }
+        guard.lock();
+        wake_.wait_for(guard, std::chrono::milliseconds(kPreloadPeriodMs), [this] { return quit_; });
+    }
 }
 
 } // namespace vorn

@@ -1,17 +1,24 @@
 // VSTRecorder, the engine's recorder as the engine root device and the settings see it: the
 // process-wide nested edit lock that keeps disk streaming out while channels change, the
-// recorder's own lock, the preload time and the record-start mark; IVstRecorderCallback, what it
+// recorder's own lock, the preload time, the record-start mark and the disk preloader that keeps
+// the streamed time buffers filled ahead of the play position; IVstRecorderCallback, what it
 // tells the engine root device.
 #pragma once
 
 #include "base/flock.h"
 #include "base/fobject.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vorn {
 
 class FNode;
+class VSTTimeBuffer;
 
 // Told by the recorder in the GUI thread.
 class IVstRecorderCallback
@@ -62,12 +69,46 @@ public:
 
     IVstRecorderCallback* getCallback() const { return callback_; }
 
+    // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer
+    // before destroying it). Adding starts the preload thread with the first buffer; false for
+    // null or a buffer already in the list. GUI thread.
+    bool addStreamedBuffer(VSTTimeBuffer* buffer);
+    // Under the streaming lock, so no preload pass is inside the buffer afterwards; none or a
+    // buffer not in the list does nothing. The thread ends with the last buffer.
+    void removeStreamedBuffer(VSTTimeBuffer* buffer);
+    bool isStreamed(const VSTTimeBuffer* buffer);
+    int32_t countStreamedBuffers();
+    // One preload pass at the play position (samples): each buffer is refreshed by its source,
+    // then made to hold the frames from the position to half its ring ahead, reading only what
+    // it lacks. Nothing while another thread holds the edit lock's disk lock; takes the
+    // streaming lock. The preload thread, or
+    // the thread that renders offline before each block. Never the real-time thread.
+    void preload(int64_t position);
+    bool isPreloadThreadRunning() const { return preloader_.joinable(); }
+    // While set the preload thread rests: the offline render loads each block itself. Set by
+    // the processing root when it switches its offline mode.
+    void setOfflineRendering(bool on) { offlineRendering_.store(on); }
+
+    // The preload thread's period in milliseconds.
+    static constexpr int32_t kPreloadPeriodMs = 10;
+
 protected:
     ~VSTRecorder() override;
 
 private:
+    void startPreloadThread();
+    void stopPreloadThread();
+    void runPreloader();
+
     IVstRecorderCallback* callback_;
     FLock lock_;
+    FLock streamLock_{"FLock"};
+    std::vector<VSTTimeBuffer*> streamed_;
+    std::thread preloader_;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    std::atomic<bool> offlineRendering_{false};
     double preloadSeconds_ = kDefaultPreloadSeconds;
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;

@@ -163,6 +163,11 @@ int64_t VSTTimeBuffer::getSourceDelay() const
     return source_ ? source_->getDelay() : 0;
 }
 
+bool VSTTimeBuffer::refreshFromSource(int64_t from, int64_t to, bool fromEnd)
+{
+    return source_ ? source_->refresh(from, to, fromEnd) : false;
+}
+
 const float* VSTTimeBuffer::getChannel(int32_t channel) const
 {
     return channel >= 0 && channel < channelCount_ ? channels_[channel] : nullptr;

@@ -22,6 +22,9 @@ public:
     virtual bool isRangeReady(int64_t start, int64_t end, bool backwards) = 0;
     // The source's delay in samples.
     virtual int64_t getDelay() = 0;
+    // Lets the source load the buffer again when what it holds no longer fits the positions
+    // (the playback slices changed); true when it did. Loading threads; the base does nothing.
+    virtual bool refresh(int64_t from, int64_t to, bool fromEnd) { return false; }
 
 protected:
     ~IVSTTimeBufferSource() = default;
@@ -81,6 +84,8 @@ public:
     // The source's answers; false and 0 without a source.
     bool isRangeReady(int64_t start, int64_t end, bool backwards) const;
     int64_t getSourceDelay() const;
+    // The source's refresh; false without a source.
+    bool refreshFromSource(int64_t from, int64_t to, bool fromEnd);
 
     int32_t getCapacity() const { return capacity_; }
     int32_t getChannelCount() const { return channelCount_; }

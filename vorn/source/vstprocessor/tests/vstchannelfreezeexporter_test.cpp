@@ -8,8 +8,11 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "base/updatehandler.h"
 #include "transport/tgtransport.h"
@@ -17,8 +20,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -129,8 +134,83 @@ TEST_F(VstChannelFreezeTest, TheChannelIsRenderedAtItsFreezePointWithTheLaterIns
         ASSERT_FLOAT_EQ(frames[size_t(f)], 0.25f) << f;
     EXPECT_EQ(plugins_[1]->countProcessCalls(), laterCalls) << "the later insert was off during the render";
     EXPECT_TRUE(later->isOn());
-    EXPECT_EQ(unit->getFreezePatcher(), nullptr);
+    // The freeze patcher now holds the channel's freeze player instead of the exporter.
+    ASSERT_NE(unit->getFreezePatcher(), nullptr);
+    EXPECT_EQ(unit->getFreezePatcher()->getOperator(), unit->getFreezePlayer());
+    EXPECT_TRUE(unit->isFrozen());
     EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysItsFileInPlaceOfItsSourceAndTheInsertsBeforeTheFreezePoint)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    addInsert(0.5f);
+    addInsert(0.25f);
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    startGraph();
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    ASSERT_TRUE(unit->isFrozen());
+    VstOpFreezePlayer* player = unit->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(unit->getFreezePatcher()->getOperator(), player);
+    EXPECT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
+    // In real time the preload thread loads the play position's frames by itself.
+    ASSERT_TRUE(recorder->isPreloadThreadRunning());
+    const int64_t playPosition = root_->getProjectSamplePosition(false);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!player->getTimeBuffer().contains(playPosition, playPosition + testing::kChannelFrames) &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(player->getTimeBuffer().contains(playPosition, playPosition + testing::kChannelFrames));
+
+    // What the file holds now stands for the source and the first insert: a new source is not
+    // heard, the later insert still is.
+    auto louder = IPtr<testing::SampleSource>::adopt(new testing::SampleSource([](int64_t, int32_t) { return 1.0f; }));
+    unit->setSource(louder);
+    const int32_t firstCalls = plugins_[0]->countProcessCalls();
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(0);
+    root_->processPendingRestarts();
+    const auto endSample = int64_t(0.05 * testing::kChannelRate);
+    testing::RealtimeAllocationGuard::reset();
+    std::vector<float> heard;
+    for (int64_t position = 0; position < endSample + 10 * testing::kChannelFrames;
+         position += testing::kChannelFrames) {
+        recorder->preload(position);
+        {
+            testing::RealtimeAllocationGuard guard;
+            root_->process();
+        }
+        root_->setOfflinePosition(position + testing::kChannelFrames);
+        const float* left = outputBus()->getOutputs(0)[0];
+        heard.insert(heard.end(), left, left + testing::kChannelFrames);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(plugins_[0]->countProcessCalls(), firstCalls) << "the insert before the freeze point does not run";
+    // The frozen part: the file's 0.25 (the source through the first insert) through the later insert.
+    for (int64_t f = 0; f < endSample; ++f)
+        ASSERT_FLOAT_EQ(heard[size_t(f)], 0.5f * 0.5f * 0.25f) << f;
+
+    // Suspending the engine's disk access closes the file; the next load opens it again.
+    ASSERT_TRUE(player->hasAccessor());
+    mixer_->releaseFreezeFiles();
+    EXPECT_FALSE(player->hasAccessor());
+
+    // Unfrozen, the channel is live again and hears its new source.
+    static_cast<VSTAudioChannel*>(channel_)->setFrozenStream("");
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_EQ(unit->getFreezePatcher(), nullptr);
+    EXPECT_EQ(recorder->countStreamedBuffers(), 0);
+    root_->processPendingRestarts();
+    for (int64_t block = 0; block < 3; ++block) {
+        root_->setOfflinePosition(block * testing::kChannelFrames);
+        root_->process();
+    }
+    EXPECT_FLOAT_EQ(outputBus()->getOutputs(0)[0][testing::kChannelFrames - 1], 1.0f * 0.5f * 0.25f);
+    EXPECT_GT(plugins_[0]->countProcessCalls(), firstCalls);
+    root_->setOfflineMode(false);
+    unit->setSource(source_);
 }
 
 TEST_F(VstChannelFreezeTest, TheFreezePatcherFollowsTheInsertOfTheFreezePosition)

@@ -8,9 +8,12 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocesssynth.h"
 
+#include "audio/streams/audiostream.h"
+#include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
@@ -121,10 +124,20 @@ TEST_F(VstInstrumentFreezeTest, TheConnectedOutputIsRenderedIntoItsFrozenFile)
         ASSERT_EQ(frames[size_t(f * 2)], VstPlugTone::sampleAt(0, f)) << f;
         ASSERT_EQ(frames[size_t(f * 2 + 1)], VstPlugTone::sampleAt(0, f)) << f;
     }
-    // The freeze export bus is gone again and the graph runs after its restart.
-    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
+    // The freeze export bus is gone again: the output's freeze player plays the file in its
+    // place, and the graph runs after its restart.
+    VstOpFreezePlayer* player = VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), player);
+    EXPECT_TRUE(unit->isFrozen());
+    const FNPath frozenFile(ConstString(slot_->getFrozenStream(0).c_str()), kFile);
+    EXPECT_TRUE(player->getFilePath()->isEqual(&frozenFile));
+    EXPECT_TRUE(player->getStream()->isValid());
     EXPECT_TRUE(freeze->getBusses().empty());
     EXPECT_FALSE(root_->isStopped());
+    slot_->setFrozenStream(0, "");
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

@@ -1,0 +1,386 @@
+// Tests of VstOpFreezePlayer and the disk preloader: loading along playback slices, silence
+// outside the file, channel-count mismatches, refreshing after the slices change, relocating a
+// moved file, the older class names, storing, and the recorder's streamed buffers.
+#include "vstprocessor/vstopfreezeplayer.h"
+
+#include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vsttimebuffer.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audiofile/audiofile.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "storage/fnpath.h"
+#include "transport/teternaltransformer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Sample of channel c at file frame f: exact in 32-bit floats, and it shows where it came from.
+float sampleOf(int32_t channel, int64_t frame)
+{
+    return static_cast<float>(channel * 10000 + frame + 1) / 65536.0f;
+}
+
+bool writeWave(const std::string& path, int32_t channels, int64_t frames)
+{
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> data(static_cast<size_t>(frames * channels));
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c)
+            data[static_cast<size_t>(f * channels + c)] = sampleOf(c, f);
+    const bool written = sf_writef_float(file, data.data(), frames) == frames;
+    sf_close(file);
+    return written;
+}
+
+FNPath pathOf(const std::string& text, uint16_t kind = kFile)
+{
+    return FNPath(ConstString(text.c_str()), kind);
+}
+
+// A playback mapping given as a fixed list of slices in samples, for every request.
+class FixedSlices : public CmObject, public IEternalTransformer
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IEternalTransformer>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    void resync(bool) override {}
+    int32_t getChangeCount() override { return generation; }
+    bool getProjectSlices(double from, double to, const TTimeDomain&, TProjectSlices& out) override
+    {
+        for (const TProjectSlice& slice : slices)
+            out.add(slice);
+        return true;
+    }
+    double eternalToProject(double engineTime, const TTimeDomain&) override { return engineTime; }
+    void notifyLocateTarget(TTime&) override {}
+    void notifyBoundaryPassed() override {}
+    double getSegmentStart(const TTimeDomain&) override { return 0.0; }
+    double getSegmentEnd(const TTimeDomain&) override { return -1.0; }
+    void notifyJogPosition(TTime&) override {}
+    void mapExternalTime(TTime&) override {}
+    bool skipToNextSegment() override { return false; }
+
+    std::vector<TProjectSlice> slices;
+    int32_t generation = 1;
+};
+
+class VstOpFreezePlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installOptAudioprimitives();
+        folder_ = ::testing::TempDir() + "freezeplayer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        TEternalToProjectTransformer::instance()->setTransformer(nullptr);
+        std::filesystem::remove_all(folder_);
+        releaseOptAudioprimitives();
+    }
+
+    // A player over a new file of the channels and frames.
+    IPtr<VstOpFreezePlayer> playerOver(int32_t channels, int64_t frames, const std::string& name = "frozen.wav")
+    {
+        const std::string path = folder_ + "/" + name;
+        EXPECT_TRUE(writeWave(path, channels, frames));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+        EXPECT_TRUE(file->isValid());
+        auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", file.get()));
+        player->setSampleRate(48000.0);
+        return player;
+    }
+
+    void useSlices(const std::vector<TProjectSlice>& slices)
+    {
+        mapping_ = IPtr<FixedSlices>::adopt(new FixedSlices());
+        mapping_->slices = slices;
+        TEternalToProjectTransformer::instance()->setTransformer(mapping_.get());
+    }
+
+    std::string folder_;
+    IPtr<FixedSlices> mapping_;
+};
+
+TEST_F(VstOpFreezePlayerTest, ACycleWrappingInsideOneLoadReadsTheEndAndThenTheStartWithoutAGap)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 4000);
+    // Playback 1900..2100 plays the cycle's end 1900..2000, then its start 1000..1100.
+    useSlices({TProjectSlice(1900.0, 2000.0, 0.0), TProjectSlice(1000.0, 1100.0, 1000.0)});
+    std::vector<float> left(200, -1.0f);
+    std::vector<float> right(200, -1.0f);
+    float* buffers[] = {left.data(), right.data()};
+    ASSERT_EQ(player->load(1900, 200, 2, buffers), 0);
+    for (int32_t i = 0; i < 200; ++i) {
+        const int64_t frame = i < 100 ? 1900 + i : 1000 + (i - 100);
+        ASSERT_EQ(left[size_t(i)], sampleOf(0, frame)) << i;
+        ASSERT_EQ(right[size_t(i)], sampleOf(1, frame)) << i;
+    }
+}
+
+TEST_F(VstOpFreezePlayerTest, MonoAndWideFilesAreReadIntoTheirChannels)
+{
+    for (int32_t channels : {1, 6}) {
+        IPtr<VstOpFreezePlayer> player = playerOver(channels, 1000, "wide" + std::to_string(channels) + ".wav");
+        std::vector<std::vector<float>> data(size_t(channels), std::vector<float>(64, -1.0f));
+        std::vector<float*> buffers;
+        for (auto& channel : data)
+            buffers.push_back(channel.data());
+        ASSERT_EQ(player->load(300, 64, channels, buffers.data()), 0) << channels;
+        for (int32_t c = 0; c < channels; ++c)
+            for (int32_t i = 0; i < 64; ++i)
+                ASSERT_EQ(data[size_t(c)][size_t(i)], sampleOf(c, 300 + i)) << channels << " " << c << " " << i;
+    }
+}
+
+TEST_F(VstOpFreezePlayerTest, AnotherChannelCountGivesSilenceAndAFailure)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 1000);
+    std::vector<std::vector<float>> data(6, std::vector<float>(64, -1.0f));
+    std::vector<float*> buffers;
+    for (auto& channel : data)
+        buffers.push_back(channel.data());
+    EXPECT_LT(player->load(0, 64, 6, buffers.data()), 0);
+    for (const auto& channel : data)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
+
+    auto empty = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Empty", nullptr));
+    std::vector<float> mono(64, -1.0f);
+    float* one[] = {mono.data()};
+    EXPECT_LT(empty->load(0, 64, 1, one), 0);
+    EXPECT_EQ(mono[10], 0.0f);
+}
+
+TEST_F(VstOpFreezePlayerTest, FramesBeforeTheFileAndPastItsEndAreSilenceNotAFailure)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 1000);
+    std::vector<float> mono(200, -1.0f);
+    float* one[] = {mono.data()};
+    // The last 50 frames of the file, then 150 frames past its end.
+    ASSERT_EQ(player->load(950, 200, 1, one), 0);
+    for (int32_t i = 0; i < 50; ++i)
+        ASSERT_EQ(mono[size_t(i)], sampleOf(0, 950 + i)) << i;
+    for (int32_t i = 50; i < 200; ++i)
+        ASSERT_EQ(mono[size_t(i)], 0.0f) << i;
+    // A pre-roll before the project start.
+    std::fill(mono.begin(), mono.end(), -1.0f);
+    ASSERT_EQ(player->load(-100, 200, 1, one), 0);
+    for (int32_t i = 0; i < 100; ++i)
+        ASSERT_EQ(mono[size_t(i)], 0.0f) << i;
+    for (int32_t i = 100; i < 200; ++i)
+        ASSERT_EQ(mono[size_t(i)], sampleOf(0, i - 100)) << i;
+}
+
+TEST_F(VstOpFreezePlayerTest, ReleasingTheAccessorClosesTheFileUntilTheNextLoad)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 1000);
+    std::vector<float> mono(64);
+    float* one[] = {mono.data()};
+    ASSERT_EQ(player->load(0, 64, 1, one), 0);
+    EXPECT_TRUE(player->hasAccessor());
+    player->releaseAccessor();
+    EXPECT_FALSE(player->hasAccessor());
+    ASSERT_EQ(player->load(64, 64, 1, one), 0);
+    EXPECT_EQ(mono[0], sampleOf(0, 64));
+}
+
+TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePreloadTime)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 1000);
+    ASSERT_EQ(VSTRecorder::instance(), nullptr);
+    EXPECT_FALSE(player->startStreaming());
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.5);
+    ASSERT_TRUE(player->startStreaming());
+    EXPECT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
+    EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), 24000);
+    // Once in the list, however often it starts.
+    ASSERT_TRUE(player->startStreaming());
+    EXPECT_EQ(recorder->countStreamedBuffers(), 1);
+    EXPECT_TRUE(recorder->isPreloadThreadRunning());
+    VstOpFreezePlayer::stopStreaming(player.get());
+    EXPECT_EQ(recorder->countStreamedBuffers(), 0);
+    EXPECT_FALSE(recorder->isPreloadThreadRunning());
+    VstOpFreezePlayer::stopStreaming(nullptr);
+}
+
+TEST_F(VstOpFreezePlayerTest, APlayerThatGoesIsForgottenByThePreloader)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    {
+        IPtr<VstOpFreezePlayer> player = playerOver(1, 1000);
+        ASSERT_TRUE(player->startStreaming());
+        ASSERT_EQ(recorder->countStreamedBuffers(), 1);
+    }
+    EXPECT_EQ(recorder->countStreamedBuffers(), 0);
+    recorder->preload(0);
+}
+
+TEST_F(VstOpFreezePlayerTest, APreloadPassFillsHalfARingAheadAndThenOnlyWhatIsMissing)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
+    ASSERT_TRUE(player->startStreaming());
+    VSTTimeBuffer& buffer = player->getTimeBuffer();
+    ASSERT_EQ(buffer.getCapacity(), 4800);
+    recorder->preload(1000);
+    int64_t start = 0;
+    int64_t end = 0;
+    buffer.getRange(start, end);
+    EXPECT_EQ(start, 1000);
+    EXPECT_EQ(end, 1000 + 2400);
+    std::vector<float> mono(64);
+    float* one[] = {mono.data()};
+    ASSERT_TRUE(buffer.read(1000, 1064, one));
+    EXPECT_EQ(mono[0], sampleOf(0, 1000));
+    // Moving on extends the range at its end and keeps what lies behind.
+    recorder->preload(2000);
+    buffer.getRange(start, end);
+    EXPECT_EQ(start, 1000);
+    EXPECT_EQ(end, 2000 + 2400);
+    ASSERT_TRUE(buffer.read(4000, 4064, one));
+    EXPECT_EQ(mono[63], sampleOf(0, 4063));
+    // A jump outside the range loads it anew.
+    recorder->preload(20000);
+    buffer.getRange(start, end);
+    EXPECT_EQ(start, 20000);
+    EXPECT_EQ(end, 22400);
+    VstOpFreezePlayer::stopStreaming(player.get());
+}
+
+TEST_F(VstOpFreezePlayerTest, TheBufferIsLoadedAgainOnlyWhenTheSlicesChanged)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
+    useSlices({TProjectSlice(0.0, 100000.0, 0.0)});
+    ASSERT_TRUE(player->startStreaming());
+    EXPECT_FALSE(player->refresh(0, 2400, false)) << "nothing held yet";
+    ASSERT_TRUE(player->getTimeBuffer().request(0, 2400));
+    EXPECT_TRUE(player->refresh(0, 2400, false)) << "the first generation seen";
+    EXPECT_FALSE(player->refresh(0, 2400, false));
+    // The loop moved: the held samples now belong elsewhere and are read again.
+    mapping_->slices = {TProjectSlice(10000.0, 110000.0, -10000.0)};
+    mapping_->generation += 1;
+    EXPECT_TRUE(player->refresh(0, 2400, false));
+    std::vector<float> mono(64);
+    float* one[] = {mono.data()};
+    int64_t start = 0;
+    int64_t end = 0;
+    player->getTimeBuffer().getRange(start, end);
+    ASSERT_TRUE(player->getTimeBuffer().read(start, start + 64, one));
+    EXPECT_EQ(mono[0], sampleOf(0, 10000 + start));
+    VstOpFreezePlayer::stopStreaming(player.get());
+}
+
+TEST_F(VstOpFreezePlayerTest, RelocatingFindsAMovedFileInTheFreezeFolderOfTheNewPlace)
+{
+    const std::string oldFolder = folder_ + "/old";
+    const std::string newFolder = folder_ + "/new";
+    std::filesystem::create_directories(oldFolder);
+    std::filesystem::create_directories(newFolder + "/Freeze");
+    ASSERT_TRUE(writeWave(oldFolder + "/Audio 01.wav", 1, 500));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(oldFolder + "/Audio 01.wav")));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Audio 01", file.get()));
+    const FNPath newPlace = pathOf(newFolder, kFolder);
+
+    // Still in place: nothing changes.
+    EXPECT_TRUE(player->relocate(&newPlace));
+    String path;
+    player->getFilePath()->getFullPath(path);
+    EXPECT_NE(std::string(path.text8()).find("old"), std::string::npos);
+
+    std::filesystem::rename(oldFolder + "/Audio 01.wav", newFolder + "/Freeze/Audio 01.wav");
+    file->setPath(pathOf(oldFolder + "/Audio 01.wav"));
+    ASSERT_FALSE(file->isValid());
+    const FNPath oldPlace = pathOf(oldFolder, kFolder);
+    EXPECT_FALSE(player->relocate(&oldPlace)) << "no Freeze folder there";
+    EXPECT_TRUE(player->relocate(&newPlace));
+    EXPECT_TRUE(file->isValid());
+    player->getFilePath()->getFullPath(path);
+    EXPECT_NE(std::string(path.text8()).find("new"), std::string::npos);
+
+    auto none = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("None", nullptr));
+    EXPECT_FALSE(none->relocate(&newPlace));
+    EXPECT_EQ(none->getFilePath(), nullptr);
+}
+
+TEST_F(VstOpFreezePlayerTest, OlderClassNamesMakeAFreezePlayer)
+{
+    for (const char* name : {"VstOpFreezePlayer", "AOpFreezePlayer", "AOpChannelFreezePlayer"}) {
+        FUnknown* made = ClassFactory::instance()->createInstanceByName(name);
+        ASSERT_NE(made, nullptr) << name;
+        auto* bus = static_cast<VstOpBus*>(made);
+        EXPECT_TRUE(bus->isTypeOf("VstOpFreezePlayer")) << name;
+        EXPECT_STREQ(bus->getMetaClass()->className, "VstOpFreezePlayer") << name;
+        EXPECT_EQ(static_cast<VstOpFreezePlayer*>(bus)->getStream(), nullptr);
+        bus->release();
+    }
+}
+
+TEST_F(VstOpFreezePlayerTest, TheStreamIsStoredAndRestoredWithTheBus)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 100);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(player->store(*attributes));
+    auto restored = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    ASSERT_TRUE(restored->restore(*attributes));
+    ASSERT_NE(restored->getStream(), nullptr);
+    EXPECT_TRUE(restored->getStream()->isValid());
+    EXPECT_EQ(restored->getStream()->getChannelCount(), 2);
+    EXPECT_TRUE(restored->getFilePath()->isEqual(player->getFilePath()));
+
+    auto empty = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Empty", nullptr));
+    auto without = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(empty->store(*without));
+    EXPECT_FALSE(restored->restore(*without));
+}
+
+TEST_F(VstOpFreezePlayerTest, ATemporaryFreezeFileGoesWithItsLastHolder)
+{
+    const std::string path = folder_ + "/temporary.wav";
+    ASSERT_TRUE(writeWave(path, 1, 100));
+    {
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+        auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Temporary", file.get()));
+        player->setTemporaryFileFlag(true);
+        player->setTemporaryFileFlag(false);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    {
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+        auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Temporary", file.get()));
+        player->setTemporaryFileFlag(true);
+        EXPECT_TRUE(std::filesystem::exists(path)) << "the player still holds it";
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace
+} // namespace vorn

@@ -754,6 +754,15 @@ FRegistryBackup::FRegistryBackup(const char16_t* name) : name_(name)
     }
 }
 
+FPath* FRegistryBackup::getBackupPath(const FPath* path) const
+{
+    if (!path)
+        return nullptr;
+    auto* out = new FPath;
+    backupPath(*path, *out);
+    return out;
+}
+
 void FRegistryBackup::backupPath(const FPath& path, FPath& out) const
 {
     out.assign(path);

@@ -137,12 +137,13 @@ public:
     bool restore(int32_t root, const FPath& path);
 
     const String& getName() const { return name_; }
+    // A new path (the caller's reference) of the backup value for the location; null for null.
+    FPath* getBackupPath(const FPath* path) const;
 
 protected:
     ~FRegistryBackup() override = default;
 
 private:
-    // The path of the backup value for the path.
     void backupPath(const FPath& path, FPath& out) const;
 
     String name_;

@@ -1,10 +1,12 @@
-// The grouped value selector: its rows and their colours, the clicks that choose rows, the
-// recent combinations in the user defaults, and the controller that builds and sizes the list.
+// The grouped value selector: its rows with their colours and icons, the clicks that choose rows,
+// the recent combinations in the user defaults, the controller that builds and sizes the list,
+// and the pop-up that shows it.
 #include "gui/controls/ugroupvalueselector.h"
 
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "gui/app/ukeycode.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/os/win/udrawport.h"
@@ -12,6 +14,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
+#include "gui/skin/uskinbitmapfill.h"
 #include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 
@@ -29,6 +32,12 @@ constexpr uint8_t kSpaceKey = 7;
 constexpr int32_t kDataFont = 5;
 constexpr int32_t kSmallDataFont = 6;
 constexpr int32_t kTitleColour = 1;
+constexpr int32_t kSelectionFillWidth = 256;
+constexpr int32_t kSelectionFillHeight = 30;
+constexpr float kSelectionOpacity = 0.375f;
+// The square and the highlight leave this much of the cell at the top and at the bottom.
+constexpr int32_t kTopInset = 3;
+constexpr int32_t kBottomInset = 2;
 
 GroupValueSelectorDef* gCurrent = nullptr;
 
@@ -62,7 +71,7 @@ UColor skinColor(const UScheme& scheme, const char* name, int32_t standardIndex)
 // ---- GroupValueRow ----
 
 GroupValueRow::GroupValueRow(IGroupValueAccessor* accessor, Kind kind, const String& name, const String& title, bool chosen)
-    : accessor_(accessor), kind_(kind), name_(name), title_(title), chosen_(chosen)
+    : accessor_(accessor), kind_(kind), name_(name), title_(title), chosen_(chosen), icon_(accessor->getRowIcon(name))
 {
 }
 
@@ -89,8 +98,15 @@ UColor GroupValueRow::getColor(const UScheme& scheme) const
 void GroupValueRow::draw(UDrawPort& port, const UScheme& scheme, const URect& cell) const
 {
     const int32_t side = cell.getHeight();
+    const URect square(cell.left, cell.top + kTopInset, cell.left + side, cell.bottom - kBottomInset);
     port.setBrush(UBrush(getColor(scheme)));
-    port.fillRect(URect(cell.left, cell.top + 3, cell.left + side, cell.bottom - 2));
+    port.fillRect(square);
+    if (icon_ && icon_->isTypeOf("UBitmap", true)) {
+        auto* icon = static_cast<UBitmap*>(icon_.get());
+        const int32_t left = square.left + (square.getWidth() - icon->getWidth()) / 2;
+        const int32_t top = square.top + (square.getHeight() - icon->getHeight()) / 2;
+        port.drawBitmapAt(icon, UPoint(left, top), 0);
+    }
     UFont font(scheme.getFont(kind_ == kRecent ? kSmallDataFont : kDataFont));
     font.setColor(UColor(kTitleColour));
     port.setFont(font);
@@ -204,6 +220,29 @@ void GroupValueSelectorDef::setMatrixView(UMatrixView* view)
         description->getInteger("MediaTypeRowHeight", rowHeight_);
     view->setRowHeight(rowHeight_);
     view->setRowCount(countRows());
+    static const struct
+    {
+        int32_t slot;
+        const char* name;
+    } kColours[] = {
+        {0, "mbCommonMvBackColor"},   {1, "mbCommonMvForeColor"},       {2, "mbCommonMvSelectColor"},
+        {3, "mbCommonMvSelectTextColor"}, {4, "mbCommonMvSortedTextColor"}, {5, "mbCommonMvLine1Color"},
+        {6, "mbCommonMvLine2Color"},  {7, "mbCommonMvFocusColor"},      {10, "mbCommonMvStripedRowColor"},
+    };
+    for (const auto& colour : kColours)
+        setColumnColor(colour.slot, colour.name);
+    selectionFill_ = IPtr<USkinBitmapFill>::adopt(new USkinBitmapFill(
+        Point(kSelectionFillWidth, kSelectionFillHeight), "mbResultMvSelectColor", UColor(19).getRGB(), kSelectionOpacity));
+}
+
+bool GroupValueSelectorDef::drawSelection(UDrawPort& port, const URect& rect, int32_t row)
+{
+    if (!selectionFill_)
+        return false;
+    const URect over(rect.left + rowHeight_, rect.top + kTopInset, rect.right, rect.bottom - kBottomInset);
+    if (!over.isEmpty())
+        port.drawBitmap(selectionFill_, URect(0, 0, kSelectionFillWidth, kSelectionFillHeight), over, 0);
+    return true;
 }
 
 int32_t GroupValueSelectorDef::getWidestRow() const
@@ -351,6 +390,54 @@ void GroupValueSelectorController::viewsCreated(UView* top, FTagNode* templateEl
     const int32_t width = std::max(definition->getWidestRow() + kExtraWidth, kMinimumWidth);
     const int32_t height = view_->getRowCount() * view_->getRowHeight() + border;
     view_->setFrame(URect(frame.left, frame.top, frame.left + width, frame.top + height), true);
+}
+
+// ---- GroupValueSelectorPopup ----
+
+bool GroupValueSelectorPopup::popup(const char* templateName, const UPoint& where, uint32_t style)
+{
+    if (UMatrixPopupSelector::getOpenPopup())
+        return false;
+    UIWizard* wizard = UIWizard::getGlobal();
+    auto controller = IPtr<GroupValueSelectorController>::adopt(new GroupValueSelectorController(accessor_));
+    IPtr<UView> top = IPtr<UView>::adopt(wizard ? wizard->createView(templateName, controller) : nullptr);
+    IPtr<UMatrixView> list(controller->getMatrixView());
+    if (!top || !list || !list->getParent())
+        return false;
+    // The selector shows the list alone: it leaves the template's views for the pop-up.
+    list->getParent()->removeView(list);
+    list->release();
+    top = nullptr;
+    UMatrixPopupSelector selector(list, owner_);
+    selector_ = &selector;
+    int32_t row = -1;
+    int32_t column = -1;
+    runPopup(list, this, owner_, nullptr, where, row, column, style);
+    selector_ = nullptr;
+    return true;
+}
+
+bool GroupValueSelectorPopup::findCell(const UPoint& point, int32_t& row, int32_t& column)
+{
+    return selector_ && selector_->findCell(point, row, column);
+}
+
+void GroupValueSelectorPopup::highlightCell(int32_t row, int32_t column, bool on)
+{
+    if (selector_)
+        selector_->highlightCell(row, column, on);
+}
+
+bool GroupValueSelectorPopup::getSelection(int32_t& row, int32_t& column)
+{
+    return selector_ && selector_->getSelection(row, column);
+}
+
+bool GroupValueSelectorPopup::handleClick(const UPoint& point)
+{
+    if (selector_)
+        selector_->getMatrixView()->mouseDown(point);
+    return true;
 }
 
 } // namespace vorn

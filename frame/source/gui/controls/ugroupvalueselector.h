@@ -1,9 +1,10 @@
-// IGroupValueAccessor, GroupValueRow, GroupValueSelectorDef and GroupValueSelectorController: a
-// list in a pop-up with which the user picks a set of values out of a group, with an "all" row
-// and the recently used combinations.
+// IGroupValueAccessor, GroupValueRow, GroupValueSelectorDef, GroupValueSelectorController and
+// GroupValueSelectorPopup: a list in a pop-up with which the user picks a set of values out of a
+// group, with an "all" row and the recently used combinations.
 #pragma once
 
 #include "base/fstring.h"
+#include "gui/controls/upopupselector.h"
 #include "gui/matrix/umatrixdef.h"
 #include "gui/values/fcontroller.h"
 
@@ -13,8 +14,10 @@
 
 namespace vorn {
 
+class UMatrixPopupSelector;
 class UMatrixView;
 class UScheme;
+class USkinBitmapFill;
 
 // What the owner of the values offers the selector; not reference counted, it outlives the
 // selector. The value objects' integers are non-zero while chosen.
@@ -43,7 +46,8 @@ public:
     virtual String getDefaultsSection() = 0;
 };
 
-// One row of the selector: the "all" row, a recent combination or a value.
+// One row of the selector: the "all" row, a recent combination or a value, with the icon the
+// accessor gives for its name (retained while the row lives).
 class GroupValueRow
 {
 public:
@@ -67,8 +71,10 @@ public:
     void apply();
     // The row height plus the title's width in the row's font.
     int32_t getWidth(const UScheme& scheme, int32_t rowHeight) const;
-    // The colour square, the title right of it.
+    // The colour square with the icon (a bitmap) centred in it, the title right of it.
     void draw(UDrawPort& port, const UScheme& scheme, const URect& cell) const;
+    // Null when the row has no icon.
+    CmObject* getIcon() const { return icon_; }
     // The square's colour, normal or chosen, from the skin colours.
     UColor getColor(const UScheme& scheme) const;
 
@@ -78,6 +84,7 @@ private:
     String name_;
     String title_;
     bool chosen_;
+    IPtr<CmObject> icon_;
 };
 
 // The rows of the selector's list. Setting its view loads the recent combinations and builds
@@ -95,6 +102,9 @@ public:
 
     void setMatrixView(UMatrixView* view) override;
     bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
+    // The selection highlight: the skin's "mbResultMvSelectColor" at three eighths opacity over
+    // the row right of its square.
+    bool drawSelection(UDrawPort& port, const URect& rect, int32_t row) override;
     // A press on a row is a click on it.
     bool cellHit(int32_t row, int32_t column, bool byMouse) override;
     // The space key clicks the focus row.
@@ -132,6 +142,7 @@ private:
     int32_t secondDivider_ = 0;
     std::vector<String> recent_;
     int32_t rowHeight_ = kDefaultRowHeight;
+    IPtr<USkinBitmapFill> selectionFill_;
 };
 
 // Serves the pop-up's skin template: the list for the element "GroupValueSelector", sized to its
@@ -160,6 +171,37 @@ protected:
 private:
     IGroupValueAccessor* accessor_;
     UMatrixView* view_ = nullptr;
+};
+
+// Opens the selector as a pop-up: the skin template built for a temporary
+// GroupValueSelectorController over the accessor, its list shown at a screen point. Clicks on rows
+// choose as the list's clicks do and keep the pop-up open, so that several values can be toggled;
+// Return, Escape, a click outside or deactivation close it, and the choice is then written to the
+// accessor. The accessor and the owner outlive the pop-up. GUI thread only.
+class GroupValueSelectorPopup : public UPopupSelector
+{
+public:
+    // owner: the control that opens the pop-up (may be null).
+    GroupValueSelectorPopup(IGroupValueAccessor* accessor, UView* owner) : accessor_(accessor), owner_(owner) {}
+    GroupValueSelectorPopup(const GroupValueSelectorPopup&) = delete;
+    GroupValueSelectorPopup& operator=(const GroupValueSelectorPopup&) = delete;
+
+    // Runs the pop-up until it closes; true then, the choice applied. False, nothing shown or
+    // changed, when the template builds no "GroupValueSelector" list or another selector pop-up
+    // is open.
+    bool popup(const char* templateName, const UPoint& where, uint32_t style);
+
+    // Passed on to the selector of the list while the pop-up runs; nothing otherwise.
+    bool findCell(const UPoint& point, int32_t& row, int32_t& column) override;
+    void highlightCell(int32_t row, int32_t column, bool on) override;
+    bool getSelection(int32_t& row, int32_t& column) override;
+    // A click on the list goes to the list, which chooses the row; always consumed.
+    bool handleClick(const UPoint& point) override;
+
+private:
+    IGroupValueAccessor* accessor_;
+    UView* owner_;
+    UMatrixPopupSelector* selector_ = nullptr;
 };
 
 } // namespace vorn

@@ -3,15 +3,23 @@
 
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
+#include "collect/fmemorystream.h"
+#include "collect/fmessage.h"
+#include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/ghtmlbrowser.h"
+#include "gui/menus/umenu.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/values/fcontroller.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fxmldocument.h"
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace vorn {
 
@@ -47,6 +55,33 @@ std::u16string utf16(const std::string& utf8)
     String text;
     text.assignUtf8(utf8.c_str());
     return text.text16() ? std::u16string(text.text16()) : std::u16string();
+}
+
+// The user's interface language code; empty for "us", whose files carry no suffix.
+std::string languageSuffix()
+{
+    const std::string code =
+        UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
+    return code == "us" ? std::string() : code;
+}
+
+bool nativeExists(const std::string& path, bool folder)
+{
+    struct stat info = {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode));
+}
+
+std::string attributeOf(const Xml::Element& element, const char* name)
+{
+    Xml::Attribute* attribute = element.findAttribute(ConstString(name));
+    return attribute ? std::string(attribute->getValue().text8()) : std::string();
+}
+
+String fromUtf8(const std::string& utf8)
+{
+    String text;
+    text.assignUtf8(utf8.c_str());
+    return text;
 }
 
 bool releaseHelp()
@@ -93,7 +128,9 @@ bool UOnlineHelp::loadHelpMap(const FNPath& folder)
     if (!in)
         return false;
     help.folder_ = IPtr<FNPath>::adopt(new FNPath(folder));
+    // A new map brings its own help files: the numbers of its topics count from its first one.
     help.map_.clear();
+    help.files_.clear();
     std::string line;
     while (std::getline(in, line)) {
         // Blanks and line ends at the start of a line are skipped; so is a carriage return at
@@ -124,7 +161,20 @@ bool UOnlineHelp::loadHelpMap(const FNPath& folder)
             help.files_.empty() ? value : "[" + std::to_string(help.files_.size() - 1) + "]" + value;
         help.map_.emplace(key, stored);
     }
+    help.localiseFiles();
     return true;
+}
+
+void UOnlineHelp::localiseFiles()
+{
+    const std::string suffix = languageSuffix();
+    const std::string folder = folder_ ? nativeText(*folder_) : std::string();
+    if (suffix.empty() || folder.empty())
+        return;
+    for (std::string& file : files_) {
+        if (nativeExists(folder + "/" + file + "_" + suffix, true))
+            file += "_" + suffix;
+    }
 }
 
 std::string UOnlineHelp::getTopic(const char* locator) const
@@ -175,8 +225,12 @@ bool UOnlineHelp::showHelp(const char* locator)
 bool UOnlineHelp::openDocumentation(const char* fileName, const FNPath* folder, bool silent)
 {
     const FNPath place = folder ? *folder : FNPath(ConstString(u"documentation"), getProgramFolder(), kFolder);
-    const std::string path =
-        nativeText(place) + "/" + (fileName ? fileName : "") + "." + pdfFileType().getExtension().text8();
+    const std::string base = nativeText(place) + "/" + (fileName ? fileName : "");
+    const std::string extension = std::string(".") + pdfFileType().getExtension().text8();
+    const std::string suffix = languageSuffix();
+    std::string path = base + (suffix.empty() ? "" : "_" + suffix) + extension;
+    if (!suffix.empty() && !nativeExists(path, false))
+        path = base + extension;
     String native;
     native.assignUtf8(path.c_str());
     IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(native, kFile));
@@ -188,6 +242,84 @@ bool UOnlineHelp::openDocumentation(const char* fileName, const FNPath* folder, 
     if (silent)
         return true;
     return FNFileSystem::instance().openDocument(native);
+}
+
+bool UOnlineHelp::loadDocumentation(const FNPath* listFile, IController* tester)
+{
+    if (!docs_.empty() || !listFile)
+        return false;
+    const std::string file = nativeText(*listFile);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > size_t(INT32_MAX))
+        return false;
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(text.data(), int32_t(text.size())));
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document());
+    if (!document->load(stream->getIBStream()) || !document->getRoot())
+        return false;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    const std::string language =
+        UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
+    Xml::Element* root = document->getRoot();
+    for (int32_t i = 0; i < root->countChildren(); ++i) {
+        auto* doc = dynamic_cast<Xml::Element*>(root->childAt(i));
+        if (!doc || doc->getName().compare(ConstString("doc")) != 0)
+            continue;
+        std::string path = attributeOf(*doc, "file");
+        std::string title = attributeOf(*doc, "title");
+        if (path.empty() || title.empty())
+            continue;
+        const std::string condition = attributeOf(*doc, "condition");
+        if (!condition.empty() && (!tester || !tester->testCondition(condition.c_str())))
+            continue;
+        path = folder + path;
+        for (int32_t k = 0; k < doc->countChildren(); ++k) {
+            auto* translation = dynamic_cast<Xml::Element*>(doc->childAt(k));
+            if (!translation || translation->getName().compare(ConstString("translation")) != 0 ||
+                attributeOf(*translation, "id") != language)
+                continue;
+            const std::string translated = folder + attributeOf(*translation, "file");
+            if (attributeOf(*translation, "file").empty() || !nativeExists(translated, false))
+                continue;
+            path = translated;
+            if (const std::string retitled = attributeOf(*translation, "title"); !retitled.empty())
+                title = retitled;
+        }
+        docs_.push_back(IPtr<UDocumentationEntry>::adopt(new UDocumentationEntry(fromUtf8(title), fromUtf8(path))));
+    }
+    return true;
+}
+
+const UDocumentationEntry* UOnlineHelp::getDocumentation(int32_t index) const
+{
+    return index >= 0 && index < countDocumentation() ? docs_[size_t(index)].get() : nullptr;
+}
+
+UMenu* UOnlineHelp::createDocumentationMenu(const FNPath* listFile, IController* tester)
+{
+    loadDocumentation(listFile, tester);
+    if (docs_.empty())
+        return nullptr;
+    auto* menu = new UMenu(String(UTranslator::translateText(u"Documentation")));
+    for (int32_t i = 0; i < countDocumentation(); ++i)
+        menu->appendItem(docs_[size_t(i)]->getTitle().text16(), i, this);
+    return menu;
+}
+
+int64_t UOnlineHelp::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("MenuCanSelect"))
+        return 100;
+    if (!message->isId("MenuSelect"))
+        return 0;
+    const UDocumentationEntry* entry = getDocumentation(int32_t(message->getInt("Tag")));
+    if (!entry || !FNFileSystem::instance().openDocument(entry->getPath()))
+        alert(UTranslator::translateText(kNoManual));
+    return 1;
 }
 
 } // namespace vorn

@@ -1,16 +1,32 @@
-// Custom part lists: the parts and their collection with storing, the template list, and the
-// controllers that add, remove and replace parts as the user edits their values.
+// Custom part lists: the parts and their collection with storing, the template list with its
+// name images, and the controllers that build the part views and add, remove and replace parts
+// as the user edits their values.
 #include "gui/view/ucustompart.h"
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/ufont.h"
+#include "gui/graphics/uoffscreen.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/menus/umenu.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/skin/ftagnode.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/ucustompartviews.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <set>
+#include <string>
 
 namespace vorn {
 
@@ -76,7 +92,7 @@ bool CustomPartCollection::insertPart(CustomPart* part, int32_t index)
     const int32_t at = index < 0 || index > parts_.count() ? parts_.count() : index;
     if (!parts_.insertAt(at, part))
         return false;
-    changed(kMsgChanged);
+    deferUpdate(kMsgChanged);
     return true;
 }
 
@@ -86,18 +102,22 @@ bool CustomPartCollection::removePart(CustomPart* part)
         return false;
     IPtr<CustomPart> keep(part);
     parts_.remove(part);
-    changed(kMsgChanged);
+    deferUpdate(kMsgChanged);
     return true;
 }
 
 bool CustomPartCollection::movePart(CustomPart* part, int32_t index)
 {
-    if (!part || parts_.indexOfObject(part) < 0)
+    const int32_t from = part ? parts_.indexOfObject(part) : -1;
+    if (from < 0)
         return false;
+    const int32_t to = std::clamp(index, 0, parts_.count() - 1);
+    if (to == from)
+        return true;
     IPtr<CustomPart> keep(part);
     parts_.remove(part);
-    parts_.insertAt(std::clamp(index, 0, parts_.count()), part);
-    changed(kMsgChanged);
+    parts_.insertAt(to, part);
+    deferUpdate(kMsgChanged);
     return true;
 }
 
@@ -118,14 +138,16 @@ bool CustomPartCollection::restore(const FAttributes& attributes)
     parts_.removeAll();
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("parts");
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* part = source.getNextObject("parts", "CustomPart");
-        if (!part)
-            break;
-        parts_.append(part);
-        part->release();
+    // The list bounds the count: a stored count may claim more entries than there are.
+    const int32_t entries = std::min(count, source.getListCount("parts"));
+    for (int32_t i = 0; i < entries; ++i) {
+        // An entry of another class is skipped; the position moves on past it.
+        if (CmObject* part = source.getNextObject("parts", "CustomPart")) {
+            parts_.append(part);
+            part->release();
+        }
     }
-    changed(kMsgChanged);
+    deferUpdate(kMsgChanged);
     return true;
 }
 
@@ -179,6 +201,31 @@ int32_t CustomPartTemplates::indexOfIdentifier(int32_t identifier)
     return found == templates_.end() ? -1 : int32_t(found - templates_.begin());
 }
 
+UBitmap* CustomPartTemplates::renderName(CustomPart* part)
+{
+    if (!part)
+        return nullptr;
+    constexpr int32_t kFontSize = 12;
+    constexpr int32_t kMargin = 4;
+    const UFont font(nullptr, kFontSize);
+    const String name(UTranslator::translateText(part->getName().text16()));
+    const int32_t width = getStringWidthWithFont(font, name.text16()) + 2 * kMargin;
+    auto* bitmap = new (std::nothrow) UDIBitmap(Point(width, kFontSize + 2 * kMargin), 32);
+    if (!bitmap || !bitmap->hasPixels()) {
+        if (bitmap)
+            bitmap->release();
+        return nullptr;
+    }
+    bitmap->fill(UColor(uint32_t(0xFFFFFF)));
+    {
+        auto offscreen = IPtr<UOffscreen>::adopt(new UOffscreen(bitmap, nullptr));
+        UDrawPort port(nullptr, offscreen, URect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
+        port.setFont(font);
+        port.drawStringAt(name.text16(), UPoint(kMargin, kFontSize + kMargin));
+    }
+    return bitmap;
+}
+
 // ---- UCustomPartController ----
 
 UCustomPartController::UCustomPartController(CustomPartCollection* collection, ICustomPartTemplates* templates,
@@ -191,12 +238,14 @@ UCustomPartController::UCustomPartController(CustomPartCollection* collection, I
     FObject::addDependent(collection_, this);
     if (mode_ == kPartRow) {
         addValue(new UValue(), this, kAddPartTag, "addPart");
-        rebuildItems();
+        rebuildParts();
     }
 }
 
 UCustomPartController::~UCustomPartController()
 {
+    if (listView_)
+        FObject::removeDependent(listView_, this);
     items_.clear();
     FObject::removeDependent(collection_, this);
     collection_->release();
@@ -213,7 +262,7 @@ UMenuValue* UCustomPartController::createListValue(const CustomPart* part) const
     auto* menu = new UMenu();
     for (int32_t i = 0; i < templates_->countTemplates(); ++i) {
         IPtr<CustomPart> sample = IPtr<CustomPart>::adopt(templates_->createPart(i));
-        menu->appendItem(sample->getName().text16(), sample->getIdentifier(), nullptr);
+        menu->appendItem(UTranslator::translateText(sample->getName().text16()), sample->getIdentifier(), nullptr);
     }
     auto* value = new UMenuValue(menu, true);
     menu->release();
@@ -221,29 +270,87 @@ UMenuValue* UCustomPartController::createListValue(const CustomPart* part) const
     return value;
 }
 
-void UCustomPartController::rebuildItems()
+UView* UCustomPartController::createView(FTagNode* element, UIDescription* description)
 {
+    auto* node = dynamic_cast<FViewNode*>(element);
+    if (!node)
+        return nullptr;
+    FControlNode* control = FControlNode::cast(node);
+    const std::string className = control ? control->getControlAttribute("class") : std::string(node->getName().text8());
+    if (className != "CustomPartCollection")
+        return nullptr;
+    const URect frame(node->getRect());
+    if (mode_ == kTemplatePalette)
+        return new UCustomPartPalette(frame, this);
+    if (mode_ != kPartRow)
+        return nullptr;
+    if (listView_)
+        FObject::removeDependent(listView_, this);
+    listView_ = new UCustomPartListView(frame, this);
+    listView_->setAttachment(UView::kAttachAll);
+    FObject::addDependent(listView_, this);
+    partTemplate_ = control ? String(control->getControlAttribute("PartTemplate")) : String();
+    margin_ = -1;
+    if (control) {
+        const std::string margin = control->getControlAttribute("PartMargin");
+        char* end = nullptr;
+        const long parsed = std::strtol(margin.c_str(), &end, 10);
+        if (!margin.empty() && end && *end == 0 && parsed >= INT32_MIN && parsed <= INT32_MAX)
+            margin_ = int32_t(parsed);
+    }
+    rebuildParts();
+    return listView_;
+}
+
+void UCustomPartController::rebuildParts()
+{
+    items_.clear();
+    if (listView_)
+        listView_->removeAllViews();
     const int32_t count = collection_->countParts();
     std::set<int32_t> used;
     for (int32_t i = 0; i < count; ++i)
         used.insert(collection_->partAt(i)->getIdentifier());
-    std::vector<IPtr<UCustomPartItemController>> items;
+    int32_t gap = margin_;
+    if (gap < 0) {
+        UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+        gap = scheme ? scheme->getMetric(UScheme::kMargin) : 0;
+    }
+    URect slot;
+    if (listView_ && count > 0) {
+        const int32_t width = std::max(0, (listView_->getWidth() - count * gap) / count);
+        slot = URect(gap, 0, gap + width, listView_->getHeight());
+    }
+    UIWizard* wizard = listView_ ? UIWizard::getGlobal() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         CustomPart* part = collection_->partAt(i);
-        UMenuValue* list = createListValue(part);
+        auto* item = new UCustomPartItemController(this, part, createListValue(part));
+        items_.push_back(IPtr<UCustomPartItemController>::adopt(item));
+        if (!listView_)
+            continue;
+        UView* partView = wizard ? wizard->createView(partTemplate_.text8(), item) : nullptr;
+        if (!partView)
+            return;
+        partView->setObject(ConstString(kCustomPartAttribute), part, UView::kAddReference);
+        partView->setFrame(slot, false);
+        partView->setAttachment(UView::kAttachLeft);
+        listView_->addView(partView);
+        slot = URect(slot.left + gap + slot.getWidth(), slot.top, slot.right + gap + slot.getWidth(), slot.bottom);
+    }
+    for (const IPtr<UCustomPartItemController>& item : items_) {
+        item->getValue("remove")->enable(count > minimumParts_);
+        auto* list = static_cast<UMenuValue*>(item->getValue("list"));
         UMenu* menu = list->getMenu();
         for (int32_t k = 0; menu && k < menu->countItems(); ++k) {
-            UMenuItem* item = menu->getItem(k);
-            if (item->getTag() != part->getIdentifier() && used.count(item->getTag()) != 0)
-                item->setEnabled(false);
+            UMenuItem* entry = menu->getItem(k);
+            if (entry->getTag() != item->getPart()->getIdentifier() && used.count(entry->getTag()) != 0)
+                entry->setEnabled(false);
         }
-        auto* item = new UCustomPartItemController(this, part, list);
-        item->getValue("remove")->enable(count > minimumParts_);
-        items.push_back(IPtr<UCustomPartItemController>::adopt(item));
     }
-    items_.swap(items);
     if (UValue* add = getValue("addPart"))
         add->enable(count < maximumParts_);
+    if (listView_)
+        listView_->invalidate();
 }
 
 bool UCustomPartController::removePart(CustomPart* part)
@@ -267,29 +374,40 @@ bool UCustomPartController::replacePart(CustomPart* part, int32_t identifier)
     return true;
 }
 
+void UCustomPartController::appendNextPart()
+{
+    std::set<int32_t> used;
+    for (int32_t i = 0; i < collection_->countParts(); ++i)
+        used.insert(collection_->partAt(i)->getIdentifier());
+    for (int32_t i = 0; i < templates_->countTemplates(); ++i) {
+        if (used.count(templates_->getIdentifier(i)) == 0) {
+            IPtr<CustomPart> part = IPtr<CustomPart>::adopt(templates_->createPart(i));
+            collection_->insertPart(part, -1);
+            return;
+        }
+    }
+}
+
 void UCustomPartController::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (!changedObject || message != kMsgChanged)
+    if (!changedObject)
+        return;
+    if (changedObject == static_cast<CmObject*>(listView_)) {
+        if (message == kMsgDestroyed)
+            listView_ = nullptr;
+        return;
+    }
+    if (message != kMsgChanged)
         return;
     IPtr<UCustomPartController> self(this);
     if (changedObject->isTypeOf("UValue", true)) {
         auto* value = static_cast<UValue*>(changedObject);
-        if (value->getTag() != kAddPartTag || value->getInt() == 0 || mode_ != kPartRow)
-            return;
-        std::set<int32_t> used;
-        for (int32_t i = 0; i < collection_->countParts(); ++i)
-            used.insert(collection_->partAt(i)->getIdentifier());
-        for (int32_t i = 0; i < templates_->countTemplates(); ++i) {
-            if (used.count(templates_->getIdentifier(i)) == 0) {
-                IPtr<CustomPart> part = IPtr<CustomPart>::adopt(templates_->createPart(i));
-                collection_->insertPart(part, -1);
-                return;
-            }
-        }
+        if (value->getTag() == kAddPartTag && value->getInt() != 0 && mode_ == kPartRow)
+            appendNextPart();
         return;
     }
     if (changedObject == static_cast<CmObject*>(collection_) && mode_ == kPartRow)
-        rebuildItems();
+        rebuildParts();
 }
 
 // ---- UCustomPartItemController ----

@@ -1,6 +1,6 @@
 // CustomPart, CustomPartCollection and CustomPartTemplates: a list of parts the user composes
 // from a fixed set of templates; UCustomPartController and UCustomPartItemController, which
-// turn the user's add, remove and replace edits into changes of the list.
+// turn the user's add, remove and replace edits into changes of the list and build its views.
 #pragma once
 
 #include "base/fstring.h"
@@ -14,6 +14,8 @@
 
 namespace vorn {
 
+class UBitmap;
+class UCustomPartListView;
 class UMenuValue;
 class UView;
 
@@ -43,8 +45,8 @@ private:
     String name_;
 };
 
-// The parts in display order; the collection holds a reference to each. Every change announces
-// message 1 to the dependents. GUI thread only.
+// The parts in display order; the collection holds a reference to each. Every change is
+// announced to the dependents as a deferred message 1, once per burst of changes. GUI thread only.
 class CustomPartCollection : public CmObject
 {
 public:
@@ -60,12 +62,14 @@ public:
     virtual bool insertPart(CustomPart* part, int32_t index);
     // Releases the collection's reference; false when the part is not in it.
     virtual bool removePart(CustomPart* part);
-    // False when the part is not in it; the index is clamped into the list.
+    // False when the part is not in it; the index is clamped into the list. A part already at
+    // the index stays, unannounced.
     virtual bool movePart(CustomPart* part, int32_t index);
 
     // "numParts", then one "parts" object per part.
     bool store(FAttributes& attributes) const override;
-    // Empties the list and reads back at most "numParts" parts; false without "numParts".
+    // Empties the list and reads back at most "numParts" parts, skipping entries that are no
+    // part; false without "numParts".
     bool restore(const FAttributes& attributes) override;
 
     int32_t countParts() const { return parts_.count(); }
@@ -104,6 +108,10 @@ public:
     // -1 when no template has it.
     virtual int32_t indexOfIdentifier(int32_t identifier) = 0;
     virtual bool getFlag() = 0;
+    // The drag image of a part: a new bitmap (the caller's reference) of its translated name in a
+    // 12-point font, 4 pixels of margin around the text. Null for a null part or when no bitmap
+    // can be made.
+    virtual UBitmap* renderName(CustomPart* part) = 0;
 };
 
 // The templates in the order of entry. GUI thread only.
@@ -129,6 +137,7 @@ public:
     int32_t getIdentifier(int32_t index) override;
     int32_t indexOfIdentifier(int32_t identifier) override;
     bool getFlag() override { return flag_; }
+    UBitmap* renderName(CustomPart* part) override;
 
 protected:
     ~CustomPartTemplates() override = default;
@@ -142,7 +151,10 @@ class UCustomPartItemController;
 
 // Binds a collection to the part views of the skin. In mode 0 (the editable row) it owns the
 // value "addPart" (tag 0) and one item controller per part; removals that would leave fewer than
-// the minimum number of parts are refused. GUI thread only.
+// the minimum number of parts are refused. It is the view factory of the skin class
+// "CustomPartCollection": the row of part views in mode 0, the template palette in mode 1. The
+// views refer to the controller without a reference: its user keeps it alive while they exist.
+// GUI thread only.
 class UCustomPartController : public UValueContainer
 {
 public:
@@ -164,8 +176,20 @@ public:
     UCustomPartController& operator=(const UCustomPartController&) = delete;
 
     // "addPart" appends a part of the first template no part uses; a change of the collection
-    // rebuilds the item controllers in mode 0.
+    // rebuilds the parts in mode 0.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // For the element of the class "CustomPartCollection" (a control element's "class", else a
+    // view element's name): in mode 0 a UCustomPartListView over the element's rectangle, attached
+    // on all four sides, with the part views built at once from the skin template the element's
+    // "PartTemplate" names, "PartMargin" pixels apart (default: the scheme's margin); in mode 1 a
+    // UCustomPartPalette. The caller's reference; null for any other element.
+    UView* createView(FTagNode* element, UIDescription* description) override;
+
+    // Makes the item controllers anew and, once the list view exists, its part views: equal
+    // slots across the view's width, each part's menu without the templates other parts use,
+    // "remove" disabled at the minimum, "addPart" enabled below the maximum. A part view that the
+    // skin cannot build ends the rebuild there.
+    void rebuildParts();
 
     // Removes the part while more than the minimum remain; false otherwise.
     bool removePart(CustomPart* part);
@@ -174,7 +198,11 @@ public:
     bool replacePart(CustomPart* part, int32_t identifier);
 
     CustomPartCollection* getCollection() const { return collection_; }
+    ICustomPartTemplates* getTemplates() const { return templates_; }
     int32_t getMode() const { return mode_; }
+    int32_t getMinimumParts() const { return minimumParts_; }
+    // The row built by createView while it exists; null otherwise. Not retained.
+    UCustomPartListView* getListView() const { return listView_; }
     int32_t countItemControllers() const { return int32_t(items_.size()); }
     // Null out of range; not retained.
     UCustomPartItemController* getItemController(int32_t index) const;
@@ -183,17 +211,19 @@ protected:
     ~UCustomPartController() override;
 
 private:
-    // One item controller per part; in each part's menu the templates other parts use are
-    // disabled, so that no template is chosen twice.
-    void rebuildItems();
-    // The menu of the template names, tagged with their identifiers, at the part's identifier.
+    // The menu of the translated template names, tagged with their identifiers, at the part's
+    // identifier.
     UMenuValue* createListValue(const CustomPart* part) const;
+    void appendNextPart();
 
     CustomPartCollection* collection_;
     ICustomPartTemplates* templates_;
     int32_t mode_;
     int32_t minimumParts_;
     int32_t maximumParts_;
+    int32_t margin_ = -1;
+    String partTemplate_;
+    UCustomPartListView* listView_ = nullptr;
     std::vector<IPtr<UCustomPartItemController>> items_;
 };
 

@@ -161,6 +161,8 @@ bool UDragPad::mouseDown(const UPoint& point)
     IPtr<UValue> keep(value_);
     const uint16_t options = (style_ & kAllowCopy) ? uint16_t(UDragPack::kOptionCopy) : uint16_t(0);
     IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(this, this, options));
+    // The feedback follows the pad's outline, 2 pixels inside it.
+    pack->setDragRect(URect(2, 2, getWidth() - 2, getHeight() - 2));
     dropTarget_ = this;
     setToMaximum(true);
     const int32_t effect = pack->startDrag(nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uwindow.h"
+#include "gui/os/win/mstextedit.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
@@ -171,6 +172,15 @@ HoverHandler* UHoverPad::getHoverHandler(UWindow* window)
     return handler;
 }
 
+bool UHoverPad::windowActivated(bool active)
+{
+    if (!active) {
+        IPtr<UHoverPad> self(this);
+        reset();
+    }
+    return UControl::windowActivated(active);
+}
+
 bool UHoverPad::attached(UView* parent)
 {
     if (HoverHandler* handler = getHoverHandler(parent ? parent->getWindow() : nullptr))
@@ -252,6 +262,9 @@ void HoverHandler::poll()
         resetAll();
         return;
     }
+    // While a text is typed into an edit field the pads keep their state.
+    if (MsTextEdit::countOpenFields() > 0)
+        return;
     UDesktop* desktop = UDesktop::peek();
     if (window_->getWindowKind() == 0 && (!window_->isActive() || !desktop || desktop->getActiveWindow() != window_)) {
         resetAll();

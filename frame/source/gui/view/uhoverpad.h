@@ -43,6 +43,8 @@ public:
     // "Wheel": 0. "Timer": a due switch-on sets the setting when the mouse is still inside, a due
     // switch-off sets 0; 1 for every timer. Other messages go to the control.
     int64_t notify(FMessage* message) override;
+    // Deactivation resets the pad: no pending switch, the value 0.
+    bool windowActivated(bool active) override;
     bool attached(UView* parent) override;
     // With "off-on-remove" the value goes to 0; the pad leaves its window's handler.
     bool removed(UView* parent) override;

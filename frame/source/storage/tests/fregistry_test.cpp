@@ -346,6 +346,33 @@ TEST_F(RegistryBackup, KeyPathsKeepTheBackupInsideTheKey)
     EXPECT_EQ(readText(kUser, *k), u"old default");
 }
 
+TEST_F(RegistryBackup, TheBackupPathLiesBesideTheValueOrInsideTheKey)
+{
+    IPtr<FRegistryBackup> backup = IPtr<FRegistryBackup>::adopt(new FRegistryBackup(u"B"));
+    const std::pair<IPtr<FPath>, std::u16string> cases[] = {{value(u"Software\\App\\Mode"), u"Software\\App\\B.Mode"},
+                                                            {key(u"Software\\App"), u"Software\\App\\B"}};
+    for (const auto& [location, expected] : cases) {
+        IPtr<FPath> found = IPtr<FPath>::adopt(backup->getBackupPath(location));
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(found->isFile());
+        String full;
+        found->getFullPath(full);
+        EXPECT_EQ(std::u16string(full.text16()), expected);
+    }
+    EXPECT_EQ(backup->getBackupPath(nullptr), nullptr);
+}
+
+TEST_F(Registry, ATextOfTheExpandableTypeDoesNotReadAsText)
+{
+    IPtr<FPath> path = value(u"Software\\Test\\Expand");
+    const char16_t data[] = u"%TEMP%";
+    ASSERT_EQ(FRegistry::setValue(kUser, *path, data, int32_t(sizeof(data)), 2), int32_t(sizeof(data)));
+    String text(ConstString(u"kept"));
+    EXPECT_FALSE(FRegistry::getString(kUser, *path, text));
+    EXPECT_EQ(std::u16string(text.text16()), u"kept");
+    EXPECT_EQ(FRegistry::getValue(kUser, *path, nullptr, 0, 2), 0) << "no room";
+}
+
 TEST_F(RegistryBackup, DefaultNameIsTheApplicationNameWithBak)
 {
     setApplicationName(ConstString(u"Vorn Test"));

@@ -1,15 +1,24 @@
 // Tests of the grouped value selector as a user drives it: the rows, clicks on values, on the
 // "all" row and on recent combinations, the choice written back when the list closes, the
-// recent combinations kept in the user defaults, the space key and the list's size.
+// recent combinations kept in the user defaults, the space key, the list's size, its icons,
+// highlight and colours, and the pop-up that shows it.
 #include "gui/controls/ugroupvalueselector.h"
 
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <map>
 #include <set>
@@ -20,6 +29,8 @@ namespace vorn {
 namespace {
 
 constexpr const char* kSection = "GroupValueSelectorTest";
+constexpr uint8_t kVkReturn = 0x0D;
+constexpr uint8_t kVkEscape = 0x1B;
 
 // Four media types as values; the test decides which are offered and whether "all" is explicit.
 class MediaTypes : public IGroupValueAccessor
@@ -59,7 +70,11 @@ public:
         if (i >= 0)
             values[size_t(i)]->setInt(chosen ? 1 : 0);
     }
-    CmObject* getRowIcon(const ConstString&) override { return nullptr; }
+    CmObject* getRowIcon(const ConstString& name) override
+    {
+        auto found = icons.find(name.text8());
+        return found == icons.end() ? nullptr : found->second.get();
+    }
     String getCombinationTitle(const ConstString& combination) override { return String(combination); }
     String getDefaultsSection() override { return String(ConstString(kSection)); }
 
@@ -74,6 +89,7 @@ public:
     std::vector<std::string> names;
     std::vector<IPtr<UIntValue>> values;
     std::set<std::string> hidden;
+    std::map<std::string, IPtr<UBitmap>> icons;
     bool explicitAll = true;
 };
 
@@ -147,6 +163,22 @@ protected:
         for (int32_t index : valueIndexes)
             clickRow(first + index);
         close();
+    }
+
+    // The colour of the window pixel at a point of the list's client area.
+    uint32_t clientPixel(int32_t x, int32_t y)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(x, y);
+        static_cast<UMatrixView*>(view_)->getMatrixClient()->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    }
+    URect cellOf(int32_t row)
+    {
+        URect cell;
+        static_cast<UMatrixView*>(view_)->getMatrixClient()->getCellRect(0, row, cell);
+        return cell;
     }
 
     MediaTypes types_;
@@ -272,6 +304,171 @@ TEST_F(GroupValueSelectorTest, AChosenRowsSquareTakesTheSelectColour)
     };
     EXPECT_EQ(squareColour(1), UColor(1).getRGB());
     EXPECT_EQ(squareColour(2), UColor(7).getRGB());
+}
+
+TEST_F(GroupValueSelectorTest, TheSquareShowsTheRowsIconCentred)
+{
+    types_.icons["midi"] = controltest::makeBitmap(8, 8, [](int32_t, int32_t) { return 0xFF0000u; });
+    open();
+    ASSERT_NE(definition_->rowAt(2)->getIcon(), nullptr);
+    EXPECT_EQ(definition_->rowAt(1)->getIcon(), nullptr);
+    const URect midi = cellOf(2);
+    const URect audio = cellOf(1);
+    // The square: the cell's height wide, 3 pixels from the top and 2 from the bottom.
+    const int32_t centreY = midi.top + 3 + (midi.getHeight() - 5) / 2;
+    EXPECT_EQ(clientPixel(midi.left + midi.getHeight() / 2, centreY), 0xFF0000u);
+    EXPECT_EQ(clientPixel(midi.left + midi.getHeight() / 2 - 4, centreY - 4), 0xFF0000u);
+    EXPECT_EQ(clientPixel(midi.left + midi.getHeight() / 2 - 5, centreY), UColor(7).getRGB()) << "beside the icon";
+    EXPECT_EQ(clientPixel(audio.left + audio.getHeight() / 2, audio.top + 3 + (audio.getHeight() - 5) / 2), UColor(7).getRGB());
+}
+
+TEST_F(GroupValueSelectorTest, TheSelectionHighlightVeilsTheRowRightOfItsSquare)
+{
+    open();
+    const URect cell = cellOf(2);
+    const int32_t middle = (cell.top + cell.bottom) / 2;
+    const Point probes[] = {Point(cell.right - 5, middle), Point(cell.left + cell.getHeight() / 2, middle),
+                            Point(cell.right - 5, cell.top + 1), Point(cell.right - 5, cell.bottom - 1)};
+    uint32_t before[4];
+    for (int32_t i = 0; i < 4; ++i)
+        before[i] = clientPixel(probes[i].x, probes[i].y);
+    static_cast<UMatrixView*>(view_)->selectRow(2);
+    uint32_t after[4];
+    for (int32_t i = 0; i < 4; ++i)
+        after[i] = clientPixel(probes[i].x, probes[i].y);
+    // Three eighths of the highlight colour over what was there.
+    const uint32_t veil = UColor(19).getRGB();
+    for (int32_t shift : {0, 8, 16}) {
+        const int32_t under = int32_t((before[0] >> shift) & 0xFF);
+        const int32_t over = int32_t((veil >> shift) & 0xFF);
+        const int32_t expected = under + (over - under) * 95 / 255;
+        EXPECT_LE(std::abs(int32_t((after[0] >> shift) & 0xFF) - expected), 2) << shift;
+    }
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]) << "the square stays";
+    EXPECT_EQ(after[2], before[2]) << "3 pixels at the top stay";
+    EXPECT_EQ(after[3], before[3]) << "2 pixels at the bottom stay";
+}
+
+TEST_F(GroupValueSelectorTest, TheListTakesTheCommonListColoursOfTheSkin)
+{
+    SchemeSlotsKeeper keep;
+    auto scheme = IPtr<UScheme>::adopt(new UScheme);
+    const std::pair<int32_t, const char*> slots[] = {{0, "mbCommonMvBackColor"}, {1, "mbCommonMvForeColor"},
+                                                     {2, "mbCommonMvSelectColor"}, {7, "mbCommonMvFocusColor"},
+                                                     {10, "mbCommonMvStripedRowColor"}};
+    uint32_t rgb = 0x102030;
+    for (const auto& [slot, name] : slots)
+        scheme->setSkinColor(name, UColor(rgb + uint32_t(slot)));
+    UDelegatingScheme::installSchemes(scheme.get(), nullptr, nullptr, nullptr);
+    open();
+    for (const auto& [slot, name] : slots)
+        EXPECT_EQ(definition_->getClientColor(slot).getRGB(), rgb + uint32_t(slot)) << name;
+    close();
+}
+
+// The pop-up, driven by the steps in the idle passes of its modal loop.
+class GroupValueSelectorPopupTest : public GroupValueSelectorTest
+{
+protected:
+    void SetUp() override
+    {
+        GroupValueSelectorTest::SetUp();
+        stepper_.step = [this] { runStep(); };
+        controller().addIdleClient(&stepper_);
+        const char* skin = R"(<skin><templates><template name="TypePopup" size="0,0,100,100">
+  <view name="GroupValueSelector" size="0,0,100,100"/>
+</template><template name="NoList" size="0,0,100,100"/></templates></skin>)";
+        UIWizard* wizard = UIWizard::getGlobal();
+        previous_ = wizard->getDescription();
+        if (previous_)
+            previous_->addRef();
+        UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
+        ASSERT_TRUE(parser.parseDescription());
+        UIDescription* description = parser.takeDescription(true);
+        wizard->setDescription(description);
+        description->release();
+        owner_ = new UView(URect(10, 10, 60, 30), ConstString("owner"));
+        show(owner_);
+    }
+    void TearDown() override
+    {
+        controller().removeIdleClient(&stepper_);
+        UIWizard::getGlobal()->setDescription(previous_);
+        if (previous_)
+            previous_->release();
+        GroupValueSelectorTest::TearDown();
+    }
+    // The screen point in the middle of a row of the open pop-up.
+    static Point rowPoint(int32_t row)
+    {
+        USelectorPopupWindow* open = UMatrixPopupSelector::getOpenPopup();
+        const Point origin = open ? open->clientToScreen(Point(0, 0)) : Point(-1000, -1000);
+        return Point(origin.x + 60, origin.y + row * GroupValueSelectorDef::kDefaultRowHeight + 16);
+    }
+    std::function<void()> clickAt(int32_t row)
+    {
+        return [this, row] {
+            display().injectMouseMove(rowPoint(row));
+            display().injectMouseButton(rowPoint(row), OsButton::kLeft, true);
+            display().injectMouseButton(rowPoint(row), OsButton::kLeft, false);
+        };
+    }
+    bool runPopup(const char* name, std::vector<std::function<void()>> steps)
+    {
+        steps_.assign(steps.begin(), steps.end());
+        // A pop-up still open after the steps is closed, so that a failing test ends.
+        steps_.push_back(key(kVkEscape));
+        GroupValueSelectorPopup popup(&types_, owner_);
+        const bool shown = popup.popup(name, UPoint(400, 300), 0);
+        steps_.clear();
+        controller().flushDeferred();
+        return shown;
+    }
+
+    controltest::IdleStepper stepper_;
+    UIDescription* previous_ = nullptr;
+    UView* owner_ = nullptr;
+};
+
+TEST_F(GroupValueSelectorPopupTest, ClicksToggleSeveralValuesAndClosingAppliesTheChoice)
+{
+    bool openAfterClicks = false;
+    std::vector<bool> rowsWhileOpen;
+    EXPECT_TRUE(runPopup("TypePopup", {clickAt(1), clickAt(3),
+                                       [&] {
+                                           openAfterClicks = UMatrixPopupSelector::getOpenPopup() != nullptr;
+                                           GroupValueSelectorDef* open = GroupValueSelectorDef::current();
+                                           for (int32_t i = 0; open && i < open->countRows(); ++i)
+                                               rowsWhileOpen.push_back(open->rowAt(i)->isChosen());
+                                       },
+                                       key(kVkReturn)}));
+    EXPECT_TRUE(openAfterClicks) << "a click on a row keeps the pop-up open";
+    EXPECT_EQ(rowsWhileOpen, (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr);
+    EXPECT_EQ(GroupValueSelectorDef::current(), nullptr) << "the list went with the pop-up";
+    EXPECT_EQ(types_.chosen(), (std::vector<int32_t>{1, 0, 1, 0}));
+    // The combination is remembered for the next pop-up, which Escape closes as it is.
+    std::vector<std::string> titlesThen;
+    EXPECT_TRUE(runPopup("TypePopup", {[&] {
+                                           if (GroupValueSelectorDef* open = GroupValueSelectorDef::current())
+                                               for (int32_t i = 0; i < open->countRows(); ++i)
+                                                   titlesThen.push_back(open->rowAt(i)->getTitle().text8());
+                                       },
+                                       key(kVkEscape)}));
+    ASSERT_GE(titlesThen.size(), 2u);
+    EXPECT_EQ(titlesThen[1], "audio,video,");
+    EXPECT_EQ(types_.chosen(), (std::vector<int32_t>{1, 0, 1, 0}));
+}
+
+TEST_F(GroupValueSelectorPopupTest, ATemplateWithoutTheListShowsNothing)
+{
+    int32_t ran = 0;
+    for (const char* name : {"NoList", "NoSuchTemplate"}) {
+        EXPECT_FALSE(runPopup(name, {[&] { ++ran; }})) << name;
+        EXPECT_EQ(types_.chosen(), (std::vector<int32_t>{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(ran, 0) << "no pop-up loop ran";
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 // Tests of the online help: reading the help map, opening the pages of locators through the
-// desktop's opener, the alerts of a missing manual or page, the PDF manuals, and F1 in a window.
+// desktop's opener, the alerts of a missing manual or page, the PDF manuals in the user's
+// language, their list and menu, and F1 in a window.
 #include "gui/dialogs/uonlinehelp.h"
 
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
+#include "collect/fmessage.h"
+#include "collect/uilanguagetable.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/fcontroller.h"
 
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -41,6 +46,36 @@ protected:
         temp_.makeFolder("Help/" + file);
         temp_.write("Help/" + file + "/" + topic, "<html></html>");
     }
+};
+
+// Sets the user's interface language for one case and puts the settings back.
+class LanguageScope
+{
+public:
+    explicit LanguageScope(const char* code) : saved_(UserInterfaceLanguageTable::getLanguageSettings())
+    {
+        UserInterfaceLanguageTable::setUserLanguageIndex(UserInterfaceLanguageTable::findLanguageCode(code));
+    }
+    ~LanguageScope() { UserInterfaceLanguageTable::getLanguageSettings() = saved_; }
+    LanguageScope(const LanguageScope&) = delete;
+    LanguageScope& operator=(const LanguageScope&) = delete;
+
+private:
+    LanguageSettings saved_;
+};
+
+// Accepts the conditions it was given.
+class ConditionTester : public FController
+{
+public:
+    explicit ConditionTester(std::vector<std::string> accepted) : accepted_(std::move(accepted)) {}
+    bool testCondition(const char* name) override
+    {
+        return std::find(accepted_.begin(), accepted_.end(), std::string(name)) != accepted_.end();
+    }
+
+private:
+    std::vector<std::string> accepted_;
 };
 
 const char* const kMap = "// the mixer and the score\n"
@@ -141,6 +176,133 @@ TEST_F(OnlineHelp, ShiftAltAndControlShowTheLocatorInstead)
     controller().setModifiers(0);
     EXPECT_TRUE(help().showHelp("Mixer"));
     EXPECT_EQ(starts(1).size(), 1u) << "only the second request opened the page";
+}
+
+TEST_F(OnlineHelp, AReloadedMapBringsItsOwnHelpFiles)
+{
+    ASSERT_TRUE(load("<manual>\n<score>\nKey: first.htm\n"));
+    ASSERT_TRUE(load("<other>\nKey: second.htm\n"));
+    EXPECT_EQ(help().getHelpFiles(), (std::vector<std::string>{"other"}));
+    EXPECT_EQ(help().getTopic("Key"), "[0]second.htm");
+}
+
+TEST_F(OnlineHelp, TheUsersLanguageTakesItsOwnHelpFilesWhereThereAreSome)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<std::string> files;
+    };
+    temp_.makeFolder("Help");
+    temp_.makeFolder("Help/main_de");
+    temp_.makeFolder("Help/main_fr");
+    const Case cases[] = {{"de", {"main_de", "other"}}, {"fr", {"main_fr", "other"}}, {"us", {"main", "other"}},
+                          {"it", {"main", "other"}}};
+    for (const Case& c : cases) {
+        LanguageScope language(c.language);
+        ASSERT_TRUE(load("<main>\n<other>\nKey: page.htm\n"));
+        EXPECT_EQ(help().getHelpFiles(), c.files) << c.language;
+    }
+}
+
+TEST_F(OnlineHelp, AManualInTheUsersLanguageComesFirstAndThePlainOneStandsIn)
+{
+    temp_.makeFolder("docs");
+    temp_.write("docs/Manual.pdf", "%PDF-1.4");
+    temp_.write("docs/Manual_de.pdf", "%PDF-1.4");
+    const auto folder = temp_.folder("docs");
+    {
+        LanguageScope language("de");
+        EXPECT_TRUE(UOnlineHelp::openDocumentation("Manual", folder.get(), false));
+    }
+    {
+        LanguageScope language("fr");
+        EXPECT_TRUE(UOnlineHelp::openDocumentation("Manual", folder.get(), false));
+    }
+    EXPECT_EQ(starts(2), (std::vector<std::vector<std::string>>{{temp_.native("docs/Manual.pdf")},
+                                                                 {temp_.native("docs/Manual_de.pdf")}}));
+}
+
+TEST_F(OnlineHelp, TheDocumentationListKeepsCompleteEntriesWhoseConditionHolds)
+{
+    LanguageScope language("de");
+    temp_.makeFolder("documentation");
+    temp_.makeFolder("documentation/de");
+    temp_.write("documentation/de/Handbuch.pdf", "%PDF-1.4");
+    temp_.write("documentation/helpdocuments.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<documents>
+  <doc file="Operation Manual.pdf" title="Operation Manual">
+    <translation id="de" file="de/Handbuch.pdf" title="Benutzerhandbuch"/>
+    <translation id="fr" file="fr/Manuel.pdf" title="Manuel"/>
+  </doc>
+  <doc file="Plug-ins.pdf" title="Plug-in Reference">
+    <translation id="de" file="de/Missing.pdf" title="Fehlt"/>
+  </doc>
+  <doc file="Untitled.pdf"/>
+  <doc file="Network.pdf" title="Network" condition="HasNetwork"/>
+  <doc file="Video.pdf" title="Video" condition="HasVideo"/>
+</documents>)");
+    UOnlineHelp::loadHelpMap(*temp_.folder("nowhere"));
+    ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
+    const auto list = temp_.path("documentation/helpdocuments.xml");
+    ConditionTester tester({"HasNetwork"});
+    ASSERT_TRUE(help().loadDocumentation(list.get(), &tester));
+    struct Expected
+    {
+        const char* title;
+        std::string path;
+    };
+    const Expected expected[] = {{"Benutzerhandbuch", temp_.native("documentation/de/Handbuch.pdf")},
+                                 {"Plug-in Reference", temp_.native("documentation/Plug-ins.pdf")},
+                                 {"Network", temp_.native("documentation/Network.pdf")}};
+    ASSERT_EQ(help().countDocumentation(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(help().getDocumentation(i)->getTitle().text8()), expected[i].title);
+        EXPECT_EQ(std::string(help().getDocumentation(i)->getPath().text8()), expected[i].path);
+    }
+    EXPECT_FALSE(help().loadDocumentation(list.get(), &tester)) << "read once";
+    EXPECT_EQ(help().countDocumentation(), 3);
+}
+
+TEST_F(OnlineHelp, ABrokenOrMissingDocumentationListGivesNoEntries)
+{
+    UOnlineHelp::loadHelpMap(*temp_.folder("nowhere"));
+    ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
+    temp_.write("broken.xml", "<documents><doc file=\"a.pdf\" title=\"A\"></documents>");
+    const auto broken = temp_.path("broken.xml");
+    const auto missing = temp_.path("missing.xml");
+    EXPECT_FALSE(help().loadDocumentation(broken.get(), nullptr));
+    EXPECT_FALSE(help().loadDocumentation(missing.get(), nullptr));
+    EXPECT_FALSE(help().loadDocumentation(nullptr, nullptr));
+    EXPECT_EQ(help().countDocumentation(), 0);
+    EXPECT_EQ(help().createDocumentationMenu(broken.get(), nullptr), nullptr);
+    // Without a tester an entry with a condition is left out.
+    temp_.write("conditional.xml", "<documents><doc file=\"a.pdf\" title=\"A\" condition=\"X\"/></documents>");
+    EXPECT_TRUE(help().loadDocumentation(temp_.path("conditional.xml").get(), nullptr));
+    EXPECT_EQ(help().countDocumentation(), 0);
+}
+
+TEST_F(OnlineHelp, TheDocumentationMenuOpensTheChosenManual)
+{
+    UOnlineHelp::loadHelpMap(*temp_.folder("nowhere"));
+    ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
+    temp_.makeFolder("documentation");
+    temp_.write("documentation/First.pdf", "%PDF-1.4");
+    temp_.write("documentation/helpdocuments.xml",
+                "<documents><doc file=\"First.pdf\" title=\"First\"/><doc file=\"Gone.pdf\" title=\"Gone\"/></documents>");
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(help().createDocumentationMenu(temp_.path("documentation/helpdocuments.xml").get(), nullptr));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(std::string(String(menu->getTitle()).text8()), "Documentation");
+    ASSERT_EQ(menu->countItems(), 2);
+    EXPECT_EQ(menu->getItem(1)->getTag(), 1);
+    FMessage canSelect("MenuCanSelect");
+    EXPECT_EQ(help().notify(&canSelect), 100) << "the items stay selectable";
+    FMessage select("MenuSelect");
+    select.setInt("Tag", 0);
+    EXPECT_EQ(help().notify(&select), 1);
+    EXPECT_EQ(starts(1), (std::vector<std::vector<std::string>>{{temp_.native("documentation/First.pdf")}}));
+    FMessage other("Other");
+    EXPECT_EQ(help().notify(&other), 0);
 }
 
 TEST_F(OnlineHelp, AManualOpensWhenItExistsAndIsReportedOtherwise)

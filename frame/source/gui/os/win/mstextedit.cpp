@@ -18,6 +18,9 @@ namespace vorn {
 
 namespace {
 
+// Fields whose native window exists; GUI thread only.
+int32_t gOpenFields = 0;
+
 constexpr uint8_t kPad0 = 24;
 constexpr uint8_t kPad9 = 33;
 constexpr uint8_t kDelete = 22;
@@ -62,6 +65,7 @@ MsTextEdit::MsTextEdit(const MsTextEdit& other)
 MsTextEdit::~MsTextEdit()
 {
     if (owned_) {
+        --gOpenFields;
         owned_->setListener(nullptr);
         owned_->setUserData(nullptr);
     }
@@ -76,6 +80,8 @@ tresult MsTextEdit::queryInterface(const uint8_t* iid, void** obj)
     }
     return CmObject::queryInterface(iid, obj);
 }
+
+int32_t MsTextEdit::countOpenFields() { return gOpenFields; }
 
 IPlatformTextEdit* MsTextEdit::createFor(UControl* textEdit, MsTextEditClient* client, const URect& rect)
 {
@@ -125,6 +131,7 @@ bool MsTextEdit::create(const URect& rect)
     owned_ = OsDisplay::instance().createWindow(params, this);
     if (!owned_)
         return false;
+    ++gOpenFields;
     native_ = owned_.get();
     anchor_ = 0;
     caret_ = int32_t(text_.size());

@@ -77,6 +77,9 @@ public:
     // caller. Null without a text edit or client, without a window with a native window, or
     // when the field cannot be made.
     static IPlatformTextEdit* createFor(UControl* textEdit, MsTextEditClient* client, const URect& rect);
+    // The number of edit fields open now: views that watch the mouse leave it to a field while
+    // one is being typed into.
+    static int32_t countOpenFields();
 
     ~MsTextEdit() override;
     tresult queryInterface(const uint8_t* iid, void** obj) override;

@@ -160,6 +160,19 @@ TEST_F(DragPadTest, ADropOnAnotherPadReportsTheConnectionThroughBothValues)
     EXPECT_EQ(targetValue_->getInt(), 0);
 }
 
+TEST_F(DragPadTest, TheDragFeedbackFollowsThePadTwoPixelsInside)
+{
+    UDragPad* source = addPad(URect(10, 10, 40, 50), sourceValue_, "port", "");
+    addPad(URect(150, 10, 180, 40), targetValue_, "", "port");
+    URect feedback;
+    dragFrom(source, {hoverAt(160, 20), [&] {
+                          if (UDragPack* pack = UDragPack::getCurrent())
+                              feedback = pack->getDragRect();
+                      },
+                      dropAt(165, 25)});
+    EXPECT_EQ(feedback, URect(2, 2, 28, 38));
+}
+
 TEST_F(DragPadTest, ADropOnItselfOrOnARefusingPadReportsNothing)
 {
     UDragPad* source = addPad(URect(10, 10, 60, 60), sourceValue_, "port", "port");

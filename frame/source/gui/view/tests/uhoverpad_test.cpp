@@ -8,6 +8,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/utextedit.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
@@ -167,6 +168,41 @@ TEST_F(HoverPadTest, DeactivationAndMinimizingResetEveryPad)
     ASSERT_TRUE(window_->setMinimized(true));
     UHoverPad::getHoverHandler(window_)->poll();
     EXPECT_EQ(value_->getInt(), 0);
+}
+
+TEST_F(HoverPadTest, DeactivatingTheWindowResetsThePadAtOnce)
+{
+    UHoverPad* pad = addPad(URect(20, 20, 60, 60), 0);
+    hoverAt(30, 30);
+    fire(pad, pad->getShowTimer());
+    ASSERT_EQ(value_->getInt(), 3);
+    IPtr<UIntValue> other = IPtr<UIntValue>::adopt(new UIntValue(0, 5));
+    UHoverPad* pending = addPad(URect(100, 20, 140, 60), 0, other, 4);
+    hoverAt(110, 30);
+    ASSERT_TRUE(pending->isSwitchOnPending());
+    ASSERT_TRUE(pad->isSwitchOffPending());
+    window_->windowActivated(false);
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_FALSE(pad->isSwitchOnPending() || pad->isSwitchOffPending());
+    EXPECT_FALSE(pending->isSwitchOnPending() || pending->isSwitchOffPending());
+    EXPECT_EQ(recorder_.edits, (std::vector<int32_t>{3, 0}));
+    window_->windowActivated(true);
+}
+
+TEST_F(HoverPadTest, WhileATextIsTypedThePadsKeepTheirState)
+{
+    UHoverPad* pad = addPad(URect(20, 20, 60, 60), 0);
+    auto* edit = new UTextEdit(URect(150, 150, 250, 170), 0, "text", ConstString(""), -1);
+    show(edit);
+    hoverAt(30, 30);
+    fire(pad, pad->getShowTimer());
+    ASSERT_EQ(value_->getInt(), 3);
+    ASSERT_TRUE(edit->startEdit());
+    hoverAt(100, 100);
+    EXPECT_FALSE(pad->isSwitchOffPending()) << "the field owns the input";
+    edit->endEdit(false, UTextEdit::kCommitOther);
+    hoverAt(101, 101);
+    EXPECT_TRUE(pad->isSwitchOffPending());
 }
 
 TEST_F(HoverPadTest, WhileAMenuRunsThePadsKeepTheirState)

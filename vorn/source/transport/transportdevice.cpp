@@ -218,6 +218,20 @@ bool TransportDevice::startUp()
     return true;
 }
 
+void TransportDevice::shutDown()
+{
+    TransportDevice* device = gInstance;
+    if (!device)
+        return;
+    gInstance = nullptr;
+    device->deactivate();
+    if (FNode* holder = device->getParent()) {
+        if (holder->removeChild(device))
+            device->release();
+    }
+    device->release();
+}
+
 // ---- values ----
 
 UValue* TransportDevice::makeValue(int32_t index)

@@ -127,6 +127,9 @@ public:
     // commands with the global command manager and activates the device. False when the device
     // cannot be made.
     static bool startUp();
+    // Takes the one device out of the studio, deactivates and releases it, so that the next
+    // startUp makes a fresh one; nothing without one. GUI thread.
+    static void shutDown();
 
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;

@@ -4,6 +4,8 @@
 #include "transport/tmetronome.h"
 
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "storage/fdefaultpool.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vorn {
@@ -331,6 +334,159 @@ TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)
     metronome->setSettings(settings);
     EXPECT_EQ(tell("IsPrecountActive"), -1);
     EXPECT_EQ(tell("Unknown"), 0);
+}
+
+// The metronome's stored settings, removed before and after each case.
+struct StoredMetronome : Metronome
+{
+    void SetUp() override
+    {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        Metronome::SetUp();
+    }
+    void TearDown() override
+    {
+        Metronome::TearDown();
+        FDefaultPool::instance().removeSection("Metronome", 0);
+    }
+    FDefaults* stored() { return PStudio::getDeviceSettings("Metronome", true); }
+};
+
+TEST_F(StoredMetronome, ActivationReadsTheStoredSettingsHoldingThemToTheirRanges)
+{
+    const struct
+    {
+        const char* key;
+        int32_t stored;
+        int32_t TMetronomeSettings::*member;
+        int32_t expected;
+    } cases[] = {
+        {"Channel", 3, &TMetronomeSettings::channel, 3},
+        {"Channel", 40, &TMetronomeSettings::channel, 15},
+        {"HighNote", 70, &TMetronomeSettings::highNote, 70},
+        {"PrecountBars", 0, &TMetronomeSettings::precountBars, 1},
+        {"PrecountBars", 99, &TMetronomeSettings::precountBars, 16},
+        {"CountBaseD", 0, &TMetronomeSettings::countBaseD, 1},
+        {"prerollClicks", -4, &TMetronomeSettings::prerollClicks, 1},
+        {"BeepVolume", 40000, &TMetronomeSettings::beepVolume, 32767},
+    };
+    for (const auto& c : cases) {
+        stored()->setInt(c.key, c.stored);
+        ASSERT_TRUE(metronome->activate());
+        EXPECT_EQ(metronome->getSettings().*c.member, c.expected) << c.key << " " << c.stored;
+        metronome->deactivate();
+    }
+    stored()->setInt("InPlay", 0);
+    stored()->setFloat("prerollInterval", 0.0);
+    stored()->setString("HighSound", u"/sounds/high.wav");
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FALSE(metronome->getSettings().inPlay);
+    EXPECT_EQ(metronome->getDeviceValue("tickInPlayback")->getInt(), 0);
+    EXPECT_DOUBLE_EQ(metronome->getSettings().prerollInterval, 0.1);
+    EXPECT_EQ(std::string(metronome->getSettings().highSound.text8()), "/sounds/high.wav");
+}
+
+TEST_F(StoredMetronome, StoredChannelAndNoteReachTheClicks)
+{
+    stored()->setInt("Channel", 2);
+    stored()->setInt("HighNote", 76);
+    stored()->setInt("LowNote", 77);
+    ASSERT_TRUE(metronome->activate());
+    metronome->setClickSwitch(true);
+    tell("Activate");
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(2));
+    EXPECT_EQ(clicks[0]->getStatus(), 0x92);
+    EXPECT_EQ(clicks[0]->getData1(), 76);
+    EXPECT_EQ(clicks[1]->getData1(), 77);
+}
+
+TEST_F(StoredMetronome, TheAudioClickGetsTheStoredPitchesLevelsAndSoundChoice)
+{
+    stored()->setInt("BeepVolume", 32767);
+    stored()->setInt("BeepVolumeHi", 0);
+    stored()->setInt("BeepPitchLo", 0);
+    stored()->setInt("BeepPitchHi", 32767);
+    stored()->setInt("HighSoundVolume", 32767);
+    stored()->setInt("CustomClick", 1);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FLOAT_EQ(audio->getNormalLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(audio->getAccentLevel(), 0.0f);
+    EXPECT_NEAR(audio->getNormalFrequency(), 250.0, 1e-6);
+    EXPECT_NEAR(audio->getAccentFrequency(), 2000.0, 1e-6);
+    EXPECT_FLOAT_EQ(audio->getAccentSampleGain(), 1.0f);
+    EXPECT_NEAR(audio->getNormalSampleGain(), 16383.0 / 32767.0, 1e-6);
+    EXPECT_TRUE(audio->getUseSamples());
+}
+
+TEST_F(StoredMetronome, TheClickLevelScalesTheStoredVelocitiesAndVolumes)
+{
+    stored()->setInt("HighVelocity", 100);
+    stored()->setInt("LowVelocity", 80);
+    stored()->setInt("BeepVolume", 32767);
+    ASSERT_TRUE(metronome->activate());
+    UValue* level = metronome->getDeviceValue("clickLevel");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->getInt(), 127);
+    EXPECT_EQ(metronome->getValueByTag(TMetronome::kClickLevelTag), level);
+    level->editInt(64);
+    EXPECT_EQ(metronome->getSettings().highVelocity, 50);
+    EXPECT_EQ(metronome->getSettings().lowVelocity, 40);
+    EXPECT_NEAR(audio->getNormalLevel(), 64.0 / 127.0, 1e-6);
+    // Scaled again from what is stored, not from the scaled velocity.
+    level->editInt(127);
+    EXPECT_EQ(metronome->getSettings().highVelocity, 100);
+}
+
+TEST_F(StoredMetronome, TheTickSwitchesStoreThePlayAndRecordSettings)
+{
+    ASSERT_TRUE(metronome->activate());
+    const struct
+    {
+        const char* value;
+        const char* key;
+        bool TMetronomeSettings::*member;
+    } cases[] = {{"tickInRecord", "InRecord", &TMetronomeSettings::inRecord},
+                 {"tickInPlayback", "InPlay", &TMetronomeSettings::inPlay}};
+    for (const auto& c : cases) {
+        UValue* value = metronome->getDeviceValue(c.value);
+        ASSERT_NE(value, nullptr) << c.value;
+        value->editInt(0);
+        EXPECT_FALSE(metronome->getSettings().*c.member) << c.value;
+        int32_t storedValue = -1;
+        ASSERT_TRUE(stored()->getIntChecked(c.key, storedValue)) << c.key;
+        EXPECT_EQ(storedValue, 0);
+        value->editInt(1);
+        EXPECT_TRUE(metronome->getSettings().*c.member) << c.value;
+    }
+    EXPECT_EQ(metronome->getDeviceValue("clickLevl"), nullptr);
+}
+
+TEST_F(StoredMetronome, ActivationConnectsTheOutputToTheStoredPortAndOnlyThatIsUndone)
+{
+    IPtr<PMidiDevice> device = IPtr<PMidiDevice>::adopt(new PMidiDevice("Synth"));
+    PMidiLoopback synthLoopback;
+    auto* port = new PMidiInput(device.get(), "Synth In", &synthLoopback);
+    ASSERT_TRUE(device->addInput(port, true));
+    stored()->setString8("OutputDevice", "Synth");
+    stored()->setString8("OutputPort", "Synth In");
+    PPort* output = metronome->getOutput(0);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_TRUE(output->isConnectedTo(port));
+    // The test's own connection stays at deactivation.
+    EXPECT_TRUE(output->isConnectedTo(destination.get()));
+    metronome->deactivate();
+    EXPECT_FALSE(output->isConnectedTo(port));
+    EXPECT_TRUE(output->isConnectedTo(destination.get()));
+    // A name no port answers to connects nothing.
+    stored()->setString8("OutputPort", "Nothing");
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FALSE(output->isConnectedTo(port));
+    metronome->deactivate();
+    port->setReceiver(nullptr);
 }
 
 } // namespace

@@ -218,6 +218,11 @@ bool TransportDevice::startUp()
     return true;
 }
 
+IController* TransportDevice::getValueController() const
+{
+    return values_.get();
+}
+
 void TransportDevice::shutDown()
 {
     TransportDevice* device = gInstance;

@@ -16,6 +16,7 @@
 #include "transport/tgtransport.h"
 #include "transport/tmetronome.h"
 #include "transport/tmetronomecontroller.h"
+#include "transport/tsyncdialog.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
@@ -237,6 +238,10 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             metronome->openSetupDialog();
         else
             TMetronomeController::openDialog();
+        return 1;
+    }
+    if (text == "Project Synchronization Setup") {
+        TSyncDialog::run();
         return 1;
     }
     if (text == "Input Left Locator" || text == "Input Right Locator") {

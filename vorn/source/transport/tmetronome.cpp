@@ -294,6 +294,12 @@ int64_t TMetronome::notify(FMessage* message)
         return settings_.precount ? 1 : -1;
     if (message->isId("WillRecord"))
         flags_ |= kWillRecord;
+    if (message->isId("Record with Preroll")) {
+        if (message->getInt("State") > 0)
+            flags_ |= kRecordWithPreroll;
+        else
+            flags_ &= ~kRecordWithPreroll;
+    }
     return 0;
 }
 
@@ -362,6 +368,8 @@ bool TMetronome::locate(const TTime& position)
     if (state == kTransportOffline)
         return true;
     const double seconds = position.getSeconds();
+    if (!transport_->isPlaying())
+        flags_ &= ~kRecordWithPreroll;
     recordPosition_ = seconds;
     placeGrid(seconds, seconds);
     return true;
@@ -453,20 +461,36 @@ void TMetronome::wakeup(int32_t id, double now)
 
 bool TMetronome::shouldClick(bool recording)
 {
+    TransportDevice* device = TransportDevice::instance();
+    const double position = transport_->getPositionSeconds();
+    const double next = transport_->ticksToSeconds(nextClickTicks_);
+    // The next click crosses the point when the transport is before it and the click at or after.
+    const auto crosses = [&](double point) { return position < point && next >= point; };
+    const bool withPreroll = (flags_ & kRecordWithPreroll) && device && device->getPreRoll() > 0.0;
     if (recording) {
-        flags_ &= ~kWillRecord;
-    } else if (transport_->isPunchInOn()) {
-        const double punchIn = transport_->getPunchInTime().getSeconds();
-        const double next = transport_->ticksToSeconds(nextClickTicks_);
-        if (transport_->getPositionSeconds() < punchIn && next >= punchIn)
-            flags_ |= kWillRecord;
+        flags_ &= ~(kWillRecord | kRecordWithPreroll);
+        if (transport_->isPunchOutOn() && device && device->isPostRollOn() && device->getPostRoll() > 0.0 &&
+            crosses(transport_->getPunchOutTime().getSeconds()))
+            flags_ |= kPastPunchOut;
+    } else {
+        flags_ &= ~kPastPunchOut;
+        if (transport_->isPunchInOn() || withPreroll) {
+            const double start = withPreroll ? transport_->getRecordStartTime().getSeconds()
+                                             : transport_->getPunchInTime().getSeconds();
+            if (crosses(start))
+                flags_ |= kWillRecord;
+        }
     }
     const bool willRecord = (flags_ & kWillRecord) != 0;
+    const bool pastPunchOut = (flags_ & kPastPunchOut) != 0;
+    // Counting the pre-roll in: the precount switch decides, not the click switch.
+    if ((flags_ & kRecordWithPreroll) && !recording && !willRecord && precountOn_)
+        return true;
     if (!clickOn_)
         return false;
-    if (settings_.inPlay && !recording && !willRecord)
+    if (settings_.inPlay && ((!recording && !willRecord) || (recording && pastPunchOut)))
         return true;
-    return settings_.inRecord && (recording || willRecord);
+    return settings_.inRecord && ((recording && !pastPunchOut) || (!recording && willRecord));
 }
 
 void TMetronome::giveNextClick(double now)

@@ -82,6 +82,8 @@ public:
     enum Flag : int16_t
     {
         kWillRecord = 1,
+        kPastPunchOut = 2,
+        kRecordWithPreroll = 8,
     };
 
     // Follows the transport; its clicks go to the audio click given, or the process-wide one
@@ -127,7 +129,8 @@ public:
     // velocities from the stored settings; the two switches store "InRecord" and "InPlay".
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
-    // device sends them, "WillRecord"; 0 for other messages.
+    // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets
+    // kRecordWithPreroll, else clears it); 0 for other messages.
     int64_t notify(FMessage* message) override;
 
     void setSettings(const TMetronomeSettings& settings);
@@ -140,6 +143,7 @@ public:
     // still to end.
     bool getCountIn(double& startPosition, double& startTime, double& recordPosition) const;
     int32_t getState() const { return state_; }
+    int16_t getFlags() const { return flags_; }
     bool isListening() const { return listening_; }
 
     bool start() override;

@@ -68,6 +68,8 @@ struct Metronome : testing::TransportFixture
     void TearDown() override
     {
         metronome->deactivate();
+        // A case that made the global transport device and failed before it let it go.
+        TransportDevice::shutDown();
         metronome->getOutput(0)->disconnectAll();
         metronome = nullptr;
         transport->setTracks(nullptr, nullptr);
@@ -334,6 +336,93 @@ TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)
     metronome->setSettings(settings);
     EXPECT_EQ(tell("IsPrecountActive"), -1);
     EXPECT_EQ(tell("Unknown"), 0);
+}
+
+TEST_F(Metronome, RecordWithPrerollCountsThePrerollInAndForgetsItAtALocate)
+{
+    IPtr<FMessage> on = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    on->setInt("State", 1);
+    IPtr<FMessage> off = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    off->setInt("State", 0);
+    listen();
+    metronome->setClickSwitch(false);
+    metronome->setPrecountSwitch(true);
+    EXPECT_EQ(metronome->notify(on.get()), 0);
+    EXPECT_NE(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    metronome->notify(off.get());
+    EXPECT_EQ(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    // A locate while stopped forgets it.
+    metronome->notify(on.get());
+    transport->locate(seconds(0.0));
+    tickAt(1.0);
+    EXPECT_EQ(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    // Running with it: the click switch is off, the precount switch counts the pre-roll in.
+    runFrom(0.0, 2.0);
+    metronome->notify(on.get());
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_GE(notes().size(), 2u);
+    metronome->notify(off.get());
+    runUntil(4.0);
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Metronome, ThePrerollRecordStartMakesTheCrossingClickARecordingOne)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    IPtr<FMessage> on = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    on->setInt("State", 1);
+    runFrom(0.0, 2.0);
+    metronome->notify(on.get());
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_TRUE(notes().empty());
+    // Without a pre-roll length the record start is not looked at.
+    transport->recordAt(seconds(1.9));
+    runUntil(3.5);
+    EXPECT_TRUE(notes().empty());
+    device->setPreRoll(1.0);
+    runUntil(3.88);
+    EXPECT_FALSE(transport->isRecording());
+    const auto clicks = notes();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0 + 2.0, 1e-9);
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = true;
+    settings.inRecord = false;
+    listen(settings);
+    device->setPostRoll(1.0);
+    device->setPostRollOn(true);
+    transport->setPunchOutTime(seconds(2.9));
+    transport->setPunchOutOn(true);
+    transport->recordAt(seconds(0.1));
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(4.7);
+    ASSERT_TRUE(transport->isRecording());
+    const auto clicks = notes();
+    // The click at 0 s, handed out before recording, and the one at 3 s, which crosses the
+    // punch-out.
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0, 1e-9);
+    EXPECT_NEAR(clicks[1]->getTime(), 2.0 + 3.0, 1e-9);
+    EXPECT_NE(metronome->getFlags() & TMetronome::kPastPunchOut, 0);
+    transport->setPunchOutOn(false);
+    metronome->deactivate();
+    TransportDevice::shutDown();
 }
 
 // The metronome's stored settings, removed before and after each case.

@@ -551,21 +551,49 @@ void TMetronome::countIn()
     }
     countInBeat_ = bar.beatIndex;
     countInTicks_ = bar.ticksInBeat;
-    const double tempo = transport_->getTempo(recordPosition_);
-    const double perTick = tempo > 0.0 ? 60.0 / 480.0 / tempo : 0.5 / 480.0;
-    const double beat = (countInDenominator_ ? 1920.0 / countInDenominator_ : 480.0) * perTick;
-    countInInterval_ = settings_.useCountBase ? stepTicks(countInDenominator_) * perTick : beat;
-    const double duration = countInNumerator_ * settings_.precountBars * beat;
-    countInStartPosition_ = recordPosition_ - duration;
-    countInEndTime_ = countInStartTime_ + duration;
+    ISignatureTrack* signature = transport_->getSignatureTrack();
+    if (settings_.useSignatureOption == 1 && signature) {
+        // Along the signature track: the same beat the given number of bars earlier, whatever
+        // signatures and tempi lie between.
+        countInPosition_ = signature->barToTicks(bar.barIndex - settings_.precountBars, bar.beatIndex, bar.ticksInBeat);
+        takeCountInBar(signature);
+        countInStartPosition_ = transport_->ticksToSeconds(countInPosition_);
+        countInEndTime_ = countInStartTime_ + (recordPosition_ - countInStartPosition_);
+    } else {
+        const double tempo = transport_->getTempo(recordPosition_);
+        const double perTick = tempo > 0.0 ? 60.0 / 480.0 / tempo : 0.5 / 480.0;
+        const double beat = (countInDenominator_ ? 1920.0 / countInDenominator_ : 480.0) * perTick;
+        countInInterval_ = settings_.useCountBase ? stepTicks(countInDenominator_) * perTick : beat;
+        const double duration = countInNumerator_ * settings_.precountBars * beat;
+        countInStartPosition_ = recordPosition_ - duration;
+        countInEndTime_ = countInStartTime_ + duration;
+    }
     nextClickTime_ = countInStartTime_;
     giveCountInClick();
     state_ = kCountingIn;
 }
 
+void TMetronome::takeCountInBar(ISignatureTrack* signature)
+{
+    BarInfo bar;
+    if (!signature->barInfo(countInPosition_, bar))
+        return;
+    countInNumerator_ = bar.numerator;
+    countInDenominator_ = bar.denominator;
+    countInBeat_ = bar.beatIndex;
+    countInTicks_ = bar.ticksInBeat;
+}
+
 void TMetronome::giveCountInClick()
 {
     click(nextClickTime_, countInBeat_ == 0 && countInTicks_ < 1e-9);
+    ISignatureTrack* signature = transport_->getSignatureTrack();
+    if (settings_.useSignatureOption == 1 && signature) {
+        countInPosition_ += stepTicks(countInDenominator_);
+        takeCountInBar(signature);
+        nextClickTime_ = countInStartTime_ + (transport_->ticksToSeconds(countInPosition_) - countInStartPosition_);
+        return;
+    }
     const double barLength = countInNumerator_ * (countInDenominator_ ? 1920.0 / countInDenominator_ : 1920.0);
     countInTicks_ += stepTicks(countInDenominator_);
     if (countInTicks_ >= barLength - 1e-9)

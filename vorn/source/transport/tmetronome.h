@@ -165,6 +165,9 @@ private:
     int32_t stepTicks(int32_t denominator) const;
     void giveNextClick(double now);
     void giveCountInClick();
+    // The bar information at the count-in position becomes the count-in's (the signature-track
+    // count-in).
+    void takeCountInBar(ISignatureTrack* signature);
     // The time is an event time, or a playback time for preroll clicks.
     void click(double time, bool high, bool playbackTime = false);
     void schedulePrerollClicks();
@@ -198,6 +201,8 @@ private:
     double countInEndTime_ = 0.0;
     int32_t countInBeat_ = 0;
     double countInTicks_ = 0.0;
+    // The signature-track count-in's position in ticks.
+    double countInPosition_ = 0.0;
     int32_t countInNumerator_ = 4;
     int32_t countInDenominator_ = 4;
     double countInInterval_ = 0.5;

@@ -425,6 +425,38 @@ TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
     TransportDevice::shutDown();
 }
 
+TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
+{
+    // 3/4 for bars 0 and 1, 4/4 from bar 2 (tick 2880); recording from bar 3 (tick 4800, 5 s).
+    IPtr<testing::TestSignatureTrack> changing = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 3, 4}, {2, 4, 4}}));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), changing.get()));
+    TMetronomeSettings settings;
+    settings.useSignatureOption = 1;
+    listen(settings);
+    metronome->setPrecountSwitch(true);
+    transport->locate(seconds(5.0));
+    now += 0.5;
+    tickAt(now);
+    notes();
+    EXPECT_EQ(tell("CountIn"), 1);
+    const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    double startPosition = 0.0;
+    double startTime = 0.0;
+    double recordPosition = 0.0;
+    ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+    // Bar 1 starts at tick 1440: 1.5 s. The count-in lasts 3.5 s: three beats, then four.
+    EXPECT_DOUBLE_EQ(startPosition, 1.5);
+    runUntil(countInStart + 3.5 - transport->getLatency() + 0.02);
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 3.5);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), 7u);
+    for (size_t i = 0; i < 7; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i == 0 || i == 3 ? 100 : 80) << i;
+    }
+}
+
 // The metronome's stored settings, removed before and after each case.
 struct StoredMetronome : Metronome
 {

@@ -1,7 +1,14 @@
 // The MIDI devices' class records and constructors.
 #include "devices/pmididevice.h"
 
+#include "devices/pport.h"
+#include "devices/pportregistry.h"
+#include "devices/pstudio.h"
+
 #include "base/classfactory.h"
+#include "storage/fdefaultpool.h"
+
+#include <string>
 
 namespace vorn {
 
@@ -14,6 +21,56 @@ MetaClass PMidiDevice::metaClass("PMidiDevice", &createMidiDevice, nullptr, &PDe
 MetaClass Midi::Device::Device::metaClass("Midi::Device::Device", &createMidiDeviceDescription, nullptr, &PDevice::metaClass);
 
 PMidiDevice::PMidiDevice(const char* name) : PDevice(name, name) {}
+
+bool PMidiDevice::activate()
+{
+    if (!outputPeer_)
+        outputPeer_ = connectNamed(getOutput(0), "OutputDevice", "OutputPort");
+    if (!inputPeer_)
+        inputPeer_ = connectNamed(getInput(0), "InputDevice", "InputPort");
+    return true;
+}
+
+bool PMidiDevice::deactivate()
+{
+    // A peer that went away disconnected itself first: only a peer still connected is touched.
+    if (PPort* output = getOutput(0); output && output->isConnectedTo(outputPeer_))
+        output->disconnect(outputPeer_);
+    if (PPort* input = getInput(0); input && input->isConnectedTo(inputPeer_))
+        input->disconnect(inputPeer_);
+    outputPeer_ = nullptr;
+    inputPeer_ = nullptr;
+    return true;
+}
+
+PPort* PMidiDevice::findNamedPeer(const PPort& own, const char* device, const char* port)
+{
+    const PPortRegistry& registry = PPortRegistry::instance();
+    for (int32_t i = 0; i < registry.countPorts(); ++i) {
+        PPort* candidate = registry.getPort(i);
+        std::string owner;
+        if (!candidate || candidate == &own || !candidate->isType("midi") || candidate->isInput() == own.isInput())
+            continue;
+        if (candidate->getDeviceName(owner) && owner == device && std::string(candidate->getName()) == port)
+            return candidate;
+    }
+    return nullptr;
+}
+
+PPort* PMidiDevice::connectNamed(PPort* own, const char* deviceKey, const char* portKey)
+{
+    FDefaults* settings = PStudio::getDeviceSettings(getName(), false);
+    if (!own || !settings)
+        return nullptr;
+    const char* device = settings->getString8(deviceKey);
+    const char* port = settings->getString8(portKey);
+    if (!device || !port)
+        return nullptr;
+    PPort* peer = findNamedPeer(*own, device, port);
+    if (!peer || own->isConnectedTo(peer))
+        return nullptr;
+    return own->connect(peer) ? peer : nullptr;
+}
 
 Midi::Device::Device::Device(const char* name) : PDevice(name, name) {}
 

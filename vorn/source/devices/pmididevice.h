@@ -6,14 +6,31 @@
 
 namespace vorn {
 
+// GUI thread. The device's settings (PStudio::getDeviceSettings) may name the port its output 0
+// sends to ("OutputDevice", "OutputPort") and the port its input 0 listens to ("InputDevice",
+// "InputPort").
 class PMidiDevice : public PDevice
 {
 public:
     VORN_DECLARE_CMCLASS(PMidiDevice, PDevice)
     explicit PMidiDevice(const char* name = nullptr);
 
+    // Connects output 0 and input 0 to the registered MIDI ports the settings name; a name
+    // that no port answers to leaves that side unconnected. True.
+    bool activate() override;
+    // Drops the connections activate made, and only those. True.
+    bool deactivate() override;
+
 protected:
     ~PMidiDevice() override = default;
+
+private:
+    // The registered MIDI port of that device and port name on the other side of own, or null.
+    static PPort* findNamedPeer(const PPort& own, const char* device, const char* port);
+    PPort* connectNamed(PPort* own, const char* deviceKey, const char* portKey);
+
+    PPort* outputPeer_ = nullptr;
+    PPort* inputPeer_ = nullptr;
 };
 
 namespace Midi::Device {

@@ -6,6 +6,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "storage/fdefaultpool.h"
 
 #include <cstring>
 #include <string>
@@ -38,6 +39,13 @@ PStudio::~PStudio()
     root_->release();
     if (gStudio == this)
         gStudio = nullptr;
+}
+
+FDefaults* PStudio::getDeviceSettings(const char* deviceName, bool create)
+{
+    if (!deviceName || !*deviceName)
+        return nullptr;
+    return FDefaultPool::instance().getSection(deviceName, 0, create);
 }
 
 PStudio* PStudio::instance()

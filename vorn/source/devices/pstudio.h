@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class FDefaults;
 class FMessage;
 class PDevice;
 class PDeviceNode;
@@ -50,6 +51,11 @@ public:
     bool isActive() const { return active_; }
     // Hands the message to every device's handler in order.
     void notifyDevices(FMessage* message);
+
+    // The settings kept for the device of that name: the user defaults' section named after
+    // it, made when create is set. Owned by the defaults pool; null for an empty name, a
+    // missing section without create, and while the pool is closed. Needs no studio.
+    static FDefaults* getDeviceSettings(const char* deviceName, bool create);
 
 protected:
     ~PStudio() override;

@@ -4,6 +4,8 @@
 
 #include "devices/pport.h"
 
+#include <string>
+
 namespace vorn {
 
 class PMidiEvent;
@@ -44,6 +46,9 @@ public:
     explicit PMidiInput(FNode* owner = nullptr, const char* name = nullptr, IMidiReceiver* receiver = nullptr);
     CmObject* clone() const override { return new PMidiInput(*this); }
     const char* getType() const override { return "midi"; }
+    // The class of the port ("system" for a port of the machine's MIDI system); null when none.
+    const char* getSubType() const override { return subType_.empty() ? nullptr : subType_.c_str(); }
+    void setSubType(const char* subType) { subType_ = subType ? subType : ""; }
 
     IMidiReceiver* getReceiver() const { return receiver_; }
     void setReceiver(IMidiReceiver* receiver) { receiver_ = receiver; }
@@ -57,6 +62,7 @@ protected:
 
 private:
     IMidiReceiver* receiver_;
+    std::string subType_;
 };
 
 } // namespace vorn

@@ -5,9 +5,14 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/uvaluecontainer.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
+#include "storage/fdefaultpool.h"
 #include "transport/teternaltransformer.h"
+#include "transport/tmetronomecontroller.h"
 #include "transport/transportdevice.h"
 #include "vstprocessor/vstaudioclick.h"
 
@@ -21,6 +26,60 @@ namespace {
 FUnknown* createMetronome() { return new TMetronome(nullptr); }
 
 constexpr double kClickLength = 0.1;
+constexpr double kVolumeScale = 32767.0;
+
+TMetronome* gMetronome = nullptr;
+
+// The stored settings that are integers or switches, with their ranges: a stored value outside
+// is held to the range.
+struct IntSetting
+{
+    const char* key;
+    int32_t TMetronomeSettings::*member;
+    int32_t minimum;
+    int32_t maximum;
+};
+constexpr IntSetting kIntSettings[] = {
+    {"Channel", &TMetronomeSettings::channel, 0, 15},
+    {"HighNote", &TMetronomeSettings::highNote, 0, 127},
+    {"HighVelocity", &TMetronomeSettings::highVelocity, 0, 127},
+    {"LowNote", &TMetronomeSettings::lowNote, 0, 127},
+    {"LowVelocity", &TMetronomeSettings::lowVelocity, 0, 127},
+    {"BeepVolume", &TMetronomeSettings::beepVolume, 0, 32767},
+    {"BeepVolumeHi", &TMetronomeSettings::beepVolumeHi, 0, 32767},
+    {"BeepPitchLo", &TMetronomeSettings::beepPitchLo, 0, 32767},
+    {"BeepPitchHi", &TMetronomeSettings::beepPitchHi, 0, 32767},
+    {"HighSoundVolume", &TMetronomeSettings::highSoundVolume, 0, 32767},
+    {"LowSoundVolume", &TMetronomeSettings::lowSoundVolume, 0, 32767},
+    {"PrecountBars", &TMetronomeSettings::precountBars, 1, 16},
+    {"UseSignatureOption", &TMetronomeSettings::useSignatureOption, 0, 2},
+    {"SignatureN", &TMetronomeSettings::signatureN, 1, 64},
+    {"SignatureD", &TMetronomeSettings::signatureD, 1, 64},
+    {"CountBaseN", &TMetronomeSettings::countBaseN, 1, 64},
+    {"CountBaseD", &TMetronomeSettings::countBaseD, 1, 64},
+    {"prerollClicks", &TMetronomeSettings::prerollClicks, 1, 20},
+    {"useHighBeep", &TMetronomeSettings::useHighBeep, 0, 3},
+};
+struct SwitchSetting
+{
+    const char* key;
+    bool TMetronomeSettings::*member;
+};
+constexpr SwitchSetting kSwitchSettings[] = {
+    {"MidiClick", &TMetronomeSettings::midiClick},   {"AudioClick", &TMetronomeSettings::audioClick},
+    {"Beep", &TMetronomeSettings::beep},             {"CustomClick", &TMetronomeSettings::customClick},
+    {"Precount", &TMetronomeSettings::precount},     {"UseCountBase", &TMetronomeSettings::useCountBase},
+    {"InPlay", &TMetronomeSettings::inPlay},         {"InRecord", &TMetronomeSettings::inRecord},
+    {"prerollClickMode", &TMetronomeSettings::prerollClickMode},
+};
+
+int32_t storedInt(FDefaults* stored, const char* key, int32_t fallback)
+{
+    int32_t value = fallback;
+    if (stored)
+        stored->getIntChecked(key, value);
+    return value;
+}
 
 } // namespace
 
@@ -31,9 +90,137 @@ TMetronome::TMetronome(TGTransport* transport, VstAudioClick* audioClick)
 {
     addOutput(new PMidiOutput(this, "Metronome Output"), false);
     setSettings(settings_);
+    values_ = new UValueContainer();
+    values_->addValue(new UIntValue(0, 127), this, kClickLevelTag, "clickLevel");
+    values_->setInt(kClickLevelTag, 127);
+    values_->addValue(new UIntValue(0, 1), this, kTickInRecordTag, "tickInRecord");
+    values_->setInt(kTickInRecordTag, settings_.inRecord ? 1 : 0);
+    values_->addValue(new UIntValue(0, 1), this, kTickInPlaybackTag, "tickInPlayback");
+    values_->setInt(kTickInPlaybackTag, settings_.inPlay ? 1 : 0);
+    gMetronome = this;
 }
 
-TMetronome::~TMetronome() { deactivate(); }
+TMetronome::~TMetronome()
+{
+    deactivate();
+    if (gMetronome == this)
+        gMetronome = nullptr;
+    values_->release();
+}
+
+TMetronome* TMetronome::instance()
+{
+    return gMetronome;
+}
+
+UValue* TMetronome::getDeviceValue(const char* name) const
+{
+    return values_->getValueByName(name);
+}
+
+UValue* TMetronome::getValueByTag(int32_t tag) const
+{
+    return values_->findValue(tag);
+}
+
+double TMetronome::getClickLevel() const
+{
+    return values_->getInt(kClickLevelTag) / 127.0;
+}
+
+VstAudioClick* TMetronome::getAudioClick() const
+{
+    return audioClick_ ? audioClick_ : VstAudioClick::getInstance();
+}
+
+void TMetronome::restoreSettings()
+{
+    FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
+    if (stored) {
+        for (const IntSetting& setting : kIntSettings)
+            settings_.*setting.member =
+                std::clamp(storedInt(stored, setting.key, settings_.*setting.member), setting.minimum, setting.maximum);
+        for (const SwitchSetting& setting : kSwitchSettings)
+            settings_.*setting.member = storedInt(stored, setting.key, settings_.*setting.member ? 1 : 0) != 0;
+        double interval = settings_.prerollInterval;
+        if (stored->getFloatChecked("prerollInterval", interval) && std::isfinite(interval))
+            settings_.prerollInterval = std::clamp(interval, 0.1, 20.0);
+        if (const char16_t* path = stored->getString("HighSound"))
+            settings_.highSound = path;
+        if (const char16_t* path = stored->getString("LowSound"))
+            settings_.lowSound = path;
+    }
+    setSettings(settings_);
+    values_->setInt(kTickInRecordTag, settings_.inRecord ? 1 : 0);
+    values_->setInt(kTickInPlaybackTag, settings_.inPlay ? 1 : 0);
+    if (VstAudioClick* audio = getAudioClick()) {
+        audio->setNormalPitch(float(settings_.beepPitchLo / kVolumeScale));
+        audio->setAccentPitch(float(settings_.beepPitchHi / kVolumeScale));
+        audio->setUseSamples(settings_.customClick);
+    }
+    applyLevels(nullptr, getClickLevel());
+}
+
+void TMetronome::applyLevels(FDefaults* stored, double level)
+{
+    VstAudioClick* audio = getAudioClick();
+    if (!audio)
+        return;
+    const auto scaled = [&](const char* key, int32_t current) {
+        return float(std::clamp(storedInt(stored, key, current), 0, 32767) / kVolumeScale * level);
+    };
+    audio->setNormalLevel(scaled("BeepVolume", settings_.beepVolume));
+    audio->setAccentLevel(scaled("BeepVolumeHi", settings_.beepVolumeHi));
+    audio->setAccentSampleGain(scaled("HighSoundVolume", settings_.highSoundVolume));
+    audio->setNormalSampleGain(scaled("LowSoundVolume", settings_.lowSoundVolume));
+}
+
+void TMetronome::onChanged(CmObject* changedObject, int32_t message)
+{
+    auto* value = static_cast<UValue*>(changedObject);
+    if (!value || values_->indexOfValue(value) < 0)
+        return;
+    switch (value->getTag()) {
+    case kClickLevelTag: {
+        // The level scales what is stored, not what an earlier level made of it.
+        FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
+        const double level = getClickLevel();
+        applyLevels(stored, level);
+        settings_.highVelocity = std::clamp(int32_t(storedInt(stored, "HighVelocity", 100) * level), 0, 127);
+        settings_.lowVelocity = std::clamp(int32_t(storedInt(stored, "LowVelocity", 80) * level), 0, 127);
+        break;
+    }
+    case kTickInRecordTag:
+    case kTickInPlaybackTag: {
+        const bool record = value->getTag() == kTickInRecordTag;
+        const bool on = value->getInt() != 0;
+        (record ? settings_.inRecord : settings_.inPlay) = on;
+        if (FDefaults* stored = PStudio::getDeviceSettings(getName(), true))
+            stored->setInt(record ? "InRecord" : "InPlay", on ? 1 : 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TMetronome::reconfigure()
+{
+    // An inactive metronome takes the settings now and its ports at its activation.
+    if (!deviceActive_) {
+        restoreSettings();
+        return;
+    }
+    const double offset = nextClickPlayback_ - lastSliceEnd_;
+    deactivate();
+    playbackOffset_ = offset;
+    activate();
+}
+
+void TMetronome::openSetupDialog()
+{
+    TMetronomeController::openDialog();
+}
 
 void TMetronome::setSettings(const TMetronomeSettings& settings)
 {
@@ -58,7 +245,9 @@ bool TMetronome::activate()
     deviceActive_ = true;
     if (TransportDevice* device = TransportDevice::instance())
         device->setMetronome(this);
-    return PMidiDevice::activate();
+    PMidiDevice::activate();
+    restoreSettings();
+    return true;
 }
 
 bool TMetronome::deactivate()
@@ -105,6 +294,12 @@ int64_t TMetronome::notify(FMessage* message)
         return settings_.precount ? 1 : -1;
     if (message->isId("WillRecord"))
         flags_ |= kWillRecord;
+    if (message->isId("Record with Preroll")) {
+        if (message->getInt("State") > 0)
+            flags_ |= kRecordWithPreroll;
+        else
+            flags_ &= ~kRecordWithPreroll;
+    }
     return 0;
 }
 
@@ -173,6 +368,8 @@ bool TMetronome::locate(const TTime& position)
     if (state == kTransportOffline)
         return true;
     const double seconds = position.getSeconds();
+    if (!transport_->isPlaying())
+        flags_ &= ~kRecordWithPreroll;
     recordPosition_ = seconds;
     placeGrid(seconds, seconds);
     return true;
@@ -264,20 +461,36 @@ void TMetronome::wakeup(int32_t id, double now)
 
 bool TMetronome::shouldClick(bool recording)
 {
+    TransportDevice* device = TransportDevice::instance();
+    const double position = transport_->getPositionSeconds();
+    const double next = transport_->ticksToSeconds(nextClickTicks_);
+    // The next click crosses the point when the transport is before it and the click at or after.
+    const auto crosses = [&](double point) { return position < point && next >= point; };
+    const bool withPreroll = (flags_ & kRecordWithPreroll) && device && device->getPreRoll() > 0.0;
     if (recording) {
-        flags_ &= ~kWillRecord;
-    } else if (transport_->isPunchInOn()) {
-        const double punchIn = transport_->getPunchInTime().getSeconds();
-        const double next = transport_->ticksToSeconds(nextClickTicks_);
-        if (transport_->getPositionSeconds() < punchIn && next >= punchIn)
-            flags_ |= kWillRecord;
+        flags_ &= ~(kWillRecord | kRecordWithPreroll);
+        if (transport_->isPunchOutOn() && device && device->isPostRollOn() && device->getPostRoll() > 0.0 &&
+            crosses(transport_->getPunchOutTime().getSeconds()))
+            flags_ |= kPastPunchOut;
+    } else {
+        flags_ &= ~kPastPunchOut;
+        if (transport_->isPunchInOn() || withPreroll) {
+            const double start = withPreroll ? transport_->getRecordStartTime().getSeconds()
+                                             : transport_->getPunchInTime().getSeconds();
+            if (crosses(start))
+                flags_ |= kWillRecord;
+        }
     }
     const bool willRecord = (flags_ & kWillRecord) != 0;
+    const bool pastPunchOut = (flags_ & kPastPunchOut) != 0;
+    // Counting the pre-roll in: the precount switch decides, not the click switch.
+    if ((flags_ & kRecordWithPreroll) && !recording && !willRecord && precountOn_)
+        return true;
     if (!clickOn_)
         return false;
-    if (settings_.inPlay && !recording && !willRecord)
+    if (settings_.inPlay && ((!recording && !willRecord) || (recording && pastPunchOut)))
         return true;
-    return settings_.inRecord && (recording || willRecord);
+    return settings_.inRecord && ((recording && !pastPunchOut) || (!recording && willRecord));
 }
 
 void TMetronome::giveNextClick(double now)
@@ -338,21 +551,49 @@ void TMetronome::countIn()
     }
     countInBeat_ = bar.beatIndex;
     countInTicks_ = bar.ticksInBeat;
-    const double tempo = transport_->getTempo(recordPosition_);
-    const double perTick = tempo > 0.0 ? 60.0 / 480.0 / tempo : 0.5 / 480.0;
-    const double beat = (countInDenominator_ ? 1920.0 / countInDenominator_ : 480.0) * perTick;
-    countInInterval_ = settings_.useCountBase ? stepTicks(countInDenominator_) * perTick : beat;
-    const double duration = countInNumerator_ * settings_.precountBars * beat;
-    countInStartPosition_ = recordPosition_ - duration;
-    countInEndTime_ = countInStartTime_ + duration;
+    ISignatureTrack* signature = transport_->getSignatureTrack();
+    if (settings_.useSignatureOption == 1 && signature) {
+        // Along the signature track: the same beat the given number of bars earlier, whatever
+        // signatures and tempi lie between.
+        countInPosition_ = signature->barToTicks(bar.barIndex - settings_.precountBars, bar.beatIndex, bar.ticksInBeat);
+        takeCountInBar(signature);
+        countInStartPosition_ = transport_->ticksToSeconds(countInPosition_);
+        countInEndTime_ = countInStartTime_ + (recordPosition_ - countInStartPosition_);
+    } else {
+        const double tempo = transport_->getTempo(recordPosition_);
+        const double perTick = tempo > 0.0 ? 60.0 / 480.0 / tempo : 0.5 / 480.0;
+        const double beat = (countInDenominator_ ? 1920.0 / countInDenominator_ : 480.0) * perTick;
+        countInInterval_ = settings_.useCountBase ? stepTicks(countInDenominator_) * perTick : beat;
+        const double duration = countInNumerator_ * settings_.precountBars * beat;
+        countInStartPosition_ = recordPosition_ - duration;
+        countInEndTime_ = countInStartTime_ + duration;
+    }
     nextClickTime_ = countInStartTime_;
     giveCountInClick();
     state_ = kCountingIn;
 }
 
+void TMetronome::takeCountInBar(ISignatureTrack* signature)
+{
+    BarInfo bar;
+    if (!signature->barInfo(countInPosition_, bar))
+        return;
+    countInNumerator_ = bar.numerator;
+    countInDenominator_ = bar.denominator;
+    countInBeat_ = bar.beatIndex;
+    countInTicks_ = bar.ticksInBeat;
+}
+
 void TMetronome::giveCountInClick()
 {
     click(nextClickTime_, countInBeat_ == 0 && countInTicks_ < 1e-9);
+    ISignatureTrack* signature = transport_->getSignatureTrack();
+    if (settings_.useSignatureOption == 1 && signature) {
+        countInPosition_ += stepTicks(countInDenominator_);
+        takeCountInBar(signature);
+        nextClickTime_ = countInStartTime_ + (transport_->ticksToSeconds(countInPosition_) - countInStartPosition_);
+        return;
+    }
     const double barLength = countInNumerator_ * (countInDenominator_ ? 1920.0 / countInDenominator_ : 1920.0);
     countInTicks_ += stepTicks(countInDenominator_);
     if (countInTicks_ >= barLength - 1e-9)

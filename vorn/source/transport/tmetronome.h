@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/flock.h"
+#include "base/fstring.h"
 #include "devices/pmididevice.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/itransport.h"
@@ -14,9 +15,13 @@
 
 namespace vorn {
 
+class FDefaults;
+class UValue;
+class UValueContainer;
 class VstAudioClick;
 
-// The metronome's settings with their defaults.
+// The metronome's settings with their defaults; stored under the keys TMetronome::restoreSettings
+// names.
 struct TMetronomeSettings
 {
     bool midiClick = true;
@@ -26,6 +31,19 @@ struct TMetronomeSettings
     int32_t lowNote = 60;
     int32_t lowVelocity = 80;
     bool audioClick = true;
+    // Kept for the set-up dialog; the metronome does not read it.
+    bool beep = true;
+    // Beep levels and pitch positions, and the sound volumes, 0..32767.
+    int32_t beepVolume = 16383;
+    int32_t beepVolumeHi = 16383;
+    int32_t beepPitchLo = 16383;
+    int32_t beepPitchHi = 16383;
+    // The two sound files instead of the beeps.
+    bool customClick = false;
+    String highSound;
+    String lowSound;
+    int32_t highSoundVolume = 16383;
+    int32_t lowSoundVolume = 16383;
     bool precount = true;
     int32_t precountBars = 2;
     // 0 the signature at the record position, 2 the fixed signature below.
@@ -64,16 +82,55 @@ public:
     enum Flag : int16_t
     {
         kWillRecord = 1,
+        kPastPunchOut = 2,
+        kRecordWithPreroll = 8,
     };
 
     // Follows the transport; its clicks go to the audio click given, or the process-wide one
     // when null (neither is counted).
     explicit TMetronome(TGTransport* transport = TGTransport::instance(), VstAudioClick* audioClick = nullptr);
 
+    // The metronome made last and still alive (the set-up dialog's), or null. Not counted.
+    static TMetronome* instance();
+
+    // Tags of the device values "clickLevel" (0..127, initially 127), "tickInRecord" and
+    // "tickInPlayback" (mirroring "InRecord" and "InPlay"): 'clvl', 'clvm', 'clvn'.
+    static constexpr int32_t kClickLevelTag = 0x636C766C;
+    static constexpr int32_t kTickInRecordTag = 0x636C766D;
+    static constexpr int32_t kTickInPlaybackTag = 0x636C766E;
+
+    // Activating reads the settings (restoreSettings) once the MIDI device base has connected.
     bool activate() override;
     bool deactivate() override;
+    // Deactivates and activates again, keeping the next click's distance from the playback
+    // position, so that changed settings and ports take effect; an inactive metronome only
+    // reads its settings.
+    void reconfigure();
+    // Reads every setting from the device's settings (PStudio::getDeviceSettings under
+    // "Metronome"), each with its current value as default; counts, bars, intervals and
+    // signatures out of their ranges are held to them. Then gives the audio click its levels,
+    // pitches and sound gains. GUI thread.
+    void restoreSettings();
+    // The device value of that name ("clickLevel", "tickInRecord", "tickInPlayback"), or null.
+    // Owned by the metronome.
+    UValue* getDeviceValue(const char* name) const;
+    UValue* getValueByTag(int32_t tag) const override;
+    // The click level as 0..1.
+    double getClickLevel() const;
+    // The audio click the metronome feeds: the one given at construction, else the process-wide
+    // one; may be null.
+    VstAudioClick* getAudioClick() const;
+    // Velocities the dialog sets while the user tries them (not stored).
+    void setHighVelocity(int32_t velocity) { settings_.highVelocity = velocity; }
+    void setLowVelocity(int32_t velocity) { settings_.lowVelocity = velocity; }
+    // Runs the "Metronome Setup" dialog modally over the one set-up controller. GUI thread.
+    void openSetupDialog();
+    // The changes of the device values: the click level scales the beep levels, sound gains and
+    // velocities from the stored settings; the two switches store "InRecord" and "InPlay".
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
-    // device sends them, "WillRecord"; 0 for other messages.
+    // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets
+    // kRecordWithPreroll, else clears it); 0 for other messages.
     int64_t notify(FMessage* message) override;
 
     void setSettings(const TMetronomeSettings& settings);
@@ -86,6 +143,7 @@ public:
     // still to end.
     bool getCountIn(double& startPosition, double& startTime, double& recordPosition) const;
     int32_t getState() const { return state_; }
+    int16_t getFlags() const { return flags_; }
     bool isListening() const { return listening_; }
 
     bool start() override;
@@ -107,14 +165,20 @@ private:
     int32_t stepTicks(int32_t denominator) const;
     void giveNextClick(double now);
     void giveCountInClick();
+    // The bar information at the count-in position becomes the count-in's (the signature-track
+    // count-in).
+    void takeCountInBar(ISignatureTrack* signature);
     // The time is an event time, or a playback time for preroll clicks.
     void click(double time, bool high, bool playbackTime = false);
     void schedulePrerollClicks();
     void playPrerollClick(double now);
     bool shouldClick(bool recording);
+    // The audio click's levels and gains from the stored volumes scaled by the level.
+    void applyLevels(FDefaults* stored, double level);
 
     TGTransport* transport_;
     VstAudioClick* audioClick_;
+    UValueContainer* values_ = nullptr;
     TMetronomeSettings settings_;
     bool clickOn_ = false;
     bool precountOn_ = false;
@@ -137,6 +201,8 @@ private:
     double countInEndTime_ = 0.0;
     int32_t countInBeat_ = 0;
     double countInTicks_ = 0.0;
+    // The signature-track count-in's position in ticks.
+    double countInPosition_ = 0.0;
     int32_t countInNumerator_ = 4;
     int32_t countInDenominator_ = 4;
     double countInInterval_ = 0.5;

@@ -84,6 +84,12 @@ bool TMTCGenerator::deactivate()
     return true;
 }
 
+bool TMTCGenerator::reconfigure()
+{
+    deactivate();
+    return activate();
+}
+
 void TMTCGenerator::savePortSettings()
 {
     if (active_)

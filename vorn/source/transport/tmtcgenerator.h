@@ -36,6 +36,8 @@ public:
     // Connects to the destinations stored as "Transport"/"MTCSendPorts"; inactive without any.
     bool activate() override;
     bool deactivate() override;
+    // Deactivates and activates again, so that the stored destinations are read anew. True.
+    bool reconfigure();
     // Stores the output's connections as the destinations.
     void savePortSettings() override;
     bool isActive() const { return active_; }

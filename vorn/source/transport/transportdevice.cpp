@@ -218,6 +218,25 @@ bool TransportDevice::startUp()
     return true;
 }
 
+IController* TransportDevice::getValueController() const
+{
+    return values_.get();
+}
+
+void TransportDevice::shutDown()
+{
+    TransportDevice* device = gInstance;
+    if (!device)
+        return;
+    gInstance = nullptr;
+    device->deactivate();
+    if (FNode* holder = device->getParent()) {
+        if (holder->removeChild(device))
+            device->release();
+    }
+    device->release();
+}
+
 // ---- values ----
 
 UValue* TransportDevice::makeValue(int32_t index)

@@ -23,6 +23,7 @@ class TMetronome;
 class TTimeValue;
 class TVudSlave;
 class UValue;
+class IController;
 class UValueContainer;
 class UWindow;
 
@@ -127,6 +128,9 @@ public:
     // commands with the global command manager and activates the device. False when the device
     // cannot be made.
     static bool startUp();
+    // Takes the one device out of the studio, deactivates and releases it, so that the next
+    // startUp makes a fresh one; nothing without one. GUI thread.
+    static void shutDown();
 
     // A new device that follows the same transport; its values are copies of this one's.
     CmObject* clone() const override;
@@ -150,6 +154,8 @@ public:
     // The value with that name: a row of the value table, the value "prerolling" (made again
     // when missing), else the first client's value of that name. Null when none; no reference.
     UValue* getValue(const char* name);
+    // The controller that holds the device's values (their names are the value table's).
+    IController* getValueController() const;
     // The value with the tag, named or not; null when none; no reference.
     UValue* findValue(int32_t tag) const;
     // Setting a value by tag as the generic path does: an edit of the value. Tag 4104
@@ -255,6 +261,23 @@ public:
     int32_t getLockFrames() const { return lockFrames_; }
     int32_t getInhibitMilliseconds() const { return inhibitMilliseconds_; }
     int32_t getTimecodeFlags() const { return timecodeFlags_; }
+    // The synchronisation dialog sets them for the readers directly (the lock value in half
+    // frames); they reach the preferences when the dialog applies.
+    void setDropOutFrames(int32_t frames) { dropOutFrames_ = frames; }
+    void setLockFrames(int32_t halfFrames) { lockFrames_ = halfFrames; }
+    void setInhibitMilliseconds(int32_t milliseconds) { inhibitMilliseconds_ = milliseconds; }
+    void setTimecodeFlags(int32_t flags) { timecodeFlags_ = flags; }
+    // The machine-control options: the bits below, kFollowsJog and kFollowsMouse at the start.
+    enum MachineFlag : int32_t
+    {
+        kMachineAllowsCycle = 1,
+        kMachineFollowsJog = 2,
+        kMachineFollowsMouse = 4,
+        kMachineSendsStill = 8,
+        kMachineSendsShuttle = 16,
+    };
+    int32_t getMachineFlags() const { return machineFlags_; }
+    void setMachineFlag(int32_t flag, bool on) { machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag); }
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -432,6 +455,7 @@ private:
     int32_t lockFrames_ = 6;
     int32_t inhibitMilliseconds_ = 500;
     int32_t timecodeFlags_ = 0;
+    int32_t machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse;
 };
 
 } // namespace vorn

@@ -14,6 +14,9 @@
 #include "gui/values/uvaluecontainer.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
+#include "transport/tmetronome.h"
+#include "transport/tmetronomecontroller.h"
+#include "transport/tsyncdialog.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
@@ -228,6 +231,17 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             closeTransportWindow(open);
         else
             createView(0);
+        return 1;
+    }
+    if (text == "Metronome Setup") {
+        if (TMetronome* metronome = metronome_ ? metronome_ : TMetronome::instance())
+            metronome->openSetupDialog();
+        else
+            TMetronomeController::openDialog();
+        return 1;
+    }
+    if (text == "Project Synchronization Setup") {
+        TSyncDialog::run();
         return 1;
     }
     if (text == "Input Left Locator" || text == "Input Right Locator") {

@@ -42,6 +42,16 @@ public:
     double getNormalFrequency() const { return normalFrequency_; }
     double getAccentFrequency() const { return accentFrequency_; }
     void setUseSamples(bool use) { useSamples_ = use; }
+    bool getUseSamples() const { return useSamples_; }
+    // Beep levels and sound gains in 0..1; plain values the bus reads as they are.
+    void setNormalLevel(float x) { normalLevel_ = x; }
+    void setAccentLevel(float x) { accentLevel_ = x; }
+    void setNormalSampleGain(float x) { normalSampleGain_ = x; }
+    void setAccentSampleGain(float x) { accentSampleGain_ = x; }
+    float getNormalLevel() const { return normalLevel_; }
+    float getAccentLevel() const { return accentLevel_; }
+    float getNormalSampleGain() const { return normalSampleGain_; }
+    float getAccentSampleGain() const { return accentSampleGain_; }
 
     // Metronome thread.
     void queuePlayClick(bool accent, int64_t samplePosition);

@@ -4,6 +4,8 @@
 #include "transport/tmetronome.h"
 
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
+#include "storage/fdefaultpool.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vorn {
@@ -65,6 +68,8 @@ struct Metronome : testing::TransportFixture
     void TearDown() override
     {
         metronome->deactivate();
+        // A case that made the global transport device and failed before it let it go.
+        TransportDevice::shutDown();
         metronome->getOutput(0)->disconnectAll();
         metronome = nullptr;
         transport->setTracks(nullptr, nullptr);
@@ -331,6 +336,278 @@ TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)
     metronome->setSettings(settings);
     EXPECT_EQ(tell("IsPrecountActive"), -1);
     EXPECT_EQ(tell("Unknown"), 0);
+}
+
+TEST_F(Metronome, RecordWithPrerollCountsThePrerollInAndForgetsItAtALocate)
+{
+    IPtr<FMessage> on = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    on->setInt("State", 1);
+    IPtr<FMessage> off = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    off->setInt("State", 0);
+    listen();
+    metronome->setClickSwitch(false);
+    metronome->setPrecountSwitch(true);
+    EXPECT_EQ(metronome->notify(on.get()), 0);
+    EXPECT_NE(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    metronome->notify(off.get());
+    EXPECT_EQ(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    // A locate while stopped forgets it.
+    metronome->notify(on.get());
+    transport->locate(seconds(0.0));
+    tickAt(1.0);
+    EXPECT_EQ(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    // Running with it: the click switch is off, the precount switch counts the pre-roll in.
+    runFrom(0.0, 2.0);
+    metronome->notify(on.get());
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_GE(notes().size(), 2u);
+    metronome->notify(off.get());
+    runUntil(4.0);
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Metronome, ThePrerollRecordStartMakesTheCrossingClickARecordingOne)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    listen(settings);
+    IPtr<FMessage> on = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    on->setInt("State", 1);
+    runFrom(0.0, 2.0);
+    metronome->notify(on.get());
+    now = 2.0;
+    runUntil(3.0);
+    EXPECT_TRUE(notes().empty());
+    // Without a pre-roll length the record start is not looked at.
+    transport->recordAt(seconds(1.9));
+    runUntil(3.5);
+    EXPECT_TRUE(notes().empty());
+    device->setPreRoll(1.0);
+    runUntil(3.88);
+    EXPECT_FALSE(transport->isRecording());
+    const auto clicks = notes();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0 + 2.0, 1e-9);
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    TMetronomeSettings settings;
+    settings.inPlay = true;
+    settings.inRecord = false;
+    listen(settings);
+    device->setPostRoll(1.0);
+    device->setPostRollOn(true);
+    transport->setPunchOutTime(seconds(2.9));
+    transport->setPunchOutOn(true);
+    transport->recordAt(seconds(0.1));
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(4.7);
+    ASSERT_TRUE(transport->isRecording());
+    const auto clicks = notes();
+    // The click at 0 s, handed out before recording, and the one at 3 s, which crosses the
+    // punch-out.
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_NEAR(clicks[0]->getTime(), 2.0, 1e-9);
+    EXPECT_NEAR(clicks[1]->getTime(), 2.0 + 3.0, 1e-9);
+    EXPECT_NE(metronome->getFlags() & TMetronome::kPastPunchOut, 0);
+    transport->setPunchOutOn(false);
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
+{
+    // 3/4 for bars 0 and 1, 4/4 from bar 2 (tick 2880); recording from bar 3 (tick 4800, 5 s).
+    IPtr<testing::TestSignatureTrack> changing = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 3, 4}, {2, 4, 4}}));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), changing.get()));
+    TMetronomeSettings settings;
+    settings.useSignatureOption = 1;
+    listen(settings);
+    metronome->setPrecountSwitch(true);
+    transport->locate(seconds(5.0));
+    now += 0.5;
+    tickAt(now);
+    notes();
+    EXPECT_EQ(tell("CountIn"), 1);
+    const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    double startPosition = 0.0;
+    double startTime = 0.0;
+    double recordPosition = 0.0;
+    ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+    // Bar 1 starts at tick 1440: 1.5 s. The count-in lasts 3.5 s: three beats, then four.
+    EXPECT_DOUBLE_EQ(startPosition, 1.5);
+    runUntil(countInStart + 3.5 - transport->getLatency() + 0.02);
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + 3.5);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), 7u);
+    for (size_t i = 0; i < 7; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i == 0 || i == 3 ? 100 : 80) << i;
+    }
+}
+
+// The metronome's stored settings, removed before and after each case.
+struct StoredMetronome : Metronome
+{
+    void SetUp() override
+    {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        Metronome::SetUp();
+    }
+    void TearDown() override
+    {
+        Metronome::TearDown();
+        FDefaultPool::instance().removeSection("Metronome", 0);
+    }
+    FDefaults* stored() { return PStudio::getDeviceSettings("Metronome", true); }
+};
+
+TEST_F(StoredMetronome, ActivationReadsTheStoredSettingsHoldingThemToTheirRanges)
+{
+    const struct
+    {
+        const char* key;
+        int32_t stored;
+        int32_t TMetronomeSettings::*member;
+        int32_t expected;
+    } cases[] = {
+        {"Channel", 3, &TMetronomeSettings::channel, 3},
+        {"Channel", 40, &TMetronomeSettings::channel, 15},
+        {"HighNote", 70, &TMetronomeSettings::highNote, 70},
+        {"PrecountBars", 0, &TMetronomeSettings::precountBars, 1},
+        {"PrecountBars", 99, &TMetronomeSettings::precountBars, 16},
+        {"CountBaseD", 0, &TMetronomeSettings::countBaseD, 1},
+        {"prerollClicks", -4, &TMetronomeSettings::prerollClicks, 1},
+        {"BeepVolume", 40000, &TMetronomeSettings::beepVolume, 32767},
+    };
+    for (const auto& c : cases) {
+        stored()->setInt(c.key, c.stored);
+        ASSERT_TRUE(metronome->activate());
+        EXPECT_EQ(metronome->getSettings().*c.member, c.expected) << c.key << " " << c.stored;
+        metronome->deactivate();
+    }
+    stored()->setInt("InPlay", 0);
+    stored()->setFloat("prerollInterval", 0.0);
+    stored()->setString("HighSound", u"/sounds/high.wav");
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FALSE(metronome->getSettings().inPlay);
+    EXPECT_EQ(metronome->getDeviceValue("tickInPlayback")->getInt(), 0);
+    EXPECT_DOUBLE_EQ(metronome->getSettings().prerollInterval, 0.1);
+    EXPECT_EQ(std::string(metronome->getSettings().highSound.text8()), "/sounds/high.wav");
+}
+
+TEST_F(StoredMetronome, StoredChannelAndNoteReachTheClicks)
+{
+    stored()->setInt("Channel", 2);
+    stored()->setInt("HighNote", 76);
+    stored()->setInt("LowNote", 77);
+    ASSERT_TRUE(metronome->activate());
+    metronome->setClickSwitch(true);
+    tell("Activate");
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(2));
+    EXPECT_EQ(clicks[0]->getStatus(), 0x92);
+    EXPECT_EQ(clicks[0]->getData1(), 76);
+    EXPECT_EQ(clicks[1]->getData1(), 77);
+}
+
+TEST_F(StoredMetronome, TheAudioClickGetsTheStoredPitchesLevelsAndSoundChoice)
+{
+    stored()->setInt("BeepVolume", 32767);
+    stored()->setInt("BeepVolumeHi", 0);
+    stored()->setInt("BeepPitchLo", 0);
+    stored()->setInt("BeepPitchHi", 32767);
+    stored()->setInt("HighSoundVolume", 32767);
+    stored()->setInt("CustomClick", 1);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FLOAT_EQ(audio->getNormalLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(audio->getAccentLevel(), 0.0f);
+    EXPECT_NEAR(audio->getNormalFrequency(), 250.0, 1e-6);
+    EXPECT_NEAR(audio->getAccentFrequency(), 2000.0, 1e-6);
+    EXPECT_FLOAT_EQ(audio->getAccentSampleGain(), 1.0f);
+    EXPECT_NEAR(audio->getNormalSampleGain(), 16383.0 / 32767.0, 1e-6);
+    EXPECT_TRUE(audio->getUseSamples());
+}
+
+TEST_F(StoredMetronome, TheClickLevelScalesTheStoredVelocitiesAndVolumes)
+{
+    stored()->setInt("HighVelocity", 100);
+    stored()->setInt("LowVelocity", 80);
+    stored()->setInt("BeepVolume", 32767);
+    ASSERT_TRUE(metronome->activate());
+    UValue* level = metronome->getDeviceValue("clickLevel");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->getInt(), 127);
+    EXPECT_EQ(metronome->getValueByTag(TMetronome::kClickLevelTag), level);
+    level->editInt(64);
+    EXPECT_EQ(metronome->getSettings().highVelocity, 50);
+    EXPECT_EQ(metronome->getSettings().lowVelocity, 40);
+    EXPECT_NEAR(audio->getNormalLevel(), 64.0 / 127.0, 1e-6);
+    // Scaled again from what is stored, not from the scaled velocity.
+    level->editInt(127);
+    EXPECT_EQ(metronome->getSettings().highVelocity, 100);
+}
+
+TEST_F(StoredMetronome, TheTickSwitchesStoreThePlayAndRecordSettings)
+{
+    ASSERT_TRUE(metronome->activate());
+    const struct
+    {
+        const char* value;
+        const char* key;
+        bool TMetronomeSettings::*member;
+    } cases[] = {{"tickInRecord", "InRecord", &TMetronomeSettings::inRecord},
+                 {"tickInPlayback", "InPlay", &TMetronomeSettings::inPlay}};
+    for (const auto& c : cases) {
+        UValue* value = metronome->getDeviceValue(c.value);
+        ASSERT_NE(value, nullptr) << c.value;
+        value->editInt(0);
+        EXPECT_FALSE(metronome->getSettings().*c.member) << c.value;
+        int32_t storedValue = -1;
+        ASSERT_TRUE(stored()->getIntChecked(c.key, storedValue)) << c.key;
+        EXPECT_EQ(storedValue, 0);
+        value->editInt(1);
+        EXPECT_TRUE(metronome->getSettings().*c.member) << c.value;
+    }
+    EXPECT_EQ(metronome->getDeviceValue("clickLevl"), nullptr);
+}
+
+TEST_F(StoredMetronome, ActivationConnectsTheOutputToTheStoredPortAndOnlyThatIsUndone)
+{
+    IPtr<PMidiDevice> device = IPtr<PMidiDevice>::adopt(new PMidiDevice("Synth"));
+    PMidiLoopback synthLoopback;
+    auto* port = new PMidiInput(device.get(), "Synth In", &synthLoopback);
+    ASSERT_TRUE(device->addInput(port, true));
+    stored()->setString8("OutputDevice", "Synth");
+    stored()->setString8("OutputPort", "Synth In");
+    PPort* output = metronome->getOutput(0);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_TRUE(output->isConnectedTo(port));
+    // The test's own connection stays at deactivation.
+    EXPECT_TRUE(output->isConnectedTo(destination.get()));
+    metronome->deactivate();
+    EXPECT_FALSE(output->isConnectedTo(port));
+    EXPECT_TRUE(output->isConnectedTo(destination.get()));
+    // A name no port answers to connects nothing.
+    stored()->setString8("OutputPort", "Nothing");
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_FALSE(output->isConnectedTo(port));
+    metronome->deactivate();
+    port->setReceiver(nullptr);
 }
 
 } // namespace

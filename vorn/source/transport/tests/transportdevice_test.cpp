@@ -912,8 +912,9 @@ TEST_F(TransportCommandFixture, TheStartProcedureMakesTheOneDeviceThatAnswersThe
     EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 1);
     ASSERT_TRUE(manager->performKey(UKeyCode(u'c', 0, 0)));
     EXPECT_EQ(one->getValue("metronomeOn")->getInt(), 0);
-    // The one device stays for the rest of the run; it leaves the commands to the other tests.
-    one->deactivate();
+    // The next run of this test (and every other test) starts without a global device.
+    TransportDevice::shutDown();
+    EXPECT_EQ(TransportDevice::instance(), nullptr);
 }
 
 TEST_F(TransportDeviceFixture, ComponentsUseTheFaceUnderBothIdentifiers)

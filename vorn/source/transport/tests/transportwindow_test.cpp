@@ -19,8 +19,11 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/tmetronome.h"
+#include "transport/tmetronomecontroller.h"
 #include "transport/transportdevice.h"
 #include "transport/transportpopup.h"
 #include "transport/ttimecontrol.h"
@@ -279,6 +282,22 @@ TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedCont
         popup->cancel();
         controller().pumpUntilIdle();
     }
+}
+
+TEST_F(TransportWindowFixture, TheMetronomeSetupCommandRunsItsDialog)
+{
+    ASSERT_EQ(TMetronome::instance(), nullptr);
+    FDefaultPool::instance().removeSection("Metronome", 0);
+    // OK in the dialog stores the settings it never showed as 0.
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(perform("Metronome Setup"), 1);
+    ASSERT_NE(TMetronomeController::instance(), nullptr);
+    FDefaults* stored = FDefaultPool::instance().getSection("Metronome", 0, false);
+    ASSERT_NE(stored, nullptr);
+    int32_t mode = -1;
+    EXPECT_TRUE(stored->getIntChecked("prerollClickMode", mode));
+    EXPECT_EQ(mode, 0);
+    FDefaultPool::instance().removeSection("Metronome", 0);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// PPortValue: the port list from the registry and the selection of the shown connection.
+#include "devices/pportvalue.h"
+
+#include "devices/pport.h"
+#include "devices/pportquery.h"
+#include "devices/pportregistry.h"
+
+#include "base/classfactory.h"
+
+namespace vorn {
+
+namespace {
+constexpr const char* kNotConnected = "Not Connected";
+}
+
+MetaClass PPortValue::metaClass("PPortValue", nullptr, nullptr, &UStringListValue::metaClass);
+
+PPortValue::PPortValue(PPort* shown, int16_t direction, const char* type, const char* classes)
+    : shown_(shown), direction_(direction), type_(type ? type : ""), classes_(classes ? classes : "")
+{
+    refresh();
+}
+
+void PPortValue::refresh()
+{
+    PPortQuery query(direction_, type_.c_str());
+    size_t from = 0;
+    while (from < classes_.size()) {
+        const size_t bar = classes_.find('|', from);
+        const std::string name = classes_.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (!name.empty())
+            query.includeSubType(name.c_str());
+        from = bar == std::string::npos ? classes_.size() : bar + 1;
+    }
+    std::vector<PPort*> ports;
+    PPortRegistry::instance().findPorts(query, ports);
+    removeAll();
+    numbers_.clear();
+    add(kNotConnected);
+    for (PPort* port : ports) {
+        add(port->getDisplayName().c_str());
+        numbers_.push_back(port->getNumber());
+    }
+    selectPort(shown_ ? shown_->getConnection(0) : nullptr);
+}
+
+PPort* PPortValue::getPort() const
+{
+    const int32_t index = const_cast<PPortValue*>(this)->getInt() - 1;
+    if (index < 0 || index >= int32_t(numbers_.size()))
+        return nullptr;
+    return PPortRegistry::instance().getPortByNumber(numbers_[size_t(index)]);
+}
+
+void PPortValue::selectPort(const PPort* port)
+{
+    int32_t entry = 0;
+    for (size_t i = 0; port && i < numbers_.size(); ++i)
+        if (numbers_[i] == port->getNumber() && port->hasFlag(PPort::kRegistered)) {
+            entry = int32_t(i) + 1;
+            break;
+        }
+    setInt(entry);
+}
+
+} // namespace vorn

@@ -1,0 +1,49 @@
+// PPortValue, the menu value that offers the registered ports a query finds and shows which of
+// them a port of its own is connected to.
+#pragma once
+
+#include "gui/values/ustringvalue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class PPort;
+
+// GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name. The
+// ports are remembered by their registry numbers, so a port gone since the last refresh is
+// answered as none.
+class PPortValue : public UStringListValue
+{
+public:
+    VORN_DECLARE_CMCLASS(PPortValue, UStringListValue)
+
+    // Ports of the direction (PPortQuery's) and type whose class is one of the "|"-separated
+    // list; the shown port (not counted) is the one whose first connection is selected. Filled
+    // at once.
+    PPortValue(PPort* shown, int16_t direction, const char* type, const char* classes);
+    PPortValue(const PPortValue& other) = default;
+    CmObject* clone() const override { return new PPortValue(*this); }
+
+    // Finds the ports again and selects the shown port's first connection among them (entry 0
+    // when it has none or it is not among them), without an edit.
+    void refresh();
+    // The port of the selected entry while it is still registered; null for entry 0.
+    PPort* getPort() const;
+    // Selects the entry of the port (entry 0 for null or a port not listed), without an edit.
+    void selectPort(const PPort* port);
+
+protected:
+    ~PPortValue() override = default;
+
+private:
+    PPort* shown_;
+    int16_t direction_;
+    std::string type_;
+    std::string classes_;
+    std::vector<int32_t> numbers_;
+};
+
+} // namespace vorn

@@ -1,0 +1,295 @@
+// Tests of the "Metronome Setup" dialog's controller: values from the stored settings, the test
+// notes through the loopback, the audio click's levels, the enabled state, the port choice, the
+// store on OK, and the dialog driven from its skin template as a user does.
+#include "transport/tmetronomecontroller.h"
+
+#include "collect/fmessage.h"
+#include "devices/pmididevice.h"
+#include "devices/pportvalue.h"
+#include "devices/pstudio.h"
+#include "gui/app/uwindow.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/urationalvalue.h"
+#include "gui/values/uvalue.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "midi/pmidiport.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/tmetronome.h"
+#include "vstprocessor/vstaudioclick.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct MetronomeSetup : testing::TransportFixtureOn<shelltest::ShellTest>
+{
+    PMidiLoopback loopback;
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Synth"));
+    PMidiInput* synthIn = nullptr;
+    IPtr<VstAudioClick> audio = IPtr<VstAudioClick>::adopt(new VstAudioClick);
+    IPtr<TMetronome> metronome;
+    IPtr<TMetronomeController> setup;
+
+    void SetUp() override
+    {
+        testing::TransportFixtureOn<shelltest::ShellTest>::SetUp();
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        synthIn = new PMidiInput(synth.get(), "Synth In", &loopback);
+        synthIn->setSubType("system");
+        ASSERT_TRUE(synth->addInput(synthIn, true));
+        metronome = IPtr<TMetronome>::adopt(new TMetronome(transport.get(), audio.get()));
+    }
+    void TearDown() override
+    {
+        setup = nullptr;
+        metronome->deactivate();
+        metronome = nullptr;
+        synthIn->setReceiver(nullptr);
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        testing::TransportFixtureOn<shelltest::ShellTest>::TearDown();
+    }
+    FDefaults* stored() { return PStudio::getDeviceSettings("Metronome", true); }
+    // The controller over the test's metronome, made after the stored settings are in place.
+    TMetronomeController* controller()
+    {
+        if (!setup)
+            setup = IPtr<TMetronomeController>::adopt(new TMetronomeController(metronome.get()));
+        return setup.get();
+    }
+    UValue* value(const char* name) { return controller()->getValue(name); }
+    std::vector<IPtr<PMidiEvent>> notes()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        return events;
+    }
+    int32_t storedInt(const char* key)
+    {
+        int32_t result = -12345;
+        stored()->getIntChecked(key, result);
+        return result;
+    }
+};
+
+TEST_F(MetronomeSetup, ValuesStartFromTheStoredSettingsOrTheirDefaults)
+{
+    stored()->setInt("Channel", 3);
+    stored()->setInt("HighNote", 72);
+    stored()->setInt("SignatureN", 3);
+    stored()->setInt("SignatureD", 8);
+    stored()->setInt("useHighBeep", 2);
+    stored()->setString("LowSound", u"/sounds/wood block.wav");
+    const struct
+    {
+        const char* name;
+        int32_t expected;
+    } cases[] = {{"channel", 4},       {"highNote", 72},   {"highVel", 100},      {"lowVel", 80},
+                 {"midiClick", 1},     {"custom", 0},      {"beepVolume", 16383}, {"precountBars", 2},
+                 {"prerollClicks", 3}, {"useHighBeep", 2}, {"inRecord", 1},       {"prerollClickMode", 0}};
+    for (const auto& c : cases) {
+        UValue* made = value(c.name);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->getInt(), c.expected) << c.name;
+        EXPECT_EQ(value(c.name), made) << c.name;
+    }
+    String text;
+    value("signature")->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "3/8");
+    value("lowSoundDisp")->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "wood block");
+    EXPECT_NE(controller()->getValueByName("lowSound"), nullptr);
+    EXPECT_FLOAT_EQ(value("prerollInterval")->getFloat(), 1.0f);
+    EXPECT_EQ(value("metronome"), nullptr);
+    EXPECT_FALSE(controller()->testCondition("anything"));
+    EXPECT_EQ(std::string(controller()->getOutputDeviceName().text8()), "Not Connected");
+}
+
+TEST_F(MetronomeSetup, ChangingNoteVelocityOrChannelPlaysATestNote)
+{
+    stored()->setInt("HighNote", 67);
+    stored()->setInt("LowNote", 50);
+    ASSERT_TRUE(metronome->getOutput(0)->connect(synthIn));
+    const struct
+    {
+        const char* name;
+        int32_t set;
+        uint8_t status;
+        uint8_t note;
+        uint8_t velocity;
+    } cases[] = {
+        {"channel", 1, 0x90, 67, 100},
+        {"highVel", 90, 0x90, 67, 90},
+        {"lowVel", 70, 0x90, 50, 70},
+        {"lowNote", 52, 0x90, 52, 70},
+        {"channel", 16, 0x9F, 67, 90},
+    };
+    for (const auto& c : cases) {
+        value(c.name)->editInt(c.set);
+        const auto events = notes();
+        ASSERT_EQ(events.size(), size_t(2)) << c.name;
+        EXPECT_EQ(events[0]->getStatus(), c.status) << c.name;
+        EXPECT_EQ(events[1]->getStatus(), uint8_t(0x80 | (c.status & 0x0F))) << c.name;
+        for (const auto& event : events) {
+            EXPECT_EQ(event->getData1(), c.note) << c.name;
+            EXPECT_EQ(event->getData2(), c.velocity) << c.name;
+        }
+    }
+    EXPECT_EQ(metronome->getSettings().highVelocity, 90);
+    EXPECT_EQ(metronome->getSettings().lowVelocity, 70);
+    // The click level scales the test velocity.
+    metronome->getDeviceValue("clickLevel")->setInt(64);
+    value("highNote")->editInt(60);
+    const auto events = notes();
+    ASSERT_EQ(events.size(), size_t(2));
+    EXPECT_EQ(events[0]->getData2(), 90 * 64 / 127);
+    // Without a connection the notes go nowhere; nothing else happens.
+    metronome->getOutput(0)->disconnectAll();
+    value("highNote")->editInt(61);
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(MetronomeSetup, BeepAndSoundChangesReachTheAudioClickScaledByTheClickLevel)
+{
+    metronome->getDeviceValue("clickLevel")->setInt(64);
+    const double level = 64.0 / 127.0;
+    value("beepVolume")->editInt(32767);
+    EXPECT_NEAR(audio->getNormalLevel(), level, 1e-6);
+    value("beepVolumeHi")->editInt(16384);
+    EXPECT_NEAR(audio->getAccentLevel(), 16384.0 / 32767.0 * level, 1e-6);
+    value("highSoundVol")->editInt(32767);
+    EXPECT_NEAR(audio->getAccentSampleGain(), level, 1e-6);
+    value("lowSoundVol")->editInt(0);
+    EXPECT_FLOAT_EQ(audio->getNormalSampleGain(), 0.0f);
+    // Pitches are not scaled by the level.
+    value("beepPitchLo")->editInt(32767);
+    EXPECT_NEAR(audio->getNormalFrequency(), 1000.0, 1e-3);
+    value("beepPitchHi")->editInt(0);
+    EXPECT_NEAR(audio->getAccentFrequency(), 500.0, 1e-3);
+    value("custom")->editInt(1);
+    EXPECT_TRUE(audio->getUseSamples());
+    value("beep")->editInt(1);
+    EXPECT_FALSE(audio->getUseSamples());
+}
+
+TEST_F(MetronomeSetup, PrerollClickModeDisablesTheFivePrecountValues)
+{
+    const char* const precount[] = {"precount", "precountBars", "useSignatureOption", "useFixedSignature",
+                                    "useCountBase"};
+    controller()->updateEnabledState();
+    for (const char* name : precount)
+        EXPECT_TRUE(value(name)->isEnabled()) << name;
+    value("prerollClickMode")->editInt(1);
+    for (const char* name : precount)
+        EXPECT_FALSE(value(name)->isEnabled()) << name;
+    EXPECT_TRUE(value("prerollClicks")->isEnabled());
+    value("prerollClickMode")->editInt(0);
+    for (const char* name : precount)
+        EXPECT_TRUE(value(name)->isEnabled()) << name;
+}
+
+TEST_F(MetronomeSetup, ApplyStoresEveryValueMadeAndTheMetronomeTakesThem)
+{
+    value("channel")->setInt(5);
+    value("highNote")->setInt(80);
+    value("precountBars")->setInt(4);
+    value("useHighBeep")->setInt(3);
+    value("inPlay")->setInt(0);
+    static_cast<URationalValue*>(value("countBase"))->setRational(1, 8);
+    value("prerollInterval")->setFloat(0.5f, false);
+    controller()->apply();
+    EXPECT_EQ(storedInt("Channel"), 4);
+    EXPECT_EQ(storedInt("HighNote"), 80);
+    EXPECT_EQ(storedInt("PrecountBars"), 4);
+    EXPECT_EQ(storedInt("useHighBeep"), 3);
+    EXPECT_EQ(storedInt("InPlay"), 0);
+    EXPECT_EQ(storedInt("CountBaseN"), 1);
+    EXPECT_EQ(storedInt("CountBaseD"), 8);
+    EXPECT_DOUBLE_EQ(stored()->getFloat("prerollInterval"), 0.5);
+    // Never made: stored as 0. Not made and without that rule: not stored.
+    EXPECT_EQ(storedInt("UseSignatureOption"), 0);
+    EXPECT_EQ(storedInt("prerollClickMode"), 0);
+    EXPECT_EQ(storedInt("LowNote"), -12345);
+    // The metronome reads them at once.
+    EXPECT_EQ(metronome->getSettings().channel, 4);
+    EXPECT_EQ(metronome->getSettings().precountBars, 4);
+    EXPECT_FALSE(metronome->getSettings().inPlay);
+}
+
+TEST_F(MetronomeSetup, ChoosingThePortConnectsTheMetronomeOutputThroughItsSettings)
+{
+    ASSERT_TRUE(metronome->activate());
+    auto* port = static_cast<PPortValue*>(value("midiOutput"));
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(port->getPort(), nullptr);
+    int32_t entry = -1;
+    for (int32_t i = 1; i < port->count(); ++i)
+        if (String(port->getString(i)).text8() == std::string("Synth In"))
+            entry = i;
+    ASSERT_GT(entry, 0);
+    port->editInt(entry);
+    EXPECT_EQ(port->getPort(), synthIn);
+    EXPECT_TRUE(controller()->getAuxiliaryPort()->isConnectedTo(synthIn));
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), "Synth");
+    EXPECT_EQ(std::string(stored()->getString8("OutputPort")), "Synth In");
+    EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(synthIn));
+    // Entry 0 is no port: both names "Not Connected", the output disconnected.
+    port->editInt(0);
+    EXPECT_EQ(std::string(stored()->getString8("OutputPort")), "Not Connected");
+    EXPECT_FALSE(metronome->getOutput(0)->isConnectedTo(synthIn));
+    EXPECT_EQ(controller()->getAuxiliaryPort()->countConnections(), 0);
+}
+
+TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)
+{
+    ASSERT_TRUE(metronome->activate());
+    auto* port = static_cast<PPortValue*>(value("midiOutput"));
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 100), ConstString("Metronome Setup")));
+    FMessage close("MsgCloseRequest");
+    close.setObject("Window", window.get(), false);
+    const int32_t last = port->count() - 1;
+    ASSERT_GT(last, 0);
+    port->editInt(last);
+    controller()->notify(&close);
+    EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), "Not Connected");
+    EXPECT_EQ(metronome->getOutput(0)->countConnections(), 0);
+    // OK stores the choice; a close after it keeps it.
+    port->editInt(last);
+    FMessage apply("modal apply");
+    controller()->notify(&apply);
+    controller()->notify(&close);
+    EXPECT_NE(std::string(stored()->getString8("OutputDevice")), "Not Connected");
+    EXPECT_EQ(metronome->getOutput(0)->countConnections(), 1);
+}
+
+TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    value("channel")->setInt(2);
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(UModalDialog::runTemplate("MetronomeSetupDialog", static_cast<IController*>(controller()), 0, nullptr,
+                                          nullptr, nullptr, 0));
+    EXPECT_EQ(storedInt("Channel"), 1);
+    // Escape cancels: nothing stored.
+    value("channel")->setInt(7);
+    pressKey(shelltest::kVkEscape);
+    EXPECT_FALSE(UModalDialog::runTemplate("MetronomeSetupDialog", static_cast<IController*>(controller()), 0,
+                                           nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(storedInt("Channel"), 1);
+    wizard->setDescription(previous.get());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,296 @@
+// Tests of the "Project Synchronization Setup" dialog: values from the stored settings and the
+// transport device, the tolerances with their ranges, the choices stored at once, apply, the
+// revert when the dialog is not confirmed, the Ctrl-click on the sync switch, and the dialog
+// run from its skin template and from the transport command as a user does.
+#include "transport/tsyncdialog.h"
+
+#include "collect/fmessage.h"
+#include "gui/menus/gaction.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/uvalue.h"
+#include "collect/fattributes.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+#include "transport/tests/transportfixture.h"
+#include "transport/tmclgenerator.h"
+#include "transport/tmtcgenerator.h"
+#include "transport/transportdevice.h"
+#include "transport/ttimevalue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct SyncSetup : testing::TransportFixtureOn<shelltest::ShellTest>
+{
+    TransportDevice* device = nullptr;
+
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        FDefaultPool::instance().removeSection("Transport", 0);
+        ASSERT_TRUE(TSyncDialog::initialiseSettings());
+    }
+    void TearDown() override
+    {
+        TransportDevice::shutDown();
+        FDefaultPool::instance().removeSection("Transport", 0);
+        TMtcFlags::followsSong = false;
+        TMidiClockFlags::followsSong = false;
+        TMidiClockFlags::useStartAlways = false;
+        TMidiClockFlags::clockInStop = false;
+        TransportFixtureOn::TearDown();
+    }
+    FDefaults* stored() { return FDefaultPool::instance().getSection("Transport", 0, true); }
+    // The global transport device, made after the stored settings are in place.
+    void startDevice()
+    {
+        ASSERT_TRUE(TransportDevice::startUp());
+        device = TransportDevice::instance();
+        ASSERT_NE(device, nullptr);
+    }
+    IPtr<TSyncDialog> open() { return IPtr<TSyncDialog>::adopt(new TSyncDialog()); }
+    int32_t storedInt(const char* key)
+    {
+        int32_t value = -12345;
+        stored()->getIntChecked(key, value);
+        return value;
+    }
+    std::string storedText(const char* key)
+    {
+        const char* text = stored()->getString8(key);
+        return text ? text : "(none)";
+    }
+};
+
+TEST(LockFrameValue, HoldsEvenNumbersAndStepsByTwo)
+{
+    IPtr<ULockFrameValue> lock = IPtr<ULockFrameValue>::adopt(new ULockFrameValue());
+    const struct
+    {
+        int32_t set;
+        int32_t expected;
+    } cases[] = {{7, 6}, {16, 16}, {1, 0}, {201, 200}, {-3, 0}};
+    for (const auto& c : cases) {
+        lock->setInt(c.set);
+        EXPECT_EQ(lock->getInt(), c.expected) << c.set;
+    }
+    lock->setInt(10);
+    lock->increment();
+    EXPECT_EQ(lock->getInt(), 12);
+    lock->decrement();
+    lock->decrement();
+    EXPECT_EQ(lock->getInt(), 8);
+}
+
+TEST_F(SyncSetup, StartingGivesTheMissingKeysTheirInitialValuesAndKeepsStoredOnes)
+{
+    FDefaultPool::instance().removeSection("Transport", 0);
+    stored()->setInt("DropOutFrames", 25);
+    stored()->setInt("MCL follows Song", 1);
+    ASSERT_TRUE(TSyncDialog::initialiseSettings());
+    EXPECT_EQ(storedText("TimecodeSource"), "None");
+    EXPECT_EQ(storedText("MachineControl"), "None");
+    EXPECT_EQ(storedInt("LockFrames"), 8);
+    EXPECT_EQ(storedInt("DropOutFrames"), 25);
+    EXPECT_EQ(storedInt("InhibitMilliseconds"), 500);
+    EXPECT_EQ(storedInt("TimecodeFlags"), 0);
+    EXPECT_TRUE(TMidiClockFlags::followsSong.load());
+    EXPECT_FALSE(TMtcFlags::followsSong.load());
+}
+
+TEST_F(SyncSetup, LockTimeOpensDoubledStoresEvenAndAppliesHalved)
+{
+    startDevice();
+    auto dialog = open();
+    UValue* lock = dialog->getValue("synclockframes");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->getInt(), 16);
+    lock->editInt(7);
+    EXPECT_EQ(lock->getInt(), 6);
+    EXPECT_EQ(device->getLockFrames(), 6);
+    dialog->applySettings();
+    EXPECT_EQ(storedInt("LockFrames"), 3);
+}
+
+TEST_F(SyncSetup, TolerancesAreHeldToTheirRangesAndReachTheDevice)
+{
+    startDevice();
+    auto dialog = open();
+    const struct
+    {
+        const char* name;
+        int32_t set;
+        int32_t expected;
+        int32_t (TransportDevice::*field)() const;
+    } cases[] = {{"syncdropoutframes", 1, 3, &TransportDevice::getDropOutFrames},
+                 {"syncdropoutframes", 40, 40, &TransportDevice::getDropOutFrames},
+                 {"syncinhibitmsecs", 5000, 2000, &TransportDevice::getInhibitMilliseconds},
+                 {"syncautodetectframerate", 1, 1, &TransportDevice::getTimecodeFlags}};
+    for (const auto& c : cases) {
+        dialog->getValue(c.name)->editInt(c.set);
+        EXPECT_EQ(dialog->getValue(c.name)->getInt(), c.expected) << c.name;
+        EXPECT_EQ((device->*c.field)(), c.expected) << c.name;
+    }
+    dialog->applySettings();
+    EXPECT_EQ(storedInt("DropOutFrames"), 40);
+    EXPECT_EQ(storedInt("InhibitMilliseconds"), 2000);
+    EXPECT_EQ(storedInt("TimecodeFlags"), 1);
+}
+
+TEST_F(SyncSetup, AnUnknownStoredSourceOpensWithNoneAndChoicesAreStoredAtOnce)
+{
+    stored()->setString8("TimecodeSource", "Bogus Reader");
+    stored()->setString8("MachineControl", "MMC Master");
+    startDevice();
+    auto dialog = open();
+    EXPECT_EQ(dialog->getValue("syncnone")->getInt(), 1);
+    EXPECT_EQ(dialog->getValue("syncmtc")->getInt(), 0);
+    EXPECT_EQ(dialog->getValue("synctype")->getInt(), 0);
+    EXPECT_EQ(dialog->getValue("machmidi")->getInt(), 1);
+    EXPECT_EQ(dialog->getValue("machsimple")->getInt(), 1);
+    EXPECT_EQ(dialog->getValue("machtype")->getInt(), 1);
+    dialog->getValue("syncmtc")->editInt(1);
+    EXPECT_EQ(storedText("TimecodeSource"), "MTC Reader");
+    EXPECT_EQ(dialog->getValue("synctype")->getInt(), 1);
+    dialog->getValue("machsimple")->editInt(0);
+    EXPECT_EQ(storedText("MachineControl"), "None");
+    dialog->getValue("mcslavemidi")->editInt(1);
+    EXPECT_EQ(storedText("MachineSlave"), "MIDI");
+    EXPECT_EQ(dialog->getValue("slavetype")->getInt(), 1);
+    dialog->getValue("mtcfollows")->editInt(1);
+    EXPECT_EQ(storedInt("MTC follows Song"), 1);
+    EXPECT_TRUE(TMtcFlags::followsSong.load());
+    EXPECT_FALSE(dialog->getValue("syncasio")->isEnabled());
+    EXPECT_TRUE(dialog->getValue("syncferrane")->isEnabled());
+}
+
+TEST_F(SyncSetup, MachineOptionsSetTheDeviceFlagsAndApplyStoresThem)
+{
+    startDevice();
+    EXPECT_EQ(device->getMachineFlags(), TransportDevice::kMachineFollowsJog | TransportDevice::kMachineFollowsMouse);
+    auto dialog = open();
+    EXPECT_EQ(dialog->getValue("machfollowsjog")->getInt(), 1);
+    EXPECT_EQ(dialog->getValue("machsendstill")->getInt(), 0);
+    dialog->getValue("machsendstill")->editInt(1);
+    dialog->getValue("machfollowsjog")->editInt(0);
+    EXPECT_EQ(device->getMachineFlags(), TransportDevice::kMachineFollowsMouse | TransportDevice::kMachineSendsStill);
+    dialog->applySettings();
+    EXPECT_EQ(storedInt("machsendstill"), 1);
+    EXPECT_EQ(storedInt("machfollowsjog"), 0);
+    EXPECT_EQ(storedInt("machfollowsmouse"), 1);
+    EXPECT_EQ(storedInt("machsendshuttle"), 0);
+}
+
+TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
+{
+    stored()->setString8("TimecodeSource", "None");
+    stored()->setFloat("MtcTimecodeOffset", 2.5);
+    startDevice();
+    {
+        auto dialog = open();
+        dialog->getValue("synclockframes")->editInt(20);
+        dialog->getValue("syncmtc")->editInt(1);
+        dialog->getValue("mclfollows")->editInt(1);
+        dialog->getValue("machallowcycle")->editInt(1);
+        static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"))->setSeconds(4.0, true);
+        EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 4.0);
+        EXPECT_EQ(device->getLockFrames(), 20);
+        EXPECT_EQ(storedText("TimecodeSource"), "MTC Reader");
+        EXPECT_TRUE(TMidiClockFlags::followsSong.load());
+        stored()->setObject("MCLSendPorts", new FAttributes());
+    }
+    EXPECT_EQ(device->getLockFrames(), 16);
+    EXPECT_EQ(storedInt("LockFrames"), 8);
+    EXPECT_EQ(storedText("TimecodeSource"), "None");
+    EXPECT_EQ(storedInt("MCL follows Song"), 0);
+    EXPECT_FALSE(TMidiClockFlags::followsSong.load());
+    EXPECT_EQ(device->getMachineFlags() & TransportDevice::kMachineAllowsCycle, 0);
+    EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 2.5);
+    EXPECT_FALSE(stored()->hasKey("MCLSendPorts"));
+    // Confirmed, the changes stay.
+    {
+        auto dialog = open();
+        dialog->getValue("synclockframes")->editInt(20);
+        FMessage apply("modal apply");
+        dialog->notify(&apply);
+        EXPECT_TRUE(dialog->isApplied());
+    }
+    EXPECT_EQ(device->getLockFrames(), 20);
+    EXPECT_EQ(storedInt("LockFrames"), 10);
+}
+
+TEST_F(SyncSetup, CtrlClickOnTheSyncSwitchLeavesSynchronisationAlone)
+{
+    startDevice();
+    auto dialog = open();
+    UValue* sync = dialog->getValue("syncDialogSyncActive");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->getInt(), 0);
+    controller().setModifiers(UModifier::kCtrl);
+    sync->editInt(1);
+    EXPECT_EQ(sync->getInt(), 0);
+    EXPECT_EQ(device->getValue("syncActive")->getInt(), 0);
+    controller().setModifiers(0);
+    // Without Ctrl the transport device's switch follows (here no source: it stays off, and
+    // the dialog shows what the device shows).
+    sync->editInt(1);
+    controller().pumpUntilIdle();
+    EXPECT_EQ(sync->getInt(), device->getValue("syncActive")->getInt());
+}
+
+TEST_F(SyncSetup, ConditionsAndSubControllers)
+{
+    startDevice();
+    auto dialog = open();
+    EXPECT_TRUE(dialog->testCondition("MMC_NONE"));
+    EXPECT_TRUE(dialog->testCondition("MMC_SLAVE"));
+    EXPECT_FALSE(dialog->testCondition("NINE_PIN"));
+    EXPECT_FALSE(dialog->testCondition("ActiveProjectPresent"));
+    EXPECT_FALSE(dialog->testCondition("showProjectColumn"));
+    EXPECT_EQ(dialog->getSubController("project"), nullptr);
+    EXPECT_EQ(dialog->getSubController("transport"), device->getValueController());
+    EXPECT_EQ(dialog->getSubController("other"), static_cast<IController*>(dialog.get()));
+}
+
+TEST_F(SyncSetup, WithoutTheTransportSectionTheDialogHasNoValues)
+{
+    startDevice();
+    FDefaultPool::instance().removeSection("Transport", 0);
+    auto dialog = open();
+    EXPECT_FALSE(dialog->hasSettings());
+    EXPECT_EQ(dialog->countValues(), 0);
+    dialog->applySettings();
+    EXPECT_EQ(FDefaultPool::instance().getSection("Transport", 0, false), nullptr);
+}
+
+TEST_F(SyncSetup, TheCommandRunsTheSkinDialogOkKeepsAndEscapePutsBack)
+{
+    startDevice();
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    // Return presses OK: the tolerances the dialog showed are stored.
+    stored()->removeKey("DropOutFrames");
+    pressKey(shelltest::kVkReturn);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", "Project Synchronization Setup"));
+    EXPECT_EQ(interpretAction(action.get(), true), 1);
+    EXPECT_EQ(storedInt("DropOutFrames"), device->getDropOutFrames());
+    // Escape cancels: a change made before is put back.
+    device->setDropOutFrames(30);
+    stored()->setInt("DropOutFrames", 30);
+    pressKey(shelltest::kVkEscape);
+    EXPECT_FALSE(TSyncDialog::run());
+    EXPECT_EQ(device->getDropOutFrames(), 30);
+    wizard->setDescription(previous.get());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,531 @@
+// TMetronomeController: the dialog's values from the stored settings, the reactions heard at
+// once, the test notes, the sound file choice, and the store on OK.
+#include "transport/tmetronomecontroller.h"
+
+#include "devices/pportid.h"
+#include "devices/pportvalue.h"
+#include "devices/pportquery.h"
+#include "devices/pstudio.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiport.h"
+#include "transport/tmetronome.h"
+#include "transport/transportdevice.h"
+#include "transport/ttempovalue.h"
+#include "vstprocessor/vstaudioclick.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/fileselection.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/fstructurenodes.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/view/uview.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kNotConnected = "Not Connected";
+constexpr const char* kMediaPath = "Media Path";
+constexpr double kVolumeScale = 32767.0;
+
+const char* const kHighBeepTexts[] = {"Off", "First Click", "Last Click", "First and Last Click", nullptr};
+
+TMetronomeController* gController = nullptr;
+
+} // namespace
+
+// How a value of the dialog is made and stored.
+struct TMetronomeController::Row
+{
+    enum Kind
+    {
+        kSwitch,     // on/off under the key
+        kInteger,    // minimum..maximum under the key
+        kChannel,    // 1..16 shown, stored one below
+        kPort,       // the port menu, stored as the two names
+        kPath,       // a sound path (text)
+        kPathName,   // the file name of the path row named in key
+        kButton,     // a browse button
+        kSignature,  // key "N" and "D" texts appended
+        kHighBeep,   // the text list of the high preroll clicks
+        kInterval,   // float seconds
+        kPlain,      // not stored
+        kPreroll,    // the transport device's pre-roll time
+        kPostroll,   // the transport device's post-roll time
+    };
+    const char* name;
+    Kind kind;
+    int32_t tag;
+    const char* key;
+    int32_t minimum;
+    int32_t maximum;
+    int32_t fallback;
+};
+
+namespace {
+
+using Row = TMetronomeController::Row;
+constexpr int32_t kVol = 32767;
+constexpr int32_t kMid = 16383;
+
+const Row kRows[] = {
+    {"midiClick", Row::kSwitch, TMetronomeController::kMidiClickTag, "MidiClick", 0, 1, 1},
+    {"midiOutput", Row::kPort, TMetronomeController::kOutputTag, nullptr, 0, 0, 0},
+    {"channel", Row::kChannel, TMetronomeController::kChannelTag, "Channel", 1, 16, 10},
+    {"highNote", Row::kInteger, TMetronomeController::kHighNoteTag, "HighNote", 0, 127, 60},
+    {"highVel", Row::kInteger, TMetronomeController::kHighVelocityTag, "HighVelocity", 0, 127, 100},
+    {"lowNote", Row::kInteger, TMetronomeController::kLowNoteTag, "LowNote", 0, 127, 60},
+    {"lowVel", Row::kInteger, TMetronomeController::kLowVelocityTag, "LowVelocity", 0, 127, 80},
+    {"audioClick", Row::kSwitch, TMetronomeController::kAudioClickTag, "AudioClick", 0, 1, 1},
+    {"beep", Row::kSwitch, TMetronomeController::kBeepTag, "Beep", 0, 1, 1},
+    {"beepVolume", Row::kInteger, TMetronomeController::kBeepVolumeTag, "BeepVolume", 0, kVol, kMid},
+    {"beepVolumeHi", Row::kInteger, TMetronomeController::kBeepVolumeHiTag, "BeepVolumeHi", 0, kVol, kMid},
+    {"beepPitchLo", Row::kInteger, TMetronomeController::kBeepPitchLoTag, "BeepPitchLo", 0, kVol, kMid},
+    {"beepPitchHi", Row::kInteger, TMetronomeController::kBeepPitchHiTag, "BeepPitchHi", 0, kVol, kMid},
+    {"custom", Row::kSwitch, TMetronomeController::kCustomTag, "CustomClick", 0, 1, 0},
+    {"highSound", Row::kPath, 0, "HighSound", 0, 0, 0},
+    {"highSoundDisp", Row::kPathName, 0, "highSound", 0, 0, 0},
+    {"highBrowse", Row::kButton, TMetronomeController::kHighBrowseTag, nullptr, 0, 1, 0},
+    {"highSoundVol", Row::kInteger, TMetronomeController::kHighSoundVolumeTag, "HighSoundVolume", 0, kVol, kMid},
+    {"lowSound", Row::kPath, 0, "LowSound", 0, 0, 0},
+    {"lowSoundDisp", Row::kPathName, 0, "lowSound", 0, 0, 0},
+    {"lowBrowse", Row::kButton, TMetronomeController::kLowBrowseTag, nullptr, 0, 1, 0},
+    {"lowSoundVol", Row::kInteger, TMetronomeController::kLowSoundVolumeTag, "LowSoundVolume", 0, kVol, kMid},
+    {"precount", Row::kSwitch, TMetronomeController::kPrecountTag, "Precount", 0, 1, 1},
+    {"precountBars", Row::kInteger, 0, "PrecountBars", 1, 16, 2},
+    {"useSignatureOption", Row::kInteger, TMetronomeController::kUseSignatureOptionTag, "UseSignatureOption", 0, 2, 0},
+    {"useFixedSignature", Row::kPlain, 0, nullptr, 0, 1, 0},
+    {"signature", Row::kSignature, 0, "Signature", 4, 4, 0},
+    {"useCountBase", Row::kSwitch, TMetronomeController::kUseCountBaseTag, "UseCountBase", 0, 1, 0},
+    {"countBase", Row::kSignature, 0, "CountBase", 1, 4, 0},
+    {"inPlay", Row::kSwitch, 0, "InPlay", 0, 1, 1},
+    {"inRecord", Row::kSwitch, 0, "InRecord", 0, 1, 1},
+    {"preroll", Row::kPreroll, 0, nullptr, 0, 0, 0},
+    {"postroll", Row::kPostroll, 0, nullptr, 0, 0, 0},
+    {"prerollClickMode", Row::kSwitch, TMetronomeController::kPrerollClickModeTag, "prerollClickMode", 0, 1, 0},
+    {"useHighBeep", Row::kHighBeep, 0, "useHighBeep", 0, 3, 0},
+    {"prerollClicks", Row::kInteger, 0, "prerollClicks", 1, 20, 3},
+    {"prerollInterval", Row::kInterval, 0, "prerollInterval", 0, 0, 0},
+};
+
+// Disabled while preroll clicks replace the count-in.
+const char* const kPrecountValues[] = {"precount", "precountBars", "useSignatureOption", "useFixedSignature",
+                                       "useCountBase"};
+
+std::string keyWith(const char* key, const char* suffix)
+{
+    return std::string(key) + suffix;
+}
+
+} // namespace
+
+MetaClass TMetronomeController::metaClass("TMetronomeController", nullptr, nullptr, &UValueContainer::metaClass);
+
+TMetronomeController::TMetronomeController(TMetronome* metronome)
+    : metronome_(metronome ? metronome : TMetronome::instance()),
+      deviceName_(kNotConnected),
+      portName_(kNotConnected),
+      auxiliary_(new PMidiOutput(nullptr, "Fake"))
+{
+    if (metronome_)
+        metronome_->addRef();
+    if (FDefaults* stored = settings(false)) {
+        if (const char* device = stored->getString8("OutputDevice"))
+            deviceName_.assignUtf8(device);
+        if (const char* port = stored->getString8("OutputPort"))
+            portName_.assignUtf8(port);
+    }
+    storedDeviceName_ = deviceName_;
+    storedPortName_ = portName_;
+}
+
+TMetronomeController::~TMetronomeController()
+{
+    auxiliary_->disconnectAll();
+    auxiliary_->release();
+    if (gController == this)
+        gController = nullptr;
+    if (metronome_)
+        metronome_->release();
+}
+
+TMetronomeController* TMetronomeController::instance()
+{
+    return gController;
+}
+
+bool TMetronomeController::openDialog()
+{
+    if (!gController) {
+        gController = new TMetronomeController();
+        addSingleton(reinterpret_cast<FObject**>(&gController));
+    }
+    return UModalDialog::runTemplate("MetronomeSetupDialog", static_cast<IController*>(gController), 0, nullptr,
+                                     nullptr, nullptr, 0);
+}
+
+FDefaults* TMetronomeController::settings(bool create) const
+{
+    return PStudio::getDeviceSettings(metronome_ ? metronome_->getName() : "Metronome", create);
+}
+
+int32_t TMetronomeController::storedInt(const char* key, int32_t fallback) const
+{
+    int32_t value = fallback;
+    if (FDefaults* stored = settings(false))
+        stored->getIntChecked(key, value);
+    return value;
+}
+
+double TMetronomeController::level() const
+{
+    return metronome_ ? metronome_->getClickLevel() : 1.0;
+}
+
+const TMetronomeController::Row* TMetronomeController::findRow(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const Row& row : kRows)
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+UValue* TMetronomeController::getValue(const char* name)
+{
+    if (UValue* made = getValueByName(name))
+        return made;
+    const Row* row = findRow(name);
+    if (!row)
+        return nullptr;
+    UValue* value = makeValue(*row);
+    return value ? addValue(value, this, row->tag, row->name) : nullptr;
+}
+
+UValue* TMetronomeController::makeValue(const Row& row)
+{
+    switch (row.kind) {
+    case Row::kSwitch:
+    case Row::kInteger:
+    case Row::kChannel: {
+        auto* value = new UIntValue(row.minimum, row.maximum);
+        int32_t stored = storedInt(row.key, row.kind == Row::kChannel ? row.fallback - 1 : row.fallback);
+        if (row.kind == Row::kChannel)
+            stored += 1;
+        value->setInt(std::clamp(stored, row.minimum, row.maximum));
+        return value;
+    }
+    case Row::kPort: {
+        PPort* shown = auxiliary_;
+        if (metronome_ && metronome_->getOutput(0) && metronome_->getOutput(0)->countConnections() > 0)
+            shown = metronome_->getOutput(0);
+        auto* value = new PPortValue(shown, PPortQuery::kOutputs, "midi", "system|extern|system|virtual");
+        if (PPort* port = value->getPort()) {
+            PPortID id;
+            std::string device;
+            std::string portName;
+            if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(portName)) {
+                deviceName_.assignUtf8(device.c_str());
+                portName_.assignUtf8(portName.c_str());
+            }
+        }
+        return value;
+    }
+    case Row::kPath: {
+        FDefaults* stored = settings(false);
+        const char16_t* path = stored ? stored->getString(row.key) : nullptr;
+        return new UStringValue(path ? path : u"");
+    }
+    case Row::kPathName: {
+        // Asking for the name also makes the path.
+        auto* path = static_cast<UStringValue*>(getValue(row.key));
+        String name;
+        if (path && !path->getString().isEmpty())
+            FNPath(path->getString(), kFile).getBaseName(name, false);
+        return new UStringValue(name.text16());
+    }
+    case Row::kButton:
+    case Row::kPlain:
+        return new UValue();
+    case Row::kSignature: {
+        auto* value = new TSignatureValue();
+        value->setRational(storedInt(keyWith(row.key, "N").c_str(), row.minimum),
+                           storedInt(keyWith(row.key, "D").c_str(), row.maximum));
+        return value;
+    }
+    case Row::kHighBeep: {
+        auto* value = new UStringListValue(kHighBeepTexts);
+        value->setInt(std::clamp(storedInt(row.key, row.fallback), row.minimum, row.maximum));
+        return value;
+    }
+    case Row::kInterval: {
+        double interval = 1.0;
+        if (FDefaults* stored = settings(false))
+            stored->getFloatChecked(row.key, interval);
+        auto* value = new UFloatValue(0.1f, 4.0f);
+        value->setFloat(float(std::clamp(interval, 0.1, 4.0)));
+        return value;
+    }
+    case Row::kPreroll:
+    case Row::kPostroll: {
+        TransportDevice* device = TransportDevice::instance();
+        UValue* shared = device ? device->getValue(row.kind == Row::kPreroll ? "preRoll" : "postRoll") : nullptr;
+        if (!shared)
+            return nullptr;
+        shared->addRef();
+        return shared;
+    }
+    }
+    return nullptr;
+}
+
+void TMetronomeController::viewCreated(UView* view, FTagNode* element)
+{
+    if (!view)
+        return;
+    const std::string name = String(view->getName()).text8();
+    if (name == "highBrowse" || name == "lowBrowse") {
+        const bool high = name == "highBrowse";
+        (high ? highBrowse_ : lowBrowse_) = view;
+        updateBrowseTooltip(high);
+    }
+}
+
+void TMetronomeController::updateBrowseTooltip(bool high)
+{
+    UView* button = high ? highBrowse_ : lowBrowse_;
+    auto* path = static_cast<UStringValue*>(getValue(high ? "highSound" : "lowSound"));
+    if (button && path)
+        button->setTooltip(path->getString());
+}
+
+int64_t TMetronomeController::notify(FMessage* message)
+{
+    if (message) {
+        CmObject* window = message->getObject("Window");
+        const bool isWindow = window && window->isTypeOf("UWindow", true);
+        if (message->isId("Before Open")) {
+            if (isWindow)
+                window_ = static_cast<UWindow*>(window);
+            updateEnabledState();
+        } else if (message->isId("MsgCloseRequest")) {
+            if (isWindow)
+                window_ = static_cast<UWindow*>(window);
+            if (window_)
+                storePortNames(storedDeviceName_, storedPortName_);
+            window_ = nullptr;
+        } else if (message->isId("modal apply")) {
+            apply();
+        }
+    }
+    return UValueContainer::notify(message);
+}
+
+void TMetronomeController::updateEnabledState()
+{
+    UValue* mode = getValueByName("prerollClickMode");
+    const bool enabled = !mode || mode->getInt() == 0;
+    for (const char* name : kPrecountValues)
+        if (UValue* value = getValue(name))
+            value->enable(enabled);
+}
+
+void TMetronomeController::storePortNames(const String& device, const String& port)
+{
+    if (FDefaults* stored = settings(true)) {
+        stored->setString8("OutputDevice", device.text8());
+        stored->setString8("OutputPort", port.text8());
+    }
+    if (metronome_)
+        metronome_->reconfigure();
+}
+
+void TMetronomeController::chooseOutput()
+{
+    auxiliary_->disconnectAll();
+    auto* value = static_cast<PPortValue*>(getValueByName("midiOutput"));
+    PPort* port = value ? value->getPort() : nullptr;
+    deviceName_ = kNotConnected;
+    portName_ = kNotConnected;
+    if (port) {
+        auxiliary_->connect(port);
+        PPortID id;
+        std::string device;
+        std::string name;
+        if (id.fromPort(*port) && id.getDevicePart(device) && id.getPortPart(name)) {
+            deviceName_.assignUtf8(device.c_str());
+            portName_.assignUtf8(name.c_str());
+        }
+    }
+    storePortNames(deviceName_, portName_);
+}
+
+void TMetronomeController::playTestNote(bool high)
+{
+    PPort* output = metronome_ ? metronome_->getOutput(0) : nullptr;
+    if (!output)
+        return;
+    const int32_t channel = std::clamp(getInt(kChannelTag), 1, 16) - 1;
+    const int32_t note = std::clamp(getIntByName(high ? "highNote" : "lowNote"), 0, 127);
+    const int32_t velocity =
+        std::clamp(int32_t(getIntByName(high ? "highVel" : "lowVel") * level()), 0, 127);
+    for (const uint8_t status : {PMidiEvent::kNoteOn, uint8_t(0x80)}) {
+        auto* event = new PMidiEvent(uint8_t(status | channel), uint8_t(note), uint8_t(velocity));
+        event->setSender(this);
+        output->deliver(event);
+        event->release();
+    }
+}
+
+void TMetronomeController::browse(bool high)
+{
+    auto* path = static_cast<UStringValue*>(getValue(high ? "highSound" : "lowSound"));
+    auto* name = static_cast<UStringValue*>(getValue(high ? "highSoundDisp" : "lowSoundDisp"));
+    IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(kFile));
+    FNPath* startPath = start->loadDefaultPath(kMediaPath) ? start.get() : nullptr;
+    IPtr<FNPath> chosen = IPtr<FNPath>::adopt(selectOpenFile(String("Choose Metronome Sound"), nullptr, 0, startPath));
+    if (!chosen)
+        return;
+    chosen->storeAsDefaultPath(kMediaPath);
+    if (!path || !name || !(high ? highBrowse_ : lowBrowse_))
+        return;
+    String text;
+    chosen->getFullPath(text);
+    String base;
+    chosen->getBaseName(base, false);
+    name->setString(base);
+    path->setString(text);
+    updateBrowseTooltip(high);
+}
+
+void TMetronomeController::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!changedObject || !changedObject->isTypeOf("UValue", true))
+        return;
+    auto* value = static_cast<UValue*>(changedObject);
+    if (indexOfValue(value) < 0)
+        return;
+    VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
+    const float normalized = float(value->getInt() / kVolumeScale);
+    switch (value->getTag()) {
+    case kOutputTag:
+        chooseOutput();
+        break;
+    case kChannelTag:
+    case kHighNoteTag:
+    case kHighVelocityTag:
+        playTestNote(true);
+        if (value->getTag() == kHighVelocityTag && metronome_)
+            metronome_->setHighVelocity(value->getInt());
+        break;
+    case kLowNoteTag:
+    case kLowVelocityTag:
+        playTestNote(false);
+        if (value->getTag() == kLowVelocityTag && metronome_)
+            metronome_->setLowVelocity(value->getInt());
+        break;
+    case kBeepTag:
+    case kCustomTag:
+        if (audio)
+            audio->setUseSamples(value->getTag() == kBeepTag ? value->getInt() == 0 : value->getInt() != 0);
+        break;
+    case kBeepVolumeTag:
+    case kBeepVolumeHiTag:
+        if (audio && value->getTag() == kBeepVolumeTag)
+            audio->setNormalLevel(float(normalized * level()));
+        else if (audio)
+            audio->setAccentLevel(float(normalized * level()));
+        break;
+    case kBeepPitchLoTag:
+        if (audio)
+            audio->setNormalPitch(normalized);
+        break;
+    case kBeepPitchHiTag:
+        if (audio)
+            audio->setAccentPitch(normalized);
+        break;
+    case kHighSoundVolumeTag:
+        if (audio)
+            audio->setAccentSampleGain(float(normalized * level()));
+        break;
+    case kLowSoundVolumeTag:
+        if (audio)
+            audio->setNormalSampleGain(float(normalized * level()));
+        break;
+    case kHighBrowseTag:
+    case kLowBrowseTag:
+        if (value->getInt() > 0)
+            browse(value->getTag() == kHighBrowseTag);
+        break;
+    case kPrerollClickModeTag:
+        updateEnabledState();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMetronomeController::apply()
+{
+    FDefaults* stored = settings(true);
+    if (!stored)
+        return;
+    for (const Row& row : kRows) {
+        UValue* value = getValueByName(row.name);
+        if (!value) {
+            if (row.kind == Row::kSwitch && row.tag == kPrerollClickModeTag)
+                stored->setInt(row.key, 0);
+            if (row.tag == kUseSignatureOptionTag)
+                stored->setInt(row.key, 0);
+            continue;
+        }
+        switch (row.kind) {
+        case Row::kSwitch:
+        case Row::kInteger:
+        case Row::kHighBeep:
+            stored->setInt(row.key, value->getInt());
+            break;
+        case Row::kChannel:
+            stored->setInt(row.key, value->getInt() - 1);
+            break;
+        case Row::kPort:
+            stored->setString8("OutputDevice", deviceName_.text8());
+            stored->setString8("OutputPort", portName_.text8());
+            // Confirmed: closing the window keeps these from now on.
+            storedDeviceName_ = deviceName_;
+            storedPortName_ = portName_;
+            break;
+        case Row::kPath:
+            stored->setString(row.key, static_cast<UStringValue*>(value)->getString().text16());
+            break;
+        case Row::kSignature: {
+            int32_t numerator = 0;
+            int32_t denominator = 0;
+            static_cast<TSignatureValue*>(value)->getRational(numerator, denominator);
+            stored->setInt(keyWith(row.key, "N").c_str(), numerator);
+            stored->setInt(keyWith(row.key, "D").c_str(), denominator);
+            break;
+        }
+        case Row::kInterval:
+            stored->setFloat(row.key, static_cast<UFloatValue*>(value)->getFloat());
+            break;
+        default:
+            break;
+        }
+    }
+    if (metronome_)
+        metronome_->reconfigure();
+    updateEnabledState();
+}
+
+} // namespace vorn

@@ -138,6 +138,10 @@ TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
     EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
     EXPECT_EQ(editor->heard.size(), 1u) << "marking tells nobody";
 
+    IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(tool->clone()));
+    EXPECT_EQ(copy->getPalette(), nullptr) << "a copy has no palette";
+    EXPECT_EQ(copy->getOption(), 30) << "and keeps the current option";
+
     ASSERT_TRUE(palette->close(true));
     EXPECT_EQ(tool->getPalette(), nullptr) << "the closed palette is let go";
 }

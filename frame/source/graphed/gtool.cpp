@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "graphed/gmanipulator.h"
+#include "graphed/gtoolpanel.h"
 #include "graphed/gviewer.h"
 #include "gui/skin/uiwizard.h"
 
@@ -14,6 +15,45 @@ GTool::GTool(const GTool& other)
     : CmObject(), name_(other.name_), flags_(other.flags_), selectionMask_(other.selectionMask_),
       options_(other.options_), currentOption_(other.currentOption_)
 {
+}
+
+GTool::~GTool()
+{
+    if (GToolPanel* palette = palette_) {
+        palette_ = nullptr;
+        palette->toolGone();
+        palette->release();
+    }
+}
+
+bool GTool::openPalette(GEditController* editor)
+{
+    if (palette_)
+        return true;
+    if (options_.empty())
+        return false;
+    auto* palette = new GToolPanel(this, editor);
+    if (!palette->open()) {
+        palette->toolGone();
+        palette->release();
+        return false;
+    }
+    palette_ = palette;
+    return true;
+}
+
+void GTool::updatePalette(bool showCurrent)
+{
+    if (palette_)
+        palette_->markCurrentOption(showCurrent);
+}
+
+void GTool::paletteClosed(GToolPanel* palette)
+{
+    if (!palette || palette != palette_)
+        return;
+    palette_ = nullptr;
+    palette->release();
 }
 
 bool GTool::finishManipulation(GManipulator* manipulator)

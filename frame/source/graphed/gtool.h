@@ -13,7 +13,9 @@
 
 namespace vorn {
 
+class GEditController;
 class GManipulator;
+class GToolPanel;
 class GViewer;
 
 class GTool : public CmObject
@@ -24,6 +26,8 @@ public:
     enum Flags : int32_t
     {
         kHidden = 0x2,
+        // The options can be opened as a palette.
+        kOffersPalette = 0x20,
     };
     static constexpr int32_t kNoOption = -1;
 
@@ -77,8 +81,20 @@ public:
     // The icon of the option at the index, not retained; null out of range or without one.
     UBitmap* getOptionIcon(int32_t index) const;
 
+    // Opens the options as a palette (GToolPanel) that tells the edit controller (may be null) of
+    // option changes; nothing when one is open or the tool has no options. True when a palette
+    // is open afterwards.
+    bool openPalette(GEditController* editor);
+    // The open palette marks the current option (showCurrent) or none; nothing without one.
+    void updatePalette(bool showCurrent);
+    // Null while no palette is open; not referenced for the caller.
+    GToolPanel* getPalette() const { return palette_; }
+    // The palette closed: the tool lets go of it.
+    void paletteClosed(GToolPanel* palette);
+
 protected:
-    ~GTool() override = default;
+    // An open palette is told that the tool goes and closes.
+    ~GTool() override;
 
 private:
     struct Option
@@ -96,6 +112,7 @@ private:
     GViewer* viewer_ = nullptr;
     std::vector<Option> options_;
     int32_t currentOption_ = 0;
+    GToolPanel* palette_ = nullptr; // one reference while open
 };
 
 // The graphic editor's selection tool, titled "Object Selection".

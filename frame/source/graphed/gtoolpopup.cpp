@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
@@ -94,6 +95,9 @@ void GToolButton::onChanged(CmObject* changedObject, int32_t message)
         refreshIcon();
         return;
     }
+    // The palette marks the current option only while this tool is the selected one.
+    if (tool_ && changedObject && changedObject == getValue())
+        tool_->updatePalette(getValue()->getInt() != 0);
     UIconSwitch::onChanged(changedObject, message);
 }
 
@@ -105,6 +109,11 @@ bool GToolButton::mouseDown(const UPoint& point)
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu);
     for (int32_t i = 0; i < tool_->countOptions(); ++i)
         menu->appendItem(FString(tool_->getOptionTitle(i)).text16(), i + 1, nullptr, tool_->getOptionIcon(i));
+    const int32_t paletteTag = tool_->countOptions() + 1;
+    if (tool_->getFlags() & GTool::kOffersPalette) {
+        menu->appendSeparator();
+        menu->appendItem(UTranslator::translateText(u"Open as Palette"), paletteTag, nullptr);
+    }
     FUnknown* told = value->getController();
     if (!told)
         if (UView* parent = getParent(); parent && parent->isTypeOf("UControl", true))
@@ -118,6 +127,13 @@ bool GToolButton::mouseDown(const UPoint& point)
         return true;
     // The tool may go with the controller's answer.
     IPtr<GTool> tool(tool_);
+    if (tag == paletteTag) {
+        CmObject* controller = toCmObject(told);
+        tool->openPalette(controller && controller->isTypeOf("GEditController", true)
+                              ? static_cast<GEditController*>(controller)
+                              : nullptr);
+        return true;
+    }
     tool->setOptionByIndex(tag - 1);
     if (CmObject* controller = toCmObject(told))
         controller->onChanged(tool, kMsgChanged);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -450,6 +451,45 @@ void MEventInfoController::lengthRange(MEvent* event, const MContext& context, d
     high = std::max(low, endHigh - start);
 }
 
+bool MEventInfoController::constrainValue(int32_t tag, const std::vector<Selected>& candidates, bool& invalid,
+                                          MEvent* reference, const MContext* referenceContext)
+{
+    UValue* value = findValue(kEnd);
+    if (tag != kEnd || !value)
+        return false;
+    auto* end = static_cast<TTimeValue*>(value);
+    const bool relative = reference && referenceContext;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    for (const Selected& candidate : candidates) {
+        MEvent* event = candidate.event;
+        if (!event || event->hasFlag(MEvent::kSizeLocked) || event->isPointEvent())
+            continue;
+        double startLow = 0.0;
+        double startHigh = 0.0;
+        double endLow = 0.0;
+        double endHigh = 0.0;
+        event->getSizeLimits(candidate.context, 1, startLow, startHigh, endLow, endHigh);
+        // In relative mode the value is the reference's end: each event's range moves by the
+        // distance between its end and the reference's.
+        const double shift = relative ? candidate.context.getAbsoluteEnd(event) -
+                                            referenceContext->getAbsoluteEnd(reference)
+                                      : 0.0;
+        low = std::max(low, endLow - shift);
+        high = std::min(high, endHigh - shift);
+    }
+    if (low > high) {
+        invalid = true;
+        return false;
+    }
+    const double typed = end->getSeconds();
+    const double clamped = std::clamp(typed, low, high);
+    if (clamped == typed)
+        return false;
+    end->setSeconds(clamped, false);
+    return true;
+}
+
 void MEventInfoController::onChanged(CmObject* changedObject, int32_t message)
 {
     MEvent* event = nullptr;
@@ -485,8 +525,15 @@ void MEventInfoController::applyChange(int32_t tag)
         candidates.push_back(Selected{first, *firstContext});
     const bool absolute = !isMultiEvent() || sameValueHeld();
 
-    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand());
     bool invalid = false;
+    if (isMultiEvent()) {
+        constrainValue(tag, candidates, invalid, absolute ? nullptr : first, absolute ? nullptr : firstContext);
+        if (invalid) {
+            refreshField(tag, subject.get(), subjectContext);
+            return;
+        }
+    }
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand());
     for (Selected& candidate : candidates) {
         MCommand* command = makeCommand(tag, candidate.event, candidate.context, invalid,
                                         absolute ? nullptr : first, absolute ? nullptr : firstContext);

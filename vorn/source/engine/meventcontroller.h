@@ -104,6 +104,12 @@ public:
     bool isSizeStartMode() const override { return (mode_ & kSizeStart) != 0; }
     void stepValue(UValue* value, int32_t count) override;
 
+    // The end field over several candidates: the typed end is clamped into the ends that every
+    // candidate (but size-locked and point events) allows, each range moved by the event's
+    // distance to the reference event in relative mode. True when it clamped the value; an
+    // empty intersection sets invalid. False for the other fields.
+    bool constrainValue(int32_t tag, const std::vector<Selected>& candidates, bool& invalid, MEvent* reference,
+                        const MContext* referenceContext);
     // The undo title of the field's change; empty for an unknown tag.
     FString getActionTitle(int32_t tag) const;
     // Fills one field (all of them for kAllFields) from the event and enables it or not.

@@ -5,6 +5,7 @@
 
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
+#include "graphed/gapp.h"
 
 #include <algorithm>
 
@@ -122,6 +123,10 @@ bool MProject::removeRoot(MRoot* root)
     for (IProjectNotification* listener : listeners_)
         listener->projectClosed(root);
     roots_.erase(std::find(roots_.begin(), roots_.end(), root));
+    // Undo and Redo must not go on acting on the history of a project that is closed.
+    if (GApplication* application = GApplication::get();
+        application && application->getCurrentProcessor() == root->getActionProcessor())
+        application->setCurrentProcessor(nullptr);
     if (context_ && context_->getContainer() == root)
         context_.reset();
     if (root == activeRoot_) {
@@ -158,6 +163,9 @@ bool MProject::setActiveRoot(MRoot* root)
     bool result = root->activate();
     for (IProjectNotification* listener : listeners_)
         listener->projectActivated(root);
+    // Undo and Redo act on the active project's history.
+    if (GApplication* application = GApplication::get())
+        application->setCurrentProcessor(root->getActionProcessor());
     return result;
 }
 

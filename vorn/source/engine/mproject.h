@@ -61,11 +61,14 @@ public:
     // null or a root that is in the list already.
     bool addRoot(MRoot* root);
     // False when the root is not in the list or an activation runs. The active root is
-    // deactivated without projectDeactivated; no other root becomes active.
+    // deactivated without projectDeactivated; no other root becomes active. When the
+    // application's current undo history is the root's, the application falls back to its
+    // default one.
     bool removeRoot(MRoot* root);
     bool canCloseRoot(MRoot* root) const;
     // Switches the active project and answers the new root's activation; false for null, a
-    // root not in the list, or while a removal or another activation runs.
+    // root not in the list, or while a removal or another activation runs. The root's undo
+    // history becomes the application's current one.
     bool setActiveRoot(MRoot* root);
 
     // The context of the active project (owned by the list), null without one.

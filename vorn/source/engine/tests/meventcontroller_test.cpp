@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -253,6 +255,53 @@ TEST_F(EventControllerTest, SelectionMovesByTheFirstEventsChangeUnlessTheModifie
         EXPECT_EQ(first->getStart(), 1.0);
         EXPECT_EQ(second->getStart(), 3.0);
     }
+}
+
+// A part whose end may not pass a given time.
+class EndLimitedPart : public MMidiPartEvent
+{
+public:
+    EndLimitedPart(double start, double length, double latestEnd) : MMidiPartEvent(start, length), latestEnd_(latestEnd) {}
+    bool getSizeLimits(const MContext& ctx, int32_t mode, double& startLow, double& startHigh, double& endLow,
+                       double& endHigh) const override
+    {
+        MMidiPartEvent::getSizeLimits(ctx, mode, startLow, startHigh, endLow, endHigh);
+        endHigh = std::min(endHigh, latestEnd_);
+        return true;
+    }
+
+private:
+    double latestEnd_;
+};
+
+TEST_F(EventControllerTest, ASelectionsEndIsClampedToWhatEveryEventAllows)
+{
+    auto* first = new EndLimitedPart(0.0, 4.0, 6.0);
+    auto* second = new EndLimitedPart(10.0, 2.0, 20.0);
+    project.trackNode()->addEvent(first);
+    project.trackNode()->addEvent(second);
+    IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+    info->setSelection({{first, trackContext}, {second, trackContext}});
+    auto* end = static_cast<TTimeValue*>(info->getValue("end"));
+    ASSERT_TRUE(end);
+
+    // Relative: the first may end at 6 s at most, so both ends move by 2 s, not 4 s.
+    end->setSeconds(8.0, true);
+    EXPECT_DOUBLE_EQ(first->getStart() + first->getLength(), 6.0);
+    EXPECT_DOUBLE_EQ(second->getStart() + second->getLength(), 14.0);
+    EXPECT_DOUBLE_EQ(end->getSeconds(), 6.0);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_DOUBLE_EQ(first->getLength(), 4.0);
+    EXPECT_DOUBLE_EQ(second->getLength(), 2.0);
+
+    // Absolute: no end suits both (the first ends by 6 s, the second after its start at 10 s).
+    controller().setModifiers(UModifier::kCtrl);
+    end->setSeconds(12.0, true);
+    controller().setModifiers(0);
+    EXPECT_DOUBLE_EQ(first->getLength(), 4.0);
+    EXPECT_DOUBLE_EQ(second->getLength(), 2.0);
+    EXPECT_EQ(history()->getUndoAction(), nullptr) << "no action";
+    EXPECT_DOUBLE_EQ(end->getSeconds(), 4.0) << "the field shows the first event's end again";
 }
 
 TEST_F(EventControllerTest, AStartOutsideTheProjectIsRefusedForTheWholeSelection)

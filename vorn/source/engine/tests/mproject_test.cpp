@@ -3,6 +3,7 @@
 
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
+#include "graphed/gapp.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,68 @@ TEST_F(ProjectListTest, OnlyARefusalKeepsAProjectOpen)
     }
     list->removeProjectNotification(&first);
     list->removeProjectNotification(&second);
+}
+
+TEST_F(ProjectListTest, TheActiveProjectsHistoryIsTheApplicationsUntilTheProjectCloses)
+{
+    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+    ASSERT_EQ(GApplication::get(), application.get());
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    EXPECT_EQ(application->getCurrentProcessor(), application->getGlobalProcessor());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(application->getCurrentProcessor(), a->getActionProcessor());
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
+
+    // Closing an inactive project leaves the current history alone; closing the active one
+    // falls back to the application's own.
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    EXPECT_EQ(application->getCurrentProcessor(), application->getDefaultProcessor());
+}
+
+// Activates another root from inside the activation it hears of.
+class NestedActivator : public IProjectNotification
+{
+public:
+    void projectActivating(MRoot* root) override
+    {
+        if (other)
+            nestedAnswer = MProject::getInstance()->setActiveRoot(other) ? 1 : 0;
+    }
+    MRoot* other = nullptr;
+    int nestedAnswer = -1;
+};
+
+TEST_F(ProjectListTest, ActivatingTheActiveRootOrDuringAnActivationChangesNothing)
+{
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    Recorder recorder({a.get(), b.get()});
+    list->addProjectNotification(&recorder);
+    EXPECT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(recorder.messages.empty()) << "already active: nothing is sent";
+    list->removeProjectNotification(&recorder);
+
+    NestedActivator nested;
+    nested.other = a.get();
+    list->addProjectNotification(&nested);
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(nested.nestedAnswer, 0) << "refused while an activation runs";
+    EXPECT_EQ(MProject::getActiveRoot(), b.get());
+    EXPECT_EQ(list->getRoot(0), b.get());
+    list->removeProjectNotification(&nested);
+
+    // Removing the active root: the next activation has no old root to deactivate.
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    list->addProjectNotification(&recorder);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"activating 0", "activated 0"}));
+    list->removeProjectNotification(&recorder);
+    list->removeRoot(a.get());
 }
 
 } // namespace

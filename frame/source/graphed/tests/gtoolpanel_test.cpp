@@ -1,0 +1,200 @@
+// Tests of the option palette as a user drives it: opened from the tool button's menu, its
+// switches laid out in rows, a click on a switch choosing the tool's option for the editor, the
+// current option marked while the tool is selected, and the palette and tool letting go of each
+// other when either goes.
+#include "graphed/gtoolpanel.h"
+
+#include "graphed/geditor.h"
+#include "graphed/gtool.h"
+#include "graphed/gtoolpopup.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uswitchvariants.h"
+#include "gui/os/win/osmenu.h"
+#include "gui/values/uvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kDownKey = 0x28;
+constexpr uint8_t kReturnKey = 0x0D;
+constexpr uint8_t kEscapeKey = 0x1B;
+
+class NamedTool : public GTool
+{
+public:
+    VORN_DECLARE_TYPE(NamedTool, GTool)
+    explicit NamedTool(const char* name) : GTool(ConstString(name)) {}
+    CmObject* clone() const override { return new NamedTool(*this); }
+};
+
+// Records the tools it hears of before spreading their options.
+class RecordingEditor : public GEditController
+{
+public:
+    void onChanged(CmObject* changed, int32_t message) override
+    {
+        if (changed && changed->isTypeOf("GTool", true))
+            heard.push_back({static_cast<GTool*>(changed), message});
+        GEditController::onChanged(changed, message);
+    }
+    std::vector<std::pair<GTool*, int32_t>> heard;
+};
+
+class ToolPanelTest : public controltest::ControlTest
+{
+protected:
+    ~ToolPanelTest() override { osSetMenuIdleHandler({}); }
+
+    // A palette-offering tool with the options "Option 0" to "Option n-1", tags 10, 20, ...
+    IPtr<GTool> toolWith(int32_t options)
+    {
+        IPtr<GTool> tool = IPtr<GTool>::adopt(new NamedTool("Pencil"));
+        tool->setFlags(GTool::kOffersPalette);
+        for (int32_t i = 0; i < options; ++i)
+            tool->addOption(ConstString(("Option " + std::to_string(i)).c_str()), 10 * (i + 1));
+        return tool;
+    }
+    // The option switches of the palette's grid, in order.
+    static std::vector<UView*> switchesOf(GToolPanel* palette)
+    {
+        std::vector<UView*> out;
+        UView* grid = palette->getGrid();
+        for (UView* view = grid ? grid->getFirstSubView() : nullptr; view; view = grid->getNextSubView(view))
+            out.push_back(view);
+        return out;
+    }
+    void pressKeys(std::vector<uint8_t> keys)
+    {
+        keys_ = std::move(keys);
+        next_ = 0;
+        osSetMenuIdleHandler([this] {
+            const uint8_t vk = next_ < keys_.size() ? keys_[next_++] : kEscapeKey;
+            display().injectKey(vk, true);
+            display().injectKey(vk, false);
+        });
+    }
+
+    IPtr<RecordingEditor> editor = IPtr<RecordingEditor>::adopt(new RecordingEditor);
+    std::vector<uint8_t> keys_;
+    size_t next_ = 0;
+};
+
+TEST_F(ToolPanelTest, SwitchesFillOneRowUpToSixOptionsAndEvenRowsBeyond)
+{
+    struct Case
+    {
+        int32_t options;
+        int32_t rows;
+        int32_t perRow;
+    };
+    for (const Case& c : {Case{6, 1, 6}, Case{7, 2, 4}, Case{13, 3, 5}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(c.options);
+        IPtr<GTool> tool = toolWith(c.options);
+        IPtr<GToolPanel> palette = IPtr<GToolPanel>::adopt(new GToolPanel(tool.get(), editor.get()));
+        const std::vector<UView*> switches = switchesOf(palette.get());
+        ASSERT_EQ(int32_t(switches.size()), c.options + 1) << "one more for no option";
+        const int32_t side = GToolPanel::kDefaultSwitchSide;
+        for (int32_t j = 0; j < c.options; ++j) {
+            const URect& frame = switches[size_t(j)]->getFrameRect();
+            EXPECT_EQ(frame.left, (j % c.perRow) * side) << j;
+            EXPECT_EQ(frame.top, (j / c.perRow) * side) << j;
+            EXPECT_EQ(frame.getWidth(), side);
+        }
+        EXPECT_GE(switches.back()->getFrameRect().left, 10000) << "the no-option switch lies outside";
+        EXPECT_EQ(palette->getWidth(), c.perRow * side);
+        EXPECT_EQ(palette->getHeight(), c.rows * side);
+        EXPECT_EQ(palette->optionValue(0)->getInt(), 1) << "the current option is on";
+        EXPECT_EQ(std::string(String(palette->getTitle()).text8()), "Pencil");
+    }
+}
+
+TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
+{
+    IPtr<GTool> tool = toolWith(3);
+    ASSERT_TRUE(tool->openPalette(editor.get()));
+    GToolPanel* palette = tool->getPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isOpen());
+    EXPECT_TRUE(tool->openPalette(editor.get()));
+    EXPECT_EQ(tool->getPalette(), palette) << "one palette per tool";
+
+    press(switchesOf(palette)[2], UPoint(10, 10));
+    EXPECT_EQ(tool->getOption(), 30);
+    EXPECT_EQ(editor->heard, (std::vector<std::pair<GTool*, int32_t>>{{tool.get(), 1}}));
+    EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 0) << "the switches are one choice";
+
+    // The tool not selected: no option is marked; selected again: its option.
+    palette->markCurrentOption(false);
+    for (int32_t j = 0; j < 3; ++j)
+        EXPECT_EQ(palette->optionValue(j)->getInt(), 0) << j;
+    palette->markCurrentOption(true);
+    EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
+    EXPECT_EQ(editor->heard.size(), 1u) << "marking tells nobody";
+
+    IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(tool->clone()));
+    EXPECT_EQ(copy->getPalette(), nullptr) << "a copy has no palette";
+    EXPECT_EQ(copy->getOption(), 30) << "and keeps the current option";
+
+    ASSERT_TRUE(palette->close(true));
+    EXPECT_EQ(tool->getPalette(), nullptr) << "the closed palette is let go";
+}
+
+TEST_F(ToolPanelTest, ToolsWithoutOptionsOpenNoPaletteAndAGoneToolClosesItsPalette)
+{
+    IPtr<GTool> bare = toolWith(0);
+    EXPECT_FALSE(bare->openPalette(editor.get()));
+    EXPECT_EQ(bare->getPalette(), nullptr);
+
+    IPtr<GTool> tool = toolWith(2);
+    ASSERT_TRUE(tool->openPalette(editor.get()));
+    IPtr<GToolPanel> palette(tool->getPalette());
+    tool = nullptr;
+    EXPECT_EQ(palette->getTool(), nullptr);
+    EXPECT_FALSE(palette->isOpen());
+    EXPECT_EQ(palette->optionValue(0), nullptr) << "no tool, no options";
+    EXPECT_TRUE(editor->heard.empty());
+}
+
+TEST_F(ToolPanelTest, TheToolButtonsMenuOpensThePaletteAndItsStateMarksTheOption)
+{
+    IPtr<GTool> tool = toolWith(2);
+    auto* button = new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), 0, nullptr);
+    show(button);
+    button->getValue()->setController(editor.get(), 0, false);
+    // Not current yet: the click switches the button on.
+    pressKeys({});
+    press(button, UPoint(5, 5));
+    ASSERT_EQ(button->getValue()->getInt(), button->getValue()->getMax());
+    // The options, a separator, then "Open as Palette".
+    pressKeys({kDownKey, kDownKey, kDownKey, kReturnKey});
+    press(button, UPoint(5, 5));
+    GToolPanel* palette = tool->getPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isOpen());
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 1);
+
+    // The button going off leaves the palette without a marked option.
+    button->getValue()->setInt(0, true);
+    controller().flushDeferred();
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 0);
+    button->getValue()->setInt(1, true);
+    controller().flushDeferred();
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 1);
+    palette->close(false);
+
+    // Without the palette flag the menu ends with the options.
+    tool->setFlags(0);
+    pressKeys({kDownKey, kDownKey, kDownKey, kReturnKey});
+    press(button, UPoint(5, 5));
+    EXPECT_EQ(tool->getPalette(), nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -297,6 +297,8 @@ public:
     void getEnd(TTime& out) const;
     const TTime& getStartPosition() const { return startPosition_; }
     void setDisplayOffset(const TTime& offset) { displayOffset_ = offset; }
+    // The time shown for project time 0: the project's timecode start.
+    const TTime& getDisplayOffset() const { return displayOffset_; }
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }

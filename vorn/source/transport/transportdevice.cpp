@@ -785,6 +785,11 @@ int64_t TransportDevice::notify(FMessage* message)
         }
         return 1;
     }
+    if (message->isId("LocateDisplays")) {
+        if (TGTransport* global = transport())
+            setDisplayPosition(global->getPositionSeconds());
+        return 1;
+    }
     if (message->isId("DisplayMessage")) {
         const char16_t* text = message->getString16("Text");
         static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
@@ -1426,6 +1431,29 @@ int32_t TransportDevice::removeVudSlave(IVudTransportClient* client)
 {
     std::erase_if(vudSlaves_, [client](const IPtr<TVudSlave>& slave) { return slave->getClient() == client; });
     return int32_t(vudSlaves_.size());
+}
+
+double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds) const
+{
+    constexpr double kDay = 86400.0;
+    double project = timecodeSeconds - displayOffset_.getSeconds();
+    if (project < -kDay / 2.0)
+        project += kDay;
+    return project;
+}
+
+bool TransportDevice::isShuttling() const
+{
+    return intOf(kJogActive) != 0;
+}
+
+void TransportDevice::locateDisplays()
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return;
+    if (auto* message = new (std::nothrow) FMessage("LocateDisplays"))
+        messenger->postMessage(static_cast<CmObject*>(this), message);
 }
 
 void TransportDevice::displayMessage(const char16_t* text)

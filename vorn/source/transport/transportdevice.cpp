@@ -12,6 +12,7 @@
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/shell/ualertbox.h"
@@ -26,6 +27,7 @@
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
+#include "transport/tsyncdialog.h"
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
@@ -951,6 +953,12 @@ void TransportDevice::handleValueChange(UValue* value)
         onShuttleWheel();
         return;
     case kSyncActive:
+        // With Ctrl the switch opens the synchronisation set-up instead and is set back.
+        if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
+            show(kSyncActive, on ? 0 : 1);
+            TSyncDialog::run();
+            return;
+        }
         setSyncActive(on);
         reapplyCycle();
         return;

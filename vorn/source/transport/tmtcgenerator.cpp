@@ -104,12 +104,15 @@ void TMTCGenerator::readOffset()
     if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
             offsetSeconds_ = seconds;
+    TransportDevice* device = TransportDevice::instance();
+    startSeconds_ = device ? device->getDisplayOffset().getSeconds() : 0.0;
 }
 
 void TMTCGenerator::setFieldsFrom(double frames)
 {
     const TTimeDomain domain = timecodeDomain();
-    const TTime offset(domain, TTime(TTimeDomain::secondsDomain(), offsetSeconds_));
+    // The labels carry the project's timecode start and the user's offset; the stamps do not.
+    const TTime offset(domain, TTime(TTimeDomain::secondsDomain(), offsetSeconds_ + startSeconds_));
     const TTime time(domain, frames + offset.getValue());
     int64_t numbers[TTimeFields::kMaxFields];
     time.getFieldNumbers(numbers);
@@ -177,7 +180,10 @@ void TMTCGenerator::wakeup(int32_t id, double time)
         const double eventTime = transport_->playbackToEventTime(seconds);
         if (eventTime > transport_->getCurrentPosition() + kAheadSeconds)
             break;
-        sendQuarterFrame(eventTime);
+        TransportDevice* device = TransportDevice::instance();
+        suppressed_ = device && device->isWinding();
+        if (!suppressed_)
+            sendQuarterFrame(eventTime);
         advanceQuarterFrame();
         mtcFrames_ += 0.25;
     }

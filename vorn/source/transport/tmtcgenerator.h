@@ -41,6 +41,8 @@ public:
     // Stores the output's connections as the destinations.
     void savePortSettings() override;
     bool isActive() const { return active_; }
+    // True while quarter frames are held back because the transport device winds.
+    bool isSuppressed() const { return suppressed_; }
 
     // The rate bits of a timecode kind in the full frame's hours byte; 0 for kinds that are no
     // MIDI timecode rate.
@@ -90,6 +92,10 @@ private:
     int32_t fullFrameKind_ = kTime25;
     double fullFrameResendTime_ = 0.0;
     double offsetSeconds_ = 0.0;
+    // The time the transport device shows for project time 0, read at each locate.
+    double startSeconds_ = 0.0;
+    // Quarter frames are held back while the transport device winds.
+    bool suppressed_ = false;
     Fields fields_;
     int32_t framesPerSecond_ = 25;
     int32_t kind_ = kTime25;

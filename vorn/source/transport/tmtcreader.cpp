@@ -7,6 +7,7 @@
 #include "collect/fmessage.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
+#include "transport/transportdevice.h"
 #include "transport/ttimefields.h"
 
 #include <cmath>
@@ -141,6 +142,11 @@ int32_t TMtcReader::receiveEvent(PMidiEvent* event)
 
 void TMtcReader::receiveQuarterFrame(const PMidiEvent& event)
 {
+    // Timecode that arrives while the user shuttles cannot start a lock until a while after.
+    if (TransportDevice* device = TransportDevice::instance(); device && device->isShuttling()) {
+        inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+        return;
+    }
     const uint8_t data = event.getData1();
     const int32_t piece = (data >> 4) & 7;
     if (piece != (previousPiece_ + 1) % 8) {
@@ -183,7 +189,9 @@ bool TMtcReader::buildTime(double& frames) const
 
 double TMtcReader::toProjectSeconds(double frames) const
 {
-    return TTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), frames).getSeconds();
+    const double seconds = TTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), frames).getSeconds();
+    const TransportDevice* device = TransportDevice::instance();
+    return device ? device->timecodeToProjectSeconds(seconds) : seconds;
 }
 
 void TMtcReader::moveTransport(double frames)
@@ -231,8 +239,11 @@ void TMtcReader::completeFrame()
             break;
         const double position = toProjectSeconds(mtcFrames_);
         if (position < -0.5) {
-            if (transport_->getPositionSeconds() != 0.0)
+            if (transport_->getPositionSeconds() != 0.0) {
                 transport_->locate(TTime(TTimeDomain::secondsDomain(), 0.0));
+                if (TransportDevice* device = TransportDevice::instance())
+                    device->locateDisplays();
+            }
             lockCounter_ = tolerances_.lockValue;
             break;
         }

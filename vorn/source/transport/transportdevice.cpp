@@ -12,6 +12,7 @@
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/shell/ualertbox.h"
@@ -26,6 +27,7 @@
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
+#include "transport/tsyncdialog.h"
 #include "transport/ttempovalue.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
@@ -785,6 +787,11 @@ int64_t TransportDevice::notify(FMessage* message)
         }
         return 1;
     }
+    if (message->isId("LocateDisplays")) {
+        if (TGTransport* global = transport())
+            setDisplayPosition(global->getPositionSeconds());
+        return 1;
+    }
     if (message->isId("DisplayMessage")) {
         const char16_t* text = message->getString16("Text");
         static_cast<UStringValue*>(findValue(kMessage))->setString(ConstString(text ? text : u""));
@@ -946,6 +953,12 @@ void TransportDevice::handleValueChange(UValue* value)
         onShuttleWheel();
         return;
     case kSyncActive:
+        // With Ctrl the switch opens the synchronisation set-up instead and is set back.
+        if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
+            show(kSyncActive, on ? 0 : 1);
+            TSyncDialog::run();
+            return;
+        }
         setSyncActive(on);
         reapplyCycle();
         return;
@@ -1426,6 +1439,29 @@ int32_t TransportDevice::removeVudSlave(IVudTransportClient* client)
 {
     std::erase_if(vudSlaves_, [client](const IPtr<TVudSlave>& slave) { return slave->getClient() == client; });
     return int32_t(vudSlaves_.size());
+}
+
+double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds) const
+{
+    constexpr double kDay = 86400.0;
+    double project = timecodeSeconds - displayOffset_.getSeconds();
+    if (project < -kDay / 2.0)
+        project += kDay;
+    return project;
+}
+
+bool TransportDevice::isShuttling() const
+{
+    return intOf(kJogActive) != 0;
+}
+
+void TransportDevice::locateDisplays()
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return;
+    if (auto* message = new (std::nothrow) FMessage("LocateDisplays"))
+        messenger->postMessage(static_cast<CmObject*>(this), message);
 }
 
 void TransportDevice::displayMessage(const char16_t* text)

@@ -297,6 +297,11 @@ public:
     void getEnd(TTime& out) const;
     const TTime& getStartPosition() const { return startPosition_; }
     void setDisplayOffset(const TTime& offset) { displayOffset_ = offset; }
+    // The time shown for project time 0: the project's timecode start.
+    const TTime& getDisplayOffset() const { return displayOffset_; }
+    // Incoming timecode in seconds to project seconds: the timecode start subtracted, and a
+    // result more than half a day before it taken as the next day's (timecode wraps at 24 h).
+    double timecodeToProjectSeconds(double timecodeSeconds) const;
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }
@@ -318,6 +323,11 @@ public:
     double getFastWindFactor() const { return fastWindFactor_; }
     double getCurrentWindFactor() const { return currentWindFactor_; }
     bool isWinding() const { return forwarding_ || rewinding_; }
+    // True while the shuttle or jog runs the transport (the "jogActive" switch is on).
+    bool isShuttling() const;
+    // Has the displays show the transport's position again, through the GUI thread's message
+    // queue; any thread but a real-time one.
+    void locateDisplays();
     // Running or winding.
     bool isMoving() const { return running_ || forwarding_ || rewinding_; }
 

@@ -9,6 +9,8 @@
 #include "transport/tests/loopbackdestination.h"
 #include "midi/psysexevent.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
+#include "gui/values/uvalue.h"
 #include "transport/ttimefields.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +268,71 @@ TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
         tickAt(now);
     }
     EXPECT_TRUE(received().empty());
+}
+
+TEST_F(Timecode, TheProjectsTimecodeStartIsInTheLabelsNotInTheStamps)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice::instance()->setDisplayOffset(seconds(3600.0));
+    locateTo(secondsOf(0, 2, 3, 4));
+    auto events = received();
+    ASSERT_EQ(events.size(), 1u);
+    const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xF7};
+    EXPECT_EQ(bytesOf(*events[0]), expected);
+    runFrom(0.0, now + 1.0);
+    const double startClock = now + 1.0;
+    now = startClock;
+    for (int i = 0; i < 20; i++) {
+        now += 0.01;
+        tickAt(now);
+    }
+    std::vector<IPtr<PMidiEvent>> quarters;
+    for (const auto& e : received())
+        if (e->getStatus() == 0xF1)
+            quarters.push_back(e);
+    ASSERT_GE(quarters.size(), 8u);
+    EXPECT_NEAR(quarters[0]->getTime(), startClock, 1e-6);
+    EXPECT_EQ(quarters[6]->getData1() & 0x0F, 1);
+    transport->stop();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Timecode, WhileTheTransportDeviceWindsQuarterFramesAreHeldBack)
+{
+    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    ASSERT_TRUE(TransportDevice::startUp());
+    UValue* forward = TransportDevice::instance()->getValue("forward");
+    ASSERT_NE(forward, nullptr);
+    runFrom(0.0, now + 1.0);
+    const double startClock = now + 1.0;
+    now = startClock;
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+        std::vector<IPtr<PMidiEvent>> quarters;
+        for (const auto& e : received())
+            if (e->getStatus() == 0xF1)
+                quarters.push_back(e);
+        return quarters;
+    };
+    const auto before = run(20);
+    ASSERT_FALSE(before.empty());
+    forward->editInt(1);
+    ASSERT_TRUE(TransportDevice::instance()->isWinding());
+    EXPECT_TRUE(run(50).empty());
+    EXPECT_TRUE(generator->isSuppressed());
+    forward->editInt(0);
+    // The end of the wind locates the transport where the wind got: the quarter frames start
+    // again from there.
+    const auto after = run(20);
+    ASSERT_FALSE(after.empty());
+    EXPECT_FALSE(generator->isSuppressed());
+    transport->stop();
+    TransportDevice::shutDown();
+    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
 } // namespace

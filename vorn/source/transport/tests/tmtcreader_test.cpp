@@ -1,10 +1,16 @@
 // Tests of the MIDI timecode reader fed through its input as a driver would: locking after the
-// set number of frames at the incoming position, gaps, drop-outs, full frames and frame rates.
+// set number of frames at the incoming position, gaps, drop-outs, full frames and frame rates,
+// the shuttle inhibit and the project's timecode start; and of the timecode position parser.
 #include "transport/tmtcreader.h"
 
+#include "collect/fmessenger.h"
+#include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/tmtcposition.h"
+#include "transport/transportdevice.h"
+#include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +218,96 @@ TEST_F(Reader, SwitchedOffItIgnoresTimecodeAndShowsOffline)
     EXPECT_EQ(reader->getStatusText(), "Offline");
     sendFrames25(0, 6);
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+}
+
+TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTime)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    UValue* jog = TransportDevice::instance()->getValue("jogActive");
+    ASSERT_NE(jog, nullptr);
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    tolerances.inhibitMilliseconds = 500;
+    reader->setTolerances(tolerances);
+    jog->setInt(1);
+    sendFrames25(0, 4);
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+    jog->setInt(0);
+    // Within the inhibit time after the last shuttled frame no lock begins.
+    clock += 0.2;
+    sendFrames25(0, 3);
+    EXPECT_FALSE(reader->isLocked());
+    clock += 0.6;
+    tickAt(clock);
+    sendFrames25(0, 3);
+    EXPECT_TRUE(reader->isLocked());
+    TransportDevice::shutDown();
+}
+
+TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocking)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    // The project starts at 01:00:01:00; the stream runs from 01:00:00:00.
+    device->setDisplayOffset(seconds(3601.0));
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    transport->locate(seconds(5.0));
+    tickAt(clock);
+    sendFrames25(0, 3);
+    EXPECT_FALSE(reader->isLocked());
+    tickAt(clock + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
+    // The displays follow through the message queue.
+    device->setDisplayPosition(7.0);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_DOUBLE_EQ(device->getDisplayPosition(), 0.0);
+    // At the timecode start and after it, it locks at the project position.
+    device->setDisplayOffset(seconds(3600.0));
+    // Still counting after the refused lock: the next two-frame step locks, at 01:00:00:06.
+    sendFrames25(3, 1);
+    EXPECT_TRUE(reader->isLocked());
+    tickAt(clock + 0.5);
+    EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 6.0 / 25.0, 1e-9);
+    TransportDevice::shutDown();
+}
+
+TEST(MtcPosition, ReadsQuarterFramesBothWaysAndTheSysexForms)
+{
+    IPtr<TMtcPosition> position = IPtr<TMtcPosition>::adopt(new TMtcPosition());
+    // 01:02:03:04 at 25 fps.
+    const uint8_t values[8] = {4, 0, 3, 0, 2, 0, 1, 1 << 1};
+    const auto quarter = [&](int piece) {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF1, uint8_t(piece << 4 | values[piece]), 0));
+        return position->parseEvent(*event);
+    };
+    const double expected = 3600.0 + 2 * 60.0 + 3.0 + 4.0 / 25.0;
+    // The first piece only sets the direction's start; forwards completes at piece 7.
+    quarter(7);
+    for (int piece = 0; piece < 7; piece++)
+        EXPECT_FALSE(quarter(piece)) << piece;
+    EXPECT_TRUE(quarter(7));
+    EXPECT_NEAR(position->getTimeValue()->getSeconds(), expected, 1e-9);
+    // Backwards completes at piece 0.
+    IPtr<TMtcPosition> back = IPtr<TMtcPosition>::adopt(new TMtcPosition());
+    position = back;
+    quarter(0);
+    for (int piece = 7; piece > 0; piece--)
+        EXPECT_FALSE(quarter(piece)) << piece;
+    EXPECT_TRUE(quarter(0));
+    EXPECT_NEAR(position->getTimeValue()->getSeconds(), expected, 1e-9);
+    // A piece out of order completes nothing.
+    EXPECT_FALSE(quarter(3));
+    const uint8_t full[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20 | 2, 0x04, 0x05, 0x06, 0xF7};
+    IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(full, 10));
+    EXPECT_TRUE(position->parseEvent(*sysex));
+    EXPECT_NEAR(position->getTimeValue()->getSeconds(), 2 * 3600.0 + 4 * 60.0 + 5.0 + 6.0 / 25.0, 1e-9);
+    const uint8_t shortOne[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x00, 0xF7};
+    IPtr<PSysexEvent> truncated = IPtr<PSysexEvent>::adopt(new PSysexEvent(shortOne, 9));
+    EXPECT_FALSE(position->parseEvent(*truncated));
+    IPtr<TMtcPosition> copy = IPtr<TMtcPosition>::adopt(static_cast<TMtcPosition*>(position->clone()));
+    EXPECT_EQ(copy->getTimeValue(), position->getTimeValue());
 }
 
 } // namespace

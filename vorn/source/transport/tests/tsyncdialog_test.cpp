@@ -5,6 +5,7 @@
 #include "transport/tsyncdialog.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/umodaldialog.h"
@@ -289,6 +290,24 @@ TEST_F(SyncSetup, TheCommandRunsTheSkinDialogOkKeepsAndEscapePutsBack)
     pressKey(shelltest::kVkEscape);
     EXPECT_FALSE(TSyncDialog::run());
     EXPECT_EQ(device->getDropOutFrames(), 30);
+    wizard->setDescription(previous.get());
+}
+
+TEST_F(SyncSetup, CtrlOnTheExternalSyncSwitchOpensTheDialogAndSetsTheSwitchBack)
+{
+    startDevice();
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    stored()->removeKey("InhibitMilliseconds");
+    controller().setModifiers(UModifier::kCtrl);
+    pressKey(shelltest::kVkReturn);
+    device->getValue("syncActive")->editInt(1);
+    controller().setModifiers(0);
+    EXPECT_EQ(device->getValue("syncActive")->getInt(), 0);
+    // The dialog ran and was confirmed: it stored what it showed.
+    EXPECT_EQ(storedInt("InhibitMilliseconds"), device->getInhibitMilliseconds());
     wizard->setDescription(previous.get());
 }
 

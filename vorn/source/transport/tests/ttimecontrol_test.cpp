@@ -241,7 +241,9 @@ TEST(TFontSizeCache, EachFontIsMeasuredOnce)
     EXPECT_GT(first.digitWidth, 0.0);
     EXPECT_EQ(first.separators[0].character, u'.') << "the separators of every format, in first-seen order";
     EXPECT_GT(first.separatorWidth(u':'), 0.0);
-    font.setSize(30);
+    // The cache lives for the process: each run of the test measures a size of its own.
+    static int32_t run = 0;
+    font.setSize(30 + run++);
     TTimeFontMetrics larger;
     TFontSizeCache::getMetrics(font, larger);
     EXPECT_EQ(TFontSizeCache::count(), measured + 1);

@@ -174,7 +174,8 @@ UColorThemeEditor::UColorThemeEditor(const URect& frame) : UView(frame, ConstStr
     columns->addColumn(kColorColumnWidth, ConstString(""));
     columns->addColumn(std::max(width - kColorColumnWidth, 1), ConstString(""));
     definition_ = new UColorThemeItemDef(theme);
-    list_ = new UMatrixView(listFrame, UMatrixView::kRowSelection | UMatrixView::kSingleSelection | 0x2, definition_,
+    list_ = new UMatrixView(listFrame, UMatrixView::kRowSelection | UMatrixView::kSingleSelection | UScrollView::kVerticalBar,
+                            definition_,
                             columns, 0, 0);
     list_->setRowHeight(kRowHeight);
     list_->setRowCount(theme ? theme->countItems() + 1 : 1);

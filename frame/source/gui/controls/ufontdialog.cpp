@@ -35,9 +35,11 @@ const UTranslatedString kStyleTitles[UFontStylePanel::kStyleCount] = {
 };
 
 constexpr uint32_t kDialogWindowStyle = 0x3001;
-// Vertical scrolling, a header and a border; grids and single row selection. Unlike a list that
-// is never empty, the list may show no selection (a face that is not installed).
-constexpr uint64_t kFaceListStyle = 0x780016;
+// Vertical scrolling, a header and a sunken frame; grids and single row selection. Unlike a list
+// that is never empty, the list may show no selection (a face that is not installed).
+constexpr uint64_t kFaceListStyle = UScrollView::kVerticalBar | UScrollView::kHeader | UScrollView::kSunkenFrame |
+                                    UMatrixView::kVerticalGrid | UMatrixView::kHorizontalGrid |
+                                    UMatrixView::kRowSelection | UMatrixView::kSingleSelection;
 constexpr int32_t kFaceListHeaderHeight = 16;
 constexpr int32_t kFaceListWidth = 200;
 constexpr int32_t kFaceListHeight = 300;
@@ -53,11 +55,6 @@ constexpr int32_t kCancelTag = -1;
 // Centred vertically, from the left.
 constexpr uint32_t kFaceAlignment = 1;
 constexpr int32_t kFaceInset = 2;
-
-UScheme* defaultSchemeOf(const UWindow& window)
-{
-    return window.getDefaultScheme();
-}
 
 } // namespace
 
@@ -147,7 +144,7 @@ UFontDialog::UFontDialog()
     : UModalDialog(URect(0, 0, 1, 1), kDialogWindowStyle, ConstString(kSelectFont.text())),
       sizeValue_(new UIntValue(kMinimumSize, kMaximumSize))
 {
-    const UScheme* scheme = defaultSchemeOf(*this);
+    const UScheme* scheme = getDefaultScheme();
     const int32_t m = scheme->getMetric(UScheme::kMargin);
     const int32_t bw = scheme->getMetric(UScheme::kButtonWidth);
     const int32_t bh = scheme->getMetric(UScheme::kButtonHeight);

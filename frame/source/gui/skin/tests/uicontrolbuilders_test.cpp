@@ -972,6 +972,8 @@ const char* const kRenderSkin = R"(<?xml version="1.0"?>
       <render name="right" template="Swatch" clip="10,0,10,10" size="80,0,50,50"/>
       <render name="nothing" template="Missing" size="0,50,10,10"/>
       <render name="outside" template="Swatch" clip="40,40,10,10" size="0,60,10,10"/>
+      <render name="huge" template="Swatch" scale="100000" size="0,0,0,0"/>
+      <render name="negative" template="Swatch" scale="-50" size="0,0,0,0"/>
     </template>
   </templates>
 </skin>
@@ -992,7 +994,7 @@ TEST_F(ControlBuilderTest, RenderDrawsItsTemplateIntoAPictureCroppedAndScaled)
     load(kRenderSkin);
     IPtr<UView> top = build("Renders");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 3) << "no view without the template or outside its picture";
+    ASSERT_EQ(top->countSubViews(), 3) << "no view without the template, outside its picture or scaled beyond reason";
 
     const struct
     {

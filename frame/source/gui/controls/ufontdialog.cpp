@@ -208,7 +208,11 @@ bool UFontDialog::runFontDialog(UFontSelector& selector)
     // The run consumes the dialog's own reference; the holder keeps it until the run is over.
     IPtr<UFontDialog> dialog(new UFontDialog);
     dialog->setFont(selector.getFont());
-    const bool accepted = dialog->runModal() == kModalAccepted && !dialog->isCancelled();
+    const int32_t result = dialog->runModal();
+    // A refused run never cancels the dialog, which would keep its own reference for ever.
+    if (result == kModalRefused)
+        dialog->cancel();
+    const bool accepted = result == kModalAccepted && !dialog->isCancelled();
     if (accepted)
         selector.setFont(dialog->getFont());
     return accepted;

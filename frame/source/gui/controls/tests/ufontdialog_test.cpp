@@ -205,6 +205,18 @@ TEST_F(FontDialogTest, AFaceThatIsNotInstalledKeepsItsNameWithTheNewStyles)
     EXPECT_EQ(selector->getFont().flags, 15) << "all four boxes";
 }
 
+TEST_F(FontDialogTest, ARefusedRunLeavesTheSelectorAndFreesTheDialog)
+{
+    UFont start(0, u"Liberation Sans", 13, 0, 0, 1.0f);
+    IPtr<UFontSelector> selector = IPtr<UFontSelector>::adopt(new UFontSelector(start, 0));
+    // No modal run while the program quits.
+    ASSERT_TRUE(controller_->requestQuit(false));
+    EXPECT_FALSE(UFontDialog::runFontDialog(*selector));
+    EXPECT_EQ(selector->getFont().size, 13);
+    EXPECT_EQ(dialogtest::ScriptedDisplay::frontModal(), nullptr);
+    // The leak check at exit finds a dialog that kept its own reference.
+}
+
 TEST_F(FontDialogTest, SizesStayInsideOneTo200)
 {
     IPtr<UFontDialog> dialog = IPtr<UFontDialog>::adopt(new UFontDialog);

@@ -8,16 +8,22 @@
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string_view>
 
 namespace vorn {
 
 namespace {
 
-FUnknown* createJoyPad() { return static_cast<CmObject*>(new UJoyPad); }
+FUnknown* makeJoyPad() { return static_cast<CmObject*>(new UJoyPad); }
 FUnknown* createBitmapJoyPad() { return static_cast<CmObject*>(new UBitmapJoyPad); }
 
 constexpr uint32_t kShift = 0x1;
@@ -44,7 +50,7 @@ bool enabled(UValue* value) { return value && value->isEnabled(); }
 
 // ---- UJoyPad
 
-MetaClass UJoyPad::metaClass("UJoyPad", createJoyPad, nullptr, &UControl::metaClass);
+MetaClass UJoyPad::metaClass("UJoyPad", makeJoyPad, nullptr, &UControl::metaClass);
 
 UJoyPad::UJoyPad() : UJoyPad(URect(), nullptr, nullptr, 0) {}
 
@@ -293,5 +299,77 @@ void UBitmapJoyPad::drawHandle(UDrawPort& port, const URect& handle)
     port.drawBitmapAt(handle_.get(), UPoint(handle.left, handle.top),
                       bothDisabled() ? int16_t(UDrawDevice::kTransferDisabled) : kHandleTransfer);
 }
+
+// ---- the skin's control class
+
+namespace {
+
+struct StyleWord
+{
+    const char* word;
+    uint32_t bit;
+};
+
+constexpr StyleWord kStyleWords[] = {
+    {"border", UJoyPad::kBorder},
+    {"transparent", UJoyPad::kTransparent},
+    {"notUseXReversed", UJoyPad::kNotUseXReversed},
+    {"notUseYReversed", UJoyPad::kNotUseYReversed},
+};
+
+// A word counts wherever it stands in the text.
+uint32_t styleOf(const char* text)
+{
+    const std::string_view words(text ? text : "");
+    uint32_t style = 0;
+    for (const StyleWord& entry : kStyleWords)
+        if (words.find(entry.word) != std::string_view::npos)
+            style |= entry.bit;
+    return style;
+}
+
+UValue* valueNamed(UIWizard& wizard, const CmArray* kept, const char* attribute, IController* controller)
+{
+    const char* name = getControlAttribute(kept, attribute);
+    return *name ? wizard.lookupValue(name, controller) : nullptr;
+}
+
+} // namespace
+
+UView* createJoyPad(FTagNode* element, IController* controller)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    const FControlNode* control = FControlNode::cast(element);
+    if (!wizard || !control)
+        return nullptr;
+    const CmArray* kept = control->getKeptAttributes();
+    IPtr<UValue> xValue = IPtr<UValue>::adopt(valueNamed(*wizard, kept, "xvalue", controller));
+    IPtr<UValue> yValue = IPtr<UValue>::adopt(valueNamed(*wizard, kept, "yvalue", controller));
+    const uint32_t style = styleOf(getControlAttribute(kept, "style"));
+    const URect frame(control->getRect());
+    const char* backgroundName = getControlAttribute(kept, "background");
+    const char* handleName = getControlAttribute(kept, "handle");
+    UBitmap* background = *backgroundName ? wizard->findBitmap(backgroundName) : nullptr;
+    UBitmap* handle = *handleName ? wizard->findBitmap(handleName) : nullptr;
+    if (!background && !handle)
+        return new (std::nothrow) UJoyPad(frame, xValue.get(), yValue.get(), style);
+    UPoint offset;
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(getControlAttribute(kept, "offset"), "%d,%d", &x, &y) == 2)
+        offset = UPoint(x, y);
+    return new (std::nothrow) UBitmapJoyPad(frame, xValue.get(), yValue.get(), style, handle, background, offset);
+}
+
+bool registerJoyPadClass()
+{
+    return findViewClass("UJoyPad") || registerViewClass("UJoyPad", &createJoyPad);
+}
+
+namespace {
+
+[[maybe_unused]] const bool kJoyPadClassRegistered = registerJoyPadClass();
+
+} // namespace
 
 } // namespace vorn

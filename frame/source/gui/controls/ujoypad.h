@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class FTagNode;
+class IController;
 class UDrawPort;
 
 // The pad depends on both values but owns neither: a value that announces its destruction is
@@ -118,5 +120,14 @@ private:
     IPtr<UBitmap> handle_;
     UPoint backgroundOffset_;
 };
+
+// The skin's control class "UJoyPad": "xvalue" and "yvalue" name the controller's values, "style"
+// holds any of the words "border", "transparent", "notUseXReversed" and "notUseYReversed",
+// "background" and "handle" name skin bitmaps and "offset" ("%d,%d") moves the background. A
+// bitmap joypad when either bitmap is found, else a plain one. The caller owns the answer; null
+// without the global wizard.
+UView* createJoyPad(FTagNode* element, IController* controller);
+// Registers createJoyPad as "UJoyPad" unless that name is taken; true when it is registered.
+bool registerJoyPadClass();
 
 } // namespace vorn

@@ -2,12 +2,19 @@
 // keeping the current pack.
 #include "gui/skin/fskinmanager.h"
 
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/fxmlparser.h"
+#include "collect/utranslatedstring.h"
+#include "gui/app/uapplication.h"
+#include "gui/controls/uvaluemenu.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
@@ -23,6 +30,7 @@ namespace vorn {
 namespace {
 
 const char16_t* const kSkinDescriptionName = u"skin.xml";
+const UTranslatedString kSkinsTitle("Skins");
 // How many folders above the program folder are searched for "skins".
 constexpr int32_t kSkinFolderLevels = 3;
 
@@ -126,6 +134,8 @@ FSkinManager::FSkinManager(const FSkinManager& other)
 
 FSkinManager::~FSkinManager()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(this);
     packs_.removeAll();
     defaultPath_->release();
 }
@@ -294,6 +304,67 @@ bool FSkinManager::addSkin(const FNPath& path)
         return false;
     }
     return true;
+}
+
+UStringListValue* FSkinManager::createSkinList() const
+{
+    auto* list = new (std::nothrow) UStringListValue;
+    if (!list)
+        return nullptr;
+    int32_t currentIndex = -1;
+    for (int32_t i = 0; i < packs_.count(); ++i) {
+        FSkinPack* pack = getPackAt(i);
+        String name;
+        pack->getDisplayName(name);
+        name.toWideString();
+        list->add(name.text16());
+        if (pack == current_)
+            currentIndex = i;
+    }
+    if (currentIndex >= 0)
+        list->setInt(currentIndex);
+    return list;
+}
+
+UMenu* FSkinManager::createSkinMenu(CmObject* target) const
+{
+    IPtr<UStringListValue> list = IPtr<UStringListValue>::adopt(createSkinList());
+    if (!list)
+        return nullptr;
+    UMenu* menu = UValueMenu::createValueMenu(list.get(), target, 1, current_ == nullptr);
+    if (menu)
+        menu->setTitle(ConstString(kSkinsTitle.text()));
+    return menu;
+}
+
+int64_t FSkinManager::notify(FMessage* message)
+{
+    if (!message)
+        return 0;
+    if (message->isId("MenuSelect")) {
+        const int64_t tag = message->getInt("Tag");
+        FSkinPack* pack = tag >= 0 && tag < packs_.count() ? getPackAt(int32_t(tag)) : nullptr;
+        FMessenger* messenger = FMessenger::instance();
+        if (!pack || !messenger)
+            return 1;
+        IPtr<FNPath> path = copyOf(*pack->getPath());
+        auto* load = new (std::nothrow) FMessage("loadSkin");
+        if (!load || !path) {
+            if (load)
+                load->release();
+            return 1;
+        }
+        load->setObject("path", path.detach(), true);
+        messenger->postMessage(this, load);
+        return 1;
+    }
+    if (message->isId("loadSkin")) {
+        CmObject* path = message->getObject("path");
+        UApplication* application = UApplication::getApplication();
+        if (path && path->isTypeOf("FNPath") && application)
+            application->loadSkin(*static_cast<FNPath*>(path), true);
+    }
+    return 0;
 }
 
 } // namespace vorn

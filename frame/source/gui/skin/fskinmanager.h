@@ -10,10 +10,13 @@
 
 namespace vorn {
 
+class FMessage;
 class FNPath;
 class FPath;
 class UBitmap;
 class UIDescription;
+class UMenu;
+class UStringListValue;
 
 // A skin pack: the path of its description (for a folder pack the "skin.xml" inside it) and the
 // texts of its header. GUI thread only.
@@ -96,7 +99,20 @@ public:
     FSkinPack* getCurrent() const { return current_; }
     const FNPath& getDefaultPath() const { return *defaultPath_; }
 
+    // A new list value (the caller's) of the packs' display names in list order, its value the
+    // index of the current pack when there is one.
+    UStringListValue* createSkinList() const;
+    // A new one-column menu (the caller's) titled "Skins": one item per pack tagged with its
+    // index and targeted at target (not owned), the current pack's item checked.
+    UMenu* createSkinMenu(CmObject* target) const;
+    // "MenuSelect" posts "loadSkin" with a copy of the chosen pack's path to the manager itself,
+    // so that the menu closes before the skin is rebuilt; a tag without a pack does nothing.
+    // Both answer 1. "loadSkin" asks the application to load its "path" with errors shown and
+    // answers 0, as does any other message.
+    int64_t notify(FMessage* message) override;
+
 protected:
+    // Cancels its posted "loadSkin" messages, which do not keep the manager alive.
     ~FSkinManager() override;
 
 private:

@@ -3,7 +3,12 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/utranslatedstring.h"
 #include "gui/app/udesktop.h"
+#include "gui/controls/ucolorthemepanel.h"
+#include "gui/menus/umenu.h"
+#include "gui/values/upresetlistvalue.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -13,6 +18,7 @@
 #include "storage/fpresetpool.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace vorn {
@@ -65,6 +71,12 @@ void saveCurrentTheme()
 {
     UColorThemeManager::instance().getCurrentTheme()->saveState();
 }
+
+// From the start, so that settings saved before any skin asked for a theme include it.
+[[maybe_unused]] const bool kThemeSaveRegistered = [] {
+    FDefaultPool::addBeforeSaveCallback(&saveCurrentTheme);
+    return true;
+}();
 
 } // namespace
 
@@ -234,10 +246,7 @@ FPresetList* UColorTheme::getPresetList() const
 
 UColorThemeManager& UColorThemeManager::instance()
 {
-    static UColorThemeManager* manager = [] {
-        FDefaultPool::addBeforeSaveCallback(&saveCurrentTheme);
-        return new UColorThemeManager;
-    }();
+    static UColorThemeManager* manager = new UColorThemeManager;
     return *manager;
 }
 
@@ -245,6 +254,8 @@ UColorThemeManager::UColorThemeManager() = default;
 
 UColorThemeManager::~UColorThemeManager()
 {
+    if (editor_)
+        editor_->release();
     for (UColorTheme* theme : themes_)
         theme->release();
 }
@@ -261,8 +272,12 @@ void UColorThemeManager::removeTheme(const ConstString& name)
     if (found == themes_.end())
         return;
     UColorTheme* theme = *found;
-    if (currentTheme_ == theme)
+    if (currentTheme_ == theme) {
+        // The editor shows the current theme: it must not outlive it.
+        if (UColorThemePanel* open = getOpenEditor())
+            open->cancel();
         currentTheme_ = nullptr;
+    }
     themes_.erase(found);
     theme->release();
 }
@@ -278,6 +293,8 @@ void UColorThemeManager::selectTheme(const ConstString& name)
 {
     if (currentTheme_)
         currentTheme_->saveState();
+    if (UColorThemePanel* open = getOpenEditor())
+        open->cancel();
     currentTheme_ = getTheme(name.isEmpty() ? ConstString(kDefaultThemeName) : name, true);
     if (currentTheme_)
         currentTheme_->loadState();
@@ -346,6 +363,91 @@ bool UColorThemeManager::restorePreset(CmObject* object, CmObject* attributes)
     if (theme == manager.currentTheme_)
         manager.applyTheme(theme, nullptr);
     return true;
+}
+
+namespace {
+
+const UTranslatedString kColorThemeTitle("Color Theme");
+const UTranslatedString kEditTheme("Edit Theme...");
+
+class ThemePresetHandler final : public IPresetStorage
+{
+public:
+    CmObject* createPresetObject(CmObject* context) override { return UColorThemeManager::storePreset(context); }
+    bool applyPresetObject(CmObject* context, CmObject* object) override
+    {
+        return UColorThemeManager::restorePreset(context, object);
+    }
+};
+
+} // namespace
+
+IPresetStorage& UColorThemeManager::getPresetHandler()
+{
+    static ThemePresetHandler handler;
+    return handler;
+}
+
+UMenu* UColorThemeManager::createMenu()
+{
+    auto* menu = new (std::nothrow) UMenu(ConstString(kColorThemeTitle.text()));
+    if (!menu)
+        return nullptr;
+    menu->appendItem(kEditTheme.text(), kEditThemeTag, this);
+    if (UColorTheme* theme = getCurrentTheme())
+        UPresetListValue::buildPresetMenu(theme->getPresetList(), -1, this, menu, false);
+    return menu;
+}
+
+int64_t UColorThemeManager::notify(FMessage* message)
+{
+    if (!message || !message->isId("MenuSelect"))
+        return 0;
+    const int64_t tag = message->getInt("Tag");
+    if (tag == kEditThemeTag) {
+        openEditor();
+        return 1;
+    }
+    UColorTheme* theme = getCurrentTheme();
+    FPresetList* presets = theme ? theme->getPresetList() : nullptr;
+    if (!presets || tag < 0 || tag > INT32_MAX)
+        return 1;
+    // The menu numbers the presets as a preset value over the same list does.
+    IPtr<UPresetListValue> numbering =
+        IPtr<UPresetListValue>::adopt(new (std::nothrow) UPresetListValue(theme, presets, &getPresetHandler()));
+    FPresetList* list = nullptr;
+    int32_t index = -1;
+    if (numbering && numbering->locatePreset(int32_t(tag), list, index) && list)
+        if (CmObject* preset = list->getPresetObject(index))
+            restorePreset(theme, preset);
+    return 1;
+}
+
+UColorThemePanel* UColorThemeManager::getOpenEditor() const
+{
+    return editor_ && editor_->isOpen() ? editor_ : nullptr;
+}
+
+bool UColorThemeManager::openEditor()
+{
+    if (UColorThemePanel* open = getOpenEditor()) {
+        open->activate();
+        return true;
+    }
+    if (editor_) {
+        editor_->release();
+        editor_ = nullptr;
+    }
+    // The window's first reference is its own, given up when it is cancelled; the manager keeps
+    // a second one so that it can tell whether the panel is still open.
+    editor_ = new (std::nothrow) UColorThemePanel;
+    if (!editor_)
+        return false;
+    editor_->addRef();
+    if (editor_->show())
+        return true;
+    editor_->cancel();
+    return false;
 }
 
 // ---- UColorThemeBitmap

@@ -12,9 +12,13 @@
 namespace vorn {
 
 class FAttributes;
+class FMessage;
 class FPresetList;
+class IPresetStorage;
 class UColor;
+class UColorThemePanel;
 class UDIBitmap;
+class UMenu;
 
 // One colour of a theme, its channels nominally 0 to 1.
 class UColorThemeItem : public CmObject
@@ -119,14 +123,28 @@ public:
     // The first theme of the name (exact, case-sensitive); missing: a new one when create is
     // set, else null. The manager owns its themes; no reference added.
     UColorTheme* getTheme(const ConstString& name, bool create);
-    // Clears the current theme first when it is that one.
+    // Clears the current theme first when it is that one, closing an open editor panel.
     void removeTheme(const ConstString& name);
     // The current theme, the theme "UColorTheme" until one was selected.
     UColorTheme* getCurrentTheme();
-    // Called when a skin is loaded, with its "Skin-Name": saves the current theme's state, then
-    // makes the theme of the name ("UColorTheme" for an empty one) current and loads its state.
-    // The scheme takes its colours at the next applyTheme.
+    // Called when a skin is loaded, with its "Skin-Name": saves the current theme's state, closes
+    // an open editor panel, then makes the theme of the name ("UColorTheme" for an empty one)
+    // current and loads its state. The scheme takes its colours at the next applyTheme.
     void selectTheme(const ConstString& name);
+
+    static constexpr int32_t kEditThemeTag = 10000;
+    // A new menu (the caller's) "Color Theme": "Edit Theme..." (kEditThemeTag), then the current
+    // theme's presets tagged by their index, all targeted at the manager.
+    UMenu* createMenu();
+    // "MenuSelect": kEditThemeTag opens the editor, another tag loads that preset of the current
+    // theme into it (then applied); always 1. Other messages 0.
+    int64_t notify(FMessage* message) override;
+    // Activates the open editor panel, or makes one and shows it; false when none can be shown.
+    bool openEditor();
+    // The editor panel while it is open, else null; not retained for the caller.
+    UColorThemePanel* getOpenEditor() const;
+    // The preset store's maker and applier of theme presets (storePreset and restorePreset).
+    static IPresetStorage& getPresetHandler();
     // The theme's "scheme." items into the default scheme, then every dependent in priority
     // order gets themeChanged (theme, item). A null theme means the current one.
     void applyTheme(UColorTheme* theme, UColorThemeItem* item);
@@ -155,6 +173,7 @@ private:
     std::vector<UColorTheme*> themes_; // one reference each
     UColorTheme* currentTheme_ = nullptr;
     std::vector<Registration> dependents_;
+    UColorThemePanel* editor_ = nullptr; // one reference, kept after it closed until the next open
 };
 
 // A skin bitmap whose pixels are a grey 32-bit source tinted with the colour of one item of the

@@ -7,6 +7,7 @@
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/ulistbox.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
@@ -22,9 +23,14 @@
 #include "gui/controls/utexteditorview.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/controls/uswitchvariants.h"
+#include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/upathselectorview.h"
+#include "gui/dialogs/uupdownbox.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/graphics/udibitmap.h"
+#include "gui/graphics/udrawdevice.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/fimagenodes.h"
 #include "gui/skin/frowcolumnnode.h"
@@ -32,6 +38,7 @@
 #include "gui/skin/fslidernode.h"
 #include "gui/skin/fswitchnode.h"
 #include "gui/skin/ftagattributes.h"
+#include "gui/skin/ftemplatenode.h"
 #include "gui/skin/ftextnode.h"
 #include "gui/skin/ufilmstripanimation.h"
 #include "gui/skin/ubitmapcollection.h"
@@ -42,14 +49,18 @@
 #include "gui/skin/uiskinscripts.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/view/ualignview.h"
 #include "gui/view/ualternateview.h"
+#include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
+#include "gui/view/uoffscreenwindow.h"
 #include "gui/view/uscrollview.h"
 #include "gui/view/utextureview.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -78,6 +89,8 @@ constexpr int32_t kStripStandardColour = 15;
 // The control kinds of the scheme's factory that UScheme names no constant for.
 constexpr int32_t kKnobControl = 6;
 constexpr int32_t kSwitchControl = 7;
+// The largest side of a rendered template's picture, so that a skin's scale cannot exhaust memory.
+constexpr int64_t kMaxRenderSide = 8192;
 
 // The value found for the element, released at the end of the scope.
 class ElementValue
@@ -683,6 +696,103 @@ UView* buildTexture(UIWizard& wizard, FViewNode* element, IController*)
     return nullptr;
 }
 
+// ---- list, link, path and expansion kinds ----
+
+// A list of the element's value with the element's style and title (its column).
+UView* buildListBox(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FListBoxNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return new (std::nothrow) UListBox(frameOf(node, -1, -1), uint64_t(node->getStyle()), titleOf(wizard, node, false),
+                                       value.get());
+}
+
+// Sides left 0 take the scheme's button height.
+UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FUpDownBoxNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return new (std::nothrow) UUpDownBox(frameOf(node, UScheme::kButtonHeight, UScheme::kButtonHeight),
+                                         uint32_t(node->getStyle()), value.get(), titleOf(wizard, node, false));
+}
+
+// A link view on "href"; a title "%url" shows the link itself.
+UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
+{
+    auto* node = static_cast<FLinkNode*>(element);
+    String link = wizard.expandText(node->getLink(), false);
+    link.toWideString();
+    auto* view = new (std::nothrow) ULinkView(frameOf(node, -1, -1), link);
+    if (!view)
+        return nullptr;
+    String title = titleOf(wizard, node, true);
+    if (title == ConstString(u"%url"))
+        title = link;
+    if (!title.isEmpty())
+        view->setName(title);
+    return view;
+}
+
+UView* buildPathSelector(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FPathSelectorNode*>(element);
+    ElementValue value(wizard, node, controller);
+    auto* view = new (std::nothrow) UPathSelectorView(frameOf(node, -1, -1), node->getStyle(), nullptr,
+                                                      titleOf(wizard, node, true),
+                                                      ConstString(translateDescriptionText("Browse...")), value.get());
+    return view;
+}
+
+// The controller provides the expansion template's views.
+UView* buildExpandable(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FExpandableNode*>(element);
+    ElementValue value(wizard, node, controller);
+    String identifier(node->getIdentifier());
+    return new (std::nothrow) UExpandView(frameOf(node, -1, -1), node->getStyle(), titleOf(wizard, node, true),
+                                          node->getExpandTemplate(), controller, value.get(), identifier);
+}
+
+// The template drawn off-screen into a picture, cropped to "clip" when it has a size and scaled
+// by "scale" percent; an empty rectangle takes the picture's size. Nothing without the template
+// or its pixels.
+UView* buildRender(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FRenderNode*>(element);
+    if (node->getTemplate().isEmpty() || node->getScale() <= 0)
+        return nullptr;
+    UView* content = wizard.createView(text8(node->getTemplate()).c_str(), controller);
+    if (!content)
+        return nullptr;
+    IPtr<UDIBitmap> rendered = IPtr<UDIBitmap>::adopt(renderViewToBitmap(content));
+    if (!rendered)
+        return nullptr;
+    Rect source(0, 0, rendered->getWidth(), rendered->getHeight());
+    if (node->getClipWidth() > 0 && node->getClipHeight() > 0) {
+        // Held inside the picture in 64 bits, so that no skin numbers overflow.
+        const Point& at = node->getClipPosition();
+        const int64_t left = std::max<int64_t>(at.x, 0);
+        const int64_t top = std::max<int64_t>(at.y, 0);
+        const int64_t right = std::min<int64_t>(int64_t(at.x) + node->getClipWidth(), source.right);
+        const int64_t bottom = std::min<int64_t>(int64_t(at.y) + node->getClipHeight(), source.bottom);
+        if (right <= left || bottom <= top)
+            return nullptr;
+        source = Rect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    }
+    const int64_t width = int64_t(source.getWidth()) * node->getScale() / 100;
+    const int64_t height = int64_t(source.getHeight()) * node->getScale() / 100;
+    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
+        return nullptr;
+    IPtr<UDIBitmap> picture = IPtr<UDIBitmap>::adopt(new (std::nothrow) UDIBitmap(Point(int32_t(width), int32_t(height)), 32));
+    if (!picture || !picture->hasPixels())
+        return nullptr;
+    picture->copyFromBitmap(rendered.get(), source, Rect(0, 0, int32_t(width), int32_t(height)), UDrawDevice::kTransferCopy);
+    URect frame = frameOf(node, -1, -1);
+    if (frame.isEmpty())
+        frame = URect(node->getPosition(), int32_t(width), int32_t(height));
+    return new (std::nothrow) UTextureImageView(frame, picture.get(), node->getAlpha());
+}
+
 bool registerControlBuilders()
 {
     struct Entry
@@ -718,6 +828,12 @@ bool registerControlBuilders()
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
         {kTagTexture, buildTexture},
+        {kTagListBox, buildListBox},
+        {kTagUpDownBox, buildUpDownBox},
+        {kTagA, buildLink},
+        {kTagPathSelector, buildPathSelector},
+        {kTagExpandable, buildExpandable},
+        {kTagRender, buildRender},
     };
     bool all = true;
     for (const Entry& entry : entries)

@@ -4,7 +4,10 @@
 
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/tests/schemeslots.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/umenu.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/ucolortheme.h"
 #include "gui/skin/ucolortransform.h"
@@ -124,6 +127,27 @@ TEST_F(ApplicationSkin, ALoadedSkinIsCurrentStoredAndToldToItsDependents)
     EXPECT_EQ(currentSkinName(), "Dark");
     ASSERT_NE(lastSkinFile(), nullptr);
     EXPECT_TRUE(lastSkinFile()->isEqual(path.get()));
+}
+
+TEST_F(ApplicationSkin, ASkinMenuChoiceLoadsThePackOnceTheMessengerDelivers)
+{
+    pack("first", skinXml("First"));
+    IPtr<FNPath> second = pack("second", skinXml("Second"));
+    UMenuItem* item = nullptr;
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(manager_->createSkinMenu(manager_.get()));
+    ASSERT_NE(menu, nullptr);
+    item = menu->getItem(1);
+    ASSERT_NE(item, nullptr);
+
+    FMessage select("MenuSelect");
+    select.setInt("Tag", item->getTag());
+    EXPECT_EQ(manager_->notify(&select), 1);
+    EXPECT_EQ(application_->skinsLoaded, 0) << "the load waits until the menu has closed";
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(application_->skinsLoaded, 1);
+    EXPECT_EQ(currentSkinName(), "Second");
+    ASSERT_NE(lastSkinFile(), nullptr);
+    EXPECT_TRUE(lastSkinFile()->isEqual(second.get()));
 }
 
 TEST_F(ApplicationSkin, ALoadedSkinSelectsTheColourThemeNamedAfterIt)

@@ -3,7 +3,11 @@
 // selecting packs.
 #include "gui/skin/fskinmanager.h"
 
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "gui/menus/umenu.h"
 #include "gui/skin/uidescription.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
@@ -176,6 +180,66 @@ TEST_F(SkinManagerTest, AddingAndSelectingKeepOnePackPerPath)
     EXPECT_NE(copy->getPackAt(0), manager_->getPackAt(0));
     EXPECT_TRUE(copy->getPackAt(0)->isEqual(manager_->getPackAt(0)));
     EXPECT_EQ(copy->getCurrent(), copy->getPackAt(1));
+}
+
+TEST_F(SkinManagerTest, TheSkinMenuListsThePacksAndMarksTheCurrentOne)
+{
+    temp_.write("one.xml", skinXml("One"));
+    temp_.write("two.xml", skinXml("Two"));
+    ASSERT_TRUE(manager_->addSkin(*temp_.path("one.xml")));
+    ASSERT_TRUE(manager_->addSkin(*temp_.path("two.xml")));
+
+    IPtr<UStringListValue> noneCurrent = IPtr<UStringListValue>::adopt(manager_->createSkinList());
+    ASSERT_EQ(noneCurrent->count(), 2);
+    EXPECT_EQ(noneCurrent->getInt(), 0) << "the list's own start while no pack is current";
+
+    IPtr<UIDescription> loaded = IPtr<UIDescription>::adopt(new UIDescription);
+    loaded->setInfo("Skin-Name", ConstString(u"Two"), true);
+    ASSERT_TRUE(manager_->setCurrentSkin(*temp_.path("two.xml"), *loaded));
+
+    IPtr<UStringListValue> list = IPtr<UStringListValue>::adopt(manager_->createSkinList());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(text8(String(list->getString(0))), "One - one.xml");
+    EXPECT_EQ(text8(String(list->getString(1))), "Two - two.xml");
+    EXPECT_EQ(list->getInt(), 1);
+
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(manager_->createSkinMenu(manager_.get()));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(text8(menu->getTitle()), "Skins");
+    EXPECT_TRUE(menu->getFlags() & UMenuItemFlag::kColumnBreak) << "one column";
+    ASSERT_EQ(menu->countItems(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        UMenuItem* item = menu->getItem(i);
+        EXPECT_EQ(item->getTag(), i);
+        EXPECT_EQ(item->getTarget(), manager_.get());
+        EXPECT_EQ(item->isChecked(), i == 1);
+        EXPECT_EQ(text8(item->getTitle()), text8(String(list->getString(i))));
+    }
+}
+
+TEST_F(SkinManagerTest, AMenuChoicePostsTheLoadOfThatPackAndATagBeyondTheListDoesNothing)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    temp_.write("one.xml", skinXml("One"));
+    ASSERT_TRUE(manager_->addSkin(*temp_.path("one.xml")));
+
+    const int64_t tags[] = {1, -1, 7};
+    for (int64_t tag : tags) {
+        FMessage select("MenuSelect");
+        select.setInt("Tag", tag);
+        EXPECT_EQ(manager_->notify(&select), 1) << tag;
+        EXPECT_FALSE(messenger->hasMessages(manager_.get(), "loadSkin")) << tag;
+    }
+
+    FMessage select("MenuSelect");
+    select.setInt("Tag", 0);
+    EXPECT_EQ(manager_->notify(&select), 1);
+    EXPECT_TRUE(messenger->hasMessages(manager_.get(), "loadSkin"));
+
+    // A manager that goes first takes its pending load with it.
+    manager_ = nullptr;
+    EXPECT_FALSE(messenger->hasMessages(nullptr, "loadSkin"));
 }
 
 } // namespace

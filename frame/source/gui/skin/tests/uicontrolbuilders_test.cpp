@@ -14,7 +14,9 @@
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/ujoypad.h"
 #include "gui/controls/uknob.h"
+#include "gui/controls/ulistbox.h"
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
@@ -23,6 +25,8 @@
 #include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/upathselectorview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
@@ -38,6 +42,7 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
 #include "gui/view/utextureview.h"
@@ -875,6 +880,205 @@ TEST_F(ControlBuilderTest, CheckBoxElementsBuildTheirKindWithOptionsAndSchemeSiz
     auto* bitmapBox = static_cast<UBitmapCheckBox*>(childAt(top, 0));
     EXPECT_EQ(bitmapBox->getBitmap(), resources_.findBitmap("knobBack"));
     EXPECT_EQ(childAt(top, 1)->getName().compare(ConstString("Cross")), 0);
+}
+
+std::string text8(const ConstString& text)
+{
+    String copy(text);
+    copy.toMultiByte(65001);
+    return copy.text8() ? copy.text8() : "";
+}
+
+const char* const kListAndLinkSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Lists" size="0,0,400,300">
+      <listbox name="dial" title="Mode" size="0,0,100,80" style="vscroll|select|extLastCol"/>
+      <updownbox name="gain" size="100,0,0,0" style="updown"/>
+      <a name="site" href="https://example.org/vorn" title="%url" size="120,0,100,16"/>
+      <a name="mail" href="mailto:team@example.org" size="120,20,100,16"/>
+      <pathselector name="label" title="Folder" size="0,100,200,40" style="dirs-only"/>
+      <expandable name="mute" title="More" size="0,150,200,20" style="vertical" expandtemplate="Rows" id="more">
+        <view name="inexpand" size="0,0,10,10"/>
+      </expandable>
+    </template>
+    <template name="Rows" size="0,0,200,40"/>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ListsUpDownBoxesLinksPathSelectorsAndExpandablesAreBuiltWithTheirChildren)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kListAndLinkSkin);
+    IPtr<UView> top = build("Lists");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 6);
+
+    UView* list = childAt(top, 0);
+    ASSERT_TRUE(list->isTypeOf("UListBox")) << list->className();
+    auto* box = static_cast<UListBox*>(list);
+    EXPECT_EQ(box->getValue(), value("dial"));
+    ASSERT_NE(box->getList(), nullptr);
+    EXPECT_EQ(box->countRows(), 4) << "one row per step of the value";
+
+    UView* updown = childAt(top, 1);
+    ASSERT_TRUE(updown->isTypeOf("UUpDownBox")) << updown->className();
+    EXPECT_EQ(static_cast<UControl*>(updown)->getValue(), value("gain"));
+    EXPECT_EQ(updown->getWidth(), currentSchemeMetric(UScheme::kButtonHeight)) << "0 takes the button height";
+    EXPECT_EQ(updown->getHeight(), currentSchemeMetric(UScheme::kButtonHeight));
+
+    UView* site = childAt(top, 2);
+    ASSERT_TRUE(site->isTypeOf("ULinkView")) << site->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(site)->getLinkText()), "https://example.org/vorn");
+    EXPECT_EQ(nameOf(site), "https://example.org/vorn") << "the title %url shows the link";
+    UView* mail = childAt(top, 3);
+    ASSERT_TRUE(mail->isTypeOf("ULinkView")) << mail->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(mail)->getLinkText()), "mailto:team@example.org");
+
+    UView* selector = childAt(top, 4);
+    ASSERT_TRUE(selector->isTypeOf("UPathSelectorView")) << selector->className();
+    EXPECT_EQ(static_cast<UPathSelectorView*>(selector)->getStyle(), 0x20);
+    EXPECT_EQ(nameOf(selector), "Folder");
+
+    UView* expandable = childAt(top, 5);
+    ASSERT_TRUE(expandable->isTypeOf("UExpandView")) << expandable->className();
+    auto* expand = static_cast<UExpandView*>(expandable);
+    EXPECT_TRUE(expand->isVertical());
+    EXPECT_EQ(text8(expand->getSecondName()), "more");
+    EXPECT_EQ(expand->getCollapsedExtent(), 20);
+    EXPECT_NE(findNamed(expandable, "inexpand"), nullptr) << "the element's children are kept";
+    // The expansion is built by the global wizard from the element's template.
+    UIWizard* global = UIWizard::getGlobal();
+    ASSERT_NE(global, nullptr);
+    global->setDescription(wizard_->getDescription());
+    EXPECT_TRUE(expand->setExpanded(true, false));
+    global->setDescription(nullptr);
+    ASSERT_NE(expand->getExpansion(), nullptr);
+    EXPECT_EQ(nameOf(expand->getExpansion()), "Rows");
+    EXPECT_EQ(expand->getHeight(), 60) << "the collapsed 20 and the template's 40";
+}
+
+const char* const kRenderSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Swatch" size="0,0,20,10">
+      <decor name="left" size="0,0,10,10" style="solidrect" bgcolor="#FF0000"/>
+      <decor name="right" size="10,0,10,10" style="solidrect" bgcolor="#0000FF"/>
+    </template>
+    <template name="Renders" size="0,0,300,100">
+      <render name="plain" template="Swatch" size="0,0,0,0"/>
+      <render name="double" template="Swatch" scale="200" alpha="128" size="30,0,0,0"/>
+      <render name="right" template="Swatch" clip="10,0,10,10" size="80,0,50,50"/>
+      <render name="nothing" template="Missing" size="0,50,10,10"/>
+      <render name="outside" template="Swatch" clip="40,40,10,10" size="0,60,10,10"/>
+      <render name="huge" template="Swatch" scale="100000" size="0,0,0,0"/>
+      <render name="negative" template="Swatch" scale="-50" size="0,0,0,0"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+// The colour of a bitmap's pixel without its alpha.
+uint32_t rgbAt(UBitmap* bitmap, int32_t x, int32_t y)
+{
+    uint32_t pixel = 0;
+    if (!bitmap || !bitmap->isTypeOf("UDIBitmap") || !static_cast<UDIBitmap*>(bitmap)->getPixel(Point(x, y), pixel))
+        return 0xDEADBEEF;
+    return pixel & 0xFFFFFF;
+}
+
+TEST_F(ControlBuilderTest, RenderDrawsItsTemplateIntoAPictureCroppedAndScaled)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kRenderSkin);
+    IPtr<UView> top = build("Renders");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3) << "no view without the template, outside its picture or scaled beyond reason";
+
+    const struct
+    {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        int16_t alpha;
+        uint32_t leftColour;
+        uint32_t rightColour;
+    } cases[] = {
+        {"plain", 20, 10, 255, 0xFF0000, 0x0000FF},
+        {"double", 40, 20, 128, 0xFF0000, 0x0000FF},
+        {"right", 10, 10, 255, 0x0000FF, 0x0000FF},
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto& row = cases[i];
+        UView* view = childAt(top, i);
+        ASSERT_TRUE(view->isTypeOf("UTextureImageView")) << row.name << " " << view->className();
+        auto* image = static_cast<UTextureViewBase*>(view);
+        UBitmap* picture = image->getSource();
+        ASSERT_NE(picture, nullptr) << row.name;
+        EXPECT_EQ(picture->getWidth(), row.width) << row.name;
+        EXPECT_EQ(picture->getHeight(), row.height) << row.name;
+        EXPECT_EQ(image->getAlpha(), row.alpha) << row.name;
+        EXPECT_EQ(rgbAt(picture, 1, 1), row.leftColour) << row.name;
+        EXPECT_EQ(rgbAt(picture, row.width - 2, row.height - 2), row.rightColour) << row.name;
+    }
+    EXPECT_EQ(childAt(top, 0)->getWidth(), 20) << "an empty rectangle takes the picture's size";
+    EXPECT_EQ(childAt(top, 1)->getHeight(), 20);
+    EXPECT_EQ(childAt(top, 2)->getWidth(), 50) << "a given rectangle stays";
+}
+
+TEST_F(ControlBuilderTest, JoypadControlsAreBitmapJoypadsOnlyWithABitmapOfTheSkin)
+{
+    ASSERT_TRUE(registerJoyPadClass());
+    ASSERT_NE(findViewClass("UJoyPad"), nullptr);
+    load(R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Pads" size="0,0,300,100">
+      <control class="UJoyPad" name="plain" xvalue="gain" yvalue="pan" style="border|notUseYReversed" offset="3,4" size="0,0,80,80"/>
+      <control class="UJoyPad" name="drawn" xvalue="pan" yvalue="gain" background="knobBack" handle="knobHandle" offset="3,4" size="100,0,40,40"/>
+      <control class="UJoyPad" name="missing" xvalue="gain" background="nothing" style="transparent" size="200,0,40,40"/>
+    </template>
+  </templates>
+</skin>
+)");
+    UIWizard* global = UIWizard::getGlobal();
+    ASSERT_NE(global, nullptr);
+    IPtr<UView> top;
+    {
+        // The control class builds through the global wizard.
+        UIDescription* description = wizard_->getDescription();
+        global->setDescription(description);
+        global->setSkinResources(&resources_);
+        top = IPtr<UView>::adopt(global->createView("Pads", controller_->asController()));
+        global->setSkinResources(nullptr);
+    }
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+
+    UView* plain = childAt(top, 0);
+    ASSERT_TRUE(plain->isTypeOf("UJoyPad")) << plain->className();
+    EXPECT_FALSE(plain->isTypeOf("UBitmapJoyPad")) << "an offset alone makes no bitmap joypad";
+    auto* pad = static_cast<UJoyPad*>(plain);
+    EXPECT_EQ(pad->getXValue(), value("gain"));
+    EXPECT_EQ(pad->getYValue(), value("pan"));
+    EXPECT_EQ(pad->getStyle(), uint32_t(UJoyPad::kBorder | UJoyPad::kNotUseYReversed));
+    EXPECT_EQ(pad->getPadRect(), URect(2, 2, 78, 78));
+
+    UView* drawn = childAt(top, 1);
+    ASSERT_TRUE(drawn->isTypeOf("UBitmapJoyPad")) << drawn->className();
+    auto* bitmapPad = static_cast<UBitmapJoyPad*>(drawn);
+    EXPECT_EQ(bitmapPad->getBackground(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(bitmapPad->getHandle(), resources_.findBitmap("knobHandle"));
+    EXPECT_EQ(bitmapPad->getHandleSize(), 8) << "the handle bitmap's larger side";
+
+    UView* missing = childAt(top, 2);
+    ASSERT_TRUE(missing->isTypeOf("UJoyPad")) << missing->className();
+    EXPECT_FALSE(missing->isTypeOf("UBitmapJoyPad"));
+    EXPECT_EQ(static_cast<UJoyPad*>(missing)->getYValue(), nullptr);
+    EXPECT_EQ(static_cast<UJoyPad*>(missing)->getStyle(), uint32_t(UJoyPad::kTransparent));
+    top.reset();
+    global->setDescription(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uoptionmenu.h"
@@ -314,7 +315,7 @@ UView* buildButton(UIWizard& wizard, FViewNode* element, IController* controller
     return button;
 }
 
-// The scheme's help button, else a push button with the title.
+// The scheme's help button, else a help button showing the element's locator.
 UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     const URect frame = frameOf(element, UScheme::kButtonWidth, UScheme::kButtonHeight);
@@ -323,7 +324,8 @@ UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* contro
     const String* shown = title.isEmpty() ? nullptr : &title;
     if (UControl* help = schemeControl(UScheme::kHelpButtonControl, frame, 0, value.get(), shown))
         return help;
-    return schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title);
+    return new (std::nothrow) UHelpButton(frame, shown ? shown->text16() : nullptr,
+                                          static_cast<FHelpButtonNode*>(element)->getLocator());
 }
 
 // Every switch kind is drawn from its bitmap strip; a titled push switch without bitmap at the

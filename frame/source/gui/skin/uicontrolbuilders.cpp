@@ -315,16 +315,12 @@ UView* buildButton(UIWizard& wizard, FViewNode* element, IController* controller
     return button;
 }
 
-// The scheme's help button, else a help button showing the element's locator.
+// A help button for the element's locator, titled with the element's title or "Help".
 UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     const URect frame = frameOf(element, UScheme::kButtonWidth, UScheme::kButtonHeight);
-    ElementValue value(wizard, element, controller);
     const String title = titleOf(wizard, element, false);
-    const String* shown = title.isEmpty() ? nullptr : &title;
-    if (UControl* help = schemeControl(UScheme::kHelpButtonControl, frame, 0, value.get(), shown))
-        return help;
-    return new (std::nothrow) UHelpButton(frame, shown ? shown->text16() : nullptr,
+    return new (std::nothrow) UHelpButton(frame, title.isEmpty() ? nullptr : title.text16(),
                                           static_cast<FHelpButtonNode*>(element)->getLocator());
 }
 

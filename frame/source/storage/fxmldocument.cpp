@@ -3,10 +3,14 @@
 
 #include "base/ibstream.h"
 #include "base/textconvert.h"
+#include "collect/fmemorystream.h"
 #include "collect/fxmlparser2.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -473,6 +477,19 @@ bool Element::write(IBStream* stream) const
             return false;
     }
     return writeText8(stream, "</") && writeString(stream, name_) && writeText8(stream, ">");
+}
+
+bool Document::loadFile(const char* nativePath)
+{
+    root_.reset();
+    std::ifstream in(nativePath ? nativePath : "", std::ios::binary);
+    if (!nativePath || !in)
+        return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > size_t(INT32_MAX))
+        return false;
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(text.data(), int32_t(text.size())));
+    return load(stream->getIBStream());
 }
 
 bool Document::load(IBStream* stream)

@@ -177,6 +177,9 @@ public:
     // Parses the stream from its position. On failure (broken XML, no root, nesting deeper than
     // kMaxDepth) the document is left empty and false answered.
     bool load(IBStream* stream);
+    // Reads the whole file at the UTF-8 native path and parses it as load does; false, the
+    // document empty, when the file cannot be read or does not parse.
+    bool loadFile(const char* nativePath);
     // The UTF-8 mark, the declaration line and the root; with pretty the tree is re-indented
     // first. False without a root or when a write comes up short (the stream then holds part).
     bool save(IBStream* stream, bool pretty);

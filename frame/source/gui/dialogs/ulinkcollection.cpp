@@ -1,14 +1,11 @@
 // Reading the link collection file in the user's language.
 #include "gui/dialogs/ulinkcollection.h"
 
-#include "collect/fmemorystream.h"
 #include "collect/uilanguagetable.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fxmldocument.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace vorn {
@@ -58,15 +55,8 @@ bool ULinkCollection::read(const FNPath& path)
     char native[FNFileSystem::kNativeTextSize] = {};
     if (!FNFileSystem::getNativeText(path, native))
         return false;
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > size_t(INT32_MAX))
-        return false;
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(text.data(), int32_t(text.size())));
     IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document());
-    if (!document->load(stream->getIBStream()))
+    if (!document->loadFile(native))
         return false;
     Xml::Element* root = document->getRoot();
     if (!named(root, "LinkCollection"))

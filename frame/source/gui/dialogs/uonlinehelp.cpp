@@ -3,7 +3,6 @@
 
 #include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
-#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
@@ -18,7 +17,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace vorn {
@@ -249,15 +247,8 @@ bool UOnlineHelp::loadDocumentation(const FNPath* listFile, IController* tester)
     if (!docs_.empty() || !listFile)
         return false;
     const std::string file = nativeText(*listFile);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > size_t(INT32_MAX))
-        return false;
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(text.data(), int32_t(text.size())));
     IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document());
-    if (!document->load(stream->getIBStream()) || !document->getRoot())
+    if (file.empty() || !document->loadFile(file.c_str()) || !document->getRoot())
         return false;
     const std::string folder = file.substr(0, file.rfind('/') + 1);
     const std::string language =

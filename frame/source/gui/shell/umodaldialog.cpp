@@ -10,6 +10,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/dialogs/uonlinehelp.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/shell/ustandarddialog.h"
@@ -420,7 +421,18 @@ void UModalDialog::makeStandardLayout(int32_t actionTag, int32_t cancelTag, cons
         top -= rowHeight + 2 * insetV;
     const int32_t rightInset = ((getStyleFlags() & kResizable) && (getStyleFlags() & kSizeGrip)) ? sizerInset : 0;
     const int32_t barWidth = getWidth() - 2 * insetH - rightInset;
-    const int32_t freeSpace = barWidth - rowWidth;
+    int32_t helpWidth = 0;
+    if (helpLocator && *helpLocator && UOnlineHelp::getInstance() && scheme) {
+        const int32_t width = scheme->getMetric(UScheme::kButtonWidth);
+        if (UControl* help = scheme->createControl(UScheme::kHelpButtonControl,
+                                                   URect(insetH, top, insetH + width, top + rowHeight), 0, nullptr,
+                                                   helpLocator)) {
+            help->setAttachment(uint16_t(kAttachLeft | kAttachBottom));
+            addView(help);
+            helpWidth = help->getWidth();
+        }
+    }
+    const int32_t freeSpace = barWidth - helpWidth - rowWidth;
     if (freeSpace < 4 * margin) {
         const URect& frame = getFrameRect();
         setFrame(URect(frame.left, frame.top, frame.right + 4 * margin - freeSpace, frame.bottom), false);
@@ -440,6 +452,21 @@ void UModalDialog::makeStandardLayout(int32_t actionTag, int32_t cancelTag, cons
         setHelpId(ConstString(helpLocator));
     if (buttonPosition)
         *buttonPosition = UPoint(buttons.front()->getFrameRect().left, buttons.front()->getFrameRect().top);
+}
+
+void UModalDialog::addHelpButton(const char16_t* helpLocator)
+{
+    UScheme* scheme = getScheme();
+    if (!UOnlineHelp::getInstance() || !scheme)
+        return;
+    const int32_t margin = scheme->getMetric(UScheme::kMargin);
+    const int32_t height = getHeight();
+    const URect frame(margin, height - margin - scheme->getMetric(UScheme::kButtonHeight),
+                      margin + scheme->getMetric(UScheme::kButtonWidth), height - margin);
+    if (UControl* help = scheme->createControl(UScheme::kHelpButtonControl, frame, 0, nullptr, helpLocator)) {
+        help->setAttachment(uint16_t(kAttachLeft | kAttachBottom));
+        addView(help);
+    }
 }
 
 void UModalDialog::putFocusButtonFirst()

@@ -75,12 +75,15 @@ public:
     // button (value: the controller's object "ok", else a value of its own reporting actionTag to
     // the dialog; title "OK" or the controller's answer to "EnquireActionButtonName"), then,
     // unless cancelTag is kNoCancelButton, the cancel button ("cancel", "Cancel",
-    // "EnquireCancelButtonName", cancelTag). The action button becomes the focus control. The
-    // dialog grows wider when the bar lacks 4 margins of free space. The help locator is kept as
-    // the help id (no help button: there is no help system). buttonPosition, when given, gets
-    // the first button's origin in window coordinates.
+    // "EnquireCancelButtonName", cancelTag). The action button becomes the focus control. A
+    // non-empty help locator, while the online help exists, gets the scheme's help button at the
+    // bar's left end; the locator is kept as the help id. The dialog grows wider when the bar
+    // lacks 4 margins of free space. buttonPosition, when given, gets the first button's origin
+    // in window coordinates.
     void makeStandardLayout(int32_t actionTag, int32_t cancelTag, const char16_t* helpLocator,
                             UPoint* buttonPosition = nullptr);
+    // Only a help button for the locator, at the lower left, while the online help exists.
+    void addHelpButton(const char16_t* helpLocator);
     // A standard push button over the value (null: a value of its own), owned by the caller: the
     // scheme's text button, else the dialog's plain one, which accepts the dialog focus; sized
     // to its title (at least "buttonwidth" by "buttonheight") at (0, 0).

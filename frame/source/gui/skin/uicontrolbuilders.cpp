@@ -7,6 +7,7 @@
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/ulistbox.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/uknob.h"
@@ -327,16 +328,13 @@ UView* buildButton(UIWizard& wizard, FViewNode* element, IController* controller
     return button;
 }
 
-// The scheme's help button, else a push button with the title.
+// A help button for the element's locator, titled with the element's title or "Help".
 UView* buildHelpButton(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     const URect frame = frameOf(element, UScheme::kButtonWidth, UScheme::kButtonHeight);
-    ElementValue value(wizard, element, controller);
     const String title = titleOf(wizard, element, false);
-    const String* shown = title.isEmpty() ? nullptr : &title;
-    if (UControl* help = schemeControl(UScheme::kHelpButtonControl, frame, 0, value.get(), shown))
-        return help;
-    return schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title);
+    return new (std::nothrow) UHelpButton(frame, title.isEmpty() ? nullptr : title.text16(),
+                                          static_cast<FHelpButtonNode*>(element)->getLocator());
 }
 
 // Every switch kind is drawn from its bitmap strip; a titled push switch without bitmap at the

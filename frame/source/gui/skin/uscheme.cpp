@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/cmcontainer.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
@@ -233,6 +234,7 @@ UControl* UScheme::createControl(int32_t kind, const URect& frame, int32_t style
 {
     switch (kind) {
     case kTextButtonControl: return new UTextButton(frame, value, String(title ? title : u""), uint32_t(style));
+    case kHelpButtonControl: return new UHelpButton(frame, nullptr, ConstString(title ? title : u""));
     case kCheckBoxControl: return new UCustomCheckBox(frame, value, String(title ? title : u""));
     case kRadioButtonControl: return new UCustomRadioButton(frame, value, String(title ? title : u""));
     case kScrollBarControl: return new UScrollBar(frame, uint32_t(style), value);

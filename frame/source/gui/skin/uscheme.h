@@ -206,7 +206,8 @@ public:
     virtual const UPen& getPen(int32_t index) const;
     virtual const UFont& getFont(int32_t index) const;
     // A new standard control of the kind, owned by the caller; null for kinds 6, 7 and unknown
-    // kinds. value may be null (the control then makes its own), title may be null.
+    // kinds. value may be null (the control then makes its own), title may be null. For the help
+    // button the text is the help locator and the value is its own.
     virtual UControl* createControl(int32_t kind, const URect& frame, int32_t style, UValue* value,
                                     const char16_t* title);
     // One standard drawing chosen by kind (see ElementKind); other kinds draw nothing. Always true.

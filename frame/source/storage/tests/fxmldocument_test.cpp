@@ -4,6 +4,7 @@
 
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,22 @@ TEST(XmlDocument, MalformedInputTable)
         EXPECT_FALSE(document->load(stream->getIBStream())) << c.what;
         EXPECT_EQ(document->getRoot(), nullptr) << c.what;
     }
+}
+
+TEST(XmlDocument, LoadFileReadsTheWholeFileAndRefusesMissingOrBrokenOnes)
+{
+    TempFolder temp;
+    temp.write("good.xml", "<root><child name=\"a\"/></root>");
+    temp.write("broken.xml", "<root><child>");
+    IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document());
+    ASSERT_TRUE(document->loadFile(temp.native("good.xml").c_str()));
+    ASSERT_NE(document->getRoot(), nullptr);
+    EXPECT_EQ(document->getRoot()->countChildren(), 1);
+    for (const char* name : {"broken.xml", "missing.xml"}) {
+        EXPECT_FALSE(document->loadFile(temp.native(name).c_str())) << name;
+        EXPECT_EQ(document->getRoot(), nullptr) << name;
+    }
+    EXPECT_FALSE(document->loadFile(nullptr));
 }
 
 } // namespace

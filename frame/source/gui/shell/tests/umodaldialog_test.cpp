@@ -6,6 +6,9 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/uhelpbutton.h"
+#include "gui/dialogs/uonlinehelp.h"
+#include "storage/fnpath.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/udocwindow.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -157,6 +160,62 @@ TEST_F(ModalDialogTest, StandardLayoutPlacesTheButtonsAndWidensANarrowDialog)
     EXPECT_EQ(first, UPoint(only->getFrameRect().left, only->getFrameRect().top));
     narrow->cancel();
     wide->cancel();
+}
+
+// The help buttons among the dialog's children.
+std::vector<UHelpButton*> helpButtonsOf(const UModalDialog& dialog)
+{
+    std::vector<UHelpButton*> found;
+    for (UView* child = dialog.getFirstSubView(); child; child = dialog.getNextSubView(child))
+        if (child->isTypeOf("UHelpButton", true))
+            found.push_back(static_cast<UHelpButton*>(child));
+    return found;
+}
+
+TEST_F(ModalDialogTest, AHelpLocatorGetsAHelpButtonAtTheBarsLeftWhileTheHelpExists)
+{
+    UOnlineHelp::releaseInstance();
+    auto* without = new UModalDialog(URect(0, 0, 300, 100), 0, ConstString("Without"));
+    IPtr<UModalDialog> heldWithout(without);
+    without->makeStandardLayout(UModalDialog::kActionTag, UModalDialog::kCancelTag, u"mixer");
+    EXPECT_TRUE(helpButtonsOf(*without).empty()) << "no help, no button";
+    EXPECT_EQ(std::string(without->getHelpId().text8()), "mixer");
+
+    UOnlineHelp::loadHelpMap(FNPath(ConstString(u"/nonexistent-help-folder"), kFolder));
+    ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
+    auto* dialog = new UModalDialog(URect(0, 0, 300, 100), 0, ConstString("Dialog"));
+    IPtr<UModalDialog> held(dialog);
+    dialog->makeStandardLayout(UModalDialog::kActionTag, UModalDialog::kCancelTag, u"mixer");
+    const std::vector<UHelpButton*> helps = helpButtonsOf(*dialog);
+    ASSERT_EQ(helps.size(), 1u);
+    UScheme* scheme = dialog->getScheme();
+    UControl* ok = buttonWithTag(dialog, UModalDialog::kActionTag);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(std::string(helps[0]->getHelpLocator().text8()), "mixer");
+    EXPECT_EQ(helps[0]->getFrameRect().left, scheme->getMetric(UScheme::kDialogButtonInsetH));
+    EXPECT_EQ(helps[0]->getFrameRect().top, ok->getFrameRect().top);
+    EXPECT_EQ(helps[0]->getAttachment(), uint32_t(UView::kAttachLeft | UView::kAttachBottom));
+    EXPECT_LT(helps[0]->getFrameRect().right, ok->getFrameRect().left);
+    auto* empty = new UModalDialog(URect(0, 0, 300, 100), 0, ConstString("Empty"));
+    IPtr<UModalDialog> heldEmpty(empty);
+    empty->makeStandardLayout(UModalDialog::kActionTag, UModalDialog::kCancelTag, u"");
+    EXPECT_TRUE(helpButtonsOf(*empty).empty()) << "an empty locator gets none";
+
+    auto* bare = new UModalDialog(URect(0, 0, 200, 120), 0, ConstString("Bare"));
+    IPtr<UModalDialog> heldBare(bare);
+    bare->addHelpButton(u"pool");
+    const std::vector<UHelpButton*> only = helpButtonsOf(*bare);
+    ASSERT_EQ(only.size(), 1u);
+    const int32_t margin = scheme->getMetric(UScheme::kMargin);
+    EXPECT_EQ(only[0]->getFrameRect(), URect(margin, 120 - margin - scheme->getMetric(UScheme::kButtonHeight),
+                                             margin + scheme->getMetric(UScheme::kButtonWidth), 120 - margin));
+    UOnlineHelp::releaseInstance();
+    bare->addHelpButton(u"pool");
+    EXPECT_EQ(helpButtonsOf(*bare).size(), 1u) << "without the help nothing is added";
+    without->cancel();
+    dialog->cancel();
+    empty->cancel();
+    bare->cancel();
 }
 
 TEST_F(ModalDialogTest, ControllerNamesTheButtonsAndLendsTheirValues)

@@ -47,6 +47,8 @@ constexpr uint8_t kF1 = 40;
 constexpr uint8_t kShiftKey = 54;
 constexpr uint8_t kControlKey = 55;
 constexpr uint8_t kAltKey = 56;
+// The context-menu key.
+constexpr uint8_t kAppKey = 58;
 // The last named key.
 constexpr uint8_t kLastNamed = 71;
 constexpr uint8_t kCharacterKey = 0x80;

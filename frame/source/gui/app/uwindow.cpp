@@ -18,6 +18,7 @@
 #include "gui/controls/uieventcollection.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/menus/contextmenu.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -38,6 +39,8 @@ MetaClass UWindow::metaClass("UWindow", nullptr, nullptr, &UView::metaClass);
 namespace {
 
 UWindow* gOnlyRepaintWindow = nullptr;
+// Every child window follows its parent's minimising (UWindow::setChildrenFollowMinimize).
+bool gChildrenFollowMinimize = false;
 
 // The object's CmObject notify, else its IController notify; 0 for neither.
 int64_t notifyObject(FUnknown* target, FMessage* message)
@@ -498,7 +501,7 @@ FDefaults* UWindow::getDefaultsSection(bool create) const
 
 void UWindow::applyDefaults()
 {
-    if (!(style_ & (kStoreSize | kStoreLocation)) && !storesOpacity())
+    if (!(style_ & (kStoreSize | kStoreLocation | kStoreSubviews)) && !storesOpacity())
         return;
     FDefaults* section = getDefaultsSection(true);
     if (!section)
@@ -518,21 +521,70 @@ void UWindow::applyDefaults()
         section->getFloatChecked("Opacity", opacity);
         setOpacity(float(opacity));
     }
+    if ((style_ & kStoreSubviews) && getFirstSubView()) {
+        if (auto* views = static_cast<FAttributes*>(section->getObject("Subviews", "FAttributes")))
+            restoreViewState(*views);
+    }
 }
 
 void UWindow::saveDefaults()
 {
-    if (!(style_ & (kStoreSize | kStoreLocation)) && !storesOpacity())
+    if (!(style_ & (kStoreSize | kStoreLocation | kStoreSubviews)) && !storesOpacity())
         return;
     FDefaults* section = getDefaultsSection(true);
     if (!section)
         return;
-    if (style_ & kStoreSize)
-        section->setObject("Size", new UPoint(getWidth(), getHeight()));
-    if (style_ & kStoreLocation)
-        section->setObject("Location", new UPoint(frameRect_.left, frameRect_.top));
+    UPoint position(frameRect_.left, frameRect_.top);
+    UPoint size(getWidth(), getHeight());
+    // A maximised document window keeps the place it goes back to, whatever its style says.
+    const bool normal = (style_ & (kStoreSize | kStoreLocation)) && getNormalPlacement(position, size);
+    if ((style_ & kStoreSize) || normal)
+        section->setObject("Size", new UPoint(size));
+    if ((style_ & kStoreLocation) || normal)
+        section->setObject("Location", new UPoint(position));
+    if ((style_ & kStoreSubviews) && getFirstSubView()) {
+        auto* views = new FAttributes();
+        storeViewState(*views);
+        section->setObject("Subviews", views);
+    }
     if (storesOpacity())
         section->setFloat("Opacity", alpha_);
+}
+
+bool UWindow::getNormalPlacement(UPoint& position, UPoint& size) const
+{
+    if (sizeState_ != kMaximized || getWindowKind() != 0 || !platform_)
+        return false;
+    const UApplication* application = UApplication::getApplication();
+    if (application && application->getMode() != 0)
+        return false;
+    URect normal;
+    if (!platform_->getRestoredRect(normal) || normal.isEmpty())
+        return false;
+    position = UPoint(normal.left, normal.top);
+    size = UPoint(normal.getWidth(), normal.getHeight());
+    return true;
+}
+
+void UWindow::setChildrenFollowMinimize(bool on)
+{
+    gChildrenFollowMinimize = on;
+}
+
+bool UWindow::getChildrenFollowMinimize()
+{
+    return gChildrenFollowMinimize;
+}
+
+void UWindow::setStyleFlag(uint32_t bit, bool on)
+{
+    if (((style_ & bit) == bit) == on)
+        return;
+    if (platform_ && bit != kMaximizable)
+        return;
+    style_ = on ? (style_ | bit) : (style_ & ~bit);
+    if (platform_)
+        platform_->setWindowFlag(kMaximizable, on);
 }
 
 namespace {
@@ -556,9 +608,12 @@ bool restorePoint(const FAttributes& attributes, const char* name, UPoint& point
 
 bool UWindow::store(FAttributes& attributes) const
 {
-    storePoint(attributes, "Position", UPoint(frameRect_.left, frameRect_.top));
+    UPoint position(frameRect_.left, frameRect_.top);
+    UPoint size(getWidth(), getHeight());
+    getNormalPlacement(position, size);
+    storePoint(attributes, "Position", position);
     if (style_ & kResizable)
-        storePoint(attributes, "Size", UPoint(getWidth(), getHeight()));
+        storePoint(attributes, "Size", size);
     if (isMinimized())
         attributes.setInt("Minimized", 1);
     else
@@ -569,6 +624,8 @@ bool UWindow::store(FAttributes& attributes) const
         attributes.removeAttribute("Maximized");
     if (storesOpacity())
         attributes.setFloat("Opacity", alpha_);
+    if (style_ & kStoreSubviews)
+        storeViewState(attributes);
     return true;
 }
 
@@ -605,6 +662,9 @@ bool UWindow::restore(const FAttributes& attributes)
     float opacity = alpha_;
     if (storesOpacity() && attributes.getFloat("Opacity", opacity))
         setOpacity(opacity);
+    // Reading the list moves only its cursor of "SubViews" entries, which it sets back.
+    if (style_ & kStoreSubviews)
+        restoreViewState(const_cast<FAttributes&>(attributes));
     return true;
 }
 
@@ -731,7 +791,25 @@ void UWindow::onSizeStateChanged(int32_t state)
 
 bool UWindow::setMinimized(bool minimized)
 {
+    IPtr<UWindow> self(this);
     sizeState_ = minimized ? kMinimized : kRestored;
+    if (!minimized)
+        updateSizeFromFrame();
+    UDesktop* desktop = UDesktop::peek();
+    if (minimized && desktop && getWindowKind() == 0 && desktop->isFrontWindowOfType(this))
+        desktop->sendToBack(this);
+    if (isShown()) {
+        const int32_t state = minimized ? kMinimized : kRestored;
+        const std::vector<UWindow*> children(children_);
+        for (UWindow* child : children) {
+            const bool follows = gChildrenFollowMinimize || (!minimized && !(child->style_ & kMinimizeCaption));
+            if (follows && child->sizeState_ != state
+                && std::find(children_.begin(), children_.end(), child) != children_.end()) {
+                IPtr<UWindow> holder(child);
+                child->setSizeState(state);
+            }
+        }
+    }
     tellSizeState("MsgWindowMinimized", minimized);
     return true;
 }
@@ -802,6 +880,11 @@ bool UWindow::keyDown(const UKeyCode& key)
             help->showHelp(helpId_.text8());
             return true;
         }
+    }
+    if (key.type == UKeyType::kAppKey) {
+        IPtr<UView> target(mainView_ ? mainView_ : this);
+        if (showContextMenu(target.get(), false))
+            return true;
     }
     if (UView* top = getTopBaseView()) {
         IPtr<UView> holder(top);
@@ -1233,6 +1316,9 @@ void UWindow::forgetView(UView* view)
     }
     if (view && view == focusView_)
         focusView_ = nullptr;
+    // A view leaving takes its descendants along, which hear nothing while the window is closed.
+    if (view && mainView_ && (view == mainView_ || mainView_->isDescendantOf(view)))
+        mainView_ = nullptr;
     if (UDesktop* desktop = UDesktop::peek())
         desktop->viewDestroyed(view);
 }

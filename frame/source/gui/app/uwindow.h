@@ -48,6 +48,7 @@ public:
         kSizeGrip = 0x800,      // with kResizable
         kStoreSize = 0x1000,    // the client size is kept as "Size" in the defaults section
         kStoreLocation = 0x2000, // the position is kept as "Location" in the defaults section
+        kStoreSubviews = 0x4000, // the child views' states are kept as "Subviews" and in layouts
         kNeverActivate = 0x10000,
         kCloseKeys = 0x20000,   // Return and Enter send "MsgCloseEnter", Escape "MsgCloseEscape"
         kTopmost = 0x200000,
@@ -166,6 +167,10 @@ public:
 
     uint32_t getStyleFlags() const { return style_; }
     void setStyleFlags(uint32_t flags) { style_ = flags; }
+    // Sets or clears one style bit while the window has no platform window; kMaximizable alone
+    // may change later as well and is passed on to the platform window. Nothing when the bit has
+    // that value already.
+    void setStyleFlag(uint32_t bit, bool on);
 
     // The platform object; null while the window has none. setPlatformWindow retains the new one;
     // null destroys the native window (the draw device goes first).
@@ -236,12 +241,15 @@ public:
     // is set; null without a name.
     FDefaults* getDefaultsSection(bool create) const;
     // "Position" and, with kResizable, "Size" (nested "H", "V" sets), "Minimized" and
-    // "Maximized" (1, only in that state), "Opacity" (with kLayered and kStoreOpacity). Existing
+    // "Maximized" (1, only in that state), "Opacity" (with kLayered and kStoreOpacity), the child
+    // views' states (with kStoreSubviews, UView::storeViewState into the same list). A maximised
+    // document window gives its restored place and size (getNormalPlacement). Existing
     // attributes are overwritten; true.
     bool store(FAttributes& attributes) const override;
     // Reads what store wrote: "Maximized" only with kMaximizable, "Minimized" only with
     // kMinimizeCaption, "Position" and "Size" only while shown, restored or without native
-    // window, "Opacity" as store. A missing or damaged attribute leaves that part unchanged; true.
+    // window, "Opacity" and the child views' states as store. A missing or damaged attribute
+    // leaves that part unchanged; true.
     bool restore(const FAttributes& attributes) override;
 
     // Centres the window on the screen; before the native window exists, marks it to be
@@ -252,6 +260,11 @@ public:
     // controller.
     void beginSizing();
     void endSizing();
+    // The view that receives the context-menu key (AppKey); not retained (forgetView drops it).
+    // Null: the window's own context menu.
+    UView* getMainView() const { return mainView_; }
+    void setMainView(UView* view) { mainView_ = view; }
+    bool isMainView(const UView* view) const { return view && view == mainView_; }
     // The focus view the window remembers; not retained (forgetView drops it).
     UView* getFocusView() const { return focusView_; }
     virtual void setFocusView(UView* view) { focusView_ = view; }
@@ -282,8 +295,20 @@ public:
     // the current one or not a size state; the native window is not told (it reported it).
     void onSizeStateChanged(int32_t state);
     // Enter or leave one size state as onSizeStateChanged does; true.
+    // setMinimized also lets the child windows follow while the window is shown: restoring
+    // restores the children without kMinimizeCaption; with setChildrenFollowMinimize on, every
+    // child follows both ways. Minimising the desktop's front document window sends it to the
+    // back of the window list.
     bool setMinimized(bool minimized);
     bool setMaximized(bool maximized);
+    // The process-wide switch that makes every child window follow its parent's minimising (off
+    // at start). GUI thread.
+    static void setChildrenFollowMinimize(bool on);
+    static bool getChildrenFollowMinimize();
+    // The restored place and size of a maximised document window while the application runs
+    // its document windows in the main frame (mode 0; also without application), when the
+    // platform window knows them; false otherwise (position and size unchanged).
+    bool getNormalPlacement(UPoint& position, UPoint& size) const;
     bool isMinimized() const { return sizeState_ == kMinimized; }
     bool isMaximized() const { return sizeState_ == kMaximized; }
 
@@ -363,8 +388,8 @@ public:
     // Retains the new tracking view, releasing the previous one after telling it mouseExited.
     void setTrackingView(UView* view);
     UView* getTrackingView() const { return trackingView_; }
-    // Drops the view as tracking view (releasing it) and as focus view, then tells the desktop
-    // viewDestroyed.
+    // Drops the view as tracking view (releasing it), as focus view and as main view (also when
+    // it holds the main view), then tells the desktop viewDestroyed.
     void forgetView(UView* view);
 
     // Marks the client-coordinate rectangle in the native update region; false while the window
@@ -376,8 +401,10 @@ public:
     // With kCloseKeys and a controller, Escape without modifiers sends "MsgCloseEscape", Return
     // and Enter "MsgCloseEnter" ("Window"): unless the controller answers 1 the window closes on
     // the next delivery (postClose); handled either way. F1 without modifiers or with Shift, Alt
-    // and Ctrl shows the help of the help id when there is one and the help was loaded. Other
-    // keys go to a top view derived from "UBaseView" when it is the only child, else to the view.
+    // and Ctrl shows the help of the help id when there is one and the help was loaded. AppKey
+    // pops up the context menu of the main view (the window's own without one) at the view,
+    // handled when a menu was shown. Other keys go to a top view derived from "UBaseView" when
+    // it is the only child, else to the view.
     bool keyDown(const UKeyCode& key) override;
     bool keyUp(const UKeyCode& key) override;
     UWindow* getWindow() const override { return const_cast<UWindow*>(this); }
@@ -454,6 +481,7 @@ private:
     bool modalRunning_ = false;
     int32_t modalResult_ = kModalRefused;
     UView* focusView_ = nullptr;
+    UView* mainView_ = nullptr;
     UView* trackingView_ = nullptr;
     UPoint mouseLocation_;
     bool hasMouseLocation_ = false;

@@ -428,6 +428,13 @@ void FTagNode::deleteChildren()
     }
 }
 
+void FTagNode::shiftSourceFile(int32_t offset)
+{
+    sourceFile_ += offset;
+    for (int32_t i = 0; i < children_.total(); ++i)
+        children_[i]->shiftSourceFile(offset);
+}
+
 FTagNode* FTagNode::findChild(const char* name, int32_t code, bool recursive) const
 {
     const ConstString wanted(name);

@@ -239,6 +239,20 @@ public:
     void setData(const ConstString& data) { data_.assign(data); }
     const char* getTagName() const { return tagNameOfKind(getKind()); }
 
+    // Where the element was read: the line its start tag ended on (from 1; 0 when the element
+    // was not read from a text) and the file, an index into the owning description's source
+    // files (UIDescription::getSourceFile). Kept so that a refused skin names the place.
+    int32_t getSourceLine() const { return sourceLine_; }
+    int32_t getSourceFile() const { return sourceFile_; }
+    void setSource(int32_t file, int32_t line)
+    {
+        sourceFile_ = file;
+        sourceLine_ = line;
+    }
+    // Adds offset to the file index of the element and of its whole subtree (a merge appends
+    // the other description's files behind its own).
+    void shiftSourceFile(int32_t offset);
+
     FTagNode* getParent() const { return parent_; }
     int32_t countChildren() const { return children_.total(); }
     // Null out of range.
@@ -291,6 +305,8 @@ protected:
     TArray<FTagNode*> children_;
     FString name_;
     FString data_;
+    int32_t sourceLine_ = 0;
+    int32_t sourceFile_ = 0;
 };
 
 } // namespace vorn

@@ -20,6 +20,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uscheme.h"
+#include "gui/skin/uskinvalidator.h"
 #include "gui/uprogresshook.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilesystem.h"
@@ -130,9 +131,36 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
             description->merge(included);
         }
     }
-    if (level == 0)
+    if (level == 0) {
+        LoadFailure fault;
+        if (!USkinValidator::check(*description, fault)) {
+            if (failure)
+                *failure = fault;
+            description->release();
+            return nullptr;
+        }
         description->resolveTemplates();
+    }
     return description;
+}
+
+String UIDescription::getSourceFile(int32_t file) const
+{
+    String text;
+    if (file == 0)
+        path_.getFullPath(text);
+    else if (file > 0 && size_t(file) <= mergedFiles_.size())
+        text = mergedFiles_[size_t(file) - 1];
+    return text;
+}
+
+void UIDescription::noteUnknownElement(const char* tag, int32_t line)
+{
+    try {
+        unknownElements_.push_back(UnknownElement{tag ? tag : "", 0, line});
+    } catch (const std::bad_alloc&) {
+        // Without memory for the note the element is dropped as before.
+    }
 }
 
 UIDescription::~UIDescription()
@@ -552,6 +580,19 @@ void UIDescription::merge(UIDescription* other)
 {
     if (!other || other == this)
         return;
+    const int32_t offset = int32_t(mergedFiles_.size()) + 1;
+    try {
+        mergedFiles_.push_back(other->getSourceFile(0));
+        mergedFiles_.insert(mergedFiles_.end(), other->mergedFiles_.begin(), other->mergedFiles_.end());
+        for (UnknownElement element : other->unknownElements_) {
+            element.file += offset;
+            unknownElements_.push_back(element);
+        }
+    } catch (const std::bad_alloc&) {
+        // The elements still merge; a refused skin may then name the wrong file.
+    }
+    if (other->root_)
+        other->root_->shiftSourceFile(offset);
     struct Move
     {
         int32_t kind;

@@ -9,6 +9,7 @@
 #include "storage/fpath.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -57,6 +58,25 @@ public:
     };
     // load, telling why it failed (failure may be null).
     static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure);
+    // The outermost load refuses a description that USkinValidator finds faulty (failure then
+    // names the fault, the file and the line).
+
+    // The file that elements of source index file were read from (FTagNode::getSourceFile): 0
+    // is the description's own path, higher indexes the descriptions merged into it in order.
+    // Empty for an index out of range.
+    String getSourceFile(int32_t file) const;
+
+    // An element the parser dropped because its tag makes no element: the tag, the source
+    // index of its file and its line.
+    struct UnknownElement
+    {
+        std::string tag;
+        int32_t file = 0;
+        int32_t line = 0;
+    };
+    // Records a dropped element of the description's own file (file index 0).
+    void noteUnknownElement(const char* tag, int32_t line);
+    const std::vector<UnknownElement>& getUnknownElements() const { return unknownElements_; }
 
     // Keeps a reference to the file system (null allowed), releasing the old one, and copies the
     // path (empty when null).
@@ -147,7 +167,8 @@ public:
     // Moves the other description's header, template, resource, scheme and definition entries
     // here (templates and resources in name order with sorted lookup on), then releases the
     // other description, taking over the caller's reference. Entries of the same name are all
-    // kept; lookups find the first.
+    // kept; lookups find the first. The other's files and dropped elements come along, so that
+    // moved elements still name the file they were read from.
     void merge(UIDescription* other);
     // Writes the description as XML into a new file of the native file system; false when it
     // cannot be opened or a line cannot be written.
@@ -176,6 +197,9 @@ private:
     FSkinNode* root_ = nullptr;
     FFileSystem* fileSystem_ = nullptr;
     FPath path_;
+    // The paths of the descriptions merged in, source indexes 1 and up.
+    std::vector<String> mergedFiles_;
+    std::vector<UnknownElement> unknownElements_;
 };
 
 } // namespace vorn

@@ -134,11 +134,15 @@ bool UIDescriptionParser::startElement(const char* name, const FXmlAttributeList
         return fail();
     const int32_t code = kindOfTagName(name);
     FTagNode* element = code >= 0 ? FTagNode::createByKind(code) : nullptr;
+    // The line the start tag ended on, counted from 1.
+    const int32_t line = getLine() + 1;
     if (!element) {
+        description_->noteUnknownElement(name, line);
         if (!empty)
             skipElement();
         return true;
     }
+    element->setSource(0, line);
     ListHolder holder{makeAttributeList(attributes)};
     if (!holder.list) {
         delete element;

@@ -17,7 +17,8 @@ class UIDescription;
 
 // One parser per description, used once on the GUI thread. An element standing where it is not
 // allowed fails the parse with error kUnexpectedTagName (5); unknown tags, kinds without an
-// element and incomplete elements are dropped with their content.
+// element and incomplete elements are dropped with their content. Each element keeps the line
+// it was read from, and the description notes the dropped tags that make no element.
 class UIDescriptionParser : public FXmlParser
 {
 public:

@@ -283,7 +283,8 @@ TEST_F(CompiledSkinTest, KindsWithoutRecordCannotBeStoredAndLeaveTheOldCache)
 {
     writeCache();
     const auto before = std::filesystem::file_size(cacheFile());
-    temp_.write("other.xml", R"(<skin><templates><template name="T"><texture bitmap="b" style="tiled"/></template></templates></skin>)");
+    temp_.write("other.xml", R"(<skin><resources><bitmap name="b" path="b.png"/></resources>)"
+                            R"(<templates><template name="T"><texture bitmap="b" style="tiled"/></template></templates></skin>)");
     IPtr<FNPath> other = temp_.path("other.xml");
     IPtr<UIDescription> description = loadXml(*other);
     ASSERT_TRUE(description);

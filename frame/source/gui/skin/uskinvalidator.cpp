@@ -1,0 +1,194 @@
+// USkinValidator: the checks a skin description passes before it is used.
+#include "gui/skin/uskinvalidator.h"
+
+#include "collect/cmarray.h"
+#include "gui/skin/fstructurenodes.h"
+#include "gui/skin/ftagnode.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+void describe(const UIDescription& description, int32_t file, int32_t line, const std::string& message,
+              UIDescription::LoadFailure& failure)
+{
+    failure.error.assignUtf8(message.c_str());
+    failure.line.printf16(u"Line %d", line);
+    failure.file = description.getSourceFile(file);
+}
+
+void fail(const UIDescription& description, const FTagNode& element, const std::string& message,
+          UIDescription::LoadFailure& failure)
+{
+    describe(description, element.getSourceFile(), element.getSourceLine(), message, failure);
+}
+
+// Every element below the section, depth first in document order.
+std::vector<FTagNode*> elementsBelow(const FTagNode* section)
+{
+    std::vector<FTagNode*> ordered;
+    std::vector<const FTagNode*> stack{section};
+    std::vector<int32_t> next{0};
+    while (!stack.empty()) {
+        const FTagNode* node = stack.back();
+        int32_t& index = next.back();
+        if (index >= node->countChildren()) {
+            stack.pop_back();
+            next.pop_back();
+            continue;
+        }
+        FTagNode* child = node->getChild(index++);
+        ordered.push_back(child);
+        stack.push_back(child);
+        next.push_back(0);
+    }
+    return ordered;
+}
+
+std::string nameOf(const FTagNode& element)
+{
+    const char* name = element.getName().text8();
+    return name ? name : "";
+}
+
+// The root's section of that kind when the description has one (none is made).
+FTagNode* existingSection(const UIDescription& description, int32_t kind)
+{
+    const FTagNode* root = description.getRoot();
+    for (int32_t i = 0; root && i < root->countChildren(); ++i) {
+        if (root->getChild(i)->getKind() == kind)
+            return root->getChild(i);
+    }
+    return nullptr;
+}
+
+void failForMemory(const UIDescription& description, UIDescription::LoadFailure& failure)
+{
+    failure.error.assign16(u"Out of memory while checking the skin.");
+    failure.line = String();
+    failure.file = description.getSourceFile(0);
+}
+
+} // namespace
+
+bool USkinValidator::check(UIDescription& description, UIDescription::LoadFailure& failure)
+{
+    try {
+        return checkUnknownElements(description, failure) && checkBitmapReferences(description, failure)
+               && checkTemplateCycles(description, failure);
+    } catch (const std::bad_alloc&) {
+        failForMemory(description, failure);
+        return false;
+    }
+}
+
+bool USkinValidator::checkUnknownElements(const UIDescription& description, UIDescription::LoadFailure& failure)
+{
+    const std::vector<UIDescription::UnknownElement>& unknown = description.getUnknownElements();
+    if (unknown.empty())
+        return true;
+    const UIDescription::UnknownElement& first = unknown.front();
+    describe(description, first.file, first.line, "Unknown element '" + first.tag + "'.", failure);
+    return false;
+}
+
+bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescription::LoadFailure& failure)
+{
+    // The elements that name a bitmap do so in their "bitmap" attribute; the view-tree builder
+    // and the resources look it up among the skin's bitmap resources by that name.
+    FTagNode* resources = existingSection(description, kTagResources);
+    for (int32_t kind : {kTagResources, kTagTemplates}) {
+        FTagNode* section = existingSection(description, kind);
+        if (!section)
+            continue;
+        for (FTagNode* element : elementsBelow(section)) {
+            CmArray* attributes = makeAttributeList();
+            if (!attributes) {
+                failForMemory(description, failure);
+                return false;
+            }
+            element->writeAttributes(*attributes);
+            const char* bitmap = getAttribute(*attributes, "bitmap");
+            const std::string name = bitmap ? bitmap : "";
+            attributes->release();
+            if (!name.empty() && !(resources && resources->lookupChild(name.c_str(), kTagBitmap))) {
+                fail(description, *element, "Bitmap '" + name + "' is not defined.", failure);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool USkinValidator::checkTemplateCycles(UIDescription& description, UIDescription::LoadFailure& failure)
+{
+    FTagNode* section = existingSection(description, kTagTemplates);
+    if (!section)
+        return true;
+    // A "view" naming a template builds that template in its place: those are the edges.
+    struct Use
+    {
+        FTagNode* view;
+        int32_t target;
+    };
+    std::vector<FTagNode*> templates;
+    for (int32_t i = 0; i < section->countChildren(); ++i) {
+        if (section->getChild(i)->getKind() == kTagTemplate)
+            templates.push_back(section->getChild(i));
+    }
+    std::vector<std::vector<Use>> uses(templates.size());
+    for (size_t t = 0; t < templates.size(); ++t) {
+        for (FTagNode* element : elementsBelow(templates[t])) {
+            if (element->getKind() != kTagView || element->getName().isEmpty())
+                continue;
+            FTagNode* used = description.findTemplate(nameOf(*element).c_str());
+            const auto at = std::find(templates.begin(), templates.end(), used);
+            if (at != templates.end())
+                uses[t].push_back(Use{element, int32_t(at - templates.begin())});
+        }
+    }
+
+    // Depth first over the uses; a use of a template still on the path closes a cycle.
+    enum State : uint8_t { kUnvisited, kOnPath, kDone };
+    std::vector<State> state(templates.size(), kUnvisited);
+    for (size_t start = 0; start < templates.size(); ++start) {
+        if (state[start] != kUnvisited)
+            continue;
+        std::vector<int32_t> path{int32_t(start)};
+        std::vector<size_t> next{0};
+        state[start] = kOnPath;
+        while (!path.empty()) {
+            const int32_t current = path.back();
+            size_t& index = next.back();
+            if (index >= uses[size_t(current)].size()) {
+                state[size_t(current)] = kDone;
+                path.pop_back();
+                next.pop_back();
+                continue;
+            }
+            const Use& use = uses[size_t(current)][index++];
+            if (state[size_t(use.target)] == kOnPath) {
+                std::string chain;
+                const auto from = std::find(path.begin(), path.end(), use.target);
+                for (auto it = from; it != path.end(); ++it)
+                    chain += nameOf(*templates[size_t(*it)]) + " > ";
+                chain += nameOf(*templates[size_t(use.target)]);
+                fail(description, *use.view, "Templates use each other in a cycle: " + chain + ".", failure);
+                return false;
+            }
+            if (state[size_t(use.target)] == kUnvisited) {
+                state[size_t(use.target)] = kOnPath;
+                path.push_back(use.target);
+                next.push_back(0);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace vorn

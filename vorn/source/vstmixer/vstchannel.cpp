@@ -1,6 +1,7 @@
 // VSTChannel and the class records of the channel kinds.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
@@ -12,7 +13,9 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -92,6 +95,8 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     inputBusValue_->setKind(input, this);
     outputBusValue_->setKind(output, this);
     outputBusValue_->addDependent(static_cast<IDependent*>(this));
+    for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
+        FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -100,6 +105,8 @@ VSTChannel::~VSTChannel()
         if (value)
             value->release();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
+    for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
+        FObject::removeDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
         value->release();
@@ -223,8 +230,80 @@ bool VSTChannel::createProcessUnit()
     return true;
 }
 
+std::vector<APluginSlot*> VSTChannel::insertsWithPlugins() const
+{
+    std::vector<APluginSlot*> slots;
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (slot->isTypeOf("APluginSlot") && static_cast<APluginSlot*>(slot)->getPluginOperator())
+            slots.push_back(static_cast<APluginSlot*>(slot));
+    }
+    return slots;
+}
+
+void VSTChannel::rebuildProcessUnit()
+{
+    VstProcessChannel* old = getProcessUnit();
+    if (!old)
+        return;
+    EngineLock lock;
+    VstOpBus* source = old->getSource();
+    VstOpBus* output = old->getOutputBus();
+    VstProcessNode* parent = old->getParent();
+    const float volume = old->getPreSplitter()->targetVolume;
+    const int32_t meterPosition = old->getMeterPosition();
+    const int32_t eqPosition = old->getEqPosition();
+    // The old graph lets go of everything the slots own, so that nothing of it holds them once
+    // the new graph has linked them, however long someone else holds the old unit.
+    for (APluginSlot* slot : insertsWithPlugins())
+        old->placeInsert(slot, true);
+    for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(old->getPreSplitter()),
+                                           static_cast<VstOpChannelSplitter*>(old->getPostSplitter()),
+                                           static_cast<VstOpChannelSplitter*>(old->getOutputSplitter())})
+        for (int32_t s = 0; s < splitter->getSendCount(); ++s)
+            if (VstOpOutputPatcher* patcher = splitter->getSendPatcher(s))
+                splitter->setSend(s, patcher, nullptr);
+    old->setEq(nullptr);
+    old->setOutputBus(nullptr);
+    old->setSource(nullptr);
+    detachUnit(old);
+    processUnit_ = nullptr;
+    old->release();
+
+    createProcessUnit();
+    VstProcessChannel* unit = getProcessUnit();
+    unit->setSource(source);
+    unit->setOutputBus(output);
+    unit->setVolume(volume);
+    unit->setMeterPosition(meterPosition);
+    unit->setEqPosition(eqPosition);
+    for (ASlotFolder* folder : {sends_, foldbacks_, outputs_}) {
+        for (int32_t i = 0; i < folder->countSlots(); ++i) {
+            ASlot* slot = folder->getSlot(i);
+            if (!slot->isTypeOf("ASendSlot"))
+                continue;
+            auto* send = static_cast<ASendSlot*>(slot);
+            const bool direct = folder == outputs_;
+            if (send->getDestination())
+                direct ? unit->connectDirectOutput(send) : unit->connectSend(send);
+            if (send->getDestinationOperator())
+                direct ? unit->setDirectOutputTarget(send) : unit->setSendTarget(send);
+        }
+    }
+    for (APluginSlot* slot : insertsWithPlugins())
+        unit->placeInsert(slot, false);
+    if (parent)
+        parent->addChild(unit);
+}
+
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (message == ASlotFolder::kMsgSlotAdded &&
+        (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
+         changedObject == foldbacks_)) {
+        rebuildProcessUnit();
+        return;
+    }
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
         VstOpBus* chosen = outputBusValue_->getChosenBus();
         if (chosen != getOutputBus()) {

@@ -13,6 +13,7 @@
 
 namespace vorn {
 
+class APluginSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
@@ -133,8 +134,8 @@ public:
     // to the channel. Both with the processing root stopped (the mixer's engine lock).
     virtual void attachProcessing(VstProcessNode* root);
     virtual void releaseProcessing();
-    // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel;
-    // slots added after the channel graph was made have no place in it.
+    // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel.
+    // A slot added to one of them makes the channel graph anew (see rebuildProcessUnit).
     ASlotFolder* getInserts() const { return inserts_; }
     ASlotFolder* getSends() const { return sends_; }
     ASlotFolder* getOutputs() const { return outputs_; }
@@ -193,6 +194,13 @@ protected:
 
     // Takes the unit out of its parent node, when it has one.
     static void detachUnit(VstProcessUnit* unit);
+    // Replaces the channel graph by one made from the folders as they are now, with the engine
+    // stopped: the new graph takes the old one's source, output bus, parent, fader, meter
+    // position and equaliser position, and every slot's send, direct output and insert is
+    // connected again. Nothing when the channel's unit is not a channel graph.
+    void rebuildProcessUnit();
+    // The insert slots that hold a plug-in, in folder order.
+    std::vector<APluginSlot*> insertsWithPlugins() const;
     // Makes the channel graph with a new stereo bus of the kind as its source, held by the
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);

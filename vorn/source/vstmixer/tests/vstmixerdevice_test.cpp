@@ -2,6 +2,7 @@
 // messages, unique bus names, the pan law and the engine device's side.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -10,6 +11,10 @@
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -209,6 +214,67 @@ TEST_F(VSTMixerDeviceTest, SendsIntoARemovedFxChannelFeedNothing)
     EXPECT_EQ(send->getDestination(), nullptr) << "the send kept a bus that went with its channel";
     EXPECT_EQ(send->getDestinationOperator(), nullptr);
     mixer->removeChannel(audio);
+}
+
+TEST_F(VSTMixerDeviceTest, SlotsAddedAfterTheChannelWasMadeJoinItsGraph)
+{
+    UpdateHandler::instance(true);
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(fx && group && audio);
+    VstOpBus* source = audio->getChannelBus();
+    ASSERT_NE(source, nullptr);
+    audio->getOutputBusValue()->setInt(group->getOwnBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getOutputBus(), group->getOwnBus());
+    audio->getProcessUnit()->setVolume(0.25f);
+
+    // A send made before a foldback, a foldback, a send added after the foldback, a direct
+    // output and an insert with a plug-in, each added to its folder once the channel exists.
+    auto* first = new ASendSlot();
+    first->setDestination(fx->getOwnBus());
+    ASSERT_TRUE(audio->getSends()->addSlot(first));
+    first->release();
+    auto* foldback = new ASendSlot();
+    ASSERT_TRUE(audio->getFoldbacks()->addSlot(foldback));
+    foldback->release();
+    foldback->setDestination(group->getOwnBus());
+    auto* second = new ASendSlot();
+    ASSERT_TRUE(audio->getSends()->addSlot(second));
+    second->release();
+    second->setDestination(group->getOwnBus());
+    auto* direct = new ASendSlot();
+    ASSERT_TRUE(audio->getOutputs()->addSlot(direct));
+    direct->release();
+    direct->setDestination(fx->getOwnBus());
+    auto* insert = new APluginSlot();
+    insert->setPluginOperator(IPtr<VstOpEQ>::adopt(new VstOpEQ()));
+    insert->setOn(true);
+    ASSERT_TRUE(audio->getInserts()->addSlot(insert));
+    insert->release();
+
+    VstProcessChannel* unit = audio->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getPreSplitter()->getSendCount(), 3);
+    EXPECT_EQ(unit->getPostSplitter()->getSendCount(), 3);
+    EXPECT_EQ(unit->getOutputSplitter()->getSendCount(), 1);
+    EXPECT_EQ(unit->getSendTarget(0), fx->getOwnBus());
+    EXPECT_EQ(unit->getSendTarget(1), group->getOwnBus());
+    EXPECT_EQ(unit->getFoldbackTarget(0), group->getOwnBus());
+    EXPECT_EQ(unit->getOutputSplitter()->getSendBus(0), fx->getOwnBus());
+    EXPECT_EQ(unit->countActivePlugins(), 1);
+    EXPECT_NE(insert->getPatcher()->getPrevious(), nullptr) << "the insert is not in the chain";
+    // The new graph keeps what the old one had.
+    EXPECT_EQ(audio->getChannelBus(), source);
+    EXPECT_EQ(audio->getOutputBus(), group->getOwnBus());
+    EXPECT_EQ(unit->getPreSplitter()->targetVolume, 0.25f);
+    // The slots answer the new graph, and changes of a slot reach it.
+    EXPECT_EQ(first->getChannelUnit(), unit);
+    first->setDestination(group->getOwnBus());
+    EXPECT_EQ(unit->getSendTarget(0), group->getOwnBus());
+    for (VSTChannel* channel : {audio, group, fx})
+        mixer->removeChannel(channel);
 }
 
 TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)

@@ -17,8 +17,10 @@ class APluginSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
+class UIntValue;
 class UValue;
 class VSTBusValue;
+class VSTInputChannel;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -94,7 +96,7 @@ public:
     UFloatValue* findMeterValue(const char* name);
     // The channel's values by name: the meter values and "inputBus" and "outputBus", the routing
     // choices. Owned by the channel; null for any other name.
-    UValue* getValueByName(const char* name);
+    virtual UValue* getValueByName(const char* name);
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -274,15 +276,54 @@ public:
     // The recorder bus of an input-bus channel the track records and monitors from (not
     // counted: the input channel holds it); null when none.
     VstOpRecorder* getRecordInput() const;
-    // A recorder becomes the record input; any other bus, or none, leaves the channel without
-    // one. The "inputBus" value is not changed. With the processing root stopped.
-    void setRecordInput(VstOpBus* bus);
-    // Chooses the recorder of the first input-bus channel (in the mixer's order) whose
-    // arrangement has the same speakers as the arrangement, else none, and shows it in the
-    // "inputBus" value. With the processing root stopped.
-    void selectRecordInput(const ASpeakerArrangement& arrangement);
-    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // A recorder (or a recorder's child) becomes the record input; any other bus, or none,
+    // leaves the channel without one and switches monitoring off. A recorder whose unit counts
+    // its recordings is told that this channel joined or left. The input meter follows the
+    // input channel that feeds the record input. The "inputBus" value is not changed. With the
     // processing root stopped.
+    void setRecordInput(VstOpBus* bus);
+    // Chooses the record input for the arrangement among the input channels' recorders and their
+    // children: the current one while its speakers fit; the first recorder that fits, the first
+    // one fitting when it is mono and the arrangement stereo; a fitting child of the first
+    // recorder, else of the last recorder that has one; else none. Shows it in the "inputBus"
+    // value. With the processing root stopped.
+    void selectRecordInput(const ASpeakerArrangement& arrangement);
+    // The record input is the recorder or one of its children.
+    bool recordsFrom(const VstOpRecorder* recorder) const;
+    // The input channel whose recorder is the record input or the record input's parent; null
+    // when none.
+    VSTInputChannel* getSourceInputChannel() const;
+    // The input meter: per speaker of the record input, the level and peak values of the input
+    // channel that feeds it (held by the channel; stale values of a changed input channel stay
+    // valid until the next binding). Null out of range.
+    int32_t countInputMeters() const { return static_cast<int32_t>(inputLevels_.size()); }
+    UFloatValue* getInputMeterLevel(int32_t speaker) const;
+    UFloatValue* getInputMeterPeak(int32_t speaker) const;
+
+    // The record state bits of the channel flags, set by the recording tasks.
+    static constexpr uint32_t kFlagMonitoring = 0x2;
+    static constexpr uint32_t kFlagRecordFinishing = 0x4;
+    static constexpr uint32_t kFlagRecordStarting = 0x8;
+    static constexpr uint32_t kFlagRecording = 0x10;
+    uint32_t getChannelFlags() const { return channelFlags_; }
+    void setRecordState(uint32_t bits, bool on);
+    // Recording and not finishing, or about to start.
+    bool isRecordingOrStarting() const;
+    // "recordEnable" (tag 4002; 1 armed) and "monitorMode" (0 off, 2 on), owned by the channel.
+    static constexpr int32_t kRecordEnableTag = 4002;
+    UIntValue* getRecordEnableValue() const { return recordEnable_; }
+    bool isRecordEnabled() const;
+    UIntValue* getMonitorModeValue() const { return monitorMode_; }
+    int32_t getMonitorMode() const;
+    // Input monitoring: the monitoring flag and "monitorMode"; the track plays its record input
+    // while on. True.
+    bool setMonitor(int32_t mode);
+    // Also "recordEnable" and "monitorMode".
+    UValue* getValueByName(const char* name) override;
+    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // processing root stopped. A change of "recordEnable" goes to the recorder, which may arm
+    // the channel (without a recorder it is disarmed at once); "monitorMode" switches input
+    // monitoring.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
@@ -293,6 +334,17 @@ protected:
 
     VstOpTrack* track_;
     std::string frozenStream_;
+
+private:
+    // The recorder's unit counts this channel in or out, when it counts its recordings.
+    static void countConsumer(VstOpRecorder* recorder, bool joined);
+    void bindInputMeter(VstOpRecorder* recorder);
+
+    UIntValue* recordEnable_;
+    UIntValue* monitorMode_;
+    uint32_t channelFlags_ = 0;
+    std::vector<IPtr<UFloatValue>> inputLevels_;
+    std::vector<IPtr<UFloatValue>> inputPeaks_;
 };
 
 // The channel of a group: other channels route into its source bus (kind 14, named after the

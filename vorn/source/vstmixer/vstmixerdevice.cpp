@@ -329,12 +329,13 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
 
 void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const
 {
+    // An audio channel's input is its record input, as wide as the recorder's arrangement.
     for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
         auto* channel = static_cast<VSTAudioChannel*>(getChannelOfKind(kChannelAudio, i));
-        // The channel's own track source is what it plays, not an input.
-        const VstOpBus* input = channel ? channel->getChannelBus() : nullptr;
-        if (input && input != channel->getTrack())
-            channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
+        VstOpRecorder* input = channel ? channel->getRecordInput() : nullptr;
+        const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
+        if (arrangement)
+            channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), nullptr});
     }
 }
 
@@ -391,7 +392,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         // No track may record from a recorder that goes with its channel.
         for (VSTChannel* other : *listOfKind(kChannelAudio)) {
             auto* audio = static_cast<VSTAudioChannel*>(other);
-            if (audio->getRecordInput() == input->getRecorder()) {
+            if (audio->recordsFrom(input->getRecorder())) {
                 audio->setRecordInput(nullptr);
                 audio->getInputBusValue()->setInt(0);
             }

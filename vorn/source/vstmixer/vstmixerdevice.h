@@ -78,8 +78,7 @@ public:
     using PMixerDevice::removeChannel;
     int32_t countChannelsOfKind(int32_t kind) const override;
     FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
-    // Audio channels have no record switch yet: each is reported with its input width, not
-    // record-enabled.
+    // Every audio channel with a record input, as wide as the input, with its record enable.
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus

@@ -19,6 +19,8 @@
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vstrecordspace.h"
 
 #include <gtest/gtest.h>
 
@@ -98,29 +100,35 @@ TEST_F(VSTMixerDeviceTest, ChannelsAreNamedByKind)
     EXPECT_EQ(mixer->countChannels(), 10);
 }
 
-TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirInputWidth)
+TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithARecordInputByItsWidthAndRecordEnable)
 {
-    VSTChannel* fed = mixer->createChannel(nullptr, kChannelAudio);
-    VSTChannel* unfed = mixer->createChannel(nullptr, kChannelAudio);
-    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
-    ASSERT_TRUE(fed && unfed && group);
-    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("In 1", kVstBusGroup));
-    // Audio channels make their units themselves; their own track source is no input.
-    ASSERT_NE(fed->getProcessUnit(), nullptr);
-    ASSERT_NE(unfed->getChannelBus(), nullptr);
-    ASSERT_NE(group->getProcessUnit(), nullptr);
-    fed->setSpeakerCounts(1, 2);
-    fed->setInputBus(bus.get());
-    group->setInputBus(bus.get());
+    UpdateHandler::instance(true);
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    ASSERT_NE(mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false), nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* mono = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    auto* armed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* narrow = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* unfed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(armed && narrow && unfed);
+    // Inputs chosen as a user picks them in the channels' input menus.
+    narrow->getInputBusValue()->setInt(static_cast<int32_t>(mono->getRecorder()->getBusUid()));
+    unfed->getInputBusValue()->setInt(0);
+    armed->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(armed->isRecordEnabled());
+    ASSERT_EQ(narrow->getRecordInput(), mono->getRecorder());
+    ASSERT_EQ(unfed->getRecordInput(), nullptr);
 
+    // The audio channels' own track sources are no input: only the record inputs count.
     std::vector<RecordSpaceChannel> channels;
     mixer->collectRecordSpaceChannels(channels);
-    ASSERT_EQ(channels.size(), 1u);
-    EXPECT_EQ(channels[0].width, 1);
-    EXPECT_FALSE(channels[0].recordEnabled);
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].width, 2);
+    EXPECT_TRUE(channels[0].recordEnabled);
+    EXPECT_EQ(channels[1].width, 1);
+    EXPECT_FALSE(channels[1].recordEnabled);
     EXPECT_EQ(channels[0].folder, nullptr);
-    fed->setInputBus(nullptr);
-    group->setInputBus(nullptr);
 }
 
 TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOutputValue)

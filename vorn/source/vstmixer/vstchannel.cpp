@@ -13,6 +13,7 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstdirectmonitoringmanager.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -629,8 +630,22 @@ bool VSTAudioChannel::setMonitor(int32_t mode)
     channelFlags_ = on ? (channelFlags_ | kFlagMonitoring) : (channelFlags_ & ~kFlagMonitoring);
     if (monitorMode_->getInt() != mode)
         monitorMode_->setInt(mode);
-    track_->setMonitoringRequested(on && track_->getRecorder());
-    track_->setDirectMonitoring(false);
+    VSTMixerDevice* mixer = getMixer();
+    VstDirectMonitoringRoot* root = mixer ? mixer->getDirectMonitoringRoot() : nullptr;
+    VstDirectMonitoringGainNode* input = getDirectMonitoringInputNode();
+    if (!root || !input || !root->getManager()) {
+        track_->setMonitoringRequested(on && track_->getRecorder());
+        track_->setDirectMonitoring(false);
+        return true;
+    }
+    // The hardware gains go first when monitoring ends, last when it starts; the manager
+    // switches the track's own monitoring in between.
+    if (!on)
+        input->setGain(0.0f);
+    root->getManager()->switchNativeMonitoring(track_, on);
+    if (on)
+        input->setGain(getInputStageGain());
+    track_->setDirectMonitoring(true);
     return true;
 }
 

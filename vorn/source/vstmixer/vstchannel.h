@@ -6,6 +6,7 @@
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
+#include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <cstdint>
 #include <string>
@@ -171,6 +172,25 @@ public:
         speakerCount_ = output;
     }
 
+    // Direct monitoring: the channel's input and fader stages join the root's graph at gain 0
+    // (create) and leave it (remove); nothing without a root, or for stages that are (not)
+    // there. GUI thread.
+    void createDirectMonitoring(VstDirectMonitoringRoot* root);
+    void removeDirectMonitoring(VstDirectMonitoringRoot* root);
+    // Held by the channel while it is in a graph; null otherwise.
+    VstDirectMonitoringGainNode* getDirectMonitoringInputNode() const { return inputNode_; }
+    VstDirectMonitoringGainNode* getDirectMonitoringFaderNode() const { return faderNode_; }
+    // Appends the hardware routes the channel's signal reaches from its input stage on, as
+    // streams of the input arrangement's speakers, each route attached to the channel's stages.
+    // depth bounds the walk through groups, effect returns and recorders.
+    void collectDirectMonitoringPaths(const ASpeakerArrangement& input, VstDirectMonitoringStreams& out,
+                                      int32_t depth);
+    // The routes a bus's signal reaches: the device ports of a device output bus, the paths of
+    // the audio channels that record from a recorder, else those of the channel reading the bus.
+    static void collectBusPaths(VSTMixerDevice* mixer, VstOpBus* bus, VstDirectMonitoringStreams& out, int32_t depth);
+    // The stages take their gains: the fader's volume, the input stage's input gain.
+    void refreshDirectMonitoring();
+
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
     virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
@@ -207,6 +227,10 @@ protected:
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);
     VstOpBus* getSourceBus() const { return sourceBus_; }
+    // The gain of the direct-monitoring input stage: 1.
+    virtual float getInputStageGain() const { return 1.0f; }
+    // The arrangement of the channel's own signal: its source's; null without one.
+    ASpeakerArrangement* getSignalArrangement() const;
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -232,6 +256,8 @@ private:
     VstOpEQ* equaliser_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
+    VstDirectMonitoringGainNode* inputNode_ = nullptr;
+    VstDirectMonitoringGainNode* faderNode_ = nullptr;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
     class ControllerPart final : public IController
@@ -316,7 +342,8 @@ public:
     UIntValue* getMonitorModeValue() const { return monitorMode_; }
     int32_t getMonitorMode() const;
     // Input monitoring: the monitoring flag and "monitorMode"; the track plays its record input
-    // while on. True.
+    // while on, or, while the channel is in a direct-monitoring graph, the hardware monitors it
+    // (the manager switches the track's own monitoring in step with the hardware gains). True.
     bool setMonitor(int32_t mode);
     // Also "recordEnable" and "monitorMode".
     UValue* getValueByName(const char* name) override;
@@ -334,6 +361,9 @@ protected:
 
     VstOpTrack* track_;
     std::string frozenStream_;
+
+    // 1 while monitoring, else 0.
+    float getInputStageGain() const override;
 
 private:
     // The recorder's unit counts this channel in or out, when it counts its recordings.
@@ -420,6 +450,9 @@ public:
     // Sizes the recorder's ring anew for the engine's pre-record time, sample rate and block
     // size. With the processing root stopped.
     void refreshRecorder();
+    // Collects the hardware routes its input reaches and gives each the device input port of
+    // its speaker; routes whose speaker has no port that the driver can route stay without one.
+    void connectDirectMonitoringInputs();
 
 protected:
     ~VSTInputChannel() override;

@@ -236,6 +236,7 @@ VSTMixerDevice::~VSTMixerDevice()
     leaveIdle();
     if (defaultOutputController_)
         defaultOutputController_->release();
+    setDirectMonitoringRoot(nullptr);
     projectLoading_ = true;
     uninstallScrubClock();
     scrubClock_->release();
@@ -365,6 +366,8 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         return true;
     EngineLock lock;
     const int32_t kind = channel->getKind();
+    channel->removeDirectMonitoring(directMonitoring_);
+    routingUpdatePending_ = true;
     if (std::vector<VSTChannel*>* list = listOfKind(kind))
         list->erase(std::remove(list->begin(), list->end(), channel), list->end());
     if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
@@ -770,6 +773,59 @@ VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide
     return nullptr;
 }
 
+void VSTMixerDevice::setDirectMonitoringRoot(VstDirectMonitoringRoot* root)
+{
+    if (root == directMonitoring_)
+        return;
+    if (directMonitoring_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+            channel->removeDirectMonitoring(directMonitoring_);
+        directMonitoring_->deactivate();
+        directMonitoring_->release();
+    }
+    directMonitoring_ = root;
+    if (root)
+        root->addRef();
+    routingUpdatePending_ = true;
+}
+
+void VSTMixerDevice::updateMonitoringActivation()
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    const bool offered = driver && driver->supportsDirectMonitoring();
+    if (offered == (directMonitoring_ != nullptr))
+        return;
+    if (!offered) {
+        setDirectMonitoringRoot(nullptr);
+        return;
+    }
+    auto root = IPtr<VstDirectMonitoringRoot>::adopt(new VstDirectMonitoringRoot());
+    setDirectMonitoringRoot(root.get());
+}
+
+void VSTMixerDevice::rebuildDirectMonitoring()
+{
+    if (!directMonitoring_)
+        return;
+    directMonitoring_->setHold(true);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->removeDirectMonitoring(directMonitoring_);
+    directMonitoring_->deactivate();
+    directMonitoring_->activate();
+    directMonitoring_->setHold(true);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->createDirectMonitoring(directMonitoring_);
+    for (VSTChannel* input : *listOfKind(kChannelInput))
+        static_cast<VSTInputChannel*>(input)->connectDirectMonitoringInputs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        for (VstDirectMonitoringGainNode* node :
+             {channel->getDirectMonitoringInputNode(), channel->getDirectMonitoringFaderNode()})
+            node->dropDetachedConnections();
+        channel->refreshDirectMonitoring();
+    }
+    directMonitoring_->setHold(false);
+}
+
 void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 {
     for (int32_t i = 0; VSTChannel* each = getChannelAt(i); ++i)
@@ -780,6 +836,10 @@ void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 int64_t VSTMixerDevice::notifyMixer(FMessage* message)
 {
     constexpr int32_t kDriverOverloadCount = 20;
+    if (message && message->isId("Update Monitoring Activation")) {
+        updateMonitoringActivation();
+        return 1;
+    }
     if (!message || !(message->isId("overloadDetected") || message->isId("resyncRequested")))
         return 0;
     overloadCountdown_.store(kDriverOverloadCount);
@@ -797,8 +857,10 @@ void VSTMixerDevice::idle(int64_t nowMs)
         ensureDefaultInput(false);
     if (outputBusRebuildPending_)
         ensureDefaultOutput(false);
-    // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
-    routingUpdatePending_ = false;
+    if (routingUpdatePending_) {
+        routingUpdatePending_ = false;
+        rebuildDirectMonitoring();
+    }
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
     if (countChannels() == 0)
@@ -1485,6 +1547,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     deferUpdate(kMsgKindChanged + channel->getKind());
     if (channel->getKind() == kChannelInput)
         refreshInputChannelValues();
+    routingUpdatePending_ = true;
     VstDeck* deck = VstDeck::getEngineDevice();
     channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
     const int32_t kind = channel->getKind();

@@ -28,6 +28,7 @@ class UValue;
 class VSTBusCollection;
 class VSTExportChannel;
 class VSTPreviewAudioChannel;
+class VstDirectMonitoringRoot;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
@@ -228,6 +229,19 @@ public:
     bool isProjectLoading() const { return projectLoading_; }
     void setProjectLoading(bool on) { projectLoading_ = on; }
     bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+    // The direct-monitoring graph's root while the driver offers direct monitoring (held by the
+    // mixer), else null.
+    VstDirectMonitoringRoot* getDirectMonitoringRoot() const { return directMonitoring_; }
+    // Replaces the root (held; null: none): every channel's stages leave the old one, and the
+    // next idle rebuilds the graph over the new one.
+    void setDirectMonitoringRoot(VstDirectMonitoringRoot* root);
+    // A root over the driver front end while the driver offers direct monitoring, none
+    // otherwise ("Update Monitoring Activation").
+    void updateMonitoringActivation();
+    // Every channel's stages leave the graph and join it again, the routes are collected from
+    // the device outputs back to the device inputs, and the stages take their gains while the
+    // root holds its updates. Nothing without a root.
+    void rebuildDirectMonitoring();
 
     // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
     void setPanLaw(int32_t mode);
@@ -487,6 +501,7 @@ private:
     bool restartPending_ = false;
     bool projectLoading_ = false;
     bool routingUpdatePending_ = false;
+    VstDirectMonitoringRoot* directMonitoring_ = nullptr;
 };
 
 } // namespace vorn

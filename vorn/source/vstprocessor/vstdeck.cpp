@@ -358,8 +358,11 @@ int64_t VstDeck::notify(FMessage* message)
         }
         return 1;
     }
-    if (message->isId("Update Monitoring Activation"))
+    if (message->isId("Update Monitoring Activation")) {
+        if (mixer_)
+            mixer_->notifyMixer(message);
         return 1;
+    }
     if (message->isId("deviceWasReset")) {
         // The engine restarts at the next idle, when the driver has settled.
         restartPending_ = true;

@@ -93,7 +93,7 @@ public:
     virtual FNode* createMixerChannel(CmObject* configuration, int32_t kind) = 0;
     virtual bool removeMixerChannel(FNode* channel) = 0;
     virtual CmObject* getMixerParameter(int32_t id) = 0;
-    // "overloadDetected" and "resyncRequested".
+    // "overloadDetected" and "resyncRequested"; "Update Monitoring Activation".
     virtual int64_t notifyMixer(FMessage* message) = 0;
     virtual void stopPreview() = 0;
     virtual void releaseFreezeFiles() = 0;

@@ -13,6 +13,8 @@
 #include "collect/fattributes.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslatedstring.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
@@ -59,6 +61,9 @@
 namespace vorn {
 
 namespace {
+
+// The alert of an overload that the user should know of.
+const UTranslatedString kOverloadAlert("CPU Overload/Audio drop out detected.");
 
 // N of a name made of the prefix and the digits of N, counted from 1; 0 for any other name and
 // for numbers that do not fit.
@@ -210,12 +215,13 @@ MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullpt
 VSTMixerDevice::VSTMixerDevice()
     : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
-      readEnableValue_(new UIntValue(0, 1))
+      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1))
 {
     meterPositionValue_->setInt(1);
     meterPositionValue_->setController(this, kValueMeterPosition, false);
     writeEnableValue_->setController(this, kValueWriteEnable, false);
     readEnableValue_->setController(this, kValueReadEnable, false);
+    cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -249,7 +255,8 @@ VSTMixerDevice::~VSTMixerDevice()
     busses_->release();
     for (UIntValue* value : hasInputValues_)
         value->release();
-    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_}) {
+    FMessenger::instance()->cancelMessages(this);
+    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -669,6 +676,7 @@ bool VSTMixerDevice::activate()
         }
     }
     loadMeterSettings();
+    updateMonitoringActivation();
     addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
     addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
     if (VSTOutputChannel* output = getDefaultOutputChannel())
@@ -699,6 +707,14 @@ int64_t VSTMixerDevice::notify(FMessage* message)
                 return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
             }
         }
+    }
+    if (message && message->isId("CPU Overload")) {
+        if (!overloadAlertOpen_) {
+            overloadAlertOpen_ = true;
+            showAlert(kOverloadAlert.text(), kAlertWarning);
+            overloadAlertOpen_ = false;
+        }
+        return 1;
     }
     if (message && message->isId("Change Selection Channel")) {
         CmObject* object = message->getObject("VSTChannel");
@@ -849,10 +865,18 @@ int64_t VSTMixerDevice::notifyMixer(FMessage* message)
 void VSTMixerDevice::idle(int64_t nowMs)
 {
     constexpr int32_t kDiscontinuityCount = 100;
-    if (VstProcessTimer::getInstance()->takeRestarted())
+    constexpr int32_t kWarningCount = 15;
+    if (VstProcessTimer::getInstance()->takeRestarted()) {
         overloadCountdown_.store(kDiscontinuityCount);
-    else if (overloadCountdown_.load() > 0)
+        cpuOverloadValue_->setInt(1);
+    } else if (const int32_t count = overloadCountdown_.load(); count > 0) {
         overloadCountdown_.fetch_sub(1);
+        cpuOverloadValue_->setInt(count != 1 ? 1 : 0);
+        TransportDevice* transport = TransportDevice::instance();
+        if (count - 1 == kWarningCount && overloadWarnings_ && transport && transport->isRunning())
+            if (FMessenger* messenger = FMessenger::instance())
+                messenger->postMessage(this, new FMessage("CPU Overload"), true);
+    }
     if (inputBusRebuildPending_)
         ensureDefaultInput(false);
     if (outputBusRebuildPending_)
@@ -905,6 +929,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return writeEnableValue_;
     case kValueReadEnable:
         return readEnableValue_;
+    case kValueCpuOverload:
+        return cpuOverloadValue_;
     default:
         return PMixerDevice::getParameter(id);
     }
@@ -935,6 +961,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return readEnableValue_;
     if (std::strcmp(name, "writeEnable") == 0)
         return writeEnableValue_;
+    if (std::strcmp(name, "cpuOverload") == 0)
+        return cpuOverloadValue_;
     // No more values than there can be input busses.
     const int32_t number = numberAfterPrefix(name, "hasInputChannel");
     if (number < 1 || number > kMaxInputChannelValues)

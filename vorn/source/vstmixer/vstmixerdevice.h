@@ -270,6 +270,8 @@ public:
     static constexpr int32_t kValueMeterPosition = 4101;
     static constexpr int32_t kValueWriteEnable = 4013;
     static constexpr int32_t kValueReadEnable = 4014;
+    // "cpuOverload": on while the overload countdown runs (0 or 1).
+    static constexpr int32_t kValueCpuOverload = 4100;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
@@ -341,6 +343,11 @@ public:
     // An export in real time reads and resets it. Any thread.
     int32_t getOverloadCountdown() const { return overloadCountdown_.load(); }
     void setOverloadCountdown(int32_t count) { overloadCountdown_.store(count); }
+    // The preference "OverloadWarnings": when the countdown reaches 15 while the transport
+    // device runs, the mixer posts itself "CPU Overload", which shows the overload alert unless
+    // one is open already. Off until the preference sets it. GUI thread.
+    bool isOverloadWarning() const { return overloadWarnings_; }
+    void setOverloadWarning(bool on) { overloadWarnings_ = on; }
 
     // An export channel with its channel graph, channel id 55555 + the number of export
     // channels; held by the mixer until removeExportChannels. Adding its unit to the processing
@@ -461,6 +468,10 @@ private:
     UIntValue* meterPositionValue_;
     UIntValue* writeEnableValue_;
     UIntValue* readEnableValue_;
+    UIntValue* cpuOverloadValue_;
+    bool overloadWarnings_ = false;
+    // The one permit of the overload alert: set while it is open.
+    bool overloadAlertOpen_ = false;
     int32_t listenMode_ = 0;
     bool listenDisplay_ = false;
     bool updatingListen_ = false;

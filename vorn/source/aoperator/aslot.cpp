@@ -90,6 +90,7 @@ bool ASlotFolder::addSlot(ASlot* slot)
     slot->addRef();
     slot->folder_ = this;
     slots_.push_back(slot);
+    changed(kMsgSlotAdded);
     return true;
 }
 

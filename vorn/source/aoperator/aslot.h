@@ -101,6 +101,9 @@ class ASlotFolder : public CmObject
 public:
     VORN_DECLARE_TYPE(ASlotFolder, CmObject)
 
+    // Announced to the dependents when a slot was added.
+    static constexpr int32_t kMsgSlotAdded = 1015;
+
     ASlotFolder() = default;
     ASlotFolder(const ASlotFolder&) = delete;
 
@@ -109,7 +112,8 @@ public:
     ASlot* getSlot(int32_t index) const;
     // -1 when the folder does not hold the slot.
     int32_t indexOfSlot(const ASlot* slot) const;
-    // Takes a reference; a slot of another folder, or none, is refused (false).
+    // Takes a reference and announces kMsgSlotAdded; a slot of another folder, or none, is
+    // refused (false).
     bool addSlot(ASlot* slot);
 
     int32_t getPreFaderCount() const { return preFaderCount_; }

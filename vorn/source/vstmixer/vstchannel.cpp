@@ -1,6 +1,7 @@
 // VSTChannel and the class records of the channel kinds.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/audiofile.h"
@@ -13,13 +14,17 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstdirectmonitoringmanager.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -94,6 +99,8 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     inputBusValue_->setKind(input, this);
     outputBusValue_->setKind(output, this);
     outputBusValue_->addDependent(static_cast<IDependent*>(this));
+    for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
+        FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -102,6 +109,8 @@ VSTChannel::~VSTChannel()
         if (value)
             value->release();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
+    for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
+        FObject::removeDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
         value->release();
@@ -225,8 +234,80 @@ bool VSTChannel::createProcessUnit()
     return true;
 }
 
+std::vector<APluginSlot*> VSTChannel::insertsWithPlugins() const
+{
+    std::vector<APluginSlot*> slots;
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (slot->isTypeOf("APluginSlot") && static_cast<APluginSlot*>(slot)->getPluginOperator())
+            slots.push_back(static_cast<APluginSlot*>(slot));
+    }
+    return slots;
+}
+
+void VSTChannel::rebuildProcessUnit()
+{
+    VstProcessChannel* old = getProcessUnit();
+    if (!old)
+        return;
+    EngineLock lock;
+    VstOpBus* source = old->getSource();
+    VstOpBus* output = old->getOutputBus();
+    VstProcessNode* parent = old->getParent();
+    const float volume = old->getPreSplitter()->targetVolume;
+    const int32_t meterPosition = old->getMeterPosition();
+    const int32_t eqPosition = old->getEqPosition();
+    // The old graph lets go of everything the slots own, so that nothing of it holds them once
+    // the new graph has linked them, however long someone else holds the old unit.
+    for (APluginSlot* slot : insertsWithPlugins())
+        old->placeInsert(slot, true);
+    for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(old->getPreSplitter()),
+                                           static_cast<VstOpChannelSplitter*>(old->getPostSplitter()),
+                                           static_cast<VstOpChannelSplitter*>(old->getOutputSplitter())})
+        for (int32_t s = 0; s < splitter->getSendCount(); ++s)
+            if (VstOpOutputPatcher* patcher = splitter->getSendPatcher(s))
+                splitter->setSend(s, patcher, nullptr);
+    old->setEq(nullptr);
+    old->setOutputBus(nullptr);
+    old->setSource(nullptr);
+    detachUnit(old);
+    processUnit_ = nullptr;
+    old->release();
+
+    createProcessUnit();
+    VstProcessChannel* unit = getProcessUnit();
+    unit->setSource(source);
+    unit->setOutputBus(output);
+    unit->setVolume(volume);
+    unit->setMeterPosition(meterPosition);
+    unit->setEqPosition(eqPosition);
+    for (ASlotFolder* folder : {sends_, foldbacks_, outputs_}) {
+        for (int32_t i = 0; i < folder->countSlots(); ++i) {
+            ASlot* slot = folder->getSlot(i);
+            if (!slot->isTypeOf("ASendSlot"))
+                continue;
+            auto* send = static_cast<ASendSlot*>(slot);
+            const bool direct = folder == outputs_;
+            if (send->getDestination())
+                direct ? unit->connectDirectOutput(send) : unit->connectSend(send);
+            if (send->getDestinationOperator())
+                direct ? unit->setDirectOutputTarget(send) : unit->setSendTarget(send);
+        }
+    }
+    for (APluginSlot* slot : insertsWithPlugins())
+        unit->placeInsert(slot, false);
+    if (parent)
+        parent->addChild(unit);
+}
+
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (message == ASlotFolder::kMsgSlotAdded &&
+        (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
+         changedObject == foldbacks_)) {
+        rebuildProcessUnit();
+        return;
+    }
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
         VstOpBus* chosen = outputBusValue_->getChosenBus();
         if (chosen != getOutputBus()) {
@@ -359,15 +440,50 @@ bool VSTChannel::restore(const FAttributes& attributes)
     return true;
 }
 
+namespace {
+
+// The output arrangement of the recorder fits the arrangement: the same speakers.
+bool fits(VstOpRecorder* recorder, const ASpeakerArrangement& arrangement)
+{
+    const ASpeakerArrangement* own = recorder ? recorder->getOutputArrangement(0) : nullptr;
+    return own && own->countSpeakers() > 0 && own->hasSameSpeakers(arrangement);
+}
+
+// The first child of the recorder that is a recorder and fits; null when none.
+VstOpRecorder* fittingChild(VstOpRecorder* recorder, const ASpeakerArrangement& arrangement)
+{
+    for (int32_t i = 0; recorder && i < recorder->countChildBusses(); ++i) {
+        VstOpBus* child = recorder->getChildBus(i);
+        if (child && child->isTypeOf("VstOpRecorder") && fits(static_cast<VstOpRecorder*>(child), arrangement))
+            return static_cast<VstOpRecorder*>(child);
+    }
+    return nullptr;
+}
+
+// The recorder a recorder child belongs to, else the recorder itself.
+const VstOpBus* mainRecorderOf(const VstOpRecorder* recorder)
+{
+    if (recorder && recorder->isTypeOf("VstOpRecorderChild", false) && recorder->getParent() &&
+        recorder->getParent()->isTypeOf("VstOpRecorder"))
+        return static_cast<const VstOpBus*>(recorder->getParent());
+    return recorder;
+}
+
+} // namespace
+
 VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
-    : VSTChannel(name, mixer, kChannelAudio), track_(new VstOpTrack("Track", nullptr, nullptr))
+    : VSTChannel(name, mixer, kChannelAudio), track_(new VstOpTrack("Track", nullptr, nullptr)),
+      recordEnable_(new UIntValue(0, 1)), monitorMode_(new UIntValue(0, 2))
 {
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     ASpeakerArrangement output(stereo);
     track_->setArrangements(&stereo, &output);
     createProcessUnit();
     attachTrack();
-    getInputBusValue()->addDependent(static_cast<IDependent*>(this));
+    recordEnable_->setTag(kRecordEnableTag);
+    for (UValue* value : {static_cast<UValue*>(getInputBusValue()), static_cast<UValue*>(recordEnable_),
+                          static_cast<UValue*>(monitorMode_)})
+        value->addDependent(static_cast<IDependent*>(this));
 }
 
 void VSTAudioChannel::setFrozenStream(const std::string& path)
@@ -387,17 +503,34 @@ void VSTAudioChannel::setFrozenStream(const std::string& path)
 
 VSTAudioChannel::~VSTAudioChannel()
 {
-    FObject::removeDependent(static_cast<IDependent*>(getInputBusValue()), static_cast<IDependent*>(this));
+    for (UValue* value : {static_cast<UValue*>(getInputBusValue()), static_cast<UValue*>(recordEnable_),
+                          static_cast<UValue*>(monitorMode_)})
+        FObject::removeDependent(static_cast<IDependent*>(value), static_cast<IDependent*>(this));
+    countConsumer(track_->getRecorder(), false);
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(nullptr);
     track_->release();
+    recordEnable_->release();
+    monitorMode_->release();
 }
 
 VstOpRecorder* VSTAudioChannel::getRecordInput() const
 {
     return track_->getRecorder();
+}
+
+void VSTAudioChannel::countConsumer(VstOpRecorder* recorder, bool joined)
+{
+    VstProcessUnit* unit = recorder ? recorder->getOwnerUnit() : nullptr;
+    if (!unit || !unit->isTypeOf("VstProcessBusRecorder"))
+        return;
+    auto* counting = static_cast<VstProcessBusRecorder*>(unit);
+    if (joined)
+        counting->startRecording();
+    else
+        counting->stopRecording();
 }
 
 void VSTAudioChannel::setRecordInput(VstOpBus* bus)
@@ -406,25 +539,140 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
         bus && bus->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(bus) : nullptr;
     if (recorder == track_->getRecorder())
         return;
+    countConsumer(track_->getRecorder(), false);
     track_->setRecorder(recorder);
+    countConsumer(recorder, true);
+    bindInputMeter(recorder);
     // Without a record input there is nothing to monitor.
     if (!recorder)
-        track_->setMonitoringRequested(false);
+        setMonitor(0);
+}
+
+bool VSTAudioChannel::recordsFrom(const VstOpRecorder* recorder) const
+{
+    return recorder && mainRecorderOf(track_->getRecorder()) == recorder;
+}
+
+VSTInputChannel* VSTAudioChannel::getSourceInputChannel() const
+{
+    const VstOpBus* main = mainRecorderOf(track_->getRecorder());
+    VSTMixerDevice* mixer = getMixer();
+    for (int32_t i = 0; main && mixer && i < mixer->countChannelsOfKind(kChannelInput); ++i) {
+        auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, i));
+        if (input->getRecorder() == main)
+            return input;
+    }
+    return nullptr;
+}
+
+void VSTAudioChannel::bindInputMeter(VstOpRecorder* recorder)
+{
+    inputLevels_.clear();
+    inputPeaks_.clear();
+    VSTInputChannel* input = recorder ? getSourceInputChannel() : nullptr;
+    const ASpeakerArrangement* own = recorder ? recorder->getOutputArrangement(0) : nullptr;
+    if (!input || !own)
+        return;
+    // A child's speakers are metered by their place in the input channel's arrangement.
+    const ASpeakerArrangement* parent = recorder != input->getRecorder() ? input->getArrangement() : nullptr;
+    for (int32_t j = 0; j < own->countSpeakers(); ++j) {
+        const int32_t meter = parent ? parent->indexOfSpeaker(own->getSpeakerType(j)) : j;
+        char level[24];
+        char peak[24];
+        std::snprintf(level, sizeof level, "meter%d", meter);
+        std::snprintf(peak, sizeof peak, "meterMax%d", meter);
+        inputLevels_.emplace_back(input->findMeterValue(level));
+        inputPeaks_.emplace_back(input->findMeterValue(peak));
+    }
+}
+
+UFloatValue* VSTAudioChannel::getInputMeterLevel(int32_t speaker) const
+{
+    return speaker >= 0 && speaker < countInputMeters() ? inputLevels_[static_cast<size_t>(speaker)].get() : nullptr;
+}
+
+UFloatValue* VSTAudioChannel::getInputMeterPeak(int32_t speaker) const
+{
+    return speaker >= 0 && speaker < countInputMeters() ? inputPeaks_[static_cast<size_t>(speaker)].get() : nullptr;
 }
 
 void VSTAudioChannel::selectRecordInput(const ASpeakerArrangement& arrangement)
 {
-    VstOpRecorder* chosen = nullptr;
+    std::vector<VstOpRecorder*> recorders;
     VSTMixerDevice* mixer = getMixer();
-    const int32_t inputs = mixer ? mixer->countChannelsOfKind(kChannelInput) : 0;
-    for (int32_t i = 0; i < inputs && !chosen; ++i) {
-        auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, i));
-        const ASpeakerArrangement* own = input->getArrangement();
-        if (own && own->countSpeakers() > 0 && own->hasSameSpeakers(arrangement))
-            chosen = input->getRecorder();
-    }
+    for (int32_t i = 0; mixer && i < mixer->countChannelsOfKind(kChannelInput); ++i)
+        recorders.push_back(static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, i))->getRecorder());
+    VstOpRecorder* first = recorders.empty() ? nullptr : recorders.front();
+    VstOpRecorder* chosen = fits(getRecordInput(), arrangement) ? getRecordInput() : nullptr;
+    for (size_t i = 0; i < recorders.size() && !chosen; ++i)
+        if (fits(recorders[i], arrangement))
+            chosen = recorders[i];
+    const ASpeakerArrangement* firstArrangement = first ? first->getOutputArrangement(0) : nullptr;
+    if (!chosen && firstArrangement && firstArrangement->countSpeakers() == 1 &&
+        arrangement.getArrangementType() == ASpeakerArrangement::kStereo)
+        chosen = first;
+    if (!chosen)
+        chosen = fittingChild(first, arrangement);
+    for (size_t i = recorders.size(); i > 0 && !chosen; --i)
+        chosen = fittingChild(recorders[i - 1], arrangement);
     setRecordInput(chosen);
     getInputBusValue()->setInt(chosen ? static_cast<int32_t>(chosen->getBusUid()) : 0);
+}
+
+void VSTAudioChannel::setRecordState(uint32_t bits, bool on)
+{
+    const uint32_t state = bits & (kFlagRecordFinishing | kFlagRecordStarting | kFlagRecording);
+    channelFlags_ = on ? (channelFlags_ | state) : (channelFlags_ & ~state);
+}
+
+bool VSTAudioChannel::isRecordingOrStarting() const
+{
+    return ((channelFlags_ & kFlagRecording) && !(channelFlags_ & kFlagRecordFinishing)) ||
+           (channelFlags_ & kFlagRecordStarting);
+}
+
+bool VSTAudioChannel::isRecordEnabled() const
+{
+    return recordEnable_->getInt() >= 1;
+}
+
+int32_t VSTAudioChannel::getMonitorMode() const
+{
+    return monitorMode_->getInt();
+}
+
+bool VSTAudioChannel::setMonitor(int32_t mode)
+{
+    const bool on = mode != 0;
+    channelFlags_ = on ? (channelFlags_ | kFlagMonitoring) : (channelFlags_ & ~kFlagMonitoring);
+    if (monitorMode_->getInt() != mode)
+        monitorMode_->setInt(mode);
+    VSTMixerDevice* mixer = getMixer();
+    VstDirectMonitoringRoot* root = mixer ? mixer->getDirectMonitoringRoot() : nullptr;
+    VstDirectMonitoringGainNode* input = getDirectMonitoringInputNode();
+    if (!root || !input || !root->getManager()) {
+        track_->setMonitoringRequested(on && track_->getRecorder());
+        track_->setDirectMonitoring(false);
+        return true;
+    }
+    // The hardware gains go first when monitoring ends, last when it starts; the manager
+    // switches the track's own monitoring in between.
+    if (!on)
+        input->setGain(0.0f);
+    root->getManager()->switchNativeMonitoring(track_, on);
+    if (on)
+        input->setGain(getInputStageGain());
+    track_->setDirectMonitoring(true);
+    return true;
+}
+
+UValue* VSTAudioChannel::getValueByName(const char* name)
+{
+    if (name && std::strcmp(name, "recordEnable") == 0)
+        return recordEnable_;
+    if (name && std::strcmp(name, "monitorMode") == 0)
+        return monitorMode_;
+    return VSTChannel::getValueByName(name);
 }
 
 void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
@@ -436,6 +684,15 @@ void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
             setRecordInput(chosen);
         }
     }
+    if (changedObject == recordEnable_ && message == kMsgChanged) {
+        VSTRecorder* recorder = VSTRecorder::instance();
+        if (!recorder)
+            recordEnable_->setInt(0);
+        else
+            recorder->recordStateChanged(this);
+    }
+    if (changedObject == monitorMode_ && message == kMsgChanged)
+        setMonitor(monitorMode_->getInt());
     VSTChannel::onChanged(changedObject, message);
 }
 

@@ -6,6 +6,7 @@
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
+#include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <cstdint>
 #include <string>
@@ -13,11 +14,14 @@
 
 namespace vorn {
 
+class APluginSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
+class UIntValue;
 class UValue;
 class VSTBusValue;
+class VSTInputChannel;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -93,7 +97,7 @@ public:
     UFloatValue* findMeterValue(const char* name);
     // The channel's values by name: the meter values and "inputBus" and "outputBus", the routing
     // choices. Owned by the channel; null for any other name.
-    UValue* getValueByName(const char* name);
+    virtual UValue* getValueByName(const char* name);
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -133,8 +137,8 @@ public:
     // to the channel. Both with the processing root stopped (the mixer's engine lock).
     virtual void attachProcessing(VstProcessNode* root);
     virtual void releaseProcessing();
-    // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel;
-    // slots added after the channel graph was made have no place in it.
+    // The channel's "Inserts", "Sends", "Outputs" and "Foldbacks" folders, owned by the channel.
+    // A slot added to one of them makes the channel graph anew (see rebuildProcessUnit).
     ASlotFolder* getInserts() const { return inserts_; }
     ASlotFolder* getSends() const { return sends_; }
     ASlotFolder* getOutputs() const { return outputs_; }
@@ -168,6 +172,25 @@ public:
         speakerCount_ = output;
     }
 
+    // Direct monitoring: the channel's input and fader stages join the root's graph at gain 0
+    // (create) and leave it (remove); nothing without a root, or for stages that are (not)
+    // there. GUI thread.
+    void createDirectMonitoring(VstDirectMonitoringRoot* root);
+    void removeDirectMonitoring(VstDirectMonitoringRoot* root);
+    // Held by the channel while it is in a graph; null otherwise.
+    VstDirectMonitoringGainNode* getDirectMonitoringInputNode() const { return inputNode_; }
+    VstDirectMonitoringGainNode* getDirectMonitoringFaderNode() const { return faderNode_; }
+    // Appends the hardware routes the channel's signal reaches from its input stage on, as
+    // streams of the input arrangement's speakers, each route attached to the channel's stages.
+    // depth bounds the walk through groups, effect returns and recorders.
+    void collectDirectMonitoringPaths(const ASpeakerArrangement& input, VstDirectMonitoringStreams& out,
+                                      int32_t depth);
+    // The routes a bus's signal reaches: the device ports of a device output bus, the paths of
+    // the audio channels that record from a recorder, else those of the channel reading the bus.
+    static void collectBusPaths(VSTMixerDevice* mixer, VstOpBus* bus, VstDirectMonitoringStreams& out, int32_t depth);
+    // The stages take their gains: the fader's volume, the input stage's input gain.
+    void refreshDirectMonitoring();
+
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
     virtual VstOpVelkorBus* getDriverSideBus() const { return nullptr; }
@@ -193,10 +216,21 @@ protected:
 
     // Takes the unit out of its parent node, when it has one.
     static void detachUnit(VstProcessUnit* unit);
+    // Replaces the channel graph by one made from the folders as they are now, with the engine
+    // stopped: the new graph takes the old one's source, output bus, parent, fader, meter
+    // position and equaliser position, and every slot's send, direct output and insert is
+    // connected again. Nothing when the channel's unit is not a channel graph.
+    void rebuildProcessUnit();
+    // The insert slots that hold a plug-in, in folder order.
+    std::vector<APluginSlot*> insertsWithPlugins() const;
     // Makes the channel graph with a new stereo bus of the kind as its source, held by the
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);
     VstOpBus* getSourceBus() const { return sourceBus_; }
+    // The gain of the direct-monitoring input stage: 1.
+    virtual float getInputStageGain() const { return 1.0f; }
+    // The arrangement of the channel's own signal: its source's; null without one.
+    ASpeakerArrangement* getSignalArrangement() const;
 
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
@@ -222,6 +256,8 @@ private:
     VstOpEQ* equaliser_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
+    VstDirectMonitoringGainNode* inputNode_ = nullptr;
+    VstDirectMonitoringGainNode* faderNode_ = nullptr;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
     class ControllerPart final : public IController
@@ -267,15 +303,55 @@ public:
     // The recorder bus of an input-bus channel the track records and monitors from (not
     // counted: the input channel holds it); null when none.
     VstOpRecorder* getRecordInput() const;
-    // A recorder becomes the record input; any other bus, or none, leaves the channel without
-    // one. The "inputBus" value is not changed. With the processing root stopped.
-    void setRecordInput(VstOpBus* bus);
-    // Chooses the recorder of the first input-bus channel (in the mixer's order) whose
-    // arrangement has the same speakers as the arrangement, else none, and shows it in the
-    // "inputBus" value. With the processing root stopped.
-    void selectRecordInput(const ASpeakerArrangement& arrangement);
-    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // A recorder (or a recorder's child) becomes the record input; any other bus, or none,
+    // leaves the channel without one and switches monitoring off. A recorder whose unit counts
+    // its recordings is told that this channel joined or left. The input meter follows the
+    // input channel that feeds the record input. The "inputBus" value is not changed. With the
     // processing root stopped.
+    void setRecordInput(VstOpBus* bus);
+    // Chooses the record input for the arrangement among the input channels' recorders and their
+    // children: the current one while its speakers fit; the first recorder that fits, the first
+    // one fitting when it is mono and the arrangement stereo; a fitting child of the first
+    // recorder, else of the last recorder that has one; else none. Shows it in the "inputBus"
+    // value. With the processing root stopped.
+    void selectRecordInput(const ASpeakerArrangement& arrangement);
+    // The record input is the recorder or one of its children.
+    bool recordsFrom(const VstOpRecorder* recorder) const;
+    // The input channel whose recorder is the record input or the record input's parent; null
+    // when none.
+    VSTInputChannel* getSourceInputChannel() const;
+    // The input meter: per speaker of the record input, the level and peak values of the input
+    // channel that feeds it (held by the channel; stale values of a changed input channel stay
+    // valid until the next binding). Null out of range.
+    int32_t countInputMeters() const { return static_cast<int32_t>(inputLevels_.size()); }
+    UFloatValue* getInputMeterLevel(int32_t speaker) const;
+    UFloatValue* getInputMeterPeak(int32_t speaker) const;
+
+    // The record state bits of the channel flags, set by the recording tasks.
+    static constexpr uint32_t kFlagMonitoring = 0x2;
+    static constexpr uint32_t kFlagRecordFinishing = 0x4;
+    static constexpr uint32_t kFlagRecordStarting = 0x8;
+    static constexpr uint32_t kFlagRecording = 0x10;
+    uint32_t getChannelFlags() const { return channelFlags_; }
+    void setRecordState(uint32_t bits, bool on);
+    // Recording and not finishing, or about to start.
+    bool isRecordingOrStarting() const;
+    // "recordEnable" (tag 4002; 1 armed) and "monitorMode" (0 off, 2 on), owned by the channel.
+    static constexpr int32_t kRecordEnableTag = 4002;
+    UIntValue* getRecordEnableValue() const { return recordEnable_; }
+    bool isRecordEnabled() const;
+    UIntValue* getMonitorModeValue() const { return monitorMode_; }
+    int32_t getMonitorMode() const;
+    // Input monitoring: the monitoring flag and "monitorMode"; the track plays its record input
+    // while on, or, while the channel is in a direct-monitoring graph, the hardware monitors it
+    // (the manager switches the track's own monitoring in step with the hardware gains). True.
+    bool setMonitor(int32_t mode);
+    // Also "recordEnable" and "monitorMode".
+    UValue* getValueByName(const char* name) override;
+    // A change of the "inputBus" value makes the chosen bus the record input, with the
+    // processing root stopped. A change of "recordEnable" goes to the recorder, which may arm
+    // the channel (without a recorder it is disarmed at once); "monitorMode" switches input
+    // monitoring.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
@@ -286,6 +362,20 @@ protected:
 
     VstOpTrack* track_;
     std::string frozenStream_;
+
+    // 1 while monitoring, else 0.
+    float getInputStageGain() const override;
+
+private:
+    // The recorder's unit counts this channel in or out, when it counts its recordings.
+    static void countConsumer(VstOpRecorder* recorder, bool joined);
+    void bindInputMeter(VstOpRecorder* recorder);
+
+    UIntValue* recordEnable_;
+    UIntValue* monitorMode_;
+    uint32_t channelFlags_ = 0;
+    std::vector<IPtr<UFloatValue>> inputLevels_;
+    std::vector<IPtr<UFloatValue>> inputPeaks_;
 };
 
 // The channel of a group: other channels route into its source bus (kind 14, named after the
@@ -361,6 +451,9 @@ public:
     // Sizes the recorder's ring anew for the engine's pre-record time, sample rate and block
     // size. With the processing root stopped.
     void refreshRecorder();
+    // Collects the hardware routes its input reaches and gives each the device input port of
+    // its speaker; routes whose speaker has no port that the driver can route stay without one.
+    void connectDirectMonitoringInputs();
 
 protected:
     ~VSTInputChannel() override;

@@ -13,6 +13,8 @@
 #include "collect/fattributes.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslatedstring.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
@@ -61,6 +63,9 @@
 namespace vorn {
 
 namespace {
+
+// The alert of an overload that the user should know of.
+const UTranslatedString kOverloadAlert("CPU Overload/Audio drop out detected.");
 
 // N of a name made of the prefix and the digits of N, counted from 1; 0 for any other name and
 // for numbers that do not fit.
@@ -212,12 +217,13 @@ MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullpt
 VSTMixerDevice::VSTMixerDevice()
     : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
-      readEnableValue_(new UIntValue(0, 1))
+      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1))
 {
     meterPositionValue_->setInt(1);
     meterPositionValue_->setController(this, kValueMeterPosition, false);
     writeEnableValue_->setController(this, kValueWriteEnable, false);
     readEnableValue_->setController(this, kValueReadEnable, false);
+    cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -238,6 +244,7 @@ VSTMixerDevice::~VSTMixerDevice()
     leaveIdle();
     if (defaultOutputController_)
         defaultOutputController_->release();
+    setDirectMonitoringRoot(nullptr);
     projectLoading_ = true;
     uninstallScrubClock();
     scrubClock_->release();
@@ -250,7 +257,8 @@ VSTMixerDevice::~VSTMixerDevice()
     busses_->release();
     for (UIntValue* value : hasInputValues_)
         value->release();
-    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_}) {
+    FMessenger::instance()->cancelMessages(this);
+    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -331,12 +339,13 @@ FNode* VSTMixerDevice::getChannelOfKind(int32_t kind, int32_t index) const
 
 void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const
 {
+    // An audio channel's input is its record input, as wide as the recorder's arrangement.
     for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
         auto* channel = static_cast<VSTAudioChannel*>(getChannelOfKind(kChannelAudio, i));
-        // The channel's own track source is what it plays, not an input.
-        const VstOpBus* input = channel ? channel->getChannelBus() : nullptr;
-        if (input && input != channel->getTrack())
-            channels.push_back({channel->getInputSpeakerCount(), false, nullptr});
+        VstOpRecorder* input = channel ? channel->getRecordInput() : nullptr;
+        const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
+        if (arrangement)
+            channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), nullptr});
     }
 }
 
@@ -376,6 +385,8 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         return true;
     EngineLock lock;
     const int32_t kind = channel->getKind();
+    channel->removeDirectMonitoring(directMonitoring_);
+    routingUpdatePending_ = true;
     if (std::vector<VSTChannel*>* list = listOfKind(kind))
         list->erase(std::remove(list->begin(), list->end(), channel), list->end());
     if (kind == kChannelOutput && channel->isTypeOf("VSTOutputChannel")) {
@@ -403,7 +414,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         // No track may record from a recorder that goes with its channel.
         for (VSTChannel* other : *listOfKind(kChannelAudio)) {
             auto* audio = static_cast<VSTAudioChannel*>(other);
-            if (audio->getRecordInput() == input->getRecorder()) {
+            if (audio->recordsFrom(input->getRecorder())) {
                 audio->setRecordInput(nullptr);
                 audio->getInputBusValue()->setInt(0);
             }
@@ -677,6 +688,7 @@ bool VSTMixerDevice::activate()
         }
     }
     loadMeterSettings();
+    updateMonitoringActivation();
     addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, true);
     addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, true);
     if (VSTOutputChannel* output = getDefaultOutputChannel())
@@ -707,6 +719,14 @@ int64_t VSTMixerDevice::notify(FMessage* message)
                 return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
             }
         }
+    }
+    if (message && message->isId("CPU Overload")) {
+        if (!overloadAlertOpen_) {
+            overloadAlertOpen_ = true;
+            showAlert(kOverloadAlert.text(), kAlertWarning);
+            overloadAlertOpen_ = false;
+        }
+        return 1;
     }
     if (message && message->isId("Change Selection Channel")) {
         CmObject* object = message->getObject("VSTChannel");
@@ -781,6 +801,59 @@ VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide
     return nullptr;
 }
 
+void VSTMixerDevice::setDirectMonitoringRoot(VstDirectMonitoringRoot* root)
+{
+    if (root == directMonitoring_)
+        return;
+    if (directMonitoring_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+            channel->removeDirectMonitoring(directMonitoring_);
+        directMonitoring_->deactivate();
+        directMonitoring_->release();
+    }
+    directMonitoring_ = root;
+    if (root)
+        root->addRef();
+    routingUpdatePending_ = true;
+}
+
+void VSTMixerDevice::updateMonitoringActivation()
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    const bool offered = driver && driver->supportsDirectMonitoring();
+    if (offered == (directMonitoring_ != nullptr))
+        return;
+    if (!offered) {
+        setDirectMonitoringRoot(nullptr);
+        return;
+    }
+    auto root = IPtr<VstDirectMonitoringRoot>::adopt(new VstDirectMonitoringRoot());
+    setDirectMonitoringRoot(root.get());
+}
+
+void VSTMixerDevice::rebuildDirectMonitoring()
+{
+    if (!directMonitoring_)
+        return;
+    directMonitoring_->setHold(true);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->removeDirectMonitoring(directMonitoring_);
+    directMonitoring_->deactivate();
+    directMonitoring_->activate();
+    directMonitoring_->setHold(true);
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+        channel->createDirectMonitoring(directMonitoring_);
+    for (VSTChannel* input : *listOfKind(kChannelInput))
+        static_cast<VSTInputChannel*>(input)->connectDirectMonitoringInputs();
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        for (VstDirectMonitoringGainNode* node :
+             {channel->getDirectMonitoringInputNode(), channel->getDirectMonitoringFaderNode()})
+            node->dropDetachedConnections();
+        channel->refreshDirectMonitoring();
+    }
+    directMonitoring_->setHold(false);
+}
+
 void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 {
     for (int32_t i = 0; VSTChannel* each = getChannelAt(i); ++i)
@@ -791,6 +864,10 @@ void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 int64_t VSTMixerDevice::notifyMixer(FMessage* message)
 {
     constexpr int32_t kDriverOverloadCount = 20;
+    if (message && message->isId("Update Monitoring Activation")) {
+        updateMonitoringActivation();
+        return 1;
+    }
     if (!message || !(message->isId("overloadDetected") || message->isId("resyncRequested")))
         return 0;
     overloadCountdown_.store(kDriverOverloadCount);
@@ -800,16 +877,26 @@ int64_t VSTMixerDevice::notifyMixer(FMessage* message)
 void VSTMixerDevice::idle(int64_t nowMs)
 {
     constexpr int32_t kDiscontinuityCount = 100;
-    if (VstProcessTimer::getInstance()->takeRestarted())
+    constexpr int32_t kWarningCount = 15;
+    if (VstProcessTimer::getInstance()->takeRestarted()) {
         overloadCountdown_.store(kDiscontinuityCount);
-    else if (overloadCountdown_.load() > 0)
+        cpuOverloadValue_->setInt(1);
+    } else if (const int32_t count = overloadCountdown_.load(); count > 0) {
         overloadCountdown_.fetch_sub(1);
+        cpuOverloadValue_->setInt(count != 1 ? 1 : 0);
+        TransportDevice* transport = TransportDevice::instance();
+        if (count - 1 == kWarningCount && overloadWarnings_ && transport && transport->isRunning())
+            if (FMessenger* messenger = FMessenger::instance())
+                messenger->postMessage(this, new FMessage("CPU Overload"), true);
+    }
     if (inputBusRebuildPending_)
         ensureDefaultInput(false);
     if (outputBusRebuildPending_)
         ensureDefaultOutput(false);
-    // Rebuilding the routing needs a direct-monitoring root, which this mixer does not make.
-    routingUpdatePending_ = false;
+    if (routingUpdatePending_) {
+        routingUpdatePending_ = false;
+        rebuildDirectMonitoring();
+    }
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
     if (countChannels() == 0)
@@ -854,6 +941,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return writeEnableValue_;
     case kValueReadEnable:
         return readEnableValue_;
+    case kValueCpuOverload:
+        return cpuOverloadValue_;
     default:
         return PMixerDevice::getParameter(id);
     }
@@ -884,6 +973,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return readEnableValue_;
     if (std::strcmp(name, "writeEnable") == 0)
         return writeEnableValue_;
+    if (std::strcmp(name, "cpuOverload") == 0)
+        return cpuOverloadValue_;
     // No more values than there can be input busses.
     const int32_t number = numberAfterPrefix(name, "hasInputChannel");
     if (number < 1 || number > kMaxInputChannelValues)
@@ -1496,6 +1587,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     deferUpdate(kMsgKindChanged + channel->getKind());
     if (channel->getKind() == kChannelInput)
         refreshInputChannelValues();
+    routingUpdatePending_ = true;
     VstDeck* deck = VstDeck::getEngineDevice();
     channel->attachProcessing(deck ? deck->getProcessRoot() : nullptr);
     const int32_t kind = channel->getKind();

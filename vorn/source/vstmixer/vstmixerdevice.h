@@ -28,6 +28,7 @@ class UValue;
 class VSTBusCollection;
 class VSTExportChannel;
 class VSTPreviewAudioChannel;
+class VstDirectMonitoringRoot;
 class VstOpBus;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
@@ -78,8 +79,7 @@ public:
     using PMixerDevice::removeChannel;
     int32_t countChannelsOfKind(int32_t kind) const override;
     FNode* getChannelOfKind(int32_t kind, int32_t index) const override;
-    // Audio channels have no record switch yet: each is reported with its input width, not
-    // record-enabled.
+    // Every audio channel with a record input, as wide as the input, with its record enable.
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
@@ -229,6 +229,19 @@ public:
     bool isProjectLoading() const { return projectLoading_; }
     void setProjectLoading(bool on) { projectLoading_ = on; }
     bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+    // The direct-monitoring graph's root while the driver offers direct monitoring (held by the
+    // mixer), else null.
+    VstDirectMonitoringRoot* getDirectMonitoringRoot() const { return directMonitoring_; }
+    // Replaces the root (held; null: none): every channel's stages leave the old one, and the
+    // next idle rebuilds the graph over the new one.
+    void setDirectMonitoringRoot(VstDirectMonitoringRoot* root);
+    // A root over the driver front end while the driver offers direct monitoring, none
+    // otherwise ("Update Monitoring Activation").
+    void updateMonitoringActivation();
+    // Every channel's stages leave the graph and join it again, the routes are collected from
+    // the device outputs back to the device inputs, and the stages take their gains while the
+    // root holds its updates. Nothing without a root.
+    void rebuildDirectMonitoring();
 
     // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
     void setPanLaw(int32_t mode);
@@ -257,6 +270,8 @@ public:
     static constexpr int32_t kValueMeterPosition = 4101;
     static constexpr int32_t kValueWriteEnable = 4013;
     static constexpr int32_t kValueReadEnable = 4014;
+    // "cpuOverload": on while the overload countdown runs (0 or 1).
+    static constexpr int32_t kValueCpuOverload = 4100;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
@@ -328,6 +343,11 @@ public:
     // An export in real time reads and resets it. Any thread.
     int32_t getOverloadCountdown() const { return overloadCountdown_.load(); }
     void setOverloadCountdown(int32_t count) { overloadCountdown_.store(count); }
+    // The preference "OverloadWarnings": when the countdown reaches 15 while the transport
+    // device runs, the mixer posts itself "CPU Overload", which shows the overload alert unless
+    // one is open already. Off until the preference sets it. GUI thread.
+    bool isOverloadWarning() const { return overloadWarnings_; }
+    void setOverloadWarning(bool on) { overloadWarnings_ = on; }
 
     // An export channel with its channel graph, channel id 55555 + the number of export
     // channels; held by the mixer until removeExportChannels. Adding its unit to the processing
@@ -448,6 +468,10 @@ private:
     UIntValue* meterPositionValue_;
     UIntValue* writeEnableValue_;
     UIntValue* readEnableValue_;
+    UIntValue* cpuOverloadValue_;
+    bool overloadWarnings_ = false;
+    // The one permit of the overload alert: set while it is open.
+    bool overloadAlertOpen_ = false;
     int32_t listenMode_ = 0;
     bool listenDisplay_ = false;
     bool updatingListen_ = false;
@@ -488,6 +512,7 @@ private:
     bool restartPending_ = false;
     bool projectLoading_ = false;
     bool routingUpdatePending_ = false;
+    VstDirectMonitoringRoot* directMonitoring_ = nullptr;
 };
 
 } // namespace vorn

@@ -18,6 +18,7 @@ const UTranslatedString kMutePreSendTitle("Mute Pre-Send when Mute");
 const UTranslatedString kPeakHoldTitle("Meters' Peak Hold Time");
 const UTranslatedString kSlowFallbackTitle("Meters' Slow Fallback");
 const UTranslatedString kFastFallbackTitle("Meters' Fast Fallback");
+const UTranslatedString kOverloadWarningsTitle("Warn on Processing Overloads");
 
 constexpr const char* kSection = "VST";
 
@@ -61,6 +62,12 @@ void vstMixerPreferenceChanged(UValue* value, int32_t reason)
         else
             mixer->setFastFallbackDecibels(value->getInt());
         break;
+    case kOverloadWarningsPreference:
+        if (load)
+            value->setInt(mixer->isOverloadWarning() ? 1 : 0);
+        else
+            mixer->setOverloadWarning(value->getInt() != 0);
+        break;
     default:
         break;
     }
@@ -82,6 +89,8 @@ bool addVSTMixerPreferences(GPreferenceManager& manager)
     };
     const Entry entries[] = {
         {GPreferenceValue::kCheckBox, kMutePreSendTitle, kMutePreSendPreference, nullptr, "Mute Pre-Send in Mute",
+         nullptr, vstPath},
+        {GPreferenceValue::kCheckBox, kOverloadWarningsTitle, kOverloadWarningsPreference, nullptr, "OverloadWarnings",
          nullptr, vstPath},
         {GPreferenceValue::kNumberBox, kPeakHoldTitle, kPeakHoldTimePreference,
          rangeWithDefault(500, 30000, VSTMixerDevice::kPeakHoldMs), "Peak Hold Time", u"ms", meteringPath},

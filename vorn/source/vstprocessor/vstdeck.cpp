@@ -11,6 +11,7 @@
 #include "audiofile/audiofiletypes.h"
 #include "engine/mproject.h"
 #include "transport/tgtransport.h"
+#include "vstmixer/vstchannel.h"
 #include "transport/treferenceclock.h"
 #include "transport/ttime.h"
 
@@ -357,8 +358,11 @@ int64_t VstDeck::notify(FMessage* message)
         }
         return 1;
     }
-    if (message->isId("Update Monitoring Activation"))
+    if (message->isId("Update Monitoring Activation")) {
+        if (mixer_)
+            mixer_->notifyMixer(message);
         return 1;
+    }
     if (message->isId("deviceWasReset")) {
         // The engine restarts at the next idle, when the driver has settled.
         restartPending_ = true;
@@ -409,14 +413,16 @@ bool VstDeck::removeChannel(FNode* channel)
     return removed;
 }
 
-void VstDeck::recordStateChanged(FNode*)
+void VstDeck::recordStateChanged(FNode* channel)
 {
+    updateAutoMonitoring(channel);
     setEngineFlag(kCheckRecordSpace, true);
     changed(kMsgRecordState);
 }
 
-void VstDeck::recordingSwitched(FNode*, bool started)
+void VstDeck::recordingSwitched(FNode* channel, bool started)
 {
+    updateAutoMonitoring(channel);
     setEngineFlag(kCheckRecordSpace, true);
     if (!started)
         setEngineFlag(kRecordingEnded, true);
@@ -753,6 +759,50 @@ tresult VstDeck::setObserver(FUnknown* observer)
     return kResultOk;
 }
 
+void VstDeck::setAutoMonitoringMode(int32_t mode)
+{
+    autoMonitoringMode_ = mode;
+    updateAutoMonitoringOfAll();
+}
+
+void VstDeck::updateAutoMonitoringOfAll()
+{
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(kChannelAudio); ++i)
+        updateAutoMonitoring(mixer_->getChannelOfKind(kChannelAudio, i));
+}
+
+void VstDeck::updateAutoMonitoring(FNode* channel)
+{
+    if (autoMonitoringMode_ == 0 || !channel || !channel->isTypeOf("VSTAudioChannel"))
+        return;
+    auto* audio = static_cast<VSTAudioChannel*>(channel);
+    const bool armed = audio->isRecordEnabled();
+    const bool recording = audio->isRecordingOrStarting();
+    const int32_t monitoring = audio->getMonitorMode();
+    if (autoMonitoringMode_ == 3 && !armed && monitoring == 0)
+        return;
+    TGTransport* transport = TGTransport::instance();
+    const bool running = transport && transport->getRequestedState() == TGTransport::kRequestStart;
+    bool wanted = false;
+    if (autoMonitoringMode_ == 1)
+        wanted = armed;
+    else if (autoMonitoringMode_ == 2)
+        wanted = recording;
+    else if (autoMonitoringMode_ == 3)
+        wanted = recording || (armed && !running);
+    if (wanted && monitoring != 2)
+        audio->setMonitor(2);
+    else if (!wanted && monitoring != 0)
+        audio->setMonitor(0);
+}
+
+bool VstDeck::TransportListener::start()
+{
+    if (state != 1)
+        owner_.updateAutoMonitoringOfAll();
+    return true;
+}
+
 bool VstDeck::TransportListener::stop()
 {
     // The engine clock stops with the transport: it runs again only when the next start arms it.
@@ -761,6 +811,7 @@ bool VstDeck::TransportListener::stop()
     timer->setSamplePosition(0);
     owner_.setEngineFlag(kRefreshFileSystem, owner_.hasEngineFlag(kRecordingEnded));
     owner_.setEngineFlag(kRecordingEnded, false);
+    owner_.updateAutoMonitoringOfAll();
     return true;
 }
 

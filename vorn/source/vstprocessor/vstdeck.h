@@ -93,7 +93,7 @@ public:
     virtual FNode* createMixerChannel(CmObject* configuration, int32_t kind) = 0;
     virtual bool removeMixerChannel(FNode* channel) = 0;
     virtual CmObject* getMixerParameter(int32_t id) = 0;
-    // "overloadDetected" and "resyncRequested".
+    // "overloadDetected" and "resyncRequested"; "Update Monitoring Activation".
     virtual int64_t notifyMixer(FMessage* message) = 0;
     virtual void stopPreview() = 0;
     virtual void releaseFreezeFiles() = 0;
@@ -282,7 +282,14 @@ public:
     int32_t getScrubWithInserts() const { return scrubWithInserts_; }
     void setScrubWithInserts(int32_t on) { scrubWithInserts_ = on; }
     int32_t getAutoMonitoringMode() const { return autoMonitoringMode_; }
-    void setAutoMonitoringMode(int32_t mode) { autoMonitoringMode_ = mode; }
+    // Stores the mode (0 manual, 1 while record enabled, 2 while record running, 3 tapemachine
+    // style) and brings every audio channel's monitoring up to date.
+    void setAutoMonitoringMode(int32_t mode);
+    // Switches an audio channel's monitoring on (2) or off (0) as the mode wants it from its
+    // record enable, its recording and whether the transport is asked to play; nothing in
+    // manual mode or for any other node. GUI thread.
+    void updateAutoMonitoring(FNode* channel);
+    void updateAutoMonitoringOfAll();
     int32_t getSuspendCount() const { return suspendCount_; }
 
 protected:
@@ -341,10 +348,10 @@ private:
     {
     public:
         explicit TransportListener(VstDeck& owner) : owner_(owner) {}
-        // The device keeps nothing that follows a start.
-        bool start() override { return true; }
+        // Outside mode 1 the audio channels' automatic monitoring follows the start.
+        bool start() override;
         // The process timer's position is cleared; a recording that ended in the take asks for
-        // a refresh of the file system at the next idle.
+        // a refresh of the file system at the next idle; the automatic monitoring follows.
         bool stop() override;
         // Not in scrub mode: the last located sample; outside mode 1 also the process timer.
         bool locate(const TTime& position) override;

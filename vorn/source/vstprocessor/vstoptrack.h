@@ -53,6 +53,7 @@ public:
     void setStream(IAudioPlaybackStream* stream) { stream_ = stream; }
     IAudioPlaybackStream* getStream() const { return stream_; }
     void setMonitoringRequested(bool on) { monitoringRequested_.store(on); }
+    bool isMonitoringRequested() const { return monitoringRequested_.load(); }
     void setPlaybackMuteRequested(bool on) { playbackMuteRequested_.store(on); }
     void setDirectMonitoring(bool on) { directMonitoring_.store(on); }
     void setPlayWhileStopped(int32_t mode) { playWhileStopped_.store(mode); }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include "transport/tgtransport.h"
 #include "transport/ttime.h"
+#include "vstmixer/vstchannel.h"
+#include "gui/values/unumericvalue.h"
 
 namespace vorn {
 
@@ -66,6 +68,20 @@ int32_t VSTRecorder::getEditLockDepth()
 void VSTRecorder::setPreload(double seconds)
 {
     preloadSeconds_ = seconds;
+}
+
+bool VSTRecorder::recordStateChanged(FNode* channel)
+{
+    if (channel && channel->isTypeOf("VSTAudioChannel")) {
+        auto* audio = static_cast<VSTAudioChannel*>(channel);
+        if (audio->isRecordEnabled() && !audio->getRecordInput()) {
+            audio->getRecordEnableValue()->setInt(0);
+            return false;
+        }
+    }
+    if (callback_)
+        callback_->recordStateChanged(channel);
+    return true;
 }
 
 bool VSTRecorder::markRecordStart(bool mark)

@@ -67,6 +67,11 @@ public:
     // In seconds of engine time; 0 without a mark.
     double getRecordStart() const { return recordStart_; }
 
+    // After a change of the channel's record enable: an armed audio channel without a record
+    // input cannot record and is disarmed again (false); otherwise the callback hears of the
+    // change (true). GUI thread.
+    bool recordStateChanged(FNode* channel);
+
     IVstRecorderCallback* getCallback() const { return callback_; }
 
     // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer

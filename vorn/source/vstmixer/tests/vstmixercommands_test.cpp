@@ -1,10 +1,12 @@
 // Tests of the mixer's "File" commands driven as a user answers their dialogs: saving all
 // channels and loading them back, a cancelled dialog, and saving selected channels with none
-// selected.
+// selected; and the overload alert.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
@@ -131,6 +133,33 @@ TEST_F(VSTMixerCommandsTest, LoadingAFileOfAnotherKindShowsTheAlertAndKeepsTheMi
     EXPECT_FALSE(display().exhausted);
     EXPECT_TRUE(sawAlert);
     EXPECT_STREQ(output(0)->getDeviceNodeName(), "Kept");
+}
+
+TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntilItsLastTick)
+{
+    auto* overload = static_cast<UIntValue*>(mixer->getParameter(VSTMixerDevice::kValueCpuOverload));
+    ASSERT_NE(overload, nullptr);
+    EXPECT_EQ(mixer->getValueByName("cpuOverload"), overload);
+    mixer->setOverloadWarning(true);
+    mixer->setOverloadCountdown(16);
+    for (int32_t tick = 16; tick > 1; --tick) {
+        mixer->idle(0);
+        EXPECT_EQ(overload->getInt(), 1) << tick;
+    }
+    mixer->idle(0);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 0);
+    EXPECT_EQ(overload->getInt(), 0);
+    // No transport runs: the countdown passing 15 warned nobody.
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(mixer, "CPU Overload"));
+}
+
+TEST_F(VSTMixerCommandsTest, TheCpuOverloadMessageShowsTheOverloadAlert)
+{
+    acknowledgeAlert();
+    auto message = IPtr<FMessage>::adopt(new FMessage("CPU Overload"));
+    EXPECT_EQ(mixer->notify(message.get()), 1);
+    EXPECT_TRUE(sawAlert);
+    EXPECT_FALSE(display().exhausted);
 }
 
 } // namespace

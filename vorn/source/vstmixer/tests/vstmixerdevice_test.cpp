@@ -2,6 +2,7 @@
 // messages, unique bus names, the pan law and the engine device's side.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -10,10 +11,16 @@
 #include "vstmixer/vstbuscollection.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vstrecordspace.h"
 
 #include <gtest/gtest.h>
 
@@ -93,29 +100,35 @@ TEST_F(VSTMixerDeviceTest, ChannelsAreNamedByKind)
     EXPECT_EQ(mixer->countChannels(), 10);
 }
 
-TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithAnInputBusByTheirInputWidth)
+TEST_F(VSTMixerDeviceTest, TheRecordSpaceSeesAudioChannelsWithARecordInputByItsWidthAndRecordEnable)
 {
-    VSTChannel* fed = mixer->createChannel(nullptr, kChannelAudio);
-    VSTChannel* unfed = mixer->createChannel(nullptr, kChannelAudio);
-    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
-    ASSERT_TRUE(fed && unfed && group);
-    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus("In 1", kVstBusGroup));
-    // Audio channels make their units themselves; their own track source is no input.
-    ASSERT_NE(fed->getProcessUnit(), nullptr);
-    ASSERT_NE(unfed->getChannelBus(), nullptr);
-    ASSERT_NE(group->getProcessUnit(), nullptr);
-    fed->setSpeakerCounts(1, 2);
-    fed->setInputBus(bus.get());
-    group->setInputBus(bus.get());
+    UpdateHandler::instance(true);
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    ASSERT_NE(mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false), nullptr);
+    ASSERT_NE(mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* mono = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    auto* armed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* narrow = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* unfed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(armed && narrow && unfed);
+    // Inputs chosen as a user picks them in the channels' input menus.
+    narrow->getInputBusValue()->setInt(static_cast<int32_t>(mono->getRecorder()->getBusUid()));
+    unfed->getInputBusValue()->setInt(0);
+    armed->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(armed->isRecordEnabled());
+    ASSERT_EQ(narrow->getRecordInput(), mono->getRecorder());
+    ASSERT_EQ(unfed->getRecordInput(), nullptr);
 
+    // The audio channels' own track sources are no input: only the record inputs count.
     std::vector<RecordSpaceChannel> channels;
     mixer->collectRecordSpaceChannels(channels);
-    ASSERT_EQ(channels.size(), 1u);
-    EXPECT_EQ(channels[0].width, 1);
-    EXPECT_FALSE(channels[0].recordEnabled);
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].width, 2);
+    EXPECT_TRUE(channels[0].recordEnabled);
+    EXPECT_EQ(channels[1].width, 1);
+    EXPECT_FALSE(channels[1].recordEnabled);
     EXPECT_EQ(channels[0].folder, nullptr);
-    fed->setInputBus(nullptr);
-    group->setInputBus(nullptr);
 }
 
 TEST_F(VSTMixerDeviceTest, AnAudioChannelPlaysToTheFirstOutputBusAndFollowsItsOutputValue)
@@ -209,6 +222,67 @@ TEST_F(VSTMixerDeviceTest, SendsIntoARemovedFxChannelFeedNothing)
     EXPECT_EQ(send->getDestination(), nullptr) << "the send kept a bus that went with its channel";
     EXPECT_EQ(send->getDestinationOperator(), nullptr);
     mixer->removeChannel(audio);
+}
+
+TEST_F(VSTMixerDeviceTest, SlotsAddedAfterTheChannelWasMadeJoinItsGraph)
+{
+    UpdateHandler::instance(true);
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(fx && group && audio);
+    VstOpBus* source = audio->getChannelBus();
+    ASSERT_NE(source, nullptr);
+    audio->getOutputBusValue()->setInt(group->getOwnBus()->getBusUid());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getOutputBus(), group->getOwnBus());
+    audio->getProcessUnit()->setVolume(0.25f);
+
+    // A send made before a foldback, a foldback, a send added after the foldback, a direct
+    // output and an insert with a plug-in, each added to its folder once the channel exists.
+    auto* first = new ASendSlot();
+    first->setDestination(fx->getOwnBus());
+    ASSERT_TRUE(audio->getSends()->addSlot(first));
+    first->release();
+    auto* foldback = new ASendSlot();
+    ASSERT_TRUE(audio->getFoldbacks()->addSlot(foldback));
+    foldback->release();
+    foldback->setDestination(group->getOwnBus());
+    auto* second = new ASendSlot();
+    ASSERT_TRUE(audio->getSends()->addSlot(second));
+    second->release();
+    second->setDestination(group->getOwnBus());
+    auto* direct = new ASendSlot();
+    ASSERT_TRUE(audio->getOutputs()->addSlot(direct));
+    direct->release();
+    direct->setDestination(fx->getOwnBus());
+    auto* insert = new APluginSlot();
+    insert->setPluginOperator(IPtr<VstOpEQ>::adopt(new VstOpEQ()));
+    insert->setOn(true);
+    ASSERT_TRUE(audio->getInserts()->addSlot(insert));
+    insert->release();
+
+    VstProcessChannel* unit = audio->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getPreSplitter()->getSendCount(), 3);
+    EXPECT_EQ(unit->getPostSplitter()->getSendCount(), 3);
+    EXPECT_EQ(unit->getOutputSplitter()->getSendCount(), 1);
+    EXPECT_EQ(unit->getSendTarget(0), fx->getOwnBus());
+    EXPECT_EQ(unit->getSendTarget(1), group->getOwnBus());
+    EXPECT_EQ(unit->getFoldbackTarget(0), group->getOwnBus());
+    EXPECT_EQ(unit->getOutputSplitter()->getSendBus(0), fx->getOwnBus());
+    EXPECT_EQ(unit->countActivePlugins(), 1);
+    EXPECT_NE(insert->getPatcher()->getPrevious(), nullptr) << "the insert is not in the chain";
+    // The new graph keeps what the old one had.
+    EXPECT_EQ(audio->getChannelBus(), source);
+    EXPECT_EQ(audio->getOutputBus(), group->getOwnBus());
+    EXPECT_EQ(unit->getPreSplitter()->targetVolume, 0.25f);
+    // The slots answer the new graph, and changes of a slot reach it.
+    EXPECT_EQ(first->getChannelUnit(), unit);
+    first->setDestination(group->getOwnBus());
+    EXPECT_EQ(unit->getSendTarget(0), group->getOwnBus());
+    for (VSTChannel* channel : {audio, group, fx})
+        mixer->removeChannel(channel);
 }
 
 TEST_F(VSTMixerDeviceTest, RenamingAGroupOrFxChannelRenamesItsBus)

@@ -3,6 +3,8 @@
 // sample, and "Stereo In" feeds its recorder from the device.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
+
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
@@ -266,6 +268,35 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughAGroupAndStereoOutToTheDev
 
     EXPECT_TRUE(deck->removeChannel(channel));
     EXPECT_TRUE(mixer->removeChannel(group));
+}
+
+TEST_P(MixerOverNullDevice, ASendAddedToARunningChannelCarriesItThroughAnFxChannelSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    VSTOutputChannel* output = stereoOut();
+    ASSERT_NE(output, nullptr);
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    ASSERT_NE(fx, nullptr);
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    // The channel's own output plays nowhere: only its send can reach the device.
+    channel->getOutputBusValue()->setInt(0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(channel->getOutputBus(), nullptr);
+
+    auto* send = new ASendSlot();
+    ASSERT_TRUE(channel->getSends()->addSlot(send));
+    send->release();
+    send->setDestination(fx->getOwnBus());
+    send->setOn(true);
+    ASSERT_EQ(channel->getProcessUnit()->getParent(), root.get());
+    ASSERT_EQ(channel->getProcessUnit()->getSendTarget(0), fx->getOwnBus());
+
+    playsTheSineToTheDevice(channel);
+
+    EXPECT_TRUE(deck->removeChannel(channel));
+    EXPECT_TRUE(mixer->removeChannel(fx));
 }
 
 TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)

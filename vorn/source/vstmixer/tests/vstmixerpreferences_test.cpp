@@ -1,4 +1,4 @@
-// Tests of the mixer's preferences: the change function in both directions for each of the four,
+// Tests of the mixer's preferences: the change function in both directions for each of the five,
 // and the entries in their folders with their keys and ranges.
 #include "vstmixer/vstmixerpreferences.h"
 
@@ -36,6 +36,7 @@ TEST(VSTMixerPreferences, ChangeFunctionLoadsFromAndAppliesToTheMixer)
         {kSlowFallbackPreference, 10, 30, 20, 10, [](VSTMixerDevice& m) { return m.getSlowFallback(); }, 10 * 2.3 / 20},
         // 40 dB/s stores 4.6.
         {kFastFallbackPreference, 30, 80, 40, 80, [](VSTMixerDevice& m) { return m.getFastFallback(); }, 80 * 4.6 / 40},
+        {kOverloadWarningsPreference, 0, 1, 0, 1, [](VSTMixerDevice& m) { return double(m.isOverloadWarning()); }, 1.0},
     };
     for (const Case& c : cases) {
         auto value = IPtr<UIntValue>::adopt(new UIntValue(c.minimum, c.maximum));
@@ -62,9 +63,12 @@ TEST(VSTMixerPreferences, EntriesGoIntoTheirFoldersWithTheirRanges)
     auto manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
     ASSERT_TRUE(addVSTMixerPreferences(*manager));
     const char16_t* mutePath[] = {u"VST", u"Mute Pre-Send when Mute", nullptr};
-    auto* mute = static_cast<GPreferenceValue*>(manager->findObject(mutePath));
-    ASSERT_NE(mute, nullptr);
-    EXPECT_EQ(mute->getKind(), GPreferenceValue::kCheckBox);
+    const char16_t* warningsPath[] = {u"VST", u"Warn on Processing Overloads", nullptr};
+    for (const char16_t* const* path : {mutePath, warningsPath}) {
+        auto* check = static_cast<GPreferenceValue*>(manager->findObject(path));
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->getKind(), GPreferenceValue::kCheckBox);
+    }
     struct Case
     {
         const char16_t* title;

@@ -25,6 +25,7 @@
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -50,6 +51,66 @@ MRoot::MRoot()
     savedUndoPosition_ = processor_->getCurrent();
     processor_->setHook(this);
     FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
+    IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+    IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    setTempoTrackEvent(tempo.get());
+    setSignatureTrackEvent(signature.get());
+}
+
+void MRoot::setTempoTrack(ITempoTrack* track)
+{
+    if (tempoEvent_ && track != static_cast<ITempoTrack*>(tempoEvent_)) {
+        tempoEvent_->setRoot(nullptr);
+        static_cast<MTrackEvent*>(tempoEvent_)->release();
+        tempoEvent_ = nullptr;
+    }
+    tempoTrack_ = track;
+}
+
+void MRoot::setSignatureTrack(ISignatureTrack* track)
+{
+    if (signatureEvent_ && track != static_cast<ISignatureTrack*>(signatureEvent_)) {
+        signatureEvent_->setRoot(nullptr);
+        static_cast<MTrackEvent*>(signatureEvent_)->release();
+        signatureEvent_ = nullptr;
+    }
+    signatureTrack_ = track;
+}
+
+void MRoot::setTempoTrackEvent(MTempoTrackEvent* track)
+{
+    if (!track || track == tempoEvent_)
+        return;
+    static_cast<MTrackEvent*>(track)->addRef();
+    setTempoTrack(track);
+    tempoEvent_ = track;
+    track->setRoot(this);
+}
+
+void MRoot::setSignatureTrackEvent(MSignatureTrackEvent* track)
+{
+    if (!track || track == signatureEvent_)
+        return;
+    static_cast<MTrackEvent*>(track)->addRef();
+    setSignatureTrack(track);
+    signatureEvent_ = track;
+    track->setRoot(this);
+}
+
+std::vector<MTrackEvent*> MRoot::getGlobalTracks() const
+{
+    std::vector<MTrackEvent*> tracks;
+    if (tempoEvent_)
+        tracks.push_back(tempoEvent_);
+    if (signatureEvent_)
+        tracks.push_back(signatureEvent_);
+    return tracks;
+}
+
+void MRoot::releaseGlobalTracks()
+{
+    setTempoTrack(nullptr);
+    setSignatureTrack(nullptr);
 }
 
 MRoot::~MRoot()
@@ -63,6 +124,7 @@ MRoot::~MRoot()
     processor_->setHook(nullptr);
     processor_->release();
     clearVirtualGroups();
+    releaseGlobalTracks();
     // The queued nodes go with the updater, before the tree loses its root.
     updater_->release();
     updater_ = nullptr;
@@ -606,6 +668,8 @@ bool MRoot::store(FAttributes& attributes) const
     FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
     lock.lockRead();
     MGroupEvent::store(attributes);
+    attributes.setOptionalObject("Tempo Track", static_cast<MTrackEvent*>(tempoEvent_), false);
+    attributes.setOptionalObject("Signature Track", static_cast<MTrackEvent*>(signatureEvent_), false);
     if (!MStoreOptions::test(MStoreOptions::kOmitEventIds)) {
         const_cast<MRoot*>(this)->verifyEventIDs();
         for (const auto& entry : eventIds_) {
@@ -625,6 +689,18 @@ bool MRoot::restore(const FAttributes& attributes)
     // the root without the node everything hangs on.
     if (!attributes.hasAttribute("Node") || !MGroupEvent::restore(attributes))
         return false;
+    // A global track that is stored but cannot be made is damage; one not stored is new.
+    IPtr<CmObject> tempo = IPtr<CmObject>::adopt(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
+    IPtr<CmObject> signature = IPtr<CmObject>::adopt(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
+    if ((!tempo && attributes.hasAttribute("Tempo Track")) || (!signature && attributes.hasAttribute("Signature Track")))
+        return false;
+    IPtr<MTempoTrackEvent> tempoTrack = tempo ? IPtr<MTempoTrackEvent>(static_cast<MTempoTrackEvent*>(static_cast<MTrackEvent*>(tempo.get())))
+                                              : IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+    IPtr<MSignatureTrackEvent> signatureTrack =
+        signature ? IPtr<MSignatureTrackEvent>(static_cast<MSignatureTrackEvent*>(static_cast<MTrackEvent*>(signature.get())))
+                  : IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    setTempoTrackEvent(tempoTrack.get());
+    setSignatureTrackEvent(signatureTrack.get());
     eventIds_.clear();
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Event IDs");

@@ -1,6 +1,7 @@
 // MRoot: length, track names, the project's lock and its queue of changed nodes.
 #include "engine/mroot.h"
 
+#include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/iupdatehandler.h"
@@ -29,6 +30,7 @@
 #include "transport/tgtransport.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace vorn {
@@ -298,32 +300,43 @@ int32_t MRoot::assignEventID(MEvent* event)
 
 namespace {
 
-bool treeHolds(const MEvent* container, const MEvent* wanted)
+// Calls visit for every event in the container's tree (what tracks hold, their automation
+// tracks and what those hold) until visit answers true; whether it did.
+bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit);
+
+bool visitTree(const MEvent* container, const std::function<bool(const MEvent*)>& visit)
 {
-    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (visitNode(container->getListNode(), visit))
+        return true;
+    return container->isTrack() && container->isTypeOf("MTrackEvent", true) &&
+           visitNode(static_cast<const MTrackEvent*>(container)->getAutomationNode(), visit);
+}
+
+bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit)
+{
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kUnlocked) : nullptr;
     if (!accessor)
         return false;
-    bool found = false;
+    bool stopped = false;
     while (MEvent* event = accessor->next()) {
-        if (event == wanted || treeHolds(event, wanted)) {
-            found = true;
+        if (visit(event) || visitTree(event, visit)) {
+            stopped = true;
             break;
         }
     }
     accessor->release();
-    return found;
+    return stopped;
 }
 
-void collectTree(const MEvent* container, std::vector<const MEvent*>& out)
+// The same over the whole project: the root's tree, then each global track and its tree.
+bool visitProject(const MRoot& root, const std::function<bool(const MEvent*)>& visit)
 {
-    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
-    if (!accessor)
-        return;
-    while (MEvent* event = accessor->next()) {
-        out.push_back(event);
-        collectTree(event, out);
-    }
-    accessor->release();
+    if (visitTree(&root, visit))
+        return true;
+    for (MTrackEvent* global : root.getGlobalTracks())
+        if (!global->getParentNode() && (visit(global) || visitTree(global, visit)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -333,7 +346,8 @@ MEvent* MRoot::findEventByID(int32_t id, bool verify) const
     for (const auto& entry : eventIds_) {
         if (entry.first != id)
             continue;
-        if (verify && !treeHolds(this, entry.second.get()))
+        const MEvent* event = entry.second.get();
+        if (verify && !visitProject(*this, [event](const MEvent* e) { return e == event; }))
             return nullptr;
         return entry.second.get();
     }
@@ -345,7 +359,10 @@ void MRoot::verifyEventIDs()
     if (eventIds_.empty())
         return;
     std::vector<const MEvent*> inTree;
-    collectTree(this, inTree);
+    visitProject(*this, [&inTree](const MEvent* e) {
+        inTree.push_back(e);
+        return false;
+    });
     std::sort(inTree.begin(), inTree.end());
     for (size_t i = eventIds_.size(); i-- > 0;)
         if (!std::binary_search(inTree.begin(), inTree.end(), eventIds_[i].second.get()))

@@ -11,6 +11,7 @@
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,31 @@ TEST_F(StorageTest, TheVirtualGroupsAreReadBackWithTheEventsOfTheTree)
     EXPECT_TRUE(violinPart->hasFlag(MEvent::kGrouped));
     EXPECT_FALSE(violin->hasFlag(MEvent::kGrouped));
     EXPECT_EQ(group->getGroup()->getRoot(), back.get());
+}
+
+// Events outside the track lists are in the project too: identifiers of an automation track,
+// of an event inside it and of the tempo track are kept when the project is written.
+TEST_F(StorageTest, IdentifiersOfAutomationAndGlobalTracksAreKept)
+{
+    auto* piano = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+    MAutomationTrackEvent* pan = piano->getAutomationNode()->findTrack(9);
+    ASSERT_NE(pan, nullptr);
+    MEvent* point = pan->getListNode()->eventAt(0);
+    const int32_t panId = root->assignEventID(pan);
+    const int32_t pointId = root->assignEventID(point);
+    const int32_t tempoId = root->assignEventID(root->getTempoTrackEvent());
+    EXPECT_EQ(root->findEventByID(pointId, true), point);
+    EXPECT_EQ(root->findEventByID(tempoId, true), root->getTempoTrackEvent());
+    String error;
+    IPtr<MRoot> back = read(written(root.get()), error);
+    ASSERT_TRUE(back) << error.text8();
+    EXPECT_EQ(root->countEventIDs(), 5);
+    auto* readPiano = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    MAutomationTrackEvent* readPan = readPiano->getAutomationNode()->findTrack(9);
+    ASSERT_NE(readPan, nullptr);
+    EXPECT_EQ(back->findEventByID(panId, true), readPan);
+    EXPECT_EQ(back->findEventByID(pointId, true), readPan->getListNode()->eventAt(0));
+    EXPECT_EQ(back->findEventByID(tempoId, true), back->getTempoTrackEvent());
 }
 
 TEST_F(StorageTest, IdentifiersOfRemovedEventsAreNotWrittenAndCanBeLeftOut)

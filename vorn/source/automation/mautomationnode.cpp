@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "collect/fattributes.h"
 
 namespace vorn {
 
@@ -94,6 +95,22 @@ bool MAutomationNode::showAutomation(bool on)
     return true;
 }
 
+bool MAutomationNode::store(FAttributes& attributes) const
+{
+    MTrackList::store(attributes);
+    if (getNodeFlags() & kShowsAutomation)
+        attributes.setInt("Shows Automation", 1);
+    return true;
+}
+
+bool MAutomationNode::restore(const FAttributes& attributes)
+{
+    bool shows = false;
+    attributes.getBool("Shows Automation", shows);
+    setNodeFlag(kShowsAutomation, shows);
+    return MTrackList::restore(attributes);
+}
+
 MAutomationTrackEvent::MAutomationTrackEvent()
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
@@ -115,6 +132,30 @@ void MAutomationTrackEvent::setShown(bool on)
 {
     const uint32_t flags = getTrackFlags();
     setTrackFlags(on ? (flags | kShown) : (flags & ~kShown));
+}
+
+bool MAutomationTrackEvent::store(FAttributes& attributes) const
+{
+    if (!MTrackEvent::store(attributes))
+        return false;
+    if (parameter_ != 0)
+        attributes.setInt("Parameter", parameter_);
+    if (getTrackFlags() & kShown)
+        attributes.setInt("Shown", 1);
+    return true;
+}
+
+bool MAutomationTrackEvent::restore(const FAttributes& attributes)
+{
+    if (!MTrackEvent::restore(attributes))
+        return false;
+    int32_t parameter = 0;
+    attributes.getInt32("Parameter", parameter);
+    parameter_ = parameter;
+    bool shown = false;
+    attributes.getBool("Shown", shown);
+    setShown(shown);
+    return true;
 }
 
 } // namespace vorn

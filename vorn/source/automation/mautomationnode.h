@@ -59,6 +59,10 @@ public:
 
     const MTrackConnection& getConnection() const { return connection_; }
 
+    // The track list's form and "Shows Automation" while the node shows automation.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
 protected:
     ~MAutomationNode() override = default;
 
@@ -93,6 +97,10 @@ public:
     // The identifier of the parameter the track automates; its name is the track's name.
     int32_t getParameter() const { return parameter_; }
     void setParameter(int32_t parameter) { parameter_ = parameter; }
+
+    // The track event's form, "Parameter" unless 0 and "Shown" while shown.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
 
 protected:
     ~MAutomationTrackEvent() override = default;

@@ -4,7 +4,6 @@
 
 #include "audio/curves/mrange.h"
 #include "base/classfactory.h"
-#include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
@@ -103,15 +102,6 @@ void collectFolders(MEvent* container, std::vector<MFolderTrack*>& folders)
         collectFolders(e, folders);
     });
 }
-
-bool addPreferenceAtStartUp()
-{
-    if (GPreferenceManager* manager = GPreferenceManager::global())
-        MFolderDataTrack::addDataModePreference(*manager);
-    return true;
-}
-
-const OneTimeProcedure gDataModePreference(true, &addPreferenceAtStartUp, "MFolderDataTrack", 50);
 
 } // namespace
 

@@ -12,11 +12,13 @@
 #include "engine/maccessor.h"
 #include "engine/mcontentwalk.h"
 #include "engine/mdatanode.h"
+#include "engine/mfolderdatatrack.h"
 #include "engine/mfoldereditmethods.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mtraversaltask.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "storage/fcomponentregistry.h"
 
 #include <vector>
@@ -37,6 +39,18 @@ CmObject* createFolderComponent(CmObject* context, FComponentDescription*)
 bool registerAtStartUp() { return MFolderTrack::registerTrackClass(); }
 
 const OneTimeProcedure gRegisterTrackClass(true, &registerAtStartUp, "MFolderTrack", 50);
+
+// The folder kind's track constructor, and the folder-data preference where there is a
+// preference manager.
+bool registerConstructorAtStartUp()
+{
+    registerTrackEventConstructor(new MFolderTrackConstructor);
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        MFolderDataTrack::addDataModePreference(*manager);
+    return true;
+}
+
+const OneTimeProcedure gRegisterConstructor(true, &registerConstructorAtStartUp, "MFolderTrackConstructor", 50);
 
 } // namespace
 
@@ -317,6 +331,19 @@ int32_t getFolderDepth(const MEvent* event)
         depth += getFolderDepth(owner);
     }
     return depth;
+}
+
+bool MFolderTrackConstructor::canCreate(FUnknown* source, MRoot*)
+{
+    CmObject* object = source ? toCmObject(source) : nullptr;
+    return object && object->isTypeOf("MFolderDataEvent", true);
+}
+
+MTrackEvent* MFolderTrackConstructor::create(FUnknown* source, MRoot* root)
+{
+    if (!canCreate(source, root))
+        return nullptr;
+    return new MFolderTrack(root, ConstString(UTranslator::translateText(u"Folder")));
 }
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/mtrackevent.h"
+#include "engine/mtrackeventconstructor.h"
 
 namespace vorn {
 
@@ -99,5 +100,14 @@ private:
 
 // The folder levels above an event, for indentation: 1 for each folder track above it.
 int32_t getFolderDepth(const MEvent* event);
+
+// Makes a folder track named "Folder" for a folder data event (dropped on the track list or
+// pasted where no folder is). Registered at start-up by "MFolderTrackConstructor". GUI thread.
+class MFolderTrackConstructor : public MTrackEventConstructor
+{
+public:
+    MTrackEvent* create(FUnknown* source, MRoot* root) override;
+    bool canCreate(FUnknown* source, MRoot* root) override;
+};
 
 } // namespace vorn

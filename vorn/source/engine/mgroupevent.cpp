@@ -2,6 +2,7 @@
 #include "engine/mgroupevent.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "engine/maccessor.h"
 #include "engine/mtracklist.h"
 #include "engine/mtrackevent.h"
@@ -51,6 +52,40 @@ void MGroupEvent::setLength(double length)
     collectTracks(tracks, true);
     for (MTrackEvent* track : tracks)
         track->setLength(length);
+}
+
+void MGroupEvent::setRoot(MRoot* root)
+{
+    MPartEvent::setRoot(root);
+    for (MVirtualGroupEvent* group : groups_)
+        group->setRoot(root);
+}
+
+bool MGroupEvent::store(FAttributes& attributes) const
+{
+    MPartEvent::store(attributes);
+    for (MVirtualGroupEvent* group : groups_)
+        attributes.addObject("Virtual Groups", group, false);
+    return true;
+}
+
+bool MGroupEvent::restore(const FAttributes& attributes)
+{
+    if (!MPartEvent::restore(attributes))
+        return false;
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Virtual Groups");
+    const int32_t count = source.getListCount("Virtual Groups");
+    std::vector<IPtr<CmObject>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        read.push_back(IPtr<CmObject>::adopt(source.getNextObject("Virtual Groups", "MVirtualGroupEvent")));
+        if (!read.back())
+            return false;
+    }
+    clearVirtualGroups();
+    for (const IPtr<CmObject>& group : read)
+        addVirtualGroup(static_cast<MVirtualGroupEvent*>(group.get()));
+    return true;
 }
 
 MGroupEvent::~MGroupEvent()

@@ -32,6 +32,15 @@ public:
     void collectTracks(std::vector<MTrackEvent*>& out, bool recursive) const;
     // The group's length and the length of every track in it, nested ones included.
     void setLength(double length) override;
+    // The tree and the virtual groups get the root.
+    void setRoot(MRoot* root) override;
+
+    // The part's values and "Virtual Groups", the listed groups as objects.
+    bool store(FAttributes& attributes) const override;
+    // The part's values; the stored groups replace the listed ones and flag their members. A
+    // stored entry that is no group, or a group that cannot be restored, refuses the whole
+    // event and keeps the listed groups.
+    bool restore(const FAttributes& attributes) override;
 
     // The virtual groups kept here, each held with a reference. GUI thread.
     // A new empty group of that name, attached to this group's root and listed.

@@ -126,6 +126,7 @@ bool MRemoveCommand::doAction()
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
+    index_ = accessor->indexOf(event_);
     if (accessor->remove(event_)) {
         event_->invalidateNodes();
     } else {
@@ -144,8 +145,9 @@ bool MRemoveCommand::undoAction()
     if (!accessor)
         return false;
     accessor->add(event_);
-    event_->invalidateNodes();
     accessor->release();
+    node_->putBack(event_, index_);
+    event_->invalidateNodes();
     if (!hasCommandFlag(kNoActivation) && isInActiveProject(node_))
         event_->activate();
     return true;

@@ -58,6 +58,8 @@ public:
     CmObject* clone() const override { return new MRemoveCommand(*this); }
     // An event that is not in the list is no failure: state 3, and the command owns nothing.
     bool doAction() override;
+    // The event goes back to the list, at the place it had where the list keeps its events in
+    // the order they were given.
     bool undoAction() override;
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
@@ -70,6 +72,7 @@ protected:
 private:
     MEvent* event_ = nullptr;
     MDataNode* node_ = nullptr;
+    int32_t index_ = -1;
 };
 
 // Whether the node belongs to the active project: events entering or leaving it are activated

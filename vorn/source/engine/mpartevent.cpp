@@ -231,7 +231,7 @@ CmObject* createPartSelectionController(CmObject* object, CmObject* context)
     return controller;
 }
 
-const OneTimeProcedure gRegisterControllers(true, &MPartEvent::registerControllers, "MPartEvent", 50);
+const OneTimeProcedure gRegisterControllers(true, &MPartEvent::registerControllers, "MPartController", 50);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // MRoot: length, track names, the project's lock and its queue of changed nodes.
 #include "engine/mroot.h"
 
+#include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/iupdatehandler.h"
@@ -25,9 +26,11 @@
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace vorn {
@@ -50,6 +53,66 @@ MRoot::MRoot()
     savedUndoPosition_ = processor_->getCurrent();
     processor_->setHook(this);
     FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
+    IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+    IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    setTempoTrackEvent(tempo.get());
+    setSignatureTrackEvent(signature.get());
+}
+
+void MRoot::setTempoTrack(ITempoTrack* track)
+{
+    if (tempoEvent_ && track != static_cast<ITempoTrack*>(tempoEvent_)) {
+        tempoEvent_->setRoot(nullptr);
+        static_cast<MTrackEvent*>(tempoEvent_)->release();
+        tempoEvent_ = nullptr;
+    }
+    tempoTrack_ = track;
+}
+
+void MRoot::setSignatureTrack(ISignatureTrack* track)
+{
+    if (signatureEvent_ && track != static_cast<ISignatureTrack*>(signatureEvent_)) {
+        signatureEvent_->setRoot(nullptr);
+        static_cast<MTrackEvent*>(signatureEvent_)->release();
+        signatureEvent_ = nullptr;
+    }
+    signatureTrack_ = track;
+}
+
+void MRoot::setTempoTrackEvent(MTempoTrackEvent* track)
+{
+    if (!track || track == tempoEvent_)
+        return;
+    static_cast<MTrackEvent*>(track)->addRef();
+    setTempoTrack(track);
+    tempoEvent_ = track;
+    track->setRoot(this);
+}
+
+void MRoot::setSignatureTrackEvent(MSignatureTrackEvent* track)
+{
+    if (!track || track == signatureEvent_)
+        return;
+    static_cast<MTrackEvent*>(track)->addRef();
+    setSignatureTrack(track);
+    signatureEvent_ = track;
+    track->setRoot(this);
+}
+
+std::vector<MTrackEvent*> MRoot::getGlobalTracks() const
+{
+    std::vector<MTrackEvent*> tracks;
+    if (tempoEvent_)
+        tracks.push_back(tempoEvent_);
+    if (signatureEvent_)
+        tracks.push_back(signatureEvent_);
+    return tracks;
+}
+
+void MRoot::releaseGlobalTracks()
+{
+    setTempoTrack(nullptr);
+    setSignatureTrack(nullptr);
 }
 
 MRoot::~MRoot()
@@ -63,6 +126,7 @@ MRoot::~MRoot()
     processor_->setHook(nullptr);
     processor_->release();
     clearVirtualGroups();
+    releaseGlobalTracks();
     // The queued nodes go with the updater, before the tree loses its root.
     updater_->release();
     updater_ = nullptr;
@@ -236,32 +300,43 @@ int32_t MRoot::assignEventID(MEvent* event)
 
 namespace {
 
-bool treeHolds(const MEvent* container, const MEvent* wanted)
+// Calls visit for every event in the container's tree (what tracks hold, their automation
+// tracks and what those hold) until visit answers true; whether it did.
+bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit);
+
+bool visitTree(const MEvent* container, const std::function<bool(const MEvent*)>& visit)
 {
-    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
+    if (visitNode(container->getListNode(), visit))
+        return true;
+    return container->isTrack() && container->isTypeOf("MTrackEvent", true) &&
+           visitNode(static_cast<const MTrackEvent*>(container)->getAutomationNode(), visit);
+}
+
+bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit)
+{
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kUnlocked) : nullptr;
     if (!accessor)
         return false;
-    bool found = false;
+    bool stopped = false;
     while (MEvent* event = accessor->next()) {
-        if (event == wanted || treeHolds(event, wanted)) {
-            found = true;
+        if (visit(event) || visitTree(event, visit)) {
+            stopped = true;
             break;
         }
     }
     accessor->release();
-    return found;
+    return stopped;
 }
 
-void collectTree(const MEvent* container, std::vector<const MEvent*>& out)
+// The same over the whole project: the root's tree, then each global track and its tree.
+bool visitProject(const MRoot& root, const std::function<bool(const MEvent*)>& visit)
 {
-    MAccessor* accessor = container->newAccessor(MAccessor::kUnlocked);
-    if (!accessor)
-        return;
-    while (MEvent* event = accessor->next()) {
-        out.push_back(event);
-        collectTree(event, out);
-    }
-    accessor->release();
+    if (visitTree(&root, visit))
+        return true;
+    for (MTrackEvent* global : root.getGlobalTracks())
+        if (!global->getParentNode() && (visit(global) || visitTree(global, visit)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -271,7 +346,8 @@ MEvent* MRoot::findEventByID(int32_t id, bool verify) const
     for (const auto& entry : eventIds_) {
         if (entry.first != id)
             continue;
-        if (verify && !treeHolds(this, entry.second.get()))
+        const MEvent* event = entry.second.get();
+        if (verify && !visitProject(*this, [event](const MEvent* e) { return e == event; }))
             return nullptr;
         return entry.second.get();
     }
@@ -283,7 +359,10 @@ void MRoot::verifyEventIDs()
     if (eventIds_.empty())
         return;
     std::vector<const MEvent*> inTree;
-    collectTree(this, inTree);
+    visitProject(*this, [&inTree](const MEvent* e) {
+        inTree.push_back(e);
+        return false;
+    });
     std::sort(inTree.begin(), inTree.end());
     for (size_t i = eventIds_.size(); i-- > 0;)
         if (!std::binary_search(inTree.begin(), inTree.end(), eventIds_[i].second.get()))
@@ -606,6 +685,8 @@ bool MRoot::store(FAttributes& attributes) const
     FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
     lock.lockRead();
     MGroupEvent::store(attributes);
+    attributes.setOptionalObject("Tempo Track", static_cast<MTrackEvent*>(tempoEvent_), false);
+    attributes.setOptionalObject("Signature Track", static_cast<MTrackEvent*>(signatureEvent_), false);
     if (!MStoreOptions::test(MStoreOptions::kOmitEventIds)) {
         const_cast<MRoot*>(this)->verifyEventIDs();
         for (const auto& entry : eventIds_) {
@@ -625,6 +706,18 @@ bool MRoot::restore(const FAttributes& attributes)
     // the root without the node everything hangs on.
     if (!attributes.hasAttribute("Node") || !MGroupEvent::restore(attributes))
         return false;
+    // A global track that is stored but cannot be made is damage; one not stored is new.
+    IPtr<CmObject> tempo = IPtr<CmObject>::adopt(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
+    IPtr<CmObject> signature = IPtr<CmObject>::adopt(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
+    if ((!tempo && attributes.hasAttribute("Tempo Track")) || (!signature && attributes.hasAttribute("Signature Track")))
+        return false;
+    IPtr<MTempoTrackEvent> tempoTrack = tempo ? IPtr<MTempoTrackEvent>(static_cast<MTempoTrackEvent*>(static_cast<MTrackEvent*>(tempo.get())))
+                                              : IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+    IPtr<MSignatureTrackEvent> signatureTrack =
+        signature ? IPtr<MSignatureTrackEvent>(static_cast<MSignatureTrackEvent*>(static_cast<MTrackEvent*>(signature.get())))
+                  : IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    setTempoTrackEvent(tempoTrack.get());
+    setSignatureTrackEvent(signatureTrack.get());
     eventIds_.clear();
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Event IDs");

@@ -21,6 +21,8 @@ class MDataNode;
 class MEditContext;
 class MMacroCommand;
 class MRootUpdater;
+class MSignatureTrackEvent;
+class MTempoTrackEvent;
 class MTrackEvent;
 class MTransferMatrix;
 
@@ -61,11 +63,14 @@ public:
     // Numbers the mixer order, then activates the tree.
     bool activate() override;
 
-    // The group event's values and the table of event identifiers as "Event IDs" (left out
-    // while the store options say so). Under the read side of the project's lock. GUI thread.
+    // The group event's values, "Tempo Track" and "Signature Track" (the global track events),
+    // and the table of event identifiers as "Event IDs" (left out while the store options say
+    // so). Under the read side of the project's lock. GUI thread.
     bool store(FAttributes& attributes) const override;
-    // The group event's values and the identifier table; then the tree gets the root, the
-    // mixer is numbered, and the project is not modified.
+    // The group event's values, the global tracks (new ones at 120 and 4/4 when none are
+    // stored; a stored one that cannot be made refuses the project) and the identifier table;
+    // then the tree and the global tracks get the root, the mixer is numbered, and the project
+    // is not modified.
     bool restore(const FAttributes& attributes) override;
     // The project as an attribute document with the element "Project".
     bool writeDocument(FStream& stream) const;
@@ -73,12 +78,23 @@ public:
     // error when the document is damaged or truncated: nothing of it is restored then.
     static MRoot* readDocument(FStream& stream, String& error);
 
-    // The project's tempo and signature maps, through which its contexts count musical time;
-    // null until given. The root holds a reference to each. GUI thread.
-    void setTempoTrack(ITempoTrack* track) { tempoTrack_ = track; }
-    void setSignatureTrack(ISignatureTrack* track) { signatureTrack_ = track; }
+    // The project's tempo and signature maps, through which its contexts count musical time.
+    // A new project has its tempo and signature track events at 120 and 4/4. A map that is no
+    // track event of the project replaces it for conversions, and the project then stores no
+    // such track. The root holds a reference to each. GUI thread.
+    void setTempoTrack(ITempoTrack* track);
+    void setSignatureTrack(ISignatureTrack* track);
     ITempoTrack* getTempoTrack() const { return tempoTrack_.get(); }
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_.get(); }
+    // The project's tempo and signature track events: global tracks that live in no track list,
+    // get the root, and are the project's maps; null only after a map that is none was set.
+    // Setting null keeps the track. GUI thread.
+    void setTempoTrackEvent(MTempoTrackEvent* track);
+    void setSignatureTrackEvent(MSignatureTrackEvent* track);
+    MTempoTrackEvent* getTempoTrackEvent() const { return tempoEvent_; }
+    MSignatureTrackEvent* getSignatureTrackEvent() const { return signatureEvent_; }
+    // The global track events (tempo, then signature) that the project has.
+    std::vector<MTrackEvent*> getGlobalTracks() const;
 
     // The edit context of the event's content (the root's for null), with one reference for the
     // caller: a listed one when there is one, else a chain of new ones from the root's context
@@ -222,8 +238,13 @@ private:
     void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
 
     GActionProcessor* processor_;
+    // Releases the global tracks, detached from the root.
+    void releaseGlobalTracks();
+
     IPtr<ITempoTrack> tempoTrack_;
     IPtr<ISignatureTrack> signatureTrack_;
+    MTempoTrackEvent* tempoEvent_ = nullptr;
+    MSignatureTrackEvent* signatureEvent_ = nullptr;
     const void* savedUndoPosition_ = nullptr;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;

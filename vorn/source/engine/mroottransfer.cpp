@@ -21,11 +21,15 @@ namespace vorn {
 
 namespace {
 
-// The project's tracks for both operations: the events of the root's list in list order,
-// folders included but not their contents.
+// The project's tracks for both operations: the global tracks that the track list does not
+// show, then the events of the root's list in list order, folders included but not their
+// contents.
 std::vector<MEvent*> topLevelTracks(const MRoot& root)
 {
     std::vector<MEvent*> tracks;
+    for (MTrackEvent* global : root.getGlobalTracks())
+        if (!global->getParentNode())
+            tracks.push_back(global);
     MListNode* node = root.getListNode();
     for (int32_t i = 0; node && i < node->countEvents(); ++i)
         tracks.push_back(node->eventAt(i));
@@ -129,6 +133,9 @@ struct MatrixPaste
 void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
 {
     std::vector<MTrackEvent*> all;
+    for (MTrackEvent* global : paste.root.getGlobalTracks())
+        if (!global->getParentNode())
+            all.push_back(global);
     paste.root.collectTracks(all, true);
     std::vector<std::pair<std::string, std::vector<MTrackEvent*>>> destinations;
     auto groupOf = [&destinations](const char* kind) -> std::vector<MTrackEvent*>* {
@@ -166,6 +173,46 @@ void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
         } else if (!paste.selectedOnly()) {
             paste.createAndPaste(*transfer);
         }
+    }
+}
+
+// Matching in order, into a project whose track list is empty: each transfer track takes the
+// next of the project's tracks (its global tracks) when that is of its class, else the first
+// unused one of its class (of its name first); without one its track is made. The selection
+// plays no part.
+void pasteInOrder(MatrixPaste& paste, const std::vector<MEvent*>& destinations,
+                  const std::vector<MTransferTrack*>& transfers)
+{
+    std::vector<bool> used(destinations.size(), false);
+    size_t next = 0;
+    for (MTransferTrack* transfer : transfers) {
+        const size_t walked = next < destinations.size() ? next++ : destinations.size();
+        size_t found = destinations.size();
+        if (walked < destinations.size() && destinations[walked]->isTrack()) {
+            if (!used[walked] && isTrackOf(destinations[walked], *transfer)) {
+                found = walked;
+            } else {
+                for (size_t i = 0; i < destinations.size(); ++i) {
+                    if (used[i] || !isTrackOf(destinations[i], *transfer))
+                        continue;
+                    if (found == destinations.size())
+                        found = i;
+                    if (destinations[i]->getName() == transfer->getName()) {
+                        found = i;
+                        break;
+                    }
+                }
+            }
+        }
+        if (found == destinations.size()) {
+            paste.createAndPaste(*transfer);
+            continue;
+        }
+        used[found] = true;
+        auto* track = static_cast<MTrackEvent*>(destinations[found]);
+        const MContext trackContext(*paste.context, track);
+        track->getEditMethods().pasteRange(paste.preparer, trackContext, transfer, paste.range, paste.flags,
+                                           paste.copyMode, &paste.linkMap);
     }
 }
 
@@ -228,11 +275,10 @@ bool MRoot::insertTransferMatrix(MMacroCommand* macro, MTransferMatrix* matrix, 
     if (!destinations.empty() && pairsExactly(destinations, transfers)) {
         for (size_t i = 0; i < transfers.size(); ++i)
             paste.pasteInto(static_cast<MTrackEvent*>(destinations[i]), *transfers[i], 0);
-    } else if (!destinations.empty()) {
+    } else if (getListNode() && getListNode()->countEvents() > 0) {
         pasteByKind(paste, *matrix);
     } else {
-        for (MTransferTrack* transfer : transfers)
-            paste.createAndPaste(*transfer);
+        pasteInOrder(paste, destinations, transfers);
     }
     return true;
 }

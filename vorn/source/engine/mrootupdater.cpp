@@ -15,6 +15,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -240,16 +241,42 @@ void MRootUpdater::processUpdates(MRoot* root)
     const uint32_t rootMask = rootNode ? rootNode->getPending() : 0;
     treeLock.unlockRead();
 
-    for (size_t i = 0; i < done.size(); ++i)
-        done.at(i)->applyUpdate();
-    MEditContext::refreshContextsOf(root, false);
+    bool tempoChanged = false;
+    bool signatureChanged = false;
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
+    for (size_t i = 0; i < done.size(); ++i) {
+        MDataNode* node = done.at(i);
+        const uint32_t mask = node->getPending();
+        if (tempo && node == tempo->getListNode() && (mask & MDataNode::kModified))
+            tempoChanged = true;
+        if (signature && node == signature->getListNode() && (mask & MDataNode::kModified))
+            signatureChanged = true;
+        node->applyUpdate();
+    }
+    MEditContext::refreshContextsOf(root, tempoChanged);
+    if (tempoChanged) {
+        // Folders and tracks that count ticks hear of the new tempo; their playback is redone.
+        std::vector<MTrackEvent*> tracks;
+        root->collectTracks(tracks, true);
+        for (MTrackEvent* track : tracks) {
+            MListNode* content = track->getListNode();
+            if (!track->isFolder() && !(content && content->getDomain().isMusical()))
+                continue;
+            track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
+            if (std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
+                invalidated.emplace_back(track);
+        }
+    }
     if (!bulk)
         for (const IPtr<MTrackEvent>& track : invalidated)
             track->invalidatePlayback();
     if (rootMask & MDataNode::kEventsAddedOrRemoved)
         root->updateMixerOrder();
-    if (rootMask != 0)
+    if (rootMask != 0 || tempoChanged || signatureChanged)
         root->changed(kMsgChanged);
+    if (tempoChanged || signatureChanged)
+        root->markModified();
     if (IUpdateHandler* hub = FObject::getUpdateHandler())
         for (size_t i = 0; i < done.size(); ++i)
             hub->triggerUpdates(static_cast<IDependent*>(done.at(i)), kMsgChanged);

@@ -290,6 +290,8 @@ bool MTrackEvent::store(FAttributes& attributes) const
         attributes.setInt("Height", height_);
     if (delay_ != 0.0)
         attributes.setFloat("Delay", delay_);
+    if (automation_)
+        attributes.setObject("Automation", static_cast<MTrackList*>(automation_), false);
     return true;
 }
 
@@ -315,6 +317,14 @@ bool MTrackEvent::restore(const FAttributes& attributes)
     double delay = 0.0;
     attributes.getDouble("Delay", delay);
     delay_ = delay;
+    if (!automation_ && attributes.hasAttribute("Automation")) {
+        // A stored node that cannot be made is damage: the track's automation would be lost.
+        IPtr<CmObject> node = IPtr<CmObject>::adopt(attributes.getObject("Automation", "MAutomationNode"));
+        if (!node)
+            return false;
+        setAutomationNode(static_cast<MAutomationNode*>(static_cast<MTrackList*>(node.get())));
+        automation_->setRoot(getRoot());
+    }
     if (isMuted())
         track_->setMuted(true);
     return true;

@@ -125,10 +125,12 @@ public:
     // lock, GUI thread.
     virtual void processUpdate(MDataNode* node);
 
-    // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0.
+    // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,
+    // "Automation" (the automation node) when there is one.
     bool store(FAttributes& attributes) const override;
-    // False without an implementation and without a stored one; a height not stored is the
-    // default.
+    // False without an implementation and without a stored one, and when a stored automation
+    // node cannot be made; a height not stored is the default. A track that has an automation
+    // node keeps it.
     bool restore(const FAttributes& attributes) override;
 
     // The track's own loop; every track event has one (a copy a new one of its own).

@@ -3,6 +3,9 @@
 #include "engine/mvirtualgroup.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -78,12 +81,58 @@ bool MVirtualGroup::writeBinary(CmStreamContext& archive) const
     return MDataNode::writeBinary(archive) && members_.writeBinary(archive);
 }
 
+void MVirtualGroup::putBack(MEvent* event, int32_t index)
+{
+    const int32_t at = members_.indexOfObject(event);
+    if (at < 0 || index < 0 || index >= members_.count() || at == index)
+        return;
+    IPtr<MEvent> held(event);
+    members_.removeAt(at);
+    members_.insertAt(index, event);
+}
+
+void MVirtualGroup::removeAllMembers()
+{
+    while (members_.count() > 0)
+        removeMember(static_cast<MEvent*>(members_.at(0)));
+}
+
+bool MVirtualGroup::store(FAttributes& attributes) const
+{
+    MDataNode::store(attributes);
+    for (int32_t i = 0; i < members_.count(); ++i)
+        attributes.addObject("Members", members_.at(i), false);
+    return true;
+}
+
+bool MVirtualGroup::restore(const FAttributes& attributes)
+{
+    if (!MDataNode::restore(attributes))
+        return false;
+    removeAllMembers();
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("Members");
+    const int32_t count = source.getListCount("Members");
+    std::vector<IPtr<CmObject>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        read.push_back(IPtr<CmObject>::adopt(source.getNextObject("Members", "MEvent")));
+        if (!read.back())
+            return false;
+    }
+    for (const IPtr<CmObject>& member : read) {
+        if (!addMember(static_cast<MEvent*>(member.get()))) {
+            removeAllMembers();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool MVirtualGroup::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    while (members_.count() > 0)
-        removeMember(static_cast<MEvent*>(members_.at(0)));
+    removeAllMembers();
     bool read = members_.readBinary(archive);
     for (int32_t i = 0; read && i < members_.count(); ++i) {
         CmObject* member = members_.at(i);
@@ -130,6 +179,20 @@ bool MVirtualGroupEvent::setGroup(MVirtualGroup* group)
     group_->release();
     group_ = group;
     return true;
+}
+
+bool MVirtualGroupEvent::store(FAttributes& attributes) const
+{
+    MEvent::store(attributes);
+    return attributes.setObject("Group", group_, false);
+}
+
+bool MVirtualGroupEvent::restore(const FAttributes& attributes)
+{
+    if (!MEvent::restore(attributes))
+        return false;
+    IPtr<CmObject> group = IPtr<CmObject>::adopt(attributes.getObject("Group", "MVirtualGroup"));
+    return setGroup(static_cast<MVirtualGroup*>(group.get()));
 }
 
 MEvent* MVirtualGroupEvent::copy(int32_t mode) const

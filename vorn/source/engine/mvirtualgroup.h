@@ -31,17 +31,26 @@ public:
     // False for null or a non-member; else removes it and clears its in-group flag.
     bool removeMember(MEvent* event);
     bool containsMember(const MEvent* event) const;
+    // Moves the member to the index (members keep the order they were added in).
+    void putBack(MEvent* event, int32_t index) override;
 
     // The data node's form, then the members as the list writes them (shared object records).
     // Reading flags every member read as grouped; a member that is no event refuses the group,
     // which is then left without members.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
+    // The data node's values and "Members", the members as objects (references to the events
+    // stored in the tree). Restoring replaces the members; an entry that is no event, or an
+    // event that is in a group already, refuses the group, which is then left without members.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
 
 protected:
     ~MVirtualGroup() override;
 
 private:
+    void removeAllMembers();
+
     CmLinkedList members_;
 
     friend class MVNodeAccessor;
@@ -67,6 +76,10 @@ public:
     // The group's form alone.
     bool writeBinary(CmStreamContext& archive) const override { return group_->writeBinary(archive); }
     bool readBinary(CmStreamContext& archive) override { return group_->readBinary(archive); }
+    // The event's values and "Group", the group object.
+    bool store(FAttributes& attributes) const override;
+    // False when "Group" is missing or no group: the event keeps its own group then.
+    bool restore(const FAttributes& attributes) override;
     void setStart(double) override {}
     double getStart() const override { return 0.0; }
     void setLength(double) override {}

@@ -4,6 +4,7 @@
 
 #include "collect/cmlinkedlist.h"
 #include "engine/mproject.h"
+#include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -228,6 +229,30 @@ TEST(MInsertCommand, AFailedInsertReleasesTheEventItWasHanded)
     EXPECT_FALSE(command->executeAsAction(u"Insert", project.root.get()));
     command->release();
     EXPECT_EQ(destroyed, 1);
+}
+
+// A group keeps its members in the order they were added: undoing the removal of any member
+// gives it back its place, and the stored project is as before.
+TEST(MRemoveCommand, UndoGivesAGroupMemberItsPlaceBack)
+{
+    for (int32_t removed = 0; removed < 3; ++removed) {
+        SCOPED_TRACE(removed);
+        SmallProject project({0.0, 1.0, 2.0});
+        MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+        for (int32_t i : {2, 0, 1})
+            ASSERT_TRUE(group->getGroup()->addMember(project.eventAt(i)));
+        const std::string before = storedProject(project.root.get());
+        MEvent* member = group->getGroup()->eventAt(removed);
+        auto* command = new MRemoveCommand(member, group->getGroup());
+        ASSERT_TRUE(command->executeAsAction(u"Ungroup", project.root.get()));
+        command->release();
+        EXPECT_FALSE(group->getGroup()->containsMember(member));
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(group->getGroup()->eventAt(removed), member);
+        EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+    }
 }
 
 TEST(MInsertCommand, NumberedNameIsGivenOnceBeforeTheFirstDo)

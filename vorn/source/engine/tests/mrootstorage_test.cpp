@@ -2,13 +2,16 @@
 // event identifiers and is not modified; damaged and truncated documents are refused whole.
 #include "engine/mroot.h"
 
+#include "automation/mautomationnode.h"
 #include "collect/fmemorystream.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
+#include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,9 @@ namespace {
 constexpr uint32_t kIdTrackList = eventAttributeId("TLID");
 
 // Two MIDI tracks with parts and notes, one of them inside a folder, and identifiers for a
-// track and a note.
+// track and a note. The first track has automation (a shown curve of parameter 7 and a hidden
+// one of parameter 9 holding an event), and a virtual group ties a note to the second track's
+// part.
 struct StorageTest : ::testing::Test
 {
     void SetUp() override
@@ -43,7 +48,24 @@ struct StorageTest : ::testing::Test
         auto* violin = new MMidiTrackEvent(ConstString("Violin"));
         ASSERT_TRUE(folder->getListNode()->addEvent(violin));
         violin->setMuted(true);
-        ASSERT_TRUE(violin->getListNode()->addEvent(new MMidiPartEvent(4.0, 2.0)));
+        auto* violinPart = new MMidiPartEvent(4.0, 2.0);
+        ASSERT_TRUE(violin->getListNode()->addEvent(violinPart));
+        IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        piano->setAutomationNode(automation.get());
+        automation->setNodeFlag(MAutomationNode::kShowsAutomation, true);
+        for (int32_t parameter : {7, 9}) {
+            IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+            IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+            auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+            curve->setName(ConstString(parameter == 7 ? "Volume" : "Pan"));
+            curve->setParameter(parameter);
+            curve->setShown(parameter == 7);
+            ASSERT_TRUE(automation->addEvent(curve));
+        }
+        ASSERT_TRUE(automation->eventAt(1)->getListNode()->addEvent(new MNoteEvent(5.0, 1.0, 62)));
+        MVirtualGroupEvent* group = root->createVirtualGroup(ConstString("Tied"));
+        ASSERT_TRUE(group->getGroup()->addMember(note));
+        ASSERT_TRUE(group->getGroup()->addMember(violinPart));
         root->setRoot(root.get());
         trackId = root->assignEventID(piano);
         noteId = root->assignEventID(note);
@@ -118,6 +140,80 @@ TEST_F(StorageTest, TheReadTreeIsWholeAndAttachedToItsRoot)
     EXPECT_EQ(piano->getTrack()->getMixerIndex(), 1);
 }
 
+TEST_F(StorageTest, TheTracksAutomationIsReadBack)
+{
+    String error;
+    IPtr<MRoot> back = read(written(root.get()), error);
+    ASSERT_TRUE(back) << error.text8();
+    auto* piano = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    MAutomationNode* automation = piano->getAutomationNode();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_TRUE(automation->isAutomationShown());
+    EXPECT_EQ(automation->getRoot(), back.get());
+    ASSERT_EQ(automation->countEvents(), 2);
+    MAutomationTrackEvent* volume = automation->findTrack(7);
+    MAutomationTrackEvent* pan = automation->findTrack(9);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(volume->getName(), FString("Volume"));
+    EXPECT_TRUE(volume->isShown());
+    EXPECT_FALSE(pan->isShown());
+    EXPECT_EQ(automation->countShownTracks(), 1);
+    EXPECT_EQ(pan->getParentNode(), automation);
+    ASSERT_EQ(pan->getListNode()->countEvents(), 1);
+    EXPECT_EQ(pan->getListNode()->eventAt(0)->getStart(), 5.0);
+    EXPECT_EQ(pan->getListNode()->getRoot(), back.get());
+    auto* violin = static_cast<MTrackEvent*>(back->getListNode()->eventAt(1)->getListNode()->eventAt(0));
+    EXPECT_EQ(violin->getAutomationNode(), nullptr);
+}
+
+TEST_F(StorageTest, TheVirtualGroupsAreReadBackWithTheEventsOfTheTree)
+{
+    String error;
+    IPtr<MRoot> back = read(written(root.get()), error);
+    ASSERT_TRUE(back) << error.text8();
+    ASSERT_EQ(back->countVirtualGroups(), 1);
+    MEvent* readNote = back->findEventByID(noteId, true);
+    ASSERT_NE(readNote, nullptr);
+    auto* violin = static_cast<MTrackEvent*>(back->getListNode()->eventAt(1)->getListNode()->eventAt(0));
+    MEvent* violinPart = violin->getListNode()->eventAt(0);
+    MVirtualGroupEvent* group = back->findVirtualGroup(readNote);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getName(), FString("Tied"));
+    ASSERT_EQ(group->getGroup()->countEvents(), 2);
+    EXPECT_EQ(group->getGroup()->eventAt(0), readNote);
+    EXPECT_EQ(group->getGroup()->eventAt(1), violinPart);
+    EXPECT_TRUE(readNote->hasFlag(MEvent::kGrouped));
+    EXPECT_TRUE(violinPart->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(violin->hasFlag(MEvent::kGrouped));
+    EXPECT_EQ(group->getGroup()->getRoot(), back.get());
+}
+
+// Events outside the track lists are in the project too: identifiers of an automation track,
+// of an event inside it and of the tempo track are kept when the project is written.
+TEST_F(StorageTest, IdentifiersOfAutomationAndGlobalTracksAreKept)
+{
+    auto* piano = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+    MAutomationTrackEvent* pan = piano->getAutomationNode()->findTrack(9);
+    ASSERT_NE(pan, nullptr);
+    MEvent* point = pan->getListNode()->eventAt(0);
+    const int32_t panId = root->assignEventID(pan);
+    const int32_t pointId = root->assignEventID(point);
+    const int32_t tempoId = root->assignEventID(root->getTempoTrackEvent());
+    EXPECT_EQ(root->findEventByID(pointId, true), point);
+    EXPECT_EQ(root->findEventByID(tempoId, true), root->getTempoTrackEvent());
+    String error;
+    IPtr<MRoot> back = read(written(root.get()), error);
+    ASSERT_TRUE(back) << error.text8();
+    EXPECT_EQ(root->countEventIDs(), 5);
+    auto* readPiano = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    MAutomationTrackEvent* readPan = readPiano->getAutomationNode()->findTrack(9);
+    ASSERT_NE(readPan, nullptr);
+    EXPECT_EQ(back->findEventByID(panId, true), readPan);
+    EXPECT_EQ(back->findEventByID(pointId, true), readPan->getListNode()->eventAt(0));
+    EXPECT_EQ(back->findEventByID(tempoId, true), back->getTempoTrackEvent());
+}
+
 TEST_F(StorageTest, IdentifiersOfRemovedEventsAreNotWrittenAndCanBeLeftOut)
 {
     MDataNode* notes = note->getParentNode();
@@ -155,6 +251,10 @@ TEST_F(StorageTest, ADamagedDocumentIsRefusedWithAReason)
         {"<Project", "<Projekt"},
         {"MMidiPartEvent", "MMidiPart<vent"},
         {"\"Piano\"", "\"Pia"},
+        {"\"MAutomationNode\"", "\"MAutomationNodus\""},
+        {"\"MAutomationTrackEvent\"", "\"MAutomationTrackEvend\""},
+        {"\"MVirtualGroupEvent\"", "\"MVirtualGroupEvend\""},
+        {"\"MVirtualGroup\"", "\"MVirtualGrump\""},
     };
     for (const auto& damage : damages) {
         std::string damaged = document;

@@ -13,6 +13,7 @@
 #include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,55 @@ TEST(MRootTransfer, APasteIntoAnotherProjectCreatesMissingTracksInOrderWithTheir
     EXPECT_EQ(spansAt(destination, 0), (Spans{{5.0, 1.0}}));
     EXPECT_EQ(spansAt(destination, 2), (Spans{{4.0 * 960.0 + 960.0, 480.0}}));
     EXPECT_EQ(trackAt(destination, 2)->getListNode()->getDomain().getTempoTrack(), destination.tempo.get());
+}
+
+// Gives the project tempo and signature track events of its own, as every new project has.
+void addGlobalTracks(LeafProject& project)
+{
+    project.root->setTempoTrackEvent(IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent).get());
+    project.root->setSignatureTrackEvent(IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent).get());
+}
+
+TEST(MRootTransfer, TheGlobalTracksComeFirstAndPairWithTheDestinationsOwn)
+{
+    TrackConstructorScope constructors;
+    LeafProject source;
+    addGlobalTracks(source);
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    ASSERT_TRUE(matrix);
+    const std::vector<MTransferTrack*> transfers = linksOf<MTransferTrack>(matrix->getTracks());
+    ASSERT_EQ(transfers.size(), 3u);
+    const char* kinds[] = {"MTempoTrackEvent", "MSignatureTrackEvent", "LeafTrack"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(transfers[size_t(i)]->getSourceClass(), kinds[i]) << i;
+        EXPECT_EQ(transfers[size_t(i)]->getIndex(), i);
+    }
+
+    // Into the same project: paired in order, each into its own track.
+    pasteAndCheckUndo(source, matrix.get(), 20.0);
+    EXPECT_EQ(spansAt(source, 0), (Spans{{1.0, 1.0}, {21.0, 1.0}}));
+    EXPECT_EQ(source.root->getListNode()->countEvents(), 1);
+
+    // Into a project without tracks: the global tracks take their own, the track is made.
+    LeafProject destination;
+    addGlobalTracks(destination);
+    MTempoTrackEvent* tempo = destination.root->getTempoTrackEvent();
+    pasteAndCheckUndo(destination, matrix.get(), 4.0);
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 1);
+    EXPECT_TRUE(trackAt(destination, 0)->isA("LeafTrack"));
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{5.0, 1.0}}));
+    EXPECT_EQ(destination.root->getTempoTrackEvent(), tempo);
+    EXPECT_EQ(tempo->getParentNode(), nullptr);
+
+    // Matched by kind: the global tracks still take their own, no tempo track is made.
+    LeafProject other;
+    addGlobalTracks(other);
+    other.addTrack<test::OtherLeafTrack>("Pad");
+    pasteAndCheckUndo(other, matrix.get(), 0.0);
+    ASSERT_EQ(other.root->getListNode()->countEvents(), 2);
+    EXPECT_TRUE(trackAt(other, 1)->isA("LeafTrack"));
+    EXPECT_EQ(spansAt(other, 1), (Spans{{1.0, 1.0}}));
 }
 
 TEST(MRootTransfer, ATransferTrackWithoutEventsOrTemplateCreatesNoTrack)

@@ -2,8 +2,11 @@
 // track.
 #include "engine/mtrackeventconstructor.h"
 
+#include "engine/mfolderdatatrack.h"
+#include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
 #include "engine/mtrackevent.h"
+#include "engine/mtracklist.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,28 @@ TEST_F(ConstructorTest, TheRegistryOwnsItsConstructorsAndIgnoresNull)
     EXPECT_FALSE(unregisterTrackEventConstructor(registered.back()));
     registered.clear();
     EXPECT_EQ(countTrackEventConstructors(), before);
+}
+
+// The folder kind's constructor takes folder data events only and makes a folder track of the
+// project named "Folder", ready to hold tracks.
+TEST_F(ConstructorTest, AFolderDataEventGetsANewFolderTrack)
+{
+    auto* folders = new MFolderTrackConstructor;
+    registered.push_back(folders);
+    registerTrackEventConstructor(folders);
+    IPtr<MFolderDataEvent> data = IPtr<MFolderDataEvent>::adopt(new MFolderDataEvent);
+    IPtr<MTrackEvent> other = IPtr<MTrackEvent>::adopt(new MTrackEvent);
+    EXPECT_TRUE(canCreateTrackEventFor(static_cast<CmObject*>(data.get()), root.get()));
+    EXPECT_FALSE(canCreateTrackEventFor(static_cast<CmObject*>(other.get()), root.get()));
+    EXPECT_FALSE(folders->canCreate(nullptr, root.get()));
+    EXPECT_EQ(folders->create(static_cast<CmObject*>(other.get()), root.get()), nullptr);
+    IPtr<MTrackEvent> made = IPtr<MTrackEvent>::adopt(createTrackEventFor(static_cast<CmObject*>(data.get()), root.get()));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isA("MFolderTrack"));
+    EXPECT_EQ(made->getName(), FString("Folder"));
+    ASSERT_NE(made->getListNode(), nullptr);
+    EXPECT_TRUE(made->getListNode()->isA("MTrackList"));
+    EXPECT_NE(made->getTrack(), nullptr);
 }
 
 } // namespace

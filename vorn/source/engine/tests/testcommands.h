@@ -221,15 +221,23 @@ inline void expectUndoAndRedo(MRoot* root, const std::string& before, const std:
 }
 
 // The document with the object identifiers (addresses) numbered in order of appearance, so that
-// the documents of two equal projects compare equal.
+// the documents of two equal projects compare equal. An object list's entries that refer to an
+// object met before (written as that object's identifier) get its number too.
 inline std::string withNumberedIds(const std::string& document)
 {
     std::vector<std::string> seen;
     std::string result;
-    const std::string key = " ID=\"";
+    const std::string idKey = " ID=\"";
+    const std::string itemKey = "<item value=\"";
     size_t from = 0;
-    for (size_t at = document.find(key); at != std::string::npos; at = document.find(key, from)) {
-        size_t start = at + key.size();
+    for (;;) {
+        const size_t idAt = document.find(idKey, from);
+        const size_t itemAt = document.find(itemKey, from);
+        const bool isItem = itemAt < idAt;
+        const size_t at = isItem ? itemAt : idAt;
+        if (at == std::string::npos)
+            break;
+        size_t start = at + (isItem ? itemKey : idKey).size();
         size_t end = document.find('"', start);
         if (end == std::string::npos)
             break;
@@ -237,6 +245,11 @@ inline std::string withNumberedIds(const std::string& document)
         size_t number = 0;
         while (number < seen.size() && seen[number] != id)
             ++number;
+        if (number == seen.size() && isItem) {
+            result += document.substr(from, end - from);
+            from = end;
+            continue;
+        }
         if (number == seen.size())
             seen.push_back(id);
         result += document.substr(from, start - from) + std::to_string(number + 1);

@@ -1,0 +1,212 @@
+// Tests of the project's tempo and signature track events: the maps of a new project, their
+// stored form in the project, refused damage, and the tempo change the updater fans out.
+#include "tempobeat/mtempotrackevent.h"
+
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "engine/tests/testcommands.h"
+#include "gui/app/tests/controllertesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+// A track that counts what it hears from the project's tempo track.
+class ListeningTrack : public MTrackEvent
+{
+public:
+    ListeningTrack(MRoot* root, bool musical)
+    {
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        if (musical)
+            node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        setListNode(node.get());
+        setTrack(implementation.get());
+    }
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        if (changedObject == static_cast<CmObject*>(static_cast<MTrackEvent*>(heard)) && message == kMsgChanged)
+            ++tempoNotices;
+        MTrackEvent::onChanged(changedObject, message);
+    }
+    void invalidatePlayback() override { ++invalidations; }
+
+    MTempoTrackEvent* heard = nullptr;
+    int32_t tempoNotices = 0;
+    int32_t invalidations = 0;
+
+protected:
+    ~ListeningTrack() override = default;
+};
+
+std::string written(MRoot* root)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (!root->writeDocument(*stream))
+        return {};
+    return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+}
+
+IPtr<MRoot> read(const std::string& document)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(document.data(), int64_t(document.size()));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+}
+
+TEST(MTempoTrackEvent, ANewProjectCountsMusicalTimeAt120InFourFour)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(root->getTempoTrack(), static_cast<ITempoTrack*>(tempo));
+    EXPECT_EQ(root->getSignatureTrack(), static_cast<ISignatureTrack*>(signature));
+    EXPECT_DOUBLE_EQ(root->getTempoTrack()->secondsToTicks(1.5), 1440.0);
+    EXPECT_DOUBLE_EQ(root->getTempoTrack()->ticksToSeconds(960.0), 1.0);
+    BarInfo bar;
+    ASSERT_TRUE(root->getSignatureTrack()->barInfo(4000.0, bar));
+    EXPECT_EQ(bar.barIndex, 2);
+    EXPECT_EQ(bar.barStart, 3840);
+    EXPECT_EQ(root->getGlobalTracks(), (std::vector<MTrackEvent*>{tempo, signature}));
+    for (MTrackEvent* track : root->getGlobalTracks()) {
+        EXPECT_EQ(track->getRoot(), root.get());
+        EXPECT_EQ(track->getParentNode(), nullptr);
+        EXPECT_NE(track->getTrackFlags() & MTrackEvent::kNoMixerChannel, 0u);
+    }
+    EXPECT_EQ(root->getListNode()->countEvents(), 0);
+}
+
+TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
+    for (float bpm : {0.0f, -60.0f})
+        tempo->setFixedTempo(bpm);
+    EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
+    struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
+    for (const auto& r : refused)
+        signature->setSignature(r.numerator, r.denominator);
+    EXPECT_EQ(signature->getNumerator(), 4);
+    EXPECT_EQ(signature->getDenominator(), 4);
+    EXPECT_EQ(root->getTempoTrackEvent()->getListNode()->getPending(), 0u);
+}
+
+TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->getTempoTrackEvent()->setFixedTempo(90.0f);
+    root->getTempoTrackEvent()->setFixedTempoMode(true);
+    root->getSignatureTrackEvent()->setSignature(3, 8);
+    auto* track = new ListeningTrack(root.get(), true);
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    root->setRoot(root.get());
+    const std::string document = written(root.get());
+    ASSERT_FALSE(document.empty());
+
+    IPtr<MRoot> back = read(document);
+    ASSERT_TRUE(back);
+    ASSERT_NE(back->getTempoTrackEvent(), nullptr);
+    EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 90.0f);
+    EXPECT_TRUE(back->getTempoTrackEvent()->isFixedTempo());
+    EXPECT_EQ(back->getSignatureTrackEvent()->getNumerator(), 3);
+    EXPECT_EQ(back->getSignatureTrackEvent()->getDenominator(), 8);
+    EXPECT_EQ(back->getTempoTrackEvent()->getRoot(), back.get());
+    EXPECT_FALSE(back->isModified());
+    // The musical track counts through the read project's own tempo track.
+    const TTimeDomain& domain = back->getListNode()->eventAt(0)->getListNode()->getDomain();
+    ASSERT_TRUE(domain.isMusical());
+    EXPECT_EQ(domain.getTempoTrack(), back->getTempoTrack());
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(test::storedProject(root.get())));
+}
+
+TEST(MTempoTrackEvent, AProjectStoredWithoutGlobalTracksGetsNewOnes)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->setLength(30.0);
+    root->setTempoTrack(nullptr);
+    root->setSignatureTrack(nullptr);
+    EXPECT_EQ(root->getTempoTrackEvent(), nullptr);
+    const std::string document = written(root.get());
+    ASSERT_EQ(document.find("Tempo Track"), std::string::npos);
+    IPtr<MRoot> back = read(document);
+    ASSERT_TRUE(back);
+    ASSERT_NE(back->getTempoTrackEvent(), nullptr);
+    ASSERT_NE(back->getSignatureTrackEvent(), nullptr);
+    EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 120.0f);
+    EXPECT_EQ(back->getSignatureTrackEvent()->getNumerator(), 4);
+    EXPECT_DOUBLE_EQ(back->getTempoTrackEvent()->getLength(), 30.0);
+}
+
+TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    const std::string document = written(root.get());
+    struct { const char* from; const char* to; } damages[] = {
+        {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
+        {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
+        {"name=\"Tempo\" value=\"120\"", "name=\"Tempo\" value=\"0\""},
+        {"name=\"Denominator\" value=\"4\"", "name=\"Denominator\" value=\"0\""},
+    };
+    for (const auto& damage : damages) {
+        std::string damaged = document;
+        const size_t at = damaged.find(damage.from);
+        ASSERT_NE(at, std::string::npos) << damage.from;
+        damaged.replace(at, std::string(damage.from).size(), damage.to);
+        EXPECT_FALSE(read(damaged)) << damage.from;
+    }
+}
+
+// A project in the program, whose idle pass delivers the deferred changes.
+class GlobalTrackUpdateTest : public controllertest::ControllerTest
+{
+protected:
+    void idle() { controller().idle(false); }
+};
+
+TEST_F(GlobalTrackUpdateTest, ATempoChangeReachesTheMusicalTracksAndMarksTheProject)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    auto* musical = new ListeningTrack(root.get(), true);
+    auto* linear = new ListeningTrack(root.get(), false);
+    ASSERT_TRUE(root->getListNode()->addEvent(musical));
+    ASSERT_TRUE(root->getListNode()->addEvent(linear));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    idle();
+    musical->heard = linear->heard = root->getTempoTrackEvent();
+    musical->invalidations = linear->invalidations = 0;
+    root->markSaved();
+    ASSERT_FALSE(root->isModified());
+
+    root->getTempoTrackEvent()->setFixedTempo(140.0f);
+    EXPECT_EQ(root->countChangedNodes(), 1);
+    EXPECT_EQ(musical->tempoNotices, 0);
+    idle();
+    EXPECT_EQ(musical->tempoNotices, 1);
+    EXPECT_EQ(musical->invalidations, 1);
+    EXPECT_EQ(linear->tempoNotices, 0);
+    EXPECT_EQ(linear->invalidations, 0);
+    EXPECT_TRUE(root->isModified());
+    EXPECT_EQ(root->getTempoTrackEvent()->getListNode()->getPending(), 0u);
+
+    // A signature change marks the project but is no tempo change.
+    root->markSaved();
+    root->getSignatureTrackEvent()->setSignature(7, 8);
+    idle();
+    EXPECT_EQ(musical->tempoNotices, 1);
+    EXPECT_TRUE(root->isModified());
+}
+
+} // namespace
+} // namespace vorn

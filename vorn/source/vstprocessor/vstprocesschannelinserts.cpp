@@ -193,6 +193,9 @@ void VstProcessChannel::createFreezePatcher()
         anchor = slot->getPatcher();
     else
         anchor = insertAnchorFor(freezePosition_);
+    // A channel without an insert folder freezes where its inserts would begin.
+    if (!anchor && inputSplitterPatcher_)
+        anchor = getInsertAnchor();
     // Without an anchor the patcher stays unlinked.
     if (anchor)
         movePatcher(freezePatcher_, anchor, static_cast<VstOpPatcher*>(anchor->getNext()), false);

@@ -237,9 +237,12 @@ bool VstProcessSynth::process()
     busy_.store(true);
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
-    if (!instrument_ || !instrument_->isEnabled())
+    const bool enabled = instrument_ && instrument_->isEnabled();
+    if (enabled)
+        instrument_->process();
+    else if (!frozen_)
         return true;
-    instrument_->process();
+    // Frozen outputs keep playing their files while the instrument is off.
     for (VstOpOutputPatcher* output : connectedOutputs_)
         output->process();
     return true;

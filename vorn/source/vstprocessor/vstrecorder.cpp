@@ -145,25 +145,33 @@ int32_t VSTRecorder::countStreamedBuffers()
 
 void VSTRecorder::preload(int64_t position)
 {
-    // While the edit lock keeps disk streaming out the pass is skipped, never waited for: the
-    // holder may be joining this thread.
+    preloadPass(position, false);
+}
+
+void VSTRecorder::preloadPass(int64_t position, bool unlessLocked)
+{
+    // The preload thread skips a pass while another thread holds the disk lock, never waiting
+    // for it: the holder may be joining the thread.
     FLock& disk = getEditFLock();
-    if (!disk.tryLock())
+    if (!unlessLocked)
+        disk.lock();
+    else if (!disk.tryLock())
         return;
     FScopedLock guard(streamLock_);
     for (VSTTimeBuffer* buffer : streamed_) {
         const int32_t capacity = buffer->getCapacity();
         if (capacity <= 0 || buffer->getChannelCount() <= 0)
             continue;
-        // Half the ring ahead: the half behind the position keeps what the real-time thread may
-        // still be copying.
-        const int64_t ahead = position + capacity / 2;
-        buffer->refreshFromSource(position, ahead, false);
+        // The source plays its delay ahead of the position. Half the ring ahead: the half behind
+        // keeps what the real-time thread may still be copying.
+        const int64_t from = position + buffer->getSourceDelay();
+        const int64_t ahead = from + capacity / 2;
+        buffer->refreshFromSource(from, ahead, false);
         int64_t start = 0;
         int64_t end = 0;
         buffer->getRange(start, end);
-        if (start == end || position < start || position >= end)
-            buffer->request(position, ahead);
+        if (start == end || from < start || from >= end)
+            buffer->request(from, ahead);
         else if (end < ahead)
             buffer->request(end, ahead);
     }
@@ -202,7 +210,7 @@ void VSTRecorder::runPreloader()
         // while it runs, else where it will start.
         if (!offlineRendering_.load()) {
             VstProcessTimer* clock = VstProcessTimer::getInstance();
-            preload(clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition());
+            preloadPass(clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition(), true);
         }
         guard.lock();
         wake_.wait_for(guard, std::chrono::milliseconds(kPreloadPeriodMs), [this] { return quit_; });

@@ -84,10 +84,10 @@ public:
     bool isStreamed(const VSTTimeBuffer* buffer);
     int32_t countStreamedBuffers();
     // One preload pass at the play position (samples): each buffer is refreshed by its source,
-    // then made to hold the frames from the position to half its ring ahead, reading only what
-    // it lacks. Nothing while another thread holds the edit lock's disk lock; takes the
-    // streaming lock. The preload thread, or
-    // the thread that renders offline before each block. Never the real-time thread.
+    // then made to hold the frames from the position plus the source's delay to half its ring
+    // ahead, reading only what it lacks. Waits for the disk lock of the edit lock and takes the
+    // streaming lock. The thread that renders offline, before each block; never the real-time
+    // thread.
     void preload(int64_t position);
     bool isPreloadThreadRunning() const { return preloader_.joinable(); }
     // While set the preload thread rests: the offline render loads each block itself. Set by
@@ -104,6 +104,9 @@ private:
     void startPreloadThread();
     void stopPreloadThread();
     void runPreloader();
+    // The pass of preload; with unlessLocked it is skipped while another thread holds the disk
+    // lock (the preload thread's passes).
+    void preloadPass(int64_t position, bool unlessLocked);
 
     IVstRecorderCallback* callback_;
     FLock lock_;

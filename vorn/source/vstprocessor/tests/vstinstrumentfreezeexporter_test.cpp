@@ -11,6 +11,7 @@
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocesssynth.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "audio/streams/audiostream.h"
 #include "storage/fnpath.h"
@@ -138,6 +139,34 @@ TEST_F(VstInstrumentFreezeTest, TheConnectedOutputIsRenderedIntoItsFrozenFile)
     slot_->setFrozenStream(0, "");
     EXPECT_FALSE(unit->isFrozen());
     EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
+}
+
+TEST_F(VstInstrumentFreezeTest, AFrozenOutputPlaysItsFileWhenTheInstrumentIsOff)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    VstProcessSynth* unit = addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    VstOpFreezePlayer* player = VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0));
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
+
+    // The instrument is silent now: what sounds is the file.
+    effect_->setEnabled(false);
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(0);
+    root_->processPendingRestarts();
+    const auto endSample = int64_t(0.05 * kChannelRate);
+    std::vector<float> heard;
+    for (int64_t position = 0; position < endSample; position += testing::kChannelFrames) {
+        root_->processOffline();
+        const float* left = outputBus()->getOutputs(0)[0];
+        heard.insert(heard.end(), left, left + testing::kChannelFrames);
+    }
+    for (int64_t f = 0; f < endSample; ++f)
+        ASSERT_EQ(heard[size_t(f)], VstPlugTone::sampleAt(0, f)) << f;
+    root_->setOfflineMode(false);
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

@@ -1,8 +1,13 @@
 // Tests of VstOpFreezePlayer and the disk preloader: loading along playback slices, silence
 // outside the file, channel-count mismatches, refreshing after the slices change, relocating a
-// moved file, the older class names, storing, and the recorder's streamed buffers.
+// moved file, the older class names, storing, the recorder's streamed buffers, and frozen
+// channels in a graph with latencies.
 #include "vstprocessor/vstopfreezeplayer.h"
 
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vsttimebuffer.h"
 
@@ -380,6 +385,144 @@ TEST_F(VstOpFreezePlayerTest, ATemporaryFreezeFileGoesWithItsLastHolder)
         EXPECT_TRUE(std::filesystem::exists(path)) << "the player still holds it";
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Frozen channels in a graph whose paths have different latencies.
+class FrozenChannelGraphTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        folder_ = ::testing::TempDir() + "frozengraph_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        recorder_ = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    }
+    void TearDown() override
+    {
+        root_->setOfflineMode(false);
+        players_.clear();
+        ChannelGraphTest::TearDown();
+        recorder_ = nullptr;
+        std::filesystem::remove_all(folder_);
+    }
+
+    // A stereo file of 0.25 throughout (so the channels never fall silent and sleep) with an
+    // impulse of 1.25 at the frame.
+    std::string impulseFile(int64_t at, int64_t frames)
+    {
+        const std::string path = folder_ + "/impulse.wav";
+        SF_INFO info{};
+        info.samplerate = static_cast<int32_t>(testing::kChannelRate);
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        std::vector<float> data(static_cast<size_t>(frames * 2), 0.25f);
+        data[size_t(at * 2)] = 1.25f;
+        data[size_t(at * 2 + 1)] = 1.25f;
+        sf_writef_float(file, data.data(), frames);
+        sf_close(file);
+        return path;
+    }
+    // A channel with a delaying panner that plays the file frozen.
+    VstProcessChannel* frozenChannel(const std::string& path, int32_t latency)
+    {
+        panners_.push_back(IPtr<testing::DelayingPanner>::adopt(new testing::DelayingPanner(latency)));
+        VstProcessChannel* channel = addChannelFrom(testing::sine(1), panners_.back(), outputBus());
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(path)));
+        players_.push_back(IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get())));
+        channel->setFreezePlayer(players_.back());
+        return channel;
+    }
+    std::vector<float> renderOffline(int64_t blocks)
+    {
+        root_->setOfflineMode(true);
+        root_->setOfflinePosition(0);
+        root_->processPendingRestarts();
+        std::vector<float> heard;
+        for (int64_t b = 0; b < blocks; ++b) {
+            root_->processOffline();
+            const float* left = outputBus()->getOutputs(0)[0];
+            heard.insert(heard.end(), left, left + testing::kChannelFrames);
+        }
+        return heard;
+    }
+
+    std::string folder_;
+    IPtr<VSTRecorder> recorder_;
+    std::vector<IPtr<testing::DelayingPanner>> panners_;
+    std::vector<IPtr<VstOpFreezePlayer>> players_;
+};
+
+TEST_F(FrozenChannelGraphTest, FrozenFilesReachTheBusAtTheirOwnPositionWhateverTheLatencyBehindThem)
+{
+    constexpr int64_t kImpulse = 330;
+    const std::string path = impulseFile(kImpulse, 4000);
+    VstProcessChannel* slow = frozenChannel(path, 100);
+    VstProcessChannel* fast = frozenChannel(path, 0);
+    ASSERT_TRUE(slow->isFrozen());
+    ASSERT_TRUE(fast->isFrozen());
+    startGraph();
+    EXPECT_EQ(fast->getMainOutputPatcher()->getOutputDelay(), 100);
+    // Each player plays the offset its channel must meet early, so both impulses land on the
+    // file's own frame, through one path's latency and the other's output delay.
+    EXPECT_EQ(players_[0]->getInputLatency(), 100);
+    EXPECT_EQ(players_[1]->getInputLatency(), 100);
+    const std::vector<float> heard = renderOffline(10);
+    // From the end of the longest latency on, both channels sound every frame of the file.
+    for (size_t f = 100; f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], f == size_t(kImpulse) ? 2.5f : 0.5f) << "frame " << f;
+}
+
+TEST_F(FrozenChannelGraphTest, AFrozenChannelThatFellSilentWakesForItsFileOnTheSample)
+{
+    constexpr int64_t kImpulse = 700;
+    const std::string path = folder_ + "/silent.wav";
+    SF_INFO info{};
+    info.samplerate = static_cast<int32_t>(testing::kChannelRate);
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> data(4000 * 2, 0.0f);
+    data[size_t(kImpulse * 2)] = 1.0f;
+    data[size_t(kImpulse * 2 + 1)] = 1.0f;
+    sf_writef_float(file, data.data(), 4000);
+    sf_close(file);
+    frozenChannel(path, 100);
+    frozenChannel(path, 0);
+    startGraph();
+    const std::vector<float> heard = renderOffline(16);
+    for (size_t f = 0; f < heard.size(); ++f)
+        ASSERT_EQ(heard[f], f == size_t(kImpulse) ? 2.0f : 0.0f) << "frame " << f;
+}
+
+TEST_F(FrozenChannelGraphTest, AFrozenChannelNeitherRunsItsSourceNorItsInputMeter)
+{
+    const std::string path = impulseFile(10, 1000);
+    VstProcessChannel* channel = frozenChannel(path, 0);
+    // Input metering moves behind the fader while frozen, and comes back when thawed.
+    channel->setMeterPosition(VstProcessChannel::kMeterInput);
+    EXPECT_EQ(channel->getMeterPosition(), VstProcessChannel::kMeterInput);
+    EXPECT_FALSE(channel->getInputSplitter()->isMetering());
+    EXPECT_TRUE(channel->getPostSplitter()->isMetering());
+    ASSERT_NE(channel->getFreezePatcher(), nullptr);
+    startGraph();
+    const std::vector<float> heard = renderOffline(2);
+    EXPECT_EQ(heard[10], 1.25f) << "the file, not the sine source";
+    EXPECT_EQ(heard[11], 0.25f);
+    EXPECT_EQ(heard[100], 0.25f);
+    channel->setFreezePlayer(nullptr);
+    EXPECT_FALSE(channel->isFrozen());
+    EXPECT_TRUE(channel->getInputSplitter()->isMetering());
+    EXPECT_FALSE(channel->getPostSplitter()->isMetering());
+    EXPECT_EQ(recorder_->countStreamedBuffers(), 0);
+    root_->processPendingRestarts();
+    root_->setOfflinePosition(0);
+    root_->processOffline();
+    EXPECT_EQ(outputBus()->getOutputs(0)[0][11], testing::sineSample(11, 1));
 }
 
 } // namespace

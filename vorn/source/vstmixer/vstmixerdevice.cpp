@@ -677,6 +677,32 @@ void VSTMixerDevice::onProcessBlock(int32_t frames)
     scrubClock_->process(frames);
 }
 
+void VSTMixerDevice::onProcessingStalled()
+{
+    raiseOverload();
+}
+
+void VSTMixerDevice::raiseOverload()
+{
+    constexpr int32_t kDriverOverloadCount = 20;
+    constexpr int32_t kRunningDown = 10;
+    if (overloadCountdown_.load() < kRunningDown)
+        overloadCountdown_.store(kDriverOverloadCount);
+}
+
+void VSTMixerDevice::restartStalledProcessing()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    if (!root || !root->isStalled())
+        return;
+    // A worker fell a whole ring behind (the machine was too busy for a moment): the root only
+    // restarts on the next structural change, which may never come, so the output would stay
+    // silent. Stopping acknowledges at once while stalled; the restart clears the stall.
+    root->stopProcessing();
+    root->resumeProcessing();
+}
+
 bool VSTMixerDevice::activate()
 {
     // The transport device may have been made after the mixer.
@@ -863,14 +889,13 @@ void VSTMixerDevice::selectOnlyChannel(VSTChannel* channel)
 
 int64_t VSTMixerDevice::notifyMixer(FMessage* message)
 {
-    constexpr int32_t kDriverOverloadCount = 20;
     if (message && message->isId("Update Monitoring Activation")) {
         updateMonitoringActivation();
         return 1;
     }
     if (!message || !(message->isId("overloadDetected") || message->isId("resyncRequested")))
         return 0;
-    overloadCountdown_.store(kDriverOverloadCount);
+    raiseOverload();
     return 1;
 }
 
@@ -899,6 +924,7 @@ void VSTMixerDevice::idle(int64_t nowMs)
     }
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
+    restartStalledProcessing();
     if (countChannels() == 0)
         return;
     if (meterHold_ && nowMs >= peakHoldDeadlineMs_) {

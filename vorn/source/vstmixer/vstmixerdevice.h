@@ -369,6 +369,9 @@ public:
     TScrubClockProvider* getScrubClock() const { return scrubClock_; }
     // The processing root's block hook: the scrub clock's block.
     void onProcessBlock(int32_t frames) override;
+    // Starts the overload indication (as a driver report does); the next idle tick restarts the
+    // stalled processing.
+    void onProcessingStalled() override;
     // "Idle": the idle tick (a new default output after the default was removed, the pending
     // routing update and engine restart); then the device's own handling. "CanInterpret" and
     // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
@@ -412,6 +415,10 @@ protected:
     PDeviceNode* createChannelNode() override;
 
 private:
+    // The overload countdown starts at 20 unless it is still running down (10 or more).
+    void raiseOverload();
+    // Restarts the processing root when it stalled.
+    void restartStalledProcessing();
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
     // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
     // ("File: ..."), run when perform is set; false for any other name.

@@ -261,6 +261,9 @@ void VstProcessRoot::dispatch()
     for (const auto& worker : workers_) {
         if (worker->getSlot() == next) {
             stalled_.store(true);
+            stalls_.fetch_add(1, std::memory_order_relaxed);
+            if (IVstBlockHook* hook = getBlockHook())
+                hook->onProcessingStalled();
             return;
         }
     }

@@ -24,6 +24,9 @@ class IVstBlockHook
 {
 public:
     virtual void onProcessBlock(int32_t frames) = 0;
+    // A worker fell a whole ring behind and real-time processing stopped (driver thread: no
+    // allocation, no lock).
+    virtual void onProcessingStalled() = 0;
 
 protected:
     ~IVstBlockHook() = default;
@@ -118,6 +121,8 @@ public:
     int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
     VstRealtimeThread* getWorker(int32_t index) const;
     bool isStalled() const { return stalled_.load(); }
+    // How many times processing stalled since the root was made. Any thread.
+    int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
     // The block slot the next block uses.
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
@@ -186,6 +191,7 @@ protected:
     std::atomic<bool> fadeInPending_{true};
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<int64_t> stalls_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};
     std::atomic<int32_t> pendingRestarts_{0};

@@ -153,6 +153,26 @@ TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntil
     EXPECT_FALSE(FMessenger::instance()->hasMessages(mixer, "CPU Overload"));
 }
 
+TEST_F(VSTMixerCommandsTest, StallsAndDriverReportsStartTheCountdownUnlessItStillRunsDown)
+{
+    auto report = IPtr<FMessage>::adopt(new FMessage("overloadDetected"));
+    struct Case
+    {
+        int32_t before;
+        bool stall;
+        int32_t after;
+    };
+    for (const Case& c : {Case{0, true, 20}, Case{9, false, 20}, Case{10, true, 10}, Case{15, false, 15}}) {
+        mixer->setOverloadCountdown(c.before);
+        if (c.stall)
+            mixer->onProcessingStalled();
+        else
+            mixer->notifyMixer(report.get());
+        EXPECT_EQ(mixer->getOverloadCountdown(), c.after) << c.before;
+    }
+    mixer->setOverloadCountdown(0);
+}
+
 TEST_F(VSTMixerCommandsTest, TheCpuOverloadMessageShowsTheOverloadAlert)
 {
     acknowledgeAlert();

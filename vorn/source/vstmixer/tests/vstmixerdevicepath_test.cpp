@@ -4,6 +4,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
+#include "collect/fmessage.h"
 
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -103,6 +105,24 @@ protected:
         releaseOptAudioprimitives();
     }
 
+    // The mixer's idle tick, as the controller gives it.
+    void idleMixer()
+    {
+        FMessage idle("Idle");
+        mixer->notify(&idle);
+    }
+
+    // Delivers until the condition holds (at most 8 s), with the mixer's idle tick between.
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        return deliverUntil(
+            [&] {
+                idleMixer();
+                return condition();
+            },
+            std::chrono::milliseconds(8000));
+    }
+
     VSTOutputChannel* stereoOut() const
     {
         return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
@@ -135,9 +155,21 @@ protected:
         channel->getTrack()->setPlayWhileStopped(1);
         deck->resumeProcessing();
 
-        hardware->setCapture(played.data(), kFrames);
-        ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000)));
-        hardware->setCapture(nullptr, 0);
+        // A machine too busy for a moment lets a worker fall a ring behind: the engine stalls and
+        // the mixer restarts it at its next idle tick, leaving a gap in what the device played.
+        // Such a capture is taken again.
+        constexpr int kAttempts = 4;
+        for (int attempt = 1;; ++attempt) {
+            const int64_t stalls = root->countStalls();
+            hardware->setCapture(played.data(), kFrames);
+            ASSERT_TRUE(runUntil([&] { return hardware->getCapturedFrames() == kFrames; }));
+            hardware->setCapture(nullptr, 0);
+            if (root->countStalls() == stalls)
+                break;
+            ASSERT_LT(attempt, kAttempts) << "the engine stalled in every capture";
+            idleMixer();
+            ASSERT_FALSE(root->isStalled()) << "the mixer restarts a stalled engine";
+        }
 
         // Silence until the track plays, then the sine exactly, every frame the one after the
         // frame before (the fade-in of a restart may come first: the steady part is checked from
@@ -214,8 +246,7 @@ TEST_P(MixerOverNullDevice, TheScrubClockAdvancesWithEveryProcessedBlock)
     clock->onTransportStop(true);
     clock->start(0.0, true, 1.0, -1.0);
     const double before = clock->getPositionSamples();
-    ASSERT_TRUE(deliverUntil([&] { return clock->getPositionSamples() > before + 4 * manager->getBlockSize(); },
-                             std::chrono::milliseconds(8000)))
+    ASSERT_TRUE(runUntil([&] { return clock->getPositionSamples() > before + 4 * manager->getBlockSize(); }))
         << "position " << clock->getPositionSamples();
     EXPECT_GT(clock->getSpeed(), 0.0);
 }

@@ -583,6 +583,21 @@ bool GTreeViewer::mouseDown(const UPoint& point)
                 return true;
         }
     }
+    // A double click in the main column: the informer may open the entry's cell; otherwise, as
+    // in a read-only tree, a double click on the focus entry opens or closes it.
+    const int32_t mainColumn = informer_ ? informer_->getMainColumn() : 0;
+    if (informer_ && (column < 0 || column == mainColumn) && isDoubleClick()) {
+        bool opened = false;
+        if (!(informer_->getInformerFlags() & GTreeInformer::kReadOnly)) {
+            editEntry_ = row.entry;
+            editColumn_ = mainColumn;
+            editState_ = -1;
+            opened = informer_->cellClicked(row.entry, mainColumn, this);
+        }
+        if (!opened && row.entry == focus_)
+            toggleFocusExpanded();
+        return true;
+    }
     if (hasViewerFlag(kMultiSelect)) {
         TreeRowRef again;
         again.entry = row.entry;

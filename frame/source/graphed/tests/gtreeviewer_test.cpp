@@ -679,6 +679,33 @@ protected:
     GTreeEntry* e = nullptr;
 };
 
+TEST_F(TreeViewerMouseTest, ADoubleClickOnATitleOpensAndClosesTheFolder)
+{
+    for (int32_t informerFlags : {0, int32_t(GTreeInformer::kReadOnly)}) {
+        SCOPED_TRACE(informerFlags);
+        informer->setInformerFlags(informerFlags);
+        showViewer(0);
+        ASSERT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+        press(viewer.get(), rowPoint(2));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+        EXPECT_FALSE(b->hasFlag(GTreeEntry::kOpen)) << "a single click only selects";
+        viewer->setEditControl(nullptr);
+        viewer->selectAll(false);
+
+        // The double-click wait reads the pointer from the loop: it stays on the press.
+        loop().mouse = toScreen(viewer.get(), rowPoint(2));
+        press(viewer.get(), rowPoint(2), {button(false), button(true)});
+        EXPECT_TRUE(b->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->countRows(), 6) << "C shows below B";
+        viewer->selectAll(false);
+        press(viewer.get(), rowPoint(2), {button(false), button(true)});
+        EXPECT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->getEditControl(), nullptr) << "no rename";
+        window_->removeView(viewer.get());
+        viewer->release();
+    }
+}
+
 TEST_F(TreeViewerMouseTest, SingleSelectionIgnoresModifiers)
 {
     showViewer(0);

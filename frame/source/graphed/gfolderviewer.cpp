@@ -205,6 +205,11 @@ bool GFolderViewer::mouseDown(const UPoint& point)
         handle.right = handle.left + iconWidth(row.entry);
     const bool onHandle = rowHitsText || handle.pointInside(point);
     const bool wasSelected = selection->containsEntry(row.entry);
+    // Selecting may collect the shown folder again (the informer hears of the selection): the
+    // entry is kept alive and, under a collected folder, looked up again after the selection.
+    IPtr<GTreeEntry> pressed(row.entry);
+    GTreeEntry* parent = row.entry->getParentEntry();
+    const bool immediate = parent && parent->hasFlag(GTreeEntry::kCollected);
     if (onHandle && canDragEntry(row.entry)) {
         if (!wasSelected)
             selectRow(row, rowRect, true);
@@ -229,8 +234,7 @@ bool GFolderViewer::mouseDown(const UPoint& point)
         if (column < 0)
             column = mainColumn;
         doubleClick = ((column == mainColumn && onHandle) || rowHitsText) && isDoubleClick();
-        GTreeEntry* parent = row.entry->getParentEntry();
-        if (parent && parent->hasFlag(GTreeEntry::kCollected)) {
+        if (immediate) {
             // The click may have collected the folder again: the row's entry may be another now.
             row.entry = nullptr;
             if (!findRow(row) || !getRowRect(row, rowRect))

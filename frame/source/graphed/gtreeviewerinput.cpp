@@ -552,6 +552,10 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     if (expandClick(row, point))
         return true;
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+    // Selecting may collect the entry's folder again (the informer hears of the selection): the
+    // entry is kept alive and, under a collected folder, looked up again after the selection.
+    IPtr<GTreeEntry> pressed(row.entry);
+    const bool immediate = isImmediate(row.entry->getParentEntry());
     URect rowRect;
     const bool hasRect = getRowRect(row, rowRect);
     const bool draggable = canDragEntry(row.entry);
@@ -569,6 +573,12 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
         notifyActivation();
         return true;
+    }
+    if (immediate) {
+        // The click may have collected the folder again: the row's entry may be another now.
+        row.entry = nullptr;
+        if (!findRow(row))
+            return true;
     }
     if (wasSelected && hasRect) {
         URect text = rowRect;

@@ -706,6 +706,50 @@ TEST_F(TreeViewerMouseTest, ADoubleClickOnATitleOpensAndClosesTheFolder)
     }
 }
 
+// Collects the top folder again when the selection first changes, as a live data source may,
+// and reads the entry it is asked to open.
+class RecollectingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+    void onSelectionChanged(CmObject*) override
+    {
+        if (!recollect)
+            return;
+        recollect = false;
+        updateEntry(getTree()->getRoot(), true, true);
+    }
+    bool cellClicked(GTreeEntry* entry, int32_t column, CmObject*) override
+    {
+        opened.push_back(static_cast<Item*>(entry->getObject())->title);
+        return true;
+    }
+    bool recollect = true;
+    std::vector<std::string> opened;
+};
+
+using TreeViewerClickTest = controltest::ControlTest;
+
+TEST_F(TreeViewerClickTest, AClickThatCollectsTheRowsAgainGoesOnWithTheNewEntry)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    top->add("A");
+    top->add("B");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<RecollectingInformer> informer = IPtr<RecollectingInformer>::adopt(new RecollectingInformer(tree.get()));
+    tree->setOpen(tree->getRoot(), true);
+    auto* viewer = new GTreeViewer(URect(0, 0, 200, 150), informer.get(), 0);
+    show(viewer);
+    ASSERT_EQ(viewer->countRows(), 3);
+    const UPoint title(60, viewer->rowTop(1) + 8);
+    loop().mouse = toScreen(viewer, title);
+    press(viewer, title, {button(false), button(true)});
+    EXPECT_FALSE(informer->recollect) << "the click collected the rows again";
+    EXPECT_EQ(informer->opened, (std::vector<std::string>{"A"})) << "the double click opens the live entry";
+    window_->removeView(viewer);
+    viewer->release();
+}
+
 TEST_F(TreeViewerMouseTest, SingleSelectionIgnoresModifiers)
 {
     showViewer(0);

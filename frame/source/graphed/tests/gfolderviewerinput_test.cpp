@@ -250,6 +250,23 @@ TEST_F(FolderInputTest, ClicksSelectAndShiftAndControlExtendTheSelection)
     EXPECT_EQ(folderViewer->getFolder(), a) << "single clicks leave the shown folder";
 }
 
+TEST_F(FolderInputTest, DraggingOverTheRowsSelectsTheRangeButShiftClicksDoNotFollowThePointer)
+{
+    folders();
+    tree->addFolder(a, ConstString(u"F"));
+    folderViewer->showFolder(a);
+    ASSERT_EQ(folderViewer->countRows(), 3);
+    GTreeEntry* f = a->getLastSubEntry();
+    press(folderViewer, titleOf(0), {moveTo(folderViewer, titleOf(2)), moveTo(folderViewer, titleOf(1))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d}));
+    EXPECT_EQ(folderViewer->getFocus(), d);
+
+    holdModifiers(UModifier::kShift);
+    press(folderViewer, titleOf(2), {moveTo(folderViewer, titleOf(0))});
+    holdModifiers(0);
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d, f})) << "the Shift range ends at the pressed row";
+}
+
 TEST_F(FolderInputTest, ADoubleClickOnAFolderOpensItInTheTreeAndListsItsChildren)
 {
     folders();

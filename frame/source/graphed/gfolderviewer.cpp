@@ -3,6 +3,7 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/gwaitcursor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "collect/utranslator.h"
@@ -60,6 +61,7 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
         if (columns->hasFlag(UColumnList::kSortable)) {
             const int16_t key = sortKeyOf(*columns);
             if (key != folder_->getSortKey()) {
+                GWaitCursor wait;
                 folder_->setSortKey(key);
                 folder_->sortSubEntries(getTree());
                 focus_ = folder_->getFirstSubEntry();
@@ -90,6 +92,7 @@ void GFolderViewer::columnsChanged()
     if (columns_->hasFlag(UColumnList::kDirectionChanged)) {
         folder_->reverseOrder();
     } else {
+        GWaitCursor wait;
         folder_->setSortKey(sortKeyOf(*columns_));
         folder_->sortSubEntries(getTree());
     }

@@ -3,6 +3,7 @@
 
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/gwaitcursor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "collect/utranslator.h"
@@ -60,6 +61,7 @@ void GFolderViewer::showFolder(GTreeEntry* folder)
         if (columns->hasFlag(UColumnList::kSortable)) {
             const int16_t key = sortKeyOf(*columns);
             if (key != folder_->getSortKey()) {
+                GWaitCursor wait;
                 folder_->setSortKey(key);
                 folder_->sortSubEntries(getTree());
                 focus_ = folder_->getFirstSubEntry();
@@ -90,6 +92,7 @@ void GFolderViewer::columnsChanged()
     if (columns_->hasFlag(UColumnList::kDirectionChanged)) {
         folder_->reverseOrder();
     } else {
+        GWaitCursor wait;
         folder_->setSortKey(sortKeyOf(*columns_));
         folder_->sortSubEntries(getTree());
     }
@@ -205,6 +208,11 @@ bool GFolderViewer::mouseDown(const UPoint& point)
         handle.right = handle.left + iconWidth(row.entry);
     const bool onHandle = rowHitsText || handle.pointInside(point);
     const bool wasSelected = selection->containsEntry(row.entry);
+    // Selecting may collect the shown folder again (the informer hears of the selection): the
+    // entry is kept alive and, under a collected folder, looked up again after the selection.
+    IPtr<GTreeEntry> pressed(row.entry);
+    GTreeEntry* parent = row.entry->getParentEntry();
+    const bool immediate = parent && parent->hasFlag(GTreeEntry::kCollected);
     if (onHandle && canDragEntry(row.entry)) {
         if (!wasSelected)
             selectRow(row, rowRect, true);
@@ -229,8 +237,7 @@ bool GFolderViewer::mouseDown(const UPoint& point)
         if (column < 0)
             column = mainColumn;
         doubleClick = ((column == mainColumn && onHandle) || rowHitsText) && isDoubleClick();
-        GTreeEntry* parent = row.entry->getParentEntry();
-        if (parent && parent->hasFlag(GTreeEntry::kCollected)) {
+        if (immediate) {
             // The click may have collected the folder again: the row's entry may be another now.
             row.entry = nullptr;
             if (!findRow(row) || !getRowRect(row, rowRect))

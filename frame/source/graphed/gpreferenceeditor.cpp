@@ -6,6 +6,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
+#include "graphed/gwaitcursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/ucontrolscheme.h"
@@ -56,27 +57,6 @@ std::vector<GPreference*> pageItemsByName(const GPreferenceManager::Entry& folde
     }
     return items;
 }
-
-// Holds the desktop's wait cursor for its lifetime.
-class WaitCursor
-{
-public:
-    WaitCursor() : desktop_(UDesktop::instance())
-    {
-        if (desktop_)
-            desktop_->setWaitCursor(true);
-    }
-    ~WaitCursor()
-    {
-        if (desktop_)
-            desktop_->setWaitCursor(false);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    UDesktop* desktop_;
-};
 
 } // namespace
 
@@ -460,7 +440,7 @@ void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
         if (value->getInt() > 0 && value->getControllerObject() == this) {
             const int32_t tag = value->getTag();
             if (tag == kActionTag || tag == kApplyTag) {
-                WaitCursor wait;
+                GWaitCursor wait;
                 manager_->applyEdits();
                 if (tag == kActionTag) {
                     GPreferenceManager::storeAll();

@@ -398,7 +398,8 @@ public:
     // The background, the row bands and lines, the connectors, expand boxes, icons and titles of
     // the rows that meet the rectangle, then the child views.
     bool drawSubViews(const URect& rect) override;
-    // Selects, extends or toggles the clicked row, or opens and closes it at its expand box;
+    // Selects, extends or toggles the clicked row, or opens and closes it at its expand box or
+    // by a double click in the main column (unless the informer opens the entry's cell there);
     // a click beside the rows clears the selection unless keepSelection.
     bool mouseDown(const UPoint& point) override;
     // The area left of a row's icon where the expand box sits, two pixels larger on every side.

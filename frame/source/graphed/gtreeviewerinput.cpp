@@ -552,6 +552,10 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     if (expandClick(row, point))
         return true;
     bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+    // Selecting may collect the entry's folder again (the informer hears of the selection): the
+    // entry is kept alive and, under a collected folder, looked up again after the selection.
+    IPtr<GTreeEntry> pressed(row.entry);
+    const bool immediate = isImmediate(row.entry->getParentEntry());
     URect rowRect;
     const bool hasRect = getRowRect(row, rowRect);
     const bool draggable = canDragEntry(row.entry);
@@ -570,6 +574,12 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         notifyActivation();
         return true;
     }
+    if (immediate) {
+        // The click may have collected the folder again: the row's entry may be another now.
+        row.entry = nullptr;
+        if (!findRow(row))
+            return true;
+    }
     if (wasSelected && hasRect) {
         URect text = rowRect;
         text.left += iconWidth(row.entry);
@@ -582,6 +592,21 @@ bool GTreeViewer::mouseDown(const UPoint& point)
             if (allowsRenaming() && renameEntry(row.entry, rowRect))
                 return true;
         }
+    }
+    // A double click in the main column: the informer may open the entry's cell; otherwise, as
+    // in a read-only tree, a double click on the focus entry opens or closes it.
+    const int32_t mainColumn = informer_ ? informer_->getMainColumn() : 0;
+    if (informer_ && (column < 0 || column == mainColumn) && isDoubleClick()) {
+        bool opened = false;
+        if (!(informer_->getInformerFlags() & GTreeInformer::kReadOnly)) {
+            editEntry_ = row.entry;
+            editColumn_ = mainColumn;
+            editState_ = -1;
+            opened = informer_->cellClicked(row.entry, mainColumn, this);
+        }
+        if (!opened && row.entry == focus_)
+            toggleFocusExpanded();
+        return true;
     }
     if (hasViewerFlag(kMultiSelect)) {
         TreeRowRef again;

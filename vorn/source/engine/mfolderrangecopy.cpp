@@ -21,7 +21,7 @@ namespace {
 // The folder track whose tracks the context holds; null for another context.
 MTrackEvent* folderOf(const MContext& ctx)
 {
-    MEvent* container = MFolderEditMethods::throughDataTrack(ctx).getContainer();
+    MEvent* container = ctx.getContainer();
     return container && container->isTrack() && static_cast<MTrackEvent*>(container)->isFolder()
                ? static_cast<MTrackEvent*>(container)
                : nullptr;
@@ -122,10 +122,9 @@ MTransferTrack* MFolderEditMethods::copyBlocks(MFolderDataTrack& dataTrack, doub
     return result;
 }
 
-bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& given, MTransferTrack* track,
+bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
                                     const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const
 {
-    const MContext& ctx = throughDataTrack(given);
     MTrackEvent* folder = folderOf(ctx);
     // A folder the paste has just created is not in the tree yet: the context knows the root.
     MEvent* project = ctx.getRoot();

@@ -8,6 +8,7 @@
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
@@ -78,6 +79,8 @@ public:
     // A sorted folder orders its Items by the sorting column: 1 the size, else the name.
     int32_t compare(const GTreeEntry* a, const GTreeEntry* b) override
     {
+        if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->isWaitCursor())
+            sortedUnderWaitCursor = true;
         const auto* first = static_cast<Item*>(a->getObject());
         const auto* second = static_cast<Item*>(b->getObject());
         if (a->getParentEntry()->getSortColumn() == 1)
@@ -98,6 +101,7 @@ public:
     std::vector<std::pair<GTreeEntry*, int32_t>> clicks;
     std::vector<CmObject*> columnsAskedFor;
     bool opensValueEdits = false;
+    bool sortedUnderWaitCursor = false;
 };
 
 // Counts the changes an object announces.
@@ -248,6 +252,23 @@ TEST_F(FolderInputTest, ClicksSelectAndShiftAndControlExtendTheSelection)
     clickAt(titleOf(1));
     EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{d}));
     EXPECT_EQ(folderViewer->getFolder(), a) << "single clicks leave the shown folder";
+}
+
+TEST_F(FolderInputTest, DraggingOverTheRowsSelectsTheRangeButShiftClicksDoNotFollowThePointer)
+{
+    folders();
+    tree->addFolder(a, ConstString(u"F"));
+    folderViewer->showFolder(a);
+    ASSERT_EQ(folderViewer->countRows(), 3);
+    GTreeEntry* f = a->getLastSubEntry();
+    press(folderViewer, titleOf(0), {moveTo(folderViewer, titleOf(2)), moveTo(folderViewer, titleOf(1))});
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d}));
+    EXPECT_EQ(folderViewer->getFocus(), d);
+
+    holdModifiers(UModifier::kShift);
+    press(folderViewer, titleOf(2), {moveTo(folderViewer, titleOf(0))});
+    holdModifiers(0);
+    EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b, d, f})) << "the Shift range ends at the pressed row";
 }
 
 TEST_F(FolderInputTest, ADoubleClickOnAFolderOpensItInTheTreeAndListsItsChildren)
@@ -440,9 +461,12 @@ TEST_F(FolderInputTest, TheInformerSetsUpTheColumnsAndClicksOnTheHeaderSortTheFo
     ASSERT_NE(header, nullptr);
     const UPoint sizeTitle(150, header->getHeight() / 2);
     const UPoint nameTitle(40, header->getHeight() / 2);
+    cells->sortedUnderWaitCursor = false;
     press(header, sizeTitle);
     EXPECT_EQ(columns->getSortingColumn(), 1);
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"Snare", u"Hat", u"Kick"})) << "by size";
+    EXPECT_TRUE(cells->sortedUnderWaitCursor) << "the wait cursor shows while the folder sorts";
+    EXPECT_FALSE(UDesktop::instance()->isWaitCursor()) << "and goes afterwards";
     press(header, sizeTitle);
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"Kick", u"Hat", u"Snare"})) << "the other way round";
     EXPECT_LT(tree->getRoot()->getSortKey(), 0);

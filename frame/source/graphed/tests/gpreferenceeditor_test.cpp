@@ -78,10 +78,20 @@ private:
 class PreferenceEditorTest : public ShellTest
 {
 protected:
-    PreferenceEditorTest() : manager_(IPtr<GPreferenceManager>::adopt(new GPreferenceManager)) {}
-    ~PreferenceEditorTest() override { FDefaultPool::instance().removeSection(kSection, 0); }
+    // A click on a tree row waits for a second press as long as the double-click time: the
+    // clicks here are single ones, a short wait keeps the tests quick.
+    PreferenceEditorTest() : manager_(IPtr<GPreferenceManager>::adopt(new GPreferenceManager))
+    {
+        display().setDoubleClickTime(20);
+    }
+    ~PreferenceEditorTest() override
+    {
+        display().setDoubleClickTime(previousDoubleClickTime_);
+        FDefaultPool::instance().removeSection(kSection, 0);
+    }
 
     GPreferenceManager& manager() { return *manager_; }
+    const uint32_t previousDoubleClickTime_ = display().doubleClickTime();
 
     // A check box in the folder, linked to the setting and kept under the key.
     GPreferenceValue* addCheckBox(const char16_t* folder, const char16_t* title, Setting& setting, const char* key)

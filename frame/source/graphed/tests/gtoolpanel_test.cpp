@@ -129,6 +129,11 @@ TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
     EXPECT_EQ(editor->heard, (std::vector<std::pair<GTool*, int32_t>>{{tool.get(), 1}}));
     EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
     EXPECT_EQ(palette->optionValue(0)->getInt(), 0) << "the switches are one choice";
+    // A click on the switch that is on leaves it on and chooses its option again.
+    press(switchesOf(palette)[2], UPoint(10, 10));
+    EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
+    EXPECT_EQ(tool->getOption(), 30);
+    EXPECT_EQ(editor->heard.size(), 2u);
 
     // The tool not selected: no option is marked; selected again: its option.
     palette->markCurrentOption(false);
@@ -136,7 +141,7 @@ TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
         EXPECT_EQ(palette->optionValue(j)->getInt(), 0) << j;
     palette->markCurrentOption(true);
     EXPECT_EQ(palette->optionValue(2)->getInt(), 1);
-    EXPECT_EQ(editor->heard.size(), 1u) << "marking tells nobody";
+    EXPECT_EQ(editor->heard.size(), 2u) << "marking tells nobody";
 
     IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(tool->clone()));
     EXPECT_EQ(copy->getPalette(), nullptr) << "a copy has no palette";

@@ -679,6 +679,77 @@ protected:
     GTreeEntry* e = nullptr;
 };
 
+TEST_F(TreeViewerMouseTest, ADoubleClickOnATitleOpensAndClosesTheFolder)
+{
+    for (int32_t informerFlags : {0, int32_t(GTreeInformer::kReadOnly)}) {
+        SCOPED_TRACE(informerFlags);
+        informer->setInformerFlags(informerFlags);
+        showViewer(0);
+        ASSERT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+        press(viewer.get(), rowPoint(2));
+        EXPECT_EQ(selected(), (std::vector<GTreeEntry*>{b}));
+        EXPECT_FALSE(b->hasFlag(GTreeEntry::kOpen)) << "a single click only selects";
+        viewer->setEditControl(nullptr);
+        viewer->selectAll(false);
+
+        // The double-click wait reads the pointer from the loop: it stays on the press.
+        loop().mouse = toScreen(viewer.get(), rowPoint(2));
+        press(viewer.get(), rowPoint(2), {button(false), button(true)});
+        EXPECT_TRUE(b->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->countRows(), 6) << "C shows below B";
+        viewer->selectAll(false);
+        press(viewer.get(), rowPoint(2), {button(false), button(true)});
+        EXPECT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+        EXPECT_EQ(viewer->getEditControl(), nullptr) << "no rename";
+        window_->removeView(viewer.get());
+        viewer->release();
+    }
+}
+
+// Collects the top folder again when the selection first changes, as a live data source may,
+// and reads the entry it is asked to open.
+class RecollectingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+    void onSelectionChanged(CmObject*) override
+    {
+        if (!recollect)
+            return;
+        recollect = false;
+        updateEntry(getTree()->getRoot(), true, true);
+    }
+    bool cellClicked(GTreeEntry* entry, int32_t column, CmObject*) override
+    {
+        opened.push_back(static_cast<Item*>(entry->getObject())->title);
+        return true;
+    }
+    bool recollect = true;
+    std::vector<std::string> opened;
+};
+
+using TreeViewerClickTest = controltest::ControlTest;
+
+TEST_F(TreeViewerClickTest, AClickThatCollectsTheRowsAgainGoesOnWithTheNewEntry)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    top->add("A");
+    top->add("B");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<RecollectingInformer> informer = IPtr<RecollectingInformer>::adopt(new RecollectingInformer(tree.get()));
+    tree->setOpen(tree->getRoot(), true);
+    auto* viewer = new GTreeViewer(URect(0, 0, 200, 150), informer.get(), 0);
+    show(viewer);
+    ASSERT_EQ(viewer->countRows(), 3);
+    const UPoint title(60, viewer->rowTop(1) + 8);
+    loop().mouse = toScreen(viewer, title);
+    press(viewer, title, {button(false), button(true)});
+    EXPECT_FALSE(informer->recollect) << "the click collected the rows again";
+    EXPECT_EQ(informer->opened, (std::vector<std::string>{"A"})) << "the double click opens the live entry";
+    window_->removeView(viewer);
+    viewer->release();
+}
+
 TEST_F(TreeViewerMouseTest, SingleSelectionIgnoresModifiers)
 {
     showViewer(0);

@@ -650,7 +650,10 @@ void TransportDevice::followTransport()
     lastShownDisplaySeconds_ = -1.0;
     show(kCycle, global->isCycleOn() ? 1 : 0);
     running_ = transportRunsOrStarts();
-    recordingEngaged_ = global->isRecording();
+    // The metronome starts the transport when its count-in ends: that ends the count-in here.
+    if (countingIn_ && running_)
+        countingIn_ = false;
+    recordingEngaged_ = global->isRecording() || countingIn_;
     timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
     timeValue(kCycleRightTime)->setTime(global->getRightLocator());
     if (wasRunning && !running_ && gDeactivatePunchInOnStop && intOf(kPunchIn)) {
@@ -1076,6 +1079,10 @@ void TransportDevice::onStop()
     }
     show(kShuttleSpeed, kShuttleCentre);
     currentWindFactor_ = 4.0;
+    if (countingIn_) {
+        stopCountIn();
+        return;
+    }
     if (!stopOn || !locateTarget_)
         return;
     finishStop(pressedRecord, startedHere);
@@ -1121,6 +1128,7 @@ void TransportDevice::onRecord()
     TGTransport* global = transport();
     recordPressed_ = true;
     if (!intOf(kRecord) || transportRunsOrStarts()) {
+        stopCountIn();
         recordSwitch();
         recordPressed_ = false;
         return;
@@ -1139,7 +1147,55 @@ void TransportDevice::onRecord()
         if (locateTarget_)
             locateTarget_->locate(startPosition_);
     }
+    if (metronome_ && intOf(kPrecountOn) && !intOf(kUsePreRoll) && !countingIn_) {
+        beginCountIn();
+        return;
+    }
+    if (metronome_) {
+        FMessage preroll("Record with Preroll");
+        preroll.setInt("State", intOf(kUsePreRoll) && getPreRoll() > 0.0 ? 1 : 0);
+        metronome_->notify(&preroll);
+    }
+    stopCountIn();
     recordSwitch();
+}
+
+void TransportDevice::beginCountIn()
+{
+    // The count-in leads into the bar that holds the record start.
+    TGTransport* global = transport();
+    ISignatureTrack* signature = global ? global->getSignatureTrack() : nullptr;
+    BarInfo bar;
+    if (signature && signature->barInfo(global->secondsToTicks(startPosition_.getSeconds()) + 1.0, bar))
+        startPosition_ = seconds(global->ticksToSeconds(double(bar.barStart)));
+    // Located at once, so that the metronome counts in towards this position.
+    if (global && locateTarget_ == global)
+        global->locateNow(startPosition_);
+    else if (locateTarget_)
+        locateTarget_->locate(startPosition_);
+    countingIn_ = true;
+    recordingEngaged_ = true;
+    running_ = false;
+    forwarding_ = false;
+    rewinding_ = false;
+    recordPressed_ = false;
+    updateButtonStates();
+    FMessage countIn("CountIn");
+    metronome_->notify(&countIn);
+}
+
+void TransportDevice::stopCountIn()
+{
+    if (!countingIn_)
+        return;
+    countingIn_ = false;
+    recordingEngaged_ = false;
+    if (metronome_) {
+        FMessage stop("CountInStop");
+        metronome_->notify(&stop);
+    }
+    show(kRecord, 0);
+    updateButtonStates();
 }
 
 void TransportDevice::onOneButtonRecord()

@@ -19,6 +19,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "gui/view/uview.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
@@ -959,7 +960,7 @@ void TransportDevice::handleValueChange(UValue* value)
         // With Ctrl the switch opens the synchronisation set-up instead and is set back.
         if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
             show(kSyncActive, on ? 0 : 1);
-            TSyncDialog::run();
+            openSyncDialog();
             return;
         }
         setSyncActive(on);
@@ -1182,6 +1183,14 @@ void TransportDevice::beginCountIn()
     updateButtonStates();
     FMessage countIn("CountIn");
     metronome_->notify(&countIn);
+}
+
+void TransportDevice::openSyncDialog()
+{
+    IPtr<CmObject> made =
+        IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(this, nullptr, "SyncDialog", 0));
+    if (made && made->isTypeOf("TSyncDialog", true))
+        static_cast<TSyncDialog*>(made.get())->runModal();
 }
 
 void TransportDevice::stopCountIn()

@@ -413,6 +413,8 @@ private:
     // Locates to the start of the record start's bar and has the metronome count in; the
     // metronome starts the transport and the recording when it has counted.
     void beginCountIn();
+    // Runs the view component "SyncDialog" made for the device, when it is a TSyncDialog.
+    void openSyncDialog();
     // Tells the metronome to stop counting in; the record switch goes off. Nothing without a
     // count-in.
     void stopCountIn();

@@ -19,6 +19,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "gui/view/uview.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
@@ -650,7 +651,10 @@ void TransportDevice::followTransport()
     lastShownDisplaySeconds_ = -1.0;
     show(kCycle, global->isCycleOn() ? 1 : 0);
     running_ = transportRunsOrStarts();
-    recordingEngaged_ = global->isRecording();
+    // The metronome starts the transport when its count-in ends: that ends the count-in here.
+    if (countingIn_ && running_)
+        countingIn_ = false;
+    recordingEngaged_ = global->isRecording() || countingIn_;
     timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
     timeValue(kCycleRightTime)->setTime(global->getRightLocator());
     if (wasRunning && !running_ && gDeactivatePunchInOnStop && intOf(kPunchIn)) {
@@ -956,7 +960,7 @@ void TransportDevice::handleValueChange(UValue* value)
         // With Ctrl the switch opens the synchronisation set-up instead and is set back.
         if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
             show(kSyncActive, on ? 0 : 1);
-            TSyncDialog::run();
+            openSyncDialog();
             return;
         }
         setSyncActive(on);
@@ -1076,6 +1080,10 @@ void TransportDevice::onStop()
     }
     show(kShuttleSpeed, kShuttleCentre);
     currentWindFactor_ = 4.0;
+    if (countingIn_) {
+        stopCountIn();
+        return;
+    }
     if (!stopOn || !locateTarget_)
         return;
     finishStop(pressedRecord, startedHere);
@@ -1121,6 +1129,7 @@ void TransportDevice::onRecord()
     TGTransport* global = transport();
     recordPressed_ = true;
     if (!intOf(kRecord) || transportRunsOrStarts()) {
+        stopCountIn();
         recordSwitch();
         recordPressed_ = false;
         return;
@@ -1139,7 +1148,63 @@ void TransportDevice::onRecord()
         if (locateTarget_)
             locateTarget_->locate(startPosition_);
     }
+    if (metronome_ && intOf(kPrecountOn) && !intOf(kUsePreRoll) && !countingIn_) {
+        beginCountIn();
+        return;
+    }
+    if (metronome_) {
+        FMessage preroll("Record with Preroll");
+        preroll.setInt("State", intOf(kUsePreRoll) && getPreRoll() > 0.0 ? 1 : 0);
+        metronome_->notify(&preroll);
+    }
+    stopCountIn();
     recordSwitch();
+}
+
+void TransportDevice::beginCountIn()
+{
+    // The count-in leads into the bar that holds the record start.
+    TGTransport* global = transport();
+    ISignatureTrack* signature = global ? global->getSignatureTrack() : nullptr;
+    BarInfo bar;
+    if (signature && signature->barInfo(global->secondsToTicks(startPosition_.getSeconds()) + 1.0, bar))
+        startPosition_ = seconds(global->ticksToSeconds(double(bar.barStart)));
+    // Located at once, so that the metronome counts in towards this position.
+    if (global && locateTarget_ == global)
+        global->locateNow(startPosition_);
+    else if (locateTarget_)
+        locateTarget_->locate(startPosition_);
+    countingIn_ = true;
+    recordingEngaged_ = true;
+    running_ = false;
+    forwarding_ = false;
+    rewinding_ = false;
+    recordPressed_ = false;
+    updateButtonStates();
+    FMessage countIn("CountIn");
+    metronome_->notify(&countIn);
+}
+
+void TransportDevice::openSyncDialog()
+{
+    IPtr<CmObject> made =
+        IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(this, nullptr, "SyncDialog", 0));
+    if (made && made->isTypeOf("TSyncDialog", true))
+        static_cast<TSyncDialog*>(made.get())->runModal();
+}
+
+void TransportDevice::stopCountIn()
+{
+    if (!countingIn_)
+        return;
+    countingIn_ = false;
+    recordingEngaged_ = false;
+    if (metronome_) {
+        FMessage stop("CountInStop");
+        metronome_->notify(&stop);
+    }
+    show(kRecord, 0);
+    updateButtonStates();
 }
 
 void TransportDevice::onOneButtonRecord()

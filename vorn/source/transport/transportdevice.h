@@ -330,6 +330,7 @@ public:
     void locateDisplays();
     // Running or winding.
     bool isMoving() const { return running_ || forwarding_ || rewinding_; }
+    bool isCountingIn() const { return countingIn_; }
 
     // Jog mode: on lights stop and start and takes the transport into its jog state (stopping
     // it first); off centres the shuttle wheel. The transport is located again when its state
@@ -409,6 +410,14 @@ private:
     bool askStopRecording();
     void onOneButtonRecord();
     void recordSwitch();
+    // Locates to the start of the record start's bar and has the metronome count in; the
+    // metronome starts the transport and the recording when it has counted.
+    void beginCountIn();
+    // Runs the view component "SyncDialog" made for the device, when it is a TSyncDialog.
+    void openSyncDialog();
+    // Tells the metronome to stop counting in; the record switch goes off. Nothing without a
+    // count-in.
+    void stopCountIn();
     void onCycle();
     void onLocators();
     void onTime();
@@ -446,6 +455,8 @@ private:
     bool forwarding_ = false;
     bool rewinding_ = false;
     bool recordingEngaged_ = false;
+    // The metronome counts in towards the recording.
+    bool countingIn_ = false;
     bool startedByDevice_ = false;
     bool recordPressed_ = false;
     bool oneButtonRecord_ = false;

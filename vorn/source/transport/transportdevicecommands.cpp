@@ -16,7 +16,6 @@
 #include "transport/tgtransport.h"
 #include "transport/tmetronome.h"
 #include "transport/tmetronomecontroller.h"
-#include "transport/tsyncdialog.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
@@ -241,7 +240,7 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         return 1;
     }
     if (text == "Project Synchronization Setup") {
-        TSyncDialog::run();
+        openSyncDialog();
         return 1;
     }
     if (text == "Input Left Locator" || text == "Input Right Locator") {

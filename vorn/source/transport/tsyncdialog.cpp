@@ -17,6 +17,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/shell/umodaldialog.h"
 #include "gui/values/uvalue.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
 #include <atomic>
@@ -127,6 +128,11 @@ CmObject* cloneStored(FDefaults* section, const char* key)
     return stored ? stored->clone() : nullptr;
 }
 
+CmObject* createDialog(CmObject*, CmObject*)
+{
+    return new TSyncDialog();
+}
+
 bool initialise()
 {
     return TSyncDialog::initialiseSettings();
@@ -162,6 +168,11 @@ FDefaults* TSyncDialog::section()
 
 bool TSyncDialog::initialiseSettings()
 {
+    static const bool registered = [] {
+        FComponentRegistry::instance().registerViewComponent("TransportDevice", "SyncDialog", &createDialog);
+        return true;
+    }();
+    (void)registered;
     FDefaults* stored = FDefaultPool::instance().getSection(kSection, 0, true);
     if (!stored)
         return true;
@@ -248,11 +259,10 @@ TSyncDialog::~TSyncDialog()
         snapshot_.mclPorts->release();
 }
 
-bool TSyncDialog::run()
+bool TSyncDialog::runModal()
 {
-    IPtr<TSyncDialog> dialog = IPtr<TSyncDialog>::adopt(new TSyncDialog());
-    return UModalDialog::runTemplate("SyncDialog", static_cast<IController*>(dialog.get()), 0,
-                                     u"Project Synchronization Setup", nullptr, nullptr, 0);
+    return UModalDialog::runTemplate("SyncDialog", static_cast<IController*>(this), 0, u"Project Synchronization Setup",
+                                     nullptr, nullptr, 0);
 }
 
 void TSyncDialog::storeSnapshot()

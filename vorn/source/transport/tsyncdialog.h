@@ -82,10 +82,11 @@ public:
     // snapshot.
     TSyncDialog();
 
-    // Runs the skin template "SyncDialog" modally over a new dialog; false when it cannot be
-    // built or was not confirmed.
-    static bool run();
-    // The start procedure's part: gives the "Transport" keys their initial values when absent
+    // Runs the skin template "SyncDialog" modally over the dialog; false when it cannot be built
+    // or was not confirmed. Once per dialog: the snapshot is put back or kept when it is released.
+    bool runModal();
+    // The start procedure "TSyncDialog": registers the dialog as the view component "SyncDialog"
+    // of "TransportDevice" (once), gives the "Transport" keys their initial values when absent
     // and sets the generators' global switches from the stored ones.
     static bool initialiseSettings();
 

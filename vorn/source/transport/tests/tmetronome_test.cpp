@@ -457,6 +457,60 @@ TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
     }
 }
 
+TEST_F(Metronome, RecordWithThePrecountOnCountsInTowardsTheRecordStartsBar)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    ASSERT_TRUE(metronome->activate());
+    device->getValue("precountOn")->editInt(1);
+    ASSERT_TRUE(metronome->isListening());
+    device->locateSeconds(8.3);
+    now += 0.5;
+    tickAt(now);
+    notes();
+    device->getValue("record")->editInt(1);
+    EXPECT_TRUE(device->isCountingIn());
+    EXPECT_EQ(metronome->getState(), TMetronome::kCountingIn);
+    // The record start's bar begins at 8 s (4/4 at 120 BPM: bars of 2 s).
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 8.0);
+    double startPosition = 0.0;
+    double startTime = 0.0;
+    double recordPosition = 0.0;
+    ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+    EXPECT_DOUBLE_EQ(recordPosition, 8.0);
+    EXPECT_DOUBLE_EQ(startPosition, 4.0);
+    runUntil(startTime + 4.0 - transport->getLatency() + 0.02);
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), startTime + 4.0);
+    EXPECT_GE(notes().size(), 8u);
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+TEST_F(Metronome, StopDuringTheCountInEndsItAndRecordWithoutPrecountTellsThePreroll)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    ASSERT_TRUE(metronome->activate());
+    device->getValue("precountOn")->editInt(1);
+    device->locateSeconds(2.0);
+    now += 0.5;
+    tickAt(now);
+    device->getValue("record")->editInt(1);
+    ASSERT_TRUE(device->isCountingIn());
+    device->getValue("stop")->editInt(1);
+    EXPECT_FALSE(device->isCountingIn());
+    EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
+    EXPECT_EQ(device->getValue("record")->getInt(), 0);
+    // With pre-roll the count-in is not used: the metronome hears of the pre-roll instead.
+    device->setPreRoll(1.0);
+    device->setPreRollOn(true);
+    device->getValue("record")->editInt(1);
+    EXPECT_FALSE(device->isCountingIn());
+    EXPECT_NE(metronome->getFlags() & TMetronome::kRecordWithPreroll, 0);
+    metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
 // The metronome's stored settings, removed before and after each case.
 struct StoredMetronome : Metronome
 {

@@ -8,12 +8,15 @@
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/urationalvalue.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/uview.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "midi/pmidiport.h"
@@ -289,6 +292,50 @@ TEST_F(MetronomeSetup, TheSkinDialogStoresWhatTheUserConfirms)
                                            nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(storedInt("Channel"), 1);
     wizard->setDescription(previous.get());
+}
+
+// The file selector answered by a scripted user.
+class MetronomeSound : public dialogtest::DialogTest
+{
+protected:
+    ~MetronomeSound() override { FDefaultPool::instance().removeSection("Metronome", 0); }
+    IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome(nullptr, nullptr));
+    IPtr<TMetronomeController> setup = IPtr<TMetronomeController>::adopt(new TMetronomeController(metronome.get()));
+    IPtr<UView> button = IPtr<UView>::adopt(new UView(URect(0, 0, 30, 20), ConstString("highBrowse")));
+};
+
+TEST_F(MetronomeSound, BrowsingChoosesTheSoundAndCancellingChangesNothing)
+{
+    FDefaultPool::instance().removeSection("Metronome", 0);
+    temp_.makeFolder("Clicks");
+    temp_.write("Clicks/wood block.wav", "x");
+    setup->viewCreated(button.get(), nullptr);
+    then([this] {
+        display().typeText(temp_.native("Clicks/wood block.wav"));
+        display().typeKey(dialogtest::key::kReturn);
+    });
+    setup->getValue("highBrowse")->editInt(1);
+    String text;
+    setup->getValue("highSoundDisp")->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "wood block");
+    const std::string chosen = String(static_cast<UStringValue*>(setup->getValue("highSound"))->getString()).text8();
+    EXPECT_NE(chosen.find("wood block.wav"), std::string::npos);
+    String tooltip;
+    button->getTooltip(tooltip, UPoint(0, 0));
+    EXPECT_EQ(std::string(tooltip.text8()), chosen);
+    FNPath remembered(kFile);
+    EXPECT_TRUE(remembered.loadDefaultPath("Media Path"));
+    // Cancelled: the sound stays.
+    then([this] { display().typeKey(dialogtest::key::kEscape); });
+    setup->getValue("highBrowse")->editInt(1);
+    setup->getValue("highSoundDisp")->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "wood block");
+    // OK stores the path.
+    setup->apply();
+    FDefaults* stored = PStudio::getDeviceSettings("Metronome", false);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->getString("HighSound"), nullptr);
+    EXPECT_EQ(std::string(String(stored->getString("HighSound")).text8()), chosen);
 }
 
 } // namespace

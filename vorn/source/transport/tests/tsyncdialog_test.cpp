@@ -13,6 +13,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "collect/fattributes.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
@@ -288,7 +289,7 @@ TEST_F(SyncSetup, TheCommandRunsTheSkinDialogOkKeepsAndEscapePutsBack)
     device->setDropOutFrames(30);
     stored()->setInt("DropOutFrames", 30);
     pressKey(shelltest::kVkEscape);
-    EXPECT_FALSE(TSyncDialog::run());
+    EXPECT_FALSE(open()->runModal());
     EXPECT_EQ(device->getDropOutFrames(), 30);
     wizard->setDescription(previous.get());
 }
@@ -309,6 +310,15 @@ TEST_F(SyncSetup, CtrlOnTheExternalSyncSwitchOpensTheDialogAndSetsTheSwitchBack)
     // The dialog ran and was confirmed: it stored what it showed.
     EXPECT_EQ(storedInt("InhibitMilliseconds"), device->getInhibitMilliseconds());
     wizard->setDescription(previous.get());
+}
+
+TEST_F(SyncSetup, TheDialogIsTheTransportDevicesSyncDialogViewComponent)
+{
+    startDevice();
+    IPtr<CmObject> made =
+        IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(device, nullptr, "SyncDialog", 0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isTypeOf("TSyncDialog", true));
 }
 
 } // namespace

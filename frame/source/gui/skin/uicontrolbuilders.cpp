@@ -725,7 +725,8 @@ UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* control
                                          uint32_t(node->getStyle()), value.get(), titleOf(wizard, node, false));
 }
 
-// A link view on "href"; a title "%url" shows the link itself.
+// A link view on "href"; with a title, the title is shown over it (a title "%url" shows the
+// link itself), and a click anywhere on it still opens the link.
 UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
 {
     auto* node = static_cast<FLinkNode*>(element);
@@ -737,8 +738,18 @@ UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
     String title = titleOf(wizard, node, true);
     if (title == ConstString(u"%url"))
         title = link;
-    if (!title.isEmpty())
-        view->setName(title);
+    if (title.isEmpty())
+        return view;
+    view->setName(title);
+    IPtr<UValue> shown = IPtr<UValue>::adopt(new (std::nothrow) UStringValue(title.text16()));
+    auto* text = shown ? new (std::nothrow) UTextDisplay(URect(0, 0, view->getWidth(), view->getHeight()),
+                                                         UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                                         shown.get(), ConstString(), -1)
+                       : nullptr;
+    if (text) {
+        text->setAttachment(uint16_t(UView::kAttachAll));
+        view->addView(text);
+    }
     return view;
 }
 

@@ -967,9 +967,16 @@ TEST_F(ControlBuilderTest, ListsUpDownBoxesLinksPathSelectorsAndExpandablesAreBu
     ASSERT_TRUE(site->isTypeOf("ULinkView")) << site->className();
     EXPECT_EQ(text8(static_cast<ULinkView*>(site)->getLinkText()), "https://example.org/vorn");
     EXPECT_EQ(nameOf(site), "https://example.org/vorn") << "the title %url shows the link";
+    ASSERT_EQ(site->countSubViews(), 1);
+    UView* shown = site->getFirstSubView();
+    ASSERT_TRUE(shown->isTypeOf("UTextDisplay")) << shown->className();
+    String text;
+    static_cast<UTextDisplay*>(shown)->getText(text);
+    EXPECT_EQ(text8(text), "https://example.org/vorn");
     UView* mail = childAt(top, 3);
     ASSERT_TRUE(mail->isTypeOf("ULinkView")) << mail->className();
     EXPECT_EQ(text8(static_cast<ULinkView*>(mail)->getLinkText()), "mailto:team@example.org");
+    EXPECT_EQ(mail->countSubViews(), 0) << "without a title the link shows no text";
 
     UView* selector = childAt(top, 4);
     ASSERT_TRUE(selector->isTypeOf("UPathSelectorView")) << selector->className();

@@ -444,6 +444,7 @@ bool UColorThemeManager::openEditor()
     if (!editor_)
         return false;
     editor_->addRef();
+    editor_->center();
     if (editor_->show())
         return true;
     editor_->cancel();

@@ -62,6 +62,7 @@
 #include "gui/view/utextureview.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -90,6 +91,8 @@ constexpr int32_t kStripStandardColour = 15;
 // The control kinds of the scheme's factory that UScheme names no constant for.
 constexpr int32_t kKnobControl = 6;
 constexpr int32_t kSwitchControl = 7;
+// The beats per minute of a blinking switch whose "rate" gives none.
+constexpr uint32_t kDefaultBlinkRate = 120;
 // The largest side of a rendered template's picture, so that a skin's scale cannot exhaust memory.
 constexpr int64_t kMaxRenderSide = 8192;
 
@@ -368,20 +371,26 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     USwitchBase* made = nullptr;
     UBitmap* icon = findBitmap(wizard, node->getIcon());
     UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
-    if (icon || icon2) {
+    ElementValue blink(node->getBlink().isEmpty() ? nullptr
+                                                  : wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
+    if (titled) {
+        // A titled switch shows its icon on a button, else its strip with the title.
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon ? icon : bitmap, style,
+                                                     titleOf(wizard, node, false));
+    } else if (blink.get() && bitmap) {
+        // The rate is a value's name, else a number of beats per minute, else 120.
+        const std::string rateText = text8(node->getRate());
+        ElementValue rate(rateText.empty() ? nullptr : wizard.lookupValue(rateText.c_str(), controller));
+        const unsigned long number = std::strtoul(rateText.c_str(), nullptr, 10);
+        const uint32_t beats = number > 0 && number <= UINT32_MAX ? uint32_t(number) : kDefaultBlinkRate;
+        made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
+    } else if (!bitmap) {
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+    } else if (icon || icon2) {
         auto* iconSwitch = new (std::nothrow) UIconSwitch(frame, bitmap, icon, icon2, style, value.get());
         if (iconSwitch)
             iconSwitch->setIconOffset(UPoint(node->getOffset()));
         made = iconSwitch;
-    } else if (!node->getBlink().isEmpty() && !node->getRate().isEmpty()) {
-        // The rate is a value's name or a number of beats per minute.
-        ElementValue blink(wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
-        const std::string rateText = text8(node->getRate());
-        ElementValue rate(wizard.lookupValue(rateText.c_str(), controller));
-        const uint32_t beats = uint32_t(std::strtoul(rateText.c_str(), nullptr, 10));
-        made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
-    } else if (!bitmap || titled) {
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), bitmap, style, titleOf(wizard, node, false));
     } else {
         made = new (std::nothrow) USwitch(frame, value.get(), bitmap, style);
     }
@@ -714,7 +723,8 @@ UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* control
                                          uint32_t(node->getStyle()), value.get(), titleOf(wizard, node, false));
 }
 
-// A link view on "href"; a title "%url" shows the link itself.
+// A link view on "href"; with a title, the title is shown over it (a title "%url" shows the
+// link itself), and a click anywhere on it still opens the link.
 UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
 {
     auto* node = static_cast<FLinkNode*>(element);
@@ -726,8 +736,18 @@ UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
     String title = titleOf(wizard, node, true);
     if (title == ConstString(u"%url"))
         title = link;
-    if (!title.isEmpty())
-        view->setName(title);
+    if (title.isEmpty())
+        return view;
+    view->setName(title);
+    IPtr<UValue> shown = IPtr<UValue>::adopt(new (std::nothrow) UStringValue(title.text16()));
+    auto* text = shown ? new (std::nothrow) UTextDisplay(URect(0, 0, view->getWidth(), view->getHeight()),
+                                                         UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                                         shown.get(), ConstString(), -1)
+                       : nullptr;
+    if (text) {
+        text->setAttachment(uint16_t(UView::kAttachAll));
+        view->addView(text);
+    }
     return view;
 }
 

@@ -345,6 +345,41 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     EXPECT_EQ(rangeView->getBarBitmap()->getWidth(), 100) << "respectwidth fits the bar";
 }
 
+TEST_F(ControlBuilderTest, SwitchesBlinkAtTheDefaultRateAndShowTheirIconOnAButtonWithoutAStrip)
+{
+    load(R"(<skin><templates><template name="T" size="0,0,300,200">
+      <switch name="mute" bitmap="muteStrip" blink="ok" size="0,0,0,0"/>
+      <switch name="mute" blink="ok" icon="knobHandle" size="30,0,20,20"/>
+      <switch name="mute" icon="knobHandle" size="60,0,20,20"/>
+      <switch name="mute" title="Go" icon="knobHandle" style="onoff" size="90,0,60,30"/>
+      <switch name="mute" bitmap="muteStrip" blink="nosuchvalue" size="160,0,0,0"/>
+      <switch name="mute" bitmap="muteStrip" icon="knobHandle" size="200,0,0,0"/>
+    </template></templates></skin>)");
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 6);
+    const struct
+    {
+        const char* className;
+        const char* bitmap;
+        const char* why;
+    } cases[] = {
+        {"UBlinkSwitch", "muteStrip", "a blink value and a strip, no rate"},
+        {"UTransparentButton", "knobHandle", "a blink value without a strip"},
+        {"UTransparentButton", "knobHandle", "an icon without a strip"},
+        {"UTransparentButton", "knobHandle", "a title and an icon"},
+        {"USwitch", "muteStrip", "a blink naming no value"},
+        {"UIconSwitch", "muteStrip", "a strip and an icon"},
+    };
+    for (int32_t i = 0; i < 6; ++i) {
+        UView* view = childAt(top, i);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isA(cases[i].className)) << i << ": " << cases[i].why << " (" << view->className() << ")";
+        EXPECT_EQ(static_cast<USwitchBase*>(view)->getBitmap(), resources_.findBitmap(cases[i].bitmap)) << i;
+    }
+    EXPECT_EQ(static_cast<UBlinkSwitch*>(childAt(top, 0))->getPeriod(), 500u) << "120 beats a minute";
+}
+
 TEST_F(ControlBuilderTest, LabelShowsItsTitleOrItsValuesText)
 {
     load(R"(<skin><templates><template name="T" size="0,0,300,60">
@@ -932,9 +967,16 @@ TEST_F(ControlBuilderTest, ListsUpDownBoxesLinksPathSelectorsAndExpandablesAreBu
     ASSERT_TRUE(site->isTypeOf("ULinkView")) << site->className();
     EXPECT_EQ(text8(static_cast<ULinkView*>(site)->getLinkText()), "https://example.org/vorn");
     EXPECT_EQ(nameOf(site), "https://example.org/vorn") << "the title %url shows the link";
+    ASSERT_EQ(site->countSubViews(), 1);
+    UView* shown = site->getFirstSubView();
+    ASSERT_TRUE(shown->isTypeOf("UTextDisplay")) << shown->className();
+    String text;
+    static_cast<UTextDisplay*>(shown)->getText(text);
+    EXPECT_EQ(text8(text), "https://example.org/vorn");
     UView* mail = childAt(top, 3);
     ASSERT_TRUE(mail->isTypeOf("ULinkView")) << mail->className();
     EXPECT_EQ(text8(static_cast<ULinkView*>(mail)->getLinkText()), "mailto:team@example.org");
+    EXPECT_EQ(mail->countSubViews(), 0) << "without a title the link shows no text";
 
     UView* selector = childAt(top, 4);
     ASSERT_TRUE(selector->isTypeOf("UPathSelectorView")) << selector->className();

@@ -5,8 +5,10 @@
 #include "collect/fmessage.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/upopupselector.h"
 #include "gui/controls/uvaluemenu.h"
 #include "gui/controls/uvalueproxy.h"
+#include "gui/matrix/ustringlist.h"
 #include "gui/menus/umenu.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
@@ -135,6 +137,12 @@ void UOptionMenu::getText(String& out) const
         out = String(name_);
 }
 
+const FUID& IMenuPopupSelector::iid()
+{
+    static const FUID id = FUID::fromInts(0x7B9A5D1E, 0xF1084FC5, 0x942F6AC6, 0x19652B33);
+    return id;
+}
+
 bool UOptionMenu::mouseDown(const UPoint& point)
 {
     if (!value_->isEnabled())
@@ -146,8 +154,12 @@ bool UOptionMenu::mouseDown(const UPoint& point)
     setFlag(kHighlight, true);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
     const int32_t columns = hasStyle(kMenuBreak) ? 1 : 0;
-    if (getMenuValue())
-        UValueMenu::popupValueMenu(where, getMenuValue(), columns, hasStyle(kCommandMenu));
+    UMenuValue* menuValue = getMenuValue();
+    const bool hasMenu = menuValue && menuValue->getMenu();
+    if (hasStyle(kPopupSelect) && (!hasMenu || !(style_ & (kUpdateItemStates | kCommandMenu))))
+        popupList(where);
+    else if (menuValue)
+        UValueMenu::popupValueMenu(where, menuValue, columns, hasStyle(kCommandMenu));
     else
         popupRange(where);
     setFlag(kHighlight, false);
@@ -171,6 +183,70 @@ void UOptionMenu::popupRange(const UPoint& where)
     value_->beginEdit();
     if (command || hasStyle(kAlwaysNotify) || chosen != former)
         value_->setInt(chosen, true);
+    value_->endEdit(true);
+}
+
+void UOptionMenu::popupList(const UPoint& corner)
+{
+    IPtr<UMenuValue> menuValue(getMenuValue());
+    if (menuValue) {
+        if (IPtr<IMenuPopupSelector> selector = vorn::queryInterface<IMenuPopupSelector>(static_cast<CmObject*>(menuValue.get()))) {
+            selector->popup(corner, this);
+            return;
+        }
+        menuValue->updateRange();
+    }
+    UMenu* menu = menuValue ? menuValue->getMenu() : nullptr;
+    const bool tagMode = menu && menuValue->isTagMode();
+    std::vector<String> texts;
+    int32_t selected = 0;
+    if (tagMode) {
+        for (int32_t i = 0; i < menu->countItems() && i < UValueMenu::kMaxEntries; ++i) {
+            UMenuItem* item = menu->getItem(i);
+            texts.emplace_back(item->getTitle());
+            if (item->getTag() == value_->getInt())
+                selected = i;
+        }
+    } else {
+        UValueMenu::collectTexts(*value_, texts);
+        selected = int32_t(int64_t(value_->getInt()) - value_->getMin());
+    }
+    if (texts.empty())
+        return;
+    int32_t width = popupRect_.getWidth();
+    if (width < 1)
+        width = getValueWidth();
+    if (width < 1)
+        width = getWidth();
+    width += getControlScheme(this).getMetric(UScheme::kScrollBarWidth);
+    const int32_t height = popupRect_.getHeight() >= 1 ? popupRect_.getHeight() : 100;
+    IPtr<UStringList> rows = IPtr<UStringList>::adopt(
+        new UStringList(URect(0, 0, width, height), UMatrixView::kRowSelection | UMatrixView::kSingleSelection, 0, nullptr));
+    for (const String& text : texts)
+        rows->addRowString(text.text16());
+    if (selected >= 0 && selected < int32_t(texts.size())) {
+        rows->selectRow(selected);
+        rows->scrollCellIntoView(0, selected);
+    }
+    int32_t row = -1;
+    int32_t column = 0;
+    bool picked = false;
+    {
+        UMatrixPopupSelector selector(rows.get(), this);
+        picked = selector.popup(UPoint(corner.x + popupRect_.left, corner.y + popupRect_.top), row, column, 0);
+    }
+    if (!picked || row < 0 || row >= int32_t(texts.size()))
+        return;
+    if (tagMode) {
+        UMenuItem* item = menu->getItem(row);
+        if (!item)
+            return;
+        value_->beginEdit();
+        value_->setInt(item->getTag(), true);
+    } else {
+        value_->beginEdit();
+        value_->setInt(int32_t(int64_t(value_->getMin()) + row), true);
+    }
     value_->endEdit(true);
 }
 

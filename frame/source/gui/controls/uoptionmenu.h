@@ -1,5 +1,6 @@
 // UOptionMenu: a text display that shows the current entry of an integer or menu value and pops
-// its entries up as a menu when clicked; the wheel and the arrow keys step through them.
+// its entries up as a menu or a pop-up list when clicked; the wheel and the arrow keys step
+// through them. IMenuPopupSelector, the pop-up list a menu value shows itself.
 #pragma once
 
 #include "gui/controls/utextdisplay.h"
@@ -8,8 +9,20 @@
 
 namespace vorn {
 
+class UControl;
 class UMenu;
 class UMenuValue;
+
+// {7B9A5D1E-F108-4FC5-942F-6AC619652B33}. A menu value that answers it shows the pop-up list of
+// an option menu itself.
+class IMenuPopupSelector : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Shows the entries at the screen point for the control and applies the choice.
+    virtual void popup(const UPoint& where, UControl* control) = 0;
+};
 
 // GUI thread only. The field leaves room for the drop-down button at its right.
 class UOptionMenu : public UTextDisplay
@@ -22,7 +35,9 @@ public:
         kNoDropDown = 0x20000,
         kPopDown = 0x40000,
         kCommandMenu = 0x80000,
+        kUpdateItemStates = 0x100000,
         kMenuBreak = 0x200000,
+        kPopupSelect = 0x400000,
         kInvisible = 0x1000000,
         kHideFirst = 0x2000000,
         kAlwaysNotify = 0x4000000,
@@ -37,7 +52,9 @@ public:
     // "Wheel": the previous entry for a positive distance, the next for a negative one, skipping
     // one "~-~" separator entry; always handled. Other messages go to the text display.
     int64_t notify(FMessage* message) override;
-    // Pops the entries up below the control; a choice is set as a user edit. Always true.
+    // Pops the entries up below the control, as a menu or, with "popupselect", as a pop-up list
+    // (a menu value with "commandmenu" or 0x100000 keeps its menu); a choice is set as a user
+    // edit. Always true.
     bool mouseDown(const UPoint& point) override;
     // Up/Down, PgUp/PgDown and Pad -/+ step by one within the range, Home and End jump to the
     // ends, Space opens the menu of a focus-taking control.
@@ -58,6 +75,10 @@ public:
 
     // The bound value (or the one inside a value proxy) when it is a menu value, else null.
     UMenuValue* getMenuValue() const;
+    // Where the pop-up list opens: (left, top) from the control's bottom-left corner, its width
+    // and height (0: the display width, else the control's, plus the scroll bar; 100 high).
+    void setPopupRect(const URect& rect) { popupRect_ = rect; }
+    const URect& getPopupRect() const { return popupRect_; }
     // The button right of the field with a down arrow, pressed while the menu is open.
     void drawDropDown(UDrawPort& port);
     // The width of the drop-down button: 7 with "led", else 12.
@@ -70,6 +91,10 @@ private:
     // The value-range menu of a plain value; a choice of the current entry is applied only with
     // "alwaysnotify" or "commandmenu".
     void popupRange(const UPoint& where);
+    // The entries as a string list in a selector pop-up at popupRect from the bottom-left corner.
+    void popupList(const UPoint& corner);
+
+    URect popupRect_;
 };
 
 } // namespace vorn

@@ -15,18 +15,12 @@ UMenu* UValueMenu::createValueMenu(UValue* value, CmObject* target, int32_t colu
     if (!value)
         return nullptr;
     auto* menu = new UMenu(ConstString(), UMenuItemFlag::kNoMnemonic);
-    value->enableNotify(false);
     const int32_t current = value->getInt();
     const int64_t minimum = value->getMin();
-    const int64_t maximum = std::min<int64_t>(value->getMax(), minimum + kMaxEntries - 1);
-    for (int64_t i = minimum; i <= maximum; ++i) {
-        value->setInt(int32_t(i));
-        String title;
-        value->getText(title);
-        menu->appendItem(title.text16(), int32_t(i), target);
-    }
-    value->setInt(current);
-    value->enableNotify(true);
+    std::vector<String> titles;
+    collectTexts(*value, titles);
+    for (size_t i = 0; i < titles.size(); ++i)
+        menu->appendItem(titles[i].text16(), int32_t(minimum + int64_t(i)), target);
 
     if (!noCheck)
         if (UMenuItem* item = menu->getItem(int32_t(int64_t(current) - minimum)))
@@ -38,6 +32,22 @@ UMenu* UValueMenu::createValueMenu(UValue* value, CmObject* target, int32_t colu
             menu->getItem(i)->setFlags(UMenuItemFlag::kColumnBreak, true);
     }
     return menu;
+}
+
+void UValueMenu::collectTexts(UValue& value, std::vector<String>& texts)
+{
+    value.enableNotify(false);
+    const int32_t current = value.getInt();
+    const int64_t minimum = value.getMin();
+    const int64_t maximum = std::min<int64_t>(value.getMax(), minimum + kMaxEntries - 1);
+    for (int64_t i = minimum; i <= maximum; ++i) {
+        value.setInt(int32_t(i));
+        String title;
+        value.getText(title);
+        texts.push_back(title);
+    }
+    value.setInt(current);
+    value.enableNotify(true);
 }
 
 int32_t UValueMenu::popupMenuValue(const UPoint& where, UMenuValue* value, bool noCheck)

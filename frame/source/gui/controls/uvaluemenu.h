@@ -2,7 +2,10 @@
 // applies the user's choice to the value.
 #pragma once
 
+#include "base/fstring.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -28,6 +31,9 @@ public:
     // column at every n-th item; 0 makes one column. The value is left as it was, with its
     // notifications on. Null for a null value.
     static UMenu* createValueMenu(UValue* value, CmObject* target, int32_t columns, bool noCheck);
+    // The value's text for each integer of its range from the minimum up, at most kMaxEntries;
+    // the value is left as it was, with its notifications on. Nothing for an inverted range.
+    static void collectTexts(UValue& value, std::vector<String>& texts);
 
     // Pops the value's menu up at the screen point; a choice is set as the value's minimum plus
     // the chosen index, reported as a user edit between beginEdit and endEdit. Answers the new

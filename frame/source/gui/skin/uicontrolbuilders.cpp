@@ -223,8 +223,12 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display = new (std::nothrow) UValueBox(frame, style & kValueBoxStyleMask, value.get(), title, displayWidth);
     else if (rational)
         display = new (std::nothrow) URationalValueBox(frame, style & kDisplayStyleMask, title, value.get());
-    else if (kind == kTagOptMenu)
-        display = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
+    else if (kind == kTagOptMenu) {
+        auto* menu = new (std::nothrow) UOptionMenu(frame, style & kOptionMenuStyleMask, value.get(), title, displayWidth);
+        if (menu)
+            menu->setPopupRect(URect(static_cast<FOptMenuNode*>(node)->getPopupRect()));
+        display = menu;
+    }
     else if (kind == kTagEdit)
         display = new (std::nothrow) UTextEdit(frame, style & kEditStyleMask, value.get(), title, displayWidth);
     else if (kind == kTagOptToggle)

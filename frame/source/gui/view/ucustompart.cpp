@@ -304,9 +304,10 @@ UView* UCustomPartController::createView(FTagNode* element, UIDescription* descr
 
 void UCustomPartController::rebuildParts()
 {
-    items_.clear();
+    // The part views go before the item controllers their controls report to.
     if (listView_)
         listView_->removeAllViews();
+    items_.clear();
     const int32_t count = collection_->countParts();
     std::set<int32_t> used;
     for (int32_t i = 0; i < count; ++i)

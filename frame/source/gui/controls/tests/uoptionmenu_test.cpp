@@ -6,13 +6,21 @@
 #include "collect/fmessage.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/upopupselector.h"
 #include "gui/menus/umenu.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -358,6 +366,146 @@ TEST_F(OptionMenuTest, InvisibleDrawsNothingAndHideFirstOnlyTheFieldAtTheMinimum
     EXPECT_GT(inkIn(window_, hiddenInside, 0xFFFFFFu), 20) << "above the minimum: the text and the arrow";
     EXPECT_EQ(countOf(window_, invisibleArea, controltest::BackdropView::kBackdrop), 120 * 20);
     EXPECT_NE(invisible, nullptr);
+}
+
+// A menu value that shows its own pop-up list and records where.
+class SelfShowingMenuValue : public UMenuValue, public IMenuPopupSelector
+{
+public:
+    explicit SelfShowingMenuValue(UMenu* menu) : UMenuValue(menu, true) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<IMenuPopupSelector>(this, iid, obj))
+            return kResultOk;
+        return UMenuValue::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return UMenuValue::addRef(); }
+    uint32_t release() override { return UMenuValue::release(); }
+    void popup(const UPoint& where, UControl* control) override
+    {
+        shownAt.push_back(where);
+        shownFor = control;
+    }
+    std::vector<UPoint> shownAt;
+    UControl* shownFor = nullptr;
+};
+
+class OptionMenuListTest : public OptionMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionMenuTest::SetUp();
+        stepper_.step = [this] { runStep(); };
+        controller().addIdleClient(&stepper_);
+    }
+    void TearDown() override
+    {
+        controller().removeIdleClient(&stepper_);
+        OptionMenuTest::TearDown();
+    }
+    // Clicks the control; the steps run while the pop-up list is open, Escape closes it after
+    // them. Records the pop-up window's frame.
+    void clickAndAnswer(UOptionMenu* menu, std::vector<std::function<void()>> steps)
+    {
+        steps.insert(steps.begin(), [this] {
+            if (USelectorPopupWindow* open = UMatrixPopupSelector::getOpenPopup())
+                popupFrame_ = open->getFrameRect();
+        });
+        steps.push_back(key(kVkEscape));
+        press(menu, UPoint(5, 5), steps, false);
+        display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+        controller().flushDeferred();
+    }
+    URect popupFrame_;
+    controltest::IdleStepper stepper_;
+};
+
+TEST_F(OptionMenuListTest, PopupSelectShowsTheRangeAsAListAndTheChosenRowSetsTheValue)
+{
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, value_);
+    menu->setPopupRect(URect(5, 7, 205, 57));
+    clickAndAnswer(menu, {key(kVkDown), key(kVkReturn)});
+    EXPECT_EQ(value_->getInt(), 4);
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{4}));
+    EXPECT_EQ(menuPasses_, 0) << "no menu opened";
+    UPoint corner(0, menu->getHeight());
+    menu->localToScreen(corner);
+    const int32_t scroll = UDelegatingScheme::getDefaultScheme()->getMetric(UScheme::kScrollBarWidth);
+    EXPECT_EQ(popupFrame_.left, corner.x + 5);
+    EXPECT_EQ(popupFrame_.top, corner.y + 7);
+    EXPECT_EQ(popupFrame_.getWidth(), 200 + scroll);
+    // The list keeps to whole rows of its height.
+    EXPECT_GT(popupFrame_.getHeight(), 40);
+    EXPECT_LE(popupFrame_.getHeight(), 50);
+    EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr);
+}
+
+TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChangesNothing)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"Off", 10, nullptr);
+    items->appendItem(u"Slow", 20, nullptr);
+    items->appendItem(u"Fast", 30, nullptr);
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
+    choice->setInt(20);
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
+    clickAndAnswer(menu, {});
+    EXPECT_EQ(choice->getInt(), 20) << "Escape";
+    EXPECT_GT(popupFrame_.getHeight(), 90) << "the default height";
+    EXPECT_LE(popupFrame_.getHeight(), 100);
+    clickAndAnswer(menu, {key(kVkDown), key(kVkReturn)});
+    EXPECT_EQ(choice->getInt(), 30) << "the list opened on Slow";
+    EXPECT_EQ(menuPasses_, 0);
+}
+
+TEST_F(OptionMenuListTest, ACommandMenuKeepsItsMenuAndAMenuValueMayShowItsOwnList)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"Off", 10, nullptr);
+    items->appendItem(u"Slow", 20, nullptr);
+    auto command = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect | UOptionMenu::kCommandMenu, command);
+    answerMenuWith({}, menu);
+    press(menu, UPoint(5, 5));
+    EXPECT_GT(menuPasses_, 0) << "the menu opened";
+
+    auto own = IPtr<SelfShowingMenuValue>::adopt(new SelfShowingMenuValue(items));
+    UOptionMenu* self = new UOptionMenu(URect(10, 60, 130, 80), UOptionMenu::kPopupSelect, own, ConstString(""), -1);
+    show(self);
+    press(self, UPoint(5, 5));
+    ASSERT_EQ(own->shownAt.size(), 1u);
+    UPoint corner(0, self->getHeight());
+    self->localToScreen(corner);
+    EXPECT_EQ(own->shownAt[0], corner);
+    EXPECT_EQ(own->shownFor, self);
+    EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr) << "no list of its own";
+}
+
+TEST_F(OptionMenuListTest, TheSkinsPopupSizeBecomesThePopupRectangle)
+{
+    const char* skin = R"(<skin><templates><template name="MenuHost" size="0,0,200,100">
+  <optmenu name="choice" size="10,10,100,20" style="popupselect" popup-size="5,7,200,50"/>
+</template></templates></skin>)";
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* previous = wizard->getDescription();
+    if (previous)
+        previous->addRef();
+    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
+    ASSERT_TRUE(parser.parseDescription());
+    UIDescription* description = parser.takeDescription(true);
+    wizard->setDescription(description);
+    description->release();
+    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("MenuHost", nullptr));
+    wizard->setDescription(previous);
+    if (previous)
+        previous->release();
+    ASSERT_TRUE(top);
+    UView* built = top->getFirstSubView();
+    ASSERT_TRUE(built && built->isTypeOf("UOptionMenu", true));
+    auto* menu = static_cast<UOptionMenu*>(built);
+    EXPECT_EQ(menu->getPopupRect(), URect(5, 7, 205, 57));
+    EXPECT_NE(menu->getStyle() & UOptionMenu::kPopupSelect, 0u);
 }
 
 } // namespace

@@ -796,6 +796,53 @@ void VstDeck::updateAutoMonitoring(FNode* channel)
         audio->setMonitor(0);
 }
 
+namespace {
+
+// Scrubbing switches the audio channels' playback mode and, without inserts, every channel's
+// scrub bypass.
+void switchScrubbing(IVstEngineMixer* mixer, bool scrubbing, bool withInserts)
+{
+    for (int32_t kind = kChannelAudio; mixer && kind <= kChannelOutput; ++kind) {
+        if (withInserts && kind != kChannelAudio)
+            continue;
+        for (int32_t i = 0; i < mixer->countChannelsOfKind(kind); ++i) {
+            FNode* node = mixer->getChannelOfKind(kind, i);
+            if (!node || !node->isTypeOf("VSTChannel"))
+                continue;
+            if (!withInserts)
+                static_cast<VSTChannel*>(node)->setScrubBypass(scrubbing);
+            if (node->isTypeOf("VSTAudioChannel"))
+                static_cast<VSTAudioChannel*>(node)->setPlaybackMode(scrubbing ? 2 : 0);
+        }
+    }
+}
+
+} // namespace
+
+void VstDeck::enterScrubMode()
+{
+    switchScrubbing(mixer_, true, scrubWithInserts_ != 0);
+}
+
+void VstDeck::leaveScrubMode()
+{
+    // Whatever the setting is now, nothing stays bypassed.
+    switchScrubbing(mixer_, false, false);
+}
+
+bool VstDeck::TransportListener::setState(int32_t newState)
+{
+    if (newState == state)
+        return true;
+    const int32_t old = state;
+    state = newState;
+    if (newState == 2)
+        owner_.enterScrubMode();
+    else if (old == 2)
+        owner_.leaveScrubMode();
+    return true;
+}
+
 bool VstDeck::TransportListener::start()
 {
     if (state != 1)

@@ -290,6 +290,11 @@ public:
     // manual mode or for any other node. GUI thread.
     void updateAutoMonitoring(FNode* channel);
     void updateAutoMonitoringOfAll();
+    // Scrubbing: with scrub with inserts only the audio channels leave their playback (mode 2);
+    // otherwise every channel also bypasses its inserts. Leaving restores both, whatever the
+    // setting is by then. GUI thread.
+    void enterScrubMode();
+    void leaveScrubMode();
     int32_t getSuspendCount() const { return suspendCount_; }
 
 protected:
@@ -358,6 +363,8 @@ private:
         void setLocators(const TTime&, const TTime&) override {}
         // The processing root's latency in seconds.
         double getLatency() override;
+        // Entering state 2 enters the scrub mode, leaving it leaves the scrub mode.
+        bool setState(int32_t newState) override;
 
     private:
         VstDeck& owner_;

@@ -32,6 +32,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -300,10 +301,27 @@ bool VstDeck::setBlockSize(int32_t frames)
     return taken;
 }
 
-void VstDeck::checkRecordSpace(IRecordVolumes& volumes)
+int64_t VstDeck::tickMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
+{
+    constexpr int64_t kRecordingCheckMs = 15000;
+    TGTransport* transport = TGTransport::instance();
+    const bool recording =
+        transport && transport->getRequestedState() == TGTransport::kRequestStart && transport->isRecording();
+    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs))
+        checkRecordSpace(volumes, nowMs);
+}
+
+void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
 {
     if (!recordFolder_)
         return;
+    lastRecordSpaceCheckMs_ = nowMs;
     std::vector<RecordSpaceChannel> channels;
     if (mixer_)
         mixer_->collectRecordSpaceChannels(channels);
@@ -325,8 +343,7 @@ int64_t VstDeck::notify(FMessage* message)
         for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
-        if (hasEngineFlag(kCheckRecordSpace))
-            checkRecordSpace();
+        idleRecordSpace(tickMs());
         if (restartPending_)
             restartEngine(false);
         return 1;

@@ -234,6 +234,26 @@ bool VSTChannel::createProcessUnit()
     return true;
 }
 
+void VSTChannel::setScrubBypass(bool on)
+{
+    if (on == scrubBypassed_)
+        return;
+    scrubBypassed_ = on;
+    if (!on) {
+        for (const IPtr<APluginSlot>& slot : scrubBypassedSlots_)
+            slot->setOn(true);
+        scrubBypassedSlots_.clear();
+        return;
+    }
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (!slot->isTypeOf("APluginSlot") || !static_cast<APluginSlot*>(slot)->isOn())
+            continue;
+        scrubBypassedSlots_.emplace_back(static_cast<APluginSlot*>(slot));
+        static_cast<APluginSlot*>(slot)->setOn(false);
+    }
+}
+
 std::vector<APluginSlot*> VSTChannel::insertsWithPlugins() const
 {
     std::vector<APluginSlot*> slots;
@@ -629,6 +649,12 @@ bool VSTAudioChannel::isRecordingOrStarting() const
 {
     return ((channelFlags_ & kFlagRecording) && !(channelFlags_ & kFlagRecordFinishing)) ||
            (channelFlags_ & kFlagRecordStarting);
+}
+
+void VSTAudioChannel::setPlaybackMode(int32_t mode)
+{
+    playbackMode_ = mode;
+    track_->setPlaybackMuteRequested(mode != 0);
 }
 
 bool VSTAudioChannel::isRecordEnabled() const

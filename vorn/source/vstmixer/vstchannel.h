@@ -199,6 +199,10 @@ public:
     virtual void setBusArrangement(const ASpeakerArrangement& arrangement) {}
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+    // Scrubbing without inserts: on remembers which insert slots are switched on and switches
+    // them off; off switches the remembered ones on again. A repeated call does nothing.
+    void setScrubBypass(bool on);
+    bool isScrubBypassed() const { return scrubBypassed_; }
 
     // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
     // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
@@ -258,6 +262,9 @@ private:
     int32_t inputSpeakerCount_ = 2;
     VstDirectMonitoringGainNode* inputNode_ = nullptr;
     VstDirectMonitoringGainNode* faderNode_ = nullptr;
+    bool scrubBypassed_ = false;
+    // The insert slots the scrub bypass switched off (held).
+    std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
     class ControllerPart final : public IController
@@ -336,6 +343,10 @@ public:
     void setRecordState(uint32_t bits, bool on);
     // Recording and not finishing, or about to start.
     bool isRecordingOrStarting() const;
+    // 0 plays the track; any other mode (2 while scrubbing) plays nothing of it, monitoring
+    // goes on.
+    void setPlaybackMode(int32_t mode);
+    int32_t getPlaybackMode() const { return playbackMode_; }
     // "recordEnable" (tag 4002; 1 armed) and "monitorMode" (0 off, 2 on), owned by the channel.
     static constexpr int32_t kRecordEnableTag = 4002;
     UIntValue* getRecordEnableValue() const { return recordEnable_; }
@@ -374,6 +385,7 @@ private:
     UIntValue* recordEnable_;
     UIntValue* monitorMode_;
     uint32_t channelFlags_ = 0;
+    int32_t playbackMode_ = 0;
     std::vector<IPtr<UFloatValue>> inputLevels_;
     std::vector<IPtr<UFloatValue>> inputPeaks_;
 };

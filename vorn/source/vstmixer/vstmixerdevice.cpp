@@ -847,6 +847,7 @@ void VSTMixerDevice::updateMonitoringActivation()
 {
     PVelkorManager* driver = PVelkorManager::instance();
     const bool offered = driver && driver->supportsDirectMonitoring();
+    routingUpdatePending_ = true;
     if (offered == (directMonitoring_ != nullptr))
         return;
     if (!offered) {

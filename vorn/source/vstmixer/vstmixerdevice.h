@@ -236,7 +236,7 @@ public:
     // next idle rebuilds the graph over the new one.
     void setDirectMonitoringRoot(VstDirectMonitoringRoot* root);
     // A root over the driver front end while the driver offers direct monitoring, none
-    // otherwise ("Update Monitoring Activation").
+    // otherwise ("Update Monitoring Activation"); the next idle rebuilds the routing.
     void updateMonitoringActivation();
     // Every channel's stages leave the graph and join it again, the routes are collected from
     // the device outputs back to the device inputs, and the stages take their gains while the

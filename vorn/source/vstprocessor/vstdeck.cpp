@@ -32,6 +32,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -300,10 +301,27 @@ bool VstDeck::setBlockSize(int32_t frames)
     return taken;
 }
 
-void VstDeck::checkRecordSpace(IRecordVolumes& volumes)
+int64_t VstDeck::tickMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void VstDeck::idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes)
+{
+    constexpr int64_t kRecordingCheckMs = 15000;
+    TGTransport* transport = TGTransport::instance();
+    const bool recording =
+        transport && transport->getRequestedState() == TGTransport::kRequestStart && transport->isRecording();
+    if (hasEngineFlag(kCheckRecordSpace) || (recording && nowMs - lastRecordSpaceCheckMs_ > kRecordingCheckMs))
+        checkRecordSpace(volumes, nowMs);
+}
+
+void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
 {
     if (!recordFolder_)
         return;
+    lastRecordSpaceCheckMs_ = nowMs;
     std::vector<RecordSpaceChannel> channels;
     if (mixer_)
         mixer_->collectRecordSpaceChannels(channels);
@@ -325,8 +343,7 @@ int64_t VstDeck::notify(FMessage* message)
         for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
-        if (hasEngineFlag(kCheckRecordSpace))
-            checkRecordSpace();
+        idleRecordSpace(tickMs());
         if (restartPending_)
             restartEngine(false);
         return 1;
@@ -794,6 +811,53 @@ void VstDeck::updateAutoMonitoring(FNode* channel)
         audio->setMonitor(2);
     else if (!wanted && monitoring != 0)
         audio->setMonitor(0);
+}
+
+namespace {
+
+// Scrubbing switches the audio channels' playback mode and, without inserts, every channel's
+// scrub bypass.
+void switchScrubbing(IVstEngineMixer* mixer, bool scrubbing, bool withInserts)
+{
+    for (int32_t kind = kChannelAudio; mixer && kind <= kChannelOutput; ++kind) {
+        if (withInserts && kind != kChannelAudio)
+            continue;
+        for (int32_t i = 0; i < mixer->countChannelsOfKind(kind); ++i) {
+            FNode* node = mixer->getChannelOfKind(kind, i);
+            if (!node || !node->isTypeOf("VSTChannel"))
+                continue;
+            if (!withInserts)
+                static_cast<VSTChannel*>(node)->setScrubBypass(scrubbing);
+            if (node->isTypeOf("VSTAudioChannel"))
+                static_cast<VSTAudioChannel*>(node)->setPlaybackMode(scrubbing ? 2 : 0);
+        }
+    }
+}
+
+} // namespace
+
+void VstDeck::enterScrubMode()
+{
+    switchScrubbing(mixer_, true, scrubWithInserts_ != 0);
+}
+
+void VstDeck::leaveScrubMode()
+{
+    // Whatever the setting is now, nothing stays bypassed.
+    switchScrubbing(mixer_, false, false);
+}
+
+bool VstDeck::TransportListener::setState(int32_t newState)
+{
+    if (newState == state)
+        return true;
+    const int32_t old = state;
+    state = newState;
+    if (newState == 2)
+        owner_.enterScrubMode();
+    else if (old == 2)
+        owner_.leaveScrubMode();
+    return true;
 }
 
 bool VstDeck::TransportListener::start()

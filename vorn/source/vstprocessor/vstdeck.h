@@ -229,9 +229,15 @@ public:
     void recordingSwitched(FNode* channel, bool started) override;
     // Estimates the recording minutes the record volumes hold; a change becomes the record
     // minutes left and is announced (kMsgRecordMinutesLeft). Without a record folder nothing
-    // happens; else the check is no longer due. The "Idle" handling runs it while it is due.
-    void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native());
+    // happens; else the check is no longer due and nowMs (the steady clock's milliseconds)
+    // becomes the last check.
+    void checkRecordSpace(IRecordVolumes& volumes = IRecordVolumes::native(), int64_t nowMs = tickMs());
     int32_t getRecordMinutesLeft() const { return recordMinutesLeft_; }
+    // The "Idle" handling's part: the check runs while it is due, and while the transport is
+    // asked to play and records, once more than 15000 ms passed since the last check.
+    void idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes = IRecordVolumes::native());
+    int64_t getLastRecordSpaceCheck() const { return lastRecordSpaceCheckMs_; }
+    static int64_t tickMs();
     // The recorder's record-start mark.
     bool markRecordStart(bool mark);
     VSTRecorder* getRecorder() const { return recorder_; }
@@ -290,6 +296,11 @@ public:
     // manual mode or for any other node. GUI thread.
     void updateAutoMonitoring(FNode* channel);
     void updateAutoMonitoringOfAll();
+    // Scrubbing: with scrub with inserts only the audio channels leave their playback (mode 2);
+    // otherwise every channel also bypasses its inserts. Leaving restores both, whatever the
+    // setting is by then. GUI thread.
+    void enterScrubMode();
+    void leaveScrubMode();
     int32_t getSuspendCount() const { return suspendCount_; }
 
 protected:
@@ -358,6 +369,8 @@ private:
         void setLocators(const TTime&, const TTime&) override {}
         // The processing root's latency in seconds.
         double getLatency() override;
+        // Entering state 2 enters the scrub mode, leaving it leaves the scrub mode.
+        bool setState(int32_t newState) override;
 
     private:
         VstDeck& owner_;
@@ -395,6 +408,7 @@ private:
     int32_t recordShiftSamples_ = 0;
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;
+    int64_t lastRecordSpaceCheckMs_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
     // Registered with the GUI controller for "Idle" while active.

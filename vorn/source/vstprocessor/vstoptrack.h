@@ -55,6 +55,7 @@ public:
     void setMonitoringRequested(bool on) { monitoringRequested_.store(on); }
     bool isMonitoringRequested() const { return monitoringRequested_.load(); }
     void setPlaybackMuteRequested(bool on) { playbackMuteRequested_.store(on); }
+    bool isPlaybackMuteRequested() const { return playbackMuteRequested_.load(); }
     void setDirectMonitoring(bool on) { directMonitoring_.store(on); }
     void setPlayWhileStopped(int32_t mode) { playWhileStopped_.store(mode); }
 

@@ -1,14 +1,18 @@
 // Tests of an audio channel's record side: the choice of its record input among the input
 // channels' recorders and their children, the input meter bound to the feeding input channel,
-// the recorders that count their consumers, record enable and the automatic monitoring.
+// the recorders that count their consumers, record enable, the automatic monitoring and the
+// channels while the transport scrubs.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstprocessbus.h"
@@ -278,6 +282,54 @@ TEST_F(AudioChannelRecordTest, ArmingAChannelMonitorsItWhileRecordEnabled)
     audio->getRecordEnableValue()->setInt(0);
     flush();
     EXPECT_EQ(audio->getMonitorMode(), 0);
+}
+
+TEST_F(AudioChannelRecordTest, ScrubbingStopsTrackPlaybackAndBypassesInsertsUnlessScrubbingWithThem)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setMixer(mixer);
+    VSTAudioChannel* audio = addAudio();
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(audio && group);
+    // An insert switched on in each channel, and one switched off that must stay off.
+    std::vector<APluginSlot*> on;
+    for (VSTChannel* channel : {static_cast<VSTChannel*>(audio), group}) {
+        auto* slot = new APluginSlot();
+        slot->setPluginOperator(IPtr<VstOpEQ>::adopt(new VstOpEQ()));
+        slot->setOn(true);
+        ASSERT_TRUE(channel->getInserts()->addSlot(slot));
+        slot->release();
+        on.push_back(slot);
+    }
+    auto* off = new APluginSlot();
+    off->setOn(false);
+    ASSERT_TRUE(audio->getInserts()->addSlot(off));
+    off->release();
+
+    ITransport& listener = deck->getTransportListener();
+    for (int32_t withInserts : {0, 1}) {
+        deck->setScrubWithInserts(withInserts);
+        listener.setState(2);
+        EXPECT_EQ(audio->getPlaybackMode(), 2) << withInserts;
+        EXPECT_TRUE(audio->getTrack()->isPlaybackMuteRequested()) << withInserts;
+        for (APluginSlot* slot : on)
+            EXPECT_EQ(slot->isOn(), withInserts != 0) << withInserts;
+        EXPECT_FALSE(off->isOn());
+        listener.setState(0);
+        EXPECT_EQ(audio->getPlaybackMode(), 0) << withInserts;
+        EXPECT_FALSE(audio->getTrack()->isPlaybackMuteRequested()) << withInserts;
+        for (APluginSlot* slot : on)
+            EXPECT_TRUE(slot->isOn()) << withInserts;
+        EXPECT_FALSE(off->isOn());
+    }
+    // The setting changed while scrubbing: leaving still restores the inserts.
+    deck->setScrubWithInserts(0);
+    listener.setState(2);
+    deck->setScrubWithInserts(1);
+    listener.setState(0);
+    for (APluginSlot* slot : on)
+        EXPECT_TRUE(slot->isOn());
+    deck->setMixer(nullptr);
 }
 
 } // namespace

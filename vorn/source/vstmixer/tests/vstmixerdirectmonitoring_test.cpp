@@ -207,6 +207,9 @@ TEST_F(MixerDirectMonitoringTest, TheRootFollowsTheDriversOfferAndItsStagesLeave
     EXPECT_EQ(mixer->getDirectMonitoringRoot(), nullptr);
     EXPECT_EQ(root->countNodes(), 0);
     EXPECT_EQ(audio->getDirectMonitoringInputNode(), nullptr);
+    mixer->idle(0);
+    EXPECT_EQ(mixer->notifyMixer(message.get()), 1);
+    EXPECT_TRUE(mixer->isRoutingUpdatePending()) << "the routing is brought up to date at the next idle";
     // Monitoring goes through the track again.
     audio->setMonitor(2);
     EXPECT_TRUE(audio->getTrack()->isMonitoringRequested());

@@ -5,6 +5,8 @@
 #include "vstprocessor/vstdeck.h"
 
 #include "collect/fmessage.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,37 @@ TEST(VstRecordSpaceTest, IdleRunsADueCheckOnTheRealVolume)
     FMessage idle("Idle");
     deck->notify(&idle);
     EXPECT_FALSE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+}
+
+TEST(VstRecordSpaceTest, WhileTheTransportRecordsTheSpaceIsCheckedAgainAfterFifteenSeconds)
+{
+    FakeVolumes volumes;
+    volumes.add(u"\\mnt\\a", 10584000000);
+    IPtr<FNPath> records = folder(u"\\mnt\\a");
+    auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck());
+    deck->setRecordFolder(records.get());
+    // A due check runs at once and is the last check.
+    deck->idleRecordSpace(1000, volumes);
+    EXPECT_EQ(deck->getLastRecordSpaceCheck(), 1000);
+    EXPECT_EQ(deck->getRecordMinutesLeft(), 2000);
+    const int32_t queries = volumes.queries;
+    // Without a recording transport nothing is due, however long it waits.
+    deck->idleRecordSpace(100000, volumes);
+    EXPECT_EQ(deck->getLastRecordSpaceCheck(), 1000);
+    EXPECT_EQ(volumes.queries, queries);
+
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    transport->start();
+    ASSERT_TRUE(transport->startRecording());
+    deck->idleRecordSpace(16000, volumes);
+    EXPECT_EQ(deck->getLastRecordSpaceCheck(), 1000) << "15000 ms have passed, not more";
+    deck->idleRecordSpace(16001, volumes);
+    EXPECT_EQ(deck->getLastRecordSpaceCheck(), 16001);
+    EXPECT_GT(volumes.queries, queries);
+    deck->idleRecordSpace(20000, volumes);
+    EXPECT_EQ(deck->getLastRecordSpaceCheck(), 16001);
+    transport->stopRecording();
 }
 
 } // namespace

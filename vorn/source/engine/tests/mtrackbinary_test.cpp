@@ -63,6 +63,8 @@ IPtr<MMidiTrackEvent> trackWithAutomation()
     IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
     IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
     auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+    curve->setParameter(7);
+    curve->setShown(true);
     automation->addEvent(curve);
     points->addEvent(new MNoteEvent(2.0, 1.0, 1));
     return track;
@@ -90,7 +92,9 @@ TEST(MTrackEventBinary, ATrackComesBackWithItsImplementationAndAutomation)
     ASSERT_NE(automation, nullptr);
     ASSERT_EQ(automation->countEvents(), 1);
     MEvent* curve = automation->eventAt(0);
-    EXPECT_TRUE(curve->isA("MAutomationTrackEvent"));
+    ASSERT_TRUE(curve->isA("MAutomationTrackEvent"));
+    EXPECT_EQ(automation->findTrack(7), curve);
+    EXPECT_TRUE(static_cast<MAutomationTrackEvent*>(curve)->isShown());
     ASSERT_EQ(curve->getListNode()->countEvents(), 1);
     EXPECT_EQ(curve->getListNode()->eventAt(0)->getStart(), 2.0);
 }

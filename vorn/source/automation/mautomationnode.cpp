@@ -2,7 +2,9 @@
 #include "automation/mautomationnode.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
 #include "base/fuid.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
 namespace vorn {
@@ -132,6 +134,27 @@ void MAutomationTrackEvent::setShown(bool on)
 {
     const uint32_t flags = getTrackFlags();
     setTrackFlags(on ? (flags | kShown) : (flags & ~kShown));
+}
+
+bool MAutomationTrackEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return MTrackEvent::writeBinary(archive) && streamer.writeInt32(parameter_) &&
+           streamer.writeInt16((getTrackFlags() & kShown) ? 1 : 0) && archive.getResult() == 0;
+}
+
+bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    int32_t parameter = 0;
+    int16_t shown = 0;
+    if (!streamer.readInt32(parameter) || !streamer.readInt16(shown))
+        return false;
+    parameter_ = parameter;
+    setShown(shown != 0);
+    return true;
 }
 
 bool MAutomationTrackEvent::store(FAttributes& attributes) const

@@ -98,6 +98,9 @@ public:
     int32_t getParameter() const { return parameter_; }
     void setParameter(int32_t parameter) { parameter_ = parameter; }
 
+    // The track event's binary form, then int32 parameter and int16 shown state.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // The track event's form, "Parameter" unless 0 and "Shown" while shown.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;

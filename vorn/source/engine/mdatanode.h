@@ -90,9 +90,10 @@ public:
     // reference to the caller (remove).
     virtual bool removeEvent(MEvent* event) { return false; }
     virtual bool addEvent(MEvent* event) { return false; }
-    // An event that an undo gave back returns to the index it had before it was removed, in
-    // nodes that keep their events in the order they were added; nodes that order their events
-    // themselves leave it where it is.
+    // Nodes that keep their events in the order they were added answer the event's index, so
+    // that an undo can put it back there (putBack); nodes that order their events themselves
+    // answer -1 and leave a given-back event where it is.
+    virtual int32_t placeOf(const MEvent* event) const { return -1; }
     virtual void putBack(MEvent* event, int32_t index) {}
     virtual void setRoot(MRoot* root);
     // Kind 0 takes (on) or drops the read side of the root's lock, kind 1 the write side;

@@ -126,7 +126,7 @@ bool MRemoveCommand::doAction()
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
-    index_ = accessor->indexOf(event_);
+    index_ = node_->placeOf(event_);
     if (accessor->remove(event_)) {
         event_->invalidateNodes();
     } else {

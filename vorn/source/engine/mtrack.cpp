@@ -3,8 +3,12 @@
 #include "engine/mtrack.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
 #include "collect/fattributes.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 #include <vector>
@@ -38,6 +42,63 @@ bool holdsChannelOrNode(int16_t type)
 }
 
 const char* const kDuplicateKey = "___duplicate___";
+
+// Markers of the output state in the binary form.
+constexpr int32_t kStateMarker = -88888;
+constexpr int32_t kAllocationMarker = -77777;
+constexpr uint32_t kDeviceIdTag = 0x434F4E54; // "CONT"
+
+// The next count bytes of the archive as a new owning stream at position 0; null when they
+// are not there.
+IPtr<FMemoryStream> readBytes(CmStreamContext& archive, int32_t count)
+{
+    if (!archive.countFits(count, 1))
+        return {};
+    std::vector<char> bytes(static_cast<size_t>(count));
+    if (archive.getStreamer().readRaw(bytes.data(), count) != count)
+        return {};
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    if (stream->writeRaw(bytes.data(), count) != count)
+        return {};
+    stream->seek(0, FStreamer::kSeekSet);
+    return stream;
+}
+
+// A device ID record: "CONT" and an archived string, repeated while the tag follows (a tag in
+// the other byte order switches the reader's). The name joins the strings after the first with
+// backslashes; with the first one too when asked. False for a record without strings.
+bool readDeviceId(FStreamer& streamer, bool withFirst, FString& name)
+{
+    std::vector<std::u16string> parts;
+    for (;;) {
+        const int64_t at = streamer.tell();
+        uint32_t tag = 0;
+        if (!streamer.readInt32u(tag))
+            break;
+        const uint32_t swapped = (tag >> 24) | ((tag >> 8) & 0xFF00) | ((tag << 8) & 0xFF0000) | (tag << 24);
+        if (tag != kDeviceIdTag && swapped != kDeviceIdTag) {
+            streamer.seek(at, FStreamer::kSeekSet);
+            break;
+        }
+        if (tag != kDeviceIdTag)
+            streamer.setByteOrder(streamer.getByteOrder() == FStreamer::kLittleEndian ? FStreamer::kBigEndian
+                                                                                     : FStreamer::kLittleEndian);
+        String part;
+        if (!readArchivedString(streamer, part))
+            return false;
+        parts.emplace_back(part.text16());
+    }
+    if (parts.empty())
+        return false;
+    std::u16string joined;
+    for (size_t i = withFirst ? 0 : 1; i < parts.size(); ++i) {
+        if (!joined.empty())
+            joined += u'\\';
+        joined += parts[i];
+    }
+    name = FString(joined.c_str());
+    return true;
+}
 
 } // namespace
 
@@ -402,5 +463,123 @@ void MTrack::forEachListed(const char* className, void (MTrack::*operation)())
 void MTrack::invalidateAllRanges(const char* className) { forEachListed(className, &MTrack::invalidateWhole); }
 
 void MTrack::resetAll(const char* className) { forEachListed(className, &MTrack::resetPlayback); }
+
+bool MTrack::writeBinary(CmStreamContext& archive) const
+{
+    if (isConnected())
+        const_cast<MTrack*>(this)->updateConnection();
+    FStreamer& streamer = archive.getStreamer();
+    if (!streamer.writeInt16(connection_.type) || !writeArchivedString(streamer, connection_.deviceName) ||
+        !streamer.writeInt32(connection_.channelId))
+        return false;
+    if (holdsChannelOrNode(connection_.type)) {
+        IPtr<FAttributes> state;
+        if (output_) {
+            state = IPtr<FAttributes>::adopt(new FAttributes);
+            if (!output_->store(*state) || state->countAttributes() == 0)
+                state = nullptr;
+        } else if (pendingAttributes_) {
+            state = IPtr<FAttributes>(pendingAttributes_);
+        }
+        if (state) {
+            if (!streamer.writeInt32(kStateMarker) || !state->writeBinary(archive))
+                return false;
+        } else if (CmObject* allocation = connection_.getAllocation(); allocation && !output_) {
+            const int16_t order = allocation->isTypeOf("FStream") ? static_cast<FStream*>(allocation)->getByteOrder() : 0;
+            if (!streamer.writeInt32(kAllocationMarker) || !archive.writeObject(allocation) || !streamer.writeInt16(order))
+                return false;
+        } else if (!streamer.writeInt32(0)) {
+            return false;
+        }
+    }
+    if (connection_.type == MTrackConnection::kPort && !writeArchivedString(streamer, connection_.portName))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool MTrack::readBinary(CmStreamContext& archive)
+{
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    const int16_t version = objectArchive ? objectArchive->getClassVersion("MTrack") : metaClass.version;
+    FStreamer& streamer = archive.getStreamer();
+    int16_t type = 0;
+    String name;
+    if (!streamer.readInt16(type) || !readArchivedString(streamer, name))
+        return false;
+    int32_t channel = 0;
+    if (version < 1) {
+        int16_t shortChannel = 0;
+        if (!streamer.readInt16(shortChannel))
+            return false;
+        channel = shortChannel;
+    } else if (!streamer.readInt32(channel)) {
+        return false;
+    }
+    // An old 16-bit name kept the yen sign where a backslash was meant.
+    if (name.isWide()) {
+        std::u16string text(name.text16());
+        std::replace(text.begin(), text.end(), u'\u00A5', u'\\');
+        name = String(text.c_str());
+    }
+    MTrackConnection read;
+    read.type = type;
+    read.deviceName = FString(name);
+    read.channelId = channel;
+    IPtr<FAttributes> pending;
+    IPtr<FMemoryStream> setup;
+    IPtr<CmObject> allocation;
+    if (holdsChannelOrNode(type)) {
+        int32_t marker = 0;
+        if (!streamer.readInt32(marker))
+            return false;
+        if (version == 1) {
+            if (marker > 0 && !(setup = readBytes(archive, marker)))
+                return false;
+        } else if (marker == kStateMarker) {
+            pending = IPtr<FAttributes>::adopt(new FAttributes);
+            if (!pending->readBinary(archive))
+                return false;
+            if (TrackPresetScope::get().kind & TrackPresetScope::kDuplicating)
+                pending->setInt(kDuplicateKey, 1);
+        } else if (marker == kAllocationMarker) {
+            allocation = IPtr<CmObject>::adopt(archive.readObject("CmObject"));
+            int16_t order = 0;
+            if (!streamer.readInt16(order))
+                return false;
+            if (allocation && allocation->isTypeOf("FStream"))
+                static_cast<FStream*>(allocation.get())->setByteOrder(order);
+        } else if (marker > 0) {
+            IPtr<FMemoryStream> bytes = readBytes(archive, marker);
+            if (!bytes)
+                return false;
+            CmObjectArchive inner(*bytes, false);
+            IPtr<CmObject> set = IPtr<CmObject>::adopt(inner.readObject("FAttributes"));
+            if (!set)
+                return false;
+            pending = IPtr<FAttributes>(static_cast<FAttributes*>(set.get()));
+        } else if (marker != 0) {
+            return false;
+        }
+    } else if (type == MTrackConnection::kPort) {
+        String port;
+        if (!readArchivedString(streamer, port))
+            return false;
+        read.portName = FString(port);
+    } else if (type == MTrackConnection::kOldDevice || type == MTrackConnection::kOldDeviceAlias) {
+        if (!readDeviceId(streamer, type == MTrackConnection::kOldDeviceAlias, read.deviceName))
+            return false;
+        read.type = type == MTrackConnection::kOldDevice ? MTrackConnection::kDevice : MTrackConnection::kOwnOutput;
+    }
+    if (archive.getResult() != 0)
+        return false;
+    // Nothing of a damaged record is taken.
+    read.setAllocation(allocation.get());
+    connection_ = read;
+    if (pending)
+        setPendingAttributes(pending.get());
+    if (setup)
+        setChannelSetup(setup.get());
+    return true;
+}
 
 } // namespace vorn

@@ -148,6 +148,15 @@ public:
 
     // "Connection Type", "Device Name" and "Channel ID" when set, the output's state as
     // "DeviceAttributes" for channels and nodes, "Port Name" for ports.
+    // The binary form: int16 connection type, the device name as an archived string, int32
+    // channel ID; for device channels and device nodes the output's state (marker -88888 and an
+    // attribute set), the allocation object (marker -77777, the object and its byte order) or
+    // 0; for ports the port name. Reading also takes the older forms: an int16 channel ID
+    // (version 0), a channel set-up of n bytes (version 1), an attribute archive of n bytes, and
+    // the device ID records of types 5 and 6 (types 0 and 7 after reading). A damaged record
+    // answers false.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     bool store(FAttributes& attributes) const override;
     // False without "Connection Type"; old types 5 and 6 become 0 and 7.
     bool restore(const FAttributes& attributes) override;

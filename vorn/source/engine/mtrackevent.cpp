@@ -2,7 +2,9 @@
 #include "engine/mtrackevent.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
 #include "base/onetimeprocedure.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/utranslator.h"
 #include "automation/mautomationnode.h"
@@ -14,6 +16,7 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 
@@ -277,6 +280,57 @@ void MTrackEvent::invalidatePlayback()
         end = 0.0;
     }
     track_->invalidateRange(start, end);
+}
+
+bool MTrackEvent::writeBinary(CmStreamContext& archive) const
+{
+    if (!MEvent::writeBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    if (!archive.writeObject(track_) || !streamer.writeInt32(height_) || !streamer.writeDouble(delay_) ||
+        !archive.writeObject(automation_ ? static_cast<MTrackList*>(automation_) : nullptr))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool MTrackEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MEvent::readBinary(archive))
+        return false;
+    setFlags(getFlags() & ~uint32_t(0x0800 | 0x1000));
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    const int16_t version = objectArchive ? objectArchive->getClassVersion("MTrackEvent") : metaClass.version;
+    IPtr<CmObject> track = IPtr<CmObject>::adopt(archive.readObject("MTrack"));
+    if (!track)
+        return false;
+    setTrack(static_cast<MTrack*>(track.get()));
+    FStreamer& streamer = archive.getStreamer();
+    int32_t height = 0;
+    if (version == 1) {
+        uint32_t colour = 0;
+        if (!streamer.readInt32u(colour) || !streamer.readInt32(height))
+            return false;
+        if (colour != 0)
+            setColorValue(int32_t(colour));
+    } else if (version >= 2) {
+        double delay = 0.0;
+        if (!streamer.readInt32(height) || !streamer.readDouble(delay))
+            return false;
+        delay_ = delay;
+        IPtr<CmObject> node = IPtr<CmObject>::adopt(archive.readObject("MAutomationNode"));
+        if (archive.getResult() != 0)
+            return false;
+        if (node)
+            setAutomationNode(static_cast<MAutomationNode*>(static_cast<MTrackList*>(node.get())));
+    }
+    height_ = height == 0 ? kDefaultHeight : height;
+    if (isMuted())
+        track_->setMuted(true);
+    if ((trackFlags_ & kDeviceTrack) && !automation_) {
+        IPtr<MAutomationNode> fresh = IPtr<MAutomationNode>::adopt(new MAutomationNode(getRoot(), MTrackConnection()));
+        setAutomationNode(fresh.get());
+    }
+    return archive.getResult() == 0;
 }
 
 bool MTrackEvent::store(FAttributes& attributes) const

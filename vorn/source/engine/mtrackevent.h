@@ -125,6 +125,12 @@ public:
     // lock, GUI thread.
     virtual void processUpdate(MDataNode* node);
 
+    // The binary form: the event's part, the implementation (shared), int32 height, double
+    // delay and the automation node (null allowed). Reading takes version 1 (a colour and the
+    // height) and 0 (nothing more) too, clears the flags 0x800 and 0x1000, and fails without an
+    // implementation; a device track read without automation gets a new empty node.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,
     // "Automation" (the automation node) when there is one.
     bool store(FAttributes& attributes) const override;

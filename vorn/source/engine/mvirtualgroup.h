@@ -31,7 +31,9 @@ public:
     // False for null or a non-member; else removes it and clears its in-group flag.
     bool removeMember(MEvent* event);
     bool containsMember(const MEvent* event) const;
-    // Moves the member to the index (members keep the order they were added in).
+    // The member's index; moving a member to an index (members keep the order they were added
+    // in).
+    int32_t placeOf(const MEvent* event) const override { return members_.indexOfObject(event); }
     void putBack(MEvent* event, int32_t index) override;
 
     // The data node's form, then the members as the list writes them (shared object records).

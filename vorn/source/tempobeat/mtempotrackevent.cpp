@@ -3,6 +3,8 @@
 #include "tempobeat/mtempotrackevent.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/mtrack.h"
@@ -86,6 +88,27 @@ void MTempoTrackEvent::setFixedTempoMode(bool fixed)
     announceChange(*this);
 }
 
+bool MTempoTrackEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return MTrackEvent::writeBinary(archive) && streamer.writeFloat(map_->getFixedTempo()) &&
+           streamer.writeInt16(map_->isFixedTempo() ? 1 : 0) && archive.getResult() == 0;
+}
+
+bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    float tempo = 0.0f;
+    int16_t fixed = 0;
+    if (!streamer.readFloat(tempo) || !streamer.readInt16(fixed) || !(tempo > 0.0f) || tempo > 1.0e6f)
+        return false;
+    map_->set(tempo);
+    map_->setFixedTempoMode(fixed != 0);
+    return true;
+}
+
 bool MTempoTrackEvent::store(FAttributes& attributes) const
 {
     if (!MTrackEvent::store(attributes))
@@ -140,6 +163,26 @@ void MSignatureTrackEvent::setSignature(int32_t numerator, int32_t denominator)
         return;
     map_->setSignature(0.0, numerator, denominator);
     announceChange(*this);
+}
+
+bool MSignatureTrackEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return MTrackEvent::writeBinary(archive) && streamer.writeInt16(int16_t(map_->getNumerator())) &&
+           streamer.writeInt16(int16_t(map_->getDenominator())) && archive.getResult() == 0;
+}
+
+bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    int16_t numerator = 0;
+    int16_t denominator = 0;
+    if (!streamer.readInt16(numerator) || !streamer.readInt16(denominator) || !usableSignature(numerator, denominator))
+        return false;
+    map_->setSignature(0.0, numerator, denominator);
+    return true;
 }
 
 bool MSignatureTrackEvent::store(FAttributes& attributes) const

@@ -38,6 +38,10 @@ public:
     bool isFixedTempo() override { return map_->isFixedTempo(); }
     bool testTrackFlags() override { return false; }
 
+    // The track event's binary form, then float tempo and int16 fixed state; a stored tempo of
+    // 0 or below refuses the track.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // The track event's values, "Tempo" and "Fixed" (1 while in the fixed state).
     bool store(FAttributes& attributes) const override;
     // False as a track event's restore, or for a stored tempo of 0 or below.
@@ -73,6 +77,10 @@ public:
     int32_t getNumerator() const { return map_->getNumerator(); }
     int32_t getDenominator() const { return map_->getDenominator(); }
 
+    // The track event's binary form, then int16 numerator and denominator; a signature the map
+    // refuses refuses the track.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
     // The track event's values, "Numerator" and "Denominator".
     bool store(FAttributes& attributes) const override;
     // False as a track event's restore, or for a stored signature the map refuses.

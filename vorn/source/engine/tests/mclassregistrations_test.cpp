@@ -5,6 +5,8 @@
 #include "collect/fmemorystream.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "engine/mtrackevent.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,10 @@ constexpr Record kRecords[] = {
     {"MTrackList", "MListNode", 0, true},
     {"MVirtualGroup", "MDataNode", 0, true},
     {"MVirtualGroupEvent", "MEvent", 0, true},
+    {"MAutomationNode", "MTrackList", 0, true},
+    {"MAutomationTrackEvent", "MTrackEvent", 0, true},
+    {"MTempoTrackEvent", "MTrackEvent", 0, true},
+    {"MSignatureTrackEvent", "MTrackEvent", 0, true},
     {"MCommand", "CmObject", 0, false},
     {"MMacroCommand", "MCommand", 0, true},
     {"MInsertCommand", "MCommand", 0, true},
@@ -127,6 +133,9 @@ TEST(ClassRegistrations, ModelObjectsAreReCreatedByTheirStoredClassName)
         SCOPED_TRACE(record.name);
         IPtr<CmObject> original = IPtr<CmObject>::adopt(toCmObject(ClassFactory::instance()->createInstanceByName(record.name)));
         ASSERT_TRUE(original);
+        // A track event is read back only with its implementation, which a made one lacks.
+        if (original->isTypeOf("MTrackEvent") && !static_cast<MTrackEvent*>(original.get())->getTrack())
+            static_cast<MTrackEvent*>(original.get())->setTrack(IPtr<MTrack>::adopt(new MTrack).get());
         IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         {
             CmObjectArchive writer(*stream, true);

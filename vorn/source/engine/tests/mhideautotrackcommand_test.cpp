@@ -64,6 +64,22 @@ TEST_F(HideTest, HidingTheLastShownTrackSwitchesTheNodeOffAndUndoShowsItAgain)
     EXPECT_EQ(storedProject(project.root.get()), stored);
 }
 
+// The shown states are part of the stored project: each hide, undone and redone, gives the
+// stored project of before and after it.
+TEST_F(HideTest, TheStoredProjectFollowsEachHideThroughTheHistory)
+{
+    const std::string shown = storedProject(project.root.get());
+    ASSERT_TRUE(hide(tracks[0])->executeAsAction(u"Hide", project.root.get()));
+    const std::string oneHidden = storedProject(project.root.get());
+    EXPECT_NE(oneHidden, shown);
+    test::expectUndoAndRedo(project.root.get(), shown, oneHidden);
+    ASSERT_TRUE(hide(tracks[1])->executeAsAction(u"Hide", project.root.get()));
+    const std::string bothHidden = storedProject(project.root.get());
+    EXPECT_EQ(bothHidden.find("Shows Automation"), std::string::npos);
+    EXPECT_NE(oneHidden.find("Shows Automation"), std::string::npos);
+    test::expectUndoAndRedo(project.root.get(), oneHidden, bothHidden);
+}
+
 TEST_F(HideTest, ExecutingTwiceLeavesTrackAndNodeAsTheyWere)
 {
     IPtr<MHideAutoTrackCommand> command = hide(tracks[1]);

@@ -97,6 +97,30 @@ TEST(MVGroupRemoveCommand, UngroupsAndTheUndoRestoresTheMembership)
     command->release();
 }
 
+// The groups are part of the stored project: grouping and ungrouping, undone and redone,
+// give the stored project of before and after each step.
+TEST(MVirtualGroupCommands, TheStoredProjectFollowsGroupingThroughTheHistory)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    const std::string ungrouped = test::storedProject(project.root.get());
+    auto* create = new MVGroupCreateCommand(project.root.get());
+    create->addMember(project.eventAt(2));
+    create->addMember(project.eventAt(0));
+    ASSERT_TRUE(create->executeAsAction(u"Group", project.root.get()));
+    create->release();
+    const std::string grouped = test::storedProject(project.root.get());
+    EXPECT_NE(grouped, ungrouped);
+    EXPECT_NE(grouped.find("Virtual Groups"), std::string::npos);
+    test::expectUndoAndRedo(project.root.get(), ungrouped, grouped);
+
+    auto* remove = new MVGroupRemoveCommand(project.root.get(), project.eventAt(0));
+    ASSERT_TRUE(remove->executeAsAction(u"Ungroup", project.root.get()));
+    remove->release();
+    const std::string dissolved = test::storedProject(project.root.get());
+    EXPECT_EQ(dissolved, ungrouped);
+    test::expectUndoAndRedo(project.root.get(), grouped, dissolved);
+}
+
 TEST(MVGroupRemoveCommand, AnEventInNoGroupFailsTheAction)
 {
     SmallProject project({0.0});

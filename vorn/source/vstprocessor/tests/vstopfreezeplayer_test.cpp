@@ -8,6 +8,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vsttimebuffer.h"
 
@@ -250,6 +251,8 @@ TEST_F(VstOpFreezePlayerTest, APreloadPassFillsHalfARingAheadAndThenOnlyWhatIsMi
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
+    // The preload thread rests, as during an offline render: only these passes load.
+    recorder->setOfflineRendering(true);
     IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
     ASSERT_TRUE(player->startStreaming());
     VSTTimeBuffer& buffer = player->getTimeBuffer();
@@ -279,10 +282,47 @@ TEST_F(VstOpFreezePlayerTest, APreloadPassFillsHalfARingAheadAndThenOnlyWhatIsMi
     VstOpFreezePlayer::stopStreaming(player.get());
 }
 
+// A source that never delivers.
+class FailingSource : public IVSTTimeBufferSource
+{
+public:
+    int32_t read(int64_t, int32_t, int32_t, float**) override { return -1; }
+    bool isRangeReady(int64_t, int64_t, bool) override { return false; }
+    int64_t getDelay() override { return 0; }
+};
+
+TEST_F(VstOpFreezePlayerTest, PreparingWaitsUntilEveryStreamedBufferHoldsTheStart)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
+    ASSERT_TRUE(player->startStreaming());
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    const auto start = static_cast<int64_t>(0.25 * (rate > 0.0 ? rate : 44100.0));
+    // The preload thread jumps there while the engine clock stands.
+    ASSERT_TRUE(recorder->prepare(0.25, false));
+    EXPECT_TRUE(player->getTimeBuffer().contains(start, start + 1));
+
+    // Offline the render loads its blocks itself: preparing only positions.
+    recorder->setOfflineRendering(true);
+    EXPECT_TRUE(recorder->prepare(0.5, false));
+    recorder->setOfflineRendering(false);
+
+    // A buffer that cannot be filled makes the wait run out.
+    FailingSource failing;
+    VSTTimeBuffer stuck(&failing);
+    ASSERT_TRUE(stuck.resize(1, 1000));
+    ASSERT_TRUE(recorder->addStreamedBuffer(&stuck));
+    EXPECT_FALSE(recorder->prepare(0.25, false));
+    recorder->removeStreamedBuffer(&stuck);
+    VstOpFreezePlayer::stopStreaming(player.get());
+}
+
 TEST_F(VstOpFreezePlayerTest, TheBufferIsLoadedAgainOnlyWhenTheSlicesChanged)
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
+    recorder->setOfflineRendering(true);
     IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
     useSlices({TProjectSlice(0.0, 100000.0, 0.0)});
     ASSERT_TRUE(player->startStreaming());

@@ -539,6 +539,27 @@ TEST_F(FrozenChannelGraphTest, AFrozenChannelThatFellSilentWakesForItsFileOnTheS
         ASSERT_EQ(heard[f], f == size_t(kImpulse) ? 2.0f : 0.0f) << "frame " << f;
 }
 
+TEST_F(FrozenChannelGraphTest, AFrozenChannelNoLongerWaitsForTheUnitsThatFeedItsSource)
+{
+    auto groupBus = testing::stereoBus("group in");
+    auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(group);
+    group->setSource(groupBus);
+    group->setOutputBus(outputBus());
+    channels_.push_back(group);
+    VstProcessChannel* feeder = addChannelFrom(testing::sine(2), nullptr, groupBus.get());
+    ASSERT_EQ(group->countSources(), 1);
+    EXPECT_EQ(group->getSource(0), feeder);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(impulseFile(10, 100))));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get()));
+    group->setFreezePlayer(player);
+    EXPECT_EQ(group->countSources(), 0);
+    EXPECT_EQ(group->getSource(0), nullptr);
+    group->setFreezePlayer(nullptr);
+    EXPECT_EQ(group->countSources(), 1);
+    EXPECT_EQ(group->getSource(0), feeder);
+}
+
 TEST_F(FrozenChannelGraphTest, AFrozenChannelNeitherRunsItsSourceNorItsInputMeter)
 {
     const std::string path = impulseFile(10, 1000);

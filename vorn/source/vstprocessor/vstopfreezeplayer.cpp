@@ -12,6 +12,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "storage/fnfilesystem.h"
 #include "transport/teternaltransformer.h"
@@ -313,6 +314,18 @@ void VstOpFreezePlayer::compensateDelay(VstLatencyPassContext& context)
 {
     delayValue_ = std::max(context.startOffset, 0);
     applyStoredDelay();
+}
+
+bool VstOpFreezePlayer::readBinary(CmStreamContext& archive)
+{
+    if (!VstOpBus::readBinary(archive))
+        return false;
+    CmObject* object = archive.readObject("AudioStream");
+    if (!object)
+        return false;
+    setStream(static_cast<AudioStream*>(object));
+    object->release();
+    return true;
 }
 
 bool VstOpFreezePlayer::store(FAttributes& attributes) const

@@ -16,6 +16,8 @@
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fnpath.h"
 #include "transport/teternaltransformer.h"
 
@@ -405,6 +407,47 @@ TEST_F(VstOpFreezePlayerTest, TheStreamIsStoredAndRestoredWithTheBus)
     auto without = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(empty->store(*without));
     EXPECT_FALSE(restored->restore(*without));
+}
+
+// A bus record (stereo, no child busses) followed by the stream object, or by a null record.
+IPtr<FMemoryStream> playerRecord(AudioStream* stream)
+{
+    auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive writer(*memory, true);
+    FStreamer& out = writer.getStreamer();
+    out.writeInt32(7);
+    out.writeInt32(kVstBusDefault);
+    for (int32_t side = 0; side < 2; ++side) {
+        out.writeInt32(2);
+        out.writeInt32(1);
+        out.writeInt32(2);
+    }
+    out.writeString8("Frozen");
+    out.writeInt8u(2);
+    out.writeInt8u(0);
+    out.writeInt32(0);
+    writer.writeObject(stream);
+    memory->rewind();
+    return memory;
+}
+
+TEST_F(VstOpFreezePlayerTest, AStoredPlayerIsReadWithItsFile)
+{
+    IPtr<VstOpFreezePlayer> original = playerOver(2, 100);
+    IPtr<FMemoryStream> record = playerRecord(original->getStream());
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    CmObjectArchive reader(*record, false);
+    ASSERT_TRUE(player->readBinary(reader));
+    ASSERT_NE(player->getStream(), nullptr);
+    EXPECT_TRUE(player->getStream()->isValid());
+    EXPECT_TRUE(player->getFilePath()->isEqual(original->getFilePath()));
+    EXPECT_STREQ(player->getName().text8(), "Frozen");
+
+    IPtr<FMemoryStream> without = playerRecord(nullptr);
+    auto empty = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    CmObjectArchive emptyReader(*without, false);
+    EXPECT_FALSE(empty->readBinary(emptyReader));
+    EXPECT_EQ(empty->getStream(), nullptr);
 }
 
 TEST_F(VstOpFreezePlayerTest, ATemporaryFreezeFileGoesWithItsLastHolder)

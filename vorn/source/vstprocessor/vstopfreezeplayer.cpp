@@ -148,9 +148,10 @@ bool VstOpFreezePlayer::relocate(const FNPath* folder)
     if (!file || !folder)
         return false;
     FNPath freezeFolder(ConstString(u"Freeze"), *folder, kFolder);
-    FNPath moved(file->getPath().getName(), freezeFolder, kFile);
-    moved.setFileType(const_cast<FNPath&>(file->getPath()).getFileType());
-    if (moved.isEqual(&file->getPath()) || !FNFileSystem::instance().exists(&moved))
+    FNPath old(file->getPath());
+    FNPath moved(old.getName(), freezeFolder, kFile);
+    moved.setFileType(old.getFileType());
+    if (moved.isEqual(&old) || !FNFileSystem::instance().exists(&moved))
         return false;
     releaseAccessor();
     file->setPath(moved);

@@ -1,6 +1,6 @@
 // End-to-end tests of the mixer over the null device, on one thread and on several: an audio
 // channel made through the engine device plays through "Stereo Out" to the device sample by
-// sample, and "Stereo In" feeds its recorder from the device.
+// sample, a frozen one plays its freeze file, and "Stereo In" feeds its recorder from the device.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "velkor/pvelkordevice.h"
@@ -16,6 +16,9 @@
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "transport/tscrubclockprovider.h"
@@ -24,9 +27,12 @@
 #include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -289,6 +295,70 @@ TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)
     ASSERT_TRUE(recorder->read(after + count - manager->getBlockSize(), manager->getBlockSize(), captured.data()));
     for (float sample : captured)
         ASSERT_EQ(sample, 0.0f);
+}
+
+TEST_P(MixerOverNullDevice, AFrozenAudioChannelPlaysItsFileToTheDeviceSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NE(VSTRecorder::instance(), nullptr);
+    // The freeze file: the sine from the project start on, long enough for the capture.
+    const std::string path = ::testing::TempDir() + "frozen_over_null_device.wav";
+    constexpr int64_t kFileFrames = 400000;
+    {
+        SF_INFO info{};
+        info.samplerate = static_cast<int32_t>(manager->getSampleRate());
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> data(size_t(kFileFrames * 2));
+        for (int64_t f = 0; f < kFileFrames; ++f)
+            for (int32_t c = 0; c < 2; ++c)
+                data[size_t(f * 2 + c)] = sineSample(f, c);
+        sf_writef_float(file, data.data(), kFileFrames);
+        sf_close(file);
+    }
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    // Installed as a freeze installs it, with the engine held.
+    deck->suspendProcessing();
+    channel->setFrozenStream(path);
+    deck->resumeProcessing();
+    ASSERT_TRUE(channel->getProcessUnit()->isFrozen());
+
+    // The engine clock runs from position 0, as a started transport makes it.
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    constexpr int64_t kFrames = 8192;
+    std::vector<float> played(size_t(kFrames * 2), 99.0f);
+    hardware->setCapture(played.data(), kFrames);
+    const bool captured = deliverUntil([&] { return hardware->getCapturedFrames() == kFrames; }, std::chrono::milliseconds(8000));
+    hardware->setCapture(nullptr, 0);
+    deck->suspendProcessing();
+    channel->setFrozenStream("");
+    clock->reset();
+    deck->resumeProcessing();
+    ASSERT_TRUE(captured);
+
+    // Silence until the preloader has the first blocks, then the file frame after frame.
+    size_t first = 0;
+    while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
+        ++first;
+    const size_t steady = first + size_t(manager->getBlockSize()) * 2;
+    ASSERT_LT(steady + 1000, size_t(kFrames)) << "the file came too late";
+    int64_t phase = -1;
+    for (int64_t k = 0; k < 100 && phase < 0; ++k)
+        if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
+            phase = k;
+    ASSERT_GE(phase, 0) << "frame " << steady << " is not the file";
+    for (size_t f = steady; f < size_t(kFrames); ++f) {
+        const int64_t at = phase + int64_t(f - steady);
+        ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
+        ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
+    }
+    EXPECT_TRUE(deck->removeChannel(channel));
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, MixerOverNullDevice, ::testing::Values(0, 1),

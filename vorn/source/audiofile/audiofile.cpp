@@ -103,7 +103,16 @@ private:
     bool failed_ = false;
 };
 
-MetaClass AudioFile::metaClass("AudioFile", nullptr, nullptr, &AudioStream::metaClass);
+namespace {
+
+FUnknown* createAudioFile()
+{
+    return static_cast<CmObject*>(new AudioFile(FNPath(kFile)));
+}
+
+} // namespace
+
+MetaClass AudioFile::metaClass("AudioFile", &createAudioFile, nullptr, &AudioStream::metaClass);
 
 AudioFile::AudioFile(const FNPath& path) : path_(path)
 {
@@ -124,6 +133,20 @@ void AudioFile::setPath(const FNPath& path)
 bool AudioFile::store(FAttributes& attributes) const
 {
     return attributes.storeObject("Path", path_);
+}
+
+bool AudioFile::readBinary(CmStreamContext& archive)
+{
+    FNPath path(kFile);
+    if (!path.readBinary(archive))
+        return false;
+    setPath(path);
+    return true;
+}
+
+bool AudioFile::writeBinary(CmStreamContext& archive) const
+{
+    return path_.writeBinary(archive);
 }
 
 bool AudioFile::restore(const FAttributes& attributes)

@@ -23,6 +23,7 @@ public:
 
     // Over an existing file; its format is read at once. isValid tells whether it is an audio
     // file this class reads: a damaged header, or data that reaches past the file's end, is none.
+    // The class registry makes one over an empty path, to be read.
     explicit AudioFile(const FNPath& path);
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
@@ -56,6 +57,10 @@ public:
     // Restoring answers false without a stored path.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The binary form is the path's; reading points the object at the path read (false when
+    // none can be read).
+    bool readBinary(CmStreamContext& archive) override;
+    bool writeBinary(CmStreamContext& archive) const override;
     bool isAvailable() override { return isValid(); }
 
     // A reader of the stored frames; with the write bit the writer. Null when the file cannot

@@ -7,6 +7,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -49,6 +50,8 @@ constexpr int32_t kTimeoutMs = 5000;
 constexpr int32_t kIdleMs = 40;
 constexpr double kProgressSeconds = 0.25;
 constexpr int32_t kOfflineRingWaitMs = 300000;
+// The disk preloader is positioned this many samples before the offline render's position.
+constexpr int64_t kPreloadLead = 64;
 constexpr int32_t kProgressDialogFlags = 16;
 
 int64_t roundToSample(double seconds, double sampleRate)
@@ -289,8 +292,12 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         transport->setCycleOn(false);
         transport->locate(TTime(TTimeDomain::secondsDomain(), startSeconds));
     }
-    if (offline)
+    VSTRecorder* recorder = VSTRecorder::instance();
+    if (offline) {
         root->setOfflinePosition(startSample);
+        if (recorder)
+            recorder->setPreloadPosition(startSample - kPreloadLead);
+    }
 
     const int64_t t0 = nowMs();
     int64_t deadline = t0 + kTimeoutMs;
@@ -318,6 +325,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         runYield();
     }
 
+    if (recorder)
+        recorder->prepare(static_cast<double>(startSample + 2) * secondsPerSample, true);
     if (transport) {
         transport->start();
         transport->waitForCommands();
@@ -395,6 +404,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
                 dialog->setProgress(static_cast<int32_t>(startSeconds));
             if (realTime)
                 pause(5);
+            else if (recorder)
+                recorder->setPreloadPosition(startSample - kPreloadLead);
             if (cancelled_) {
                 success = false;
                 break;

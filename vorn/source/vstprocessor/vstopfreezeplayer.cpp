@@ -12,6 +12,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "storage/fnfilesystem.h"
 #include "transport/teternaltransformer.h"
@@ -147,9 +148,10 @@ bool VstOpFreezePlayer::relocate(const FNPath* folder)
     if (!file || !folder)
         return false;
     FNPath freezeFolder(ConstString(u"Freeze"), *folder, kFolder);
-    FNPath moved(file->getPath().getName(), freezeFolder, kFile);
-    moved.setFileType(const_cast<FNPath&>(file->getPath()).getFileType());
-    if (moved.isEqual(&file->getPath()) || !FNFileSystem::instance().exists(&moved))
+    FNPath old(file->getPath());
+    FNPath moved(old.getName(), freezeFolder, kFile);
+    moved.setFileType(old.getFileType());
+    if (moved.isEqual(&old) || !FNFileSystem::instance().exists(&moved))
         return false;
     releaseAccessor();
     file->setPath(moved);
@@ -313,6 +315,18 @@ void VstOpFreezePlayer::compensateDelay(VstLatencyPassContext& context)
 {
     delayValue_ = std::max(context.startOffset, 0);
     applyStoredDelay();
+}
+
+bool VstOpFreezePlayer::readBinary(CmStreamContext& archive)
+{
+    if (!VstOpBus::readBinary(archive))
+        return false;
+    CmObject* object = archive.readObject("AudioStream");
+    if (!object)
+        return false;
+    setStream(static_cast<AudioStream*>(object));
+    object->release();
+    return true;
 }
 
 bool VstOpFreezePlayer::store(FAttributes& attributes) const

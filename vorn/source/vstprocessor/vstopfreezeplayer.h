@@ -78,6 +78,8 @@ public:
     // passed on; the time offset follows.
     void compensateDelay(VstLatencyPassContext& context) override;
     int32_t getInputLatency() override { return delayValue_; }
+    // The bus's reading, then an "AudioStream" object that becomes the stream; false without it.
+    bool readBinary(CmStreamContext& archive) override;
     bool store(FAttributes& attributes) const override;
     // The bus's, then the stream's file from "Stream"; false without it.
     bool restore(const FAttributes& attributes) override;

@@ -695,10 +695,12 @@ void VstProcessChannel::requestReplan()
 
 int32_t VstProcessChannel::countSources()
 {
-    int32_t count = source_ ? source_->countSources() : 0;
-    if (source_ && source_->isTypeOf("VstOpTrack"))
-        count = std::max(count, static_cast<VstOpTrack*>(source_)->getRecorder() ? 1 : 0);
-    for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
+    // A frozen channel hears neither its source nor the side chains before its freeze point.
+    VstOpBus* source = frozen_ ? nullptr : source_;
+    int32_t count = source ? source->countSources() : 0;
+    if (source && source->isTypeOf("VstOpTrack"))
+        count = std::max(count, static_cast<VstOpTrack*>(source)->getRecorder() ? 1 : 0);
+    for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         for (int32_t s = 0; s < link->countSideChains(); ++s)
             if (VstOpBus* bus = link->getSideChain(s))
                 count += bus->countSources();
@@ -719,7 +721,7 @@ VstProcessUnit* VstProcessChannel::getSource(int32_t index)
         index -= count;
         return nullptr;
     };
-    if (source_) {
+    if (source_ && !frozen_) {
         if (source_->isTypeOf("VstOpTrack")) {
             VstOpRecorder* recorder = static_cast<VstOpTrack*>(source_)->getRecorder();
             if (recorder) {
@@ -731,7 +733,7 @@ VstProcessUnit* VstProcessChannel::getSource(int32_t index)
             return unit;
         }
     }
-    for (VstOperator* link = firstLinkAfterInput(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
+    for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         for (int32_t s = 0; s < link->countSideChains(); ++s) {
             if (VstOpBus* bus = link->getSideChain(s))
                 if (VstProcessUnit* unit = fromBus(bus))

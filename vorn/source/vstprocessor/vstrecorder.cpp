@@ -5,13 +5,14 @@
 #include "vstprocessor/vsttimebuffer.h"
 
 #include "base/classfactory.h"
-
-#include <algorithm>
-#include <chrono>
+#include "gui/app/ucontroller.h"
+#include "gui/values/unumericvalue.h"
 #include "transport/tgtransport.h"
 #include "transport/ttime.h"
 #include "vstmixer/vstchannel.h"
-#include "gui/values/unumericvalue.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace vorn {
 
@@ -178,6 +179,50 @@ void VSTRecorder::preloadPass(int64_t position, bool unlessLocked)
     disk.unlock();
 }
 
+void VSTRecorder::setOfflineRendering(bool on)
+{
+    offlineRendering_.store(on);
+    if (!on)
+        jumpPending_.store(false);
+}
+
+void VSTRecorder::setPreloadPosition(int64_t sample)
+{
+    jumpTarget_.store(sample);
+    jumpPending_.store(true);
+    wake_.notify_all();
+}
+
+bool VSTRecorder::prepare(double seconds, bool pump)
+{
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    const auto sample = static_cast<int64_t>(seconds * (rate > 0.0 ? rate : 44100.0));
+    setPreloadPosition(sample);
+    if (offlineRendering_.load())
+        return true;
+    auto holdsStart = [this, sample] {
+        FScopedLock guard(streamLock_);
+        for (VSTTimeBuffer* buffer : streamed_) {
+            const int64_t from = sample + buffer->getSourceDelay();
+            if (buffer->getCapacity() > 0 && !buffer->contains(from, from + 1))
+                return false;
+        }
+        return true;
+    };
+    constexpr int32_t kWaitMs = 1000;
+    constexpr int32_t kPollMs = 10;
+    for (int32_t waited = 0; !holdsStart(); waited += kPollMs) {
+        if (waited >= kWaitMs)
+            return false;
+        if (pump) {
+            if (UController* controller = UController::instance())
+                controller->processOne();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return true;
+}
+
 void VSTRecorder::startPreloadThread()
 {
     if (preloader_.joinable())
@@ -210,7 +255,14 @@ void VSTRecorder::runPreloader()
         // while it runs, else where it will start.
         if (!offlineRendering_.load()) {
             VstProcessTimer* clock = VstProcessTimer::getInstance();
-            preloadPass(clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition(), true);
+            int64_t position = clock->getStartPosition();
+            if (clock->isRunning()) {
+                jumpPending_.store(false);
+                position = clock->getSamplePosition();
+            } else if (jumpPending_.load()) {
+                position = jumpTarget_.load();
+            }
+            preloadPass(position, true);
         }
         guard.lock();
         wake_.wait_for(guard, std::chrono::milliseconds(kPreloadPeriodMs), [this] { return quit_; });

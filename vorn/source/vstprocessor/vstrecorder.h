@@ -90,9 +90,17 @@ public:
     // thread.
     void preload(int64_t position);
     bool isPreloadThreadRunning() const { return preloader_.joinable(); }
+    // The preload thread jumps to the sample: it loads from there until the engine clock runs
+    // or an offline render ends. Any thread.
+    void setPreloadPosition(int64_t sample);
+    // Disk streaming for a start at the time: the preloader jumps there; while rendering offline
+    // that is all (true). In real time waits, polling every 10 ms for at most 1000 ms and
+    // processing events when pump is set, until every streamed buffer holds the frames from
+    // there; false when the wait ran out. GUI thread.
+    bool prepare(double seconds, bool pump);
     // While set the preload thread rests: the offline render loads each block itself. Set by
-    // the processing root when it switches its offline mode.
-    void setOfflineRendering(bool on) { offlineRendering_.store(on); }
+    // the processing root when it switches its offline mode; its end also ends a jump.
+    void setOfflineRendering(bool on);
 
     // The preload thread's period in milliseconds.
     static constexpr int32_t kPreloadPeriodMs = 10;
@@ -117,6 +125,8 @@ private:
     std::condition_variable wake_;
     bool quit_ = false;
     std::atomic<bool> offlineRendering_{false};
+    std::atomic<int64_t> jumpTarget_{0};
+    std::atomic<bool> jumpPending_{false};
     double preloadSeconds_ = kDefaultPreloadSeconds;
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;

@@ -1,6 +1,6 @@
 // End-to-end tests of the mixer over the null device, on one thread and on several: an audio
 // channel made through the engine device plays through "Stereo Out" to the device sample by
-// sample, and "Stereo In" feeds its recorder from the device.
+// sample, a frozen one plays its freeze file, and "Stereo In" feeds its recorder from the device.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
@@ -19,6 +19,9 @@
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "transport/tscrubclockprovider.h"
@@ -27,10 +30,13 @@
 #include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -133,28 +139,39 @@ protected:
     void playsTheSineToTheDevice(VSTAudioChannel* channel)
     {
         SineStream sine;
-        constexpr int64_t kFrames = 8192;
-        std::vector<float> played(size_t(kFrames * 2), 99.0f);
-        // However the test ends, the device and the track let go of the buffer and the stream on
-        // the stack before they go: the engine's thread runs on.
+        // However the test ends, the track lets go of the stream on the stack before it goes:
+        // the engine's thread runs on.
         struct Release
         {
-            IVelkorNullDevice* device;
             VstDeck* engine;
             IPtr<VstOpTrack> track;
             ~Release()
             {
-                device->setCapture(nullptr, 0);
                 engine->suspendProcessing();
                 track->setStream(nullptr);
                 engine->resumeProcessing();
             }
-        } release{hardware, deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
+        } release{deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
         deck->suspendProcessing();
         channel->getTrack()->setStream(&sine);
         channel->getTrack()->setPlayWhileStopped(1);
         deck->resumeProcessing();
+        devicePlaysTheSine("the sine");
+    }
 
+    // Captures what the device plays and checks it: silence until the source plays, then the
+    // sine exactly, every frame the one after the frame before (the fade-in of a restart may
+    // come first: the steady part is checked from the first full sine period on).
+    void devicePlaysTheSine(const char* source)
+    {
+        constexpr int64_t kFrames = 8192;
+        std::vector<float> played(size_t(kFrames * 2), 99.0f);
+        // However the test ends, the device lets go of the buffer on the stack.
+        struct Release
+        {
+            IVelkorNullDevice* device;
+            ~Release() { device->setCapture(nullptr, 0); }
+        } release{hardware};
         // A machine too busy for a moment lets a worker fall a ring behind: the engine stalls and
         // the mixer restarts it at its next idle tick, leaving a gap in what the device played.
         // Such a capture is taken again.
@@ -170,21 +187,16 @@ protected:
             idleMixer();
             ASSERT_FALSE(root->isStalled()) << "the mixer restarts a stalled engine";
         }
-
-        // Silence until the track plays, then the sine exactly, every frame the one after the
-        // frame before (the fade-in of a restart may come first: the steady part is checked from
-        // the first full sine period on).
         size_t first = 0;
         while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
             ++first;
-        const int32_t block = manager->getBlockSize();
-        const size_t steady = first + size_t(block) * 2;
-        ASSERT_LT(steady + 1000, size_t(kFrames)) << "the sine came too late";
+        const size_t steady = first + size_t(manager->getBlockSize()) * 2;
+        ASSERT_LT(steady + 1000, size_t(kFrames)) << source << " came too late";
         int64_t phase = -1;
         for (int64_t k = 0; k < 100 && phase < 0; ++k)
             if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
                 phase = k;
-        ASSERT_GE(phase, 0) << "frame " << steady << " is not the sine";
+        ASSERT_GE(phase, 0) << "frame " << steady << " is not " << source;
         for (size_t f = steady; f < size_t(kFrames); ++f) {
             const int64_t at = phase + int64_t(f - steady);
             ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
@@ -351,6 +363,60 @@ TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)
     ASSERT_TRUE(recorder->read(after + count - manager->getBlockSize(), manager->getBlockSize(), captured.data()));
     for (float sample : captured)
         ASSERT_EQ(sample, 0.0f);
+}
+
+TEST_P(MixerOverNullDevice, AFrozenAudioChannelPlaysItsFileToTheDeviceSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NE(VSTRecorder::instance(), nullptr);
+    // The freeze file: the sine from the project start on, long enough for the capture.
+    const std::string path = ::testing::TempDir() + "frozen_over_null_device.wav";
+    constexpr int64_t kFileFrames = 400000;
+    {
+        SF_INFO info{};
+        info.samplerate = static_cast<int32_t>(manager->getSampleRate());
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> data(size_t(kFileFrames * 2));
+        for (int64_t f = 0; f < kFileFrames; ++f)
+            for (int32_t c = 0; c < 2; ++c)
+                data[size_t(f * 2 + c)] = sineSample(f, c);
+        sf_writef_float(file, data.data(), kFileFrames);
+        sf_close(file);
+    }
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    // Installed as a freeze installs it, with the engine held.
+    deck->suspendProcessing();
+    channel->setFrozenStream(path);
+    deck->resumeProcessing();
+    ASSERT_TRUE(channel->getProcessUnit()->isFrozen());
+
+    // The engine clock runs from position 0, as a started transport makes it; however the test
+    // ends, the channel is thawed and the clock reset.
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    clock->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    {
+        struct Thaw
+        {
+            VstDeck* engine;
+            VSTAudioChannel* frozen;
+            VstProcessTimer* clock;
+            ~Thaw()
+            {
+                engine->suspendProcessing();
+                frozen->setFrozenStream("");
+                clock->reset();
+                engine->resumeProcessing();
+            }
+        } thaw{deck.get(), channel, clock};
+        devicePlaysTheSine("the file");
+    }
+    EXPECT_TRUE(deck->removeChannel(channel));
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, MixerOverNullDevice, ::testing::Values(0, 1),

@@ -8,6 +8,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vsttimebuffer.h"
 
@@ -15,6 +16,8 @@
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fnpath.h"
 #include "transport/teternaltransformer.h"
 
@@ -250,6 +253,8 @@ TEST_F(VstOpFreezePlayerTest, APreloadPassFillsHalfARingAheadAndThenOnlyWhatIsMi
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
+    // The preload thread rests, as during an offline render: only these passes load.
+    recorder->setOfflineRendering(true);
     IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
     ASSERT_TRUE(player->startStreaming());
     VSTTimeBuffer& buffer = player->getTimeBuffer();
@@ -279,10 +284,47 @@ TEST_F(VstOpFreezePlayerTest, APreloadPassFillsHalfARingAheadAndThenOnlyWhatIsMi
     VstOpFreezePlayer::stopStreaming(player.get());
 }
 
+// A source that never delivers.
+class FailingSource : public IVSTTimeBufferSource
+{
+public:
+    int32_t read(int64_t, int32_t, int32_t, float**) override { return -1; }
+    bool isRangeReady(int64_t, int64_t, bool) override { return false; }
+    int64_t getDelay() override { return 0; }
+};
+
+TEST_F(VstOpFreezePlayerTest, PreparingWaitsUntilEveryStreamedBufferHoldsTheStart)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
+    ASSERT_TRUE(player->startStreaming());
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    const auto start = static_cast<int64_t>(0.25 * (rate > 0.0 ? rate : 44100.0));
+    // The preload thread jumps there while the engine clock stands.
+    ASSERT_TRUE(recorder->prepare(0.25, false));
+    EXPECT_TRUE(player->getTimeBuffer().contains(start, start + 1));
+
+    // Offline the render loads its blocks itself: preparing only positions.
+    recorder->setOfflineRendering(true);
+    EXPECT_TRUE(recorder->prepare(0.5, false));
+    recorder->setOfflineRendering(false);
+
+    // A buffer that cannot be filled makes the wait run out.
+    FailingSource failing;
+    VSTTimeBuffer stuck(&failing);
+    ASSERT_TRUE(stuck.resize(1, 1000));
+    ASSERT_TRUE(recorder->addStreamedBuffer(&stuck));
+    EXPECT_FALSE(recorder->prepare(0.25, false));
+    recorder->removeStreamedBuffer(&stuck);
+    VstOpFreezePlayer::stopStreaming(player.get());
+}
+
 TEST_F(VstOpFreezePlayerTest, TheBufferIsLoadedAgainOnlyWhenTheSlicesChanged)
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
+    recorder->setOfflineRendering(true);
     IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);
     useSlices({TProjectSlice(0.0, 100000.0, 0.0)});
     ASSERT_TRUE(player->startStreaming());
@@ -365,6 +407,47 @@ TEST_F(VstOpFreezePlayerTest, TheStreamIsStoredAndRestoredWithTheBus)
     auto without = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(empty->store(*without));
     EXPECT_FALSE(restored->restore(*without));
+}
+
+// A bus record (stereo, no child busses) followed by the stream object, or by a null record.
+IPtr<FMemoryStream> playerRecord(AudioStream* stream)
+{
+    auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive writer(*memory, true);
+    FStreamer& out = writer.getStreamer();
+    out.writeInt32(7);
+    out.writeInt32(kVstBusDefault);
+    for (int32_t side = 0; side < 2; ++side) {
+        out.writeInt32(2);
+        out.writeInt32(1);
+        out.writeInt32(2);
+    }
+    out.writeString8("Frozen");
+    out.writeInt8u(2);
+    out.writeInt8u(0);
+    out.writeInt32(0);
+    writer.writeObject(stream);
+    memory->rewind();
+    return memory;
+}
+
+TEST_F(VstOpFreezePlayerTest, AStoredPlayerIsReadWithItsFile)
+{
+    IPtr<VstOpFreezePlayer> original = playerOver(2, 100);
+    IPtr<FMemoryStream> record = playerRecord(original->getStream());
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    CmObjectArchive reader(*record, false);
+    ASSERT_TRUE(player->readBinary(reader));
+    ASSERT_NE(player->getStream(), nullptr);
+    EXPECT_TRUE(player->getStream()->isValid());
+    EXPECT_TRUE(player->getFilePath()->isEqual(original->getFilePath()));
+    EXPECT_STREQ(player->getName().text8(), "Frozen");
+
+    IPtr<FMemoryStream> without = playerRecord(nullptr);
+    auto empty = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    CmObjectArchive emptyReader(*without, false);
+    EXPECT_FALSE(empty->readBinary(emptyReader));
+    EXPECT_EQ(empty->getStream(), nullptr);
 }
 
 TEST_F(VstOpFreezePlayerTest, ATemporaryFreezeFileGoesWithItsLastHolder)
@@ -497,6 +580,27 @@ TEST_F(FrozenChannelGraphTest, AFrozenChannelThatFellSilentWakesForItsFileOnTheS
     const std::vector<float> heard = renderOffline(16);
     for (size_t f = 0; f < heard.size(); ++f)
         ASSERT_EQ(heard[f], f == size_t(kImpulse) ? 2.0f : 0.0f) << "frame " << f;
+}
+
+TEST_F(FrozenChannelGraphTest, AFrozenChannelNoLongerWaitsForTheUnitsThatFeedItsSource)
+{
+    auto groupBus = testing::stereoBus("group in");
+    auto group = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+    root_->addChild(group);
+    group->setSource(groupBus);
+    group->setOutputBus(outputBus());
+    channels_.push_back(group);
+    VstProcessChannel* feeder = addChannelFrom(testing::sine(2), nullptr, groupBus.get());
+    ASSERT_EQ(group->countSources(), 1);
+    EXPECT_EQ(group->getSource(0), feeder);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(impulseFile(10, 100))));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get()));
+    group->setFreezePlayer(player);
+    EXPECT_EQ(group->countSources(), 0);
+    EXPECT_EQ(group->getSource(0), nullptr);
+    group->setFreezePlayer(nullptr);
+    EXPECT_EQ(group->countSources(), 1);
+    EXPECT_EQ(group->getSource(0), feeder);
 }
 
 TEST_F(FrozenChannelGraphTest, AFrozenChannelNeitherRunsItsSourceNorItsInputMeter)

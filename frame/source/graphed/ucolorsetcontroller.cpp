@@ -1,4 +1,5 @@
-// The colour set grid: building it, selecting a cell, and keeping grid and set in step.
+// The colour set grid: building it, selecting a cell, and keeping grid and set in step; the
+// colour fade view.
 #include "graphed/ucolorsetcontroller.h"
 
 #include "collect/fmessage.h"
@@ -7,7 +8,9 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucolorcell.h"
 #include "gui/controls/utextedit.h"
-#include "gui/graphics/ucolor.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
@@ -229,7 +232,16 @@ UView* UColorSetController::createView(FTagNode* element, UIDescription*)
         return buildGrid(URect(node->getRect()));
     if (name == "ColorSet EditNamesSetupView")
         return buildNamesGrid(URect(node->getRect()));
-    return nullptr;
+    auto* control = element->getKind() == kTagControl ? static_cast<FControlNode*>(element) : nullptr;
+    const char* className = control ? control->getControlAttribute("class") : nullptr;
+    if (name != "colorfadeview" && !(className && std::strcmp(className, "colorfadeview") == 0))
+        return nullptr;
+    const char* cellA = control ? control->getControlAttribute("cellA") : nullptr;
+    const char* cellB = control ? control->getControlAttribute("cellB") : nullptr;
+    // A missing attribute reads as an empty text.
+    if (!cellA || !*cellA || !cellB || !*cellB)
+        return nullptr;
+    return new UColorFadeView(URect(node->getRect()), set_, cellA[0] - '0', cellB[0] - '0');
 }
 
 void UColorSetController::viewCreated(UView* view, FTagNode*)
@@ -343,6 +355,63 @@ void UColorSetController::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     CmObject::onChanged(changedObject, message);
+}
+
+UColorFadeView::UColorFadeView(const URect& frame, UColorSet* set, int32_t indexA, int32_t indexB)
+    : UView(frame, ConstString("colorfadeview")), set_(set), indexA_(indexA), indexB_(indexB),
+      colorA_(colourOf(UColorSet::kWhite)), colorB_(colourOf(UColorSet::kWhite))
+{
+    if (set_) {
+        set_->addRef();
+        FObject::addDependent(set_, this);
+    }
+    reload();
+}
+
+UColorFadeView::~UColorFadeView()
+{
+    if (set_) {
+        FObject::removeDependent(set_, this);
+        set_->release();
+    }
+}
+
+void UColorFadeView::reload()
+{
+    if (!set_)
+        return;
+    colorA_ = colourOf(set_->getColor(indexA_));
+    colorB_ = colourOf(set_->getColor(indexB_));
+}
+
+UColor UColorFadeView::colorAt(int32_t x) const
+{
+    const int32_t width = getWidth();
+    return width > 0 ? UColor(colorA_, colorB_, float(x) / float(width)) : UColor(colorA_);
+}
+
+bool UColorFadeView::drawContent(const URect& rect)
+{
+    const int32_t width = getWidth();
+    const int32_t height = getHeight();
+    if (width <= 0 || height <= 0)
+        return true;
+    UDrawPort port(this);
+    for (int32_t x = std::max(0, rect.left); x <= std::min(width, rect.right); ++x) {
+        port.setBrush(UBrush(colorAt(x)));
+        port.fillRect(URect(x, 0, x + 1, height));
+    }
+    return true;
+}
+
+void UColorFadeView::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject && changedObject == set_) {
+        reload();
+        invalidate();
+        return;
+    }
+    UView::onChanged(changedObject, message);
 }
 
 } // namespace vorn

@@ -1,8 +1,11 @@
 // UColorSetController: one colour set shown as a grid of colour cells, optionally with a name
-// field beside each, kept in step with the set both ways.
+// field beside each, kept in step with the set both ways; and UColorFadeView, a gradient between
+// two entries of a set.
 #pragma once
 
+#include "gui/graphics/ucolor.h"
 #include "gui/values/fcontroller.h"
+#include "gui/view/uview.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,7 +59,9 @@ public:
     // "colorCell<N>": a new value of entry N's colour bound to the controller.
     UValue* getValue(const char* name) override;
     // "ColorSet StdSetupView" and "ColorSet EditNamesSetupView": the grids in the element's
-    // rectangle.
+    // rectangle. "colorfadeview" (the element's name, or the class of a "control"): a
+    // UColorFadeView in the rectangle between the entries its "cellA" and "cellB" name, each one
+    // digit; null when either is missing (only a "control" keeps such attributes).
     UView* createView(FTagNode* element, UIDescription* description) override;
     // A cell with a value that a template placed joins the cells.
     void viewCreated(UView* view, FTagNode* element) override;
@@ -93,6 +98,43 @@ private:
     UColorSet* set_;
     uint16_t flags_ = 0;
     int32_t gridWidth_ = 0;
+};
+
+// Fills its width with a gradient from the colour of one entry of a colour set (at the left edge)
+// to another's (at the right edge) and follows the set's changes. GUI thread only.
+class UColorFadeView : public UView
+{
+public:
+    VORN_DECLARE_TYPE(UColorFadeView, UView)
+
+    // Retains the set (null: both colours stay white) and follows it.
+    UColorFadeView(const URect& frame, UColorSet* set, int32_t indexA, int32_t indexB);
+    UColorFadeView(const UColorFadeView&) = delete;
+    UColorFadeView& operator=(const UColorFadeView&) = delete;
+
+    // Column x .. x + 1 for each x from 0 to the width takes colorAt (x).
+    bool drawContent(const URect& rect) override;
+    // A change of the set reloads both colours and redraws.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    // Colour A moved toward colour B by x / width; colour A for a view without width.
+    UColor colorAt(int32_t x) const;
+    const UColor& getColorA() const { return colorA_; }
+    const UColor& getColorB() const { return colorB_; }
+    int32_t getIndexA() const { return indexA_; }
+    int32_t getIndexB() const { return indexB_; }
+
+protected:
+    ~UColorFadeView() override;
+
+private:
+    void reload();
+
+    UColorSet* set_;
+    int32_t indexA_;
+    int32_t indexB_;
+    UColor colorA_;
+    UColor colorB_;
 };
 
 } // namespace vorn

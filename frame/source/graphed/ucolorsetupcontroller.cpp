@@ -231,11 +231,16 @@ void UColorSetupController::selectCustom(int32_t index)
 
 void UColorSetupController::acceptDialog()
 {
-    accepted_ = true;
     if (UWindow* dialog = getDialog()) {
         dialog->endModal(true);
         dialog->close();
     }
+    keepEdits();
+}
+
+void UColorSetupController::keepEdits()
+{
+    accepted_ = true;
     if (!customSet_)
         return;
     customSet_->suspendUpdates(true);
@@ -326,6 +331,12 @@ void UColorSetupController::onChanged(CmObject* changedObject, int32_t message)
 
 int64_t UColorSetupController::notify(FMessage* message)
 {
+    // The dialog's own OK button (or Return on it) reports to the dialog, which asks here before
+    // it closes as confirmed: the edits are kept as for tag 1.
+    if (message && message->isId("modal apply") && getDialog() && message->getObject("Window") == getDialog()) {
+        keepEdits();
+        return 1;
+    }
     if (message && message->isId("ColorCell Selected")) {
         CmObject* set = message->getObject("ColorSet");
         if (set && set->isTypeOf("UColorSet", true))

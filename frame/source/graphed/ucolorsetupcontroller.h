@@ -58,7 +58,7 @@ public:
     UView* createView(FTagNode* element, UIDescription* description) override;
     // For "CustomColors": selects the preset entry as a click would.
     void viewCreated(UView* view, FTagNode* element) override;
-    // "ColorCell Selected" and "HLS Change".
+    // "ColorCell Selected", "HLS Change", and "modal apply" from its own dialog (keepEdits).
     int64_t notify(FMessage* message) override;
     // The commands and the colour numbers.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -86,7 +86,10 @@ private:
     // The numbers and selectors for a colour that came from the HLS side or the RGB side.
     void showHls(int32_t hue, int32_t saturation, int32_t luminance);
     void showRgb(const UColor& colour);
+    // Tag 1: closes the dialog as confirmed, then keepEdits.
     void acceptDialog();
+    // Sets accepted and copies the working set into the caller's set in one batch.
+    void keepEdits();
 
     UColorCell* editCell_ = nullptr;
     ULumSelector* lumBar_ = nullptr;

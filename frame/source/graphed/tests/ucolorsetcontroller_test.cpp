@@ -1,5 +1,5 @@
 // Tests of the colour set grid: its layout, the selection, edits going into the set and the set's
-// changes coming back into the grid.
+// changes coming back into the grid; the colour fade view built from a skin element.
 #include "graphed/ucolorsetcontroller.h"
 
 #include "collect/fmessage.h"
@@ -7,12 +7,17 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ucolorcell.h"
 #include "gui/controls/utextedit.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vorn {
 namespace {
@@ -155,6 +160,71 @@ TEST_F(ColorSetGridTest, ATallGridGetsAScrollView)
     IPtr<UColorSetController> other = IPtr<UColorSetController>::adopt(new UColorSetController(small.get()));
     IPtr<UView> plain = IPtr<UView>::adopt(other->createSetupView(URect(0, 0, 200, 100)));
     EXPECT_FALSE(plain->isTypeOf("UScrollView", true));
+}
+
+// The element of the tag with its attributes; owned by the caller.
+std::unique_ptr<FTagNode> element(const char* tag, std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    skintest::AttributeList attributes(entries);
+    return std::unique_ptr<FTagNode>(FTagNode::createByTag(tag, *attributes));
+}
+
+TEST_F(ColorSetGridTest, AFadeViewIsBuiltOnlyWithBothCells)
+{
+    auto fade = element("control", {{"class", "colorfadeview"}, {"cellA", "1"}, {"cellB", "3"}, {"size", "2,4,100,10"}});
+    ASSERT_TRUE(fade);
+    IPtr<UView> view = IPtr<UView>::adopt(controller_->createView(fade.get(), nullptr));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isTypeOf("UColorFadeView", true));
+    auto* built = static_cast<UColorFadeView*>(view.get());
+    EXPECT_EQ(built->getFrameRect(), URect(2, 4, 102, 14));
+    EXPECT_EQ(built->getIndexA(), 1);
+    EXPECT_EQ(built->getIndexB(), 3);
+    EXPECT_EQ(built->getColorA().getRGB(), 0x200000u);
+    EXPECT_EQ(built->getColorB().getRGB(), 0x400000u);
+
+    auto half = element("control", {{"class", "colorfadeview"}, {"cellA", "1"}, {"size", "0,0,10,10"}});
+    ASSERT_TRUE(half);
+    EXPECT_EQ(controller_->createView(half.get(), nullptr), nullptr);
+    // A plain view keeps no cell attributes.
+    auto plain = element("view", {{"name", "colorfadeview"}, {"cellA", "1"}, {"cellB", "2"}, {"size", "0,0,10,10"}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(controller_->createView(plain.get(), nullptr), nullptr);
+}
+
+TEST_F(ColorSetGridTest, AFadeViewDrawsTheGradientAndFollowsTheSet)
+{
+    set_->setColorAt(0, 0x000000);
+    set_->setColorAt(1, 0xFF0000);
+    auto* view = new UColorFadeView(URect(0, 0, 100, 20), set_.get(), 0, 1);
+    show(view);
+    window_->redraw();
+    auto red = [this](int32_t x) { return (window_->getNativeWindow()->surface().pixelAt(x, 10) >> 16) & 0xFF; };
+    EXPECT_EQ(red(0), 0u);
+    EXPECT_NEAR(double(red(50)), 127.0, 2.0);
+    EXPECT_GT(red(99), 245u);
+    EXPECT_EQ(view->colorAt(100).getRGB(), 0xFF0000u);
+
+    // The set's change reaches the view.
+    set_->setColorAt(0, 0x00FF00);
+    EXPECT_EQ(view->getColorA().getRGB(), 0x00FF00u);
+    window_->redraw();
+    EXPECT_EQ((window_->getNativeWindow()->surface().pixelAt(0, 10) >> 8) & 0xFF, 0xFFu);
+}
+
+TEST_F(ColorSetGridTest, ASkinTemplatePlacesAFadeView)
+{
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    ASSERT_NE(wizard->parseText(R"(<skin><templates><template name="Fade" size="0,0,120,30">)"
+                                R"(<control class="colorfadeview" cellA="0" cellB="4" size="10,5,100,20"/>)"
+                                R"(</template></templates></skin>)"),
+              nullptr);
+    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("Fade", controller_->asController()));
+    ASSERT_NE(top, nullptr);
+    UView* child = top->getFirstSubView();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->isTypeOf("UColorFadeView", true));
+    EXPECT_EQ(static_cast<UColorFadeView*>(child)->getColorB().getRGB(), 0x500000u);
 }
 
 } // namespace

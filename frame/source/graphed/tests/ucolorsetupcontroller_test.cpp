@@ -7,6 +7,7 @@
 #include "graphed/ucolorsetcontroller.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ucolorcell.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/ucolorpickers.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/skin/tests/skinparsetesting.h"
@@ -35,6 +36,10 @@ constexpr const char* kTemplate = R"(<skin><templates><template name="SetupTest"
   <view name="ChooseColorCell" size="210,60,240,90"/>
   <view name="RoundSelector" size="250,60,351,161"/>
   <view name="LumSelector" size="360,60,380,160"/>
+</template>
+<template name="SetupDialogTest" size="0,0,300,300" buttons="ok|cancel">
+  <view name="CustomColors" size="0,0,200,200"/>
+  <view name="ChooseColorCell" size="210,0,240,30"/>
 </template></templates></skin>)";
 
 
@@ -253,6 +258,56 @@ TEST_F(ColorSetupTest, ThePresetEntryIsSelectedOnceTheMessageArrives)
     EXPECT_EQ(controller_->getCustomController()->selectedIndex(), -1);
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(controller_->getCustomController()->selectedIndex(), 1);
+}
+
+// The dialog run modally with a scripted user, the template in the global skin description.
+class ColorSetupDialogTest : public dialogtest::DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        skintest::parseSkin(kTemplate, skin_);
+        ASSERT_TRUE(skin_.ok);
+        UIWizard* wizard = UIWizard::getGlobal();
+        previous_ = IPtr<UIDescription>(wizard->getDescription());
+        wizard->setDescription(skin_.description);
+    }
+    void TearDown() override { UIWizard::getGlobal()->setDescription(previous_.get()); }
+
+    skintest::ParsedSkin skin_;
+    IPtr<UIDescription> previous_;
+};
+
+TEST_F(ColorSetupDialogTest, TheModalDialogKeepsItsEditsOnlyWhenConfirmed)
+{
+    struct Case
+    {
+        uint8_t key; // pressed after inserting a colour
+        bool confirmed;
+    };
+    for (const Case& c : {Case{dialogtest::key::kReturn, true}, Case{dialogtest::key::kEscape, false}}) {
+        auto custom = IPtr<UColorSet>::adopt(new UColorSet(ConstString("My Colors")));
+        custom->addColor(ConstString("one"), 0x112233);
+        auto controller = IPtr<UColorSetupController>::adopt(
+            new UColorSetupController(nullptr, custom.get(), "SetupDialogTest"));
+        String title;
+        controller->makeTitle(title);
+        bool wasRunning = false;
+        then([&] {
+            UWindow* dialog = controller->getDialog();
+            wasRunning = dialog && dialog->isRunningModal();
+            controller->getValue("insert")->setInt(1, true);
+            EXPECT_EQ(controller->getWorkingSet()->count(), 2);
+            display().typeKey(c.key);
+        });
+        const bool result = controller->runDialog(8192, title.text16());
+        EXPECT_FALSE(display().exhausted) << int(c.key);
+        EXPECT_TRUE(wasRunning) << int(c.key);
+        EXPECT_EQ(result, c.confirmed) << int(c.key);
+        EXPECT_EQ(controller->isAccepted(), c.confirmed) << int(c.key);
+        EXPECT_EQ(custom->count(), c.confirmed ? 2 : 1) << int(c.key);
+        EXPECT_EQ(controller->getDialog(), nullptr);
+    }
 }
 
 } // namespace

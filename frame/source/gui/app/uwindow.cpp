@@ -1228,7 +1228,22 @@ void UWindow::redraw()
 
 void UWindow::setOnlyRepaintWindow(UWindow* window)
 {
+    UWindow* previous = gOnlyRepaintWindow;
     gOnlyRepaintWindow = window;
+    if (window || !previous)
+        return;
+    // The other windows refused their invalidation meanwhile: each paints whole again, and the
+    // desktop redraws once after them.
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return;
+    const std::vector<UWindow*> windows(desktop->getWindows());
+    for (UWindow* other : windows) {
+        if (other != previous && desktop->containsWindow(other))
+            other->invalidate();
+    }
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->postMessage(desktop, new FMessage("redrawWindow"), true);
 }
 
 UWindow* UWindow::getOnlyRepaintWindow()

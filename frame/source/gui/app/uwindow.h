@@ -369,7 +369,7 @@ public:
     // Paints the invalid areas now.
     void redraw();
 
-    // While set, every other window refuses invalidation. Null clears it.
+    // While set, other windows refuse invalidation; null ends it and invalidates them whole.
     static void setOnlyRepaintWindow(UWindow* window);
     static UWindow* getOnlyRepaintWindow();
 

@@ -17,6 +17,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/udragpack.h"
 #include "gui/view/uframe.h"
 #include "gui/view/ulabel.h"
 
@@ -67,6 +68,28 @@ bool UFinderDef::drawCell(UDrawPort& port, const URect& rect, int32_t column, in
     URect place(rect);
     place.left += 3;
     port.drawString(text.text16(), place, UDrawDevice::kAlignLeft, 0);
+    return true;
+}
+
+bool UFinderDef::editCell(const URect&, int32_t column, int32_t row, bool continued)
+{
+    UMatrixView* list = getMatrixView();
+    if (continued || column != 0 || row < 0 || !finder_ || !list || !list->hasStyle(kDragResultsStyle))
+        return false;
+    UController* controller = UController::instance();
+    if (!controller || !controller->isDragStarted())
+        return false;
+    IPtr<CmObject> result;
+    {
+        FScopedLock lock(finder_->lockResults());
+        result = IPtr<CmObject>(resultAt(row));
+    }
+    if (!result)
+        return false;
+    // The drag loop runs events: the list is held in case its window closes meanwhile.
+    IPtr<UMatrixView> source(list);
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(result.get(), list, 0));
+    pack->startDrag(nullptr, nullptr);
     return true;
 }
 
@@ -209,7 +232,7 @@ UFinderView::UFinderView(const URect& frame, UFinder* finder, int32_t openFlags)
     if (openFlags & kListStyle10000000)
         style |= 0x10000000;
     if (openFlags & kDragResults)
-        style |= 0x2000000;
+        style |= UFinderDef::kDragResultsStyle;
     if (!(openFlags & kNoListStyle400000))
         style |= 0x400000;
     if (columns)

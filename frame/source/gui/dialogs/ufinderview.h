@@ -33,10 +33,17 @@ public:
     // The finder is not retained: the view that shows the list holds it.
     explicit UFinderDef(UFinder* finder) : finder_(finder) {}
     UFinderDef(const UFinderDef& other) : UMatrixDef(other), finder_(other.finder_) {}
+
+    // The list style bit that lets results be dragged out (open flag kDragResults).
+    static constexpr uint64_t kDragResultsStyle = 0x2000000;
     CmObject* clone() const override { return new UFinderDef(*this); }
 
     // False, drawing nothing, without a finder, result or text.
     bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
+    // A press on a result's first column in a list with the drag style (kDragResultsStyle)
+    // drags that result out, the list as source, once the controller sees a drag start; true
+    // then. Every other press and Return are left to the list (false).
+    bool editCell(const URect& rect, int32_t column, int32_t row, bool continued) override;
     void beginDraw(const URect& updateRect) override;
     void endRow() override;
     void endDraw() override;

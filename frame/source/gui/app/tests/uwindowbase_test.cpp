@@ -1,10 +1,12 @@
 // Tests of the window base: the main view and the context-menu key, style changes once the
 // native window exists, child windows following their parent's minimising, the restored place
-// of a maximised document window and the child views' states kept across openings.
+// of a maximised document window, the child views' states kept across openings and the end of
+// the only-repaint window.
 #include "gui/app/uwindow.h"
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/umenu.h"
@@ -272,6 +274,28 @@ TEST_F(WindowBaseTest, ChildViewStatesAreKeptWithTheStyleBit)
         EXPECT_EQ(again->value, kept ? 42 : 0) << kept;
         closeAndRelease({second});
     }
+}
+
+TEST_F(WindowBaseTest, EndingTheOnlyRepaintWindowRepaintsTheOthers)
+{
+    TestWindow* alone = openWindow(0, 1);
+    TestWindow* other = openWindow(200, 1);
+    alone->redraw();
+    other->redraw();
+    auto pendingOf = [](UWindow* window) { return static_cast<HeadlessWindow*>(window->getNativeWindow())->pendingUpdate().bounds(); };
+    UWindow::setOnlyRepaintWindow(alone);
+    EXPECT_FALSE(other->invalidate());
+    EXPECT_TRUE(pendingOf(other).isEmpty());
+    UWindow::setOnlyRepaintWindow(nullptr);
+    EXPECT_EQ(pendingOf(other), Rect(0, 0, 100, 80)) << "what it refused is painted again";
+    EXPECT_TRUE(pendingOf(alone).isEmpty());
+    EXPECT_TRUE(FMessenger::instance()->hasMessages(desktop, "redrawWindow"));
+    // Clearing it again changes nothing.
+    other->redraw();
+    UWindow::setOnlyRepaintWindow(nullptr);
+    EXPECT_TRUE(pendingOf(other).isEmpty());
+    FMessenger::instance()->cancelMessages(desktop);
+    closeAndRelease({alone, other});
 }
 
 } // namespace

@@ -199,9 +199,8 @@ bool VstOpChildBus::prepareBuffers(ABufferPool* pool)
 
 bool VstOpBus::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
     ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     ASpeakerArrangement* current = getOutputArrangement(0);
     if (current && united.hasSameSpeakers(*current))
         return true;

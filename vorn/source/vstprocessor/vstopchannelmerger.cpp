@@ -57,9 +57,8 @@ VstOpChannelMerger::~VstOpChannelMerger()
 
 bool VstOpChannelMerger::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
     ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     ASpeakerArrangement* current = getInputArrangement(0);
     if (current && united.hasSameSpeakers(*current))
         return true;

@@ -107,9 +107,8 @@ void VstOpChannelSplitter::setBlockSize(int32_t blockFrames, int32_t rampFrames)
 
 bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
     ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     ASpeakerArrangement* current = getInputArrangement(0);
     if (current && united.hasSameSpeakers(*current) && !channelLinks_.empty())
         return true;

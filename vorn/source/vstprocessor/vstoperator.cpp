@@ -252,9 +252,8 @@ void VstOperator::setOutputArrangement(int32_t bus, const ASpeakerArrangement* a
 
 bool VstOperator::takeUnitedArrangement(ASpeakerArrangement* input, ASpeakerArrangement* output, bool keepSame)
 {
-    ASpeakerArrangement empty;
     ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     ASpeakerArrangement* current = getInputArrangement(0);
     if (keepSame && current && united.hasSameSpeakers(*current))
         return false;

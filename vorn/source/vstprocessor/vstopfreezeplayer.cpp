@@ -275,9 +275,8 @@ void VstOpFreezePlayer::setSampleRate(double rate)
 
 bool VstOpFreezePlayer::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
-    ASpeakerArrangement empty;
     ASpeakerArrangement united;
-    (input ? *input : empty).unite(output ? *output : empty, united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     ASpeakerArrangement* current = getInputArrangement(0);
     if (current && united.hasSameSpeakers(*current))
         return true;

@@ -178,7 +178,7 @@ bool VstOpPatcher::checkSilent(int32_t bus)
 bool VstOpPatcher::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)
 {
     ASpeakerArrangement united;
-    (input ? *input : emptyArrangement()).unite(output ? *output : emptyArrangement(), united);
+    ASpeakerArrangement::uniteOf(input, output, united);
     return setArrangement(&united, true);
 }
 

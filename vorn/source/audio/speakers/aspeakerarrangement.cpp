@@ -660,6 +660,12 @@ void ASpeakerArrangement::unite(const ASpeakerArrangement& other, ASpeakerArrang
         result.includeSpeaker(type);
 }
 
+void ASpeakerArrangement::uniteOf(const ASpeakerArrangement* a, const ASpeakerArrangement* b, ASpeakerArrangement& result)
+{
+    const ASpeakerArrangement empty;
+    (a ? *a : empty).unite(b ? *b : empty, result);
+}
+
 void ASpeakerArrangement::fillArrangementMenu(UMenu& menu, const ASpeakerArrangement* reference, int32_t firstType,
                                               int32_t lastType)
 {

@@ -144,6 +144,8 @@ public:
     void subtract(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
     void intersect(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
     void unite(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
+    // The union of two arrangements, a null one counting as empty.
+    static void uniteOf(const ASpeakerArrangement* a, const ASpeakerArrangement* b, ASpeakerArrangement& result);
 
     // Adds items tagged with arrangement types: the standard list (with a "More..." submenu)
     // bounded by firstType and lastType (-1: no bound), or, with a reference, the proper

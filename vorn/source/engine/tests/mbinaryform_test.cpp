@@ -12,6 +12,7 @@
 #include "engine/mstoreoptions.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
@@ -25,28 +26,6 @@ namespace {
 constexpr uint32_t kIdSaved = eventAttributeId("Tst1");
 constexpr uint32_t kIdTransient = eventAttributeId("Tst2");
 constexpr uint32_t kIdNotCopied = eventAttributeId("Tst3");
-
-std::vector<uint8_t> archived(const CmObject* object)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
-    {
-        CmObjectArchive writer(*stream, true);
-        EXPECT_TRUE(writer.writeObject(object));
-        EXPECT_EQ(writer.getResult(), 0);
-    }
-    const uint8_t* data = stream->getData();
-    return std::vector<uint8_t>(data, data + stream->getSize());
-}
-
-// The object read from the bytes, with one reference for the caller; null when refused.
-template <class T>
-IPtr<T> readBack(std::vector<uint8_t> bytes, const char* className)
-{
-    IPtr<FMemoryStream> stream =
-        IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
-    CmObjectArchive reader(*stream, false);
-    return IPtr<T>::adopt(static_cast<T*>(reader.readObject(className)));
-}
 
 IPtr<MMidiPartEvent> partWithNotes()
 {

@@ -12,6 +12,7 @@
 #include "engine/mtrack.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,6 @@
 
 namespace vorn {
 namespace {
-
-std::vector<uint8_t> archived(const CmObject* object)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
-    {
-        CmObjectArchive writer(*stream, true);
-        EXPECT_TRUE(writer.writeObject(object));
-        EXPECT_EQ(writer.getResult(), 0);
-    }
-    const uint8_t* data = stream->getData();
-    return std::vector<uint8_t>(data, data + stream->getSize());
-}
-
-template <class T>
-IPtr<T> readBack(std::vector<uint8_t> bytes, const char* className)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
-    CmObjectArchive reader(*stream, false);
-    return IPtr<T>::adopt(static_cast<T*>(reader.readObject(className)));
-}
 
 // A MIDI track with a note part, a height and a delay, an output port, and automation of one
 // parameter holding one event.

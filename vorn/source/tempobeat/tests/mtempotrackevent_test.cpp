@@ -9,6 +9,7 @@
 #include "engine/tests/testcommands.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -133,37 +134,19 @@ TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(test::storedProject(root.get())));
 }
 
-std::vector<uint8_t> archived(const CmObject* object)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    {
-        CmObjectArchive writer(*stream, true);
-        EXPECT_TRUE(writer.writeObject(object));
-    }
-    return std::vector<uint8_t>(stream->getData(), stream->getData() + stream->getSize());
-}
-
-template <class T>
-IPtr<T> readBack(std::vector<uint8_t> bytes, const char* className)
-{
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
-    CmObjectArchive reader(*stream, false);
-    return IPtr<T>::adopt(static_cast<T*>(static_cast<MTrackEvent*>(reader.readObject(className))));
-}
-
 // The binary form carries the maps too (musical nodes archive their tempo and signature
 // tracks); a tempo of 0 or an unusable signature in it refuses the track.
 TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 {
     IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
     tempo->setFixedTempoMode(true);
-    IPtr<MTempoTrackEvent> readTempo = readBack<MTempoTrackEvent>(archived(static_cast<MTrackEvent*>(tempo.get())), "MTempoTrackEvent");
+    IPtr<MTempoTrackEvent> readTempo = readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(tempo.get())), "MTempoTrackEvent");
     ASSERT_TRUE(readTempo);
     EXPECT_EQ(readTempo->getFixedTempo(), 96.0f);
     EXPECT_TRUE(readTempo->isFixedTempo());
     IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(5, 16));
     IPtr<MSignatureTrackEvent> readSignature =
-        readBack<MSignatureTrackEvent>(archived(static_cast<MTrackEvent*>(signature.get())), "MSignatureTrackEvent");
+        readBack<MSignatureTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(signature.get())), "MSignatureTrackEvent");
     ASSERT_TRUE(readSignature);
     EXPECT_EQ(readSignature->getNumerator(), 5);
     EXPECT_EQ(readSignature->getDenominator(), 16);
@@ -172,14 +155,14 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
     const float zero = 0.0f;
     std::memcpy(badTempo.data() + badTempo.size() - 6, &zero, 4);
-    EXPECT_FALSE(readBack<MTempoTrackEvent>(badTempo, "MTempoTrackEvent"));
+    EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent")));
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
     const int16_t none = 0;
     std::memcpy(badSignature.data() + badSignature.size() - 2, &none, 2);
-    EXPECT_FALSE(readBack<MSignatureTrackEvent>(badSignature, "MSignatureTrackEvent"));
+    EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(badSignature, "MSignatureTrackEvent")));
     std::vector<uint8_t> cut = archived(static_cast<MTrackEvent*>(signature.get()));
     cut.resize(cut.size() - 1);
-    EXPECT_FALSE(readBack<MSignatureTrackEvent>(cut, "MSignatureTrackEvent"));
+    EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent")));
 }
 
 TEST(MTempoTrackEvent, AProjectStoredWithoutGlobalTracksGetsNewOnes)

@@ -6,8 +6,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/dialogs/tests/openertesting.h"
 #include "gui/dialogs/uonlinehelp.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/skin/uiwizard.h"
 
 #include <cstring>
@@ -116,19 +115,9 @@ TEST_F(HelpButtonTest, TheSkinElementBuildsAHelpButtonWithItsLocator)
     const char* skin = R"(<skin><templates><template name="HelpHost" size="0,0,200,100">
   <helpbutton title="Manual" locator="mixer" size="10,10,80,20"/>
 </template></templates></skin>)";
-    UIWizard* wizard = UIWizard::getGlobal();
-    UIDescription* previous = wizard->getDescription();
-    if (previous)
-        previous->addRef();
-    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
-    ASSERT_TRUE(parser.parseDescription());
-    UIDescription* description = parser.takeDescription(true);
-    wizard->setDescription(description);
-    description->release();
-    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("HelpHost", nullptr));
-    wizard->setDescription(previous);
-    if (previous)
-        previous->release();
+    GlobalSkin global(skin);
+    ASSERT_TRUE(global.installed());
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("HelpHost", nullptr));
     ASSERT_TRUE(top);
     UView* built = top->getFirstSubView();
     ASSERT_NE(built, nullptr);

@@ -8,9 +8,8 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/upopupselector.h"
 #include "gui/menus/umenu.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/skin/udelegatingscheme.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/os/win/osmenu.h"
@@ -487,19 +486,9 @@ TEST_F(OptionMenuListTest, TheSkinsPopupSizeBecomesThePopupRectangle)
     const char* skin = R"(<skin><templates><template name="MenuHost" size="0,0,200,100">
   <optmenu name="choice" size="10,10,100,20" style="popupselect" popup-size="5,7,200,50"/>
 </template></templates></skin>)";
-    UIWizard* wizard = UIWizard::getGlobal();
-    UIDescription* previous = wizard->getDescription();
-    if (previous)
-        previous->addRef();
-    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
-    ASSERT_TRUE(parser.parseDescription());
-    UIDescription* description = parser.takeDescription(true);
-    wizard->setDescription(description);
-    description->release();
-    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("MenuHost", nullptr));
-    wizard->setDescription(previous);
-    if (previous)
-        previous->release();
+    GlobalSkin global(skin);
+    ASSERT_TRUE(global.installed());
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("MenuHost", nullptr));
     ASSERT_TRUE(top);
     UView* built = top->getFirstSubView();
     ASSERT_TRUE(built && built->isTypeOf("UOptionMenu", true));

@@ -4,9 +4,8 @@
 #include "gui/view/udragpad.h"
 
 #include "gui/controls/tests/controltesting.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/os/win/oledropsource.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/udragpack.h"
@@ -238,19 +237,9 @@ TEST_F(DragPadTest, TheSkinElementBuildsAPad)
     const char* skin = R"(<skin><templates><template name="DragHost" size="0,0,100,100">
   <dragpad name="pad" size="10,10,40,40" source="a|b" target="b" style="filled allow-copy" color="#102030" margins="1,2,3,4"/>
 </template></templates></skin>)";
-    UIWizard* wizard = UIWizard::getGlobal();
-    UIDescription* previous = wizard->getDescription();
-    if (previous)
-        previous->addRef();
-    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
-    ASSERT_TRUE(parser.parseDescription());
-    UIDescription* description = parser.takeDescription(true);
-    wizard->setDescription(description);
-    description->release();
-    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("DragHost", nullptr));
-    wizard->setDescription(previous);
-    if (previous)
-        previous->release();
+    GlobalSkin global(skin);
+    ASSERT_TRUE(global.installed());
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("DragHost", nullptr));
     ASSERT_TRUE(top);
     UDragPad* pad = UDragPad::cast(top->getFirstSubView());
     ASSERT_NE(pad, nullptr);

@@ -8,9 +8,8 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/skin/tests/globalskintesting.h"
 #include "gui/controls/utextedit.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -258,19 +257,9 @@ TEST_F(HoverPadTest, TheSkinElementBuildsAPad)
     const char* skin = R"(<skin><templates><template name="HoverHost" size="0,0,100,100">
   <hoverpad name="shown" size="10,10,40,40" style="hesitate modified" show-delay="250" setting="4"/>
 </template></templates></skin>)";
-    UIWizard* wizard = UIWizard::getGlobal();
-    UIDescription* previous = wizard->getDescription();
-    if (previous)
-        previous->addRef();
-    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
-    ASSERT_TRUE(parser.parseDescription());
-    UIDescription* description = parser.takeDescription(true);
-    wizard->setDescription(description);
-    description->release();
-    IPtr<UView> top = IPtr<UView>::adopt(wizard->createView("HoverHost", nullptr));
-    wizard->setDescription(previous);
-    if (previous)
-        previous->release();
+    GlobalSkin global(skin);
+    ASSERT_TRUE(global.installed());
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("HoverHost", nullptr));
     ASSERT_TRUE(top);
     UView* built = top->getFirstSubView();
     ASSERT_NE(built, nullptr);

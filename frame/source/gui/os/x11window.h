@@ -1,0 +1,172 @@
+// X11Window, the native X window of the X11 backend with its client image, and the helpers the
+// display and its windows share. Private to the backend.
+#pragma once
+
+#include "gui/os/osgraphics.h"
+#include "gui/os/x11backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+namespace x11 {
+
+// Xlib's default error handler ends the process; errors of single requests (a window that went
+// away, a refused shared-memory attach) are noted here instead.
+extern int lastXError;
+
+inline uint32_t modifiersOf(unsigned int state)
+{
+    uint32_t m = 0;
+    if (state & ShiftMask)
+        m |= OsModifier::kShift;
+    if (state & ControlMask)
+        m |= OsModifier::kControl;
+    if (state & Mod1Mask)
+        m |= OsModifier::kAlt;
+    if (state & Mod4Mask)
+        m |= OsModifier::kMeta;
+    return m;
+}
+
+inline uint32_t buttonsOf(unsigned int state)
+{
+    uint32_t b = 0;
+    if (state & Button1Mask)
+        b |= OsButton::kLeft;
+    if (state & Button2Mask)
+        b |= OsButton::kMiddle;
+    if (state & Button3Mask)
+        b |= OsButton::kRight;
+    return b;
+}
+
+// A cursor of the connection; freed with the object while the connection is open.
+class X11Cursor final : public OsCursor
+{
+public:
+    X11Cursor(const OsCursorShape& shape, Display* display, Cursor cursor, std::shared_ptr<bool> alive)
+        : OsCursor(shape), display_(display), cursor_(cursor), alive_(std::move(alive))
+    {
+    }
+    ~X11Cursor() override
+    {
+        if (*alive_)
+            XFreeCursor(display_, cursor_);
+    }
+    Cursor xid() const { return cursor_; }
+
+private:
+    Display* display_;
+    Cursor cursor_;
+    std::shared_ptr<bool> alive_;
+};
+
+} // namespace x11
+
+// A native X window with its client image.
+class X11Window final : public OsWindow
+{
+public:
+    X11Window(X11Display& display, unsigned long xid, const OsWindowParams& params);
+    ~X11Window() override;
+
+    uintptr_t nativeHandle() const override { return xid_; }
+    void show(OsShowCommand command) override;
+    bool isVisible() const override { return visible_; }
+    void setTitle(std::string_view utf8) override;
+    std::string title() const override { return title_; }
+    Rect clientRect() const override { return client_; }
+    void setClientRect(const Rect& rect) override;
+    Rect outerRect() const override;
+    Rect restoredRect() const override { return sizeState_ == OsSizeState::restored ? client_ : restored_; }
+    Point clientToScreen(Point p) const override;
+    Point screenToClient(Point p) const override;
+    OsWindow* parent() const override { return parent_; }
+    void setParent(OsWindow* parent) override;
+    void invalidate(const Rect& rect) override;
+    void update() override;
+    void scroll(const Rect& rect, Point delta) override;
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    bool isEnabled() const override { return enabled_; }
+    void toFront() override;
+    void setFocus() override;
+    void setSizeState(OsSizeState state) override;
+    OsSizeState sizeState() const override { return sizeState_; }
+    void setStyleBits(uint32_t bits, bool on) override;
+    void setSystemCommands(uint32_t commands) override;
+    void setMouseCapture(bool capture) override;
+    Point mousePosition() const override;
+    void setCursor(std::string_view name) override;
+    void setCursor(std::shared_ptr<const OsCursor> cursor) override;
+    void setOpacity(uint8_t alpha) override;
+    uint8_t opacity() const override { return opacity_; }
+    void setColorKey(std::optional<OsColorRef> key) override;
+    std::optional<OsColorRef> colorKey() const override { return colorKey_; }
+    void setShape(const OsRegion* shape) override;
+    const OsRegion* shape() const override { return hasShape_ ? &shape_ : nullptr; }
+    OsSurface& surface() override { return *surface_; }
+    bool setMenuBand(int32_t height, OsMenuBandListener* listener) override;
+    void invalidateMenuBand(const Rect& rect) override;
+    OsSurface* menuBandSurface() override { return bandHeight_ > 0 ? bandSurface_.get() : nullptr; }
+
+    bool hasPendingPaint() const
+    {
+        return !update_.isEmpty() || !dirty_.isEmpty() || !bandUpdate_.isEmpty() || !bandDirty_.isEmpty();
+    }
+    // The menu band of the parent, which lies above the client area in the parent's X window.
+    int32_t parentBand() const { return parent_ ? parent_->bandHeight_ : 0; }
+    bool hasCapture() const { return captured_; }
+    void handle(XEvent& event);
+    bool createImage(int32_t width, int32_t height);
+
+private:
+    void destroyImage();
+    void present();
+    void applyShape();
+    void setNetState(const char* state, bool on);
+    void writeMotifHints();
+    // WM_CLASS and _NET_WM_ICON from the window class.
+    void writeClassHints();
+    void readNetState();
+    void refreshPosition();
+
+    X11Display& display_;
+    Display* dpy_;
+    unsigned long xid_;
+    X11Window* parent_ = nullptr;
+    Rect client_;
+    Rect restored_;
+    bool visible_ = false;
+    bool enabled_ = true;
+    OsSizeState sizeState_ = OsSizeState::restored;
+    std::string title_;
+    OsRegion update_; // to repaint
+    OsRegion dirty_;  // painted or moved, to show
+    uint8_t opacity_ = 255;
+    std::optional<OsColorRef> colorKey_;
+    bool hasShape_ = false;
+    OsRegion shape_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shmInfo_{};
+    bool usesShm_ = false;
+    std::unique_ptr<OsSurface> surface_;
+    GC gc_ = nullptr;
+    XIC inputContext_ = nullptr;
+    bool captured_ = false;
+    bool keyboardGrabbed_ = false;
+    std::shared_ptr<const OsCursor> cursor_;
+    // The band's pixels: the top rows of the image, above the client's.
+    std::unique_ptr<OsSurface> bandSurface_;
+    OsRegion bandUpdate_; // band coordinates
+    OsRegion bandDirty_;
+    bool pointerInBand_ = false;
+};
+
+} // namespace vorn

@@ -43,18 +43,58 @@ struct ProcessSetup
     double sampleRate = 0.0;
 };
 
-// The time context of one processing call.
+// The chord at the position; always zero here.
+struct Chord
+{
+    uint8_t keyNote = 0;
+    uint8_t rootNote = 0;
+    int16_t chordMask = 0;
+};
+
+// A timecode frame rate: whole frames per second and the kind of rate.
+struct FrameRate
+{
+    static constexpr uint32_t kPullDownRate = 1u << 0;
+    static constexpr uint32_t kDropRate = 1u << 1;
+
+    uint32_t framesPerSecond = 0;
+    uint32_t flags = 0;
+};
+
+// The time context of one processing call, 112 bytes; a field is meaningful only when its valid
+// flag is in state.
 struct ProcessContext
 {
     static constexpr uint32_t kPlaying = 1u << 1;
+    static constexpr uint32_t kCycleActive = 1u << 2;
+    static constexpr uint32_t kRecording = 1u << 3;
+    static constexpr uint32_t kSystemTimeValid = 1u << 8;
+    static constexpr uint32_t kProjectTimeMusicValid = 1u << 9;
+    static constexpr uint32_t kTempoValid = 1u << 10;
+    static constexpr uint32_t kBarPositionValid = 1u << 11;
+    static constexpr uint32_t kCycleValid = 1u << 12;
+    static constexpr uint32_t kTimeSigValid = 1u << 13;
+    static constexpr uint32_t kSmpteValid = 1u << 14;
+    static constexpr uint32_t kClockValid = 1u << 15;
 
     uint32_t state = 0;
     double sampleRate = 0.0;
     int64_t projectTimeSamples = 0;
     int64_t systemTime = 0;
     int64_t continuousTimeSamples = 0;
-    double tempo = 120.0;
+    double projectTimeMusic = 0.0;
+    double barPositionMusic = 0.0;
+    double cycleStartMusic = 0.0;
+    double cycleEndMusic = 0.0;
+    double tempo = 0.0;
+    int32_t timeSigNumerator = 0;
+    int32_t timeSigDenominator = 0;
+    Chord chord;
+    int32_t smpteOffsetSubframes = 0;
+    FrameRate frameRate;
+    int32_t samplesToNextClock = 0;
 };
+static_assert(sizeof(ProcessContext) == 112, "plug-ins read the context as 112 bytes");
 
 using ParamID = uint32_t;
 using ParamValue = double;

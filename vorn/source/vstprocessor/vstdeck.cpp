@@ -166,6 +166,8 @@ VstDeck::VstDeck(VstProcessRoot* root) : PAudioDevice(kName), root_(root)
     if (root_)
         root_->addRef();
     recorder_ = new VSTRecorder(this);
+    if (root_)
+        recorder_->setProcessContext(&root_->getProcessContext());
     if (TGTransport* transport = TGTransport::instance()) {
         void* clock = nullptr;
         if (VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &clock) == kResultOk && clock)
@@ -180,6 +182,7 @@ VstDeck::~VstDeck()
         deactivate();
     if (UController* controller = UController::instance(); controller && idleClient_)
         controller->removeIdleClient(this);
+    recorder_->setProcessContext(nullptr);
     if (root_)
         root_->release();
     recorder_->release();

@@ -582,15 +582,13 @@ bool VstOpEffect::checkSilent(int32_t bus)
 
 void VstOpEffect::fillContext(Vst::ProcessContext& context) const
 {
-    context = Vst::ProcessContext();
-    context.sampleRate = sampleRate_;
-    if (!root_)
-        return;
-    if (root_->isClockRunning())
-        context.state |= Vst::ProcessContext::kPlaying;
-    const int64_t position = root_->isOffline() ? root_->getOfflinePosition() : root_->getPosition();
-    context.projectTimeSamples = position + getTimeOffsetSamples();
-    context.continuousTimeSamples = position;
+    if (root_)
+        root_->getProcessContext().copyShifted(context, getTimeOffset());
+    else
+        context = Vst::ProcessContext();
+    // Before the first block was filled the plug-in still gets its rate.
+    if (context.sampleRate <= 0.0)
+        context.sampleRate = sampleRate_;
 }
 
 double VstOpEffect::parameterTime(const Vst::ProcessContext& context) const

@@ -332,6 +332,8 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
 bool VstProcessRoot::process()
 {
     inProcess_.store(true);
+    context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(),
+                    getProjectSamplePosition(false));
     if (multiprocessing_ && gatePointers_[0]) {
         dispatch();
     } else {
@@ -461,6 +463,11 @@ void VstProcessRoot::restart()
     start();
     position_.store(0);
     ringSlot_ = 0;
+    // The first blocks map through slices of the position they start at, whether or not the
+    // disk preloader has come round yet.
+    if (sampleRate_ > 0.0)
+        context_.refreshSlices(double(getProjectSamplePosition(true)) / sampleRate_);
+    context_.waitForSlices(kSliceWaitMs);
     for (const auto& worker : workers_) {
         worker->reset();
         worker->start(&workerBlockFrames_);

@@ -2,6 +2,7 @@
 // the level barriers of the processing order.
 #pragma once
 
+#include "vstprocessor/vstprocesscontext.h"
 #include "vstprocessor/vstprocessnode.h"
 #include "vstprocessor/vstprocessunit.h"
 
@@ -101,6 +102,12 @@ public:
     // One offline block of blockFrames (1024 when not positive) samples.
     void processOffline();
     int64_t getProjectSamplePosition(bool timerPosition) const;
+    // The transport snapshot of the current block, filled at the start of every block; the
+    // disk preloader refreshes its playback slices. Plug-in operators take shifted copies.
+    VstProcessContext& getProcessContext() { return context_; }
+    const VstProcessContext& getProcessContext() const { return context_; }
+    // How long a restart waits for the context's playback slices.
+    static constexpr int32_t kSliceWaitMs = 5000;
     bool isClockRunning() const;
     int64_t getPosition() const { return position_.load(); }
     int64_t getOfflinePosition() const { return offlinePosition_; }
@@ -180,6 +187,7 @@ protected:
     std::atomic<int32_t> workerBlockFrames_{0};
     std::vector<VstProcessUnit*> singleOrder_;
     VstLatencyPassContext latencyContext_;
+    VstProcessContext context_;
     std::atomic<int64_t> position_{0};
     std::atomic<int64_t> driverBuffers_{0};
     int64_t offlinePosition_ = 0;

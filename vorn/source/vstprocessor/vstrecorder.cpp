@@ -1,6 +1,7 @@
 // VSTRecorder: the edit lock, the preload time, the record-start mark and the disk preloader.
 #include "vstprocessor/vstrecorder.h"
 
+#include "vstprocessor/vstprocesscontext.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vsttimebuffer.h"
 
@@ -128,7 +129,16 @@ void VSTRecorder::removeStreamedBuffer(VSTTimeBuffer* buffer)
         streamed_.erase(std::remove(streamed_.begin(), streamed_.end(), buffer), streamed_.end());
         empty = streamed_.empty();
     }
-    if (empty)
+    if (empty && !context_.load())
+        stopPreloadThread();
+}
+
+void VSTRecorder::setProcessContext(VstProcessContext* context)
+{
+    context_.store(context);
+    if (context)
+        startPreloadThread();
+    else if (countStreamedBuffers() == 0)
         stopPreloadThread();
 }
 
@@ -262,6 +272,9 @@ void VSTRecorder::runPreloader()
             } else if (jumpPending_.load()) {
                 position = jumpTarget_.load();
             }
+            const double rate = clock->getSampleRate();
+            if (VstProcessContext* context = context_.load(); context && rate > 0.0)
+                context->refreshSlices(double(position) / rate);
             preloadPass(position, true);
         }
         guard.lock();

@@ -19,6 +19,7 @@ namespace vorn {
 
 class FNode;
 class VSTTimeBuffer;
+class VstProcessContext;
 
 // Told by the recorder in the GUI thread.
 class IVstRecorderCallback
@@ -98,6 +99,11 @@ public:
     // processing events when pump is set, until every streamed buffer holds the frames from
     // there; false when the wait ran out. GUI thread.
     bool prepare(double seconds, bool pump);
+    // The process context whose playback slices the preload thread refreshes on every pass at
+    // the play position (not owned: set to null before it goes). The thread runs while there is
+    // a context or a streamed buffer. GUI thread.
+    void setProcessContext(VstProcessContext* context);
+    VstProcessContext* getProcessContext() const { return context_.load(); }
     // While set the preload thread rests: the offline render loads each block itself. Set by
     // the processing root when it switches its offline mode; its end also ends a jump.
     void setOfflineRendering(bool on);
@@ -120,6 +126,7 @@ private:
     FLock lock_;
     FLock streamLock_{"FLock"};
     std::vector<VSTTimeBuffer*> streamed_;
+    std::atomic<VstProcessContext*> context_{nullptr};
     std::thread preloader_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -3,6 +3,9 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocesscontext.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "velkor/tests/velkortesting.h"
 
 #include "collect/fmessage.h"
 #include "collect/fnode.h"
@@ -182,6 +185,33 @@ TEST(VSTRecorder, PreloadIsStoredAndLoadedWithTheEngineSettings)
     deck->loadSettings();
     EXPECT_EQ(deck->getRecorder()->getPreload(), 5.0);
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
+// The first slice's start of the context's current list; -1 without one.
+double firstSliceStart(const VstProcessContext& context)
+{
+    const TProjectSlices* slices = context.getCurrentSlices();
+    return slices && slices->total() > 0 ? (*slices)[0].start : -1.0;
+}
+
+TEST(VSTRecorder, PreloadThreadRefreshesTheContextsSlicesAtThePlayPosition)
+{
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    clock->setSampleRate(1000.0);
+    clock->stopAt(10000);
+    VstProcessContext context;
+    {
+        auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+        recorder->setProcessContext(&context);
+        EXPECT_TRUE(recorder->isPreloadThreadRunning());
+        // Slices reach 3 s back from the 10 s where the clock stands.
+        EXPECT_TRUE(testing::deliverUntil([&] { return firstSliceStart(context) == 7.0; }));
+        clock->stopAt(20000);
+        EXPECT_TRUE(testing::deliverUntil([&] { return firstSliceStart(context) == 17.0; }));
+        recorder->setProcessContext(nullptr);
+        EXPECT_FALSE(recorder->isPreloadThreadRunning());
+    }
+    clock->stopAt(0);
 }
 
 } // namespace

@@ -1,0 +1,260 @@
+// Tests of the process context: the block snapshot of the transport (positions, tempo, cycle,
+// signature, timecode, MIDI clock), shifted copies for plug-ins, and the playback-slice ring.
+#include "vstprocessor/vstprocesscontext.h"
+
+#include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "tempobeat/tsimplesignaturetrack.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vorn {
+namespace {
+
+using Context = Vst::ProcessContext;
+
+constexpr double kRate = 48000.0;
+constexpr double kInverse = 1.0 / kRate;
+
+struct ProcessContextTest : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        useSignature(4, 4);
+        VstProcessTimer::getInstance()->setSampleRate(kRate);
+        VstProcessTimer::getInstance()->stopAt(0);
+    }
+    void TearDown() override
+    {
+        transport->setState(kTransportOwnClock);
+        testing::TransportFixture::TearDown();
+    }
+    void useSignature(int32_t numerator, int32_t denominator, float tempo = 120.0f)
+    {
+        auto tempoTrack = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(tempo));
+        auto signature = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(numerator, denominator));
+        ASSERT_TRUE(transport->setTracks(tempoTrack.get(), signature.get()));
+    }
+    void setCycle(double left, double right)
+    {
+        transport->setLocators(seconds(left), seconds(right));
+        transport->setCycleOn(true);
+    }
+    static int64_t samples(double s) { return static_cast<int64_t>(s * kRate); }
+
+    VstProcessContext context;
+};
+
+constexpr uint32_t kAlwaysValid = Context::kSystemTimeValid | Context::kProjectTimeMusicValid | Context::kTempoValid
+                                  | Context::kCycleValid | Context::kBarPositionValid | Context::kTimeSigValid
+                                  | Context::kSmpteValid | Context::kClockValid;
+
+TEST_F(ProcessContextTest, UpdateFillsPositionTempoLocatorsAndSignatureOfTheBlock)
+{
+    useSignature(3, 4, 90.0f);
+    transport->setLocators(seconds(2.0), seconds(6.0));
+    // 90 bpm: 1.5 quarters per second; 5 s is quarter 7.5, in the third bar of 3/4.
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 123456789, samples(5.0)));
+    const Context& c = context.get();
+    EXPECT_EQ(c.state, Context::kPlaying | kAlwaysValid);
+    EXPECT_EQ(c.sampleRate, kRate);
+    EXPECT_EQ(c.systemTime, 123456789);
+    EXPECT_EQ(c.projectTimeSamples, samples(5.0));
+    EXPECT_EQ(c.continuousTimeSamples, 0);
+    EXPECT_NEAR(c.projectTimeMusic, 7.5, 1e-9);
+    EXPECT_DOUBLE_EQ(c.tempo, 90.0);
+    EXPECT_NEAR(c.cycleStartMusic, 3.0, 1e-9);
+    EXPECT_NEAR(c.cycleEndMusic, 9.0, 1e-9);
+    EXPECT_DOUBLE_EQ(context.getCycleSeconds(), 4.0);
+    EXPECT_EQ(c.timeSigNumerator, 3);
+    EXPECT_EQ(c.timeSigDenominator, 4);
+    EXPECT_NEAR(c.barPositionMusic, 6.0, 1e-9);
+    EXPECT_EQ(c.frameRate.framesPerSecond, 25u);
+    EXPECT_EQ(c.frameRate.flags, 0u);
+}
+
+TEST_F(ProcessContextTest, PlayingAndCycleFlagsFollowTheTransport)
+{
+    ASSERT_TRUE(context.update(kRate, kInverse, false, 0, 0));
+    EXPECT_EQ(context.get().state, kAlwaysValid);
+    setCycle(1.0, 2.0);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, 0));
+    EXPECT_EQ(context.get().state, Context::kPlaying | Context::kCycleActive | kAlwaysValid);
+}
+
+TEST_F(ProcessContextTest, DropAndPulldownTimecodeRatesAreFlagged)
+{
+    const struct
+    {
+        int32_t kind;
+        uint32_t frames;
+        uint32_t flags;
+    } cases[] = {{kTime24, 24, 0},
+                 {kTime2997, 30, Vst::FrameRate::kPullDownRate},
+                 {kTime2997Drop, 30, Vst::FrameRate::kPullDownRate | Vst::FrameRate::kDropRate},
+                 {kTime30Drop, 30, Vst::FrameRate::kDropRate}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(transport->setFrameRateKind(c.kind));
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, 0));
+        EXPECT_EQ(context.get().frameRate.framesPerSecond, c.frames) << c.kind;
+        EXPECT_EQ(context.get().frameRate.flags, c.flags) << c.kind;
+    }
+}
+
+TEST_F(ProcessContextTest, SamplesToNextClockIsZeroOnAClockAndNegativeBetween)
+{
+    // 120 bpm at 48 kHz: a MIDI clock (20 ticks) every 1000 samples.
+    const struct
+    {
+        int64_t position;
+        int32_t expected;
+    } cases[] = {{5000, 0}, {5300, -300}, {5999, -999}, {0, 0}, {-300, -700}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, c.position));
+        EXPECT_EQ(context.get().samplesToNextClock, c.expected) << c.position;
+    }
+}
+
+TEST_F(ProcessContextTest, OfflineTheContextPlaysAndDoesNotMapThroughSlices)
+{
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    transport->setState(kTransportOffline);
+    ASSERT_TRUE(context.update(kRate, kInverse, false, 0, samples(2.5)));
+    EXPECT_NE(context.get().state & Context::kPlaying, 0u);
+    EXPECT_EQ(context.get().state & Context::kCycleActive, 0u);
+    EXPECT_EQ(context.get().projectTimeSamples, samples(2.5));
+}
+
+TEST_F(ProcessContextTest, CyclePlaybackMapsTheEnginePositionBackIntoTheLoop)
+{
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    ASSERT_TRUE(context.hasSlices());
+    EXPECT_DOUBLE_EQ(context.mapTime(2.5), 1.5);
+    EXPECT_DOUBLE_EQ(context.mapTime(0.5), 0.5);
+    // Outside the slices' reach a position stays as it is.
+    EXPECT_DOUBLE_EQ(context.mapTime(9.0), 9.0);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(2.5)));
+    EXPECT_EQ(context.get().projectTimeSamples, samples(1.5));
+    EXPECT_NEAR(context.get().projectTimeMusic, 3.0, 1e-9);
+    EXPECT_TRUE(context.isDiscontinuous(1.9, 2.1));
+    EXPECT_FALSE(context.isDiscontinuous(2.1, 2.3));
+}
+
+TEST_F(ProcessContextTest, RefreshWithinOneAndAHalfSecondsOfTheLastAndNoSliceChangeRefillsOnce)
+{
+    context.refreshSlices(4.0);
+    const TProjectSlices* first = context.getCurrentSlices();
+    ASSERT_NE(first, nullptr);
+    context.refreshSlices(5.0);
+    EXPECT_EQ(context.getCurrentSlices(), first);
+    context.refreshSlices(5.6);
+    const TProjectSlices* second = context.getCurrentSlices();
+    EXPECT_NE(second, first);
+    // A change of the slices refills at once.
+    setCycle(1.0, 2.0);
+    context.refreshSlices(5.6);
+    EXPECT_NE(context.getCurrentSlices(), second);
+    EXPECT_DOUBLE_EQ(context.mapTime(5.5), 1.5);
+}
+
+TEST_F(ProcessContextTest, TheRingOfFiveListsComesRound)
+{
+    const TProjectSlices* lists[6] = {};
+    for (int32_t i = 0; i < 6; ++i) {
+        context.refreshSlices(10.0 * (i + 1));
+        lists[i] = context.getCurrentSlices();
+    }
+    for (int32_t i = 1; i < 5; ++i)
+        EXPECT_NE(lists[i], lists[i - 1]);
+    EXPECT_EQ(lists[5], lists[0]);
+}
+
+TEST_F(ProcessContextTest, ShiftMovesPositionsAndBarsInSixEight)
+{
+    useSignature(6, 8);
+    // 1.25 s at 120 bpm: quarter 2.5 in the first bar of 3 quarters.
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.25)));
+    ASSERT_NEAR(context.get().barPositionMusic, 0.0, 1e-9);
+    Context out;
+    // One second forward: quarter 4.5, one bar on.
+    ASSERT_TRUE(context.copyShifted(out, 1.0));
+    EXPECT_NEAR(out.projectTimeMusic, 4.5, 1e-9);
+    EXPECT_EQ(out.projectTimeSamples, samples(2.25));
+    EXPECT_NEAR(out.barPositionMusic, 3.0, 1e-9);
+    // Two seconds back: quarter -1.5, one bar before.
+    ASSERT_TRUE(context.copyShifted(out, -2.0));
+    EXPECT_NEAR(out.projectTimeMusic, -1.5, 1e-9);
+    EXPECT_NEAR(out.barPositionMusic, -3.0, 1e-9);
+    // Within the bar it stays.
+    ASSERT_TRUE(context.copyShifted(out, 0.1));
+    EXPECT_NEAR(out.barPositionMusic, 0.0, 1e-9);
+}
+
+TEST_F(ProcessContextTest, ShiftPastTheCycleEndWrapsIntoTheLoop)
+{
+    setCycle(1.0, 2.0);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.75)));
+    Context out;
+    ASSERT_TRUE(context.copyShifted(out, 0.5));
+    // 2.25 s lies past the right locator: a loop of 1 s earlier, 1.25 s.
+    EXPECT_NEAR(out.projectTimeMusic, 2.5, 1e-9);
+    EXPECT_EQ(out.projectTimeSamples, samples(1.25));
+}
+
+TEST_F(ProcessContextTest, ShiftWhileStoppedOrByNothingIsAPlainCopy)
+{
+    ASSERT_TRUE(context.update(kRate, kInverse, false, 0, samples(1.0)));
+    Context out;
+    ASSERT_TRUE(context.copyShifted(out, 0.5));
+    EXPECT_EQ(out.projectTimeSamples, samples(1.0));
+    EXPECT_NEAR(out.projectTimeMusic, 2.0, 1e-9);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.0)));
+    ASSERT_TRUE(context.copyShifted(out, 0.0));
+    EXPECT_EQ(out.projectTimeSamples, samples(1.0));
+}
+
+TEST_F(ProcessContextTest, UpdateMapAndShiftNeverAllocate)
+{
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard realtime;
+        Context out;
+        for (int64_t block = 0; block < 100; ++block) {
+            context.update(kRate, kInverse, true, block, samples(2.0) + block * 64);
+            context.copyShifted(out, 0.01);
+        }
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+}
+
+TEST_F(ProcessContextTest, WaitForSlicesGivesUpAfterTheTimeout)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(context.waitForSlices(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
+    context.refreshSlices(0.0);
+    EXPECT_TRUE(context.waitForSlices(30));
+}
+
+TEST(ProcessContext, WithoutATransportNothingChanges)
+{
+    ASSERT_EQ(TGTransport::instance(), nullptr);
+    VstProcessContext context;
+    EXPECT_FALSE(context.update(kRate, kInverse, true, 5, 4800));
+    EXPECT_EQ(context.get().state, 0u);
+    EXPECT_EQ(context.get().projectTimeSamples, 0);
+    EXPECT_EQ(context.get().sampleRate, 0.0);
+}
+
+} // namespace
+} // namespace vorn

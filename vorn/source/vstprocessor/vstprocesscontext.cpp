@@ -1,0 +1,193 @@
+// VstProcessContext: filling the per-block context from the transport, shifted copies for
+// plug-ins, and mapping through the ring of playback-slice lists.
+#include "vstprocessor/vstprocesscontext.h"
+
+#include "vstprocessor/vstprocesstimer.h"
+
+#include "tempobeat/itempotrack.h"
+#include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
+#include "transport/ttime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vorn {
+
+namespace {
+
+using Context = Vst::ProcessContext;
+
+// Ticks between two MIDI clocks: 24 clocks per quarter note.
+constexpr double kTicksPerClock = kTicksPerQuarter / 24.0;
+// A position computed through the tempo map lands a hair beside the clock it stands on.
+constexpr double kClockTolerance = 1e-6;
+
+} // namespace
+
+bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool playing, int64_t systemTimeNs,
+                               int64_t projectSamples)
+{
+    TGTransport* transport = TGTransport::instance();
+    ITempoTrack* tempoTrack = transport ? transport->getTempoTrack() : nullptr;
+    if (!tempoTrack)
+        return false;
+    context_.sampleRate = sampleRate;
+    sampleRateInverse_ = sampleRateInverse;
+    const bool offline = transport->state == kTransportOffline;
+
+    uint32_t state = offline || playing ? Context::kPlaying : 0;
+    if (transport->isCycleActive())
+        state |= Context::kCycleActive;
+    if (transport->isRecording())
+        state |= Context::kRecording;
+    state |= Context::kSystemTimeValid;
+
+    context_.systemTime = systemTimeNs;
+    context_.projectTimeSamples = projectSamples;
+    double seconds = double(projectSamples) * sampleRateInverse;
+    // Offline the renderer's position is the project position already.
+    if (!offline) {
+        const double mapped = mapTime(seconds);
+        if (mapped != seconds) {
+            context_.projectTimeSamples = static_cast<int64_t>(mapped * sampleRate);
+            seconds = mapped;
+        }
+    }
+    const double ticks = tempoTrack->secondsToTicks(seconds);
+    context_.projectTimeMusic = ticks / kTicksPerQuarter;
+    context_.tempo = tempoTrack->getTempoAt(ticks);
+
+    const double left = transport->getLeftLocator().getSeconds();
+    const double right = transport->getRightLocator().getSeconds();
+    context_.cycleStartMusic = tempoTrack->secondsToTicks(left) / kTicksPerQuarter;
+    context_.cycleEndMusic = tempoTrack->secondsToTicks(right) / kTicksPerQuarter;
+    state |= Context::kProjectTimeMusicValid | Context::kTempoValid | Context::kCycleValid;
+    cycleSeconds_ = right - left;
+
+    BarInfo bar;
+    if (ISignatureTrack* signature = transport->getSignatureTrack(); signature && signature->barInfo(ticks, bar)) {
+        context_.timeSigNumerator = bar.numerator;
+        context_.timeSigDenominator = bar.denominator;
+        context_.barPositionMusic = double(bar.barStart) / kTicksPerQuarter;
+        state |= Context::kBarPositionValid | Context::kTimeSigValid;
+    }
+
+    const int32_t kind = transport->getFrameRateKind();
+    const double frameRate = transport->getFrameRate();
+    context_.frameRate.framesPerSecond = static_cast<uint32_t>(frameRate + 0.5);
+    context_.frameRate.flags = (isDropFrameKind(kind) ? Vst::FrameRate::kDropRate : 0)
+                               | (isPulldownKind(kind) ? Vst::FrameRate::kPullDownRate : 0);
+    const TransportDevice* device = TransportDevice::instance();
+    const double offsetSubframes = (device ? device->getDisplayOffset().getSeconds() : 0.0) * frameRate * 80.0;
+    context_.smpteOffsetSubframes =
+        static_cast<int32_t>(offsetSubframes + (offsetSubframes < 0.0 ? -1e-4 : 1e-4));
+    state |= Context::kSmpteValid;
+
+    // The clock at or before the block start: below zero the clocks count down from 0.
+    const double clock = std::floor(ticks / kTicksPerClock + kClockTolerance) * kTicksPerClock;
+    const double clockSamples = tempoTrack->ticksToSeconds(clock) * sampleRate;
+    context_.samplesToNextClock =
+        std::min(0, static_cast<int32_t>(clockSamples - double(context_.projectTimeSamples)));
+    state |= Context::kClockValid;
+
+    context_.state = state;
+    return true;
+}
+
+bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSeconds) const
+{
+    out = context_;
+    if ((context_.state & Context::kPlaying) == 0 || offsetSeconds == 0.0)
+        return true;
+    double x = offsetSeconds;
+    const double quartersPerSecond = context_.tempo / 60.0;
+    double music = x * quartersPerSecond + context_.projectTimeMusic;
+    if ((context_.state & Context::kCycleActive) != 0 && music > context_.cycleEndMusic
+        && context_.projectTimeMusic >= context_.cycleStartMusic && context_.projectTimeMusic < context_.cycleEndMusic) {
+        // Only a cycle whose end the clock has not started beyond loops the shifted position.
+        const double startMusic =
+            double(VstProcessTimer::getInstance()->getStartPosition()) * sampleRateInverse_ * quartersPerSecond;
+        if (context_.cycleEndMusic > startMusic) {
+            music -= context_.cycleEndMusic - context_.cycleStartMusic;
+            x -= cycleSeconds_;
+        }
+    }
+    out.projectTimeSamples += static_cast<int64_t>(x * context_.sampleRate);
+    out.projectTimeMusic = music;
+    if (context_.timeSigDenominator > 0) {
+        const double bar = double(context_.timeSigNumerator) * 4.0 / double(context_.timeSigDenominator);
+        if (music < context_.barPositionMusic)
+            out.barPositionMusic = context_.barPositionMusic - bar;
+        else if (music > context_.barPositionMusic + bar)
+            out.barPositionMusic = context_.barPositionMusic + bar;
+    }
+    return true;
+}
+
+double VstProcessContext::mapTime(double seconds)
+{
+    mapping_.store(true, std::memory_order_seq_cst);
+    const int32_t index = sliceIndex_.load(std::memory_order_acquire);
+    if (index >= 0) {
+        const TProjectSlices& slices = slices_[index];
+        for (int32_t i = 0; i < slices.total(); ++i) {
+            const TProjectSlice& slice = slices[i];
+            if (seconds >= slice.start + slice.offset && seconds <= slice.end + slice.offset) {
+                seconds -= slice.offset;
+                break;
+            }
+        }
+    }
+    mapping_.store(false, std::memory_order_release);
+    return seconds;
+}
+
+bool VstProcessContext::isDiscontinuous(double from, double to)
+{
+    const double mappedLength = mapTime(to) - mapTime(from);
+    return std::fabs(mappedLength - (to - from)) >= 1e-4;
+}
+
+void VstProcessContext::refreshSlices(double playSeconds)
+{
+    if (mapping_.load(std::memory_order_seq_cst))
+        return;
+    FScopedLock guard(refreshLock_);
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    const int32_t version = mapping ? mapping->getChangeCount() : -1;
+    const int32_t current = sliceIndex_.load(std::memory_order_acquire);
+    if (current >= 0 && version == sliceVersion_ && std::fabs(sliceTime_ - playSeconds) <= kRefreshDistance)
+        return;
+    const int32_t next = current == kSliceLists - 1 ? 0 : current + 1;
+    TProjectSlices& list = slices_[next];
+    list.removeAll();
+    if (mapping)
+        mapping->getProjectSlices(std::max(playSeconds - kSliceReach, 0.0), playSeconds + kSliceReach,
+                                  TTimeDomain::secondsDomain(), list);
+    sliceVersion_ = version;
+    sliceTime_ = playSeconds;
+    sliceIndex_.store(next, std::memory_order_release);
+}
+
+bool VstProcessContext::waitForSlices(int32_t timeoutMs) const
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
+    while (!hasSlices()) {
+        if (steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+const TProjectSlices* VstProcessContext::getCurrentSlices() const
+{
+    const int32_t index = sliceIndex_.load(std::memory_order_acquire);
+    return index >= 0 ? &slices_[index] : nullptr;
+}
+
+} // namespace vorn

@@ -1,0 +1,69 @@
+// VstProcessContext, the processing root's per-block snapshot of the transport in the layout that
+// plug-ins read, with the ring of playback-slice lists through which engine positions map to
+// project positions.
+#pragma once
+
+#include "transport/teternaltransformer.h"
+#include "vstaudioplug/vstprocessinterfaces.h"
+
+#include "base/flock.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vorn {
+
+// update, copyShifted, mapTime and isDiscontinuous run on the driver thread (offline: the thread
+// that renders) and neither allocate nor lock. refreshSlices runs on the disk preload thread or a
+// control thread; it writes the list after the current one and publishes it by its index.
+class VstProcessContext
+{
+public:
+    static constexpr int32_t kSliceLists = 5;
+    // Slices cover this many seconds on either side of the play position.
+    static constexpr double kSliceReach = 3.0;
+    // A refill is skipped while the play position stays this close to the last one.
+    static constexpr double kRefreshDistance = 1.5;
+
+    VstProcessContext() = default;
+    VstProcessContext(const VstProcessContext&) = delete;
+    VstProcessContext& operator=(const VstProcessContext&) = delete;
+
+    // Fills the context for the block from the global transport; false, with nothing changed,
+    // when there is no transport or it has no tempo track.
+    bool update(double sampleRate, double sampleRateInverse, bool playing, int64_t systemTimeNs,
+                int64_t projectSamples);
+    // A copy of the context moved by offsetSeconds (a plug-in's time offset); true.
+    bool copyShifted(Vst::ProcessContext& out, double offsetSeconds) const;
+    // The engine position (seconds) as project position through the current slice list; the
+    // position itself when no slice holds it.
+    double mapTime(double seconds);
+    // The mapped length of [from, to] differs from its length by 1e-4 s or more.
+    bool isDiscontinuous(double from, double to);
+    // Refills the next slice list around the play position (seconds of engine time) unless the
+    // slices did not change and the position is within 1.5 s of the last refill, or a mapping
+    // runs right now. Not the real-time thread: it allocates.
+    void refreshSlices(double playSeconds);
+    // Polls every 10 ms until a slice list is present or timeoutMs passed; true when present.
+    bool waitForSlices(int32_t timeoutMs) const;
+    bool hasSlices() const { return sliceIndex_.load(std::memory_order_acquire) >= 0; }
+
+    const Vst::ProcessContext& get() const { return context_; }
+    double getCycleSeconds() const { return cycleSeconds_; }
+    // The current list, or null before the first refill. Only for inspection between blocks.
+    const TProjectSlices* getCurrentSlices() const;
+
+private:
+    Vst::ProcessContext context_;
+    TProjectSlices slices_[kSliceLists];
+    std::atomic<int32_t> sliceIndex_{-1};
+    int32_t sliceVersion_ = -1;
+    double sliceTime_ = -1000.0;
+    double cycleSeconds_ = 0.0;
+    double sampleRateInverse_ = 1.0 / 44100.0;
+    std::atomic<bool> mapping_{false};
+    // Keeps two refreshers (the preload thread and a restart) out of the same list.
+    FLock refreshLock_{"FLock"};
+};
+
+} // namespace vorn

@@ -6,11 +6,11 @@
 
 #include "vstprocessor/vstprocesstimer.h"
 
-#include "base/fstring.h"
+#include "vstprocessor/tests/clicksoundtesting.h"
+
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
@@ -147,29 +147,8 @@ TEST_F(VstAudioClickTest, LoadedSoundsPlayAtMostTheClickLength)
     EXPECT_NE(block(true, 0, 64)[0], 1.0f);
 }
 
-// Writes frames × channels interleaved samples as a Wave file of the format; false when libsndfile
-// refused.
-bool writeWave(const std::string& path, int32_t format, int32_t rate, int32_t channels, const std::vector<float>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    sf_close(file);
-    return written;
-}
-
-String textOf(const std::string& native)
-{
-    String text;
-    text.assignUtf8(native.c_str());
-    return text;
-}
+using testing::textOf;
+using testing::writeWave;
 
 class ClickSoundFile : public VstAudioClickTest
 {

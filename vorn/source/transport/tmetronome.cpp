@@ -111,7 +111,8 @@ TMetronome::TMetronome(TGTransport* transport, VstAudioClick* audioClick)
 TMetronome::~TMetronome()
 {
     deactivate();
-    if (engine_)
+    // An engine device that went first is not touched.
+    if (engine_ && engine_ == VstDeck::getEngineDevice())
         FObject::removeDependent(static_cast<CmObject*>(engine_), this);
     if (transport_)
         FObject::removeDependent(static_cast<CmObject*>(transport_), this);
@@ -231,11 +232,9 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
 {
     if (!changedObject)
         return;
-    if (engine_ && changedObject == static_cast<CmObject*>(engine_)) {
+    if (engine_ && changedObject == static_cast<CmObject*>(engine_) && engine_ == VstDeck::getEngineDevice()) {
         if (message == VstDeck::kMsgSampleRateHandled)
             reconfigure();
-        else if (message == kMsgDestroyed)
-            engine_ = nullptr;
         return;
     }
     if (transport_ && changedObject == static_cast<CmObject*>(transport_)) {

@@ -15,6 +15,7 @@
 #include "transport/tmetronomecontroller.h"
 #include "transport/transportdevice.h"
 #include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,11 +99,24 @@ TMetronome::TMetronome(TGTransport* transport, VstAudioClick* audioClick)
     values_->addValue(new UIntValue(0, 1), this, kTickInPlaybackTag, "tickInPlayback");
     values_->setInt(kTickInPlaybackTag, settings_.inPlay ? 1 : 0);
     gMetronome = this;
+    if (transport_) {
+        FObject::addDependent(static_cast<CmObject*>(transport_), this);
+        followTracks();
+    }
+    engine_ = VstDeck::getEngineDevice();
+    if (engine_)
+        FObject::addDependent(static_cast<CmObject*>(engine_), this);
 }
 
 TMetronome::~TMetronome()
 {
     deactivate();
+    // An engine device that went first is not touched.
+    if (engine_ && engine_ == VstDeck::getEngineDevice())
+        FObject::removeDependent(static_cast<CmObject*>(engine_), this);
+    if (transport_)
+        FObject::removeDependent(static_cast<CmObject*>(transport_), this);
+    unfollowTracks();
     if (gMetronome == this)
         gMetronome = nullptr;
     values_->release();
@@ -157,6 +171,11 @@ void TMetronome::restoreSettings()
         audio->setNormalPitch(float(settings_.beepPitchLo / kVolumeScale));
         audio->setAccentPitch(float(settings_.beepPitchHi / kVolumeScale));
         audio->setUseSamples(settings_.customClick);
+        // Read again at every activation, so that a new engine rate resamples them.
+        if (!settings_.highSound.isEmpty())
+            audio->loadAccentSample(settings_.highSound);
+        if (!settings_.lowSound.isEmpty())
+            audio->loadNormalSample(settings_.lowSound);
     }
     applyLevels(nullptr, getClickLevel());
 }
@@ -175,10 +194,66 @@ void TMetronome::applyLevels(FDefaults* stored, double level)
     audio->setNormalSampleGain(scaled("LowSoundVolume", settings_.lowSoundVolume));
 }
 
+void TMetronome::followTracks()
+{
+    unfollowTracks();
+    tempoTrack_ = transport_->getTempoTrack();
+    signatureTrack_ = transport_->getSignatureTrack();
+    for (CmObject* track : {toCmObject(tempoTrack_.get()), toCmObject(signatureTrack_.get())})
+        if (track)
+            FObject::addDependent(track, this);
+}
+
+void TMetronome::unfollowTracks()
+{
+    for (CmObject* track : {toCmObject(tempoTrack_.get()), toCmObject(signatureTrack_.get())})
+        if (track)
+            FObject::removeDependent(track, this);
+    tempoTrack_ = nullptr;
+    signatureTrack_ = nullptr;
+}
+
+void TMetronome::placeGridAtTransport()
+{
+    if (!listening_ || state == kTransportOffline || state_ == kCountingIn)
+        return;
+    const double position = transport_->getPositionSeconds();
+    if (state_ != kClicking || !transport_->isPlaying()) {
+        placeGrid(position, position);
+        return;
+    }
+    // The clicks up to a look-ahead on are given already.
+    const double from = position + lookAhead_;
+    placeGrid(from, from + transport_->getEnginePosition().getValue() - position);
+    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
 void TMetronome::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (!changedObject)
+        return;
+    if (engine_ && changedObject == static_cast<CmObject*>(engine_) && engine_ == VstDeck::getEngineDevice()) {
+        if (message == VstDeck::kMsgSampleRateHandled)
+            reconfigure();
+        return;
+    }
+    if (transport_ && changedObject == static_cast<CmObject*>(transport_)) {
+        if (message == kMsgChanged &&
+            (transport_->getTempoTrack() != tempoTrack_.get() || transport_->getSignatureTrack() != signatureTrack_.get())) {
+            followTracks();
+            placeGridAtTransport();
+        }
+        return;
+    }
+    if (changedObject == toCmObject(tempoTrack_.get()) || changedObject == toCmObject(signatureTrack_.get())) {
+        if (message == kMsgChanged)
+            placeGridAtTransport();
+        return;
+    }
+    if (!changedObject->isTypeOf("UValue", true))
+        return;
     auto* value = static_cast<UValue*>(changedObject);
-    if (!value || values_->indexOfValue(value) < 0)
+    if (values_->indexOfValue(value) < 0)
         return;
     switch (value->getTag()) {
     case kClickLevelTag: {

@@ -19,6 +19,7 @@ class FDefaults;
 class UValue;
 class UValueContainer;
 class VstAudioClick;
+class VstDeck;
 
 // The metronome's settings with their defaults; stored under the keys TMetronome::restoreSettings
 // names.
@@ -126,7 +127,10 @@ public:
     // Runs the "Metronome Setup" dialog modally over the one set-up controller. GUI thread.
     void openSetupDialog();
     // The changes of the device values: the click level scales the beep levels, sound gains and
-    // velocities from the stored settings; the two switches store "InRecord" and "InPlay".
+    // velocities from the stored settings; the two switches store "InRecord" and "InPlay". New
+    // audio settings of the engine device reconfigure the metronome. New tempo or signature
+    // tracks of the transport, or a change either track announces, place the click grid again
+    // at the transport position (a look-ahead on while clicking).
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
     // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets
@@ -157,6 +161,10 @@ protected:
     ~TMetronome() override;
 
 private:
+    // Follows the transport's tempo and signature tracks in place of those followed so far.
+    void followTracks();
+    void unfollowTracks();
+    void placeGridAtTransport();
     void startListening();
     void stopListening();
     void countIn();
@@ -178,6 +186,10 @@ private:
 
     TGTransport* transport_;
     VstAudioClick* audioClick_;
+    // The engine device whose audio settings the metronome follows (not counted).
+    VstDeck* engine_ = nullptr;
+    IPtr<ITempoTrack> tempoTrack_;
+    IPtr<ISignatureTrack> signatureTrack_;
     UValueContainer* values_ = nullptr;
     TMetronomeSettings settings_;
     bool clickOn_ = false;

@@ -15,8 +15,10 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/fileselection.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/values/unumericvalue.h"
@@ -406,6 +408,14 @@ void TMetronomeController::browse(bool high)
     name->setString(base);
     path->setString(text);
     updateBrowseTooltip(high);
+    VstAudioClick* audio = metronome_ ? metronome_->getAudioClick() : VstAudioClick::getInstance();
+    if (!audio)
+        return;
+    const VstAudioClick::LoadResult loaded = high ? audio->loadAccentSample(text) : audio->loadNormalSample(text);
+    if (loaded != VstAudioClick::kSoundLoaded)
+        showAlert(UTranslator::translateText(u"The click sound could not be loaded: the file is missing, damaged or "
+                                             u"holds no sound. The beep plays in its place."),
+                  kAlertWarning);
 }
 
 void TMetronomeController::onChanged(CmObject* changedObject, int32_t message)

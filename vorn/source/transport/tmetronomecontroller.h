@@ -104,6 +104,8 @@ private:
     void chooseOutput();
     // A note-on and its note-off at once on the metronome's output.
     void playTestNote(bool high);
+    // The file selector; a chosen file becomes the sound's path and is loaded into the audio
+    // click, with a warning when it cannot be.
     void browse(bool high);
     void updateBrowseTooltip(bool high);
 

@@ -1,15 +1,22 @@
-// VstAudioClick: the click queues, the click synthesis and sound playback, and the process-wide
-// instance.
+// VstAudioClick: the click queues, the click synthesis, loading and playing the click sounds, and
+// the process-wide instance.
 #include "vstprocessor/vstaudioclick.h"
 
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "audio/buffers/alsamplerateconverter.h"
+#include "audiofile/audioaccessor.h"
+#include "audiofile/audiofile.h"
 #include "transport/tgtransport.h"
 
 #include "base/classfactory.h"
+#include "base/fstring.h"
 #include "base/onetimeprocedure.h"
+#include "storage/fnpath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace vorn {
 
@@ -52,6 +59,8 @@ VstAudioClick::VstAudioClick()
 VstAudioClick::~VstAudioClick()
 {
     registerWithTransport(false);
+    delete accentSample_.exchange(nullptr);
+    delete normalSample_.exchange(nullptr);
 }
 
 CmObject* VstAudioClick::clone() const
@@ -114,6 +123,89 @@ void VstAudioClick::setAccentPitch(float x)
         accentFrequency_ = 1000.0;
 }
 
+VstAudioClick::LoadResult VstAudioClick::loadAccentSample(const String& path)
+{
+    return loadSample(true, path);
+}
+
+VstAudioClick::LoadResult VstAudioClick::loadNormalSample(const String& path)
+{
+    return loadSample(false, path);
+}
+
+int64_t VstAudioClick::getAccentSampleLength() const
+{
+    const Sound* sound = accentSample_.load();
+    return sound ? sound->length : 0;
+}
+
+int64_t VstAudioClick::getNormalSampleLength() const
+{
+    const Sound* sound = normalSample_.load();
+    return sound ? sound->length : 0;
+}
+
+VstAudioClick::LoadResult VstAudioClick::loadSample(bool accent, const String& path)
+{
+    // The sound in place plays on until the new one is read; a refused file leaves none.
+    const auto refuse = [&](LoadResult result) {
+        installSound(accent, nullptr);
+        return result;
+    };
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(path, kFile)));
+    const double fileRate = file->getSampleRate();
+    if (!file->isValid() || !std::isfinite(fileRate) || fileRate < 1.0)
+        return refuse(kSoundNotReadable);
+    // One second at most: the click plays its first 100 ms.
+    const int64_t frames = std::min<int64_t>(file->getFrameCount(), static_cast<int64_t>(fileRate));
+    if (frames <= 0)
+        return refuse(kSoundEmpty);
+    auto accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(file, 1));
+    if (!accessor->isOpen())
+        return refuse(kSoundNotReadable);
+    accessor->setSampleFormat(kSampleFloat);
+    accessor->setSampleSize(32);
+    accessor->setByteOrder(0);
+    accessor->setChannelCount(1);
+    std::unique_ptr<float[]> read(new (std::nothrow) float[static_cast<size_t>(frames)]);
+    const int32_t got = read ? accessor->read(static_cast<int32_t>(frames), read.get()) : 0;
+    if (got <= 0)
+        return refuse(kSoundEmpty);
+    auto sound = std::make_unique<Sound>();
+    const double rate = VstProcessTimer::getInstance()->getSampleRate();
+    if (rate == fileRate) {
+        sound->samples = std::move(read);
+        sound->length = got;
+    } else {
+        auto converter = IPtr<ALSampleRateConverter>::adopt(
+            new ALSampleRateConverter(1, fileRate, rate, ALSampleRateConverter::kHighestQuality));
+        const int64_t capacity = ALSampleRateConverter::maxOutputFrames(got, fileRate, rate, true);
+        sound->samples.reset(new (std::nothrow) float[static_cast<size_t>(std::max<int64_t>(capacity, 1))]);
+        if (sound->samples)
+            sound->length = converter->processFloat(read.get(), sound->samples.get(), got, 1, true);
+        if (sound->length <= 0)
+            return refuse(kSoundEmpty);
+    }
+    installSound(accent, std::move(sound));
+    return kSoundLoaded;
+}
+
+void VstAudioClick::installSound(bool accent, std::unique_ptr<Sound> sound)
+{
+    Sound* old = (accent ? accentSample_ : normalSample_).exchange(sound.release());
+    if (old)
+        retired_.emplace_back(old);
+    freeRetired();
+}
+
+void VstAudioClick::freeRetired()
+{
+    // Every replaced sound left its slot before this read: a bus that counts itself in later
+    // reads the new ones.
+    if (renderers_.load() == 0)
+        retired_.clear();
+}
+
 void VstAudioClick::Queue::push(bool accent, int64_t time)
 {
     int32_t at = write.load(std::memory_order_relaxed);
@@ -153,6 +245,9 @@ bool VstAudioClick::stop()
 void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft, float gainRight,
                            float* left, float* right)
 {
+    renderers_.fetch_add(1);
+    const Sound* accentSound = accentSample_.load();
+    const Sound* normalSound = normalSample_.load();
     const double rate = VstProcessTimer::getInstance()->getSampleRate();
     const auto duration = static_cast<int64_t>(rate * kClickSeconds);
     while (frames > 0) {
@@ -162,11 +257,11 @@ void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart
         else if (clockRunning && !playQueue_.isEmpty())
             queue = &playQueue_;
         if (!queue)
-            return;
+            break;
         const Entry& entry = queue->entries[queue->read.load(std::memory_order_relaxed)];
         int64_t diff = blockStart - entry.time;
         if (diff + frames < 0)
-            return;
+            break;
         if (diff >= duration) {
             queue->advance();
             continue;
@@ -176,7 +271,8 @@ void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart
             skip = -diff;
         } else {
             int64_t n = diff + frames > duration ? duration - diff : frames;
-            addSegment(entry, diff, static_cast<int32_t>(n), gainLeft, gainRight, left, right);
+            addSegment(entry, entry.accent ? accentSound : normalSound, diff, static_cast<int32_t>(n), gainLeft,
+                       gainRight, left, right);
             skip = n;
         }
         frames -= static_cast<int32_t>(skip);
@@ -184,17 +280,17 @@ void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart
         left += skip;
         right += skip;
     }
+    renderers_.fetch_sub(1);
 }
 
-void VstAudioClick::addSegment(const Entry& entry, int64_t c, int32_t n, float gainLeft, float gainRight, float* left,
-                               float* right) const
+void VstAudioClick::addSegment(const Entry& entry, const Sound* sound, int64_t c, int32_t n, float gainLeft,
+                               float gainRight, float* left, float* right) const
 {
-    const Sound& sound = entry.accent ? accentSample_ : normalSample_;
-    if (useSamples_ && sound.samples && sound.length > 0) {
+    if (useSamples_ && sound && sound->length > 0) {
         const float g = (entry.accent ? accentSampleGain_ : normalSampleGain_) * 2.0f;
-        for (int32_t i = 0; i < n && c < sound.length; ++i, ++c) {
-            left[i] += g * sound.samples[static_cast<size_t>(c)] * gainLeft;
-            right[i] += g * sound.samples[static_cast<size_t>(c)] * gainRight;
+        for (int32_t i = 0; i < n && c < sound->length; ++i, ++c) {
+            left[i] += g * sound->samples[static_cast<size_t>(c)] * gainLeft;
+            right[i] += g * sound->samples[static_cast<size_t>(c)] * gainRight;
         }
         return;
     }

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vorn {
+
+class String;
 
 // The metronome writes the queues and settings from its thread; an output bus renders in its
 // real-time thread. Each queue has one writer and one reader and hands entries over through its
@@ -21,6 +24,16 @@ public:
     VORN_DECLARE_CMCLASS(VstAudioClick, CmObject)
 
     static constexpr int32_t kQueueSize = 64;
+
+    // What loading a click sound came to.
+    enum LoadResult : int32_t
+    {
+        kSoundLoaded = 0,
+        // No file at the path, or none the audio files read (a damaged header among them).
+        kSoundNotReadable = 1,
+        // The file opened but delivered no frames.
+        kSoundEmpty = 2,
+    };
 
     // Registers with the global transport when there is one.
     VstAudioClick();
@@ -52,6 +65,17 @@ public:
     float getAccentLevel() const { return accentLevel_; }
     float getNormalSampleGain() const { return normalSampleGain_; }
     float getAccentSampleGain() const { return accentSampleGain_; }
+
+    // Loads the first second of the file's first channel as the accented or the normal sound,
+    // converted to floats and resampled to the engine's sample rate. The file is read on the
+    // calling thread (not the real-time one) and the sound swapped in without stopping the
+    // busses; the sound it replaces is freed once no bus renders with it. On failure that
+    // sound is empty and the synthesized click sounds in its place. GUI or metronome thread.
+    LoadResult loadAccentSample(const String& path);
+    LoadResult loadNormalSample(const String& path);
+    // Frames of the loaded sound, 0 when none. Same thread as the loads.
+    int64_t getAccentSampleLength() const;
+    int64_t getNormalSampleLength() const;
 
     // Metronome thread.
     void queuePlayClick(bool accent, int64_t samplePosition);
@@ -90,15 +114,24 @@ protected:
         void advance() { read.store((read.load(std::memory_order_relaxed) + 1) % kQueueSize, std::memory_order_release); }
         void clear();
     };
+    // A loaded sound; never changed once a bus may see it.
     struct Sound
     {
         std::unique_ptr<float[]> samples;
         int64_t length = 0;
     };
 
-    // Adds n samples of the entry's click from click sample c on.
-    void addSegment(const Entry& entry, int64_t c, int32_t n, float gainLeft, float gainRight, float* left,
-                    float* right) const;
+    // Puts the sound (null for none) in place of the accented or the normal one. The one it
+    // replaces is freed at once when no bus renders, else kept until a later swap or the
+    // destruction finds none rendering. Not the real-time thread.
+    void installSound(bool accent, std::unique_ptr<Sound> sound);
+    LoadResult loadSample(bool accent, const String& path);
+    // Frees the replaced sounds when no bus renders.
+    void freeRetired();
+    // Adds n samples of the entry's click from click sample c on, from the sound when there is
+    // one to play.
+    void addSegment(const Entry& entry, const Sound* sound, int64_t c, int32_t n, float gainLeft, float gainRight,
+                    float* left, float* right) const;
     void registerWithTransport(bool on);
 
     double normalFrequency_ = 500.0;
@@ -109,8 +142,12 @@ protected:
     float accentLevel_ = 0.75f;
     float accentSampleGain_ = 0.5f;
     float normalSampleGain_ = 0.5f;
-    Sound accentSample_;
-    Sound normalSample_;
+    // Swapped by the loads, read by the busses once per block; a bus counts itself into
+    // renderers_ before it reads them, so a load knows when a replaced sound is no longer seen.
+    std::atomic<Sound*> accentSample_{nullptr};
+    std::atomic<Sound*> normalSample_{nullptr};
+    std::atomic<int32_t> renderers_{0};
+    std::vector<std::unique_ptr<Sound>> retired_;
     bool useSamples_ = true;
     bool registered_ = false;
 };

@@ -13,10 +13,15 @@
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
+#include "storage/tests/filetesting.h"
+#include "vstprocessor/tests/clicksoundtesting.h"
 #include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -662,6 +667,109 @@ TEST_F(StoredMetronome, ActivationConnectsTheOutputToTheStoredPortAndOnlyThatIsU
     EXPECT_FALSE(output->isConnectedTo(port));
     metronome->deactivate();
     port->setReceiver(nullptr);
+}
+
+TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
+{
+    // The same track announcing its change, and another track in its place.
+    double base = 2.0;
+    for (const bool sameTrack : {true, false}) {
+        IPtr<TSingleTempoTrack> slower = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(60.0f));
+        listen();
+        runFrom(0.0, base);
+        now = base;
+        runUntil(base + 1.0);
+        ASSERT_FALSE(notes().empty());
+        if (sameTrack) {
+            tempo->setFixedTempo(60.0f);
+            tempo->changed();
+        } else {
+            ASSERT_TRUE(transport->setTracks(slower.get(), signature.get()));
+        }
+        runUntil(base + 6.0);
+        // At 60 BPM from the project start (a whole clock second) the beats fall on whole seconds.
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(4)) << sameTrack;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            const double time = clicks[i]->getTime();
+            EXPECT_NEAR(time, std::round(time), 1e-9) << sameTrack << " " << i;
+            if (i > 0) {
+                EXPECT_NEAR(time - clicks[i - 1]->getTime(), 1.0, 1e-9) << sameTrack << " " << i;
+            }
+        }
+        // The clicks up to a look-ahead past the change were given before it.
+        EXPECT_NEAR(clicks[0]->getTime(), base + 2.0, 1e-9) << sameTrack;
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+        audio->stop();
+        tempo->setFixedTempo(120.0f);
+        ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+        base += 10.0;
+    }
+}
+
+// The click sounds of the stored paths, read at activation and again when the engine's audio
+// settings change.
+struct MetronomeSounds : StoredMetronome
+{
+    TempFolder temp;
+    double oldRate = 0.0;
+
+    void SetUp() override
+    {
+        StoredMetronome::SetUp();
+        oldRate = VstProcessTimer::getInstance()->getSampleRate();
+        VstProcessTimer::getInstance()->setSampleRate(44100.0);
+    }
+    void TearDown() override
+    {
+        VstProcessTimer::getInstance()->setSampleRate(oldRate);
+        StoredMetronome::TearDown();
+    }
+    // A 44.1 kHz mono sound of the frames, stored under the key.
+    void storeSound(const char* key, const std::string& name, int32_t frames)
+    {
+        ASSERT_TRUE(testing::writeWave(temp.native(name), SF_FORMAT_PCM_16, 44100, 1,
+                                       std::vector<float>(size_t(frames), 0.5f)));
+        stored()->setString(key, testing::textOf(temp.native(name)).text16());
+    }
+};
+
+TEST_F(MetronomeSounds, ActivationLoadsTheStoredSoundsAndAMissingOneLeavesTheBeep)
+{
+    storeSound("HighSound", "high.wav", 2000);
+    storeSound("LowSound", "low.wav", 3000);
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_EQ(audio->getAccentSampleLength(), 2000);
+    EXPECT_EQ(audio->getNormalSampleLength(), 3000);
+    metronome->deactivate();
+    stored()->setString("LowSound", testing::textOf(temp.native("gone.wav")).text16());
+    ASSERT_TRUE(metronome->activate());
+    EXPECT_EQ(audio->getAccentSampleLength(), 2000);
+    EXPECT_EQ(audio->getNormalSampleLength(), 0);
+}
+
+TEST_F(MetronomeSounds, NewAudioSettingsOfTheEngineReloadTheSoundsAtTheNewRate)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(VstDeck::getEngineDevice(), deck.get());
+    // Made after the engine device, as at start-up.
+    auto follower = IPtr<TMetronome>::adopt(new TMetronome(transport.get(), audio.get()));
+    storeSound("HighSound", "high.wav", 2000);
+    ASSERT_TRUE(follower->activate());
+    ASSERT_EQ(audio->getAccentSampleLength(), 2000);
+    VstProcessTimer::getInstance()->setSampleRate(88200.0);
+    // Another change of the engine leaves the sound as it is.
+    deck->changed(VstDeck::kMsgRecordBitDepth);
+    EXPECT_EQ(audio->getAccentSampleLength(), 2000);
+    deck->changed(VstDeck::kMsgSampleRateHandled);
+    EXPECT_EQ(audio->getAccentSampleLength(), 4000);
+    EXPECT_EQ(follower->getState(), TMetronome::kIdle);
+    follower->deactivate();
+    follower = nullptr;
 }
 
 } // namespace

@@ -24,7 +24,9 @@
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/tmetronome.h"
+#include "vstprocessor/tests/clicksoundtesting.h"
 #include "vstprocessor/vstaudioclick.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +338,59 @@ TEST_F(MetronomeSound, BrowsingChoosesTheSoundAndCancellingChangesNothing)
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->getString("HighSound"), nullptr);
     EXPECT_EQ(std::string(String(stored->getString("HighSound")).text8()), chosen);
+}
+
+// Choosing a sound loads it into the metronome's audio click; one that cannot be loaded is
+// refused with a warning.
+class MetronomeSoundLoad : public dialogtest::DialogTest
+{
+protected:
+    MetronomeSoundLoad() { VstProcessTimer::getInstance()->setSampleRate(44100.0); }
+    ~MetronomeSoundLoad() override
+    {
+        VstProcessTimer::getInstance()->setSampleRate(oldRate_);
+        FDefaultPool::instance().removeSection("Metronome", 0);
+    }
+    // Chooses the file with the button; true when a modal window opened after the selector.
+    bool choose(const char* button, const std::string& file)
+    {
+        bool warned = false;
+        then([this, file] {
+            display().typeText(temp_.native(file));
+            display().typeKey(dialogtest::key::kReturn);
+        });
+        then([this, &warned] {
+            warned = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+            display().typeKey(dialogtest::key::kReturn);
+        });
+        setup->getValue(button)->editInt(1);
+        // Without a warning the second step is still waiting.
+        display().steps.clear();
+        return warned;
+    }
+    double oldRate_ = VstProcessTimer::getInstance()->getSampleRate();
+    IPtr<VstAudioClick> audio = IPtr<VstAudioClick>::adopt(new VstAudioClick);
+    IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome(nullptr, audio.get()));
+    IPtr<TMetronomeController> setup = IPtr<TMetronomeController>::adopt(new TMetronomeController(metronome.get()));
+    IPtr<UView> high = IPtr<UView>::adopt(new UView(URect(0, 0, 30, 20), ConstString("highBrowse")));
+    IPtr<UView> low = IPtr<UView>::adopt(new UView(URect(0, 0, 30, 20), ConstString("lowBrowse")));
+};
+
+TEST_F(MetronomeSoundLoad, AChosenSoundPlaysAndADamagedOneIsRefusedWithAWarning)
+{
+    FDefaultPool::instance().removeSection("Metronome", 0);
+    setup->viewCreated(high.get(), nullptr);
+    setup->viewCreated(low.get(), nullptr);
+    ASSERT_TRUE(testing::writeWave(temp_.native("wood.wav"), SF_FORMAT_PCM_16, 44100, 1, std::vector<float>(1500, 0.5f)));
+    temp_.write("broken.wav", "RIFF");
+    EXPECT_FALSE(choose("highBrowse", "wood.wav"));
+    EXPECT_EQ(audio->getAccentSampleLength(), 1500);
+    EXPECT_FALSE(choose("lowBrowse", "wood.wav"));
+    EXPECT_EQ(audio->getNormalSampleLength(), 1500);
+    EXPECT_TRUE(choose("lowBrowse", "broken.wav"));
+    EXPECT_EQ(audio->getNormalSampleLength(), 0);
+    EXPECT_EQ(audio->getAccentSampleLength(), 1500);
+    EXPECT_FALSE(display().exhausted);
 }
 
 } // namespace

@@ -1,11 +1,21 @@
 // Tests of VstAudioClick: where a queued click lands in the blocks, which queue sounds with the
-// clock stopped, the transport's stop, the pitch ranges and loaded sounds.
+// clock stopped, the transport's stop, the pitch ranges, loaded sounds, and loading them from
+// files written by libsndfile (formats, length, resampling, refusals, swapping while a bus
+// renders).
 #include "vstprocessor/vstaudioclick.h"
 
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "vstprocessor/tests/clicksoundtesting.h"
+
+#include "storage/tests/filetesting.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -20,11 +30,12 @@ class SoundClick : public VstAudioClick
 public:
     void setSound(bool accent, int64_t length, float value)
     {
-        Sound& sound = accent ? accentSample_ : normalSample_;
-        sound.samples.reset(new float[static_cast<size_t>(length)]);
+        auto sound = std::make_unique<Sound>();
+        sound->samples.reset(new float[static_cast<size_t>(length)]);
         for (int64_t i = 0; i < length; ++i)
-            sound.samples[static_cast<size_t>(i)] = value;
-        sound.length = length;
+            sound->samples[static_cast<size_t>(i)] = value;
+        sound->length = length;
+        installSound(accent, std::move(sound));
     }
     float normalAmplitude() const { return normalLevel_ * 0.499999f; }
 };
@@ -134,6 +145,142 @@ TEST_F(VstAudioClickTest, LoadedSoundsPlayAtMostTheClickLength)
     click_->setUseSamples(false);
     click_->queuePlayClick(true, 0);
     EXPECT_NE(block(true, 0, 64)[0], 1.0f);
+}
+
+using testing::textOf;
+using testing::writeWave;
+
+class ClickSoundFile : public VstAudioClickTest
+{
+protected:
+    // Renders one click of the kind from a fresh queue, 8192 frames with gain 1 left.
+    std::vector<float> play(bool accent)
+    {
+        click_->stop();
+        click_->queuePlayClick(accent, 0);
+        return block(true, 0, 8192);
+    }
+    TempFolder temp_;
+};
+
+TEST_F(ClickSoundFile, ALoadedFilePlaysItsFirstChannelSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        int32_t channels;
+        int32_t frames;
+        int64_t length; // frames the sound keeps: one second at most
+    };
+    const Case cases[] = {
+        {"float mono.wav", SF_FORMAT_FLOAT, 1, 3000, 3000},
+        {"pcm16 stereo.wav", SF_FORMAT_PCM_16, 2, 2205, 2205},
+        {"pcm24 long.wav", SF_FORMAT_PCM_24, 1, 50000, 44100},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples(static_cast<size_t>(c.frames) * static_cast<size_t>(c.channels));
+        for (int32_t f = 0; f < c.frames; ++f)
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+                // Multiples of 1/256 survive every format exactly; the second channel is a constant
+                // that must not be heard.
+                samples[static_cast<size_t>(f * c.channels + ch)] = ch == 0 ? float((f % 200) - 100) / 256.0f : 0.25f;
+        ASSERT_TRUE(writeWave(temp_.native(c.name), c.format, 44100, c.channels, samples)) << c.name;
+        ASSERT_EQ(click_->loadAccentSample(textOf(temp_.native(c.name))), VstAudioClick::kSoundLoaded) << c.name;
+        EXPECT_EQ(click_->getAccentSampleLength(), c.length) << c.name;
+        EXPECT_EQ(click_->getNormalSampleLength(), 0) << c.name;
+        click_->setAccentSampleGain(0.25f);
+        const std::vector<float> out = play(true);
+        const int64_t heard = std::min<int64_t>(c.length, kDuration);
+        for (int64_t i = 0; i < heard; ++i)
+            ASSERT_EQ(out[static_cast<size_t>(i)], 0.5f * samples[static_cast<size_t>(i * c.channels)]) << c.name << " " << i;
+        for (size_t i = static_cast<size_t>(heard); i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.0f) << c.name << " " << i;
+    }
+}
+
+TEST_F(ClickSoundFile, AFileAtAnotherRateIsResampledToTheEngineRate)
+{
+    constexpr int32_t kFileRate = 22050;
+    constexpr double kTone = 441.0;
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<float> samples(4410);
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = float(0.5 * std::sin(2.0 * kPi * kTone * double(n) / kFileRate));
+    ASSERT_TRUE(writeWave(temp_.native("slow.wav"), SF_FORMAT_FLOAT, kFileRate, 1, samples));
+    ASSERT_EQ(click_->loadNormalSample(textOf(temp_.native("slow.wav"))), VstAudioClick::kSoundLoaded);
+    // 0.2 s of the file is 8820 frames at 44.1 kHz.
+    EXPECT_EQ(click_->getNormalSampleLength(), 8820);
+    click_->setNormalSampleGain(0.5f);
+    const std::vector<float> out = play(false);
+    // The same tone at the engine's rate, away from the filter's edge at the start.
+    double worst = 0.0;
+    for (int32_t n = 200; n < kDuration; ++n)
+        worst = std::max(worst, std::abs(out[size_t(n)] - 0.5 * std::sin(2.0 * kPi * kTone * n / kRate)));
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_EQ(out[kDuration], 0.0f);
+}
+
+TEST_F(ClickSoundFile, AMissingDamagedOrEmptyFileIsRefusedAndTheBeepSounds)
+{
+    ASSERT_TRUE(writeWave(temp_.native("empty.wav"), SF_FORMAT_PCM_16, 44100, 1, {}));
+    temp_.write("damaged.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+    temp_.write("text.wav", "not a sound at all");
+    struct Case
+    {
+        const char* name;
+        VstAudioClick::LoadResult result;
+    };
+    const Case cases[] = {
+        {"missing.wav", VstAudioClick::kSoundNotReadable},
+        {"damaged.wav", VstAudioClick::kSoundNotReadable},
+        {"text.wav", VstAudioClick::kSoundNotReadable},
+        {"empty.wav", VstAudioClick::kSoundEmpty},
+    };
+    for (const Case& c : cases) {
+        click_->setSound(false, 4410, 1.0f);
+        ASSERT_EQ(click_->getNormalSampleLength(), 4410);
+        EXPECT_EQ(click_->loadNormalSample(textOf(temp_.native(c.name))), c.result) << c.name;
+        EXPECT_EQ(click_->getNormalSampleLength(), 0) << c.name;
+        // The synthesized click: sample 0 is the low half of the square at full envelope.
+        EXPECT_FLOAT_EQ(play(false)[0], -click_->normalAmplitude()) << c.name;
+    }
+}
+
+TEST_F(ClickSoundFile, SoundsSwapWhileABusRendersWithoutLosingABlock)
+{
+    ASSERT_TRUE(writeWave(temp_.native("a.wav"), SF_FORMAT_FLOAT, 44100, 1, std::vector<float>(4410, 0.25f)));
+    ASSERT_TRUE(writeWave(temp_.native("b.wav"), SF_FORMAT_FLOAT, 44100, 1, std::vector<float>(4410, 0.125f)));
+    const String a = textOf(temp_.native("a.wav"));
+    const String b = textOf(temp_.native("b.wav"));
+    ASSERT_EQ(click_->loadAccentSample(a), VstAudioClick::kSoundLoaded);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> wrong{0};
+    std::atomic<int32_t> blocks{0};
+    // The bus: every block starts a click; what it hears is one of the two whole sounds (gain 0.5,
+    // doubled), never a freed one, and the same value all through the block.
+    std::thread bus([&] {
+        std::vector<float> left(64), right(64);
+        for (int64_t start = 0; !done.load() || blocks.load() < 100; start += 64) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            click_->queueFreeClick(true, start);
+            click_->render(false, 64, start, 1.0f, 1.0f, left.data(), right.data());
+            const float first = left[0];
+            if (first != 0.25f && first != 0.125f)
+                wrong.fetch_add(1);
+            for (float sample : left)
+                if (sample != first)
+                    wrong.fetch_add(1);
+            click_->stop();
+            blocks.fetch_add(1);
+        }
+    });
+    for (int32_t i = 0; i < 200; ++i)
+        ASSERT_EQ(click_->loadAccentSample(i % 2 ? a : b), VstAudioClick::kSoundLoaded) << i;
+    done.store(true);
+    bus.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(blocks.load(), 100);
 }
 
 } // namespace

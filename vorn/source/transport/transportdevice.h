@@ -111,6 +111,8 @@ public:
         kNoteExpressionRecord = 4121
     };
 
+    // The value that is on while the transport rolls through its pre-roll.
+    static constexpr const char* kPrerollingName = "prerolling";
     // The largest value of the position values until the project sets its end.
     static constexpr double kInitialEndSeconds = 1800.0;
     // How long a position shown on the panel waits before it becomes a real locate.

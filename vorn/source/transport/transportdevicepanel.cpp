@@ -1,0 +1,561 @@
+// TransportDevice's panel actions: what the transport panel's buttons and fields do (start, stop,
+// record and count-in, cycle, locators, time formats, record modes).
+#include "transport/transportdevice.h"
+
+#include "base/fstreamer.h"
+#include "base/fuid.h"
+#include "base/onetimeprocedure.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/utranslator.h"
+#include "devices/pstudio.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "gui/view/uview.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fdefaultpool.h"
+#include "tempobeat/itempotrack.h"
+#include "transport/tgtransport.h"
+#include "transport/itransportdisplay.h"
+#include "transport/tmetronome.h"
+#include "transport/transportcommands.h"
+#include "transport/transportpopup.h"
+#include "transport/transportvaluetable.h"
+#include "transport/tsyncdialog.h"
+#include "transport/ttempovalue.h"
+#include "transport/ttimedomainvalue.h"
+#include "transport/ttimevalue.h"
+#include "transport/tvudslave.h"
+#include "transport/ualphavalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+TTime secondsTime(double value)
+{
+    return TTime(TTimeDomain::secondsDomain(), value);
+}
+
+} // namespace
+
+// ---- panel actions ----
+
+void TransportDevice::handleValueChange(UValue* value)
+{
+    TGTransport* global = transport();
+    if (!value || (global && global->state == kTransportOffline)) {
+        updateButtonStates();
+        return;
+    }
+    const int32_t tag = value->getTag();
+    const bool on = value->getInt() != 0;
+    switch (tag) {
+    case kStart:
+        onStart();
+        return;
+    case kStop:
+        onStop();
+        return;
+    case kRecord:
+        onRecord();
+        return;
+    case kForward:
+    case kFastForward:
+    case kRewind:
+    case kFastRewind:
+        onWind(tag);
+        return;
+    case kOneButtonRecord:
+        if (on)
+            onOneButtonRecord();
+        return;
+    case kPunchIn:
+        if (global)
+            global->setPunchInOn(on);
+        return;
+    case kPunchOut:
+        if (global)
+            global->setPunchOutOn(on);
+        return;
+    case kPunchInTime:
+        if (global)
+            global->setPunchInTime(timeValue(kPunchInTime)->getTime());
+        return;
+    case kPunchOutTime:
+        if (global)
+            global->setPunchOutTime(timeValue(kPunchOutTime)->getTime());
+        return;
+    case kCycle:
+        onCycle();
+        return;
+    case kCycleLeftTime:
+    case kCycleRightTime:
+        onLocators();
+        return;
+    case kToLeftLocator:
+    case kToRightLocator:
+        if (on)
+            locate(timeValue(tag == kToLeftLocator ? kCycleLeftTime : kCycleRightTime)->getTime());
+        return;
+    case kSetLeftLocator:
+    case kSetRightLocator:
+        if (on)
+            timeValue(tag == kSetLeftLocator ? kCycleLeftTime : kCycleRightTime)
+                ->setTimeAndReportEdit(timeValue(kDisplayTime)->getTime());
+        return;
+    case kMarkerButtonL:
+    case kMarkerButtonR:
+        if (on)
+            press(tag == kMarkerButtonL ? kToLeftLocator : kToRightLocator);
+        return;
+    case kReturnToZero:
+        if (on)
+            returnToZero();
+        return;
+    case kGotoEnd:
+        if (on)
+            gotoEnd();
+        return;
+    case kNudgeUp:
+    case kNudgeDown:
+        if (on)
+            nudgeCursor(tag == kNudgeUp);
+        return;
+    case kNudgeUpFrame:
+    case kNudgeDownFrame:
+        if (on)
+            nudgeFrames(tag == kNudgeUpFrame);
+        return;
+    case kStepBar:
+    case kStepBackBar:
+        if (on)
+            nudgeBar(tag == kStepBar);
+        return;
+    case kTime:
+        onTime();
+        return;
+    case kDisplayTime:
+        if (global)
+            pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
+        return;
+    case kTimeFormat:
+        onTimeFormat();
+        return;
+    case kTimeFormat2:
+        onTimeFormat2();
+        return;
+    case kSwapTimeFormats:
+        if (on)
+            onSwapTimeFormats();
+        return;
+    case kUsePreRoll:
+        if (on && intOf(kPrecountOn))
+            show(kPrecountOn, 0);
+        values_->enableValue(kPreRoll, on);
+        return;
+    case kUsePostRoll:
+        values_->enableValue(kPostRoll, on);
+        return;
+    case kPrecountOn:
+        if (on)
+            show(kUsePreRoll, 0);
+        values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
+        tellMetronome();
+        return;
+    case kMetronomeOn:
+        tellMetronome();
+        return;
+    case kMidiRecordMode:
+    case kMidiCycleRecordMode:
+        onRecordModes(tag == kMidiRecordMode);
+        return;
+    case kShuttleSpeed:
+        onShuttleWheel();
+        return;
+    case kSyncActive:
+        // With Ctrl the switch opens the synchronisation set-up instead and is set back.
+        if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
+            show(kSyncActive, on ? 0 : 1);
+            openSyncDialog();
+            return;
+        }
+        setSyncActive(on);
+        reapplyCycle();
+        return;
+    case kJog:
+        onJog();
+        return;
+    case kJogLeft:
+    case kJogRight:
+        if (on)
+            onJogStep(tag == kJogRight);
+        return;
+    default:
+        if (tag >= kShuttleFirst && tag <= kShuttleLast)
+            onShuttlePlay(tag);
+        return;
+    }
+}
+
+void TransportDevice::onStart()
+{
+    setJogMode(false);
+    if (!intOf(kStart) || !locateTarget_)
+        return;
+    if (TGTransport* global = transport(); global && global->state == kTransportJog) {
+        // Playback starts once the shuttle clock has come to rest.
+        startWaiting_ = true;
+        deferredStartDeadline_ = global->getClockTime() + 1.0;
+        shuttleClock_->setHolding(true);
+        if (!shuttleClock_->isHolding())
+            endJogAt(secondsTime(shuttleClock_->getPosition()));
+        return;
+    }
+    if (isWinding()) {
+        // Playback starts where the wind has got to.
+        locateTarget_->locate(timeValue(kTime)->getTime());
+        locateTarget_->start();
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        for (int32_t tag : {int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        updateButtonStates();
+        return;
+    }
+    if (transportRunsOrStarts())
+        return;
+    if (pendingLocateDeadline_ > 0.0) {
+        // The position shown on the panel becomes the real one before the start.
+        getDisplayPosition(startPosition_);
+        locate(startPosition_);
+    } else {
+        getPosition(startPosition_);
+    }
+    auto* preRoll = timeValue(kPreRoll);
+    if (intOf(kUsePreRoll) && preRoll->getTime().getValue() != 0.0) {
+        TTime from(preRoll->getTime().getDomain(), startPosition_);
+        from.setValue(from.getValue() - preRoll->getTime().getValue());
+        locateTarget_->locate(from);
+    }
+    startedByDevice_ = true;
+    locateTarget_->start();
+    running_ = transportRunsOrStarts() || locateTarget_ != transport();
+    updateButtonStates();
+}
+
+void TransportDevice::onStop()
+{
+    TGTransport* global = transport();
+    // Taken before the question: the idle passes of its modal run light the buttons again.
+    const bool stopOn = intOf(kStop) != 0;
+    if (intOf(kRecordLock)) {
+        if (!askStopRecording()) {
+            show(kStop, 0);
+            return;
+        }
+        show(kRecordLock, 0);
+        values_->enableValue(kRecord, true);
+        if (global)
+            global->setRecordLock(false);
+    }
+    if (UValue* prerolling = values_->getValueByName(kPrerollingName))
+        prerolling->setInt(0);
+    bool jogEnds = false;
+    TTime jogEnd;
+    if (!oneButtonRecord_) {
+        if (global && global->state == kTransportJog && shuttleClock_->getState() != 1) {
+            shuttleClock_->setHolding(true);
+            if (shuttleClock_->isHolding()) {
+                deferredStopDeadline_ = global->getClockTime() + 0.5;
+                return;
+            }
+            // A clock that cannot hold comes to rest here, and the transport goes where it got
+            // to (the default clock forgets its position once stopped).
+            jogEnds = true;
+            jogEnd = secondsTime(shuttleClock_->getPosition());
+        }
+    } else {
+        show(kPunchOut, 0);
+        if (global)
+            global->setPunchOutOn(false);
+        oneButtonRecord_ = false;
+    }
+    const bool pressedRecord = recordPressed_;
+    const bool startedHere = startedByDevice_;
+    recordPressed_ = false;
+    startedByDevice_ = false;
+    shuttleClock_->stop(false);
+    show(kJogActive, 0);
+    if (global) {
+        if (global->state != kTransportOwnClock) {
+            global->setState(kTransportOwnClock);
+            shuttleClock_->onTransportStop(false);
+        }
+        global->setAutoStop(-1.0, false);
+    }
+    show(kShuttleSpeed, kShuttleCentre);
+    currentWindFactor_ = 4.0;
+    if (countingIn_) {
+        stopCountIn();
+        return;
+    }
+    if (!stopOn || !locateTarget_)
+        return;
+    finishStop(pressedRecord, startedHere);
+    if (jogEnds)
+        locate(jogEnd);
+}
+
+void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
+{
+    TGTransport* global = transport();
+    const bool wasMoving = transportRunsOrStarts();
+    if (wasMoving || pressedRecord || startedHere) {
+        if (!wasMoving) {
+            show(kStart, 0);
+            show(kRecord, 0);
+        }
+        locateTarget_->stop();
+        TTime now = startPosition_;
+        if (!isReturnToStartOnStop() && global)
+            now = global->getPosition();
+        timeValue(kTime)->setTime(now);
+        if (locateTarget_ == global || isReturnToStartOnStop()) {
+            locateTarget_->locate(timeValue(kTime)->getTime());
+            timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
+        }
+    } else if (!isWinding()) {
+        if (global && global->getPosition().isGreater(startPosition_))
+            locate(startPosition_);
+    } else {
+        for (int32_t tag : {int32_t(kRewind), int32_t(kForward), int32_t(kFastRewind), int32_t(kFastForward)})
+            show(tag, 0);
+        forwarding_ = false;
+        rewinding_ = false;
+        shuttleClock_->stop(false);
+        if (global)
+            startPosition_ = global->getPosition();
+        updateButtonStates();
+    }
+}
+
+void TransportDevice::onRecord()
+{
+    TGTransport* global = transport();
+    recordPressed_ = true;
+    if (!intOf(kRecord) || transportRunsOrStarts()) {
+        stopCountIn();
+        recordSwitch();
+        recordPressed_ = false;
+        return;
+    }
+    if (intOf(kSyncActive) && locateTarget_ == global)
+        return;
+    getPosition(startPosition_);
+    if (pendingLocateDeadline_ > 0.0) {
+        pendingLocateDeadline_ = 0.0;
+        getDisplayPosition(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    if (intOf(kRecordFromLeftLocator)) {
+        getLeftLocator(startPosition_);
+        if (locateTarget_)
+            locateTarget_->locate(startPosition_);
+    }
+    if (metronome_ && intOf(kPrecountOn) && !intOf(kUsePreRoll) && !countingIn_) {
+        beginCountIn();
+        return;
+    }
+    if (metronome_) {
+        FMessage preroll("Record with Preroll");
+        preroll.setInt("State", intOf(kUsePreRoll) && getPreRoll() > 0.0 ? 1 : 0);
+        metronome_->notify(&preroll);
+    }
+    stopCountIn();
+    recordSwitch();
+}
+
+void TransportDevice::beginCountIn()
+{
+    // The count-in leads into the bar that holds the record start.
+    TGTransport* global = transport();
+    ISignatureTrack* signature = global ? global->getSignatureTrack() : nullptr;
+    BarInfo bar;
+    if (signature && signature->barInfo(global->secondsToTicks(startPosition_.getSeconds()) + 1.0, bar))
+        startPosition_ = secondsTime(global->ticksToSeconds(double(bar.barStart)));
+    // Located at once, so that the metronome counts in towards this position.
+    if (global && locateTarget_ == global)
+        global->locateNow(startPosition_);
+    else if (locateTarget_)
+        locateTarget_->locate(startPosition_);
+    countingIn_ = true;
+    recordingEngaged_ = true;
+    running_ = false;
+    forwarding_ = false;
+    rewinding_ = false;
+    recordPressed_ = false;
+    updateButtonStates();
+    FMessage countIn("CountIn");
+    metronome_->notify(&countIn);
+}
+
+void TransportDevice::openSyncDialog()
+{
+    IPtr<CmObject> made =
+        IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(this, nullptr, "SyncDialog", 0));
+    if (made && made->isTypeOf("TSyncDialog", true))
+        static_cast<TSyncDialog*>(made.get())->runModal();
+}
+
+void TransportDevice::stopCountIn()
+{
+    if (!countingIn_)
+        return;
+    countingIn_ = false;
+    recordingEngaged_ = false;
+    if (metronome_) {
+        FMessage stop("CountInStop");
+        metronome_->notify(&stop);
+    }
+    show(kRecord, 0);
+    updateButtonStates();
+}
+
+void TransportDevice::onOneButtonRecord()
+{
+    TTime left, right;
+    getLeftLocator(left);
+    getRightLocator(right);
+    show(kOneButtonRecord, 0);
+    if (left.getSeconds() < 0.0 || !right.isGreater(left))
+        return;
+    findValue(kCycle)->editInt(0);
+    timeValue(kPunchOutTime)->setTimeAndReportEdit(right);
+    findValue(kPunchOut)->editInt(1);
+    oneButtonRecord_ = true;
+    press(kRecord);
+}
+
+void TransportDevice::recordSwitch()
+{
+    TGTransport* global = transport();
+    const bool on = intOf(kRecord) != 0;
+    if (on && !recordingEngaged_ && global) {
+        if (!running_ && locateTarget_)
+            locateTarget_->start();
+        global->queueStartRecording();
+        running_ = true;
+        recordingEngaged_ = true;
+    } else if (!on && recordingEngaged_ && global) {
+        if (isDeactivatePunchInOnStop()) {
+            show(kPunchIn, 0);
+            global->setPunchInOn(false);
+        }
+        global->queueStopRecording();
+        recordingEngaged_ = false;
+    }
+    recordPressed_ = false;
+    updateButtonStates();
+}
+
+void TransportDevice::onCycle()
+{
+    if (oneButtonRecord_) {
+        show(kCycle, 0);
+        return;
+    }
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setCycleOn(intOf(kCycle) != 0);
+    show(kCycle, global->isCycleOn() ? 1 : 0);
+}
+
+void TransportDevice::onLocators()
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    if (!recordingEngaged_)
+        global->setLocators(timeValue(kCycleLeftTime)->getTime(), timeValue(kCycleRightTime)->getTime());
+    timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
+    timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+}
+
+void TransportDevice::onTime()
+{
+    TGTransport* global = transport();
+    if (recordingEngaged_ || !locateTarget_ || (global && global->state != kTransportOwnClock))
+        return;
+    locateTarget_->locate(timeValue(kTime)->getTime());
+}
+
+void TransportDevice::onTimeFormat()
+{
+    auto* format = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    const TTimeDomain& domain = format->getDomain();
+    if (TGTransport* global = transport(); global && global->getDisplayDomain().getKind() != domain.getKind())
+        global->setDisplayDomainKind(domain.getKind());
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->setDomain(domain);
+    timeValue(kPreRoll)->setDomain(domain);
+    timeValue(kPostRoll)->setDomain(domain);
+}
+
+void TransportDevice::onTimeFormat2()
+{
+    const TTimeDomain& domain = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2))->getDomain();
+    timeValue(kTime2)->setDomain(domain);
+    static_cast<TTimeDomainValue*>(findValue(kTimeDomain2))->setDomain(domain);
+}
+
+void TransportDevice::onSwapTimeFormats()
+{
+    auto* first = static_cast<TTimeFormatValue*>(findValue(kTimeFormat));
+    auto* second = static_cast<TTimeFormatValue*>(findValue(kTimeFormat2));
+    const TTimeDomain one = first->getDomain();
+    const TTimeDomain two = second->getDomain();
+    if (one.getKind() == two.getKind())
+        return;
+    first->setDomain(two);
+    second->setDomain(one);
+    onTimeFormat();
+    onTimeFormat2();
+}
+
+void TransportDevice::onRecordModes(bool fromRecordMode)
+{
+    auto* record = static_cast<UStringListValue*>(findValue(kMidiRecordMode));
+    auto* cycle = static_cast<UStringListValue*>(findValue(kMidiCycleRecordMode));
+    if ((cycle->getInt() == 3 || cycle->getInt() == 4) && record->getInt() == 1) {
+        if (fromRecordMode)
+            cycle->setInt(0);
+        else
+            record->setInt(0);
+    }
+    String recordText, cycleText;
+    record->toString(recordText);
+    cycle->toString(cycleText);
+    String combined(recordText);
+    combined.append(ConstString("/"));
+    combined.append(cycleText);
+    static_cast<UStringValue*>(findValue(kMidiRecordModesCombined))->setString(combined);
+}
+
+} // namespace vorn

@@ -466,13 +466,14 @@ public:
     // Collects the hardware routes its input reaches and gives each the device input port of
     // its speaker; routes whose speaker has no port that the driver can route stay without one.
     void connectDirectMonitoringInputs();
+    // Attaches the busses to the unit again: the input bus into the unit, the unit into the
+    // recorder. With the processing root stopped.
+    void connectBusses();
 
 protected:
     ~VSTInputChannel() override;
 
 private:
-    // The input bus into the unit, the unit into the recorder.
-    void connectBusses();
 
     VstOpVelkorInputBus* inputBus_;
     VstProcessRecorder* recorderProcessor_;
@@ -504,13 +505,14 @@ public:
     void setChannelName(const char* name) override;
     void attachProcessing(VstProcessNode* root) override;
     void releaseProcessing() override;
+    // Attaches the busses to the unit again: the main bus into the unit, the unit into the
+    // driver-side bus. With the processing root stopped.
+    void connectBusses();
 
 protected:
     ~VSTOutputChannel() override;
 
 private:
-    // The main bus into the unit, the unit into the driver-side bus.
-    void connectBusses();
 
     VstOpBus* mainBus_;
     VstProcessVelkorOutputs* outputsProcessor_;

@@ -11,6 +11,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
+#include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
@@ -429,6 +430,28 @@ bool VSTChannel::store(FAttributes& attributes) const
     return true;
 }
 
+namespace {
+
+// The port of an entry of an older set: the "PortIndex" port of the driver front end's device
+// named "AudioDevice", from the device's outputs for an input bus and from its inputs for an
+// output bus. Null when either key is missing or names nothing there.
+PPort* olderSetPort(const FAttributes& connection, bool inputBus)
+{
+    String deviceName;
+    int32_t index = 0;
+    if (!connection.getString("AudioDevice", deviceName) || deviceName.isEmpty() ||
+        !connection.getInt32("PortIndex", index))
+        return nullptr;
+    PVelkorManager* frontEnd = PVelkorManager::instance();
+    const std::string name(deviceName.text8());
+    PDevice* device = frontEnd ? frontEnd->findDevice(name.c_str()) : nullptr;
+    if (!device)
+        return nullptr;
+    return inputBus ? device->getOutput(index) : device->getInput(index);
+}
+
+} // namespace
+
 bool VSTChannel::restore(const FAttributes& attributes)
 {
     VstOpVelkorBus* bus = getDriverSideBus();
@@ -450,7 +473,8 @@ bool VSTChannel::restore(const FAttributes& attributes)
     while (FAttributes* connection = copy->getNextSubAttributes("Connections")) {
         int32_t speaker = 0;
         const char* id = connection->getString8("PortId");
-        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id) : nullptr;
+        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id)
+                                                  : olderSetPort(*connection, bus->isInputBus());
         VstVelkorBusPin* pin = port && connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
         if (pin)
             pin->connect(port);

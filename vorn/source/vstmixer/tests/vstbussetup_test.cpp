@@ -8,6 +8,7 @@
 #include "vstmixer/vstbuscollection.h"
 #include "devices/pport.h"
 #include "devices/pportid.h"
+#include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,54 @@ TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
     EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
     EXPECT_EQ(mixer->getDefaultOutputChannel(), output(0));
     tree->release();
+}
+
+// An older set's connection: the port at an index of a driver device named in the entry.
+FAttributes* olderConnection(const char16_t* deviceName, int32_t portIndex, int32_t speaker)
+{
+    auto* connection = new FAttributes();
+    connection->setString16("AudioDevice", deviceName, true);
+    connection->setInt("PortIndex", portIndex);
+    connection->setInt("Speaker", speaker);
+    return connection;
+}
+
+TEST_F(VSTBusSetupTest, OlderSetsNameTheirPortsByDriverDeviceAndIndex)
+{
+    auto* frontEnd = new PVelkorManager(nullptr);
+    auto* card = new PDevice("Card");
+    for (const char* name : {"In 1", "In 2"})
+        card->addInput(new PPort(card, name), true);
+    for (const char* name : {"Out 1", "Out 2"})
+        card->addOutput(new PPort(card, name), true);
+    ASSERT_TRUE(frontEnd->addChild(card));
+    ASSERT_EQ(frontEnd->findDevice("Card"), card);
+
+    struct Case
+    {
+        bool isInput;
+        PPort* expected;
+    };
+    for (const Case& c : {Case{false, card->getInput(1)}, Case{true, card->getOutput(1)}}) {
+        FAttributes* tree = new FAttributes();
+        auto* entry = new FAttributes();
+        entry->setString16("BusName", u"Old", true);
+        entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+        entry->addSubAttributes("Connections", olderConnection(u"Card", 1, 1));
+        entry->addSubAttributes("Connections", olderConnection(u"Gone Card", 0, 2));
+        entry->addSubAttributes("Connections", olderConnection(u"Card", 7, 2));
+        tree->addSubAttributes("Busses", entry);
+        ASSERT_TRUE(mixer->restoreBusSetup(*tree, c.isInput, false));
+        VSTChannel* channel = static_cast<VSTChannel*>(mixer->getChannelOfKind(c.isInput ? kChannelInput : kChannelOutput, 0));
+        ASSERT_NE(channel, nullptr);
+        const VstOpVelkorBus* bus = channel->getDriverSideBus();
+        EXPECT_TRUE(bus->getPin(0)->isConnectedTo(c.expected)) << c.isInput;
+        EXPECT_EQ(bus->getPin(1)->countConnections(), 0) << "unknown devices and indexes connect nothing";
+        tree->release();
+    }
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    frontEnd->release();
 }
 
 TEST_F(VSTBusSetupTest, InputBussesRoundTrip)

@@ -197,6 +197,9 @@ public:
     virtual ASpeakerArrangement* getBusArrangement() const { return nullptr; }
     // Bus channels: gives the arrangement to every bus of the channel.
     virtual void setBusArrangement(const ASpeakerArrangement& arrangement) {}
+    // Bus channels: the bus whose child busses the channels route to (an input-bus channel's
+    // recorder, an output-bus channel's main bus); null for the other channels.
+    virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
     // Scrubbing without inserts: on remembers which insert slots are switched on and switches
@@ -240,6 +243,12 @@ protected:
     VSTChannelMeter meter_;
 
 private:
+    // The stored "ChildBusses" of a bus channel: each entry takes the first untaken child of its
+    // arrangement (renamed to the stored name) or adds one; children of more than one speaker
+    // that no entry took are removed with their routes. Announces the kind's change when
+    // anything changed.
+    void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+
     VSTMixerDevice* mixer_;
     int32_t kind_;
     int32_t meterFallback_ = 0;
@@ -457,6 +466,7 @@ public:
     VstOpVelkorBus* getDriverSideBus() const override;
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    VstOpBus* getRoutingBus() const override;
     void setChannelName(const char* name) override;
     void attachProcessing(VstProcessNode* root) override;
     void releaseProcessing() override;
@@ -502,6 +512,7 @@ public:
     VstOpVelkorBus* getDriverSideBus() const override;
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    VstOpBus* getRoutingBus() const override { return mainBus_; }
     void setChannelName(const char* name) override;
     void attachProcessing(VstProcessNode* root) override;
     void releaseProcessing() override;

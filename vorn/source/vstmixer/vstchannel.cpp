@@ -11,6 +11,7 @@
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
+#include "velkor/pvelkormanager.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
@@ -26,9 +27,11 @@
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstrecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -426,8 +429,41 @@ bool VSTChannel::store(FAttributes& attributes) const
         connection->setInt("Speaker", arrangement->getSpeakerType(pin));
         attributes.addSubAttributes("Connections", connection);
     }
+    VstOpBus* routing = getRoutingBus();
+    for (int32_t i = 0; routing && i < routing->countChildBusses(); ++i) {
+        VstOpBus* child = routing->getChildBus(i);
+        const ASpeakerArrangement* speakers = child ? child->getOutputArrangement(0) : nullptr;
+        if (!speakers || speakers->countSpeakers() <= 1)
+            continue;
+        auto* entry = new FAttributes();
+        entry->setString16("BusName", child->getName().text16(), true);
+        entry->setInt("SpeakerArr", speakers->getArrangementType());
+        attributes.addSubAttributes("ChildBusses", entry);
+    }
     return true;
 }
+
+namespace {
+
+// The port of an entry of an older set: the "PortIndex" port of the driver front end's device
+// named "AudioDevice", from the device's outputs for an input bus and from its inputs for an
+// output bus. Null when either key is missing or names nothing there.
+PPort* olderSetPort(const FAttributes& connection, bool inputBus)
+{
+    String deviceName;
+    int32_t index = 0;
+    if (!connection.getString("AudioDevice", deviceName) || deviceName.isEmpty() ||
+        !connection.getInt32("PortIndex", index))
+        return nullptr;
+    PVelkorManager* frontEnd = PVelkorManager::instance();
+    const std::string name(deviceName.text8());
+    PDevice* device = frontEnd ? frontEnd->findDevice(name.c_str()) : nullptr;
+    if (!device)
+        return nullptr;
+    return inputBus ? device->getOutput(index) : device->getInput(index);
+}
+
+} // namespace
 
 bool VSTChannel::restore(const FAttributes& attributes)
 {
@@ -450,14 +486,62 @@ bool VSTChannel::restore(const FAttributes& attributes)
     while (FAttributes* connection = copy->getNextSubAttributes("Connections")) {
         int32_t speaker = 0;
         const char* id = connection->getString8("PortId");
-        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id) : nullptr;
+        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id)
+                                                  : olderSetPort(*connection, bus->isInputBus());
         VstVelkorBusPin* pin = port && connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
         if (pin)
             pin->connect(port);
         connection->release();
     }
+    if (VstOpBus* routing = getRoutingBus())
+        restoreChildBusses(*routing, *copy);
     copy->release();
     return true;
+}
+
+void VSTChannel::restoreChildBusses(VstOpBus& routing, FAttributes& stored)
+{
+    // Only the children of more than one speaker are stored; single speakers stay as they are.
+    std::vector<VstOpBus*> untaken;
+    for (int32_t i = 0; i < routing.countChildBusses(); ++i) {
+        VstOpBus* child = routing.getChildBus(i);
+        const ASpeakerArrangement* speakers = child ? child->getOutputArrangement(0) : nullptr;
+        if (speakers && speakers->countSpeakers() > 1)
+            untaken.push_back(child);
+    }
+    bool changedAny = false;
+    while (FAttributes* entry = stored.getNextSubAttributes("ChildBusses")) {
+        int32_t code = 0;
+        String name;
+        entry->getString("BusName", name);
+        const bool valid = entry->getInt32("SpeakerArr", code);
+        entry->release();
+        ASpeakerArrangement arrangement(code);
+        if (!valid || arrangement.countSpeakers() <= 1)
+            continue;
+        const std::string text(name.text8());
+        auto taken = std::find_if(untaken.begin(), untaken.end(), [&arrangement](VstOpBus* child) {
+            return child->getOutputArrangement(0)->hasSameSpeakers(arrangement);
+        });
+        if (taken != untaken.end()) {
+            if (!((*taken)->getName() == name)) {
+                (*taken)->setName(text.c_str());
+                changedAny = true;
+            }
+            untaken.erase(taken);
+        } else if (routing.createChildBus(text.c_str(), &arrangement)) {
+            changedAny = true;
+        }
+    }
+    for (VstOpBus* child : untaken) {
+        if (mixer_)
+            mixer_->removeChildBus(child);
+        else
+            routing.removeChildBus(child);
+        changedAny = true;
+    }
+    if (changedAny && mixer_)
+        mixer_->deferUpdate(VSTMixerDevice::kMsgKindChanged + getKind());
 }
 
 namespace {
@@ -811,6 +895,11 @@ ASpeakerArrangement* VSTInputChannel::getArrangement() const
 VstOpVelkorBus* VSTInputChannel::getDriverSideBus() const
 {
     return inputBus_;
+}
+
+VstOpBus* VSTInputChannel::getRoutingBus() const
+{
+    return recorder_;
 }
 
 void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)

@@ -197,6 +197,9 @@ public:
     virtual ASpeakerArrangement* getBusArrangement() const { return nullptr; }
     // Bus channels: gives the arrangement to every bus of the channel.
     virtual void setBusArrangement(const ASpeakerArrangement& arrangement) {}
+    // Bus channels: the bus whose child busses the channels route to (an input-bus channel's
+    // recorder, an output-bus channel's main bus); null for the other channels.
+    virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
     // Scrubbing without inserts: on remembers which insert slots are switched on and switches
@@ -240,6 +243,12 @@ protected:
     VSTChannelMeter meter_;
 
 private:
+    // The stored "ChildBusses" of a bus channel: each entry takes the first untaken child of its
+    // arrangement (renamed to the stored name) or adds one; children of more than one speaker
+    // that no entry took are removed with their routes. Announces the kind's change when
+    // anything changed.
+    void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+
     VSTMixerDevice* mixer_;
     int32_t kind_;
     int32_t meterFallback_ = 0;
@@ -457,6 +466,7 @@ public:
     VstOpVelkorBus* getDriverSideBus() const override;
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    VstOpBus* getRoutingBus() const override;
     void setChannelName(const char* name) override;
     void attachProcessing(VstProcessNode* root) override;
     void releaseProcessing() override;
@@ -466,13 +476,14 @@ public:
     // Collects the hardware routes its input reaches and gives each the device input port of
     // its speaker; routes whose speaker has no port that the driver can route stay without one.
     void connectDirectMonitoringInputs();
+    // Attaches the busses to the unit again: the input bus into the unit, the unit into the
+    // recorder. With the processing root stopped.
+    void connectBusses();
 
 protected:
     ~VSTInputChannel() override;
 
 private:
-    // The input bus into the unit, the unit into the recorder.
-    void connectBusses();
 
     VstOpVelkorInputBus* inputBus_;
     VstProcessRecorder* recorderProcessor_;
@@ -501,16 +512,18 @@ public:
     VstOpVelkorBus* getDriverSideBus() const override;
     ASpeakerArrangement* getBusArrangement() const override { return getArrangement(); }
     void setBusArrangement(const ASpeakerArrangement& arrangement) override;
+    VstOpBus* getRoutingBus() const override { return mainBus_; }
     void setChannelName(const char* name) override;
     void attachProcessing(VstProcessNode* root) override;
     void releaseProcessing() override;
+    // Attaches the busses to the unit again: the main bus into the unit, the unit into the
+    // driver-side bus. With the processing root stopped.
+    void connectBusses();
 
 protected:
     ~VSTOutputChannel() override;
 
 private:
-    // The main bus into the unit, the unit into the driver-side bus.
-    void connectBusses();
 
     VstOpBus* mainBus_;
     VstProcessVelkorOutputs* outputsProcessor_;

@@ -210,6 +210,26 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
     return true;
 }
 
+// The target is the bus or one of its child busses.
+bool isOnBus(const VstOpBus* target, const VstOpBus* bus)
+{
+    return target && bus && (target == bus || target->getParent() == bus);
+}
+
+// The bus's first child with the speakers of the given child bus; the given child itself when
+// the bus has none, so that a route to it stays.
+VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
+{
+    const ASpeakerArrangement* wanted = child.getOutputArrangement(0);
+    for (int32_t i = 0; wanted && i < bus.countChildBusses(); ++i) {
+        VstOpBus* candidate = bus.getChildBus(i);
+        const ASpeakerArrangement* own = candidate ? candidate->getOutputArrangement(0) : nullptr;
+        if (own && own->countSpeakers() == wanted->countSpeakers() && own->hasSameSpeakers(*wanted))
+            return candidate;
+    }
+    return &child;
+}
+
 } // namespace
 
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
@@ -1649,7 +1669,11 @@ void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
 
 void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
 {
-    const auto feeds = [bus](const VstOpBus* target) { return target && (target == bus || target->getParent() == bus); };
+    retargetRoutes([bus](VstOpBus* target) { return isOnBus(target, bus) ? nullptr : target; }, false);
+}
+
+void VSTMixerDevice::retargetRoutes(const RouteMap& map, bool inputs)
+{
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
         // Sends do not count their destination: none may keep a bus that goes.
         ASlotFolder* sends = channel->getSends();
@@ -1658,16 +1682,110 @@ void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
             if (!slot || !slot->isTypeOf("ASendSlot", true))
                 continue;
             auto* send = static_cast<ASendSlot*>(slot);
-            if (feeds(send->getDestination())) {
+            VstOpBus* mapped = map(send->getDestination());
+            if (mapped == send->getDestination())
+                continue;
+            if (!mapped)
                 send->setDestinationOperator(nullptr);
-                send->setDestination(nullptr);
+            send->setDestination(mapped);
+        }
+        if (inputs) {
+            VSTBusValue* value = channel->getInputBusValue();
+            VstOpBus* target = value->getChosenBus();
+            auto* audio = channel->getKind() == kChannelAudio ? static_cast<VSTAudioChannel*>(channel) : nullptr;
+            if (audio && audio->getRecordInput())
+                target = audio->getRecordInput();
+            VstOpBus* mapped = map(target);
+            if (mapped != target) {
+                if (audio)
+                    audio->setRecordInput(mapped);
+                value->setInt(mapped ? mapped->getBusUid() : 0);
             }
         }
-        if (!feeds(channel->getOutputBus()))
+        VstOpBus* mapped = map(channel->getOutputBus());
+        if (mapped == channel->getOutputBus())
             continue;
-        channel->setOutputBus(nullptr);
-        channel->getOutputBusValue()->setInt(0);
+        channel->setOutputBus(mapped);
+        channel->getOutputBusValue()->setInt(mapped ? mapped->getBusUid() : 0);
     }
+}
+
+void VSTMixerDevice::removeChildBus(VstOpBus* childBus)
+{
+    VstProcessNode* owner = childBus ? childBus->getParent() : nullptr;
+    if (!owner || !owner->isTypeOf("VstOpBus"))
+        return;
+    auto* parent = static_cast<VstOpBus*>(owner);
+    EngineLock lock;
+    retargetRoutes([childBus](VstOpBus* target) { return isOnBus(target, childBus) ? nullptr : target; }, true);
+    parent->removeChildBus(childBus);
+    announceBusChange(parent);
+}
+
+void VSTMixerDevice::replaceBusInRoutes(VSTChannel* oldChannel, VSTChannel* newChannel)
+{
+    if (!oldChannel || !newChannel || oldChannel == newChannel || oldChannel->getKind() != newChannel->getKind())
+        return;
+    std::vector<std::pair<VstOpBus*, VstOpBus*>> moves;
+    if (oldChannel->isTypeOf("VSTOutputChannel") && newChannel->isTypeOf("VSTOutputChannel")) {
+        auto* from = static_cast<VSTOutputChannel*>(oldChannel);
+        auto* to = static_cast<VSTOutputChannel*>(newChannel);
+        moves = {{from->getMainBus(), to->getMainBus()}, {from->getDriverBus(), to->getDriverBus()}};
+    } else if (oldChannel->isTypeOf("VSTInputChannel") && newChannel->isTypeOf("VSTInputChannel")) {
+        auto* from = static_cast<VSTInputChannel*>(oldChannel);
+        auto* to = static_cast<VSTInputChannel*>(newChannel);
+        moves = {{from->getInputBus(), to->getInputBus()}, {from->getRecorder(), to->getRecorder()}};
+    } else {
+        return;
+    }
+    EngineLock lock;
+    retargetRoutes(
+        [&moves](VstOpBus* target) {
+            for (const auto& [from, to] : moves) {
+                if (target == from)
+                    return to;
+                if (target && target->getParent() == from)
+                    return childOfEqualArrangement(*to, *target);
+            }
+            return target;
+        },
+        true);
+}
+
+void VSTMixerDevice::announceBusChange(const VstOpBus* bus)
+{
+    if (!bus)
+        return;
+    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+        for (VSTBusValue* value : {channel->getInputBusValue(), channel->getOutputBusValue()}) {
+            if (isOnBus(value->getChosenBus(), bus))
+                value->changed();
+        }
+    }
+}
+
+int32_t VSTMixerDevice::reattachInputBus(const VstOpVelkorInputBus* bus)
+{
+    EngineLock lock;
+    const std::vector<VSTChannel*>& channels = *listOfKind(kChannelInput);
+    for (VSTChannel* channel : channels) {
+        auto* input = static_cast<VSTInputChannel*>(channel);
+        if (bus && input->getInputBus() == bus)
+            input->connectBusses();
+    }
+    return static_cast<int32_t>(channels.size());
+}
+
+int32_t VSTMixerDevice::reattachOutputBus(const VstOpVelkorOutputBus* bus)
+{
+    EngineLock lock;
+    const std::vector<VSTChannel*>& channels = *listOfKind(kChannelOutput);
+    for (VSTChannel* channel : channels) {
+        auto* output = static_cast<VSTOutputChannel*>(channel);
+        if (bus && output->getDriverBus() == bus)
+            output->connectBusses();
+    }
+    return static_cast<int32_t>(channels.size());
 }
 
 PDevice* VSTMixerDevice::activeAudioDevice()

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -112,6 +113,22 @@ public:
     // The pins of the driver-side busses of all input (output) bus channels.
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
+    // Detaches every route to the child bus (channel inputs and outputs on it or on a child of
+    // it, sends to it), then its parent bus drops it and the routing values of the parent are
+    // announced. Nothing for null or a bus that is no child bus. GUI thread.
+    void removeChildBus(VstOpBus* childBus);
+    // Moves every route (channel inputs and outputs, sends) from the busses of one bus channel to
+    // the matching busses of another of the same kind; a route to a child bus goes to the new
+    // bus's child of equal arrangement and stays where it is when there is none. Nothing for
+    // channels of different kinds or that are no bus channels. GUI thread.
+    void replaceBusInRoutes(VSTChannel* oldChannel, VSTChannel* newChannel);
+    // Announces a change on every routing value that points to the bus or to a child of it.
+    void announceBusChange(const VstOpBus* bus);
+    // Every input-bus channel whose input bus is the given one (output-bus channel whose
+    // driver-side bus is) attaches its busses again; answers the number of bus channels of the
+    // direction. GUI thread.
+    int32_t reattachInputBus(const VstOpVelkorInputBus* bus);
+    int32_t reattachOutputBus(const VstOpVelkorOutputBus* bus);
 
     // The first channel in the combined order whose input side (inputSide: its own bus, an
     // output-bus channel's main bus) or output side (an input-bus channel's recorder or input
@@ -454,6 +471,11 @@ private:
     // Every channel whose output goes to the bus or one of its child busses outputs nowhere, and
     // every send that feeds them feeds nothing.
     void disconnectRoutesTo(const VstOpBus* bus);
+    // Each route's target passes through the map: a channel's output, its input routing (with
+    // inputs) and every send take the bus the map answers (null: none) where it differs from
+    // the target they have. With the processing root stopped.
+    using RouteMap = std::function<VstOpBus*(VstOpBus*)>;
+    void retargetRoutes(const RouteMap& map, bool inputs);
     void leaveIdle();
 
     VSTBusCollection* busses_;

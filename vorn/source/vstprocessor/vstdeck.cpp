@@ -8,6 +8,7 @@
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "audio/numeric/sampleratehelpers.h"
 #include "audiofile/audiofiletypes.h"
 #include "engine/mproject.h"
 #include "transport/tgtransport.h"
@@ -27,6 +28,10 @@
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "gui/view/ubaseview.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
@@ -43,6 +49,9 @@ namespace vorn {
 namespace {
 
 VstDeck* gEngineDevice = nullptr;
+
+const char16_t kSampleRateQuestion[] =
+    u"Do you want to adjust the Project Settings, or allow the Project to run at the\ndifferent Sample Rate?";
 
 FUnknown* createDeck()
 {
@@ -624,12 +633,57 @@ bool VstDeck::checkPullFactor(double pull, bool compareWithHardware, std::string
     return warning != nullptr;
 }
 
+std::string VstDeck::formatKilohertz(double rate)
+{
+    const int64_t hertz = rate > 0.0 && rate < 1e15 ? static_cast<int64_t>(rate) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld.%03lld kHz", static_cast<long long>(hertz / 1000),
+                  static_cast<long long>(hertz % 1000));
+    return text;
+}
+
+UValueContainer* VstDeck::createSampleRateQuestion() const
+{
+    auto* values = new UValueContainer();
+    String pullName;
+    values->newStringValue(nullptr, 100, "asioSR")->setString(String().assignUtf8(formatKilohertz(getHardwareSampleRate()).c_str()));
+    getPullFactorName(getHardwarePullFactor(), pullName);
+    values->newStringValue(nullptr, 101, "asioPF")->setString(pullName);
+    values->newStringValue(nullptr, 102, "projectSR")->setString(String().assignUtf8(formatKilohertz(sampleRate_).c_str()));
+    getPullFactorName(pullFactor_, pullName);
+    values->newStringValue(nullptr, 103, "projectPF")->setString(pullName);
+    values->newStringValue(nullptr, 104, "question")->setString(String(UTranslator::translateText(kSampleRateQuestion)));
+    return values;
+}
+
 void VstDeck::applySampleRateChange()
 {
-    // Without a project to ask, the engine follows the hardware.
-    if (getHardwareSampleRate() != sampleRate_ || getHardwarePullFactor() != pullFactor_) {
-        setSampleRate(getHardwareSampleRate(), getHardwarePullFactor(), true);
+    const double hardwareRate = getHardwareSampleRate();
+    const double hardwarePull = getHardwarePullFactor();
+    if (hardwareRate == sampleRate_ && hardwarePull == pullFactor_) {
+        changed(kMsgSampleRateHandled);
         return;
+    }
+    // Without a project to ask, the engine follows the hardware.
+    if (!MProject::getActiveRoot()) {
+        setSampleRate(hardwareRate, hardwarePull, true);
+        return;
+    }
+    if (!isClockedExternally()) {
+        IPtr<UValueContainer> values = IPtr<UValueContainer>::adopt(createSampleRateQuestion());
+        UIWizard* wizard = UIWizard::getGlobal();
+        UView* view = wizard ? wizard->createView("ASIOSampleRateChanged", values.get()) : nullptr;
+        // A question that cannot be built keeps the project's rate without asking.
+        if (view) {
+            if (view->isTypeOf("UBaseView"))
+                static_cast<UBaseView*>(view)->setController(static_cast<IController*>(values.get()));
+            const int32_t answer = showAlertWithView(view, kAlertQuestion, UTranslator::translateText(u"Adjust Project Settings"),
+                                                     UTranslator::translateText(u"Allow different Sample Rates"));
+            if (answer == 1) {
+                setSampleRate(hardwareRate, hardwarePull, true);
+                return;
+            }
+        }
     }
     changed(kMsgSampleRateHandled);
 }

@@ -20,6 +20,7 @@ namespace vorn {
 class FFileType;
 class FMessage;
 class FNPath;
+class UValueContainer;
 class VstProcessRoot;
 
 // The audio device contract of the engine root device.
@@ -192,6 +193,12 @@ public:
     double getHardwareSampleRate() const override;
     bool checkSampleRate(double rate, bool compareWithHardware, std::string* text) const override;
     bool checkPullFactor(double pull, bool compareWithHardware, std::string* text) const override;
+    // The values of the question asked when the hardware's rate changes under a project:
+    // "asioSR" (tag 100) and "asioPF" (101), the hardware's rate and pull factor, "projectSR"
+    // (102) and "projectPF" (103), the project's, and "question" (104). The caller owns it.
+    UValueContainer* createSampleRateQuestion() const;
+    // The rate truncated to whole hertz as "%d.%03d kHz": 44100 gives "44.100 kHz".
+    static std::string formatKilohertz(double rate);
     bool setRecordBitDepth(int32_t bits) override;
     int32_t getRecordBitDepth() const override { return recordBitDepth_; }
     // Nests. The first suspension ends a preview, stops a playing transport when asked, takes
@@ -382,6 +389,9 @@ private:
     // Relocates and starts the transport when kTransportWasRunning says it played, and clears
     // the flag.
     void restartStoppedTransport();
+    // The hardware changed its rate: the engine follows it without a project; with one, unless
+    // the hardware runs on an external clock, the user is asked whether the project takes the
+    // hardware's rate or runs at its own. Announces kMsgSampleRateHandled.
     void applySampleRateChange();
     void applyProjectSampleRate();
 

@@ -4,14 +4,19 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstbusvalue.h"
+#include "vstprocessor/vstopbus.h"
 #include "devices/pport.h"
 #include "devices/pportid.h"
+#include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace vorn {
@@ -164,6 +169,116 @@ TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
     EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
     EXPECT_EQ(mixer->getDefaultOutputChannel(), output(0));
     tree->release();
+}
+
+ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)
+{
+    ASpeakerArrangement arrangement;
+    for (int32_t type : types)
+        arrangement.addSpeaker(type);
+    return arrangement;
+}
+
+std::string childName(const VstOpBus* bus, int32_t index)
+{
+    const VstOpBus* child = bus->getChildBus(index);
+    return child ? std::string(child->getName().text8()) : std::string();
+}
+
+TEST_F(VSTBusSetupTest, ChildBussesOfSeveralSpeakersAreStoredAndReconciled)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::k51, false);
+    VstOpBus* main = output(0)->getMainBus();
+    ASpeakerArrangement front(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement centre = speakerList({3});
+    ASSERT_NE(main->createChildBus("Front", &front), nullptr);
+    ASSERT_NE(main->createChildBus("Centre", &centre), nullptr);
+    FAttributes* tree = new FAttributes();
+    mixer->storeBusSetup(*tree, false);
+    FAttributes* entry = tree->getNextSubAttributes("Busses");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->getListCount("ChildBusses"), 1) << "only children of more than one speaker are stored";
+    entry->release();
+    tree->resetReadPositions();
+
+    // Anew: the child is made again.
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    main = output(0)->getMainBus();
+    ASSERT_EQ(main->countChildBusses(), 1);
+    EXPECT_EQ(childName(main, 0), "Front");
+    EXPECT_TRUE(main->getChildBus(0)->getOutputArrangement(0)->hasSameSpeakers(front));
+
+    // Onto the busses there are: the child of equal speakers is renamed, one no entry took goes
+    // with its routes, a single speaker stays.
+    main->getChildBus(0)->setName("Old Front");
+    ASpeakerArrangement lcr = speakerList({1, 2, 3});
+    VstOpBus* extra = main->createChildBus("LCR", &lcr);
+    ASSERT_NE(main->createChildBus("Centre", &centre), nullptr);
+    ASSERT_NE(extra, nullptr);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(audio, nullptr);
+    audio->getOutputBusValue()->setInt(extra->getBusUid());
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getOutputBus(), extra);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    ASSERT_EQ(main->countChildBusses(), 2);
+    EXPECT_EQ(childName(main, 0), "Front");
+    EXPECT_EQ(childName(main, 1), "Centre");
+    EXPECT_EQ(audio->getOutputBus(), nullptr) << "a route to a removed child bus stayed";
+    mixer->removeChannel(audio);
+    tree->release();
+}
+
+// An older set's connection: the port at an index of a driver device named in the entry.
+FAttributes* olderConnection(const char16_t* deviceName, int32_t portIndex, int32_t speaker)
+{
+    auto* connection = new FAttributes();
+    connection->setString16("AudioDevice", deviceName, true);
+    connection->setInt("PortIndex", portIndex);
+    connection->setInt("Speaker", speaker);
+    return connection;
+}
+
+TEST_F(VSTBusSetupTest, OlderSetsNameTheirPortsByDriverDeviceAndIndex)
+{
+    auto* frontEnd = new PVelkorManager(nullptr);
+    auto* card = new PDevice("Card");
+    for (const char* name : {"In 1", "In 2"})
+        card->addInput(new PPort(card, name), true);
+    for (const char* name : {"Out 1", "Out 2"})
+        card->addOutput(new PPort(card, name), true);
+    ASSERT_TRUE(frontEnd->addChild(card));
+    ASSERT_EQ(frontEnd->findDevice("Card"), card);
+
+    struct Case
+    {
+        bool isInput;
+        PPort* expected;
+    };
+    for (const Case& c : {Case{false, card->getInput(1)}, Case{true, card->getOutput(1)}}) {
+        FAttributes* tree = new FAttributes();
+        auto* entry = new FAttributes();
+        entry->setString16("BusName", u"Old", true);
+        entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+        entry->addSubAttributes("Connections", olderConnection(u"Card", 1, 1));
+        entry->addSubAttributes("Connections", olderConnection(u"Gone Card", 0, 2));
+        entry->addSubAttributes("Connections", olderConnection(u"Card", 7, 2));
+        tree->addSubAttributes("Busses", entry);
+        ASSERT_TRUE(mixer->restoreBusSetup(*tree, c.isInput, false));
+        VSTChannel* channel = static_cast<VSTChannel*>(mixer->getChannelOfKind(c.isInput ? kChannelInput : kChannelOutput, 0));
+        ASSERT_NE(channel, nullptr);
+        const VstOpVelkorBus* bus = channel->getDriverSideBus();
+        EXPECT_TRUE(bus->getPin(0)->isConnectedTo(c.expected)) << c.isInput;
+        EXPECT_EQ(bus->getPin(1)->countConnections(), 0) << "unknown devices and indexes connect nothing";
+        tree->release();
+    }
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    frontEnd->release();
 }
 
 TEST_F(VSTBusSetupTest, InputBussesRoundTrip)

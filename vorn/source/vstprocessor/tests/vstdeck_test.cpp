@@ -21,6 +21,11 @@
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "storage/fdefaultpool.h"
@@ -454,6 +459,116 @@ TEST(VstDeck, ANewDriverTakesTheProjectsRateOrTheEngineFollowsItWithoutProject)
 class VstDeckWithController : public controllertest::ControllerTest
 {
 };
+
+TEST(VstDeck, RatesShowAsKilohertzTruncatedToWholeHertz)
+{
+    struct Case
+    {
+        double rate;
+        const char* text;
+    };
+    for (const Case& c : {Case{44100.0, "44.100 kHz"}, Case{88200.0, "88.200 kHz"}, Case{48000.9, "48.000 kHz"},
+                          Case{8000.0, "8.000 kHz"}, Case{0.0, "0.000 kHz"}, Case{-5.0, "0.000 kHz"}})
+        EXPECT_EQ(VstDeck::formatKilohertz(c.rate), c.text) << c.rate;
+}
+
+// The engine over the null device with an active project, the skin pack loaded as the program
+// loads it (or not), and the user's answer to the question posted before the hardware's rate
+// changes.
+class VstDeckRateQuestion : public shelltest::ShellTest
+{
+protected:
+    VstDeckRateQuestion()
+    {
+        wizard = UIWizard::getGlobal();
+        previous = IPtr<UIDescription>(wizard->getDescription());
+        MProject::setInstance(projects.get());
+        projects->addRoot(project.get());
+        projects->setActiveRoot(project.get());
+    }
+    ~VstDeckRateQuestion() override
+    {
+        projects->removeRoot(project.get());
+        MProject::setInstance(nullptr);
+        wizard->setDescription(previous.get());
+    }
+    bool loadSkin() { return wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)); }
+    // The hardware runs at 48 kHz while the project stays at 44.1 kHz; then the driver's report.
+    static void hardwareChangesTo48k(EngineSetup& setup)
+    {
+        setup.deck->setSampleRate(48000.0, 1.0, true);
+        setup.deck->setSampleRate(44100.0, 1.0, false);
+        FMessage changed("sampleRateChanged");
+        setup.deck->notify(&changed);
+    }
+
+    UIWizard* wizard = nullptr;
+    IPtr<UIDescription> previous;
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(VstDeckRateQuestion, TheQuestionShowsBothRatesAndPullFactors)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    setup.deck->setSampleRate(48000.0, 1.0, true);
+    setup.deck->setSampleRate(44100.0, 1.0, false);
+    IPtr<UValueContainer> values = IPtr<UValueContainer>::adopt(setup.deck->createSampleRateQuestion());
+    struct Case
+    {
+        int32_t tag;
+        const char* name;
+    };
+    for (const Case& c : {Case{100, "asioSR"}, Case{101, "asioPF"}, Case{102, "projectSR"}, Case{103, "projectPF"},
+                          Case{104, "question"}})
+        ASSERT_EQ(values->findValue(c.tag), values->getValue(c.name)) << c.name;
+    const auto text = [&](const char* name) {
+        return std::string(String(static_cast<UStringValue*>(values->getValue(name))->getString()).text8());
+    };
+    EXPECT_EQ(text("asioSR"), "48.000 kHz");
+    EXPECT_EQ(text("projectSR"), "44.100 kHz");
+    EXPECT_FALSE(text("asioPF").empty());
+    EXPECT_EQ(text("asioPF"), text("projectPF"));
+    EXPECT_EQ(text("question"),
+              "Do you want to adjust the Project Settings, or allow the Project to run at the\ndifferent Sample Rate?");
+}
+
+TEST_F(VstDeckRateQuestion, AdjustingTheProjectTakesTheHardwaresRate)
+{
+    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    pressKey(shelltest::kVkReturn);
+    hardwareChangesTo48k(setup);
+    EXPECT_EQ(setup.deck->getSampleRate(), 48000.0);
+    EXPECT_TRUE(setup.manager->isRunning());
+}
+
+TEST_F(VstDeckRateQuestion, AllowingDifferentRatesKeepsTheProjectsRate)
+{
+    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    pressKey(shelltest::kVkEscape);
+    hardwareChangesTo48k(setup);
+    EXPECT_EQ(setup.deck->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+}
+
+TEST_F(VstDeckRateQuestion, WithoutTheQuestionsTemplateTheProjectKeepsItsRate)
+{
+    wizard->setDescription(nullptr);
+    EngineSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    hardwareChangesTo48k(setup);
+    EXPECT_EQ(setup.deck->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+}
 
 TEST_F(VstDeckWithController, HearsTheIdleOnlyWhileActive)
 {

@@ -1,6 +1,6 @@
 // VSTMixerDevice: the kind lists and the combined channel order, creating and removing channels
-// under the engine lock, the input and output busses, the stored set-ups, the settings file and
-// clipboard, the meters, engine restarts and the pan law.
+// under the engine lock, the input and output busses, routing, the meters, direct monitoring,
+// engine restarts and the pan law.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
@@ -148,66 +148,6 @@ bool nameIsTaken(const ConstString& candidate, int32_t busKind, const VstOpBus* 
             return true;
     }
     return false;
-}
-
-constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
-constexpr char kSettingsForm[4] = {'V', 'S', 'M', 'X'};
-constexpr char kChannelChunk[4] = {'C', 'H', 'A', '2'};
-constexpr char kOldChannelChunk[4] = {'C', 'H', 'A', 'N'};
-constexpr int32_t kAnyKind = -1;
-
-// One channel chunk read from a settings file.
-struct SettingsChunk
-{
-    int32_t kind = kAnyKind;
-    // Null for an older "CHAN" chunk, whose binary channel layout these channels do not read.
-    IPtr<FAttributes> settings;
-};
-
-void setTranslated(String& message, const char16_t* key)
-{
-    message = UTranslator::translateText(key);
-}
-
-// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX" or a
-// chunk runs past the end or holds no readable tree. Unknown chunk identifiers end the list.
-bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
-{
-    char id[4];
-    char form[4];
-    uint32_t length = 0;
-    if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(length) || stream.readRaw(form, 4) != 4 ||
-        std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
-        return false;
-    const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
-    int64_t position = stream.seek(12, FStreamer::kSeekSet);
-    while (position >= 0 && position + 12 <= end) {
-        uint32_t size = 0;
-        int32_t kind = 0;
-        if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
-            break;
-        const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
-        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
-            break;
-        const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
-        if (size < 4 || chunkEnd > end)
-            return false;
-        SettingsChunk chunk;
-        chunk.kind = kind;
-        if (current) {
-            CmObjectArchive archive(stream, false);
-            CmObject* object = archive.readObject("FAttributes");
-            if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
-                if (object)
-                    object->release();
-                return false;
-            }
-            chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
-        }
-        chunks.push_back(std::move(chunk));
-        position = stream.seek(chunkEnd, FStreamer::kSeekSet);
-    }
-    return true;
 }
 
 // The target is the bus or one of its child busses.
@@ -511,13 +451,21 @@ void VSTMixerDevice::makeUniqueName(String& name, int32_t busKind, const VstOpBu
     }
 }
 
+VSTChannel* VSTMixerDevice::makeBusChannel(int32_t kind, const char* name)
+{
+    const int32_t identifier = gBusChannelCounter.fetch_add(1);
+    if (kind == kChannelInput)
+        return new VSTInputChannel(name, this, kInputChannelIdBase + identifier);
+    return new VSTOutputChannel(name, this, kOutputChannelIdBase + identifier);
+}
+
 VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeakerArrangement& arrangement, bool connect)
 {
     String unique(name ? name : "");
     makeUniqueName(unique, kVstBusDeviceInput, nullptr);
     const std::string text(unique.text8());
     EngineLock lock;
-    auto* channel = new VSTInputChannel(text.c_str(), this, kInputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    auto* channel = static_cast<VSTInputChannel*>(makeBusChannel(kChannelInput, text.c_str()));
     VstOpVelkorInputBus* bus = channel->getInputBus();
     channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
@@ -538,7 +486,7 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
     makeUniqueName(unique, kVstBusOutputChannel, nullptr);
     const std::string text(unique.text8());
     EngineLock lock;
-    auto* channel = new VSTOutputChannel(text.c_str(), this, kOutputChannelIdBase + gBusChannelCounter.fetch_add(1));
+    auto* channel = static_cast<VSTOutputChannel*>(makeBusChannel(kChannelOutput, text.c_str()));
     channel->setBusArrangement(arrangement);
     if (!adoptChannel(channel))
         return nullptr;
@@ -1200,323 +1148,6 @@ void VSTMixerDevice::makeDefaultBusChannel(VSTChannel* channel)
         setDefaultInput(static_cast<VSTInputChannel*>(channel)->getRecorder());
     else if (channel->getKind() == kChannelOutput && channel->isTypeOf("VSTOutputChannel"))
         setDefaultOutputBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
-}
-
-bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
-{
-    const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
-    int32_t defaultIndex = 0;
-    for (size_t i = 0; i < channels.size(); ++i) {
-        auto* entry = new FAttributes();
-        channels[i]->store(*entry);
-        attributes.addSubAttributes("Busses", entry);
-        if (isDefaultBusChannel(channels[i]))
-            defaultIndex = static_cast<int32_t>(i);
-    }
-    attributes.setInt("Default Bus Index", defaultIndex);
-    return true;
-}
-
-bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool keepExisting)
-{
-    EngineLock lock;
-    const bool wasLoading = projectLoading_;
-    projectLoading_ = true;
-    attributes.resetReadPositions();
-    const int32_t kind = isInput ? kChannelInput : kChannelOutput;
-    std::vector<VSTChannel*> candidates = *listOfKind(kind);
-    if (!keepExisting) {
-        for (VSTChannel* channel : candidates)
-            removeChannel(channel);
-        candidates.clear();
-    }
-    const int32_t defaultIndex = static_cast<int32_t>(attributes.getIntValue("Default Bus Index"));
-    int32_t index = 0;
-    while (FAttributes* entry = attributes.getNextSubAttributes("Busses")) {
-        const int32_t entryIndex = index++;
-        int32_t code = 0;
-        if (!entry->getInt32("SpeakerArr", code)) {
-            entry->release();
-            continue;
-        }
-        const ASpeakerArrangement arrangement(code);
-        VSTChannel* channel = nullptr;
-        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            const ASpeakerArrangement* own = (*it)->getBusArrangement();
-            if (own && own->hasSameSpeakers(arrangement) && own->countSpeakers() == arrangement.countSpeakers()) {
-                channel = *it;
-                candidates.erase(it);
-                break;
-            }
-        }
-        if (!channel) {
-            String name;
-            entry->getString("BusName", name);
-            const std::string text(name.text8());
-            if (isInput)
-                addInputBusOfType(text.c_str(), code, false);
-            else
-                addOutputBusOfType(text.c_str(), code, false);
-            const std::vector<VSTChannel*>& list = *listOfKind(kind);
-            channel = list.empty() ? nullptr : list.back();
-            if (channel && entryIndex == defaultIndex)
-                makeDefaultBusChannel(channel);
-        }
-        if (channel)
-            channel->restore(*entry);
-        entry->release();
-    }
-    for (VSTChannel* channel : candidates)
-        removeChannel(channel);
-    projectLoading_ = wasLoading;
-    return true;
-}
-
-bool VSTMixerDevice::store(FAttributes& attributes) const
-{
-    int32_t defaultInput = 0;
-    int32_t defaultOutput = 0;
-    for (int32_t kind : {kChannelInput, kChannelOutput}) {
-        const std::vector<VSTChannel*>& channels = *listOfKind(kind);
-        for (size_t i = 0; i < channels.size(); ++i) {
-            auto* entry = new FAttributes();
-            if (!channels[i]->store(*entry)) {
-                entry->release();
-                return false;
-            }
-            attributes.addSubAttributes(kind == kChannelInput ? "Input Channels" : "Output Channels", entry);
-            if (isDefaultBusChannel(channels[i]))
-                (kind == kChannelInput ? defaultInput : defaultOutput) = static_cast<int32_t>(i);
-        }
-    }
-    attributes.setInt("Default Input", defaultInput);
-    attributes.setInt("Default Output", defaultOutput);
-    if (mutePreSendInMute_)
-        attributes.setInt("MutePreSendInMute", 1);
-    return true;
-}
-
-bool VSTMixerDevice::restore(const FAttributes& stored)
-{
-    const bool wasLoading = projectLoading_;
-    projectLoading_ = true;
-    removeAllChannels();
-    UpdateHandler::instance()->triggerDeferedUpdates();
-    EngineLock lock;
-    // Read through a copy: the caller's list positions stay where they are.
-    auto* attributes = static_cast<FAttributes*>(stored.clone());
-    int64_t mute = 0;
-    if (attributes->getInt64("MutePreSendInMute", mute))
-        setMutePreSendInMute(mute > 0);
-    bool restored = true;
-    for (int32_t kind : {kChannelInput, kChannelOutput}) {
-        const char* list = kind == kChannelInput ? "Input Channels" : "Output Channels";
-        while (restored) {
-            FAttributes* entry = attributes->getNextSubAttributes(list);
-            if (!entry)
-                break;
-            const int32_t identifier = gBusChannelCounter.fetch_add(1);
-            VSTChannel* channel = kind == kChannelInput
-                                      ? static_cast<VSTChannel*>(new VSTInputChannel("", this, kInputChannelIdBase + identifier))
-                                      : new VSTOutputChannel("", this, kOutputChannelIdBase + identifier);
-            restored = adoptChannel(channel) && channel->restore(*entry);
-            entry->release();
-            if (!restored)
-                break;
-            if (kind == kChannelInput) {
-                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getInputBus());
-                busses_->addBus(static_cast<VSTInputChannel*>(channel)->getRecorder());
-            } else {
-                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getMainBus());
-                busses_->addBus(static_cast<VSTOutputChannel*>(channel)->getDriverBus());
-            }
-        }
-    }
-    if (auto* input = static_cast<VSTChannel*>(
-            getChannelOfKind(kChannelInput, static_cast<int32_t>(attributes->getIntValue("Default Input")))))
-        makeDefaultBusChannel(input);
-    if (auto* output = static_cast<VSTChannel*>(
-            getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
-        makeDefaultBusChannel(output);
-    attributes->release();
-    projectLoading_ = wasLoading;
-    return restored;
-}
-
-void VSTMixerDevice::setMutePreSendInMute(bool on)
-{
-    if (on == mutePreSendInMute_)
-        return;
-    mutePreSendInMute_ = on;
-    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
-        channel->setMutePreSend(on);
-    previewChannel_->setMutePreSend(on);
-}
-
-bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const
-{
-    message = u"";
-    std::vector<VSTChannel*> channels;
-    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
-        if (!selectedOnly || channel->isSelected())
-            channels.push_back(channel);
-    // Checked before the file is made, so that no file is left behind and none is replaced.
-    if (channels.empty()) {
-        setTranslated(message, u"No selected Channel!");
-        return false;
-    }
-    FNFileSystem& files = FNFileSystem::instance();
-    FNPath target(path, kFile);
-    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
-    if (!stream)
-        return false;
-    stream->setByteOrder(FStreamer::kBigEndian);
-    bool written = stream->writeRaw(kRiffId, 4) == 4 && stream->writeInt32u(0) && stream->writeRaw(kSettingsForm, 4) == 4;
-    for (const VSTChannel* channel : channels) {
-        if (!written)
-            break;
-        const int64_t start = stream->tell();
-        written = stream->writeRaw(kChannelChunk, 4) == 4 && stream->writeInt32u(0) && stream->writeInt32(channel->getKind());
-        auto settings = IPtr<FAttributes>::adopt(new FAttributes());
-        written = written && channel->store(*settings);
-        if (written) {
-            CmObjectArchive archive(*stream, true);
-            written = archive.writeObject(settings.get()) && archive.getResult() == 0;
-        }
-        const int64_t end = stream->tell();
-        written = written && stream->seek(start + 4, FStreamer::kSeekSet) == start + 4 &&
-                  stream->writeInt32u(static_cast<uint32_t>(end - start - 8)) &&
-                  stream->seek(end, FStreamer::kSeekSet) == end;
-    }
-    const int64_t length = stream->tell();
-    written = written && stream->seek(4, FStreamer::kSeekSet) == 4 && stream->writeInt32u(static_cast<uint32_t>(length - 12));
-    if (!written)
-        static_cast<FFileStream*>(stream)->discard();
-    return files.closeStream(stream) && written;
-}
-
-bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnly, String& message)
-{
-    message = u"";
-    FNFileSystem& files = FNFileSystem::instance();
-    FNPath source(path, kFile);
-    FStream* stream = files.openStream(&source, kStreamRead, nullptr);
-    std::vector<SettingsChunk> chunks;
-    bool valid = false;
-    if (stream) {
-        stream->setByteOrder(FStreamer::kBigEndian);
-        valid = readSettingsChunks(*stream, chunks);
-        files.closeStream(stream);
-    }
-    if (!valid) {
-        setTranslated(message, u"The file could not be opened because it contains invalid data.");
-        return false;
-    }
-    EngineLock lock;
-    int32_t position = 0;
-    int32_t rank = 0;
-    for (const SettingsChunk& chunk : chunks) {
-        VSTChannel* target = nullptr;
-        if (selectedOnly) {
-            for (int32_t i = 0, seen = 0; VSTChannel* channel = getChannelAt(i); ++i)
-                if (channel->isSelected() && seen++ == rank) {
-                    target = channel;
-                    break;
-                }
-            ++rank;
-        } else {
-            target = getChannelAt(position);
-        }
-        if (!target)
-            break;
-        if (chunk.kind != kAnyKind && chunk.kind != target->getKind()) {
-            message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
-                             String(VSTChannel::getKindName(chunk.kind)).text16(),
-                             String(target->getDeviceNodeName()).text16());
-            return false;
-        }
-        if (chunk.settings)
-            target->restore(*chunk.settings);
-        position = indexInOrder(target) + 1;
-    }
-    return true;
-}
-
-const FFileType& VSTMixerDevice::getSettingsFileType()
-{
-    static const FFileType type(u"ZED Udira Settings", u"VSMX", u"vmx", u"vmx",
-                                u"application/x-vnd.Tarvolund-vst-mixer-settings", u"com.tarvolund.vst.mixer.settings");
-    return type;
-}
-
-bool VSTMixerDevice::runMixerSettingsCommand(int32_t code)
-{
-    static constexpr struct
-    {
-        int32_t code;
-        const char16_t* title;
-    } kTitles[] = {
-        {kSaveSelectedChannels, u"Save Selected Channels"}, {kLoadSelectedChannels, u"Load Selected Channels"},
-        {kSaveInstruments, u"Save VST Synths"},             {kLoadInstruments, u"Load VST Synths"},
-        {kSaveAllChannels, u"Save All Mixer Settings"},     {kLoadAllChannels, u"Load All Mixer Settings"},
-    };
-    const char16_t* title = nullptr;
-    for (const auto& entry : kTitles)
-        if (entry.code == code)
-            title = entry.title;
-    if (!title)
-        return false;
-    const ConstString translated(UTranslator::translateText(title));
-    const bool saving = code == kSaveSelectedChannels || code == kSaveAllChannels || code == kSaveInstruments;
-    IPtr<FNPath> path = IPtr<FNPath>::adopt(saving ? selectFileOfType(translated, getSettingsFileType(), nullptr)
-                                                   : selectExistingFileOfType(translated, getSettingsFileType(), nullptr));
-    if (!path || code == kSaveInstruments || code == kLoadInstruments)
-        return false;
-    String full;
-    path->getFullPath(full);
-    String message;
-    const bool selectedOnly = code == kSaveSelectedChannels || code == kLoadSelectedChannels;
-    const bool done = saving ? saveMixerSettings(full, selectedOnly, message) : loadMixerSettings(full, selectedOnly, message);
-    if (!message.isEmpty())
-        showAlert(message.text16(), kAlertWarning);
-    return done;
-}
-
-bool VSTMixerDevice::copyChannelSettings()
-{
-    VSTChannel* source = nullptr;
-    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
-        if (channel->isSelected()) {
-            source = channel;
-            break;
-        }
-    if (!source) {
-        if (clipboard_)
-            clipboard_->release();
-        clipboard_ = nullptr;
-        return false;
-    }
-    if (!clipboard_)
-        clipboard_ = new FAttributes();
-    // Emptied first: a channel's lists would otherwise grow with every copy.
-    clipboard_->removeAll();
-    return source->store(*clipboard_) && clipboard_->detachObjects();
-}
-
-bool VSTMixerDevice::pasteChannelSettings()
-{
-    if (!clipboard_)
-        return false;
-    EngineLock lock;
-    bool pasted = false;
-    for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
-        if (!channel->isSelected())
-            continue;
-        clipboard_->resetReadPositions();
-        channel->restore(*clipboard_);
-        pasted = true;
-    }
-    return pasted;
 }
 
 void VSTMixerDevice::restartEngine(bool force)

@@ -432,6 +432,8 @@ protected:
     PDeviceNode* createChannelNode() override;
 
 private:
+    // A new input or output bus channel (by kind) with the next bus channel identifier.
+    VSTChannel* makeBusChannel(int32_t kind, const char* name);
     // The overload countdown starts at 20 unless it is still running down (10 or more).
     void raiseOverload();
     // Restarts the processing root when it stalled.

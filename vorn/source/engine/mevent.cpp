@@ -12,7 +12,9 @@
 #include "engine/mdatanode.h"
 #include "engine/mdomaincommands.h"
 #include "engine/meditmethods.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
 #include "engine/msizecommands.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
@@ -114,9 +116,21 @@ MEditMethods& MEvent::getEditMethods() const
 
 bool MEvent::isEditable() const
 {
-    // A take being recorded is not editable; the recording macro command of the root that would
-    // also mark the events it inserted is not kept by the root yet.
-    return !isRecording();
+    if (isRecording())
+        return false;
+    MListNode* node = getListNode();
+    MRoot* root = node ? node->getRoot() : nullptr;
+    if (!root)
+        return true;
+    MWasRecordedFilter inserted(this);
+    return !root->recordMacroMatches(&inserted);
+}
+
+bool MWasRecordedFilter::test(CmObject* object)
+{
+    if (!object || !object->isTypeOf("MInsertCommand", true))
+        return false;
+    return static_cast<MInsertCommand*>(object)->getEvent() == event_;
 }
 
 void MEvent::setName(const ConstString& name)

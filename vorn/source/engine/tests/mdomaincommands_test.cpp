@@ -1,5 +1,6 @@
 // Tests of the domain commands and of an event's switch of domain through the project's undo
 // history.
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "engine/maccessor.h"
 #include "engine/mdomaincommands.h"
@@ -62,7 +63,9 @@ struct DomainTest : ::testing::Test
 TEST_F(DomainTest, ANodeSwitchTellsTheConnectedTracksEveryTime)
 {
     MListNode* node = project.root->getListNode();
-    // With an updater the node's changes wait for the root's delivery.
+    // With an updater the node's changes wait for the root's delivery; the change hub defers
+    // them (run alone, no earlier test has made it).
+    UpdateHandler::instance(true);
     project.root->setUpdater(true);
     roundTrip(new MNodeDomainCommand(node, project.musical()));
     EXPECT_EQ(node->getDomain().getKind(), kTimeTicks);

@@ -2,9 +2,12 @@
 #include "graphed/gmanipulator.h"
 
 #include "graphed/gmanipulationhook.h"
+#include "base/updatehandler.h"
 #include "graphed/gviewer.h"
 #include "gui/app/ucontroller.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/values/uvalue.h"
+#include "gui/view/uscrollview.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,6 +139,20 @@ bool GDirectManipulator::onDirectManipulation(const UPoint& current, const UPoin
     return view_ && view_->onDirectManipulation(this, current, previous);
 }
 
+void GDirectManipulator::deliverScroll() const
+{
+    // The scroll view moves its content when the changes of its values are delivered; the loop
+    // needs the new place at once.
+    auto* scroll = dynamic_cast<UScrollView*>(view_->findScrollView());
+    UpdateHandler* hub = UpdateHandler::instance(false);
+    if (!scroll || !hub)
+        return;
+    if (UValue* value = scroll->getHorizontalValue())
+        hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
+    if (UValue* value = scroll->getVerticalValue())
+        hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
+}
+
 bool GDirectManipulator::track()
 {
     bool tellViewer = (directOptions_ & kTellViewer) != 0;
@@ -151,6 +168,10 @@ bool GDirectManipulator::track()
     state_ = kTracking;
     // The axis chosen while Control is held: 0 none, 1 horizontal, 2 vertical.
     int32_t axis = 0;
+    bool controlSeen = false;
+    UPoint controlAt;
+    // A scroll that moved nothing is not tried again before the point changes.
+    bool scrollAllowed = true;
     while (pollButton()) {
         if (!(directOptions_ & kEscapeKeeps) && isEscapePressed()) {
             cancelled_ = true;
@@ -163,14 +184,31 @@ bool GDirectManipulator::track()
             view_->snapPoint(current, this);
         if (lockWithControl) {
             bool control = (currentModifiers() & kControl) != 0;
-            if (!control)
+            if (!control) {
                 axis = 0;
-            else if (controlAtStart || axis == 0)
+                controlSeen = false;
+            } else if (!controlSeen) {
+                controlSeen = true;
+                controlAt = current;
+            }
+            // Held from the start, Control picks the axis on every pass; pressed later, the
+            // first move under it picks the axis, kept while it stays down.
+            if (control && (controlAtStart || (axis == 0 && (current.x != controlAt.x || current.y != controlAt.y))))
                 axis = std::abs(start_.y - current.y) < std::abs(start_.x - current.x) ? 1 : 2;
             if (axis == 1)
                 current.y = start_.y;
             else if (axis == 2)
                 current.x = start_.x;
+        }
+        if ((directOptions_ & kAutoScroll) && scrollAllowed && !visible.pointInside(current)) {
+            refreshFeedback(false, last);
+            if (view_->scrollIntoView(current, 0)) {
+                deliverScroll();
+                visible = visibleRect();
+            }
+            else
+                scrollAllowed = false;
+            refreshFeedback(true, last);
         }
         if (!(directOptions_ & kFreeX))
             current.x = std::clamp(current.x, visible.left, visible.right);
@@ -182,6 +220,7 @@ bool GDirectManipulator::track()
                 view_->manipulationUpdate(this, current);
             tellHooks(current);
             last = current;
+            scrollAllowed = true;
         }
     }
     state_ = kEnded;

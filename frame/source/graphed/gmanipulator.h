@@ -149,6 +149,8 @@ protected:
     ~GDirectManipulator() override = default;
 
 private:
+    void deliverScroll() const;
+
     int32_t directOptions_;
     bool cancelled_ = false;
     UPoint offset_;

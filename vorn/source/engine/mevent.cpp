@@ -12,7 +12,9 @@
 #include "engine/mdatanode.h"
 #include "engine/mdomaincommands.h"
 #include "engine/meditmethods.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
 #include "engine/msizecommands.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
@@ -20,7 +22,9 @@
 #include "storage/fcomponentregistry.h"
 #include "transport/ttime.h"
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <strings.h>
 
 namespace vorn {
@@ -77,6 +81,21 @@ MEvent* MEvent::copy(int32_t mode) const
     }
 }
 
+namespace {
+
+// The start raised past the previous one by steps of 1e-7, each a tenth of the last; a shortfall
+// those steps do not close (or a value too large for them to change) takes the next value after
+// the previous start.
+double laterThan(double start, double previous)
+{
+    double step = 1e-7;
+    for (int32_t i = 0; i < 8 && start <= previous; ++i, step /= 10.0)
+        start += step;
+    return start > previous ? start : std::nextafter(previous, std::numeric_limits<double>::infinity());
+}
+
+} // namespace
+
 bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain)
 {
     MListNode* node = getListNode();
@@ -90,7 +109,11 @@ bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTime
     MAccessor* accessor = node->newAccessor(MAccessor::kRead);
     if (!accessor)
         return false;
-    // Every child keeps its absolute place: its values are worked out anew in the domain.
+    // Every child keeps its absolute place: its values are worked out anew in the domain. A
+    // node that keeps distinct positions gets equal starts nudged apart, in list order.
+    const bool distinct = (node->getNodeFlags() & MDataNode::kDistinctPositions) != 0;
+    bool first = true;
+    double previous = 0.0;
     while (MEvent* child = accessor->next()) {
         const double start = target.absoluteToLocal(own.getAbsoluteStart(child));
         const double end = target.absoluteToLocal(own.getAbsoluteEnd(child));
@@ -100,7 +123,10 @@ bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTime
         double tail = -1.0;
         if (child->getTail() > 0.0)
             tail = target.absoluteToLocal(own.getAbsoluteEndWithTail(child)) - end;
-        macro->addCommand(new MSizeCommand(child, node, start, end - start, offset, tail, false));
+        const double placed = distinct && !first ? laterThan(start, previous) : start;
+        macro->addCommand(new MSizeCommand(child, node, placed, end - start, offset, tail, false));
+        previous = placed;
+        first = false;
     }
     accessor->release();
     macro->addCommand(new MNodeDomainCommand(node, domain));
@@ -114,9 +140,21 @@ MEditMethods& MEvent::getEditMethods() const
 
 bool MEvent::isEditable() const
 {
-    // A take being recorded is not editable; the recording macro command of the root that would
-    // also mark the events it inserted is not kept by the root yet.
-    return !isRecording();
+    if (isRecording())
+        return false;
+    MListNode* node = getListNode();
+    MRoot* root = node ? node->getRoot() : nullptr;
+    if (!root)
+        return true;
+    MWasRecordedFilter inserted(this);
+    return !root->recordMacroMatches(&inserted);
+}
+
+bool MWasRecordedFilter::test(CmObject* object)
+{
+    if (!object || !object->isTypeOf("MInsertCommand", true))
+        return false;
+    return static_cast<MInsertCommand*>(object)->getEvent() == event_;
 }
 
 void MEvent::setName(const ConstString& name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "collect/cmcontainer.h"
 #include "collect/cmilinkedlist.h"
 #include "collect/fattributelist.h"
 
@@ -136,6 +137,8 @@ public:
     void saveMuteState() { setFlag(kSavedMute, hasFlag(kMuted)); }
     void restoreMuteState() { setMuted(hasFlag(kSavedMute)); }
 
+    // Not while recording, nor while the running take's record macro holds the command that
+    // inserted the event (a container whose content node has a root).
     virtual bool isEditable() const;
     virtual bool canDelete() const { return isEditable() && !hasFlag(kOthersLocked | kNotDeletable); }
     virtual bool canRangeEdit() const { return isEditable() && !hasFlag(kNoRangeEdits); }
@@ -276,6 +279,17 @@ private:
     FAttributeList attributes_;
     uint32_t flags_ = 0;
     MDataNode* parentNode_ = nullptr;
+};
+
+// Accepts the insert commands that put the event in.
+class MWasRecordedFilter : public CmObjectFilter
+{
+public:
+    explicit MWasRecordedFilter(const MEvent* event) : event_(event) {}
+    bool test(CmObject* object) override;
+
+private:
+    const MEvent* event_;
 };
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 // MPlayer: the walks that collect playback events ahead of the play position.
 #include "engine/mplayer.h"
 
+#include "collect/fmessage.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
@@ -9,9 +10,11 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "engine/pevent.h"
+#include "gui/app/ucontroller.h"
 #include "transport/ttime.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vorn {
 
@@ -19,6 +22,8 @@ namespace {
 
 constexpr uint32_t kRefreshing = 0x1;
 constexpr uint32_t kLocating = 0x10000;
+
+std::atomic<bool> idleSuspended{false};
 
 // a lies before b by more than the tolerance.
 bool isBefore(double a, double b)
@@ -51,6 +56,9 @@ MPlayer::MPlayer() = default;
 
 MPlayer::~MPlayer()
 {
+    if (flags_ & kIdlePending)
+        if (UController* controller = UController::instance())
+            controller->removeIdleClient(this);
     registerWithTransport(false);
 }
 
@@ -117,8 +125,8 @@ bool MPlayer::locate(const TTime& position)
 
 void MPlayer::wakeup(int32_t, double)
 {
-    if (TGTransport* transport = TGTransport::instance())
-        wakeup(transport->getEnginePosition().getSeconds());
+    if (TGTransport::instance())
+        wakeup(enginePosition());
 }
 
 int32_t MPlayer::countClients() const
@@ -127,26 +135,59 @@ int32_t MPlayer::countClients() const
     return int32_t(clients_.size());
 }
 
-void MPlayer::markClientDirty(MTrack* track, bool now, double position)
+void MPlayer::markClientDirty(MTrack* track, bool now)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    track->setClientFlags(track->getClientFlags() | MTrack::kCollectAgain);
-    if (now)
-        refresh(position);
-    else
-        flags_ |= kIdlePending;
+    if (!track)
+        return;
+    bool wantsIdle = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        track->setClientFlags(track->getClientFlags() | MTrack::kCollectAgain);
+        if (now) {
+            refresh(enginePosition());
+        } else if (!(flags_ & kIdlePending)) {
+            flags_ |= kIdlePending;
+            wantsIdle = true;
+        }
+    }
+    // The idle pass holds the GUI system's idle lock while it calls the player, which then
+    // takes its own: the idle lock is taken here only without the player's.
+    if (wantsIdle)
+        if (UController* controller = UController::instance())
+            controller->addIdleClient(this);
 }
 
-void MPlayer::onIdle(double position)
+int64_t MPlayer::notify(FMessage* message)
 {
+    if (!message || !message->isId("Idle") || idleSuspended.load())
+        return 0;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!(flags_ & kIdlePending))
-        return;
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isPlaying())
+        for (MTrack* client : clients_)
+            if (client->getClientFlags() & MTrack::kCollectAgain)
+                client->beginLocate();
     flags_ &= ~kIdlePending;
-    for (MTrack* client : clients_)
-        if (client->getClientFlags() & MTrack::kCollectAgain)
-            client->beginLocate();
-    refresh(position);
+    refresh(enginePosition());
+    return 1;
+}
+
+void MPlayer::suspendIdle(bool on)
+{
+    idleSuspended.store(on);
+}
+
+bool MPlayer::isIdleSuspended()
+{
+    return idleSuspended.load();
+}
+
+double MPlayer::enginePosition()
+{
+    TGTransport* transport = TGTransport::instance();
+    return transport ? transport->getEnginePosition().getSeconds() : 0.0;
 }
 
 void MPlayer::refresh(double position)
@@ -169,6 +210,13 @@ void MPlayer::stopClients()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (MTrack* client : clients_)
         client->stopPlayback();
+}
+
+void MPlayer::resetClients()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (MTrack* client : clients_)
+        client->resetPlayback();
 }
 
 void MPlayer::locate(double position)

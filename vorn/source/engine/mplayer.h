@@ -100,12 +100,20 @@ public:
     bool isRegistered() const { return registered_; }
     int32_t countClients() const;
     // Marks the client to be collected again; with now the player refreshes at once at the
-    // position, otherwise the next onIdle does.
-    void markClientDirty(MTrack* track, bool now, double position);
-    // The GUI thread's idle work: refreshes at the position when a client was marked.
-    void onIdle(double position);
+    // engine position, otherwise it becomes an idle client of the GUI system and refreshes at
+    // the next "Idle". GUI thread.
+    void markClientDirty(MTrack* track, bool now);
+    // "Idle": leaves the idle clients and refreshes at the engine position (the dirty clients
+    // drop what they hold first while the transport is stopped); nothing while idle work of
+    // players is suspended.
+    int64_t notify(FMessage* message) override;
+    // While on, no player does idle work. Process-wide; any thread.
+    static void suspendIdle(bool on);
+    static bool isIdleSuspended();
     // Every client drops what it holds.
     void stopClients();
+    // Every client resets its playback.
+    void resetClients();
     // Chases from the project start to the position, then fills the look-ahead from it.
     void locate(double position);
     // Keeps the look-ahead filled ahead of the engine position, in steps of at least the refill
@@ -146,6 +154,8 @@ private:
     void refresh(double position);
     void buildFilter(MEventMacroFilter& filter) const;
     bool isClientDirty(MTrackEvent* track) const;
+    // The global transport's engine position; 0 without a transport.
+    static double enginePosition();
 
     mutable std::recursive_mutex lock_;
     std::vector<MTrack*> clients_;

@@ -2,10 +2,13 @@
 #include "engine/mproject.h"
 
 #include "base/classfactory.h"
+#include "base/updatehandler.h"
+#include "collect/fmessenger.h"
 
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
+#include "transport/tgtransport.h"
 
 #include <algorithm>
 
@@ -146,6 +149,9 @@ bool MProject::setActiveRoot(MRoot* root)
     if (activating_ || !contains(root))
         return false;
     FlagScope activating(activating_);
+    // Nothing plays while the projects change places; playing restarts in the new project.
+    TGTransport* transport = TGTransport::instance();
+    const bool restart = transport && transport->isPlaying() && transport->stop();
     if (MRoot* old = activeRoot_) {
         for (IProjectNotification* listener : listeners_)
             listener->projectDeactivated(old);
@@ -161,8 +167,19 @@ bool MProject::setActiveRoot(MRoot* root)
     for (IProjectNotification* listener : listeners_)
         listener->projectActivating(root);
     bool result = root->activate();
+    UpdateHandler* hub = UpdateHandler::instance(false);
+    if (hub)
+        hub->triggerDeferedUpdates();
     for (IProjectNotification* listener : listeners_)
         listener->projectActivated(root);
+    if (restart)
+        transport->start();
+    // What the switch posted and the changes that causes reach their receivers before the
+    // caller goes on.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->deliverPostedMessages();
+    if (hub)
+        hub->triggerDeferedUpdates();
     // Undo and Redo act on the active project's history.
     if (GApplication* application = GApplication::get())
         application->setCurrentProcessor(root->getActionProcessor());

@@ -67,8 +67,10 @@ public:
     bool removeRoot(MRoot* root);
     bool canCloseRoot(MRoot* root) const;
     // Switches the active project and answers the new root's activation; false for null, a
-    // root not in the list, or while a removal or another activation runs. The root's undo
-    // history becomes the application's current one.
+    // root not in the list, or while a removal or another activation runs. A playing transport
+    // is stopped for the switch and started again afterwards; the deferred changes are
+    // delivered after the activation, and the posted messages and changes once more before the
+    // answer. The root's undo history becomes the application's current one.
     bool setActiveRoot(MRoot* root);
 
     // The context of the active project (owned by the list), null without one.

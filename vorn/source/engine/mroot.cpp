@@ -485,6 +485,12 @@ MMacroCommand* MRoot::getRecordMacro(bool create)
     return recordMacro_;
 }
 
+bool MRoot::recordMacroMatches(CmObjectFilter* filter)
+{
+    FScopedLock guard(idleLock_);
+    return recordMacro_ && recordMacro_->matches(filter, 0, nullptr);
+}
+
 void MRoot::finishRecordMacro(MMacroCommand* macro)
 {
     if (!macro)

@@ -19,6 +19,7 @@ class ISignatureTrack;
 class ITempoTrack;
 class MDataNode;
 class MEditContext;
+class CmObjectFilter;
 class MMacroCommand;
 class MRootUpdater;
 class MSignatureTrackEvent;
@@ -218,6 +219,9 @@ public:
     // other object is only released. Any thread (idle lock).
     void finishRecordMacro(MMacroCommand* macro);
     bool isRecordMacroOpen() const { return recordMacro_ != nullptr; }
+    // Whether the open record macro or one of its commands passes the filter; false without
+    // one. Any thread (idle lock).
+    bool recordMacroMatches(CmObjectFilter* filter);
 
     // Listeners told before the project is stored; those that are edit hooks take part in the
     // constraint test. The root holds a reference to each; adding one twice adds it once.

@@ -1,6 +1,6 @@
 // A small box editor driven as a user drives it, headless: rubber-band selection with and
-// without Control, moving a box with snapping and the Control axis lock, sizing its right edge
-// with snapping, and the viewer's gesture protocol.
+// without Control, moving a box with snapping, the Control axis lock, the edge of the visible
+// area and auto-scroll, sizing its right edge with snapping, and the viewer's gesture protocol.
 #include "graphed/gmanipulator.h"
 
 #include "collect/fmessage.h"
@@ -11,6 +11,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/keytable.h"
+#include "gui/view/uscrollview.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ public:
     std::vector<IPtr<GAction>> actions;
     int32_t selectionChanges = 0;
     bool snapping = true;
+    int32_t moveOptions = GDirectManipulator::kSnap | GDirectManipulator::kControlLocksAxis;
 };
 
 class BoxTool : public GTool
@@ -108,8 +110,7 @@ public:
                 return new GSizeManipulator(viewer, point, GSizeManipulator::kRightEdge | GSizeManipulator::kEscapeCancels |
                                                                 GSizeManipulator::kTakesLimitedPoint,
                                             box->rect, URect(box->rect.left + 10, 0, 190, 100), box);
-            return new GDirectManipulator(viewer, point,
-                                          GDirectManipulator::kSnap | GDirectManipulator::kControlLocksAxis, box);
+            return new GDirectManipulator(viewer, point, boxes->moveOptions, box);
         }
         return new GSelectManipulator(viewer, point, viewer->getSelection());
     }
@@ -122,13 +123,18 @@ protected:
     {
         ControlTest::SetUp();
         viewer = new BoxViewer;
+        viewer->addRef();
+        setUpBoxes();
+        show(viewer);
+    }
+    // The boxes and the tool, the viewer not shown yet.
+    void setUpBoxes()
+    {
         a = viewer->addBox(URect(10, 10, 40, 30));
         b = viewer->addBox(URect(60, 10, 90, 30));
         c = viewer->addBox(URect(110, 50, 140, 70));
         IPtr<BoxTool> tool = IPtr<BoxTool>::adopt(new BoxTool);
         viewer->setTool(tool.get());
-        viewer->addRef();
-        show(viewer);
     }
     void TearDown() override
     {
@@ -138,6 +144,10 @@ protected:
     std::function<void()> escape()
     {
         return [this] { display().injectKey(OsVirtualKey::kEscape, true); };
+    }
+    std::function<void()> modifiers(uint32_t bits)
+    {
+        return [this, bits] { holdModifiers(bits); };
     }
     std::vector<CmObject*> selected()
     {
@@ -209,6 +219,65 @@ TEST_F(BoxEditorTest, ControlLocksTheMoveToOneAxis)
     EXPECT_EQ(a->rect.top, 10);
 }
 
+TEST_F(BoxEditorTest, ControlPressedDuringADragLocksTheAxisOfTheNextMoveUntilLetGo)
+{
+    viewer->snapping = false;
+    press(viewer, UPoint(20, 20),
+          {moveTo(viewer, UPoint(30, 22)), modifiers(4), moveTo(viewer, UPoint(32, 40)),
+           moveTo(viewer, UPoint(50, 44)), modifiers(0), moveTo(viewer, UPoint(55, 47))});
+    std::vector<std::pair<int32_t, int32_t>> tracked;
+    for (const BoxViewer::Step& s : viewer->steps)
+        if (s.state == GManipulator::kTracking)
+            tracked.emplace_back(s.x, s.y);
+    // Free, then vertical (the first move under Control was mostly vertical) although the next
+    // move is mostly horizontal, then free again at once when Control is let go.
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{30, 22}, {20, 40}, {20, 44}, {50, 44}, {55, 47}};
+    EXPECT_EQ(tracked, expected);
+    EXPECT_EQ(a->rect.left, 45);
+    EXPECT_EQ(a->rect.top, 37);
+}
+
+TEST_F(BoxEditorTest, ADragBeyondTheViewStopsAtItsEdgeUnlessAnAxisIsFree)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t options;
+        int32_t x;
+        int32_t y;
+    };
+    const Case cases[] = {
+        {"clamped", 0, 200, 100},
+        {"x free", GDirectManipulator::kFreeX, 250, 100},
+        {"y free", GDirectManipulator::kFreeY, 200, 150},
+    };
+    viewer->snapping = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->moveOptions = c.options;
+        viewer->steps.clear();
+        a->rect = URect(10, 10, 40, 30);
+        press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(250, 150))});
+        ASSERT_FALSE(viewer->steps.empty());
+        EXPECT_EQ(viewer->steps.back().x, c.x);
+        EXPECT_EQ(viewer->steps.back().y, c.y);
+    }
+}
+
+TEST_F(BoxEditorTest, EscapeEndsTheDragUnlessTheOptionKeepsIt)
+{
+    viewer->snapping = false;
+    for (bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "keeps" : "cancels");
+        viewer->moveOptions = keeps ? GDirectManipulator::kEscapeKeeps : 0;
+        viewer->steps.clear();
+        a->rect = URect(10, 10, 40, 30);
+        press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(30, 20)), escape(), moveTo(viewer, UPoint(50, 20))});
+        ASSERT_FALSE(viewer->steps.empty());
+        EXPECT_EQ(viewer->steps.back().x, keeps ? 50 : 30);
+    }
+}
+
 TEST_F(BoxEditorTest, AClickWithoutMovementManipulatesTwiceAtTheStart)
 {
     press(viewer, UPoint(20, 20));
@@ -271,6 +340,41 @@ TEST_F(BoxEditorTest, WithoutToolOrManipulatorTheClickIsNotHandled)
     EXPECT_TRUE(viewer->mouseDown(UPoint(5, 5)));
     viewer->setTool(nullptr);
     EXPECT_FALSE(viewer->mouseDown(UPoint(5, 5)));
+}
+
+// The box editor in a scroll view showing its top-left 100 x 60 pixels.
+class ScrolledBoxEditorTest : public BoxEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        viewer = new BoxViewer;
+        viewer->addRef();
+        setUpBoxes();
+        viewer->snapping = false;
+        scroll = new UScrollView(URect(0, 0, 100, 60), 0, viewer, 0);
+        show(scroll);
+    }
+    UScrollView* scroll = nullptr;
+};
+
+TEST_F(ScrolledBoxEditorTest, ADragBeyondTheVisibleAreaScrollsOnlyWithAutoScroll)
+{
+    press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(130, 20))});
+    EXPECT_EQ(scroll->getHorizontalPosition(), 0);
+    ASSERT_FALSE(viewer->steps.empty());
+    EXPECT_EQ(viewer->steps.back().x, 100);
+
+    viewer->moveOptions = GDirectManipulator::kAutoScroll;
+    viewer->steps.clear();
+    a->rect = URect(10, 10, 40, 30);
+    // The pointer rests beyond the right edge for a few passes of the loop.
+    press(viewer, UPoint(20, 20), {moveTo(viewer, UPoint(130, 20)), wait(10), wait(10), wait(10)});
+    ASSERT_FALSE(viewer->steps.empty());
+    EXPECT_GT(scroll->getHorizontalPosition(), 0);
+    // The box followed the pointer past the area that showed at the press.
+    EXPECT_GT(viewer->steps.back().x, 100);
 }
 
 TEST(GSelectionList, NotificationIsBatched)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -298,6 +299,47 @@ TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
     EXPECT_EQ(read->eventAt(0)->getStart(), 0.5);
     for (int32_t i = 1; i < read->countEvents(); ++i)
         EXPECT_LE(read->eventAt(i - 1)->getStart(), read->eventAt(i)->getStart());
+}
+
+// The offset of the second event record of an archived array of notes: the first record's class
+// entry (tag, name, version, size) and its data lie before it.
+size_t secondRecordOf(const std::vector<uint8_t>& bytes)
+{
+    const char name[] = "MNoteEvent";
+    auto it = std::search(bytes.begin(), bytes.end(), name, name + sizeof name);
+    if (it == bytes.end())
+        return bytes.size();
+    const size_t sizeAt = size_t(it - bytes.begin()) + sizeof name + 2;
+    int32_t size = 0;
+    std::memcpy(&size, bytes.data() + sizeAt, 4);
+    return sizeAt + 4 + size_t(size);
+}
+
+TEST(MArrayNodeBinary, ANegativeRecordSizeStopsTheReadingAndAnUnknownClassIsSkipped)
+{
+    IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
+    for (double start : {1.0, 2.0, 3.0})
+        node->addEvent(new MNoteEvent(start, 0.5, 60));
+    const std::vector<uint8_t> bytes = archived(node.get());
+    const size_t second = secondRecordOf(bytes);
+    ASSERT_LT(second + 8, bytes.size());
+    int32_t tag = 0;
+    std::memcpy(&tag, bytes.data() + second, 4);
+    ASSERT_LT(tag, -1) << "the second note refers back to the first one's class";
+
+    std::vector<uint8_t> negative = bytes;
+    const int32_t badSize = -8;
+    std::memcpy(negative.data() + second + 4, &badSize, 4);
+    EXPECT_FALSE(readBack<MArrayNode>(negative, "MArrayNode"));
+
+    std::vector<uint8_t> unknown = bytes;
+    const int32_t noSuchClass = int32_t(0x80000000u | 0x7000u);
+    std::memcpy(unknown.data() + second, &noSuchClass, 4);
+    IPtr<MArrayNode> read = readBack<MArrayNode>(unknown, "MArrayNode");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countEvents(), 2);
+    EXPECT_EQ(read->eventAt(0)->getStart(), 1.0);
+    EXPECT_EQ(read->eventAt(1)->getStart(), 3.0);
 }
 
 TEST(MFolderTrackBinary, StateTravelsAsAttributesThatLeaveNoTrace)

@@ -1,6 +1,10 @@
-// Tests of the domain commands through the project's undo history.
+// Tests of the domain commands and of an event's switch of domain through the project's undo
+// history.
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "engine/maccessor.h"
 #include "engine/mdomaincommands.h"
+#include "engine/mmacrocommand.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
@@ -59,7 +63,9 @@ struct DomainTest : ::testing::Test
 TEST_F(DomainTest, ANodeSwitchTellsTheConnectedTracksEveryTime)
 {
     MListNode* node = project.root->getListNode();
-    // With an updater the node's changes wait for the root's delivery.
+    // With an updater the node's changes wait for the root's delivery; the change hub defers
+    // them (run alone, no earlier test has made it).
+    UpdateHandler::instance(true);
     project.root->setUpdater(true);
     roundTrip(new MNodeDomainCommand(node, project.musical()));
     EXPECT_EQ(node->getDomain().getKind(), kTimeTicks);
@@ -90,6 +96,52 @@ TEST_F(DomainTest, AnEventSwitchChangesTheDomainOfItsContent)
     ASSERT_TRUE(project.root->getActionProcessor()->undo());
     EXPECT_EQ(part->getDomain().getKind(), kTimeTicks);
     EXPECT_FALSE(IPtr<MEventDomainCommand>::adopt(new MEventDomainCommand())->doAction());
+}
+
+TEST_F(DomainTest, EqualStartsComeOutStrictlyIncreasingOnlyWhereTheNodeKeepsThemDistinct)
+{
+    for (bool distinct : {false, true}) {
+        SCOPED_TRACE(distinct ? "distinct" : "plain");
+        MPartEvent* equal = project.addPart(2000.0, 960.0, project.musical());
+        MListNode* node = equal->getListNode();
+        node->setNodeFlag(MDataNode::kDistinctPositions, distinct);
+        for (int32_t i = 0; i < 3; ++i)
+            node->addEvent(test::makeLeaf(480.0, 0.0));
+        node->addEvent(test::makeLeaf(960.0, 0.0));
+
+        const MContext rootContext(project.root.get());
+        const MContext trackContext(rootContext, project.track);
+        const MContext partContext(trackContext, equal);
+        const double absolute = partContext.getAbsoluteStart(node->eventAt(0));
+        auto* macro = new MMacroCommand;
+        ASSERT_TRUE(equal->switchDomain(trackContext, macro, TTimeDomain::secondsDomain()));
+        ASSERT_TRUE(macro->executeAsAction(u"Domain", project.root.get()));
+        macro->release();
+
+        auto startsOf = [node] {
+            std::vector<double> starts;
+            MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+            while (MEvent* e = accessor->next())
+                starts.push_back(e->getStart());
+            accessor->release();
+            return starts;
+        };
+        const std::vector<double> starts = startsOf();
+        ASSERT_EQ(starts.size(), 4u);
+        const MContext switched(trackContext, equal);
+        EXPECT_NEAR(switched.getAbsoluteStart(node->eventAt(0)), absolute, 1e-9);
+        for (size_t i = 1; i < 3; ++i) {
+            if (distinct) {
+                EXPECT_GT(starts[i], starts[i - 1]);
+                EXPECT_LT(starts[i] - starts[0], 1e-6);
+            } else {
+                EXPECT_EQ(starts[i], starts[0]);
+            }
+        }
+        EXPECT_GT(starts[3], starts[2] + 0.1);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(startsOf(), (std::vector<double>{480.0, 480.0, 480.0, 960.0}));
+    }
 }
 
 } // namespace

@@ -1,9 +1,14 @@
-// Tests of the project list: opening, switching with the listeners' messages in order, closing.
+// Tests of the project list: opening, switching with the listeners' messages in order, the
+// deliveries and the transport around a switch, closing.
 #include "engine/mproject.h"
 
+#include "base/updatehandler.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
+#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +185,111 @@ TEST_F(ProjectListTest, ActivatingTheActiveRootOrDuringAnActivationChangesNothin
     EXPECT_EQ(recorder.messages, (std::vector<std::string>{"activating 0", "activated 0"}));
     list->removeProjectNotification(&recorder);
     list->removeRoot(a.get());
+}
+
+// Hears the changes of one object and the messages posted to it.
+class Receiver : public CmObject
+{
+public:
+    explicit Receiver(FObject* watched) : watched_(watched) { FObject::addDependent(watched_, this); }
+    ~Receiver() override { FObject::removeDependent(watched_, this); }
+    void onChanged(CmObject*, int32_t) override { ++changes; }
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Switched"))
+            ++messages;
+        return 1;
+    }
+    int32_t changes = 0;
+    int32_t messages = 0;
+
+private:
+    FObject* watched_;
+};
+
+// While the project activates it defers a change; once it is active it notes whether the
+// change arrived, then posts a message and defers another change.
+class Deferrer : public IProjectNotification
+{
+public:
+    Deferrer(CmObject* watched, Receiver* receiver) : watched_(watched), receiver_(receiver) {}
+    void projectActivating(MRoot*) override { watched_->deferUpdate(kMsgChanged); }
+    void projectActivated(MRoot*) override
+    {
+        changesWhenActivated = receiver_->changes;
+        FMessenger::instance()->postMessage(static_cast<CmObject*>(receiver_), new FMessage("Switched"));
+        watched_->deferUpdate(kMsgChanged);
+    }
+    void projectDeactivated(MRoot*) override {}
+    void projectOpened(MRoot*) override {}
+    void projectClosed(MRoot*) override {}
+    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+
+    int32_t changesWhenActivated = -1;
+
+private:
+    CmObject* watched_;
+    Receiver* receiver_;
+};
+
+TEST_F(ProjectListTest, ASwitchDeliversTheDeferredChangesAndThePostedMessagesBeforeItAnswers)
+{
+    UpdateHandler::instance(true);
+    IPtr<CmObject> watched = IPtr<CmObject>::adopt(new CmObject);
+    IPtr<Receiver> receiver = IPtr<Receiver>::adopt(new Receiver(watched.get()));
+    Deferrer deferrer(watched.get(), receiver.get());
+    list->addRoot(a.get());
+    list->addProjectNotification(&deferrer);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(deferrer.changesWhenActivated, 1);
+    EXPECT_EQ(receiver->messages, 1);
+    EXPECT_EQ(receiver->changes, 2);
+    list->removeProjectNotification(&deferrer);
+    list->removeRoot(a.get());
+}
+
+struct ProjectSwitchTransportTest : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        TransportFixture::SetUp();
+        MProject::setInstance(list.get());
+        list->addRoot(a.get());
+        list->addRoot(b.get());
+        ASSERT_TRUE(list->setActiveRoot(a.get()));
+    }
+    void TearDown() override
+    {
+        list->removeRoot(a.get());
+        list->removeRoot(b.get());
+        MProject::setInstance(nullptr);
+        TransportFixture::TearDown();
+    }
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnAfterIt)
+{
+    runFrom(2.0, 10.0);
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    tickAt(10.01);
+    ASSERT_FALSE(listener.log.empty());
+    EXPECT_EQ(listener.log.front(), "stop");
+    EXPECT_EQ(listener.log.back(), "start");
+    tickAt(10.3);
+    EXPECT_TRUE(transport->isPlaying());
+
+    transport->stop();
+    tickAt(10.4);
+    ASSERT_FALSE(transport->isPlaying());
+    listener.log.clear();
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    tickAt(10.5);
+    EXPECT_TRUE(listener.log.empty());
+    EXPECT_FALSE(transport->isPlaying());
 }
 
 } // namespace

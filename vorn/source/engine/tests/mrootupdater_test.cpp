@@ -385,6 +385,35 @@ TEST_F(RootUpdaterTest, ATakeOnTwoTracksBecomesOneRecordStepAtTheNextIdle)
     test::expectUndoAndRedo(project.root.get(), before, after);
 }
 
+TEST_F(RootUpdaterTest, APartInsertedByTheRunningTakeCannotBeEditedUntilTheTakeEnds)
+{
+    ASSERT_TRUE(project.root->activate());
+    MPartEvent* earlier = addPart(project.trackNode(), 0.0);
+    MMacroCommand* macro = project.root->getRecordMacro(true);
+    auto* part = new MPartEvent;
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+    part->setListNode(content.get());
+    part->setLength(4.0);
+    auto* insert = new MInsertCommand(part, project.trackNode());
+    ASSERT_TRUE(insert->execute());
+    macro->addCommand(insert);
+    auto* note = test::makeLeaf(0.5);
+    part->getListNode()->addEvent(note);
+
+    EXPECT_FALSE(part->isEditable());
+    EXPECT_FALSE(part->canDelete());
+    EXPECT_TRUE(earlier->isEditable());
+    // An event without content is editable unless it records itself.
+    EXPECT_TRUE(note->isEditable());
+    note->setRecording(true);
+    EXPECT_FALSE(note->isEditable());
+    note->setRecording(false);
+
+    project.root->finishRecordMacro(macro);
+    EXPECT_TRUE(part->isEditable());
+    EXPECT_TRUE(part->canDelete());
+}
+
 TEST_F(RootUpdaterTest, ATakeThatRecordedNothingLeavesNoUndoStep)
 {
     ASSERT_TRUE(project.root->activate());

@@ -1,11 +1,13 @@
 // Tests of the player with the global transport: registered while it has clients, located by the
-// transport's locate, and kept filled ahead of the engine position by its transport task.
+// transport's locate, kept filled ahead of the engine position by its transport task, and
+// collecting an edited client again at the GUI system's next idle pass.
 #include "midi/mmidiplayer.h"
 
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "gui/app/ucontroller.h"
 #include "midi/mmidievents.h"
 #include "transport/tests/transportfixture.h"
 
@@ -41,6 +43,32 @@ struct PlayerTransportTest : testing::TransportFixture
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
     MMidiTrackEvent* track = nullptr;
+};
+
+// The GUI system whose idle pass reaches the player; stopped at 2.0 s with the first note
+// queued.
+struct PlayerIdleTest : PlayerTransportTest
+{
+    void SetUp() override
+    {
+        PlayerTransportTest::SetUp();
+        player->addClient(track->getTrack());
+        transport->locate(seconds(2.0));
+        tickAt(10.0);
+        ASSERT_DOUBLE_EQ(transport->getEnginePosition().getSeconds(), 2.0);
+        ASSERT_EQ(track->getTrack()->countQueued(), 1);
+        // An edit: a note at 2.3 s, inside the collected look-ahead.
+        part()->getListNode()->addEvent(new MNoteEvent(2.3, 0.1, 62));
+    }
+    void TearDown() override
+    {
+        MPlayer::suspendIdle(false);
+        PlayerTransportTest::TearDown();
+    }
+    MEvent* part() const { return track->getListNode()->eventAt(0); }
+    int32_t queued() const { return track->getTrack()->countQueued(); }
+
+    UController controller;
 };
 
 TEST_F(PlayerTransportTest, ThePlayerListensOnlyWhileItHasClients)
@@ -79,6 +107,61 @@ TEST_F(PlayerTransportTest, TheTransportLocatesAndTheTaskRefills)
     transport->stop();
     tickAt(11.1);
     EXPECT_EQ(track->getTrack()->countQueued(), 0);
+}
+
+TEST_F(PlayerIdleTest, AMarkedClientIsCollectedAgainAtTheNextIdlePassOnly)
+{
+    player->markClientDirty(track->getTrack(), false);
+    EXPECT_EQ(queued(), 1);
+    EXPECT_TRUE(track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
+    controller.idle(false);
+    // The queue was dropped and collected again: both notes before 2.5 s, once each.
+    EXPECT_EQ(queued(), 2);
+    EXPECT_FALSE(track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
+    // The player left the idle clients: a further edit waits for the next mark.
+    part()->getListNode()->addEvent(new MNoteEvent(2.4, 0.1, 64));
+    controller.idle(false);
+    EXPECT_EQ(queued(), 2);
+}
+
+TEST_F(PlayerIdleTest, MarkingAtOnceCollectsWithoutWaitingForIdle)
+{
+    player->markClientDirty(track->getTrack(), true);
+    EXPECT_FALSE(track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
+    EXPECT_GE(queued(), 2);
+    PEvent* first = track->getTrack()->takeDueEvent(2.5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->getTime(), 2.2);
+    first->release();
+}
+
+TEST_F(PlayerIdleTest, WhileIdleWorkIsSuspendedThePlayerWaits)
+{
+    MPlayer::suspendIdle(true);
+    player->markClientDirty(track->getTrack(), false);
+    controller.idle(false);
+    EXPECT_EQ(queued(), 1);
+    MPlayer::suspendIdle(false);
+    controller.idle(false);
+    EXPECT_EQ(queued(), 2);
+}
+
+TEST_F(PlayerIdleTest, ResettingTheClientsDropsWhatTheyHold)
+{
+    player->resetClients();
+    EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(PlayerTransportTest, APlayerDestroyedWhileWaitingForIdleLeavesTheIdleClients)
+{
+    UController controller;
+    IPtr<MMidiPlayer> waiting = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    waiting->addClient(track->getTrack());
+    waiting->markClientDirty(track->getTrack(), false);
+    waiting->removeClient(track->getTrack());
+    waiting = nullptr;
+    // The idle pass reaches no freed player (AddressSanitizer would report it).
+    EXPECT_TRUE(controller.idle(false));
 }
 
 } // namespace

@@ -261,15 +261,27 @@ bool UWindow::postClose()
 int32_t UWindow::runModal()
 {
     UController* controller = UController::instance();
-    if (getWindowKind() == 0 || modalRunning_ || canceled_ || (controller && controller->isQuitting()))
+    // A document window lives by its own opening and closing, a running window's reference
+    // belongs to the run under way, and a cancelled window has none left.
+    if (getWindowKind() == 0 || modalRunning_ || canceled_)
         return kModalRefused;
     IPtr<UWindow> self(this);
+    // Any other refusal gives up the reference a finished run would have given up, so that a
+    // caller handing a new window to the run leaks nothing; an open window keeps its own until
+    // it closes.
+    auto refuse = [this] {
+        if (!isOpen())
+            cancel();
+        return kModalRefused;
+    };
+    if (controller && controller->isQuitting())
+        return refuse();
     if (!platform_ && !(state_ & kStoredStateApplied))
         center();
     if (!isShown() && !show())
-        return kModalRefused;
+        return refuse();
     if (!platform_)
-        return kModalRefused;
+        return refuse();
     {
         FMessage message("Window beginModal");
         message.setObject("UWindow", this, false);

@@ -138,12 +138,14 @@ public:
     // (so canClose and the controller may still refuse). Any thread; true.
     bool postClose();
     // Runs the window modally until it closes or endModal ends the run: refuses a document
-    // window (kind 0) and a quitting controller (kModalRefused, nothing shown). Otherwise centres
-    // a window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
+    // window (kind 0), a window already running or cancelled, a quitting controller and a
+    // native window that cannot be made (kModalRefused, nothing shown). Otherwise centres a
+    // window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
     // controller, disables the other windows and dispatches events, posted messages and idle
     // passes until the run ends; then cancels the window. The run consumes the window's own
-    // reference: a caller that reads the window afterwards holds a reference of its own. Nested
-    // runs end innermost first. GUI thread only.
+    // reference, refused or not (a refused window that is open keeps it until it closes; a
+    // refused document window is left as it was): a caller that reads the window afterwards
+    // holds a reference of its own. Nested runs end innermost first. GUI thread only.
     int32_t runModal();
     // Ends a running modal run as accepted or cancelled; nothing without one.
     void endModal(bool accepted);

@@ -281,6 +281,11 @@ public:
     // parent); the frame follows what the native window reports.
     bool setFrame(const URect& frame, bool redraw) override;
     void setPosition(const UPoint& position);
+    // Glides the frame from where it is to target over duration milliseconds (the animation
+    // service's curve), stopping a glide that runs; the window keeps the running
+    // UWindowResizeAnimation as "ResizeAnimation". A window that is not open, or a duration of 0
+    // or less, takes the target at once. Always true. GUI thread only.
+    bool animateToRect(const URect& target, int32_t duration);
     // Gives the client area the size (constrained by the limits).
     void setSize(const UPoint& size);
     // The native window reports its outer rectangle and the client rectangle placed in it:

@@ -280,7 +280,14 @@ public:
     // Moves and sizes the native window (screen coordinates; a child window's in its native
     // parent); the frame follows what the native window reports.
     bool setFrame(const URect& frame, bool redraw) override;
+    // Moves the frame's top-left to the position, fitted onto the monitors first.
     void setPosition(const UPoint& position);
+    // Keeps a window reachable: moves the proposed top-left of its frame so that the window lies
+    // on a monitor's work area (the one holding the point, else the best placed one), or, when
+    // it overlaps a monitor, so that at least 50 pixels of it stay on that monitor and its top
+    // edge never leaves it. False when the point was left as it was: a window that keeps no
+    // place on the monitors, a document window of the multiple-document mode, no monitor.
+    static bool fitToMonitors(const UWindow* window, UPoint& point);
     // Glides the frame from where it is to target over duration milliseconds (the animation
     // service's curve), stopping a glide that runs; the window keeps the running
     // UWindowResizeAnimation as "ResizeAnimation". A window that is not open, or a duration of 0

@@ -31,6 +31,7 @@
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -261,15 +262,27 @@ bool UWindow::postClose()
 int32_t UWindow::runModal()
 {
     UController* controller = UController::instance();
-    if (getWindowKind() == 0 || modalRunning_ || canceled_ || (controller && controller->isQuitting()))
+    // A document window lives by its own opening and closing, a running window's reference
+    // belongs to the run under way, and a cancelled window has none left.
+    if (getWindowKind() == 0 || modalRunning_ || canceled_)
         return kModalRefused;
     IPtr<UWindow> self(this);
+    // Any other refusal gives up the reference a finished run would have given up, so that a
+    // caller handing a new window to the run leaks nothing; an open window keeps its own until
+    // it closes.
+    auto refuse = [this] {
+        if (!isOpen())
+            cancel();
+        return kModalRefused;
+    };
+    if (controller && controller->isQuitting())
+        return refuse();
     if (!platform_ && !(state_ & kStoredStateApplied))
         center();
     if (!isShown() && !show())
-        return kModalRefused;
+        return refuse();
     if (!platform_)
-        return kModalRefused;
+        return refuse();
     {
         FMessage message("Window beginModal");
         message.setObject("UWindow", this, false);
@@ -700,6 +713,9 @@ void UWindow::setSizeLimits(const URect& limits)
         sizeLimits_.right = limits.right;
     if (limits.bottom > 0)
         sizeLimits_.bottom = limits.bottom;
+    URect current(0, 0, frameRect_.getWidth(), frameRect_.getHeight());
+    if (!constrainSize(current))
+        setSize(UPoint(current.getWidth(), current.getHeight()));
 }
 
 bool UWindow::constrainSize(URect& proposed) const
@@ -725,7 +741,106 @@ bool UWindow::setFrame(const URect& frame, bool redraw)
 
 void UWindow::setPosition(const UPoint& position)
 {
-    setFrame(URect(position, frameRect_.getWidth(), frameRect_.getHeight()), false);
+    UPoint fitted(position);
+    fitToMonitors(this, fitted);
+    setFrame(URect(fitted, frameRect_.getWidth(), frameRect_.getHeight()), false);
+}
+
+namespace {
+
+// The part of a monitor's work area shared with the candidate, per axis; negative when apart
+// (touching edges give 0).
+int32_t overlapOf(int32_t aFrom, int32_t aTo, int32_t bFrom, int32_t bTo)
+{
+    return std::min(aTo, bTo) - std::max(aFrom, bFrom);
+}
+
+double centreDistance(const URect& a, const URect& b)
+{
+    const double dx = (double(a.left) + a.right) / 2.0 - (double(b.left) + b.right) / 2.0;
+    const double dy = (double(a.top) + a.bottom) / 2.0 - (double(b.top) + b.bottom) / 2.0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+bool UWindow::fitToMonitors(const UWindow* window, UPoint& point)
+{
+    if (!window || !window->keepsInsideMonitor())
+        return false;
+    // Document windows of the multiple-document mode live inside the frame window.
+    UApplication* application = UApplication::getApplication();
+    if (window->getWindowKind() == 0 && application && application->getMode() == 0)
+        return false;
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return false;
+    const int32_t width = window->getFrameRect().getWidth();
+    const int32_t height = window->getFrameRect().getHeight();
+    const URect candidate(point, width, height);
+    bool anyOverlap = false;
+    int32_t pointMonitor = -1;
+    int32_t best = -1;
+    URect bestArea;
+    bool bestOverlaps = false;
+    URect pointArea;
+    const int32_t count = desktop->getMonitorCount();
+    for (int32_t i = 0; i < count; ++i) {
+        URect area;
+        if (!desktop->getMonitorRect(i, true, area))
+            continue;
+        if (area.left <= candidate.left && candidate.right <= area.right && area.top <= candidate.top &&
+            candidate.bottom <= area.bottom)
+            return false;
+        const int32_t across = overlapOf(area.left, area.right, candidate.left, candidate.right);
+        const int32_t down = overlapOf(area.top, area.bottom, candidate.top, candidate.bottom);
+        const bool overlaps = across >= 0 && down >= 0;
+        anyOverlap = anyOverlap || overlaps;
+        if (area.pointInside(point)) {
+            pointMonitor = i;
+            pointArea = area;
+        }
+        if (pointMonitor >= 0)
+            continue;
+        bool wins = best < 0 || (overlaps && !bestOverlaps);
+        if (!wins && overlaps == bestOverlaps) {
+            const int32_t bestAcross = std::max(overlapOf(bestArea.left, bestArea.right, candidate.left, candidate.right), 0);
+            const int32_t bestDown = std::max(overlapOf(bestArea.top, bestArea.bottom, candidate.top, candidate.bottom), 0);
+            const int32_t ownAcross = std::max(across, 0);
+            if (ownAcross != bestAcross)
+                wins = ownAcross > bestAcross;
+            else if (ownAcross > 0)
+                wins = std::max(down, 0) > bestDown;
+            else
+                wins = centreDistance(area, candidate) < centreDistance(bestArea, candidate);
+        }
+        if (wins) {
+            best = i;
+            bestArea = area;
+            bestOverlaps = overlaps;
+        }
+    }
+    if (pointMonitor < 0 && best < 0)
+        return false;
+    const URect& work = pointMonitor >= 0 ? pointArea : bestArea;
+    int32_t left = work.left;
+    int32_t top = work.top;
+    int32_t right = work.right - width;
+    int32_t bottom = work.bottom - height;
+    if (anyOverlap) {
+        // At least 50 pixels (or the whole window when smaller) stay on the monitor; the top
+        // edge never leaves it.
+        const int32_t keepAcross = std::min(width, 50);
+        left = work.left - width + keepAcross;
+        right = work.right - keepAcross;
+        if (window->getStyleFlags() & (kResizable | kCaption | kFramed))
+            bottom = work.bottom - std::min(height, 50);
+    }
+    if (point.x >= left && point.x < right && point.y >= top && point.y < bottom)
+        return false;
+    point.y = std::max(std::min(point.y, bottom), top);
+    point.x = std::max(std::min(point.x, right), left);
+    return true;
 }
 
 void UWindow::setSize(const UPoint& size)

@@ -138,12 +138,14 @@ public:
     // (so canClose and the controller may still refuse). Any thread; true.
     bool postClose();
     // Runs the window modally until it closes or endModal ends the run: refuses a document
-    // window (kind 0) and a quitting controller (kModalRefused, nothing shown). Otherwise centres
-    // a window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
+    // window (kind 0), a window already running or cancelled, a quitting controller and a
+    // native window that cannot be made (kModalRefused, nothing shown). Otherwise centres a
+    // window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
     // controller, disables the other windows and dispatches events, posted messages and idle
     // passes until the run ends; then cancels the window. The run consumes the window's own
-    // reference: a caller that reads the window afterwards holds a reference of its own. Nested
-    // runs end innermost first. GUI thread only.
+    // reference, refused or not (a refused window that is open keeps it until it closes; a
+    // refused document window is left as it was): a caller that reads the window afterwards
+    // holds a reference of its own. Nested runs end innermost first. GUI thread only.
     int32_t runModal();
     // Ends a running modal run as accepted or cancelled; nothing without one.
     void endModal(bool accepted);
@@ -278,7 +280,19 @@ public:
     // Moves and sizes the native window (screen coordinates; a child window's in its native
     // parent); the frame follows what the native window reports.
     bool setFrame(const URect& frame, bool redraw) override;
+    // Moves the frame's top-left to the position, fitted onto the monitors first.
     void setPosition(const UPoint& position);
+    // Keeps a window reachable: moves the proposed top-left of its frame so that the window lies
+    // on a monitor's work area (the one holding the point, else the best placed one), or, when
+    // it overlaps a monitor, so that at least 50 pixels of it stay on that monitor and its top
+    // edge never leaves it. False when the point was left as it was: a window that keeps no
+    // place on the monitors, a document window of the multiple-document mode, no monitor.
+    static bool fitToMonitors(const UWindow* window, UPoint& point);
+    // Glides the frame from where it is to target over duration milliseconds (the animation
+    // service's curve), stopping a glide that runs; the window keeps the running
+    // UWindowResizeAnimation as "ResizeAnimation". A window that is not open, or a duration of 0
+    // or less, takes the target at once. Always true. GUI thread only.
+    bool animateToRect(const URect& target, int32_t duration);
     // Gives the client area the size (constrained by the limits).
     void setSize(const UPoint& size);
     // The native window reports its outer rectangle and the client rectangle placed in it:

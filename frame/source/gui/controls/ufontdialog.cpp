@@ -209,9 +209,6 @@ bool UFontDialog::runFontDialog(UFontSelector& selector)
     IPtr<UFontDialog> dialog(new UFontDialog);
     dialog->setFont(selector.getFont());
     const int32_t result = dialog->runModal();
-    // A refused run never cancels the dialog, which would keep its own reference for ever.
-    if (result == kModalRefused)
-        dialog->cancel();
     const bool accepted = result == kModalAccepted && !dialog->isCancelled();
     if (accepted)
         selector.setFont(dialog->getFont());

@@ -118,13 +118,10 @@ CmObject* UFinder::runDialog(const ConstString& title, int32_t openFlags)
 {
     if (openFlags & UFinderView::kSearchInThread)
         setThreaded(true);
-    IPtr<UFinderDialog> dialog = IPtr<UFinderDialog>::adopt(new UFinderDialog(this, title, openFlags));
-    // The window's own reference, which cancel gives up.
-    dialog->addRef();
+    // The run consumes the dialog's own reference; the holder keeps it until the run is over.
+    IPtr<UFinderDialog> dialog(new UFinderDialog(this, title, openFlags));
     dialog->runModal();
-    CmObject* result = getFirstSelectedResult();
-    dialog->cancel();
-    return result;
+    return getFirstSelectedResult();
 }
 
 void UFinder::setSearchLocation(const ConstString& text)

@@ -176,11 +176,8 @@ bool UAboutDialog::openDialog()
         redraw();
         return true;
     }
-    // The run's closing cancel releases the creator's reference; a refused run has not closed.
-    if (runModal() != kModalRefused)
-        return true;
-    cancel();
-    return false;
+    // The run releases the creator's reference, refused or not.
+    return runModal() != kModalRefused;
 }
 
 bool UAboutDialog::mouseDown(const UPoint& point)

@@ -378,10 +378,8 @@ int32_t UAlertController::run()
     if (waitCursor)
         desktop->setWaitCursor(false);
     IPtr<UAlertController> self(this);
-    UModalDialog* dialog = createDialog();
-    // A refused run (the program is quitting) leaves the dialog's own reference.
-    if (dialog->runModal() == UWindow::kModalRefused)
-        dialog->cancel();
+    // The run consumes the dialog's own reference, refused or not.
+    createDialog()->runModal();
     if (waitCursor)
         desktop->setWaitCursor(true);
     return result_;

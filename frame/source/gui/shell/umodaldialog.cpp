@@ -500,11 +500,8 @@ bool UModalDialog::runWithView(UView* view, uint32_t style, bool hasCancelButton
         return false;
     // The run consumes the dialog's own reference; the holder keeps it readable until the end.
     IPtr<UStandardDialog> dialog(new UStandardDialog(view, style, hasCancelButton, title, nullptr, controller));
-    const int32_t result = dialog->runModal();
-    if (result == kModalRefused) {
-        dialog->cancel();
+    if (dialog->runModal() == kModalRefused)
         return false;
-    }
     return !hasCancelButton || !dialog->isCancelled();
 }
 
@@ -554,11 +551,8 @@ bool UModalDialog::runTemplate(const char* templateName, FUnknown* controller, u
         if (UControl* cancelButton = dialog->findControlByTag(kCancelTag))
             dialog->setFocusView(cancelButton);
 
-    const int32_t result = dialog->runModal();
-    if (result == kModalRefused) {
-        dialog->cancel();
+    if (dialog->runModal() == kModalRefused)
         return false;
-    }
     return !hasCancel || !dialog->isCancelled();
 }
 

@@ -130,10 +130,8 @@ bool editCustomWarpSettings(AudioAlgorithmPreset* inUse)
     double variance = seed->getVariance();
     // The run consumes the dialog's own reference; the holder keeps it readable until the end.
     IPtr<SolaParameterDialog> dialog(new SolaParameterDialog(&grainSize, &overlap, &variance));
-    if (dialog->runModal() == UWindow::kModalRefused) {
-        dialog->cancel();
+    if (dialog->runModal() == UWindow::kModalRefused)
         return false;
-    }
     // Closing the dialog any other way than by its action button keeps the preset as it was.
     if (dialog->isCancelled())
         return false;

@@ -275,8 +275,13 @@ TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedCont
         EXPECT_EQ(device->notify(&click), 1) << c.tag;
         UWindow* popup = UDesktop::instance()->findWindow(filter);
         ASSERT_NE(popup, nullptr) << c.tag;
-        EXPECT_EQ(popup->getFrameRect().left, corner.x);
-        EXPECT_EQ(popup->getFrameRect().top, corner.y);
+        // Placed at the corner, then kept on the monitor (the field lies near the screen's
+        // bottom, so the popup is lifted until it fits).
+        UPoint expected(corner);
+        UWindow::fitToMonitors(popup, expected);
+        EXPECT_LE(expected.y, corner.y);
+        EXPECT_EQ(popup->getFrameRect().left, expected.x);
+        EXPECT_EQ(popup->getFrameRect().top, expected.y);
         UControl* mode = controlOf(popup, device->getValue(c.firstValue));
         ASSERT_NE(mode, nullptr) << c.firstValue;
         popup->cancel();

@@ -148,6 +148,30 @@ TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasSh
     }
 }
 
+TEST_F(WindowShellTest, ARefusedModalRunGivesUpTheOwnReferenceOfAWindowThatIsNotOpen)
+{
+    // No modal run while the program quits.
+    ASSERT_TRUE(controller().requestQuit(false));
+    const struct
+    {
+        int32_t kind;
+        bool openFirst;
+        bool given;
+    } cases[] = {{2, false, true}, {1, false, true}, {2, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        IPtr<Window> window(new Window(URect(0, 0, 100, 100), c.kind));
+        if (c.openFirst) {
+            ASSERT_TRUE(window->open());
+        }
+        const uint32_t before = window->getRefCount();
+        EXPECT_EQ(window->runModal(), UWindow::kModalRefused) << c.kind;
+        EXPECT_EQ(window->getRefCount(), c.given ? before - 1 : before) << c.kind << " open " << c.openFirst;
+        EXPECT_EQ(window->isCanceled(), c.given) << c.kind << " open " << c.openFirst;
+        EXPECT_EQ(window->isOpen(), c.openFirst) << "a refused run shows nothing and closes nothing";
+        window->cancel();
+    }
+}
+
 TEST_F(WindowShellTest, PostedCloseClosesOnDeliveryAndRespectsVetoes)
 {
     IPtr<Window> window = openWindow(0);

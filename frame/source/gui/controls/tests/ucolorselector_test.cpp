@@ -259,6 +259,17 @@ TEST_F(ColorSelectorTest, AppliedColourStaysWhenTheDialogIsCancelled)
     EXPECT_EQ(selector->getColor().getRGB(), 0xFF0000u);
 }
 
+TEST_F(ColorSelectorTest, ARefusedRunKeepsTheColourAndFreesTheDialog)
+{
+    auto selector = IPtr<UColorSelector>::adopt(new UColorSelector(UColor(uint32_t(0x123456)), 0));
+    // No modal run while the program quits.
+    ASSERT_TRUE(controller_->requestQuit(false));
+    EXPECT_TRUE(selector->runDialog());
+    EXPECT_EQ(frontSelectorDialog(), nullptr);
+    EXPECT_EQ(selector->getColor().getRGB(), 0x123456u);
+    // The leak check at exit finds a dialog that kept its own reference.
+}
+
 TEST_F(ColorSelectorTest, EscapeClosesWithoutChangingTheColour)
 {
     auto selector = IPtr<UColorSelector>::adopt(new UColorSelector(UColor(uint32_t(0x00FF00)), 0));

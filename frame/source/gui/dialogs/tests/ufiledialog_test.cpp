@@ -501,8 +501,13 @@ TEST_F(FileDialog, StoredPositionIsUsedOnlyInsideTheDesktop)
     {
         int32_t x, y;
         bool used;
+        int32_t fittedX; // where a used position ends: 50 pixels stay on the monitor
     };
-    const Case cases[] = {{300, 200, true}, {1910, 200, true}, {1916, 200, false}, {300, 1076, false}, {-10, 50, false}};
+    const Case cases[] = {{300, 200, true, 300},
+                          {1910, 200, true, 1870},
+                          {1916, 200, false, 0},
+                          {300, 1076, false, 0},
+                          {-10, 50, false, 0}};
     for (const Case& c : cases) {
         FDefaultPool::instance().getSection("UFileSelector", 0, true)->setObject("Location", new UPoint(c.x, c.y));
         IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
@@ -511,7 +516,7 @@ TEST_F(FileDialog, StoredPositionIsUsedOnlyInsideTheDesktop)
         ASSERT_TRUE(dialog->openDialog());
         const URect& frame = dialog->getFrameRect();
         if (c.used) {
-            EXPECT_EQ(frame.left, c.x);
+            EXPECT_EQ(frame.left, c.fittedX);
             EXPECT_EQ(frame.top, c.y);
         } else {
             EXPECT_EQ(frame.left, placed.left) << c.x;

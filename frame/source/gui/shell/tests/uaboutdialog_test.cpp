@@ -261,6 +261,19 @@ TEST_F(AboutDialogTest, AboutBoxRunsModallyAndEndsWithItsOwnReference)
     EXPECT_FALSE(dialog->isOpen());
 }
 
+TEST_F(AboutDialogTest, ARefusedAboutBoxGoesWithItsOwnReferenceAndTouchesNothingAfter)
+{
+    // No modal run while the program quits: the refusal frees a dialog nobody else holds.
+    ASSERT_TRUE(controller().requestQuit(false));
+    EXPECT_FALSE((new UAboutDialog(false, ConstString("About"), nullptr, false))->openDialog());
+    auto* dialog = new UAboutDialog(false, ConstString("About"), nullptr, false);
+    IPtr<UAboutDialog> held(dialog);
+    const uint32_t before = dialog->getRefCount();
+    EXPECT_FALSE(dialog->openDialog());
+    EXPECT_TRUE(dialog->isCanceled());
+    EXPECT_EQ(dialog->getRefCount(), before - 1);
+}
+
 // An application whose splash is the about dialog.
 class SplashApplication : public UApplication
 {

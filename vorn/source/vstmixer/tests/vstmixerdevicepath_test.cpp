@@ -9,6 +9,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/iaudioplaybackstream.h"
 #include "vstprocessor/vstdeck.h"
@@ -70,64 +71,11 @@ private:
     std::atomic<int64_t> made_{0};
 };
 
-// The driver front end on the null device, the engine device over a processing root (on one
-// thread or several), and the mixer activated over them as the program starts it.
-class MixerOverNullDevice : public ::testing::TestWithParam<int>
+// The engine over the null device as the program starts it, on one thread or several.
+class MixerOverNullDevice : public ::testing::TestWithParam<int>, public testing::NullDeviceMixer
 {
 protected:
-    MixerOverNullDevice()
-    {
-        installOptAudioprimitives();
-        installOptChannelSplitter();
-        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
-        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", GetParam());
-        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
-        root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
-        deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
-        manager->activate();
-        if (IVelkorDevice* open = component.get()->getOpenDevice(0)) {
-            void* object = nullptr;
-            open->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-            hardware = static_cast<IVelkorNullDevice*>(object);
-        }
-        deck->activate();
-        mixer = new VSTMixerDevice();
-        mixer->activate();
-    }
-
-    ~MixerOverNullDevice() override
-    {
-        if (hardware) {
-            hardware->setCapture(nullptr, 0);
-            hardware->release();
-        }
-        mixer->deactivate();
-        mixer->release();
-        deck->deactivate();
-        manager->deactivate();
-        FDefaultPool::instance().removeSection("VELKOR", 0);
-        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
-        releaseOptChannelSplitter();
-        releaseOptAudioprimitives();
-    }
-
-    // The mixer's idle tick, as the controller gives it.
-    void idleMixer()
-    {
-        FMessage idle("Idle");
-        mixer->notify(&idle);
-    }
-
-    // Delivers until the condition holds (at most 8 s), with the mixer's idle tick between.
-    bool runUntil(const std::function<bool()>& condition)
-    {
-        return deliverUntil(
-            [&] {
-                idleMixer();
-                return condition();
-            },
-            std::chrono::milliseconds(8000));
-    }
+    MixerOverNullDevice() : NullDeviceMixer(GetParam()) {}
 
     VSTOutputChannel* stereoOut() const
     {
@@ -166,27 +114,7 @@ protected:
     {
         constexpr int64_t kFrames = 8192;
         std::vector<float> played(size_t(kFrames * 2), 99.0f);
-        // However the test ends, the device lets go of the buffer on the stack.
-        struct Release
-        {
-            IVelkorNullDevice* device;
-            ~Release() { device->setCapture(nullptr, 0); }
-        } release{hardware};
-        // A machine too busy for a moment lets a worker fall a ring behind: the engine stalls and
-        // the mixer restarts it at its next idle tick, leaving a gap in what the device played.
-        // Such a capture is taken again.
-        constexpr int kAttempts = 4;
-        for (int attempt = 1;; ++attempt) {
-            const int64_t stalls = root->countStalls();
-            hardware->setCapture(played.data(), kFrames);
-            ASSERT_TRUE(runUntil([&] { return hardware->getCapturedFrames() == kFrames; }));
-            hardware->setCapture(nullptr, 0);
-            if (root->countStalls() == stalls)
-                break;
-            ASSERT_LT(attempt, kAttempts) << "the engine stalled in every capture";
-            idleMixer();
-            ASSERT_FALSE(root->isStalled()) << "the mixer restarts a stalled engine";
-        }
+        ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
         size_t first = 0;
         while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
             ++first;
@@ -204,12 +132,6 @@ protected:
         }
     }
 
-    VelkorComponent component;
-    IPtr<PVelkorManager> manager;
-    IPtr<VstProcessRoot> root;
-    IPtr<VstDeck> deck;
-    VSTMixerDevice* mixer = nullptr;
-    IVelkorNullDevice* hardware = nullptr;
 };
 
 TEST_P(MixerOverNullDevice, TheBusChannelsRunUnderTheProcessingRoot)

@@ -6,7 +6,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
-#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstprocessor/tests/clicksoundtesting.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -31,51 +31,16 @@ namespace {
 using testing::VelkorComponent;
 using testing::deliverUntil;
 
-class ClickOverNullDevice : public ::testing::Test
+class ClickOverNullDevice : public ::testing::Test, public testing::NullDeviceMixer
 {
 protected:
     ClickOverNullDevice()
     {
-        installOptAudioprimitives();
-        installOptChannelSplitter();
-        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
-        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
-        root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
-        deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
-        manager->activate();
-        if (IVelkorDevice* open = component.get()->getOpenDevice(0)) {
-            void* object = nullptr;
-            open->queryInterface(kIVelkorNullDeviceId.bytes, &object);
-            hardware = static_cast<IVelkorNullDevice*>(object);
-        }
-        deck->activate();
-        mixer = new VSTMixerDevice();
-        mixer->activate();
         click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
         VstAudioClick::setInstance(click);
     }
-    ~ClickOverNullDevice() override
-    {
-        if (hardware) {
-            hardware->setCapture(nullptr, 0);
-            hardware->release();
-        }
-        mixer->deactivate();
-        mixer->release();
-        deck->deactivate();
-        manager->deactivate();
-        VstAudioClick::setInstance(nullptr);
-        FDefaultPool::instance().removeSection("VELKOR", 0);
-        releaseOptChannelSplitter();
-        releaseOptAudioprimitives();
-    }
+    ~ClickOverNullDevice() override { VstAudioClick::setInstance(nullptr); }
 
-    VelkorComponent component;
-    IPtr<PVelkorManager> manager;
-    IPtr<VstProcessRoot> root;
-    IPtr<VstDeck> deck;
-    VSTMixerDevice* mixer = nullptr;
-    IVelkorNullDevice* hardware = nullptr;
     IPtr<VstAudioClick> click;
     TempFolder temp;
 };
@@ -95,35 +60,13 @@ TEST_F(ClickOverNullDevice, ALoadedSoundPlaysToTheDeviceSampleBySample)
 
     constexpr int64_t kFrames = 16384;
     std::vector<float> played(size_t(kFrames * 2), 99.0f);
-    struct Release
-    {
-        IVelkorNullDevice* device;
-        ~Release() { device->setCapture(nullptr, 0); }
-    } release{hardware};
-    // A machine too busy for a moment stalls the engine and leaves a gap in what the device
-    // played: such a capture is taken again, with a click of its own.
-    constexpr int kAttempts = 4;
-    for (int attempt = 1;; ++attempt) {
-        const int64_t stalls = root->countStalls();
+    // Each capture attempt clicks a few blocks after the engine's position, inside what the
+    // capture holds.
+    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames, [&] {
         std::fill(played.begin(), played.end(), 99.0f);
-        hardware->setCapture(played.data(), kFrames);
-        // A few blocks after the engine's position, inside what the capture holds.
         click->stop();
         click->queueFreeClick(true, VstProcessTimer::getInstance()->getSamplePosition() + 4 * manager->getBlockSize());
-        ASSERT_TRUE(deliverUntil(
-            [&] {
-                FMessage idle("Idle");
-                mixer->notify(&idle);
-                return hardware->getCapturedFrames() == kFrames;
-            },
-            std::chrono::milliseconds(8000)));
-        hardware->setCapture(nullptr, 0);
-        if (root->countStalls() == stalls)
-            break;
-        ASSERT_LT(attempt, kAttempts) << "the engine stalled in every capture";
-        FMessage idle("Idle");
-        mixer->notify(&idle);
-    }
+    }));
 
     size_t first = 0;
     while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)

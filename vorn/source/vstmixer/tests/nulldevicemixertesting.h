@@ -1,0 +1,122 @@
+// A test rig of the engine as the program starts it over the null device: the driver front end,
+// the engine device over a processing root and the activated mixer, with captures of what the
+// device plays that are taken again when a busy machine stalled the engine.
+#pragma once
+
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/primitives/optchannelsplitter.h"
+#include "collect/fmessage.h"
+#include "storage/fdefaultpool.h"
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "velkor/tests/velkortesting.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vorn::testing {
+
+class NullDeviceMixer
+{
+public:
+    // Multiprocessing 0 runs the engine on the driver thread, 1 on several threads as the
+    // machine allows; -1 leaves the stored setting.
+    explicit NullDeviceMixer(int multiprocessing = -1)
+    {
+        installOptAudioprimitives();
+        installOptChannelSplitter();
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        if (multiprocessing >= 0)
+            FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", multiprocessing);
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+        manager->activate();
+        if (IVelkorDevice* open = component.get()->getOpenDevice(0)) {
+            void* object = nullptr;
+            open->queryInterface(kIVelkorNullDeviceId.bytes, &object);
+            hardware = static_cast<IVelkorNullDevice*>(object);
+        }
+        deck->activate();
+        mixer = new VSTMixerDevice();
+        mixer->activate();
+    }
+    ~NullDeviceMixer()
+    {
+        if (hardware) {
+            hardware->setCapture(nullptr, 0);
+            hardware->release();
+        }
+        mixer->deactivate();
+        mixer->release();
+        deck->deactivate();
+        manager->deactivate();
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        releaseOptChannelSplitter();
+        releaseOptAudioprimitives();
+    }
+    NullDeviceMixer(const NullDeviceMixer&) = delete;
+    NullDeviceMixer& operator=(const NullDeviceMixer&) = delete;
+
+    // The mixer's idle tick, as the controller gives it.
+    void idleMixer()
+    {
+        FMessage idle("Idle");
+        mixer->notify(&idle);
+    }
+
+    // Delivers until the condition holds (at most 8 s), with the mixer's idle tick between.
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        return deliverUntil(
+            [&] {
+                idleMixer();
+                return condition();
+            },
+            std::chrono::milliseconds(8000));
+    }
+
+    // Fills the frames (stereo, interleaved) with what the device plays. A machine too busy for a
+    // moment lets a worker fall a ring behind: the engine stalls and the mixer restarts it at its
+    // next idle tick, leaving a gap in the capture; such a capture is taken again. Prepare (may be
+    // empty) runs before each attempt starts. Call through ASSERT_NO_FATAL_FAILURE.
+    void capture(float* frames, int64_t frameCount, const std::function<void()>& prepare = {})
+    {
+        // However the test ends, the device lets go of the buffer.
+        struct Release
+        {
+            IVelkorNullDevice* device;
+            ~Release() { device->setCapture(nullptr, 0); }
+        } release{hardware};
+        constexpr int kAttempts = 4;
+        for (int attempt = 1;; ++attempt) {
+            const int64_t stalls = root->countStalls();
+            if (prepare)
+                prepare();
+            hardware->setCapture(frames, frameCount);
+            ASSERT_TRUE(runUntil([&] { return hardware->getCapturedFrames() == frameCount; }));
+            hardware->setCapture(nullptr, 0);
+            if (root->countStalls() == stalls)
+                return;
+            ASSERT_LT(attempt, kAttempts) << "the engine stalled in every capture";
+            idleMixer();
+            ASSERT_FALSE(root->isStalled()) << "the mixer restarts a stalled engine";
+        }
+    }
+
+    VelkorComponent component;
+    IPtr<PVelkorManager> manager;
+    IPtr<VstProcessRoot> root;
+    IPtr<VstDeck> deck;
+    VSTMixerDevice* mixer = nullptr;
+    IVelkorNullDevice* hardware = nullptr;
+};
+
+} // namespace vorn::testing

@@ -4,11 +4,13 @@
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/wavefilehandler.h"
+#include "automation/mautomationnode.h"
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackconnection.h"
 #include "midi/mmidievents.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "collect/riffchunk.h"
@@ -48,6 +50,7 @@
 #include "storage/furl.h"
 #include "storage/fxmldocument.h"
 #include "storage/fxmlwriter.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <cstdio>
 #include <cstring>
@@ -686,6 +689,41 @@ void projectSeeds()
     save("projectdocument", "two-tracks", bytesOf(*stream));
 }
 
+// Tracks in their binary form: a MIDI track with a part, a port connection and automation of one
+// parameter; a tempo track; a folder track.
+void trackBinarySeeds()
+{
+    const auto archived = [](const CmObject& track) {
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive writer(*stream, true);
+        writer.writeObject(&track);
+        return bytesOf(*stream);
+    };
+    auto midi = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Lead")));
+    midi->setHeight(70);
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = FString("Synth");
+    connection.portName = FString("Port B");
+    midi->getTrack()->setConnection(connection);
+    auto* part = new MMidiPartEvent(1.0, 4.0);
+    midi->getListNode()->addEvent(part);
+    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
+    auto automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    midi->setAutomationNode(automation.get());
+    auto points = IPtr<MListNode>::adopt(new MListNode);
+    auto implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+    curve->setParameter(7);
+    automation->addEvent(curve);
+    points->addEvent(new MNoteEvent(2.0, 1.0, 1));
+    save("trackbinary", "midi-with-automation", archived(*static_cast<MTrackEvent*>(midi.get())));
+    auto tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
+    save("trackbinary", "tempo", archived(*static_cast<MTrackEvent*>(tempo.get())));
+    auto folder = IPtr<MFolderTrack>::adopt(new MFolderTrack(nullptr, ConstString("Strings")));
+    save("trackbinary", "folder", archived(*static_cast<MTrackEvent*>(folder.get())));
+}
+
 // A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,
 // a hidden group and a link-only entry.
 void tipFileSeeds()
@@ -802,6 +840,7 @@ int main(int argc, char** argv)
     binaryFormSeeds();
     audioMemoryStreamSeeds();
     projectSeeds();
+    trackBinarySeeds();
     tipFileSeeds();
     mixerSettingsSeeds();
     httpSeeds();

@@ -6,6 +6,7 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "gui/app/tests/plugcomponenttesting.h"
 #include "gui/app/upluginvalue.h"
 #include "gui/controls/ucontrol.h"
@@ -13,6 +14,8 @@
 #include "gui/os/win/uplugviewobsolete.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "storage/ffilesystem.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/view/ubaseview.h"
 
@@ -54,14 +57,28 @@ public:
         told.push_back(message->getId().text8());
         return 2;
     }
-    UView* createView(FTagNode* element, UIDescription*) override
+    UView* createView(FTagNode* element, UIDescription* description) override
     {
+        if (description && description->getFileSystem() && !fileSystemSeen) {
+            fileSystemSeen = true;
+            FFileSystem* files = description->getFileSystem();
+            fileSystemClass = files->className();
+            FPath path(ConstString("knob.png"), kFile);
+            if (FStream* stream = files->openStream(&path, kStreamRead, nullptr)) {
+                char bytes[8] = {};
+                resourceBytes.assign(bytes, size_t(stream->readRaw(bytes, sizeof bytes)));
+                files->closeStream(stream);
+            }
+        }
         if (element->getName().compare(ConstString("plain")) != 0)
             return nullptr;
         return new UView(URect(0, 0, 1, 1), ConstString("delegate's"));
     }
 
     std::vector<std::string> told;
+    bool fileSystemSeen = false;
+    std::string fileSystemClass;
+    std::string resourceBytes;
 
 protected:
     ~Delegate() override { value_->release(); }
@@ -251,6 +268,7 @@ TEST_F(PluginControllerTest, SubControllersAreMadeOnceWithTheContext)
 TEST_F(PluginControllerTest, StateAndPresetsGoThroughThePersistentInterface)
 {
     IPtr<Component> plug = component(plugtest::kPersistent);
+    const uint32_t alone = plug->count();
     IPtr<UPluginController> controller = controllerOf(plug);
     IPtr<FAttributes> state = IPtr<FAttributes>::adopt(controller->getState());
     ASSERT_TRUE(state);
@@ -267,6 +285,8 @@ TEST_F(PluginControllerTest, StateAndPresetsGoThroughThePersistentInterface)
     ASSERT_NE(presets, nullptr);
     EXPECT_EQ(controller->getSubController("Preset"), presets);
     EXPECT_TRUE(toCmObject(presets)->isTypeOf("UPresetController"));
+    controller.reset();
+    EXPECT_EQ(plug->count(), alone) << "the preset chooser does not keep its controller alive";
 
     IPtr<UPluginController> plain = controllerOf(component(plugtest::kController));
     EXPECT_EQ(plain->getState(), nullptr);
@@ -411,7 +431,8 @@ TEST_F(PluginViewsTest, ANativeViewIsHostedAtTheElementsRectangleElseTheDelegate
 TEST_F(PluginControllerTest, AnEditorIsBuiltFromTheComponentsSkinForItsEditorController)
 {
     ASSERT_TRUE(kGaugeRegistered);
-    IPtr<Component> plug = component(plugtest::kSkin);
+    IPtr<Component> plug = component(plugtest::kSkin | plugtest::kResources);
+    plug->resources["knob.png"] = "PNGBYTES";
     plug->skinTemplate = "Editor";
     plug->skinText = R"(<skin><templates><template name="Editor" size="0,0,90,40">
         <control class="PlugTestGauge" name="gain" size="1,2,30,10"/>
@@ -431,6 +452,8 @@ TEST_F(PluginControllerTest, AnEditorIsBuiltFromTheComponentsSkinForItsEditorCon
     auto* shared = static_cast<UControl*>(findByName(editor, "shared"));
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->getValue(), delegate->getValue("shared"));
+    EXPECT_EQ(delegate->fileSystemClass, "UPlugFileSys") << "the skin opens its files among the component's resources";
+    EXPECT_EQ(delegate->resourceBytes, "PNGBYTES");
 
     plug->skinText.clear();
     EXPECT_EQ(UPluginController::createEditorView(plug->unknown(), "Main", nullptr), nullptr);

@@ -4,6 +4,7 @@
 #include "gui/skin/skinhostservice.h"
 
 #include "base/classfactory.h"
+#include "collect/rawresourceref.h"
 #include "gui/app/tests/plugcomponenttesting.h"
 #include "gui/app/uhostapplication.h"
 #include "gui/controls/upopupwindow.h"
@@ -40,6 +41,9 @@ const char kSkin[] = R"(<skin>
   </template>
 </templates>
 </skin>)";
+
+const char kResourceSkin[] = R"(<skin><templates><template name="FromResource" size="0,0,7,8"/></templates></skin>)";
+const RawResource resourceSkin("VORN-TEST-HOST-SKIN", kResourceSkin, int32_t(sizeof kResourceSkin - 1));
 
 IPtr<SkinHostService> makeService()
 {
@@ -167,6 +171,24 @@ TEST_F(SkinHostServiceTest, AModuleSkinLeavesTheMainSchemeAndTheOptionsAsTheyWer
     ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml")));
     EXPECT_FALSE(scheme->getSkinColor("plugTestKept", kept));
     setSkinOptions(options);
+}
+
+TEST_F(SkinHostServiceTest, AModuleResourceBecomesTheSkinAndAMissingOneIsReported)
+{
+    EXPECT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-HOST-SKIN"), kResultOk);
+    FUnknown* view = nullptr;
+    ASSERT_EQ(service_->createView("FromResource", component_->unknown(), &view), kResultOk);
+    auto built = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(view)));
+    EXPECT_EQ(built->getFrameRect(), Rect(0, 0, 7, 8));
+    EXPECT_EQ(service_->createView("Editor", component_->unknown(), &view), kResultFalse)
+        << "the resource's skin replaced the merged text";
+
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-NO-SUCH-SKIN"), kResultFalse);
+    EXPECT_FALSE(display().hasPendingEvents()) << "the validation alert ran and took the key";
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(service_->loadSkinPack(nullptr, u"VORN-TEST-NO-SUCH-PACK"), kResultFalse);
+    EXPECT_FALSE(display().hasPendingEvents());
 }
 
 TEST_F(SkinHostServiceTest, ColoursAreFoundByNameWithTheirGroup)

@@ -23,6 +23,7 @@
 #include "gui/view/ubaseview.h"
 #include "storage/fpresetpool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <new>
@@ -192,6 +193,10 @@ UPluginController::UPluginController(const UPluginController& other)
         entry.controller->addRef();
         subControllers_.push_back({entry.name, entry.controller});
     }
+    for (UValue* value : other.componentValues_) {
+        value->addRef();
+        componentValues_.push_back(value);
+    }
     for (UPluginValue* value : other.values_) {
         if (CmObject* copy = value->clone())
             values_.push_back(static_cast<UPluginValue*>(copy));
@@ -217,6 +222,8 @@ UPluginController::~UPluginController()
     if (delegate_)
         delegate_->release();
     for (UPluginValue* value : values_)
+        value->release();
+    for (UValue* value : componentValues_)
         value->release();
 }
 
@@ -250,8 +257,12 @@ UValue* UPluginController::getValue(const char* name)
     IPtr<FUnknown> parameter = IPtr<FUnknown>::adopt(found);
     CmObject* object = toCmObject(parameter);
     if (object && object->isTypeOf("UValue")) {
-        // The component keeps its own value alive; the skin binds to it directly.
-        return static_cast<UValue*>(object);
+        auto* own = static_cast<UValue*>(object);
+        if (std::find(componentValues_.begin(), componentValues_.end(), own) == componentValues_.end()) {
+            own->addRef();
+            componentValues_.push_back(own);
+        }
+        return own;
     }
     IPtr<IValue> asValue = vorn::queryInterface<IValue>(parameter);
     if (!asValue)

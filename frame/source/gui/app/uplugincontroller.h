@@ -37,8 +37,8 @@ public:
     FUnknown* getContext() const { return context_; }
 
     // The delegate's value; else the kept wrapper of the name; else the component's parameter:
-    // a framework value as it is, any other parameter in a new kept UPluginValue. Null when the
-    // component has no such parameter. Not retained for the caller.
+    // a framework value as it is (held by the controller too), any other parameter in a new kept
+    // UPluginValue. Null when the component has no such parameter. Not retained for the caller.
     UValue* getValue(const char* name) override;
     // IPlugController2's answer, else IPlugViewFactory's; false without either.
     bool testCondition(const char* name) override;
@@ -84,6 +84,9 @@ private:
     FUnknown* component_ = nullptr;
     FUnknown* context_ = nullptr;
     std::vector<UPluginValue*> values_;
+    // Framework values the component handed out, each held once, so that a value whose only
+    // reference the component gave away stays alive while the controller lives.
+    std::vector<UValue*> componentValues_;
     FController* preset_ = nullptr;
     // What the preset chooser stores and restores through; forwards to this controller.
     CmObject* presetTarget_ = nullptr;

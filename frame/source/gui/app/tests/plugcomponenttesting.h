@@ -250,6 +250,11 @@ public:
     tresult getParameter(const char* name, FUnknown** parameter) override
     {
         asked.push_back(std::string("parameter ") + name);
+        if (handOverValues.count(name)) {
+            // A new framework value each time, whose only reference goes to the caller.
+            *parameter = static_cast<CmObject*>(new UIntValue(0, handOverValues[name]));
+            return kResultOk;
+        }
         auto it = parameters.find(name);
         if (it == parameters.end()) {
             *parameter = nullptr;
@@ -383,6 +388,7 @@ public:
     }
 
     std::map<std::string, FUnknown*> parameters;
+    std::map<std::string, int32_t> handOverValues;
     std::set<std::string> conditions;
     std::map<std::string, Component*> subComponents;
     std::vector<std::string> asked;

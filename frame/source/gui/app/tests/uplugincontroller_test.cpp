@@ -210,6 +210,21 @@ TEST_F(PluginControllerTest, AFrameworkValueIsBoundDirectlyAndTheDelegateIsAsked
     EXPECT_EQ(shared, delegate->getValue("shared"));
 }
 
+TEST_F(PluginControllerTest, AFrameworkValueWhoseReferenceTheComponentGaveAwayStaysAlive)
+{
+    IPtr<Component> plug = component(plugtest::kController);
+    plug->handOverValues["fresh"] = 9;
+    IPtr<UPluginController> controller = controllerOf(plug);
+    UValue* value = controller->getValue("fresh");
+    ASSERT_NE(value, nullptr);
+    EXPECT_FALSE(value->isTypeOf("UPluginValue"));
+    EXPECT_EQ(value->getMax(), 9);
+    EXPECT_EQ(value->getRefCount(), 1) << "held once, by the controller";
+    IPtr<UPluginController> copy = IPtr<UPluginController>::adopt(static_cast<UPluginController*>(controller->clone()));
+    controller.reset();
+    EXPECT_EQ(value->getMax(), 9) << "the copy holds it too";
+}
+
 TEST_F(PluginControllerTest, AValueOutlivesItsControllerWhileAControlHoldsIt)
 {
     IPtr<Component> plug = component(plugtest::kController);

@@ -126,6 +126,8 @@ public:
     // The keys the dialog takes (see the class comment); true when handled.
     bool handleKey(const UKeyCode& key);
 
+    // The file selector's mode the dialog runs in (UFileSelector::Mode).
+    int32_t getMode() const { return mode_; }
     // The first row shown.
     int32_t getFirstRow() const { return first_; }
     void scrollRows(int32_t delta);

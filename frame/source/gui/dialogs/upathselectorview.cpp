@@ -1,82 +1,208 @@
-// The path selector view.
+// The path selector view: its layout from the scheme's metrics, the text and the path, browsing.
 #include "gui/dialogs/upathselectorview.h"
 
 #include "gui/controls/utextbutton.h"
-#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
 #include "gui/dialogs/ufileselector.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
+#include "gui/view/ulabel.h"
+#include "storage/fnfilesystem.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vorn {
 
-UPathSelectorView::UPathSelectorView(const URect& frame, int32_t style, const FPath* path, const ConstString& title,
-                                     const ConstString& buttonText, UValue* value)
-    : UView(frame, title), path_(kFolder), style_(style), value_(value)
+namespace {
+
+String textOf(UValue& value)
 {
-    if (path)
-        path_.assign(*path);
-    if (value_)
+    String text;
+    value.toString(text);
+    return text;
+}
+
+} // namespace
+
+UPathSelectorView::UPathSelectorView(const URect& frame, int32_t style, FNPath* path, const ConstString& label,
+                                     const ConstString& buttonTitle, UValue* value)
+    : UView(frame, label), style_(style), value_(value)
+{
+    IPtr<FNPath> start;
+    if (value_) {
         value_->addRef();
+        start = IPtr<FNPath>::adopt(new FNPath(textOf(*value_), kindOfMode()));
+    } else {
+        value_ = new UStringValue(u"");
+        start = path ? IPtr<FNPath>(path) : IPtr<FNPath>::adopt(new FNPath(kindOfMode()));
+    }
+    path_ = start.detach();
+    updateText();
+    value_->addDependent(this);
+
     UScheme& scheme = *UDelegatingScheme::getDialogScheme();
-    const int32_t line = std::max(getHeight() / 2, 1);
-    const int32_t buttonWidth = scheme.getMetric(UScheme::kButtonWidth);
-    IPtr<UValue> titleText = IPtr<UValue>::adopt(new UStringValue(String(title).text16()));
-    auto* label = new UTextDisplay(URect(0, 0, getWidth(), line), UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
-                                   titleText.get(), ConstString(), -1);
-    label->setAttachment(uint16_t(kAttachLeft | kAttachTop | kAttachRight));
-    addView(label);
-    const int32_t fieldRight = std::max(getWidth() - buttonWidth - 4, 0);
-    IPtr<UValue> pathText = IPtr<UValue>::adopt(new UStringValue(u""));
-    field_ = new UTextDisplay(URect(0, line, fieldRight, 2 * line), UTextDisplay::kBorder | UTextDisplay::kNoTitle,
-                              pathText.get(), ConstString(), -1);
-    field_->setAttachment(uint16_t(kAttachLeft | kAttachTop | kAttachRight));
-    addView(field_);
-    browseValue_ = new UValue;
-    browseValue_->setController(this, 0, false);
-    auto* button = new UTextButton(URect(fieldRight + 4, line, getWidth(), 2 * line), browseValue_, buttonText, 0);
-    button->setAttachment(uint16_t(kAttachTop | kAttachRight));
-    addView(button);
-    refresh();
+    const int32_t fieldHeight = scheme.getMetric(UScheme::kDataFieldHeight);
+    const int32_t buttonHeight = scheme.getMetric(UScheme::kButtonHeight);
+    const int32_t margin = scheme.getMetric(UScheme::kMargin);
+    const int32_t width = std::max(getWidth(), 2 * scheme.getMetric(UScheme::kButtonWidth));
+
+    Point fieldOrigin(0, 0);
+    const bool hasLabel = !label.isEmpty();
+    if (hasLabel) {
+        auto* text = new ULabel(URect(0, 0, 0, 0), label, kVisible, ULabel::kAutoBoth);
+        URect place = text->getFrameRect();
+        place.moveTo(Point(place.left, place.top + (place.top + fieldHeight - place.bottom) / 2));
+        text->setFrame(place, false);
+        text->setAttachment(uint16_t(kAttachLeft));
+        addView(text);
+        if (style_ & kLabelAbove)
+            fieldOrigin = Point(0, margin / 2 + place.bottom);
+        else
+            fieldOrigin = Point(margin + place.right, 0);
+    }
+
+    int32_t fieldRight = width;
+    if (!buttonTitle.isEmpty()) {
+        browseValue_ = new UValue;
+        browseValue_->setController(this, kBrowseTag, false);
+        button_ = new UTextButton(URect(0, 0, 0, 0), browseValue_, buttonTitle, 0);
+        const int32_t buttonWidth = button_->getWidth();
+        button_->setFrame(URect(width - buttonWidth, fieldOrigin.y, width, fieldOrigin.y + buttonHeight), false);
+        button_->setAttachment(uint16_t(kAttachRight));
+        button_->setEnabled(value_->isEnabled());
+        addView(button_);
+        fieldRight = width - buttonWidth - margin;
+    }
+
+    URect fieldRect(fieldOrigin.x, fieldOrigin.y, fieldRight, fieldOrigin.y + fieldHeight);
+    if (button_ && fieldHeight < buttonHeight)
+        fieldRect.moveTo(Point(fieldRect.left, fieldRect.top + (buttonHeight - fieldHeight) / 2));
+    const uint32_t fieldStyle = (style_ & kHideInactive) ? 0x89 : 0x81;
+    field_ = new UTextEdit(fieldRect, fieldStyle, value_, ConstString(), -1);
+    field_->setFrame(fieldRect, false);
+    field_->setAttachment(uint16_t(kAttachLeft | kAttachRight));
+    insertView(hasLabel ? 1 : 0, field_);
+}
+
+UPathSelectorView::UPathSelectorView(const UPathSelectorView& other)
+    : UView(other), style_(other.style_), path_(other.path_), value_(other.value_)
+{
+    path_->addRef();
+    value_->addRef();
+    value_->addDependent(this);
+    for (int32_t i = 0; i < other.fileTypes_.count(); ++i)
+        fileTypes_.add(other.fileTypes_.at(i));
 }
 
 UPathSelectorView::~UPathSelectorView()
 {
-    browseValue_->setController(nullptr, 0, false);
-    browseValue_->release();
-    if (value_)
-        value_->release();
+    FObject::removeDependent(static_cast<CmObject*>(value_), this);
+    if (browseValue_) {
+        browseValue_->setController(nullptr, 0, false);
+        browseValue_->release();
+    }
+    value_->release();
+    path_->release();
 }
 
-void UPathSelectorView::refresh()
+void UPathSelectorView::setPath(FNPath* path)
+{
+    if (path && path != path_) {
+        path->addRef();
+        path_->release();
+        path_ = path;
+    }
+    updateText();
+}
+
+bool UPathSelectorView::hasPath() const
 {
     String text;
-    path_.getFullPath(text);
-    field_->getValue()->fromString(text.text16());
-    field_->invalidate();
+    path_->getFullPath(text);
+    return !text.isEmpty();
+}
+
+void UPathSelectorView::addFileType(FFileType* type)
+{
+    if (type)
+        fileTypes_.add(type);
+}
+
+bool UPathSelectorView::setEnabled(bool enable)
+{
+    value_->enable(enable);
+    if (button_)
+        button_->setEnabled(enable);
+    return true;
+}
+
+bool UPathSelectorView::isEnabled() const { return value_->isEnabled(); }
+
+bool UPathSelectorView::isValidPath(FNPath& path) const
+{
+    if (!(style_ & kMustExist))
+        return true;
+    FNFileSystem& files = FNFileSystem::instance();
+    return isFolderMode() ? files.folderExists(&path) : files.exists(&path);
+}
+
+FNPath UPathSelectorView::textPath() const { return FNPath(textOf(*value_), kindOfMode()); }
+
+void UPathSelectorView::updateText()
+{
+    String text;
+    path_->getFullPath(text);
+    value_->fromString(text.text16());
+    changed(kMsgChanged);
+}
+
+void UPathSelectorView::applyText()
+{
+    FNPath typed = textPath();
+    if (isValidPath(typed)) {
+        path_->assign(typed);
+        return;
+    }
+    String text;
+    path_->getFullPath(text);
+    value_->fromString(text.text16());
 }
 
 bool UPathSelectorView::browse()
 {
-    IPtr<UFileSelector> selector =
-        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kSelectFolder, getName(), &path_));
+    int32_t mode = UFileSelector::kSelectFolder;
+    if (!isFolderMode())
+        mode = (style_ & kMustExist) ? UFileSelector::kOpenFile : UFileSelector::kSaveFile;
+    IPtr<UFileSelector> selector = IPtr<UFileSelector>::adopt(
+        new (std::nothrow) UFileSelector(mode, ConstString(u""), fileTypes_, 0, path_));
+    if (!selector)
+        return false;
+    if (style_ & kSelectorFlag)
+        selector->setFlags(UFileSelector::kPathFieldFlag);
     selector->setOwnerWindow(getWindow());
     if (selector->run() <= 0 || !selector->getResult(0))
         return false;
-    path_.assign(*selector->getResult(0));
-    refresh();
-    if (value_)
-        value_->edited();
+    path_->assign(*selector->getResult(0));
+    updateText();
     return true;
 }
 
 void UPathSelectorView::onChanged(CmObject* changedObject, int32_t message)
 {
-    if (changedObject == browseValue_ && message == kMsgChanged && browseValue_->getInt() > 0) {
+    IPtr<UPathSelectorView> self(this);
+    if (changedObject == value_ && message == kMsgChanged) {
+        if (button_)
+            button_->setEnabled(value_->isEnabled());
+        applyText();
+        changed(kMsgChanged);
+        return;
+    }
+    if (changedObject == browseValue_ && browseValue_->getInt() != 0) {
         browseValue_->setInt(browseValue_->getMin());
+        applyText();
         browse();
         return;
     }

@@ -48,9 +48,10 @@ UView* GPathPreference::createEditor(const URect& rect)
 {
     UScheme& scheme = *UDelegatingScheme::getDialogScheme();
     const URect frame(rect.left, rect.top, rect.right, rect.top + 2 * scheme.getMetric(UScheme::kButtonHeight));
-    auto* editor = new UPathSelectorView(frame, kSelectorStyle, path_, getTitle(),
+    // The editor works on a copy: the preference takes it only when the edit is applied.
+    IPtr<FNPath> edited = path_ ? IPtr<FNPath>::adopt(new FNPath(*path_)) : IPtr<FNPath>();
+    auto* editor = new UPathSelectorView(frame, kSelectorStyle, edited, getTitle(),
                                          String(UTranslator::translateText(u"Browse...")), nullptr);
-    editor->refresh();
     editor_ = editor;
     return editor;
 }
@@ -58,7 +59,7 @@ UView* GPathPreference::createEditor(const URect& rect)
 void GPathPreference::applyEdit()
 {
     if (editor_ && path_)
-        path_->assign(editor_->getPath());
+        path_->assign(*editor_->getPath());
 }
 
 void GPathPreference::resetToDefault()
@@ -67,8 +68,8 @@ void GPathPreference::resetToDefault()
         return;
     path_->assign(*defaultPath_);
     if (editor_) {
-        editor_->getPath().assign(*defaultPath_);
-        editor_->refresh();
+        editor_->getPath()->assign(*defaultPath_);
+        editor_->updateText();
     }
 }
 
@@ -100,15 +101,15 @@ void GPathPreference::loadFromDefaults()
 bool GPathPreference::store(FAttributes& attributes) const
 {
     if (editor_)
-        return editor_->getPath().store(attributes);
+        return editor_->getPath()->store(attributes);
     return path_ && path_->store(attributes);
 }
 
 bool GPathPreference::restore(const FAttributes& attributes)
 {
     if (editor_) {
-        const bool restored = editor_->getPath().restore(attributes);
-        editor_->refresh();
+        const bool restored = editor_->getPath()->restore(attributes);
+        editor_->updateText();
         return restored;
     }
     return path_ && path_->restore(attributes);

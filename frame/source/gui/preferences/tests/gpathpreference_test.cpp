@@ -48,17 +48,17 @@ TEST_F(PathPreference, TheEditorEditsACopyThatApplyGivesToTheLivePath)
     ASSERT_TRUE(view);
     ASSERT_EQ(preference->getEditor(), view.get());
     EXPECT_EQ(std::u16string(view->getName().text16()), u"Project Folder");
-    EXPECT_EQ(full(preference->getEditor()->getPath()), start);
+    EXPECT_EQ(full(*preference->getEditor()->getPath()), start);
 
     IPtr<FNPath> other = folder(u"/tmp/Other");
-    preference->getEditor()->getPath().assign(*other);
+    preference->getEditor()->getPath()->assign(*other);
     EXPECT_EQ(full(*live), start) << "not before Apply";
     preference->applyEdit();
     EXPECT_EQ(full(*live), full(*other));
 
     preference->resetToDefault();
     EXPECT_EQ(full(*live), start) << "Defaults reset the live path at once";
-    EXPECT_EQ(full(preference->getEditor()->getPath()), start);
+    EXPECT_EQ(full(*preference->getEditor()->getPath()), start);
     preference->endEdit();
     EXPECT_EQ(preference->getEditor(), nullptr);
     preference->applyEdit();
@@ -102,7 +102,7 @@ TEST_F(PathPreference, ConfigurationsGoThroughTheEditorWhileEditing)
     IPtr<UView> view = IPtr<UView>::adopt(preference->createEditor(URect(0, 0, 300, 20)));
     live->assign(*other);
     ASSERT_TRUE(preference->restore(*set));
-    EXPECT_EQ(full(preference->getEditor()->getPath()), start);
+    EXPECT_EQ(full(*preference->getEditor()->getPath()), start);
     EXPECT_EQ(full(*live), full(*other)) << "the editor took it";
     preference->endEdit();
 }

@@ -160,6 +160,9 @@ public:
     bool queueStartRecording();
     // False under the record lock.
     bool queueStopRecording();
+    // Cancels the record start a count-in queued: the queued stop of recording undoes it once the
+    // start has run and is harmless before. False under the record lock.
+    bool cancelRecordStart() { return queueStopRecording(); }
     bool isRecording() const { return recording_.load(); }
     // "PreRecording" announces a recording, so that a stop of it is carried out although it has
     // not started. Answers 0.

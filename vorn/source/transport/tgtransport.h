@@ -118,6 +118,9 @@ public:
     // Polls every 5 ms, at most 5 s, until the queue is empty.
     void waitForCommands();
     bool hasPendingCommands();
+    // For a real-time thread: never waits; true also when the queue is busy and cannot be looked
+    // at now.
+    bool mayHavePendingCommands();
     // The engine time at which the transport stops by itself (negative: never); ignored while
     // offline.
     void setAutoStop(double engineTime, bool locateAfter);

@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+class CmLinkedList;
 class CmObject;
 class FDefaults;
 class TransportDevice;
@@ -95,7 +96,12 @@ public:
     // "transport" gives the transport device's values, any other name the dialog; "project"
     // gives none (there is no project set-up controller).
     IController* getSubController(const char* name) override;
-    // "modal apply" (OK) sets the applied flag and applies. Then the container's handling.
+    // "SendMtcParams" and "SendMclParams" give a selector of the system's MIDI outputs over the
+    // ports the "MTC Generator" or "MIDI Clock Generator" sends to; other elements none.
+    UView* createView(FTagNode* element, UIDescription* description) override;
+    // "modal apply" (OK) sets the applied flag and applies; "EditCell" of a port selector stores
+    // its list as the generator's ports and lets the generator connect them. Then the
+    // container's handling.
     int64_t notify(FMessage* message) override;
     // The reactions by tag; the transport device's switch 4034 shows in "syncDialogSyncActive".
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -138,6 +144,10 @@ private:
     void chooseSlave(int32_t tag);
     void storeSwitch(int32_t tag, const char* key);
     void reconfigureGenerators();
+    // The list of a selector: the ports connected to the generator's first output now.
+    CmLinkedList* portList(CmLinkedList*& list, const char* generator);
+    // Stores the list under the key and lets the generator of that name read it again.
+    void storePorts(CmLinkedList* list, const char* key, const char* generator);
     // Runs the change with synchronisation off, switching it on again when it was on.
     template <class Change>
     void withSyncOff(Change change);
@@ -147,6 +157,9 @@ private:
     int32_t machine_ = kMachineFirst;
     int32_t slave_ = kSlaveFirst;
     Snapshot snapshot_;
+    // The selectors' chosen ports (counted), made with the selectors.
+    CmLinkedList* mtcPorts_ = nullptr;
+    CmLinkedList* mclPorts_ = nullptr;
     bool applied_ = false;
     bool building_ = true;
 };

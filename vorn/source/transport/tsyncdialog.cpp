@@ -266,6 +266,8 @@ TSyncDialog::~TSyncDialog()
                              static_cast<CmObject*>(mclPorts_)})
         if (object)
             object->release();
+    for (UView* page : pages_)
+        page->release();
 }
 
 CmLinkedList* TSyncDialog::portList(CmLinkedList*& list, const char* generator)
@@ -283,12 +285,37 @@ CmLinkedList* TSyncDialog::portList(CmLinkedList*& list, const char* generator)
     return list;
 }
 
+UView* TSyncDialog::createDevicePage(const char* deviceName, int32_t kind, const URect& frame)
+{
+    PStudio* studio = PStudio::instance();
+    PDevice* device = studio && deviceName ? studio->findDeviceByName(deviceName) : nullptr;
+    if (!device)
+        return nullptr;
+    UView* page = device->createSetupView(kind);
+    if (!page)
+        page = device->createSetupView(100);
+    if (!page)
+        return nullptr;
+    page->setFrame(frame, false);
+    page->addRef();
+    pages_.push_back(page);
+    return page;
+}
+
 UView* TSyncDialog::createView(FTagNode* element, UIDescription*)
 {
     if (!element || !element->isKind(kTagView))
         return nullptr;
     auto* node = static_cast<FViewNode*>(element);
     const String name(node->getName());
+    const struct
+    {
+        const char* name;
+        int32_t kind;
+    } pages[] = {{"SyncParams", 101}, {"MachParams", 102}, {"SlaveParams", 103}};
+    for (const auto& page : pages)
+        if (name.compare(ConstString(page.name)) == 0)
+            return createDevicePage(String(node->getData()).text8(), page.kind, URect(node->getRect()));
     const bool mtc = name.compare(ConstString("SendMtcParams")) == 0;
     if (!mtc && name.compare(ConstString("SendMclParams")) != 0)
         return nullptr;
@@ -568,6 +595,10 @@ void TSyncDialog::applySettings()
     FDefaults* stored = section();
     if (!stored)
         return;
+    for (UView* page : pages_) {
+        FMessage message("Apply");
+        page->notify(&message);
+    }
     stored->setInt("DropOutFrames", getInt(kDropOutFramesTag));
     stored->setInt("LockFrames", getInt(kLockFramesTag) / 2);
     stored->setInt("InhibitMilliseconds", getInt(kInhibitTag));

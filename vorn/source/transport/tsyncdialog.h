@@ -7,6 +7,7 @@
 #include "gui/values/uvaluecontainer.h"
 
 #include "base/fstring.h"
+#include "gui/graphics/urect.h"
 
 #include <cstdint>
 #include <string>
@@ -96,8 +97,10 @@ public:
     // "transport" gives the transport device's values, any other name the dialog; "project"
     // gives none (there is no project set-up controller).
     IController* getSubController(const char* name) override;
-    // "SendMtcParams" and "SendMclParams" give a selector of the system's MIDI outputs over the
-    // ports the "MTC Generator" or "MIDI Clock Generator" sends to; other elements none.
+    // "SyncParams", "MachParams" and "SlaveParams" give the set-up page (kind 101, 102, 103, else
+    // 100) of the device the element's data names, at the element's rectangle; "SendMtcParams"
+    // and "SendMclParams" a selector of the system's MIDI outputs over the ports the
+    // "MTC Generator" or "MIDI Clock Generator" sends to; other elements none.
     UView* createView(FTagNode* element, UIDescription* description) override;
     // "modal apply" (OK) sets the applied flag and applies; "EditCell" of a port selector stores
     // its list as the generator's ports and lets the generator connect them. Then the
@@ -106,8 +109,9 @@ public:
     // The reactions by tag; the transport device's switch 4034 shows in "syncDialogSyncActive".
     void onChanged(CmObject* changedObject, int32_t message) override;
 
-    // Stores the tolerances, the timecode flags and the machine options, then the transport
-    // device reads its devices again. Nothing without the "Transport" section.
+    // Sends "Apply" to the device pages, stores the tolerances, the timecode flags and the
+    // machine options, then the transport device reads its devices again. Nothing without the
+    // "Transport" section.
     void applySettings();
     // Puts back what the snapshot holds (the stored keys, the device fields, the switches and
     // the port lists) and lets the generators read their ports again.
@@ -148,6 +152,7 @@ private:
     CmLinkedList* portList(CmLinkedList*& list, const char* generator);
     // Stores the list under the key and lets the generator of that name read it again.
     void storePorts(CmLinkedList* list, const char* key, const char* generator);
+    UView* createDevicePage(const char* deviceName, int32_t kind, const URect& frame);
     // Runs the change with synchronisation off, switching it on again when it was on.
     template <class Change>
     void withSyncOff(Change change);
@@ -160,6 +165,8 @@ private:
     // The selectors' chosen ports (counted), made with the selectors.
     CmLinkedList* mtcPorts_ = nullptr;
     CmLinkedList* mclPorts_ = nullptr;
+    // The device pages made for the template (counted).
+    std::vector<UView*> pages_;
     bool applied_ = false;
     bool building_ = true;
 };

@@ -6,6 +6,8 @@
 
 #include "collect/fmessage.h"
 #include "devices/pmididevice.h"
+#include "devices/pmidisetupview.h"
+#include "devices/pportvalue.h"
 #include "devices/pportlist.h"
 #include "devices/pstudio.h"
 #include "gui/skin/fviewnode.h"
@@ -25,6 +27,7 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/tmclgenerator.h"
 #include "transport/tmtcgenerator.h"
+#include "transport/tmtcreader.h"
 #include "transport/transportdevice.h"
 #include "transport/ttimevalue.h"
 
@@ -309,6 +312,55 @@ TEST_F(SyncSetup, ThePortSelectorsChooseWhereTheGeneratorsSendAndCancelPutsThemB
     EXPECT_EQ(sent(mtc), std::vector<PPort*>{ins[0]});
     EXPECT_TRUE(sent(mcl).empty());
     EXPECT_EQ(storedPorts("MTCSendPorts"), std::vector<PPort*>{ins[0]});
+    studio->releaseDevices();
+}
+
+TEST_F(SyncSetup, DevicePagesComeFromTheNamedDevicesAndApplyReachesThem)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> system = IPtr<PMidiDevice>::adopt(new PMidiDevice("Page System"));
+    auto* keyboard = new PMidiOutput(system.get(), "Page Keyboard");
+    ASSERT_TRUE(system->addOutput(keyboard, true));
+    auto* reader = new TMtcReader(transport.get());
+    ASSERT_TRUE(studio->addDevice(reader, 0));
+    ASSERT_TRUE(studio->addDevice(new TMTCGenerator(transport.get()), 0));
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
+    startDevice();
+    {
+        auto dialog = open();
+        const auto page = [&](const char* name, const char* device) {
+            FViewNode node;
+            node.setName(ConstString(name));
+            node.setData(ConstString(device));
+            node.setRect(Rect(5, 6, 305, 56));
+            return dialog->createView(&node, nullptr);
+        };
+        UView* sync = page("SyncParams", "MTC Reader");
+        ASSERT_NE(sync, nullptr);
+        EXPECT_TRUE(sync->isTypeOf("PMidiCustomSetupView", true));
+        EXPECT_EQ(sync->getFrameRect(), URect(5, 6, 305, 56));
+        // Without a page of the asked kind the device's own set-up page stands in.
+        UView* machine = page("MachParams", "MTC Generator");
+        ASSERT_NE(machine, nullptr);
+        EXPECT_TRUE(machine->isTypeOf("PMidiSetupView", true));
+        EXPECT_FALSE(machine->isTypeOf("PMidiCustomSetupView", true));
+        EXPECT_EQ(page("SlaveParams", "No Such Device"), nullptr);
+
+        PPortValue* input = static_cast<PMidiSetupView*>(sync)->getInputValue();
+        ASSERT_NE(input, nullptr);
+        input->selectPort(keyboard);
+        const int32_t entry = input->getInt();
+        input->setInt(0);
+        input->editInt(entry);
+        EXPECT_FALSE(reader->getInput(0)->isConnectedTo(keyboard));
+        dialog->applySettings();
+        EXPECT_TRUE(reader->getInput(0)->isConnectedTo(keyboard));
+        const char* port = PStudio::getDeviceSettings("MTC Reader", false)->getString8("InputPort");
+        EXPECT_EQ(std::string(port ? port : ""), "Page Keyboard");
+        sync->release();
+        machine->release();
+    }
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
     studio->releaseDevices();
 }
 

@@ -5,6 +5,8 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/fmessage.h"
 #include "devices/pmididevice.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/matrix/umatrixclient.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "midi/pmidiport.h"
 
@@ -119,6 +121,57 @@ TEST_F(PortSelector, ClicksOutsideTheRowsOrColumnsChangeNothing)
     EXPECT_FALSE(def->editCell(cell, 0, 0, true));
     EXPECT_EQ(chosen->total(), 0);
     EXPECT_TRUE(listener->lists.empty());
+}
+
+// The selector in an open headless window, clicked and drawn as the user sees it.
+struct PortSelectorWindow : controltest::ControlTest
+{
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Window Synth"));
+    IPtr<CmLinkedList> chosen = IPtr<CmLinkedList>::adopt(new CmLinkedList());
+    PMidiInput* port = nullptr;
+
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        chosen->setOwnership(CmContainer::kAddsReference);
+        port = new PMidiInput(synth.get(), "Window Port", nullptr);
+        port->setSubType("system");
+        ASSERT_TRUE(synth->addInput(port, true));
+    }
+    uint32_t pixelAt(const UView* view, const UPoint& local)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(local);
+        view->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    }
+};
+
+TEST_F(PortSelectorWindow, ClickingTheRowChecksItsBoxAndClickingAgainClearsIt)
+{
+    PPortQuery query(PPortQuery::kOutputs, "midi");
+    query.includeSubType("system");
+    auto* selector = new PMidiPortSelector(URect(10, 10, 290, 180), 0, query, chosen.get(), true, nullptr);
+    show(selector);
+    auto* def = static_cast<PMidiPortSelectionDef*>(selector->getDefinition());
+    int32_t row = -1;
+    for (int32_t i = 0; i < def->getPortCount(); i++)
+        if (def->getPort(i) == port)
+            row = i;
+    ASSERT_GE(row, 0);
+    UMatrixClient* client = selector->getMatrixClient();
+    URect cell;
+    ASSERT_TRUE(client->getCellRect(0, row, cell));
+    const UPoint middle((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    const uint32_t empty = pixelAt(client, middle);
+    press(client, middle);
+    EXPECT_TRUE(chosen->containsObject(port));
+    // A chosen box is filled.
+    EXPECT_NE(pixelAt(client, middle), empty);
+    press(client, middle);
+    EXPECT_FALSE(chosen->containsObject(port));
+    EXPECT_EQ(pixelAt(client, middle), empty);
 }
 
 } // namespace

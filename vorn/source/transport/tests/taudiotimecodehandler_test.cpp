@@ -363,6 +363,34 @@ TEST_F(AudioTimeCodeIdle, TheWatchdogStopsWhereTheOtherSideWasLastHeard)
     }
 }
 
+TEST_F(AudioTimeCodeIdle, TheHoldOffWaitsForTheTransportsQueuedCommands)
+{
+    const double rate = transport->getSampleRate();
+    int64_t position = 0;
+    bool running = true;
+    ASSERT_TRUE(handler->process(position, running, rate, kBlock, 0));
+    ASSERT_EQ(handler->getSyncState(), Handler::kHoldingOff);
+    idle();
+    // A locate waits in the transport's queue: the hold-off stands still meanwhile.
+    transport->locate(seconds(3.0));
+    ASSERT_TRUE(transport->hasPendingCommands());
+    const int32_t blocks = int32_t(rate * 0.75) / kBlock + 2;
+    for (int32_t block = 1; block <= blocks; block++) {
+        position = int64_t(block) * kBlock;
+        running = true;
+        handler->process(position, running, rate, kBlock, block * kBlock);
+    }
+    EXPECT_EQ(handler->getSyncState(), Handler::kHoldingOff);
+    tick();
+    ASSERT_FALSE(transport->hasPendingCommands());
+    for (int32_t block = blocks + 1; block <= 2 * blocks; block++) {
+        position = int64_t(block) * kBlock;
+        running = true;
+        handler->process(position, running, rate, kBlock, block * kBlock);
+    }
+    EXPECT_EQ(handler->getSyncState(), Handler::kFree);
+}
+
 TEST_F(AudioTimeCodeIdle, SwitchingOffWhileThisSideRunsStopsTheTransport)
 {
     runFrom(0.0, now + 0.3);

@@ -2,13 +2,13 @@
 // ports connect to, and PMidiCustomSetupView, the same panel with captions the device gives.
 #pragma once
 
+#include "devices/pmididevice.h"
 #include "gui/view/uview.h"
 
 #include <vector>
 
 namespace vorn {
 
-class PMidiDevice;
 class PPort;
 class PPortValue;
 class UOptionMenu;
@@ -58,7 +58,7 @@ private:
     PPortValue* makeValue(PPort* own, int16_t direction, const char* deviceKey, const char* portKey);
     void store(PPortValue* value, const char* deviceKey, const char* portKey) const;
 
-    PMidiDevice* device_;
+    IPtr<PMidiDevice> device_;
     PPortValue* inputValue_ = nullptr;
     PPortValue* outputValue_ = nullptr;
     UOptionMenu* inputMenu_ = nullptr;

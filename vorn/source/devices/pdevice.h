@@ -12,6 +12,7 @@
 namespace vorn {
 
 class PPort;
+class UView;
 
 // GUI thread. The device owns its ports (one reference each) and unregisters and disconnects
 // them before it releases them.
@@ -71,6 +72,9 @@ public:
     virtual void disconnectAll();
     // Devices that keep settings in the preferences write them here.
     virtual void storeSettings() {}
+    // A new panel of the kind (0 the device's window, 100 its set-up, 101 to 103 the
+    // synchronisation set-up's pages), owned by the caller; null when the device has none.
+    virtual UView* createSetupView(int32_t kind) { return nullptr; }
     // Devices that keep their connections in the preferences write them here.
     virtual void savePortSettings() {}
     // The port's reference passes to the device; registers it when asked.

@@ -1,6 +1,7 @@
 // The MIDI devices' class records and constructors.
 #include "devices/pmididevice.h"
 
+#include "devices/pmidisetupview.h"
 #include "devices/pport.h"
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
@@ -41,6 +42,17 @@ bool PMidiDevice::deactivate()
     outputPeer_ = nullptr;
     inputPeer_ = nullptr;
     return true;
+}
+
+void PMidiDevice::reconnect()
+{
+    PMidiDevice::deactivate();
+    PMidiDevice::activate();
+}
+
+UView* PMidiDevice::createSetupView(int32_t kind)
+{
+    return kind == 100 ? new PMidiSetupView(this) : nullptr;
 }
 
 PPort* PMidiDevice::findNamedPeer(const PPort& own, const char* device, const char* port)

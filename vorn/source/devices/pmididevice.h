@@ -20,13 +20,18 @@ public:
     bool activate() override;
     // Drops the connections activate made, and only those. True.
     bool deactivate() override;
+    // Connects output 0 and input 0 again to the ports the settings name now.
+    void reconnect();
+    // Kind 100: the panel choosing the MIDI input and output (PMidiSetupView); other kinds none.
+    UView* createSetupView(int32_t kind) override;
+
+    // The registered MIDI port of that device and port name on the other side of own, or null.
+    static PPort* findNamedPeer(const PPort& own, const char* device, const char* port);
 
 protected:
     ~PMidiDevice() override = default;
 
 private:
-    // The registered MIDI port of that device and port name on the other side of own, or null.
-    static PPort* findNamedPeer(const PPort& own, const char* device, const char* port);
     PPort* connectNamed(PPort* own, const char* deviceKey, const char* portKey);
 
     PPort* outputPeer_ = nullptr;

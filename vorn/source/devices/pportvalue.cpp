@@ -21,17 +21,35 @@ PPortValue::PPortValue(PPort* shown, int16_t direction, const char* type, const 
     refresh();
 }
 
+namespace {
+
+// Calls take for every name of the "|"-separated list.
+template <class Take>
+void eachClass(const std::string& classes, Take take)
+{
+    size_t from = 0;
+    while (from < classes.size()) {
+        const size_t bar = classes.find('|', from);
+        const std::string name = classes.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (!name.empty())
+            take(name.c_str());
+        from = bar == std::string::npos ? classes.size() : bar + 1;
+    }
+}
+
+} // namespace
+
+void PPortValue::setExcludedClasses(const char* classes)
+{
+    excluded_ = classes ? classes : "";
+    refresh();
+}
+
 void PPortValue::refresh()
 {
     PPortQuery query(direction_, type_.c_str());
-    size_t from = 0;
-    while (from < classes_.size()) {
-        const size_t bar = classes_.find('|', from);
-        const std::string name = classes_.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
-        if (!name.empty())
-            query.includeSubType(name.c_str());
-        from = bar == std::string::npos ? classes_.size() : bar + 1;
-    }
+    eachClass(classes_, [&](const char* name) { query.includeSubType(name); });
+    eachClass(excluded_, [&](const char* name) { query.excludeSubType(name); });
     std::vector<PPort*> ports;
     PPortRegistry::instance().findPorts(query, ports);
     removeAll();

@@ -34,6 +34,8 @@ public:
     PPort* getPort() const;
     // Selects the entry of the port (entry 0 for null or a port not listed), without an edit.
     void selectPort(const PPort* port);
+    // Leaves out the ports of the "|"-separated classes from now on; finds the ports again.
+    void setExcludedClasses(const char* classes);
 
 protected:
     ~PPortValue() override = default;
@@ -43,6 +45,7 @@ private:
     int16_t direction_;
     std::string type_;
     std::string classes_;
+    std::string excluded_;
     std::vector<int32_t> numbers_;
 };
 

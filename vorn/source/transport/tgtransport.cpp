@@ -529,6 +529,15 @@ bool TGTransport::hasPendingCommands()
     return !commands_.empty();
 }
 
+bool TGTransport::mayHavePendingCommands()
+{
+    if (!commandLock_.tryLock())
+        return true;
+    const bool pending = !commands_.empty();
+    commandLock_.unlock();
+    return pending;
+}
+
 void TGTransport::setAutoStop(double engineTime, bool locateAfter)
 {
     if (state == kTransportOffline) {

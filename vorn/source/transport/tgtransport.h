@@ -118,6 +118,9 @@ public:
     // Polls every 5 ms, at most 5 s, until the queue is empty.
     void waitForCommands();
     bool hasPendingCommands();
+    // For a real-time thread: never waits; true also when the queue is busy and cannot be looked
+    // at now.
+    bool mayHavePendingCommands();
     // The engine time at which the transport stops by itself (negative: never); ignored while
     // offline.
     void setAutoStop(double engineTime, bool locateAfter);
@@ -160,6 +163,9 @@ public:
     bool queueStartRecording();
     // False under the record lock.
     bool queueStopRecording();
+    // Cancels the record start a count-in queued: the queued stop of recording undoes it once the
+    // start has run and is harmless before. False under the record lock.
+    bool cancelRecordStart() { return queueStopRecording(); }
     bool isRecording() const { return recording_.load(); }
     // "PreRecording" announces a recording, so that a stop of it is carried out although it has
     // not started. Answers 0.

@@ -16,6 +16,7 @@
 #include "transport/transportdevice.h"
 #include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,6 +363,8 @@ int64_t TMetronome::notify(FMessage* message)
     }
     if (message->isId("CountInStop")) {
         state_ = kIdle;
+        if (transport_)
+            transport_->cancelRecordStart();
         countInEndTime_ = 0.0;
         return 1;
     }
@@ -643,6 +646,11 @@ void TMetronome::countIn()
         countInStartPosition_ = recordPosition_ - duration;
         countInEndTime_ = countInStartTime_ + duration;
     }
+    // The engine time runs along the count-in's project time, a look-ahead early. A clock that
+    // runs or waits to start keeps its position: that is where the engine plays.
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    if (!clock->isRunning() && !clock->isArmed())
+        clock->setSamplePosition(std::llround((countInStartPosition_ - lookAhead_) * transport_->getSampleRate()));
     nextClickTime_ = countInStartTime_;
     giveCountInClick();
     state_ = kCountingIn;

@@ -5,6 +5,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "devices/pmidisetupview.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "transport/transportdevice.h"
@@ -42,6 +43,13 @@ int32_t normalisedKind(int32_t kind)
 } // namespace
 
 MetaClass TMtcReader::metaClass("TMtcReader", &createTimecodeReader, nullptr, &PMidiDevice::metaClass);
+
+UView* TMtcReader::createSetupView(int32_t kind)
+{
+    if (kind != 101)
+        return PMidiDevice::createSetupView(kind);
+    return new PMidiCustomSetupView(this, {{u"MTC Input", u"MIDI In port for MIDI Timecode"}}, 32, 160);
+}
 
 TMtcReader::TMtcReader(TGTransport* transport) : PMidiDevice("MTC Reader"), transport_(transport)
 {

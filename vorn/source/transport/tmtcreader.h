@@ -47,6 +47,9 @@ public:
     void syncActivate();
     void syncDeactivate();
     int64_t notify(FMessage* message) override;
+    // Kind 101: the synchronisation set-up's page choosing the timecode input; other kinds as
+    // the MIDI device's.
+    UView* createSetupView(int32_t kind) override;
     void setTolerances(const TMtcTolerances& tolerances) { tolerances_ = tolerances; }
 
     // Always 0: the event stays available to the input's other receivers.

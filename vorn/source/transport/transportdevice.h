@@ -287,6 +287,12 @@ public:
     // Only the display position changes; the real locate follows after the delay in the idle
     // step, or at the next start.
     void setPosition(const TTime& time);
+    // The synchronisation readers' position while the transport does not follow them: shown,
+    // and located after the delay as setPosition does.
+    void followExternalPosition(const TTime& time) { setPosition(time); }
+    // Drops the locate a shown position is waiting for.
+    void cancelDelayedLocate() { pendingLocateDeadline_ = 0.0; }
+    bool hasDelayedLocate() const { return pendingLocateDeadline_ > 0.0; }
     // Sets the locators, their values and the punch points; with play cycles from the left
     // locator (less the pre-roll when it is on). Nothing while recording is engaged.
     void setLocators(const TTime& left, const TTime& right, bool play);

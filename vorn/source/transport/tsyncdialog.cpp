@@ -3,7 +3,11 @@
 #include "transport/tsyncdialog.h"
 
 #include "devices/pdevicenode.h"
+#include "devices/pport.h"
+#include "devices/pportlist.h"
+#include "devices/pportquery.h"
 #include "devices/pstudio.h"
+#include "midi/pmidiportselector.h"
 #include "transport/tmclgenerator.h"
 #include "transport/tmtcgenerator.h"
 #include "transport/transportdevice.h"
@@ -12,10 +16,12 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/shell/umodaldialog.h"
+#include "gui/skin/fviewnode.h"
 #include "gui/values/uvalue.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
@@ -79,6 +85,9 @@ GeneratorSwitch kSwitches[] = {
 };
 
 const char* const kSlaveDevices[] = {"MIDI Machine Control Slave", "Orvelle Slave", "Quellstar Slave"};
+
+constexpr const char* kMtcGenerator = "MTC Generator";
+constexpr const char* kMclGenerator = "MIDI Clock Generator";
 
 int32_t tagOfStored(const Choice* choices, size_t count, const char* stored)
 {
@@ -253,10 +262,87 @@ TSyncDialog::~TSyncDialog()
             FObject::removeDependent(static_cast<CmObject*>(sync), this);
     if (snapshot_.taken && !applied_)
         restoreSnapshot();
-    if (snapshot_.mtcPorts)
-        snapshot_.mtcPorts->release();
-    if (snapshot_.mclPorts)
-        snapshot_.mclPorts->release();
+    for (CmObject* object : {snapshot_.mtcPorts, snapshot_.mclPorts, static_cast<CmObject*>(mtcPorts_),
+                             static_cast<CmObject*>(mclPorts_)})
+        if (object)
+            object->release();
+    for (UView* page : pages_)
+        page->release();
+}
+
+CmLinkedList* TSyncDialog::portList(CmLinkedList*& list, const char* generator)
+{
+    if (list)
+        return list;
+    list = new CmLinkedList();
+    list->setOwnership(CmContainer::kAddsReference);
+    PStudio* studio = PStudio::instance();
+    PDevice* device = studio ? studio->findDeviceByName(generator) : nullptr;
+    if (PPort* output = device ? device->getOutput(0) : nullptr)
+        for (int32_t i = 0; i < output->countConnections(); i++)
+            if (PPort* connected = output->getConnection(i))
+                list->add(connected);
+    return list;
+}
+
+UView* TSyncDialog::createDevicePage(const char* deviceName, int32_t kind, const URect& frame)
+{
+    PStudio* studio = PStudio::instance();
+    PDevice* device = studio && deviceName ? studio->findDeviceByName(deviceName) : nullptr;
+    if (!device)
+        return nullptr;
+    UView* page = device->createSetupView(kind);
+    if (!page)
+        page = device->createSetupView(100);
+    if (!page)
+        return nullptr;
+    page->setFrame(frame, false);
+    page->addRef();
+    pages_.push_back(page);
+    return page;
+}
+
+UView* TSyncDialog::createView(FTagNode* element, UIDescription*)
+{
+    if (!element || !element->isKind(kTagView))
+        return nullptr;
+    auto* node = static_cast<FViewNode*>(element);
+    const String name(node->getName());
+    const struct
+    {
+        const char* name;
+        int32_t kind;
+    } pages[] = {{"SyncParams", 101}, {"MachParams", 102}, {"SlaveParams", 103}};
+    for (const auto& page : pages)
+        if (name.compare(ConstString(page.name)) == 0)
+            return createDevicePage(String(node->getData()).text8(), page.kind, URect(node->getRect()));
+    const bool mtc = name.compare(ConstString("SendMtcParams")) == 0;
+    if (!mtc && name.compare(ConstString("SendMclParams")) != 0)
+        return nullptr;
+    CmLinkedList* list = mtc ? portList(mtcPorts_, kMtcGenerator) : portList(mclPorts_, kMclGenerator);
+    // The system's MIDI outputs.
+    PPortQuery query(PPortQuery::kOutputs, "midi");
+    query.includeSubType("system");
+    auto* selector = new PMidiPortSelector(URect(node->getRect()), 0, query, list, true, this);
+    selector->setName(ConstString(mtc ? u"SendMtcParams" : u"SendMclParams"));
+    return selector;
+}
+
+void TSyncDialog::storePorts(CmLinkedList* list, const char* key, const char* generator)
+{
+    if (!list)
+        return;
+    std::vector<PPort*> ports;
+    for (int32_t i = 0; i < list->total(); i++)
+        if (CmObject* port = list->at(i); port && port->isTypeOf("PPort", true))
+            ports.push_back(static_cast<PPort*>(port));
+    writePortList(ports, kSection, key);
+    if (std::strcmp(generator, kMtcGenerator) == 0) {
+        if (auto* mtc = studioDevice<TMTCGenerator>(kMtcGenerator, "TMTCGenerator"))
+            mtc->reconfigure();
+    } else if (auto* mcl = studioDevice<TMCLGenerator>(kMclGenerator, "TMCLGenerator")) {
+        mcl->reconfigure();
+    }
 }
 
 bool TSyncDialog::runModal()
@@ -338,9 +424,9 @@ void TSyncDialog::restoreSnapshot()
 
 void TSyncDialog::reconfigureGenerators()
 {
-    if (auto* mtc = studioDevice<TMTCGenerator>("MTC Generator", "TMTCGenerator"))
+    if (auto* mtc = studioDevice<TMTCGenerator>(kMtcGenerator, "TMTCGenerator"))
         mtc->reconfigure();
-    if (auto* mcl = studioDevice<TMCLGenerator>("MIDI Clock Generator", "TMCLGenerator"))
+    if (auto* mcl = studioDevice<TMCLGenerator>(kMclGenerator, "TMCLGenerator"))
         mcl->reconfigure();
 }
 
@@ -378,7 +464,9 @@ void TSyncDialog::chooseMachine(int32_t tag)
                 stored->setInt(each.key, getInt(each.tag));
                 each.flag.store(getInt(each.tag) != 0);
             }
-        if (auto* mcl = studioDevice<TMCLGenerator>("MIDI Clock Generator", "TMCLGenerator"))
+        if (mclPorts_)
+            storePorts(mclPorts_, "MCLSendPorts", kMclGenerator);
+        else if (auto* mcl = studioDevice<TMCLGenerator>(kMclGenerator, "TMCLGenerator"))
             mcl->reconfigure();
     });
 }
@@ -424,6 +512,13 @@ int64_t TSyncDialog::notify(FMessage* message)
     if (message && message->isId("modal apply")) {
         applied_ = true;
         applySettings();
+    }
+    if (message && message->isId("EditCell") && section()) {
+        CmObject* list = message->getObject("PortSelection");
+        if (list && list == mtcPorts_)
+            storePorts(mtcPorts_, "MTCSendPorts", kMtcGenerator);
+        else if (list && list == mclPorts_)
+            storePorts(mclPorts_, "MCLSendPorts", kMclGenerator);
     }
     return UValueContainer::notify(message);
 }
@@ -500,6 +595,10 @@ void TSyncDialog::applySettings()
     FDefaults* stored = section();
     if (!stored)
         return;
+    for (UView* page : pages_) {
+        FMessage message("Apply");
+        page->notify(&message);
+    }
     stored->setInt("DropOutFrames", getInt(kDropOutFramesTag));
     stored->setInt("LockFrames", getInt(kLockFramesTag) / 2);
     stored->setInt("InhibitMilliseconds", getInt(kInhibitTag));

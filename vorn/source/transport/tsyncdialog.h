@@ -7,6 +7,7 @@
 #include "gui/values/uvaluecontainer.h"
 
 #include "base/fstring.h"
+#include "gui/graphics/urect.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace vorn {
 
+class CmLinkedList;
 class CmObject;
 class FDefaults;
 class TransportDevice;
@@ -95,13 +97,21 @@ public:
     // "transport" gives the transport device's values, any other name the dialog; "project"
     // gives none (there is no project set-up controller).
     IController* getSubController(const char* name) override;
-    // "modal apply" (OK) sets the applied flag and applies. Then the container's handling.
+    // "SyncParams", "MachParams" and "SlaveParams" give the set-up page (kind 101, 102, 103, else
+    // 100) of the device the element's data names, at the element's rectangle; "SendMtcParams"
+    // and "SendMclParams" a selector of the system's MIDI outputs over the ports the
+    // "MTC Generator" or "MIDI Clock Generator" sends to; other elements none.
+    UView* createView(FTagNode* element, UIDescription* description) override;
+    // "modal apply" (OK) sets the applied flag and applies; "EditCell" of a port selector stores
+    // its list as the generator's ports and lets the generator connect them. Then the
+    // container's handling.
     int64_t notify(FMessage* message) override;
     // The reactions by tag; the transport device's switch 4034 shows in "syncDialogSyncActive".
     void onChanged(CmObject* changedObject, int32_t message) override;
 
-    // Stores the tolerances, the timecode flags and the machine options, then the transport
-    // device reads its devices again. Nothing without the "Transport" section.
+    // Sends "Apply" to the device pages, stores the tolerances, the timecode flags and the
+    // machine options, then the transport device reads its devices again. Nothing without the
+    // "Transport" section.
     void applySettings();
     // Puts back what the snapshot holds (the stored keys, the device fields, the switches and
     // the port lists) and lets the generators read their ports again.
@@ -138,6 +148,11 @@ private:
     void chooseSlave(int32_t tag);
     void storeSwitch(int32_t tag, const char* key);
     void reconfigureGenerators();
+    // The list of a selector: the ports connected to the generator's first output now.
+    CmLinkedList* portList(CmLinkedList*& list, const char* generator);
+    // Stores the list under the key and lets the generator of that name read it again.
+    void storePorts(CmLinkedList* list, const char* key, const char* generator);
+    UView* createDevicePage(const char* deviceName, int32_t kind, const URect& frame);
     // Runs the change with synchronisation off, switching it on again when it was on.
     template <class Change>
     void withSyncOff(Change change);
@@ -147,6 +162,11 @@ private:
     int32_t machine_ = kMachineFirst;
     int32_t slave_ = kSlaveFirst;
     Snapshot snapshot_;
+    // The selectors' chosen ports (counted), made with the selectors.
+    CmLinkedList* mtcPorts_ = nullptr;
+    CmLinkedList* mclPorts_ = nullptr;
+    // The device pages made for the template (counted).
+    std::vector<UView*> pages_;
     bool applied_ = false;
     bool building_ = true;
 };

@@ -75,6 +75,19 @@ public:
     int32_t get(int32_t count, T* destination)
     {
         const int32_t read = readIndex_.load(std::memory_order_relaxed);
+        const int32_t taken = peek(count, destination);
+        int32_t next = read + taken;
+        if (next >= capacity_)
+            next -= capacity_;
+        readIndex_.store(next, std::memory_order_release);
+        return taken;
+    }
+
+    // Reader side: copies up to count values into destination, oldest first, leaving them in the
+    // ring; answers how many.
+    int32_t peek(int32_t count, T* destination) const
+    {
+        const int32_t read = readIndex_.load(std::memory_order_relaxed);
         const int32_t write = writeIndex_.load(std::memory_order_acquire);
         const int32_t filled = write >= read ? write - read : capacity_ - read + write;
         const int32_t taken = count < filled ? (count > 0 ? count : 0) : filled;
@@ -83,10 +96,6 @@ public:
             std::memcpy(destination, data_ + read, static_cast<size_t>(first) * sizeof(T));
         if (taken > first)
             std::memcpy(destination + first, data_, static_cast<size_t>(taken - first) * sizeof(T));
-        int32_t next = read + taken;
-        if (next >= capacity_)
-            next -= capacity_;
-        readIndex_.store(next, std::memory_order_release);
         return taken;
     }
 

@@ -219,6 +219,73 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
     }
 }
 
+TEST_F(Metronome, StoppingTheCountInCancelsItsRecordStartUnlessTheRecordLockHoldsIt)
+{
+    for (const bool locked : {false, true}) {
+        listen();
+        metronome->setPrecountSwitch(true);
+        transport->locate(seconds(8.0));
+        now += 0.5;
+        tickAt(now);
+        EXPECT_EQ(tell("CountIn"), 1);
+        double startPosition = 0.0;
+        double startTime = 0.0;
+        double recordPosition = 0.0;
+        ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+        runUntil(startTime + (recordPosition - startPosition) - transport->getLatency() + 0.02);
+        ASSERT_NE(metronome->getState(), TMetronome::kCountingIn);
+        // The next tick carries out the queued record start.
+        runUntil(now + 0.02);
+        ASSERT_TRUE(transport->isRecording());
+        transport->setRecordLock(locked);
+        EXPECT_EQ(tell("CountInStop"), 1);
+        EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
+        runUntil(now + 0.02);
+        EXPECT_EQ(transport->isRecording(), locked) << locked;
+        transport->setRecordLock(false);
+        transport->stopRecording();
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+}
+
+TEST_F(Metronome, TheCountInPutsAnIdleEngineClockALookAheadBeforeTheFirstCountInClick)
+{
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    for (const bool armed : {false, true}) {
+        clock->reset();
+        clock->setSamplePosition(12345);
+        if (armed)
+            clock->setReference(100.0, 1.0);
+        listen();
+        metronome->setPrecountSwitch(true);
+        transport->locate(seconds(8.0));
+        now += 0.5;
+        tickAt(now);
+        EXPECT_EQ(tell("CountIn"), 1);
+        double startPosition = 0.0;
+        double startTime = 0.0;
+        double recordPosition = 0.0;
+        ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
+        const double lookAhead = transport->getLatency() + 0.15;
+        // A clock that waits to start keeps the position the engine will play from.
+        const int64_t expected =
+            armed ? 12345 : std::llround((startPosition - lookAhead) * transport->getSampleRate());
+        EXPECT_EQ(clock->getSamplePosition(), expected) << armed;
+        tell("CountInStop");
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+    clock->reset();
+    clock->setSamplePosition(0);
+}
+
 TEST_F(Metronome, ThePlayAndRecordSwitchesChooseWhenItClicks)
 {
     TMetronomeSettings settings;

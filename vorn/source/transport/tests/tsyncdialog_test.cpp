@@ -5,6 +5,14 @@
 #include "transport/tsyncdialog.h"
 
 #include "collect/fmessage.h"
+#include "devices/pmididevice.h"
+#include "devices/pmidisetupview.h"
+#include "devices/pportvalue.h"
+#include "devices/pportlist.h"
+#include "devices/pstudio.h"
+#include "gui/skin/fviewnode.h"
+#include "midi/pmidiport.h"
+#include "midi/pmidiportselector.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -19,12 +27,15 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/tmclgenerator.h"
 #include "transport/tmtcgenerator.h"
+#include "transport/tmtcreader.h"
 #include "transport/transportdevice.h"
 #include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -226,6 +237,131 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
     }
     EXPECT_EQ(device->getLockFrames(), 20);
     EXPECT_EQ(storedInt("LockFrames"), 10);
+}
+
+TEST_F(SyncSetup, ThePortSelectorsChooseWhereTheGeneratorsSendAndCancelPutsThemBack)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Sync Synth"));
+    std::vector<PMidiInput*> ins;
+    for (const char* name : {"Sync Synth A", "Sync Synth B"}) {
+        auto* port = new PMidiInput(synth.get(), name, nullptr);
+        port->setSubType("system");
+        ASSERT_TRUE(synth->addInput(port, true));
+        ins.push_back(port);
+    }
+    writePortList({ins[0]}, "Transport", "MTCSendPorts");
+    auto* mtc = new TMTCGenerator(transport.get());
+    auto* mcl = new TMCLGenerator(transport.get());
+    ASSERT_TRUE(studio->addDevice(mtc, 0));
+    ASSERT_TRUE(studio->addDevice(mcl, 0));
+    ASSERT_TRUE(mtc->activate());
+    ASSERT_TRUE(mcl->activate());
+    ASSERT_EQ(mtc->getOutput(0)->countConnections(), 1);
+    startDevice();
+    const auto sent = [](PDevice* generator) {
+        std::vector<PPort*> ports;
+        PPort* output = generator->getOutput(0);
+        for (int32_t i = 0; i < output->countConnections(); i++)
+            ports.push_back(output->getConnection(i));
+        return ports;
+    };
+    const auto storedPorts = [](const char* key) {
+        std::vector<PPort*> ports;
+        readPortList(ports, "Transport", key);
+        return ports;
+    };
+    {
+        auto dialog = open();
+        for (const auto& [name, generator, key] :
+             {std::tuple{"SendMtcParams", static_cast<PDevice*>(mtc), "MTCSendPorts"},
+              std::tuple{"SendMclParams", static_cast<PDevice*>(mcl), "MCLSendPorts"}}) {
+            FViewNode node;
+            node.setName(ConstString(name));
+            node.setRect(Rect(0, 0, 330, 120));
+            UView* view = dialog->createView(&node, nullptr);
+            ASSERT_NE(view, nullptr) << name;
+            ASSERT_TRUE(view->isTypeOf("PMidiPortSelector", true));
+            auto* def = static_cast<PMidiPortSelectionDef*>(static_cast<PMidiPortSelector*>(view)->getDefinition());
+            int32_t rowB = -1;
+            for (int32_t row = 0; row < def->getPortCount(); row++) {
+                // The selector shows what the generator sends to now.
+                EXPECT_EQ(def->isChosen(row), def->getPort(row) == ins[0] && generator == mtc) << name;
+                if (def->getPort(row) == ins[1])
+                    rowB = row;
+            }
+            ASSERT_GE(rowB, 0);
+            EXPECT_TRUE(def->editCell(URect(0, 0, 25, 16), 0, rowB, false));
+            // Stored and connected at once.
+            const auto expected = generator == mtc ? std::vector<PPort*>{ins[0], ins[1]} : std::vector<PPort*>{ins[1]};
+            auto ports = storedPorts(key);
+            auto connected = sent(generator);
+            std::sort(ports.begin(), ports.end());
+            std::sort(connected.begin(), connected.end());
+            auto sortedExpected = expected;
+            std::sort(sortedExpected.begin(), sortedExpected.end());
+            EXPECT_EQ(ports, sortedExpected) << name;
+            EXPECT_EQ(connected, sortedExpected) << name;
+            view->release();
+        }
+        FViewNode other;
+        other.setName(ConstString("SomethingElse"));
+        EXPECT_EQ(dialog->createView(&other, nullptr), nullptr);
+    }
+    // Not confirmed: the generators send where they sent when the dialog opened.
+    EXPECT_EQ(sent(mtc), std::vector<PPort*>{ins[0]});
+    EXPECT_TRUE(sent(mcl).empty());
+    EXPECT_EQ(storedPorts("MTCSendPorts"), std::vector<PPort*>{ins[0]});
+    studio->releaseDevices();
+}
+
+TEST_F(SyncSetup, DevicePagesComeFromTheNamedDevicesAndApplyReachesThem)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    IPtr<PMidiDevice> system = IPtr<PMidiDevice>::adopt(new PMidiDevice("Page System"));
+    auto* keyboard = new PMidiOutput(system.get(), "Page Keyboard");
+    ASSERT_TRUE(system->addOutput(keyboard, true));
+    auto* reader = new TMtcReader(transport.get());
+    ASSERT_TRUE(studio->addDevice(reader, 0));
+    ASSERT_TRUE(studio->addDevice(new TMTCGenerator(transport.get()), 0));
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
+    startDevice();
+    {
+        auto dialog = open();
+        const auto page = [&](const char* name, const char* device) {
+            FViewNode node;
+            node.setName(ConstString(name));
+            node.setData(ConstString(device));
+            node.setRect(Rect(5, 6, 305, 56));
+            return dialog->createView(&node, nullptr);
+        };
+        UView* sync = page("SyncParams", "MTC Reader");
+        ASSERT_NE(sync, nullptr);
+        EXPECT_TRUE(sync->isTypeOf("PMidiCustomSetupView", true));
+        EXPECT_EQ(sync->getFrameRect(), URect(5, 6, 305, 56));
+        // Without a page of the asked kind the device's own set-up page stands in.
+        UView* machine = page("MachParams", "MTC Generator");
+        ASSERT_NE(machine, nullptr);
+        EXPECT_TRUE(machine->isTypeOf("PMidiSetupView", true));
+        EXPECT_FALSE(machine->isTypeOf("PMidiCustomSetupView", true));
+        EXPECT_EQ(page("SlaveParams", "No Such Device"), nullptr);
+
+        PPortValue* input = static_cast<PMidiSetupView*>(sync)->getInputValue();
+        ASSERT_NE(input, nullptr);
+        input->selectPort(keyboard);
+        const int32_t entry = input->getInt();
+        input->setInt(0);
+        input->editInt(entry);
+        EXPECT_FALSE(reader->getInput(0)->isConnectedTo(keyboard));
+        dialog->applySettings();
+        EXPECT_TRUE(reader->getInput(0)->isConnectedTo(keyboard));
+        const char* port = PStudio::getDeviceSettings("MTC Reader", false)->getString8("InputPort");
+        EXPECT_EQ(std::string(port ? port : ""), "Page Keyboard");
+        sync->release();
+        machine->release();
+    }
+    FDefaultPool::instance().removeSection("MTC Reader", 0);
+    studio->releaseDevices();
 }
 
 TEST_F(SyncSetup, CtrlClickOnTheSyncSwitchLeavesSynchronisationAlone)

@@ -1,0 +1,157 @@
+// Tests of the MIDI device's set-up panel: the menus of the sides the device has, the ports
+// they offer and show, and the choice stored and connected on "Apply".
+#include "devices/pmidisetupview.h"
+
+#include "collect/fmessage.h"
+#include "devices/pmididevice.h"
+#include "devices/pportvalue.h"
+#include "devices/pstudio.h"
+#include "gui/controls/uoptionmenu.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "midi/pmidiport.h"
+#include "storage/fdefaultpool.h"
+#include "transport/tmtcreader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+constexpr const char* kDeviceName = "Setup Test Device";
+
+struct MidiSetup : shelltest::ShellTest
+{
+    IPtr<PMidiDevice> system = IPtr<PMidiDevice>::adopt(new PMidiDevice("Setup System"));
+    PMidiOutput* keyboard = nullptr;
+    PMidiInput* synth = nullptr;
+    PMidiInput* virtualSynth = nullptr;
+    IPtr<PMidiDevice> device = IPtr<PMidiDevice>::adopt(new PMidiDevice(kDeviceName));
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        FDefaultPool::instance().removeSection(kDeviceName, 0);
+        keyboard = new PMidiOutput(system.get(), "Setup Keyboard");
+        ASSERT_TRUE(system->addOutput(keyboard, true));
+        synth = new PMidiInput(system.get(), "Setup Synth", nullptr);
+        ASSERT_TRUE(system->addInput(synth, true));
+        virtualSynth = new PMidiInput(system.get(), "Setup Virtual", nullptr);
+        virtualSynth->setSubType("virtual");
+        ASSERT_TRUE(system->addInput(virtualSynth, true));
+        ASSERT_TRUE(device->addInput(new PMidiInput(device.get(), "Device In", nullptr), false));
+        ASSERT_TRUE(device->addOutput(new PMidiOutput(device.get(), "Device Out"), false));
+    }
+    void TearDown() override
+    {
+        device->deactivate();
+        FDefaultPool::instance().removeSection(kDeviceName, 0);
+        ShellTest::TearDown();
+    }
+    std::string stored(const char* key)
+    {
+        FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, false);
+        const char* text = settings ? settings->getString8(key) : nullptr;
+        return text ? text : "(none)";
+    }
+    static int32_t entryOf(PPortValue& value, PPort* port)
+    {
+        const int32_t before = value.getInt();
+        value.selectPort(port);
+        const int32_t entry = value.getInt();
+        value.setInt(before);
+        return entry;
+    }
+    static IPtr<PMidiSetupView> panelOf(PDevice& owner, int32_t kind)
+    {
+        UView* view = owner.createSetupView(kind);
+        return IPtr<PMidiSetupView>::adopt(view && view->isTypeOf("PMidiSetupView", true)
+                                               ? static_cast<PMidiSetupView*>(view)
+                                               : nullptr);
+    }
+};
+
+TEST_F(MidiSetup, ThePanelOffersTheSystemPortsOfEachSideAndStoresTheChoiceOnApply)
+{
+    EXPECT_EQ(device->createSetupView(101), nullptr);
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->getFrameRect().getWidth(), 400);
+    EXPECT_EQ(panel->getFrameRect().getHeight(), 350);
+    PPortValue* input = panel->getInputValue();
+    PPortValue* output = panel->getOutputValue();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(panel->getInputMenu(), nullptr);
+    ASSERT_NE(panel->getOutputMenu(), nullptr);
+    EXPECT_GT(panel->getOutputMenu()->getFrameRect().top, panel->getInputMenu()->getFrameRect().top);
+    // Nothing chosen yet; the virtual port is not offered.
+    EXPECT_EQ(input->getInt(), 0);
+    EXPECT_EQ(output->getInt(), 0);
+    EXPECT_GT(entryOf(*input, keyboard), 0);
+    EXPECT_GT(entryOf(*output, synth), 0);
+    EXPECT_EQ(entryOf(*output, virtualSynth), 0);
+
+    input->editInt(entryOf(*input, keyboard));
+    output->editInt(entryOf(*output, synth));
+    // Chosen, not yet applied.
+    EXPECT_EQ(stored("InputPort"), "(none)");
+    FMessage apply("Apply");
+    EXPECT_EQ(panel->notify(&apply), 1);
+    EXPECT_EQ(stored("InputDevice"), "Setup System");
+    EXPECT_EQ(stored("InputPort"), "Setup Keyboard");
+    EXPECT_EQ(stored("OutputDevice"), "Setup System");
+    EXPECT_EQ(stored("OutputPort"), "Setup Synth");
+    EXPECT_TRUE(device->getInput(0)->isConnectedTo(keyboard));
+    EXPECT_TRUE(device->getOutput(0)->isConnectedTo(synth));
+
+    // A new panel shows the connections; choosing nothing stores "Not Connected".
+    IPtr<PMidiSetupView> again = panelOf(*device, 100);
+    EXPECT_EQ(again->getInputValue()->getInt(), entryOf(*again->getInputValue(), keyboard));
+    again->getInputValue()->editInt(0);
+    again->apply();
+    EXPECT_EQ(stored("InputDevice"), "Not Connected");
+    EXPECT_EQ(stored("InputPort"), "Not Connected");
+    EXPECT_FALSE(device->getInput(0)->isConnectedTo(keyboard));
+    EXPECT_TRUE(device->getOutput(0)->isConnectedTo(synth));
+}
+
+TEST_F(MidiSetup, AnUnconnectedDeviceShowsTheStoredPortsAndASideWithoutAPortHasNoMenu)
+{
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+    settings->setString8("OutputDevice", "Setup System");
+    settings->setString8("OutputPort", "Setup Synth");
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    EXPECT_EQ(panel->getOutputValue()->getInt(), entryOf(*panel->getOutputValue(), synth));
+    EXPECT_FALSE(device->getOutput(0)->isConnectedTo(synth));
+
+    IPtr<PMidiDevice> inputOnly = IPtr<PMidiDevice>::adopt(new PMidiDevice("Setup Input Only"));
+    ASSERT_TRUE(inputOnly->addInput(new PMidiInput(inputOnly.get(), "Only In", nullptr), false));
+    IPtr<PMidiSetupView> single = panelOf(*inputOnly, 100);
+    EXPECT_NE(single->getInputMenu(), nullptr);
+    EXPECT_EQ(single->getOutputMenu(), nullptr);
+    EXPECT_EQ(single->getOutputValue(), nullptr);
+}
+
+TEST_F(MidiSetup, TheTimecodeReadersSynchronisationPageCarriesItsOwnCaption)
+{
+    IPtr<TMtcReader> reader = IPtr<TMtcReader>::adopt(new TMtcReader(nullptr));
+    IPtr<PMidiSetupView> page = panelOf(*reader, 101);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isTypeOf("PMidiCustomSetupView", true));
+    UOptionMenu* menu = page->getInputMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(String(menu->getName()).text8(), std::string("MTC Input"));
+    EXPECT_EQ(menu->getFrameRect().getWidth(), 300);
+    String tip;
+    menu->getTooltip(tip, UPoint(0, 0));
+    EXPECT_EQ(std::string(tip.text8()), "MIDI In port for MIDI Timecode");
+    // Its other pages are the MIDI device's.
+    IPtr<PMidiSetupView> plain = panelOf(*reader, 100);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isTypeOf("PMidiCustomSetupView", true));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,239 @@
+// Tests of the audio previewer and its renderer: ranges read from files written by libsndfile,
+// what the renderer pulls, and previews started, paused, replaced and ended on the mixer's
+// preview channel over the null device.
+#include "vstmixer/vstpreviewer.h"
+
+#include "audio/tests/previewtesting.h"
+#include "audiofile/audiofile.h"
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstrenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using previewtest::TempFolder;
+using previewtest::writeWave;
+
+// Distinct for every frame and channel, never 0.
+float rampSample(int64_t frame, int channel)
+{
+    return float(frame + 1) / 65536.0f * (channel == 0 ? 1.0f : -1.0f);
+}
+
+class VSTRendererTest : public ::testing::Test
+{
+protected:
+    IPtr<AudioFile> makeFile(const std::string& name, int channels, int64_t frames)
+    {
+        EXPECT_TRUE(writeWave(folder.file(name), channels, 44100, frames, rampSample));
+        return IPtr<AudioFile>::adopt(new AudioFile(folder.path(name)));
+    }
+    // Pulls frames onto outputs channels; answers them channel by channel.
+    static std::vector<std::vector<float>> pull(VSTRenderer& renderer, int32_t outputs, int32_t frames)
+    {
+        std::vector<std::vector<float>> out(size_t(outputs), std::vector<float>(size_t(frames), 7.0f));
+        std::vector<float*> buffers;
+        for (auto& channel : out)
+            buffers.push_back(channel.data());
+        EXPECT_TRUE(renderer.pullSamples(0, frames, int16_t(outputs), buffers.data()));
+        return out;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(VSTRendererTest, AMonoRangePlaysOnEveryOutputFromItsStartFrameThenSilence)
+{
+    auto file = makeFile("mono.wav", 1, 1000);
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 100, 50));
+    ASSERT_NE(renderer.get(), nullptr);
+    EXPECT_EQ(renderer->getStartOffset(), 100);
+    EXPECT_EQ(renderer->getLength(), 50);
+    const auto out = pull(*renderer, 2, 80);
+    for (int32_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(out[0][size_t(i)], rampSample(100 + i, 0)) << i;
+        EXPECT_EQ(out[1][size_t(i)], rampSample(100 + i, 0)) << i;
+    }
+    for (int32_t i = 50; i < 80; ++i)
+        EXPECT_EQ(out[0][size_t(i)], 0.0f) << i;
+    EXPECT_TRUE(renderer->hasFinished());
+    EXPECT_EQ(renderer->getPlayedFrames(), 50);
+}
+
+TEST_F(VSTRendererTest, ALoopWrapsToTheRangeStartAndAPausedRendererIsSilentAndKeepsItsPlace)
+{
+    auto file = makeFile("stereo.wav", 2, 40);
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+    ASSERT_NE(renderer.get(), nullptr);
+    EXPECT_EQ(renderer->getLength(), 40);
+    renderer->setLoop(true);
+    auto out = pull(*renderer, 2, 100);
+    for (int32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(out[0][size_t(i)], rampSample(i % 40, 0)) << i;
+        EXPECT_EQ(out[1][size_t(i)], rampSample(i % 40, 1)) << i;
+    }
+    EXPECT_FALSE(renderer->hasFinished());
+    renderer->setPaused(true);
+    out = pull(*renderer, 2, 10);
+    EXPECT_EQ(out[0], std::vector<float>(10, 0.0f));
+    EXPECT_EQ(renderer->getPlayedFrames(), 100);
+    renderer->setPaused(false);
+    renderer->setReadPosition(5);
+    out = pull(*renderer, 1, 1);
+    EXPECT_EQ(out[0][0], rampSample(5, 0));
+}
+
+TEST_F(VSTRendererTest, NoRendererIsMadeFromWhatGivesNoFrames)
+{
+    auto file = makeFile("short.wav", 1, 10);
+    EXPECT_EQ(VSTRenderer::create(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(VSTRenderer::create(file.get(), 10, 0), nullptr) << "the start lies past the end";
+    EXPECT_EQ(VSTRenderer::create(file.get(), -1, 0), nullptr);
+    {
+        std::FILE* junk = std::fopen(folder.file("junk.wav").c_str(), "wb");
+        ASSERT_NE(junk, nullptr);
+        std::fputs("RIFF-not-really-a-wave-file", junk);
+        std::fclose(junk);
+    }
+    auto broken = IPtr<AudioFile>::adopt(new AudioFile(folder.path("junk.wav")));
+    EXPECT_EQ(VSTRenderer::create(broken.get(), 0, 0), nullptr);
+}
+
+TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)
+{
+    FUnknown* first = ClassFactory::instance()->createInstance(IAudioPreviewer::iid().data());
+    FUnknown* second = ClassFactory::instance()->createInstance(IAudioPreviewer2::iid().data());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(toCmObject(first), toCmObject(second));
+    EXPECT_TRUE(toCmObject(first)->isTypeOf("VSTPreviewer", true));
+    void* face = nullptr;
+    ASSERT_EQ(first->queryInterface(IAudioPreviewer::iid().data(), &face), kResultOk);
+    static_cast<FUnknown*>(face)->release();
+    first->release();
+    second->release();
+}
+
+TEST(VSTPreviewer, WithoutAPreviewThePositionIsMinusOneAndNothingPausesWhileStopKeepsTheLoop)
+{
+    auto previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+    EXPECT_EQ(previewer->getPosition(), -1);
+    EXPECT_EQ(previewer->getLength(), 0);
+    EXPECT_EQ(previewer->getStartOffset(), 0);
+    EXPECT_FALSE(previewer->setPaused(true));
+    EXPECT_FALSE(previewer->startPreview(nullptr, 0, 0, true));
+    previewer->setLoop(true);
+    previewer->setMusicalMode(true);
+    previewer->stopPreview();
+    EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStateLoop);
+    EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kMusical, 0) << "a stop clears musical mode";
+}
+
+class VSTPreviewerOverNullDevice : public ::testing::Test, public testing::NullDeviceMixer
+{
+protected:
+    VSTPreviewerOverNullDevice() : NullDeviceMixer(0) {}
+
+    IPtr<AudioFile> makeFile(const std::string& name, int64_t frames)
+    {
+        EXPECT_TRUE(writeWave(folder.file(name), 2, int(previewer->getSampleRate()), frames, rampSample));
+        return IPtr<AudioFile>::adopt(new AudioFile(folder.path(name)));
+    }
+
+    TempFolder folder;
+    IPtr<VSTPreviewer> previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+};
+
+TEST_F(VSTPreviewerOverNullDevice, APreviewPlaysTheFileOnThePreviewChannelAndStopGivesTheChannelBack)
+{
+    auto file = makeFile("take.wav", 200000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    EXPECT_TRUE(mixer->isPreviewActive());
+    EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStatePlaying);
+    EXPECT_EQ(previewer->getLength(), 200000);
+
+    constexpr int64_t kFrames = 4096;
+    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+    // After the fade of the block that follows the engine's resumption, every frame is the
+    // file's, in order, on both sides.
+    const int64_t last = kFrames - 1;
+    const auto frame = int64_t(played[size_t(last) * 2] * 65536.0f + 0.5f) - 1;
+    ASSERT_GT(frame, last / 2);
+    for (int64_t i = last - 1000; i <= last; ++i) {
+        EXPECT_EQ(played[size_t(i) * 2], rampSample(frame - (last - i), 0)) << i;
+        EXPECT_EQ(played[size_t(i) * 2 + 1], rampSample(frame - (last - i), 1)) << i;
+    }
+    EXPECT_GT(previewer->getPosition(), 0);
+
+    FMessage stop("Stop");
+    EXPECT_EQ(previewer->notify(&stop), 1);
+    EXPECT_EQ(previewer->getPlayState(), 0);
+    EXPECT_FALSE(mixer->isPreviewActive());
+    EXPECT_EQ(previewer->getPosition(), -1);
+}
+
+TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPositionWraps)
+{
+    auto file = makeFile("loop.wav", 2000);
+    previewer->setLoop(true);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    // The range is 2000 frames: the position comes back below one seen before once it wrapped.
+    int64_t highest = 0;
+    ASSERT_TRUE(runUntil([&] {
+        const int64_t position = previewer->getPosition();
+        EXPECT_LT(position, 2000);
+        if (position < highest)
+            return true;
+        highest = position;
+        return false;
+    }));
+    ASSERT_TRUE(previewer->setPaused(true));
+    EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStateLoop | IAudioPreviewer::kStatePaused);
+    EXPECT_TRUE(previewer->setPaused(true)) << "already paused";
+    ASSERT_TRUE(previewer->setPaused(false));
+    EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStateLoop | IAudioPreviewer::kStatePlaying);
+    previewer->stopPreview();
+}
+
+TEST_F(VSTPreviewerOverNullDevice, AnEndedRangeStopsThePreviewAtTheNextIdleTick)
+{
+    auto file = makeFile("short.wav", 300);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    FMessage idle("Idle");
+    ASSERT_TRUE(runUntil([&] {
+        previewer->notify(&idle);
+        return previewer->getPlayState() == 0;
+    }));
+    EXPECT_FALSE(mixer->isPreviewActive());
+}
+
+TEST_F(VSTPreviewerOverNullDevice, ASecondPreviewReplacesTheFirstAndAnotherPlayerTakingTheChannelEndsIt)
+{
+    auto first = makeFile("first.wav", 100000);
+    auto second = makeFile("second.wav", 50000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(first.get()), 10, 0, true));
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(second.get()), 0, 0, true));
+    EXPECT_EQ(previewer->getLength(), 50000);
+    EXPECT_EQ(previewer->getStartOffset(), 0);
+    EXPECT_TRUE(mixer->isPreviewActive());
+
+    // Another client's player takes the channel: the previewer ends its own preview only.
+    auto other = IPtr<VSTRenderer>::adopt(VSTRenderer::create(first.get(), 0, 0));
+    ASSERT_NE(mixer->startPreview(other.get(), true), nullptr);
+    FMessage idle("Idle");
+    previewer->notify(&idle);
+    EXPECT_EQ(previewer->getPlayState(), 0);
+    EXPECT_TRUE(mixer->isPreviewActive());
+    EXPECT_EQ(mixer->getPreviewPlayer(), other.get());
+    mixer->stopPreview(nullptr);
+}
+
+} // namespace
+} // namespace vorn

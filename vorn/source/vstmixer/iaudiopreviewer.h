@@ -21,8 +21,8 @@ public:
     static constexpr int32_t kStateLoop = 2;
     static constexpr int32_t kStatePaused = 4;
 
-    // Plays frames [start, start + length) of the source (length 0 or less: to its end); false,
-    // the running preview left alone, when the source gives nothing to play.
+    // Plays frames [start, start + length) of the source (length 0 or less: to its end), with
+    // convertRate at the engine's rate; false when the source gives nothing to play.
     virtual bool startPreview(FUnknown* source, int64_t start, int64_t length, bool convertRate) = 0;
     // Always true.
     virtual bool stopPreview() = 0;

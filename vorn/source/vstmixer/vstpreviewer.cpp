@@ -118,7 +118,7 @@ tresult VSTPreviewer::queryInterface(const uint8_t* iid, void** obj)
     return CmObject::queryInterface(iid, obj);
 }
 
-bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length, bool)
+bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length, bool convertRate)
 {
     if (rendersOffline()) {
         flags_ &= uint16_t(~kMusical);
@@ -137,7 +137,7 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     // The musical playlist is not built: a musical start plays the plain range.
     flags_ &= uint16_t(~kMusical);
 
-    VSTRenderer* renderer = VSTRenderer::create(streamOf(source), start, length);
+    VSTRenderer* renderer = VSTRenderer::create(streamOf(source), start, length, convertRate ? getSampleRate() : 0.0);
     if (!renderer)
         return false;
     renderer->setLoop((flags_ & kLoop) != 0);

@@ -1,17 +1,48 @@
 // VSTRenderer: reading the range into memory and playing it to the preview channel.
 #include "vstmixer/vstrenderer.h"
 
+#include "audio/buffers/alsamplerateconverter.h"
 #include "audiofile/audioaccessor.h"
 #include "base/classfactory.h"
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace vorn {
 
 namespace {
 
 constexpr int32_t kReadBlock = 4096;
+constexpr int32_t kConvertBlock = 65536;
+
+// The frames converted from one rate to the other; empty when the converter gave nothing.
+std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32_t channels, double from, double to,
+                                     int64_t& converted)
+{
+    converted = 0;
+    const int64_t capacity = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
+    if (capacity < 1 || capacity > VSTRenderer::kMaxSamples / channels)
+        return nullptr;
+    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(capacity * channels)]());
+    if (!out)
+        return nullptr;
+    auto converter = IPtr<ALSampleRateConverter>::adopt(
+        new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
+    std::vector<float> block(size_t(ALSampleRateConverter::maxOutputFrames(kConvertBlock, from, to, true)) *
+                             size_t(channels));
+    for (int64_t done = 0; done < frames;) {
+        const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
+        const bool last = done + run == frames;
+        const int32_t got = converter->processFloat(samples + done * channels, block.data(), run, channels, last);
+        if (got < 0 || converted + got > capacity)
+            return nullptr;
+        std::copy(block.begin(), block.begin() + int64_t(got) * channels, out.get() + converted * channels);
+        converted += got;
+        done += run;
+    }
+    return converted > 0 ? std::move(out) : nullptr;
+}
 
 } // namespace
 
@@ -22,7 +53,7 @@ VSTRenderer::VSTRenderer(int32_t channels, int64_t start, int64_t length, float 
 {
 }
 
-VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t length)
+VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t length, double rate)
 {
     if (!source || !source->isAvailable())
         return nullptr;
@@ -56,7 +87,16 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
     }
     if (done == 0)
         return nullptr;
-    auto* renderer = new (std::nothrow) VSTRenderer(channels, start, done, source->getSampleRate());
+    const double sourceRate = source->getSampleRate();
+    if (rate > 0.0 && sourceRate > 0.0 && rate != sourceRate) {
+        int64_t converted = 0;
+        samples = convertRate(samples.get(), done, channels, sourceRate, rate, converted);
+        if (!samples)
+            return nullptr;
+        start = int64_t(double(start) * rate / sourceRate);
+        done = converted;
+    }
+    auto* renderer = new (std::nothrow) VSTRenderer(channels, start, done, float(rate > 0.0 ? rate : sourceRate));
     if (renderer)
         renderer->samples_ = std::move(samples);
     return renderer;

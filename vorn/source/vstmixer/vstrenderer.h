@@ -25,10 +25,12 @@ public:
     static constexpr int64_t kMaxSamples = int64_t(192000) * 600 * 8;
 
     // Reads frames [start, start + length) of the source as floats (length 0 or less: to the
-    // end). One reference for the caller; null when the source cannot be read, start lies
-    // outside it, or the range is longer than kMaxSamples. A range that reads short keeps what
-    // was read. GUI thread.
-    static VSTRenderer* create(AudioStream* source, int64_t start, int64_t length);
+    // end); with a rate above 0 that differs from the source's, converts them to that rate at
+    // the converter's highest quality (start and length then count frames of that rate). One
+    // reference for the caller; null when the source cannot be read, start lies outside it, or
+    // the range is longer than kMaxSamples. A range that reads short keeps what was read. GUI
+    // thread.
+    static VSTRenderer* create(AudioStream* source, int64_t start, int64_t length, double rate = 0.0);
 
     VSTRenderer(const VSTRenderer&) = delete;
     VSTRenderer& operator=(const VSTRenderer&) = delete;

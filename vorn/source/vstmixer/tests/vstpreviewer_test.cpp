@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -103,6 +104,28 @@ TEST_F(VSTRendererTest, NoRendererIsMadeFromWhatGivesNoFrames)
     }
     auto broken = IPtr<AudioFile>::adopt(new AudioFile(folder.path("junk.wav")));
     EXPECT_EQ(VSTRenderer::create(broken.get(), 0, 0), nullptr);
+}
+
+TEST_F(VSTRendererTest, ARangeOfAnotherRateIsConvertedAndKeepsItsPitch)
+{
+    // A 1 kHz sine at 22.05 kHz, played at 48 kHz.
+    constexpr int64_t kFrames = 22050;
+    ASSERT_TRUE(writeWave(folder.file("low.wav"), 1, 22050, kFrames,
+                          [](int64_t f, int) { return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(f) / 22050.0)); }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("low.wav")));
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 11025, 0, 48000.0));
+    ASSERT_NE(renderer.get(), nullptr);
+    EXPECT_FLOAT_EQ(renderer->getSampleRate(), 48000.0f);
+    EXPECT_EQ(renderer->getStartOffset(), 24000);
+    EXPECT_NEAR(double(renderer->getLength()), 24000.0, 2.0);
+    const auto out = pull(*renderer, 1, 20000);
+    double worst = 0.0;
+    for (int32_t i = 2000; i < 18000; ++i)
+        worst = std::max(worst, std::abs(double(out[0][size_t(i)]) - 0.5 * std::sin(2.0 * M_PI * 1000.0 * (i / 48000.0 + 0.5))));
+    EXPECT_LT(worst, 1e-3);
+    auto same = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0, 22050.0));
+    ASSERT_NE(same.get(), nullptr);
+    EXPECT_EQ(same->getLength(), kFrames) << "the same rate is not converted";
 }
 
 TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)

@@ -38,15 +38,8 @@ PAudioImage* PAudioImage::create(AudioStream* audio)
     const int64_t peaks = (frames + kSamplesPerPeak - 1) / kSamplesPerPeak;
     if (peaks > kMaxPairs / channels)
         return nullptr;
-    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(audio, 0));
-    if (!accessor->isOpen())
-        return nullptr;
-    accessor->setByteOrder(0);
-    accessor->setFrameFormat(0);
-    accessor->setSampleFormat(kSampleFloat);
-    accessor->setSampleSize(32);
-    accessor->setChannelCount(channels);
-    if (accessor->seek(0) != 0)
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
+    if (!accessor)
         return nullptr;
     IPtr<PAudioImage> image = IPtr<PAudioImage>::adopt(new (std::nothrow) PAudioImage(channels, frames));
     std::unique_ptr<float[]> pairs(new (std::nothrow) float[size_t(peaks * channels * 2)]());

@@ -64,15 +64,8 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
     const int64_t frames = length > 0 ? std::min(length, total - start) : total - start;
     if (frames > kMaxSamples / channels)
         return nullptr;
-    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(source, 0));
-    if (!accessor->isOpen())
-        return nullptr;
-    accessor->setByteOrder(0);
-    accessor->setFrameFormat(0);
-    accessor->setSampleFormat(kSampleFloat);
-    accessor->setSampleSize(32);
-    accessor->setChannelCount(channels);
-    if (accessor->seek(start) != start)
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(source, start));
+    if (!accessor)
         return nullptr;
     std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(frames * channels)]());
     if (!samples)

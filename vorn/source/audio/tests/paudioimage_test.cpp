@@ -68,15 +68,6 @@ TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)
 
 class PAudioImageDrawing : public controltest::ControlTest
 {
-protected:
-    uint32_t pixelAt(const UView* view, int32_t x, int32_t y)
-    {
-        controller().flushDeferred();
-        window_->redraw();
-        UPoint at(x, y);
-        view->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
-    }
 };
 
 // Draws the image over white across its whole width.

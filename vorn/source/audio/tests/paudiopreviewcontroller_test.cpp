@@ -31,16 +31,12 @@
 namespace vorn::QvMedia {
 namespace {
 
+using previewtest::rampSample;
 using previewtest::TempFolder;
 using previewtest::writeWave;
 
 constexpr uint32_t kBackColor = 0x1E2A33;
 constexpr uint32_t kWaveColor = 0x7FD0FF;
-
-float rampSample(int64_t frame, int channel)
-{
-    return float(frame % 30000 + 1) / 65536.0f * (channel == 0 ? 1.0f : -1.0f);
-}
 
 class AudioPreviewTest : public controltest::ControlTest, public vorn::testing::NullDeviceMixer
 {
@@ -85,15 +81,6 @@ protected:
             host->addView(panel);
         show(host);
         return panel;
-    }
-
-    uint32_t pixelAt(const UView* view, int32_t x, int32_t y)
-    {
-        controller().flushDeferred();
-        window_->redraw();
-        UPoint at(x, y);
-        view->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
     }
 
     TempFolder folder_;
@@ -196,13 +183,7 @@ TEST_F(AudioPreviewTest, StartPlaysTheFileThroughTheEngineAndStopEndsIt)
     constexpr int64_t kFrames = 4096;
     std::vector<float> played(size_t(kFrames) * 2, 9.0f);
     ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
-    const int64_t last = kFrames - 1;
-    const auto frame = int64_t(played[size_t(last) * 2] * 65536.0f + 0.5f) - 1;
-    ASSERT_GT(frame, last / 2);
-    for (int64_t i = last - 1000; i <= last; ++i) {
-        ASSERT_EQ(played[size_t(i) * 2], rampSample(frame - (last - i), 0)) << i;
-        ASSERT_EQ(played[size_t(i) * 2 + 1], rampSample(frame - (last - i), 1)) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played));
     EXPECT_GT(audio_->getPlayPosition(), 0.0);
 
     values().editInt(IPreviewContainer::kStop, 1);

@@ -1,5 +1,6 @@
-// Helpers of the preview tests: a temporary folder of the test's own and audio files written
-// into it by libsndfile from a function of frame and channel.
+// Helpers of the preview tests: a temporary folder of the test's own, audio files written into it
+// by libsndfile from a function of frame and channel, and a signal whose played frames tell
+// which frame of the file they are.
 #pragma once
 
 #include "base/fstring.h"
@@ -56,6 +57,27 @@ inline bool writeWave(const std::string& file, int channels, int rate, int64_t f
     const sf_count_t written = sf_writef_float(out, data.data(), frames);
     sf_close(out);
     return written == frames;
+}
+
+// Distinct for every frame and channel, never 0: (frame + 1) / 65536, negated on channel 1.
+inline float rampSample(int64_t frame, int channel)
+{
+    return float(frame + 1) / 65536.0f * (channel == 0 ? 1.0f : -1.0f);
+}
+
+// The last 1000 frames of a stereo capture of a ramp file are consecutive frames of the file,
+// in order, on both sides (the frames before them may be faded or silent); at least half the
+// capture's length into the file. Call through ASSERT_NO_FATAL_FAILURE.
+inline void expectRampPlayed(const std::vector<float>& played)
+{
+    const auto last = int64_t(played.size() / 2) - 1;
+    ASSERT_GT(last, 1000);
+    const auto frame = int64_t(played[size_t(last) * 2] * 65536.0f + 0.5f) - 1;
+    ASSERT_GT(frame, last / 2);
+    for (int64_t i = last - 1000; i <= last; ++i) {
+        ASSERT_EQ(played[size_t(i) * 2], rampSample(frame - (last - i), 0)) << i;
+        ASSERT_EQ(played[size_t(i) * 2 + 1], rampSample(frame - (last - i), 1)) << i;
+    }
 }
 
 } // namespace vorn::previewtest

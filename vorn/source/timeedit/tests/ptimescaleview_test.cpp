@@ -49,15 +49,6 @@ protected:
         show(ruler_);
     }
 
-    uint32_t pixelAt(const UView* view, int32_t x, int32_t y)
-    {
-        controller().flushDeferred();
-        window_->redraw();
-        UPoint at(x, y);
-        view->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
-    }
-
     PTimeScaleView* ruler_ = nullptr;
 };
 

@@ -18,14 +18,9 @@
 namespace vorn {
 namespace {
 
+using previewtest::rampSample;
 using previewtest::TempFolder;
 using previewtest::writeWave;
-
-// Distinct for every frame and channel, never 0.
-float rampSample(int64_t frame, int channel)
-{
-    return float(frame + 1) / 65536.0f * (channel == 0 ? 1.0f : -1.0f);
-}
 
 class VSTRendererTest : public ::testing::Test
 {
@@ -185,14 +180,8 @@ TEST_F(VSTPreviewerOverNullDevice, APreviewPlaysTheFileOnThePreviewChannelAndSto
     std::vector<float> played(size_t(kFrames) * 2, 9.0f);
     ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
     // After the fade of the block that follows the engine's resumption, every frame is the
-    // file's, in order, on both sides.
-    const int64_t last = kFrames - 1;
-    const auto frame = int64_t(played[size_t(last) * 2] * 65536.0f + 0.5f) - 1;
-    ASSERT_GT(frame, last / 2);
-    for (int64_t i = last - 1000; i <= last; ++i) {
-        EXPECT_EQ(played[size_t(i) * 2], rampSample(frame - (last - i), 0)) << i;
-        EXPECT_EQ(played[size_t(i) * 2 + 1], rampSample(frame - (last - i), 1)) << i;
-    }
+    // file's.
+    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played));
     EXPECT_GT(previewer->getPosition(), 0);
 
     FMessage stop("Stop");

@@ -191,6 +191,38 @@ TEST_F(VSTPreviewerOverNullDevice, APreviewPlaysTheFileOnThePreviewChannelAndSto
     EXPECT_EQ(previewer->getPosition(), -1);
 }
 
+// A listener that lets the preview sound with the project.
+class WithProject : public CmObject, public IAudioPreviewerUser
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && iid && IAudioPreviewerUser::iid() == FUID(iid)) {
+            addRef();
+            *obj = static_cast<IAudioPreviewerUser*>(this);
+            return kResultOk;
+        }
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+    bool canPlayWithProject() override { return true; }
+};
+
+TEST_F(VSTPreviewerOverNullDevice, APreviewIsExclusiveUnlessItsListenerMayPlayWithTheProject)
+{
+    auto file = makeFile("exclusive.wav", 20000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    EXPECT_NE(previewer->getFlags() & VSTPreviewer::kExclusive, 0);
+    auto listener = IPtr<WithProject>::adopt(new WithProject);
+    previewer->setListener(static_cast<CmObject*>(listener.get()));
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kExclusive, 0);
+    previewer->stopPreview();
+    EXPECT_EQ(previewer->getListener(), nullptr) << "a stop forgets the listener";
+    EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kExclusive, 0);
+}
+
 TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPositionWraps)
 {
     auto file = makeFile("loop.wav", 2000);

@@ -18,8 +18,8 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kReadPeaks = 16;
-// Beyond this the peaks alone would take too much memory: 2^31 peak pairs.
-constexpr int64_t kMaxPairs = int64_t(1) << 31;
+// Beyond this the peaks alone would take more than 1 GB: 2^27 peak pairs.
+constexpr int64_t kMaxPairs = int64_t(1) << 27;
 
 } // namespace
 

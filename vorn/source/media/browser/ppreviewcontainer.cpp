@@ -59,6 +59,8 @@ PPreviewContainer::PPreviewContainer()
 PPreviewContainer::~PPreviewContainer()
 {
     FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+    if (hostView_)
+        FObject::removeDependent(static_cast<CmObject*>(hostView_), static_cast<CmObject*>(this));
     for (int32_t i = 0; i < previewers_->count(); ++i) {
         if (IPreviewController* previewer = previewerAt(previewers_, i)) {
             previewer->stop();
@@ -214,7 +216,11 @@ UView* PPreviewContainer::createView(FTagNode* element, UIDescription*)
 {
     if (!element || !element->isKind(kTagView) || std::strcmp(element->getName().text8(), "previewer") != 0)
         return nullptr;
+    if (hostView_)
+        FObject::removeDependent(static_cast<CmObject*>(hostView_), static_cast<CmObject*>(this));
     hostView_ = new UView(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("previewer"));
+    // The view goes with the panel the skin built; the container forgets it then.
+    FObject::addDependent(static_cast<CmObject*>(hostView_), static_cast<CmObject*>(this));
     shown_ = nullptr;
     return hostView_;
 }
@@ -241,6 +247,13 @@ int64_t PPreviewContainer::notify(FMessage* message)
 
 void PPreviewContainer::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (changedObject && changedObject == hostView_) {
+        if (message == kMsgDestroyed) {
+            hostView_ = nullptr;
+            shown_ = nullptr;
+        }
+        return;
+    }
     if (changedObject && changedObject->isTypeOf("UValue", true)) {
         auto* value = static_cast<UValue*>(changedObject);
         if (value->getTag() == kPreviewActive) {

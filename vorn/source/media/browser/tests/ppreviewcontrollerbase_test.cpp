@@ -272,6 +272,25 @@ TEST_F(PreviewBaseTest, TheContainerChoosesThePreviewerByMediaTypeAndReselecting
     EXPECT_EQ(container_->findPreviewer(""), nullptr);
 }
 
+TEST_F(PreviewBaseTest, TheHostViewShowsTheCurrentPanelAndIsForgottenWhenItGoes)
+{
+    FViewNode element;
+    element.setName(ConstString("previewer"));
+    IPtr<UView> host = IPtr<UView>::adopt(container_->createView(&element, nullptr));
+    ASSERT_NE(host.get(), nullptr);
+    EXPECT_EQ(container_->getHostView(), host.get());
+    FMessage added("View Added");
+    EXPECT_EQ(container_->notify(&added), 2);
+    EXPECT_EQ(previewer_->calls, std::vector<std::string>{"createView"});
+    EXPECT_EQ(host->countSubViews(), 1);
+    container_->notify(&added);
+    EXPECT_EQ(previewer_->calls.size(), 1u) << "the panel is shown once";
+    host = nullptr;
+    EXPECT_EQ(container_->getHostView(), nullptr);
+    select("Other");
+    container_->notify(&added);
+}
+
 TEST_F(PreviewBaseTest, ThePreviewValuesStartAsTheContainerMakesThem)
 {
     const struct

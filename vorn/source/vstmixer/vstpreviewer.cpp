@@ -147,6 +147,12 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (!mixer || !mixer->startPreview(renderer, true)) {
         renderer->release();
+        // The previous preview is gone: the state must not report it as playing.
+        if (flags_ & (kPlaying | kPaused | kScrub)) {
+            setWatching(false);
+            flags_ &= uint16_t(~(kPlaying | kPaused | kScrub));
+            changed(kMsgChanged);
+        }
         return false;
     }
     {

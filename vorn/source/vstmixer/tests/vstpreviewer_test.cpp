@@ -246,6 +246,17 @@ TEST_F(VSTPreviewerOverNullDevice, PausingAndLoopingShowInTheStateAndTheLoopedPo
     previewer->stopPreview();
 }
 
+TEST_F(VSTPreviewerOverNullDevice, AStartRefusedForWantOfAChannelLeavesNoPreviewReportedAsPlaying)
+{
+    auto file = makeFile("refused.wav", 20000);
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+    mixer->removeAllChannels();
+    EXPECT_FALSE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true)) << "no output bus";
+    EXPECT_EQ(previewer->getPlayState(), 0);
+    EXPECT_EQ(previewer->getPosition(), -1);
+    EXPECT_FALSE(previewer->setPaused(true));
+}
+
 TEST_F(VSTPreviewerOverNullDevice, AnEndedRangeStopsThePreviewAtTheNextIdleTick)
 {
     auto file = makeFile("short.wav", 300);

@@ -103,6 +103,7 @@ VSTPreviewer::~VSTPreviewer()
         stopPreview();
     releaseChannel();
     setWatching(false);
+    followTransport(false);
     FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
     if (gShared == this)
         gShared = nullptr;
@@ -163,6 +164,7 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     channel_ = true;
     flags_ = uint16_t((flags_ & ~(kScrub | kPaused)) | kPlaying);
     setWatching(true);
+    followTransport(true);
     changed(kMsgChanged);
     return true;
 }
@@ -171,6 +173,7 @@ bool VSTPreviewer::stopPreview()
 {
     releaseChannel();
     setWatching(false);
+    followTransport(false);
     flags_ &= uint16_t(~(kPlaying | kScrub | kPaused | kMusical | kExclusive));
     changed(kMsgChanged);
     listener_ = nullptr;
@@ -201,6 +204,30 @@ void VSTPreviewer::setWatching(bool on)
         controller->addIdleClient(this);
     else
         controller->removeIdleClient(this);
+}
+
+void VSTPreviewer::followTransport(bool on)
+{
+    TGTransport* transport = on ? TGTransport::instance() : nullptr;
+    if (transport == transport_)
+        return;
+    if (transport_)
+        FObject::removeDependent(static_cast<CmObject*>(transport_), static_cast<CmObject*>(this));
+    transport_ = transport;
+    if (transport_)
+        FObject::addDependent(static_cast<CmObject*>(transport_), static_cast<CmObject*>(this));
+}
+
+void VSTPreviewer::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!transport_ || changedObject != transport_)
+        return;
+    if (message == kMsgDestroyed) {
+        transport_ = nullptr;
+        return;
+    }
+    if ((flags_ & kPlaying) && (flags_ & kExclusive) && transport_->isPlaying())
+        stopPreview();
 }
 
 bool VSTPreviewer::setPaused(bool paused)

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class FMessage;
+class TGTransport;
 class VSTRenderer;
 
 // Clients ask the class registry for either previewer interface and get the shared instance
@@ -74,6 +75,9 @@ public:
     bool setMusicalMode(bool on) override;
 
     uint16_t getFlags() const { return flags_; }
+    // The project transport: an exclusive preview ends when the transport starts playing. Its
+    // change arrives as a deferred update in the GUI thread.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // "Stop" stops the preview; "Idle" ends a preview whose range has played or whose channel
     // another player took. Answers 1 for those, 0 otherwise.
     int64_t notify(FMessage* message) override;
@@ -84,10 +88,13 @@ protected:
 private:
     void releaseChannel();
     void setWatching(bool on);
+    // Follows the process's transport (if any) while a preview plays.
+    void followTransport(bool on);
 
     VSTRenderer* renderer_ = nullptr;
     bool channel_ = false;
     bool watching_ = false;
+    TGTransport* transport_ = nullptr;
     uint16_t flags_ = 0;
     FUnknown* listener_ = nullptr;
 };

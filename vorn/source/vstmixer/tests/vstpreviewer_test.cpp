@@ -6,7 +6,9 @@
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "transport/tests/transportfixture.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstrenderer.h"
 
@@ -288,6 +290,38 @@ TEST_F(VSTPreviewerOverNullDevice, ASecondPreviewReplacesTheFirstAndAnotherPlaye
     EXPECT_TRUE(mixer->isPreviewActive());
     EXPECT_EQ(mixer->getPreviewPlayer(), other.get());
     mixer->stopPreview(nullptr);
+}
+
+// The previewer over the null device beside a project transport on a stepped clock.
+struct VSTPreviewerWithTransport : vorn::testing::TransportFixtureOn<::testing::Test>, vorn::testing::NullDeviceMixer
+{
+    VSTPreviewerWithTransport() : NullDeviceMixer(0) {}
+
+    TempFolder folder;
+    IPtr<VSTPreviewer> previewer = IPtr<VSTPreviewer>::adopt(new VSTPreviewer);
+};
+
+TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewEndsWhenTheTransportRunsAndAnotherPlaysOn)
+{
+    ASSERT_TRUE(writeWave(folder.file("long.wav"), 2, int(previewer->getSampleRate()), 400000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("long.wav")));
+    auto listener = IPtr<WithProject>::adopt(new WithProject);
+    for (bool exclusive : {false, true}) {
+        if (!exclusive)
+            previewer->setListener(static_cast<CmObject*>(listener.get()));
+        ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(file.get()), 0, 0, true));
+        ASSERT_EQ((previewer->getFlags() & VSTPreviewer::kExclusive) != 0, exclusive);
+        ASSERT_NO_FATAL_FAILURE(runFrom(0.0, 1.0));
+        tickAt(1.5);
+        ASSERT_TRUE(transport->isPlaying());
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        EXPECT_EQ(previewer->getPlayState() != 0, !exclusive) << exclusive;
+        transport->stop();
+        tickAt(2.0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        ASSERT_FALSE(transport->isPlaying());
+        previewer->stopPreview();
+    }
 }
 
 } // namespace

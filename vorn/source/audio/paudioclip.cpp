@@ -100,7 +100,7 @@ void PAudioClip::setTempo(double quarterNotesPerMinute)
 PAudioImage* PAudioClip::getImage()
 {
     if (!image && audioFile)
-        image = PAudioImage::create(audioFile);
+        image = PAudioImage::createInBackground(audioFile);
     return image;
 }
 

@@ -78,7 +78,8 @@ public:
     // A tempo not above 0 (or not finite) removes it. Announces the change.
     void setTempo(double quarterNotesPerMinute);
     // The waveform image, made on the first request and kept by the clip (no reference added);
-    // null when it cannot be made (no file, or a file that cannot be read).
+    // its peaks are computed in the background. Null when it cannot be made (no file, or a file
+    // that cannot be read).
     PAudioImage* getImage();
 
     // Sets the change flags and announces the change to the clip's dependents.

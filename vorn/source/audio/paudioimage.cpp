@@ -4,6 +4,8 @@
 #include "audio/streams/audiostream.h"
 #include "audiofile/audioaccessor.h"
 #include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/win/udrawport.h"
@@ -27,7 +29,17 @@ MetaClass PAudioImage::metaClass("PAudioImage", nullptr, nullptr, &CmObject::met
 
 PAudioImage::PAudioImage(int32_t channels, int64_t frames) : channels_(channels), frames_(frames) {}
 
-PAudioImage* PAudioImage::create(AudioStream* audio)
+PAudioImage::~PAudioImage()
+{
+    cancel_.store(true);
+    if (worker_.joinable())
+        worker_.join();
+    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+    if (audio_)
+        audio_->release();
+}
+
+PAudioImage* PAudioImage::prepare(AudioStream* audio)
 {
     if (!audio || !audio->isAvailable())
         return nullptr;
@@ -38,25 +50,33 @@ PAudioImage* PAudioImage::create(AudioStream* audio)
     const int64_t peaks = (frames + kSamplesPerPeak - 1) / kSamplesPerPeak;
     if (peaks > kMaxPairs / channels)
         return nullptr;
+    auto* image = new (std::nothrow) PAudioImage(channels, frames);
+    if (!image)
+        return nullptr;
+    image->peaks_.reset(new (std::nothrow) float[size_t(peaks * channels * 2)]());
+    if (!image->peaks_) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+bool PAudioImage::compute(AudioStream* audio)
+{
     IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
     if (!accessor)
-        return nullptr;
-    IPtr<PAudioImage> image = IPtr<PAudioImage>::adopt(new (std::nothrow) PAudioImage(channels, frames));
-    std::unique_ptr<float[]> pairs(new (std::nothrow) float[size_t(peaks * channels * 2)]());
-    std::vector<float> block;
-    if (!image || !pairs)
-        return nullptr;
-    block.resize(size_t(kReadPeaks) * kSamplesPerPeak * size_t(channels));
+        return false;
+    std::vector<float> block(size_t(kReadPeaks) * kSamplesPerPeak * size_t(channels_));
     int64_t frame = 0;
-    while (frame < frames) {
-        const auto wanted = int32_t(std::min<int64_t>(int64_t(kReadPeaks) * kSamplesPerPeak, frames - frame));
+    while (frame < frames_ && !cancel_.load()) {
+        const auto wanted = int32_t(std::min<int64_t>(int64_t(kReadPeaks) * kSamplesPerPeak, frames_ - frame));
         const int32_t got = accessor->read(wanted, block.data());
         if (got <= 0)
             break;
         for (int32_t i = 0; i < got; ++i) {
-            float* pair = pairs.get() + ((frame + i) / kSamplesPerPeak) * channels * 2;
-            for (int32_t c = 0; c < channels; ++c) {
-                const float sample = block[size_t(i) * size_t(channels) + size_t(c)];
+            float* pair = peaks_.get() + ((frame + i) / kSamplesPerPeak) * channels_ * 2;
+            for (int32_t c = 0; c < channels_; ++c) {
+                const float sample = block[size_t(i) * size_t(channels_) + size_t(c)];
                 if (sample >= 0.0f)
                     pair[c * 2] = std::max(pair[c * 2], sample);
                 else
@@ -65,16 +85,46 @@ PAudioImage* PAudioImage::create(AudioStream* audio)
         }
         frame += got;
     }
-    if (frame == 0)
+    peakCount_ = (frame + kSamplesPerPeak - 1) / kSamplesPerPeak;
+    return frame > 0 && !cancel_.load();
+}
+
+PAudioImage* PAudioImage::create(AudioStream* audio)
+{
+    IPtr<PAudioImage> image = IPtr<PAudioImage>::adopt(prepare(audio));
+    if (!image || !image->compute(audio))
         return nullptr;
-    image->peakCount_ = (frame + kSamplesPerPeak - 1) / kSamplesPerPeak;
-    image->peaks_ = std::move(pairs);
+    image->ready_.store(true, std::memory_order_release);
     return image.detach();
+}
+
+PAudioImage* PAudioImage::createInBackground(AudioStream* audio)
+{
+    PAudioImage* image = prepare(audio);
+    if (!image)
+        return nullptr;
+    audio->addRef();
+    image->audio_ = audio;
+    image->worker_ = std::thread([image] {
+        if (image->compute(image->audio_)) {
+            image->ready_.store(true, std::memory_order_release);
+            FMessenger::instance()->postMessage(static_cast<CmObject*>(image), new FMessage("ImageReady"));
+        }
+    });
+    return image;
+}
+
+int64_t PAudioImage::notify(FMessage* message)
+{
+    if (!message || !message->isId("ImageReady"))
+        return 0;
+    changed(kMsgChanged);
+    return 1;
 }
 
 bool PAudioImage::getPeaks(float* out, int64_t first, int32_t count, double framesPerPixel) const
 {
-    if (!out || count < 0 || !(framesPerPixel >= 1.0) || !std::isfinite(framesPerPixel))
+    if (!isReady() || !out || count < 0 || !(framesPerPixel >= 1.0) || !std::isfinite(framesPerPixel))
         return false;
     const double perPeak = framesPerPixel / kSamplesPerPeak;
     for (int32_t i = 0; i < count; ++i) {

@@ -5,12 +5,15 @@
 #include "base/fobject.h"
 #include "gui/graphics/ucolor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace vorn {
 
 class AudioStream;
+class FMessage;
 class UDrawPort;
 class URect;
 
@@ -22,8 +25,9 @@ struct PWaveDrawStyle
 };
 
 // The peaks of each channel over blocks of kSamplesPerPeak frames: the largest sample at or
-// above 0 and the largest magnitude below 0, on the scale of full-scale 1.0. Computed when the
-// image is made, in the caller's thread, so it is meant for files of preview length. GUI thread.
+// above 0 and the largest magnitude below 0, on the scale of full-scale 1.0. GUI thread; an image
+// made in the background computes its peaks on a worker thread of its own and announces a change
+// (message 1) in the GUI thread when they are ready.
 class PAudioImage : public CmObject
 {
 public:
@@ -36,6 +40,9 @@ public:
     // The image of the stream's frames; one reference for the caller, null when the stream
     // cannot be read or holds no frames.
     static PAudioImage* create(AudioStream* audio);
+    // The same, its peaks computed on a worker thread: not ready until the change is announced.
+    // Releasing the image stops the worker and waits for it. Keeps a reference to the stream.
+    static PAudioImage* createInBackground(AudioStream* audio);
 
     PAudioImage(const PAudioImage&) = delete;
     PAudioImage& operator=(const PAudioImage&) = delete;
@@ -46,26 +53,37 @@ public:
     void setFlags(uint16_t flags) { flags_ = flags; }
     int32_t getChannelCount() const { return channels_; }
     int64_t getFrameCount() const { return frames_; }
-    int64_t countPeaks() const { return peakCount_; }
+    int64_t countPeaks() const { return isReady() ? peakCount_ : 0; }
+    // The peaks are computed (and were read to the end or as far as the stream went).
+    bool isReady() const { return ready_.load(std::memory_order_acquire); }
     // Bytes per pixel column of the getters: channels x 8.
     int32_t getPeakBytes() const { return channels_ * 8; }
 
     // For columns [first, first + count) at framesPerPixel (at least 1), per column and
     // channel the positive peak and the negative magnitude over the column's peaks; columns
-    // beyond the audio get 0 and 0. out holds count x channels pairs. False for fewer than 1
-    // frame per pixel or a count below 0.
+    // beyond the audio get 0 and 0. out holds count x channels pairs. False before the image is
+    // ready, for fewer than 1 frame per pixel or a count below 0.
     bool getPeaks(float* out, int64_t first, int32_t count, double framesPerPixel) const;
 
     // Draws the channels one above the other across rect, column by column from startFrame,
-    // each column filled from its positive peak to its negative one around the lane's middle. Nothing for fewer than 1 frame per pixel or an empty rect.
+    // each column filled from its positive peak to its negative one around the lane's middle.
+    // Nothing before the image is ready, for fewer than 1 frame per pixel or an empty rect.
     void draw(UDrawPort& port, const URect& rect, int64_t startFrame, double framesPerPixel,
               const PWaveDrawStyle& style) const;
 
+    // "ImageReady" (posted by the worker): announces the change. Answers 1; 0 for others.
+    int64_t notify(FMessage* message) override;
+
 protected:
-    ~PAudioImage() override = default;
+    ~PAudioImage() override;
 
 private:
     PAudioImage(int32_t channels, int64_t frames);
+    // An image over the stream with its peak memory, not computed; null as create says.
+    static PAudioImage* prepare(AudioStream* audio);
+    // Reads the stream from its start into the peaks until the end or cancel; true when
+    // anything was read.
+    bool compute(AudioStream* audio);
 
     const int32_t channels_;
     const int64_t frames_;
@@ -73,6 +91,10 @@ private:
     // peakCount_ x channels_ pairs.
     std::unique_ptr<float[]> peaks_;
     uint16_t flags_ = 0;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> cancel_{false};
+    AudioStream* audio_ = nullptr;
+    std::thread worker_;
 };
 
 } // namespace vorn

@@ -62,6 +62,7 @@ PAudioPreviewController::~PAudioPreviewController()
     PTimeScalePreviewControllerBase::stop();
     FMessenger::instance()->cancelMessages(self());
     dropClip();
+    waitForImage(nullptr);
     releasePlayer();
     mediaList_->release();
     timeDomain_ = TTimeDomain::secondsDomain();
@@ -242,9 +243,25 @@ void PAudioPreviewController::dropClip()
     clip_ = nullptr;
 }
 
+void PAudioPreviewController::waitForImage(PAudioImage* image)
+{
+    if (image == awaitedImage_)
+        return;
+    if (awaitedImage_) {
+        FObject::removeDependent(static_cast<CmObject*>(awaitedImage_), static_cast<CmObject*>(this));
+        awaitedImage_->release();
+    }
+    awaitedImage_ = image;
+    if (awaitedImage_) {
+        awaitedImage_->addRef();
+        FObject::addDependent(static_cast<CmObject*>(awaitedImage_), static_cast<CmObject*>(this));
+    }
+}
+
 void PAudioPreviewController::resetMedia()
 {
     dropClip();
+    waitForImage(nullptr);
     PTimeScalePreviewControllerBase::stop();
 }
 
@@ -325,6 +342,11 @@ void PAudioPreviewController::drawRulerContent(UDrawPort& port, PTimeScaleView& 
         attributes->setObject("AudioImage", made, true);
         image = made;
     }
+    auto* picture = static_cast<PAudioImage*>(image.get());
+    if (!picture->isReady()) {
+        waitForImage(picture);
+        return;
+    }
     URect bounds;
     view.getBounds(bounds);
     bounds = URect(bounds.left + 1, bounds.top + 1, bounds.right - 1, bounds.bottom - 1);
@@ -334,7 +356,7 @@ void PAudioPreviewController::drawRulerContent(UDrawPort& port, PTimeScaleView& 
     UIWizard* wizard = UIWizard::getGlobal();
     if (UIDescription* description = wizard ? wizard->getDescription() : nullptr)
         description->getColor("mbAudioPreviewWaveColor", style.waveColor);
-    static_cast<PAudioImage*>(image.get())->draw(port, bounds, 0, frameCount_ / bounds.getWidth(), style);
+    picture->draw(port, bounds, 0, frameCount_ / bounds.getWidth(), style);
 }
 
 void PAudioPreviewController::onChanged(CmObject* changedObject, int32_t message)
@@ -377,6 +399,11 @@ void PAudioPreviewController::onChanged(CmObject* changedObject, int32_t message
         if (active_ != 0) {
             FMessenger::instance()->postMessage(self(), new FMessage("Update Play State"), true);
         }
+        return;
+    }
+    if (awaitedImage_ && changedObject == awaitedImage_) {
+        waitForImage(nullptr);
+        redrawTimeScale();
         return;
     }
     if (clip_ && changedObject == clip_) {

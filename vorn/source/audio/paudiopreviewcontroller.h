@@ -13,6 +13,7 @@
 namespace vorn {
 
 class PAudioClip;
+class PAudioImage;
 class TLocalTempoTrack;
 class TSimpleSignatureTrack;
 class UHostList;
@@ -104,6 +105,8 @@ private:
     FUnknown* self() { return static_cast<CmObject*>(this); }
     bool isUser();
     void dropClip();
+    // Redraws the ruler when the image's peaks are ready; null stops waiting.
+    void waitForImage(PAudioImage* image);
     // The file's duration in seconds; 0 without a clip.
     double duration();
 
@@ -114,6 +117,7 @@ private:
     IAudioPreviewer2* previewer_ = nullptr;
     UValue* volumeValue_ = nullptr;
     PTimeScaleView* hookedRuler_ = nullptr;
+    PAudioImage* awaitedImage_ = nullptr;
     TLocalTempoTrack* tempoTrack_ = nullptr;
     TSimpleSignatureTrack* signatureTrack_ = nullptr;
     TTimeDomain timeDomain_;

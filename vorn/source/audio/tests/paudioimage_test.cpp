@@ -8,12 +8,15 @@
 #include "audiofile/audiofile.h"
 #include "base/iattributes.h"
 #include "collect/fattributes.h"
+#include "collect/fmessenger.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/os/win/udrawport.h"
 #include "media/qvimedium.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -133,6 +136,22 @@ TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsO
 
     PAudioImage* image = clip->getImage();
     ASSERT_NE(image, nullptr);
+    // Its peaks come from a worker; their readiness is announced in the GUI thread.
+    struct Watcher : CmObject
+    {
+        void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
+        std::vector<int32_t> messages;
+    } watcher;
+    FObject::addDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (watcher.messages.empty() && std::chrono::steady_clock::now() < deadline) {
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FObject::removeDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
+    EXPECT_EQ(watcher.messages, std::vector<int32_t>{kMsgChanged});
+    ASSERT_TRUE(image->isReady());
+    EXPECT_EQ(image->countPeaks(), (3000 + PAudioImage::kSamplesPerPeak - 1) / PAudioImage::kSamplesPerPeak);
     EXPECT_EQ(clip->getImage(), image) << "made once";
     auto copy = IPtr<CmObject>::adopt(clip->clone());
     EXPECT_EQ(static_cast<PAudioClip*>(copy.get())->getImage(), image) << "shared by the copy";

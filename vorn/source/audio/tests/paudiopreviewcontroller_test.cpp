@@ -276,8 +276,9 @@ TEST_F(AudioPreviewTest, TheRulerShowsTheWaveformWhoseImageIsKeptWithTheFile)
     ASSERT_NE(ruler->getTimeScale(), nullptr);
     EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), double(frames) / rate(), 1e-9);
     const int32_t middle = ruler->getHeight() / 3;
+    // The peaks are computed in the background; the ruler is drawn again when they are ready.
+    ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() * 3 / 4, middle) == kWaveColor; }));
     EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kBackColor);
-    EXPECT_EQ(pixelAt(ruler, ruler->getWidth() * 3 / 4, middle), kWaveColor);
 
     FAttributes* attributes = file->getMediaAttributes();
     IPtr<CmObject> kept = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));

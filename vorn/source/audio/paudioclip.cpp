@@ -1,7 +1,9 @@
-// The audio clip's sample rate and warp attributes.
+// The audio clip's file, sample rate, musical definition, waveform image and warp attributes.
 #include "audio/paudioclip.h"
 
 #include "audio/algorithms/audioalgorithmpreset.h"
+#include "audio/paudioimage.h"
+#include "audiofile/audiofile.h"
 #include "audio/warp/pwarpscale.h"
 #include "collect/fattributevalue.h"
 
@@ -28,9 +30,25 @@ CmObject* objectNamed(const FAttributeList& list, const char* key, const char* c
 
 } // namespace
 
-PAudioClip::PAudioClip(const PAudioClip& other)
-    : PMediaDescriptor(other), sampleRate(other.sampleRate)
+PAudioClip::PAudioClip(const FNPath& path) : path(path)
 {
+    auto* file = new AudioFile(path);
+    if (file->isValid()) {
+        audioFile = file;
+        setSampleRate(file->getSampleRate());
+    } else {
+        file->release();
+    }
+}
+
+PAudioClip::PAudioClip(const PAudioClip& other)
+    : PMediaDescriptor(other), sampleRate(other.sampleRate), path(other.path), audioFile(other.audioFile),
+      image(other.image), tempo(other.tempo), numerator(other.numerator), denominator(other.denominator)
+{
+    if (audioFile)
+        audioFile->addRef();
+    if (image)
+        image->addRef();
     // The attribute copy may share the other clip's scale, which knows only that clip.
     if (PFlexornScale* shared = getWarpScale()) {
         auto own = IPtr<PFlexornScale>::adopt(static_cast<PFlexornScale*>(shared->clone()));
@@ -45,6 +63,45 @@ PAudioClip::~PAudioClip()
     PFlexornScale* scale = getWarpScale();
     if (scale && scale->getClip() == this)
         scale->setClip(nullptr);
+    if (image)
+        image->release();
+    if (audioFile)
+        audioFile->release();
+}
+
+int64_t PAudioClip::getFrameCount() const
+{
+    return audioFile ? audioFile->getFrameCount() : 0;
+}
+
+bool PAudioClip::getSignature(int32_t& numeratorOut, int32_t& denominatorOut) const
+{
+    if (numerator < 1 || denominator < 1)
+        return false;
+    numeratorOut = numerator;
+    denominatorOut = denominator;
+    return true;
+}
+
+void PAudioClip::setSignature(int32_t numeratorIn, int32_t denominatorIn)
+{
+    const bool valid = numeratorIn > 0 && denominatorIn > 0;
+    numerator = valid ? numeratorIn : 0;
+    denominator = valid ? denominatorIn : 0;
+    changed(kMsgChanged);
+}
+
+void PAudioClip::setTempo(double quarterNotesPerMinute)
+{
+    tempo = std::isfinite(quarterNotesPerMinute) && quarterNotesPerMinute > 0.0 ? quarterNotesPerMinute : 0.0;
+    changed(kMsgChanged);
+}
+
+PAudioImage* PAudioClip::getImage()
+{
+    if (!image && audioFile)
+        image = PAudioImage::createInBackground(audioFile);
+    return image;
 }
 
 void PAudioClip::setSampleRate(double rate)

@@ -1,15 +1,18 @@
-// PAudioClip, an audio clip of the pool: its sample rate and the warp settings the
-// stretch subsystem keeps in its attributes ("Warpscale", "BypassWarping", "StretchPreset",
-// "Quantization Grid", "Quantization Swing").
+// PAudioClip, an audio clip of the pool: its file, sample rate, tempo and signature, its waveform
+// image, and the warp settings the stretch subsystem keeps in its attributes ("Warpscale",
+// "BypassWarping", "StretchPreset", "Quantization Grid", "Quantization Swing").
 #pragma once
 
 #include "media/pmediadescriptor.h"
+#include "storage/fnpath.h"
 
 #include <cstdint>
 
 namespace vorn {
 
 class AudioAlgorithmPreset;
+class AudioFile;
+class PAudioImage;
 class PFlexornScale;
 
 // The clip's own time domain (the node's domain) is the warped domain of its warp scale. GUI
@@ -25,7 +28,11 @@ public:
     static constexpr uint32_t kTimingChanged = 0x240020;
 
     PAudioClip() = default;
-    // The copy gets a copy of the warp scale of its own.
+    // A clip of the audio file at the path; its sample rate is the file's. A path that holds no
+    // audio file this program reads gives a clip without file.
+    explicit PAudioClip(const FNPath& path);
+    // The copy gets a copy of the warp scale of its own and shares the file and the image,
+    // with references of its own.
     PAudioClip(const PAudioClip& other);
     CmObject* clone() const override { return new PAudioClip(*this); }
 
@@ -56,6 +63,25 @@ public:
     // Whether the clip holds slices ("RexAttribute").
     bool isSliced() const;
 
+    // The path the clip was made from; empty for a clip made without one.
+    const FNPath& getPath() const { return path; }
+    // The clip's audio file, not retained; null without one.
+    AudioFile* getAudioFile() const { return audioFile; }
+    // The file's frames; 0 without a file.
+    int64_t getFrameCount() const;
+    // The clip's time signature; false, the arguments unchanged, when it has none.
+    bool getSignature(int32_t& numerator, int32_t& denominator) const;
+    // Both parts above 0, else the signature is removed. Announces the change.
+    void setSignature(int32_t numerator, int32_t denominator);
+    // Quarter notes per minute; 0 when the clip has no tempo.
+    double getTempo() const { return tempo; }
+    // A tempo not above 0 (or not finite) removes it. Announces the change.
+    void setTempo(double quarterNotesPerMinute);
+    // The waveform image, made on the first request and kept by the clip (no reference added);
+    // its peaks are computed in the background. Null when it cannot be made (no file, or a file
+    // that cannot be read).
+    PAudioImage* getImage();
+
     // Sets the change flags and announces the change to the clip's dependents.
     void announceChange(uint32_t flags);
 
@@ -64,6 +90,12 @@ protected:
 
 private:
     double sampleRate = 0.0;
+    FNPath path;
+    AudioFile* audioFile = nullptr;
+    PAudioImage* image = nullptr;
+    double tempo = 0.0;
+    int32_t numerator = 0;
+    int32_t denominator = 0;
 };
 
 } // namespace vorn

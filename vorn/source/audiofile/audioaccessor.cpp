@@ -35,6 +35,21 @@ tresult AudioAccessor::queryInterface(const uint8_t* iid, void** obj)
     return FObject::queryInterface(iid, obj);
 }
 
+AudioAccessor* AudioAccessor::openFloatReader(AudioStream* stream, int64_t start)
+{
+    if (!stream)
+        return nullptr;
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(new AudioAccessor(stream, 0));
+    if (!accessor->isOpen())
+        return nullptr;
+    accessor->setByteOrder(0);
+    accessor->setFrameFormat(0);
+    accessor->setSampleFormat(kSampleFloat);
+    accessor->setSampleSize(32);
+    accessor->setChannelCount(stream->getChannelCount());
+    return accessor->seek(start) == start ? accessor.detach() : nullptr;
+}
+
 AudioAccessor::AudioAccessor(AudioStream* stream, int32_t mode) : stream_(stream)
 {
     if (!stream_)

@@ -45,6 +45,11 @@ public:
     // null: the accessor is then not open).
     AudioAccessor(AudioStream* stream, AudioAccessStream* access);
 
+    // A reader of the stream's frames as interleaved native 32-bit floats of all its channels,
+    // positioned at start. One reference for the caller; null when the stream cannot be opened
+    // or positioned there.
+    static AudioAccessor* openFloatReader(AudioStream* stream, int64_t start);
+
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return FObject::addRef(); }
     uint32_t release() override { return FObject::release(); }

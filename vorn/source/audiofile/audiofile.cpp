@@ -165,8 +165,37 @@ AudioFile::AudioFile(const FNPath& path, int32_t container, const AudioFileForma
 
 AudioFile::~AudioFile()
 {
+    if (mediaAttributes_)
+        mediaAttributes_->release();
     if (temporary_)
         deleteFile();
+}
+
+tresult AudioFile::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && QvMedia::IMedium::iid() == FUID(iid)) {
+        addRef();
+        *obj = static_cast<QvMedia::IMedium*>(&mediumPart_);
+        return kResultOk;
+    }
+    return AudioStream::queryInterface(iid, obj);
+}
+
+FAttributes* AudioFile::getMediaAttributes()
+{
+    if (mediaAttributes_)
+        return mediaAttributes_;
+    mediaAttributes_ = new FAttributes;
+    mediaAttributes_->setString8("MediaType", "Audio", true);
+    mediaAttributes_->setObject("FilePath", new FNPath(path_), true);
+    if (isValid())
+        mediaAttributes_->setInt("MediaFrameCount", format_.frames);
+    return mediaAttributes_;
+}
+
+IAttributes* AudioFile::MediumPart::getAttributes()
+{
+    return owner_.getMediaAttributes()->getIAttributes();
 }
 
 std::unique_ptr<AudioFileHandler> AudioFile::handlerFor(int32_t container, AudioFileFormat& format)

@@ -4,12 +4,15 @@
 
 #include "audio/streams/audiostream.h"
 #include "audiofile/audiofilehandler.h"
+#include "media/qvimedium.h"
 #include "storage/fnpath.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace vorn {
+
+class FAttributes;
 
 // Files are read and written by the Wave and AIFF handlers: 16, 24 and 32-bit signed and 32 and
 // 64-bit float samples as Wave files when little-endian and as AIFF (AIFC for float) files when
@@ -35,6 +38,12 @@ public:
     static AudioFile* createForWriting(const FNPath& path, AudioStream& format);
 
     AudioFile* getAudioFile() { return this; }
+    // QvMedia::IMedium answers the medium part.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The file as a medium of the media browser: "MediaType" "Audio", "FilePath" (a copy of the
+    // path) and, for a file read, "MediaFrameCount"; users may keep further objects there.
+    // Made on first request, owned by the file (no reference added). GUI thread.
+    FAttributes* getMediaAttributes();
     const FNPath& getPath() const { return path_; }
     // Points the object at another file and reads that file's format; isValid tells whether it
     // is one this class reads. For a file that moved. Not while an access stream is open.
@@ -94,7 +103,25 @@ private:
     // format untouched) for a file that is no Wave or AIFF file these handlers read.
     static int32_t readHeader(const FNPath& path, AudioFileFormat& format, IPtr<FStream>& stream, int64_t& dataOffset);
 
+    class MediumPart final : public QvMedia::IMedium
+    {
+    public:
+        explicit MediumPart(AudioFile& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        IAttributes* getAttributes() override;
+        bool storeAttributes() override { return false; }
+        bool testAttribute(const char* text, int32_t value) override { return false; }
+        bool isAvailable() override { return owner_.isValid(); }
+
+    private:
+        AudioFile& owner_;
+    };
+
     FNPath path_;
+    MediumPart mediumPart_{*this};
+    FAttributes* mediaAttributes_ = nullptr;
     int32_t container_ = kNoContainer;
     AudioFileFormat format_;
     bool temporary_ = false;

@@ -106,6 +106,15 @@ protected:
         }
     }
 
+    // The colour (0xRRGGBB) of the view's point in the window, drawn afresh.
+    uint32_t pixelAt(const UView* view, int32_t x, int32_t y)
+    {
+        controller().flushDeferred();
+        window_->redraw();
+        UPoint at(x, y);
+        view->localToWindow(at);
+        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+    }
     static Point toScreen(const UView* view, const UPoint& local)
     {
         UPoint p = local;

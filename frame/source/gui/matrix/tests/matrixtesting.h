@@ -176,14 +176,6 @@ protected:
         }
         return rows;
     }
-    uint32_t pixelAt(const UView* view, int32_t x, int32_t y)
-    {
-        controller().flushDeferred();
-        window_->redraw();
-        UPoint at(x, y);
-        view->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
-    }
 
     RecordingDef* def_ = nullptr;
     UMatrixView* view_ = nullptr;

@@ -1,0 +1,175 @@
+// PAudioImage: computing the peaks from the audio, reading them per pixel column and drawing.
+#include "audio/paudioimage.h"
+
+#include "audio/streams/audiostream.h"
+#include "audiofile/audioaccessor.h"
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/urect.h"
+#include "gui/os/win/udrawport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kReadPeaks = 16;
+// Beyond this the peaks alone would take more than 1 GB: 2^27 peak pairs.
+constexpr int64_t kMaxPairs = int64_t(1) << 27;
+
+} // namespace
+
+MetaClass PAudioImage::metaClass("PAudioImage", nullptr, nullptr, &CmObject::metaClass);
+
+PAudioImage::PAudioImage(int32_t channels, int64_t frames) : channels_(channels), frames_(frames) {}
+
+PAudioImage::~PAudioImage()
+{
+    cancel_.store(true);
+    if (worker_.joinable())
+        worker_.join();
+    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+    if (audio_)
+        audio_->release();
+}
+
+PAudioImage* PAudioImage::prepare(AudioStream* audio)
+{
+    if (!audio || !audio->isAvailable())
+        return nullptr;
+    const int32_t channels = audio->getChannelCount();
+    const int64_t frames = audio->getFrameCount();
+    if (channels < 1 || frames < 1)
+        return nullptr;
+    const int64_t peaks = (frames + kSamplesPerPeak - 1) / kSamplesPerPeak;
+    if (peaks > kMaxPairs / channels)
+        return nullptr;
+    auto* image = new (std::nothrow) PAudioImage(channels, frames);
+    if (!image)
+        return nullptr;
+    image->peaks_.reset(new (std::nothrow) float[size_t(peaks * channels * 2)]());
+    if (!image->peaks_) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+bool PAudioImage::compute(AudioStream* audio)
+{
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
+    if (!accessor)
+        return false;
+    std::vector<float> block(size_t(kReadPeaks) * kSamplesPerPeak * size_t(channels_));
+    int64_t frame = 0;
+    while (frame < frames_ && !cancel_.load()) {
+        const auto wanted = int32_t(std::min<int64_t>(int64_t(kReadPeaks) * kSamplesPerPeak, frames_ - frame));
+        const int32_t got = accessor->read(wanted, block.data());
+        if (got <= 0)
+            break;
+        for (int32_t i = 0; i < got; ++i) {
+            float* pair = peaks_.get() + ((frame + i) / kSamplesPerPeak) * channels_ * 2;
+            for (int32_t c = 0; c < channels_; ++c) {
+                const float sample = block[size_t(i) * size_t(channels_) + size_t(c)];
+                if (sample >= 0.0f)
+                    pair[c * 2] = std::max(pair[c * 2], sample);
+                else
+                    pair[c * 2 + 1] = std::max(pair[c * 2 + 1], -sample);
+            }
+        }
+        frame += got;
+    }
+    peakCount_ = (frame + kSamplesPerPeak - 1) / kSamplesPerPeak;
+    return frame > 0 && !cancel_.load();
+}
+
+PAudioImage* PAudioImage::create(AudioStream* audio)
+{
+    IPtr<PAudioImage> image = IPtr<PAudioImage>::adopt(prepare(audio));
+    if (!image || !image->compute(audio))
+        return nullptr;
+    image->ready_.store(true, std::memory_order_release);
+    return image.detach();
+}
+
+PAudioImage* PAudioImage::createInBackground(AudioStream* audio)
+{
+    PAudioImage* image = prepare(audio);
+    if (!image)
+        return nullptr;
+    audio->addRef();
+    image->audio_ = audio;
+    image->worker_ = std::thread([image] {
+        if (image->compute(image->audio_)) {
+            image->ready_.store(true, std::memory_order_release);
+            FMessenger::instance()->postMessage(static_cast<CmObject*>(image), new FMessage("ImageReady"));
+        }
+    });
+    return image;
+}
+
+int64_t PAudioImage::notify(FMessage* message)
+{
+    if (!message || !message->isId("ImageReady"))
+        return 0;
+    changed(kMsgChanged);
+    return 1;
+}
+
+bool PAudioImage::getPeaks(float* out, int64_t first, int32_t count, double framesPerPixel) const
+{
+    if (!isReady() || !out || count < 0 || !(framesPerPixel >= 1.0) || !std::isfinite(framesPerPixel))
+        return false;
+    const double perPeak = framesPerPixel / kSamplesPerPeak;
+    for (int32_t i = 0; i < count; ++i) {
+        float* column = out + size_t(i) * size_t(channels_) * 2;
+        std::fill(column, column + channels_ * 2, 0.0f);
+        const double from = double(first + i) * perPeak;
+        const double to = double(first + i + 1) * perPeak;
+        if (from < 0.0)
+            continue;
+        const auto m = int64_t(std::llround(from));
+        const int64_t end = std::max<int64_t>(int64_t(std::llround(to)), m + 1);
+        for (int64_t k = m; k < end && k < peakCount_; ++k) {
+            const float* pair = peaks_.get() + k * channels_ * 2;
+            for (int32_t c = 0; c < channels_ * 2; ++c)
+                column[c] = std::max(column[c], pair[c]);
+        }
+    }
+    return true;
+}
+
+void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, double framesPerPixel,
+                       const PWaveDrawStyle& style) const
+{
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || !(framesPerPixel >= 1.0))
+        return;
+    std::vector<float> columns(size_t(width) * size_t(channels_) * 2);
+    const double firstColumn = double(startFrame) / framesPerPixel;
+    if (!getPeaks(columns.data(), int64_t(firstColumn), width, framesPerPixel))
+        return;
+    port.setBrush(UBrush(style.waveColor));
+    const double lane = double(height) / channels_;
+    for (int32_t c = 0; c < channels_; ++c) {
+        const double middle = rect.top + lane * (c + 0.5);
+        const double half = lane * 0.5 * style.scale;
+        for (int32_t x = 0; x < width; ++x) {
+            const float* pair = columns.data() + (size_t(x) * size_t(channels_) + size_t(c)) * 2;
+            if (pair[0] <= 0.0f && pair[1] <= 0.0f)
+                continue;
+            const auto top = int32_t(std::floor(middle - std::min(pair[0], 1.0f) * half));
+            const auto bottom = int32_t(std::ceil(middle + std::min(pair[1], 1.0f) * half));
+            port.fillRect(URect(rect.left + x, top, rect.left + x + 1, std::max(bottom, top + 1)));
+        }
+    }
+}
+
+} // namespace vorn

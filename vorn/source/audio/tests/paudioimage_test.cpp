@@ -1,0 +1,191 @@
+// Tests of the waveform image and of what the clip adds for it: peaks computed from files written
+// by libsndfile, their reading per pixel column, the drawing, and the clip's file, tempo,
+// signature and image; and the media attributes of an audio file.
+#include "audio/paudioimage.h"
+
+#include "audio/paudioclip.h"
+#include "audio/tests/previewtesting.h"
+#include "audiofile/audiofile.h"
+#include "base/iattributes.h"
+#include "collect/fattributes.h"
+#include "collect/fmessenger.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/os/win/udrawport.h"
+#include "media/qvimedium.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using previewtest::TempFolder;
+using previewtest::writeWave;
+
+// Channel 0: +0.25 in block 0, -0.5 in block 1, then 0.75 and -0.125 alternating; channel 1 is
+// channel 0 halved.
+float blockSample(int64_t frame, int channel)
+{
+    const int64_t block = frame / PAudioImage::kSamplesPerPeak;
+    float value = block == 0 ? 0.25f : block == 1 ? -0.5f : (frame % 2 ? 0.75f : -0.125f);
+    return channel == 0 ? value : value * 0.5f;
+}
+
+TEST(PAudioImage, PeaksAreTheLargestPositiveAndNegativeMagnitudesOfEachBlock)
+{
+    TempFolder folder;
+    const int64_t frames = PAudioImage::kSamplesPerPeak * 4 + 10;
+    ASSERT_TRUE(writeWave(folder.file("blocks.wav"), 2, 44100, frames, blockSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("blocks.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    EXPECT_EQ(image->getChannelCount(), 2);
+    EXPECT_EQ(image->getFrameCount(), frames);
+    EXPECT_EQ(image->countPeaks(), 5);
+    EXPECT_EQ(image->getPeakBytes(), 16);
+
+    // One column per block.
+    std::vector<float> columns(6 * 4, -1.0f);
+    ASSERT_TRUE(image->getPeaks(columns.data(), 0, 6, PAudioImage::kSamplesPerPeak));
+    const std::vector<float> expected = {0.25f, 0.0f, 0.125f, 0.0f,    0.0f,   0.5f,   0.0f, 0.25f,
+                                         0.75f, 0.125f, 0.375f, 0.0625f, 0.75f, 0.125f, 0.375f, 0.0625f,
+                                         0.75f, 0.125f, 0.375f, 0.0625f, 0.0f,  0.0f,   0.0f, 0.0f};
+    EXPECT_EQ(columns, expected);
+    // Two blocks a column: the envelope of both.
+    ASSERT_TRUE(image->getPeaks(columns.data(), 0, 1, 2.0 * PAudioImage::kSamplesPerPeak));
+    EXPECT_EQ(std::vector<float>(columns.begin(), columns.begin() + 4), (std::vector<float>{0.25f, 0.5f, 0.125f, 0.25f}));
+    EXPECT_FALSE(image->getPeaks(columns.data(), 0, 1, 0.5)) << "below one frame a pixel";
+    EXPECT_FALSE(image->getPeaks(columns.data(), 0, -1, 256.0));
+}
+
+TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)
+{
+    TempFolder folder;
+    EXPECT_EQ(PAudioImage::create(nullptr), nullptr);
+    auto missing = IPtr<AudioFile>::adopt(new AudioFile(folder.path("missing.wav")));
+    EXPECT_EQ(PAudioImage::create(missing.get()), nullptr);
+}
+
+class PAudioImageDrawing : public controltest::ControlTest
+{
+};
+
+// Draws the image over white across its whole width.
+class ImageView : public UView
+{
+public:
+    explicit ImageView(PAudioImage* image) : UView(URect(0, 0, 100, 40), ConstString("")), image_(image) {}
+    bool drawContent(const URect&) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(UColor(uint32_t(0xFFFFFF))));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        PWaveDrawStyle style;
+        style.waveColor = UColor(uint32_t(0x0000FF));
+        image_->draw(port, URect(0, 0, getWidth(), getHeight()), 0, double(image_->getFrameCount()) / getWidth(), style);
+        return true;
+    }
+
+private:
+    PAudioImage* image_;
+};
+
+TEST_F(PAudioImageDrawing, EachChannelsLaneShowsItsPeaksAroundItsMiddle)
+{
+    TempFolder folder;
+    // Channel 0 full scale in its second half, channel 1 silent.
+    ASSERT_TRUE(writeWave(folder.file("lanes.wav"), 2, 44100, 25600,
+                          [](int64_t f, int c) { return c == 0 && f >= 12800 ? (f % 2 ? 1.0f : -1.0f) : 0.0f; }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("lanes.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    auto* view = new ImageView(image.get());
+    show(view);
+    EXPECT_EQ(pixelAt(view, 75, 5), 0x0000FFu) << "the loud half, upper lane";
+    EXPECT_EQ(pixelAt(view, 75, 15), 0x0000FFu);
+    EXPECT_EQ(pixelAt(view, 25, 5), 0xFFFFFFu) << "the silent half";
+    EXPECT_EQ(pixelAt(view, 75, 30), 0xFFFFFFu) << "the silent channel's lane";
+}
+
+TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsOwn)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("clip.wav"), 1, 32000, 3000, blockSample));
+    auto clip = IPtr<PAudioClip>::adopt(new PAudioClip(folder.path("clip.wav")));
+    ASSERT_NE(clip->getAudioFile(), nullptr);
+    EXPECT_EQ(clip->getFrameCount(), 3000);
+    EXPECT_DOUBLE_EQ(clip->getSampleRate(), 32000.0);
+    EXPECT_DOUBLE_EQ(clip->getTempo(), 0.0);
+    int32_t numerator = 3;
+    int32_t denominator = 2;
+    EXPECT_FALSE(clip->getSignature(numerator, denominator));
+    EXPECT_EQ(numerator, 3) << "the caller's defaults stay";
+    clip->setTempo(96.5);
+    clip->setSignature(7, 8);
+    EXPECT_DOUBLE_EQ(clip->getTempo(), 96.5);
+    ASSERT_TRUE(clip->getSignature(numerator, denominator));
+    EXPECT_EQ(numerator, 7);
+    EXPECT_EQ(denominator, 8);
+    clip->setTempo(-1.0);
+    clip->setSignature(0, 4);
+    EXPECT_DOUBLE_EQ(clip->getTempo(), 0.0);
+    EXPECT_FALSE(clip->getSignature(numerator, denominator));
+
+    PAudioImage* image = clip->getImage();
+    ASSERT_NE(image, nullptr);
+    // Its peaks come from a worker; their readiness is announced in the GUI thread.
+    struct Watcher : CmObject
+    {
+        void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
+        std::vector<int32_t> messages;
+    } watcher;
+    FObject::addDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (watcher.messages.empty() && std::chrono::steady_clock::now() < deadline) {
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FObject::removeDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
+    EXPECT_EQ(watcher.messages, std::vector<int32_t>{kMsgChanged});
+    ASSERT_TRUE(image->isReady());
+    EXPECT_EQ(image->countPeaks(), (3000 + PAudioImage::kSamplesPerPeak - 1) / PAudioImage::kSamplesPerPeak);
+    EXPECT_EQ(clip->getImage(), image) << "made once";
+    auto copy = IPtr<CmObject>::adopt(clip->clone());
+    EXPECT_EQ(static_cast<PAudioClip*>(copy.get())->getImage(), image) << "shared by the copy";
+    clip = nullptr;
+    EXPECT_EQ(static_cast<PAudioClip*>(copy.get())->getFrameCount(), 3000);
+
+    auto none = IPtr<PAudioClip>::adopt(new PAudioClip(folder.path("none.wav")));
+    EXPECT_EQ(none->getAudioFile(), nullptr);
+    EXPECT_EQ(none->getFrameCount(), 0);
+    EXPECT_EQ(none->getImage(), nullptr);
+}
+
+TEST(AudioFileMedium, AnAudioFileAnswersAsAMediumWithItsTypePathAndLength)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("medium.wav"), 2, 44100, 1234, blockSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("medium.wav")));
+    void* face = nullptr;
+    ASSERT_EQ(file->queryInterface(QvMedia::IMedium::iid().data(), &face), kResultOk);
+    auto* medium = static_cast<QvMedia::IMedium*>(face);
+    EXPECT_TRUE(medium->isAvailable());
+    CmObject* attributes = toCmObject(medium->getAttributes());
+    ASSERT_EQ(attributes, file->getMediaAttributes());
+    FAttributes& list = *file->getMediaAttributes();
+    EXPECT_STREQ(list.getString8("MediaType"), "Audio");
+    EXPECT_EQ(list.getIntValue("MediaFrameCount"), 1234);
+    IPtr<CmObject> path = IPtr<CmObject>::adopt(list.getObject("FilePath", "FNPath"));
+    ASSERT_NE(path.get(), nullptr);
+    EXPECT_TRUE(path->isEqual(&file->getPath()));
+    medium->release();
+
+    auto missing = IPtr<AudioFile>::adopt(new AudioFile(folder.path("missing.wav")));
+    EXPECT_FALSE(missing->getMediaAttributes()->hasAttribute("MediaFrameCount"));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,297 @@
+// Tests of the audio file previewer in the media browser's preview container: its registration
+// and panels from the default skin, the choice of the previewed file, playback of files written
+// by libsndfile through the engine over the null device, the ruler's domain and the waveform it
+// draws.
+#include "audio/paudiopreviewcontroller.h"
+
+#include "audio/paudioclip.h"
+#include "audio/paudioimage.h"
+#include "audio/tests/previewtesting.h"
+#include "audiofile/audiofile.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/uhostlist.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/uvalue.h"
+#include "gui/values/uvaluecontainer.h"
+#include "media/browser/apctimescaleview.h"
+#include "media/browser/ppreviewcontainer.h"
+#include "tempobeat/itempotrack.h"
+#include "timeedit/ptimescale.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstpreviewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn::QvMedia {
+namespace {
+
+using previewtest::rampSample;
+using previewtest::TempFolder;
+using previewtest::writeWave;
+
+constexpr uint32_t kBackColor = 0x1E2A33;
+constexpr uint32_t kWaveColor = 0x7FD0FF;
+
+class AudioPreviewTest : public controltest::ControlTest, public vorn::testing::NullDeviceMixer
+{
+protected:
+    AudioPreviewTest() : NullDeviceMixer(0) {}
+
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        UIWizard* wizard = UIWizard::getGlobal();
+        previousSkin_ = IPtr<UIDescription>(wizard->getDescription());
+        ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+            << wizard->getValidationMessage().text8();
+        PAudioPreviewController::registerPreviewer();
+        container_ = new PPreviewContainer;
+        audio_ = static_cast<PAudioPreviewController*>(toCmObject(container_->findPreviewer("Audio")));
+        ASSERT_NE(audio_, nullptr);
+    }
+    void TearDown() override
+    {
+        container_->release();
+        UIWizard::getGlobal()->setDescription(previousSkin_.get());
+        ControlTest::TearDown();
+    }
+
+    double rate() { return audio_->getPreviewer()->getSampleRate(); }
+    // A stereo file of the engine's rate.
+    IPtr<AudioFile> makeFile(const std::string& name, int64_t frames,
+                             const std::function<float(int64_t, int)>& sample = rampSample)
+    {
+        EXPECT_TRUE(writeWave(folder_.file(name), 2, int(rate()), frames, sample));
+        return IPtr<AudioFile>::adopt(new AudioFile(folder_.path(name)));
+    }
+    UValueContainer& values() { return *container_->getValues(); }
+    // The panel built into a host view, shown in the test window.
+    UView* showPanel(bool small)
+    {
+        auto* host = new UView(URect(0, 0, 300, 90), ConstString("host"));
+        UView* panel = audio_->createView(URect(0, 0, 300, 90), small, 1);
+        EXPECT_NE(panel, nullptr);
+        if (panel)
+            host->addView(panel);
+        show(host);
+        return panel;
+    }
+
+    TempFolder folder_;
+    IPtr<UIDescription> previousSkin_;
+    PPreviewContainer* container_ = nullptr;
+    PAudioPreviewController* audio_ = nullptr;
+};
+
+TEST_F(AudioPreviewTest, TheRegisteredPreviewerIsTheAudioControllerWithItsInterfacesAndTypes)
+{
+    EXPECT_STREQ(audio_->getMediaType(), "Audio");
+    for (const char* name : {"PAudioPreviewController", "PTimeScalePreviewControllerBase", "PPreviewControllerBase",
+                             "FController", "CmObject", "FObject"})
+        EXPECT_TRUE(audio_->isTypeOf(name, true)) << name;
+    EXPECT_FALSE(audio_->isTypeOf("PTimeScalePreviewControllerBase", false));
+    void* face = nullptr;
+    ASSERT_EQ(audio_->queryInterface(IAudioPreviewerUser::iid().data(), &face), kResultOk);
+    EXPECT_TRUE(static_cast<IAudioPreviewerUser*>(face)->canPlayWithProject());
+    static_cast<IAudioPreviewerUser*>(face)->release();
+    EXPECT_TRUE(audio_->hasTimeScale());
+    EXPECT_NE(audio_->getPreviewer(), nullptr) << "the engine's previewer is taken at construction";
+    EXPECT_FALSE(PPreviewerControllerRegistry::add(&PAudioPreviewController::create)) << "registered once";
+}
+
+TEST_F(AudioPreviewTest, TheSmallFlagBuildsTheSmallPanelAndBothOfferTheRuler)
+{
+    for (bool small : {false, true}) {
+        IPtr<UView> panel = IPtr<UView>::adopt(audio_->createView(URect(0, 0, 300, 80), small, 1));
+        ASSERT_NE(panel.get(), nullptr);
+        EXPECT_EQ(panel->countSubViews(), small ? 5 : 7) << small;
+        EXPECT_EQ(panel->getHeight(), 80);
+        APCTimeScaleView* ruler = audio_->getTimeScaleView();
+        ASSERT_NE(ruler, nullptr);
+        EXPECT_EQ(ruler->getHook(), static_cast<ITimeScaleHook*>(audio_));
+        panel->removeAllViews();
+        EXPECT_EQ(audio_->getTimeScaleView(), nullptr) << "a destroyed ruler is let go";
+    }
+}
+
+TEST_F(AudioPreviewTest, ASelectionWithoutAudioFileGivesNoClipAndStartPlaysNothing)
+{
+    auto list = IPtr<UHostList>::adopt(new UHostList);
+    auto notAudio = IPtr<FNPath>::adopt(new FNPath(folder_.path("nothing.txt")));
+    list->add(static_cast<CmObject*>(notAudio.get()));
+    audio_->setMedia(list.get(), false);
+    EXPECT_EQ(audio_->countMedia(), 0);
+    EXPECT_EQ(audio_->getClip(), nullptr);
+    values().editInt(IPreviewContainer::kStart, 1);
+    EXPECT_FALSE(audio_->isPlaying());
+    EXPECT_FALSE(mixer->isPreviewActive());
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStop), 1);
+}
+
+TEST_F(AudioPreviewTest, OfSeveralFilesOnlyTheFirstIsPreviewed)
+{
+    auto first = makeFile("first.wav", 1000);
+    auto second = makeFile("second.wav", 2000);
+    auto list = IPtr<UHostList>::adopt(new UHostList);
+    list->add(static_cast<CmObject*>(first.get()));
+    list->add(static_cast<CmObject*>(second.get()));
+    container_->setMediaSelection(list.get(), false);
+    EXPECT_EQ(container_->getCurrent(), static_cast<IPreviewController*>(audio_));
+    EXPECT_EQ(audio_->countMedia(), 2);
+    ASSERT_NE(audio_->getClip(), nullptr);
+    EXPECT_EQ(audio_->getClip()->getFrameCount(), 1000);
+    EXPECT_TRUE(audio_->getClip()->getPath().isEqual(&first->getPath()));
+}
+
+TEST_F(AudioPreviewTest, TheRulerCountsSecondsWithoutATempoAndTheFilesBarsWithOne)
+{
+    auto file = makeFile("tempo.wav", 1000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    PAudioClip* clip = audio_->getClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(audio_->getTimeDomain(), &TTimeDomain::secondsDomain());
+
+    clip->setTempo(90.0);
+    const TTimeDomain* domain = audio_->getTimeDomain();
+    ASSERT_NE(domain, nullptr);
+    ASSERT_TRUE(domain->isMusical());
+    EXPECT_NEAR(domain->getTempoTrack()->getTempoAt(0.0), 90.0, 1e-6);
+    // One 4/4 bar of 1920 ticks at 90 quarter notes per minute lasts 8/3 s.
+    EXPECT_NEAR(TTime(*domain, 1920.0).getSeconds(), 8.0 / 3.0, 1e-9);
+    clip->setSignature(6, 8);
+    domain = audio_->getTimeDomain();
+    EXPECT_NEAR(TTime(*domain, 1440.0).getSeconds(), 2.0, 1e-9) << "a 6/8 bar at 90";
+}
+
+TEST_F(AudioPreviewTest, StartPlaysTheFileThroughTheEngineAndStopEndsIt)
+{
+    auto file = makeFile("take.wav", 200000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    EXPECT_FALSE(audio_->isPlaying()) << "no autoplay without its permission";
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStart), 1);
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStop), 0);
+    EXPECT_DOUBLE_EQ(audio_->getPlayLength(), 200000.0);
+
+    constexpr int64_t kFrames = 4096;
+    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+    ASSERT_NO_FATAL_FAILURE(previewtest::expectRampPlayed(played));
+    EXPECT_GT(audio_->getPlayPosition(), 0.0);
+
+    values().editInt(IPreviewContainer::kStop, 1);
+    EXPECT_FALSE(audio_->isPlaying());
+    EXPECT_FALSE(mixer->isPreviewActive());
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStart), 0);
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStop), 1);
+}
+
+TEST_F(AudioPreviewTest, ANewSelectionPlaysByItselfWhenAllowedAndAutoplayIsOn)
+{
+    auto file = makeFile("auto.wav", 100000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), true);
+    EXPECT_TRUE(audio_->isPlaying());
+    values().setInt(IPreviewContainer::kAutoplay, 0);
+    container_->setMedium(nullptr, true);
+    EXPECT_FALSE(audio_->isPlaying());
+    container_->setMedium(static_cast<CmObject*>(file.get()), true);
+    EXPECT_FALSE(audio_->isPlaying()) << "autoplay is off";
+}
+
+TEST_F(AudioPreviewTest, PauseKeepsThePositionAndAContextSwitchWhilePlayingRestartsThere)
+{
+    auto file = makeFile("context.wav", 400000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(runUntil([&] { return audio_->getPlayPosition() > 2000.0; }));
+    values().editInt(IPreviewContainer::kPause, 1);
+    EXPECT_TRUE(audio_->isPaused());
+    EXPECT_EQ(values().getInt(IPreviewContainer::kPause), 1);
+    const int64_t kept = audio_->getStartPosition();
+    EXPECT_GT(kept, 2000);
+    values().editInt(IPreviewContainer::kPause, 0);
+    ASSERT_TRUE(audio_->isPlaying()) << "pause again resumes";
+    const int64_t resumedAt = audio_->getStartPosition();
+    EXPECT_GE(resumedAt, kept);
+
+    values().editInt(IPreviewContainer::kContextMode, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    const double position = audio_->getPlayPosition();
+    EXPECT_GE(position, double(resumedAt));
+    EXPECT_LT(position, double(resumedAt) + rate()) << "restarted at the remembered position";
+}
+
+TEST_F(AudioPreviewTest, AClickOnTheStoppedRulerStartsPlaybackAtTheClickedFraction)
+{
+    auto file = makeFile("click.wav", 300000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    UView* panel = showPanel(false);
+    ASSERT_NE(panel, nullptr);
+    APCTimeScaleView* ruler = audio_->getTimeScaleView();
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_TRUE(ruler->isCursorShown());
+    const int32_t x = ruler->getWidth() / 2 - 1;
+    press(ruler, UPoint(x, 5));
+    ASSERT_TRUE(audio_->isPlaying());
+    const double expected = 300000.0 * double(x + 1) / ruler->getWidth();
+    EXPECT_GE(audio_->getPlayPosition(), expected - 1.0);
+    EXPECT_LT(audio_->getPlayPosition(), expected + rate());
+    values().editInt(IPreviewContainer::kStop, 1);
+}
+
+TEST_F(AudioPreviewTest, TheEndOfTheFileStopsThePreviewAndTheValuesFollowAtIdle)
+{
+    auto file = makeFile("end.wav", 600);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    audio_->setActive(true);
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    ASSERT_TRUE(runUntil([&] {
+        controller().idle(false);
+        return values().getInt(IPreviewContainer::kStop) == 1;
+    }));
+    EXPECT_FALSE(audio_->isPlaying());
+    EXPECT_EQ(values().getInt(IPreviewContainer::kStart), 0);
+    EXPECT_FALSE(mixer->isPreviewActive());
+}
+
+TEST_F(AudioPreviewTest, TheRulerShowsTheWaveformWhoseImageIsKeptWithTheFile)
+{
+    // Silent in its first half, loud in its second.
+    const int64_t frames = 40000;
+    auto loudSample = [](int64_t f, int) { return f % 2 ? 0.9f : -0.9f; };
+    auto file = makeFile("wave.wav", frames, [&](int64_t f, int c) { return f < frames / 2 ? 0.0f : loudSample(f, c); });
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    UView* panel = showPanel(false);
+    ASSERT_NE(panel, nullptr);
+    APCTimeScaleView* ruler = audio_->getTimeScaleView();
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_NE(ruler->getTimeScale(), nullptr);
+    EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), double(frames) / rate(), 1e-9);
+    const int32_t middle = ruler->getHeight() / 3;
+    // The peaks are computed in the background; the ruler is drawn again when they are ready.
+    ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() * 3 / 4, middle) == kWaveColor; }));
+    EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kBackColor);
+
+    FAttributes* attributes = file->getMediaAttributes();
+    IPtr<CmObject> kept = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
+    ASSERT_NE(kept.get(), nullptr);
+    EXPECT_EQ(kept.get(), audio_->getClip()->getImage());
+    EXPECT_NE(static_cast<PAudioImage*>(kept.get())->getFlags() & PAudioImage::kKept, 0);
+
+    // The next drawing takes the kept image: a loud one put in its place shows everywhere.
+    auto loud = makeFile("loud.wav", frames, loudSample);
+    attributes->setObject("AudioImage", PAudioImage::create(loud.get()), true);
+    ruler->invalidate();
+    EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kWaveColor);
+}
+
+} // namespace
+} // namespace vorn::QvMedia

@@ -1,0 +1,145 @@
+// VSTRenderer: reading the range into memory and playing it to the preview channel.
+#include "vstmixer/vstrenderer.h"
+
+#include "audio/buffers/alsamplerateconverter.h"
+#include "audiofile/audioaccessor.h"
+#include "base/classfactory.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kReadBlock = 4096;
+constexpr int32_t kConvertBlock = 65536;
+
+// The frames converted from one rate to the other; empty when the converter gave nothing.
+std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32_t channels, double from, double to,
+                                     int64_t& converted)
+{
+    converted = 0;
+    const int64_t capacity = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
+    if (capacity < 1 || capacity > VSTRenderer::kMaxSamples / channels)
+        return nullptr;
+    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(capacity * channels)]());
+    if (!out)
+        return nullptr;
+    auto converter = IPtr<ALSampleRateConverter>::adopt(
+        new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
+    std::vector<float> block(size_t(ALSampleRateConverter::maxOutputFrames(kConvertBlock, from, to, true)) *
+                             size_t(channels));
+    for (int64_t done = 0; done < frames;) {
+        const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
+        const bool last = done + run == frames;
+        const int32_t got = converter->processFloat(samples + done * channels, block.data(), run, channels, last);
+        if (got < 0 || converted + got > capacity)
+            return nullptr;
+        std::copy(block.begin(), block.begin() + int64_t(got) * channels, out.get() + converted * channels);
+        converted += got;
+        done += run;
+    }
+    return converted > 0 ? std::move(out) : nullptr;
+}
+
+} // namespace
+
+MetaClass VSTRenderer::metaClass("VSTRenderer", nullptr, nullptr, &AudioStreamPlayer::metaClass);
+
+VSTRenderer::VSTRenderer(int32_t channels, int64_t start, int64_t length, float sampleRate)
+    : AudioStreamPlayer(channels), start_(start), length_(length), sampleRate_(sampleRate)
+{
+}
+
+VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t length, double rate)
+{
+    if (!source || !source->isAvailable())
+        return nullptr;
+    const int32_t channels = source->getChannelCount();
+    const int64_t total = source->getFrameCount();
+    if (channels < 1 || start < 0 || start >= total)
+        return nullptr;
+    const int64_t frames = length > 0 ? std::min(length, total - start) : total - start;
+    if (frames > kMaxSamples / channels)
+        return nullptr;
+    IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(source, start));
+    if (!accessor)
+        return nullptr;
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(frames * channels)]());
+    if (!samples)
+        return nullptr;
+    int64_t done = 0;
+    while (done < frames) {
+        const auto wanted = int32_t(std::min<int64_t>(kReadBlock, frames - done));
+        const int32_t got = accessor->read(wanted, samples.get() + done * channels);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (done == 0)
+        return nullptr;
+    const double sourceRate = source->getSampleRate();
+    if (rate > 0.0 && sourceRate > 0.0 && rate != sourceRate) {
+        int64_t converted = 0;
+        samples = convertRate(samples.get(), done, channels, sourceRate, rate, converted);
+        if (!samples)
+            return nullptr;
+        start = int64_t(double(start) * rate / sourceRate);
+        done = converted;
+    }
+    auto* renderer = new (std::nothrow) VSTRenderer(channels, start, done, float(rate > 0.0 ? rate : sourceRate));
+    if (renderer)
+        renderer->samples_ = std::move(samples);
+    return renderer;
+}
+
+void VSTRenderer::setReadPosition(int64_t frame)
+{
+    readPosition_.store(std::clamp<int64_t>(frame, 0, length_));
+    played_.store(readPosition_.load());
+    finished_.store(false);
+}
+
+bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers)
+{
+    const int64_t wanted = end - start;
+    if (wanted <= 0 || !buffers || channelCount < 1)
+        return true;
+    const auto frames = int32_t(std::min<int64_t>(wanted, kMaxSamples));
+    const int32_t channels = channelCount_;
+    int32_t filled = 0;
+    if (!paused_.load() && !finished_.load() && !stopped_.load()) {
+        int64_t loaded = readPosition_.load();
+        int64_t position = loaded;
+        while (filled < frames) {
+            if (position >= length_) {
+                if (!loop_.load() || length_ == 0) {
+                    finished_.store(true);
+                    break;
+                }
+                position = 0;
+            }
+            const auto run = int32_t(std::min<int64_t>(frames - filled, length_ - position));
+            const float* from = samples_.get() + position * channels;
+            for (int32_t out = 0; out < channelCount; ++out) {
+                float* to = buffers[out] + filled;
+                const int32_t source = std::min(out, channels - 1);
+                for (int32_t i = 0; i < run; ++i)
+                    to[i] = from[i * channels + source];
+            }
+            filled += run;
+            position += run;
+        }
+        // A position set meanwhile by the GUI thread wins.
+        readPosition_.compare_exchange_strong(loaded, position);
+        played_.fetch_add(filled);
+        framesConsumed_.fetch_add(filled);
+    }
+    for (int32_t out = 0; out < channelCount; ++out)
+        std::fill(buffers[out] + filled, buffers[out] + frames, 0.0f);
+    return true;
+}
+
+} // namespace vorn

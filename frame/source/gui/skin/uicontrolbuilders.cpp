@@ -55,6 +55,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/ualignview.h"
 #include "gui/view/ualternateview.h"
+#include "gui/view/udependentcontentview.h"
 #include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uoffscreenwindow.h"
@@ -541,6 +542,16 @@ UView* buildAlternative(UIWizard& wizard, FViewNode* element, IController* contr
     return new (std::nothrow) UAlternateView(frameOf(node, -1, -1), value.get(), uint32_t(node->getStyle()));
 }
 
+// The template built for the controller, built again on each change of the element's value;
+// "sizewindow" and "sizechild" are the view's fit and fill options.
+UView* buildDependentContent(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FDependentContentNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return new (std::nothrow) UDependentContentView(frameOf(node, -1, -1), value.get(), node->getTemplate(), controller,
+                                                    nullptr, &wizard, node->getStyle());
+}
+
 } // namespace
 
 // ---- scroll, frame and progress kinds ----
@@ -849,6 +860,7 @@ bool registerControlBuilders()
         {kTagScrollDisplay, buildScrollDisplay},
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
+        {kTagDependentContentView, buildDependentContent},
         {kTagTexture, buildTexture},
         {kTagListBox, buildListBox},
         {kTagUpDownBox, buildUpDownBox},

@@ -6,6 +6,7 @@
 // knob mode driven with injected mouse events.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
@@ -42,6 +43,7 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/udependentcontentview.h"
 #include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
@@ -1121,6 +1123,107 @@ TEST_F(ControlBuilderTest, JoypadControlsAreBitmapJoypadsOnlyWithABitmapOfTheSki
     EXPECT_EQ(static_cast<UJoyPad*>(missing)->getStyle(), uint32_t(UJoyPad::kTransparent));
     top.reset();
     global->setDescription(nullptr);
+}
+
+const char* const kDependentSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Dependents" size="0,0,300,200">
+      <dependentcontentview name="mute" template="Mode" size="10,10,50,50"/>
+      <dependentcontentview name="mute" template="Mode" size="10,100,120,90" style="sizechild"/>
+      <dependentcontentview name="mute" template="Missing" size="200,10,50,50"/>
+    </template>
+    <template name="Mode" size="0,0,80,30"/>
+  </templates>
+</skin>
+)";
+
+const char* const kTallerModeSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Mode" size="0,0,80,70"/>
+  </templates>
+</skin>
+)";
+
+const char* const kFittingSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Fitting" size="0,0,300,200">
+      <view name="holder" size="5,5,200,100">
+        <dependentcontentview name="mute" template="Mode" size="0,0,0,0" style="sizewindow"/>
+      </view>
+    </template>
+    <template name="Mode" size="0,0,80,30"/>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, DependentContentIsBuiltFromItsTemplateAndRebuiltOnlyOnAChangeOfItsValue)
+{
+    UpdateHandler::instance(true);
+    ASSERT_TRUE(registerControlBuilders());
+    load(kDependentSkin);
+    IPtr<UView> top = build("Dependents");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UDependentContentView")) << first->className();
+    auto* plain = static_cast<UDependentContentView*>(first);
+    UView* content = plain->getContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(nameOf(content), "Mode");
+    EXPECT_EQ(plain->getFrameRect(), URect(10, 10, 90, 40)) << "without options the view takes the content's size";
+
+    UValue* mute = value("mute");
+    IPtr<UView> keepOld(content);
+    mute->changed(2);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(plain->getContent(), content) << "another message does not rebuild";
+    mute->changed(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NE(plain->getContent(), nullptr);
+    EXPECT_NE(plain->getContent(), content) << "a change notice builds new content";
+    EXPECT_EQ(plain->countSubViews(), 1) << "the old content is gone";
+    EXPECT_EQ(keepOld->getParent(), nullptr);
+
+    auto* filled = static_cast<UDependentContentView*>(childAt(top, 1));
+    ASSERT_NE(filled->getContent(), nullptr);
+    EXPECT_EQ(filled->getContent()->getFrameRect(), URect(0, 0, 120, 90)) << "the fill option stretches the content";
+    EXPECT_EQ(filled->getContent()->getAttachment(), uint32_t(UView::kAttachAll));
+    EXPECT_EQ(filled->getFrameRect(), URect(10, 100, 130, 190));
+
+    auto* missing = static_cast<UDependentContentView*>(childAt(top, 2));
+    EXPECT_EQ(missing->getContent(), nullptr);
+    EXPECT_EQ(missing->getFrameRect(), URect(200, 10, 200, 10)) << "no content: zero size at its place";
+}
+
+TEST_F(ControlBuilderTest, AFittingDependentContentGrowsItsAncestorsByTheContentsChange)
+{
+    UpdateHandler::instance(true);
+    ASSERT_TRUE(registerControlBuilders());
+    load(kFittingSkin);
+    IPtr<UView> top = build("Fitting");
+    ASSERT_NE(top, nullptr);
+    UView* holder = findNamed(top, "holder");
+    ASSERT_NE(holder, nullptr);
+    UView* first = holder->getFirstSubView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isTypeOf("UDependentContentView")) << first->className();
+    auto* view = static_cast<UDependentContentView*>(first);
+    EXPECT_EQ(view->getFrameRect(), URect(0, 0, 80, 30)) << "an empty frame grows by the first content";
+    const int32_t holderHeight = holder->getHeight();
+    const int32_t topHeight = top->getHeight();
+
+    load(kTallerModeSkin);
+    value("mute")->changed(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NE(view->getContent(), nullptr);
+    EXPECT_EQ(view->getContent()->getHeight(), 70);
+    EXPECT_EQ(view->getHeight(), 70);
+    EXPECT_EQ(holder->getHeight(), holderHeight + 40) << "40 pixels taller content, 40 pixels taller ancestors";
+    EXPECT_EQ(top->getHeight(), topHeight + 40);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // control that it has, or nothing.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "gui/controls/ubitmapdisplay.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
@@ -630,6 +631,54 @@ UView* buildProgressBar(UIWizard& wizard, FViewNode* element, IController* contr
                          nullptr);
 }
 
+// The value's frame of the named strip, with the icons as its off and on overlays; nothing
+// without the strip.
+UView* buildBitmapDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FBitmapDisplayNode*>(element);
+    UBitmap* strip = findBitmap(wizard, node->getBitmap());
+    if (!strip)
+        return nullptr;
+    ElementValue value(wizard, node, controller);
+    auto* display = new (std::nothrow) UBitmapDisplay(frameOf(node, -1, -1), value.get(), strip,
+                                                      uint32_t(node->getStyle()), findBitmap(wizard, node->getIcon()),
+                                                      findBitmap(wizard, node->getIcon2()));
+    if (!display)
+        return nullptr;
+    display->setOverlayOffset(UPoint(node->getOffset().x, node->getOffset().y));
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        display->setName(title);
+    return display;
+}
+
+// A scale cut from the bitmap and the background bitmap when both are there, else a drawn one;
+// the value named by "maximum" is the peak shown.
+UView* buildBitmapScale(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FBitmapScaleNode*>(element);
+    ElementValue value(wizard, node, controller);
+    ElementValue peak(node->getMaximum().isEmpty() ? nullptr
+                                                   : wizard.lookupValue(text8(node->getMaximum()).c_str(), controller));
+    UBitmap* lit = findBitmap(wizard, node->getBitmap());
+    UBitmap* unlit = findBitmap(wizard, node->getBackground());
+    const URect frame = frameOf(node, -1, -1);
+    const uint32_t style = uint32_t(node->getStyle());
+    UDrawnScale* scale = nullptr;
+    if (lit && unlit)
+        scale = new (std::nothrow) UBitmapScale(frame, value.get(), peak.get(), style, lit, unlit,
+                                                UPoint(node->getOffset().x, node->getOffset().y));
+    else
+        scale = new (std::nothrow) UDrawnScale(frame, value.get(), peak.get(), style);
+    if (!scale)
+        return nullptr;
+    scale->setSegmentSize(node->getSegmentSize());
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        scale->setName(title);
+    return scale;
+}
+
 // An image of the kind the style chooses; a collection adds its bitmaps and binds the value of
 // the element's name; "bitmap" properties add further bitmaps.
 UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
@@ -856,6 +905,8 @@ bool registerControlBuilders()
         {kTagDecor, buildDecor},
         {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
+        {kTagBitmapDisplay, buildBitmapDisplay},
+        {kTagBitmapScale, buildBitmapScale},
         {kTagScrollBar, buildScrollBar},
         {kTagScrollDisplay, buildScrollDisplay},
         {kTagAlign, buildAlign},

@@ -11,6 +11,7 @@
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/ubitmapdisplay.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmaptextdisplay.h"
@@ -1224,6 +1225,59 @@ TEST_F(ControlBuilderTest, AFittingDependentContentGrowsItsAncestorsByTheContent
     EXPECT_EQ(view->getHeight(), 70);
     EXPECT_EQ(holder->getHeight(), holderHeight + 40) << "40 pixels taller content, 40 pixels taller ancestors";
     EXPECT_EQ(top->getHeight(), topHeight + 40);
+}
+
+const char* const kReadoutSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Readouts" size="0,0,300,200">
+      <bitmapdisplay name="dial" bitmap="muteStrip" icon="knobHandle" icon2="knobBack" offset="2,3" title="Pin" size="0,0,24,16" style="horizontal|inactive-dimmed"/>
+      <bitmapdisplay name="dial" bitmap="missing" size="0,20,10,10"/>
+      <bitmapscale name="gain" maximum="pan" bitmap="knobBack" background="muteStrip" offset="1,2" segmentsize="4" style="vertical" size="50,0,40,40"/>
+      <bitmapscale name="gain" bitmap="knobBack" size="100,0,20,80" style="manipulate"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, BitmapDisplaysAndScalesAreBuiltWithTheirBitmapsOrDrawn)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kReadoutSkin);
+    IPtr<UView> top = build("Readouts");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3) << "a display without its strip is not built";
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UBitmapDisplay")) << first->className();
+    auto* display = static_cast<UBitmapDisplay*>(first);
+    EXPECT_EQ(display->getValue(), value("dial"));
+    EXPECT_EQ(display->getStrip(), resources_.findBitmap("muteStrip"));
+    EXPECT_EQ(display->getOffBitmap(), resources_.findBitmap("knobHandle"));
+    EXPECT_EQ(display->getOnBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(display->getOverlayOffset(), UPoint(2, 3));
+    EXPECT_EQ(display->getStyle(), uint32_t(UBitmapDisplay::kHorizontal | UBitmapDisplay::kInactiveDimmed));
+    EXPECT_EQ(nameOf(display), "Pin");
+
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isTypeOf("UBitmapScale")) << second->className();
+    auto* meter = static_cast<UBitmapScale*>(second);
+    EXPECT_EQ(meter->getValue(), value("gain"));
+    EXPECT_EQ(meter->getPeakValue(), value("pan")) << "the value named by maximum";
+    EXPECT_EQ(meter->getLitBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(meter->getUnlitBitmap(), resources_.findBitmap("muteStrip"));
+    EXPECT_EQ(meter->getUnlitOffset(), UPoint(1, 2));
+    EXPECT_EQ(meter->getSegmentSize(), 4);
+    EXPECT_TRUE(meter->isVertical());
+
+    UView* third = childAt(top, 2);
+    ASSERT_TRUE(third->isTypeOf("UDrawnScale")) << third->className();
+    EXPECT_FALSE(third->isTypeOf("UBitmapScale")) << "without a background bitmap the scale is drawn";
+    auto* drawn = static_cast<UDrawnScale*>(third);
+    EXPECT_EQ(drawn->getPeakValue(), nullptr);
+    EXPECT_EQ(drawn->getSegmentSize(), 1);
+    EXPECT_FALSE(drawn->isVertical());
+    EXPECT_TRUE(drawn->isEditable(UPoint(0, 0)));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uoptiontoggle.h"
 #include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
 #include "gui/controls/uscrolldisplay.h"
@@ -543,6 +544,30 @@ UView* buildAlternative(UIWizard& wizard, FViewNode* element, IController* contr
     return new (std::nothrow) UAlternateView(frameOf(node, -1, -1), value.get(), uint32_t(node->getStyle()));
 }
 
+// Without children and bound to a string list, a control with one radio button (or one switch
+// of the "bitmaps" collection) per entry; otherwise a group that adopts the controls built
+// into it as its children.
+UView* buildRadioGroup(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FRadioGroupNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const URect frame = frameOf(node, -1, -1);
+    if (node->countChildren() == 0 && value.get() && value.get()->isTypeOf("UStringListValue")) {
+        const std::string bitmaps = text8(node->getBitmaps());
+        UBitmapCollection* collection = bitmaps.empty() ? nullptr : wizard.findBitmapCollection(bitmaps.c_str());
+        const uint32_t direction = (node->getStyle() & URowColumnLayout::kHorizontal) ? URadioGroupControl::kHorizontal
+                                                                                     : URadioGroupControl::kVertical;
+        return new (std::nothrow) URadioGroupControl(frame, direction, value.get(), collection);
+    }
+    auto* group = new (std::nothrow)
+        URadioGroup(frame, node->getName(), value.get(), uint32_t(node->getStyle()), node->getItemHeight());
+    if (!group)
+        return nullptr;
+    const int32_t* spacing = node->getSpacing();
+    group->setLayoutSpacing(spacing[0], spacing[1], spacing[2], spacing[3]);
+    return group;
+}
+
 // The template built for the controller, built again on each change of the element's value;
 // "sizewindow" and "sizechild" are the view's fit and fill options.
 UView* buildDependentContent(UIWizard& wizard, FViewNode* element, IController* controller)
@@ -912,6 +937,7 @@ bool registerControlBuilders()
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
         {kTagDependentContentView, buildDependentContent},
+        {kTagRadioGroup, buildRadioGroup},
         {kTagTexture, buildTexture},
         {kTagListBox, buildListBox},
         {kTagUpDownBox, buildUpDownBox},

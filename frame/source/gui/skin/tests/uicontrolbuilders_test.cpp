@@ -20,6 +20,7 @@
 #include "gui/controls/uknob.h"
 #include "gui/controls/ulistbox.h"
 #include "gui/controls/uoptionmenu.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
@@ -1278,6 +1279,50 @@ TEST_F(ControlBuilderTest, BitmapDisplaysAndScalesAreBuiltWithTheirBitmapsOrDraw
     EXPECT_EQ(drawn->getSegmentSize(), 1);
     EXPECT_FALSE(drawn->isVertical());
     EXPECT_TRUE(drawn->isEditable(UPoint(0, 0)));
+}
+
+const char* const kRadioSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Radios" size="0,0,300,200">
+      <radiogroup name="dial" size="0,0,100,80" style="vertical" spacing="2,3,4,5">
+        <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
+        <switch name="ok" bitmap="muteStrip" size="0,0,0,0"/>
+      </radiogroup>
+      <radiogroup name="modes" size="100,0,120,20" style="horizontal"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerStringOfTheirList)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    const char* const entries[] = {"Read", "Write", "Touch", nullptr};
+    controller_->add("modes", new UStringListValue(entries));
+    load(kRadioSkin);
+    IPtr<UView> top = build("Radios");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("URadioGroup")) << first->className();
+    auto* group = static_cast<URadioGroup*>(first);
+    EXPECT_EQ(group->getValue(), value("dial"));
+    ASSERT_EQ(group->countMembers(), 2) << "the switches built into it are its members";
+    EXPECT_EQ(group->getMember(0), value("mute"));
+    EXPECT_EQ(group->getMember(1), value("ok"));
+    EXPECT_EQ(group->getLayout().getStyle() & URowColumnLayout::kVertical, URowColumnLayout::kVertical);
+    EXPECT_EQ(group->getLayout().marginX, 2);
+    EXPECT_EQ(group->getLayout().spacingY, 5);
+    EXPECT_EQ(group->getControl(0)->getFrameRect().top, 3) << "laid out from the top margin";
+
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isTypeOf("URadioGroupControl")) << second->className();
+    auto* control = static_cast<URadioGroupControl*>(second);
+    EXPECT_EQ(control->getValue(), value("modes"));
+    EXPECT_EQ(control->getStyle(), uint32_t(URadioGroupControl::kHorizontal));
+    EXPECT_EQ(control->countSubViews(), 3);
 }
 
 } // namespace

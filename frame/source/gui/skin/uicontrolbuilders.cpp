@@ -812,12 +812,16 @@ UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* control
                                          uint32_t(node->getStyle()), value.get(), titleOf(wizard, node, false));
 }
 
-// A link view on "href"; with a title, the title is shown over it (a title "%url" shows the
-// link itself), and a click anywhere on it still opens the link.
-UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
+// A link view on "href", or on the text of the controller's value of the element's name when
+// it has one; with a title, the title is shown over it (a title "%url" shows the link itself),
+// and a click anywhere on it still opens the link.
+UView* buildLink(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FLinkNode*>(element);
     String link = wizard.expandText(node->getLink(), false);
+    ElementValue value(wizard, node, controller);
+    if (value.get())
+        value.get()->toString(link);
     link.toWideString();
     auto* view = new (std::nothrow) ULinkView(frameOf(node, -1, -1), link);
     if (!view)

@@ -1325,5 +1325,33 @@ TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerString
     EXPECT_EQ(control->countSubViews(), 3);
 }
 
+const char* const kControlledLinkSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Links" size="0,0,200,40">
+      <a name="label" href="https://example.org/fixed" title="%url" size="0,0,100,16"/>
+      <a name="unknown" href="https://example.org/fixed" size="0,20,100,16"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ALinkNamedAfterAControllerValueOpensThatValuesText)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    static_cast<UStringValue*>(value("label"))->setString(ConstString(u"https://example.org/from-value"));
+    load(kControlledLinkSkin);
+    IPtr<UView> top = build("Links");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* controlled = childAt(top, 0);
+    ASSERT_TRUE(controlled->isTypeOf("ULinkView")) << controlled->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(controlled)->getLinkText()), "https://example.org/from-value");
+    EXPECT_EQ(nameOf(controlled), "https://example.org/from-value") << "%url shows the replaced link";
+    UView* plain = childAt(top, 1);
+    ASSERT_TRUE(plain->isTypeOf("ULinkView")) << plain->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(plain)->getLinkText()), "https://example.org/fixed");
+}
+
 } // namespace
 } // namespace vorn

@@ -363,12 +363,18 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 
     const URect frame = titled ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight) : frameOf(node, -1, -1);
     UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
-    if (titled && !bitmap && !findBitmap(wizard, node->getIcon())) {
+    if (titled && !findBitmap(wizard, node->getIcon())) {
+        // The title may name a value of the controller: a text value titles the switch.
         const String title = titleOf(wizard, node, false);
         ElementValue named(wizard.lookupValue(text8(title).c_str(), controller));
+        if (named.get() && named.get()->isTypeOf("UStringValue")) {
+            String text;
+            named.get()->toString(text);
+            return new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
+        }
         UScheme* scheme = currentScheme();
         const uint32_t kind = style & USwitchBase::kKindMask;
-        if (!named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
+        if (!bitmap && !named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
             && (kind == USwitchBase::kPush || kind == USwitchBase::kButton)) {
             if (UControl* button = schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title))
                 return button;

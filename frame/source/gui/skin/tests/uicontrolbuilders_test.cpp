@@ -327,7 +327,7 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
         {"UTextButton", "a titled push switch of the button height"},
         {"UTransparentButton", "taller than the scheme's button, no bitmap"},
         {"UTransparentButton", "not a push kind, no bitmap"},
-        {"UTransparentButton", "the title names a value, no bitmap"},
+        {"UStateTextSwitch", "the title names a text value"},
         {"UTransparentButton", "a title and a named bitmap"},
         {"USwitch", "the scheme makes no switch"},
     };

@@ -27,6 +27,7 @@
 #include "gui/controls/uvaluebox.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/graphics/ubitmap.h"
@@ -35,7 +36,10 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/udrawdevice.h"
 #include "gui/graphics/ufont.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
 #include "gui/skin/fimagenodes.h"
+#include "gui/skin/flayoutnodes.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
@@ -96,6 +100,8 @@ constexpr int32_t kKnobControl = 6;
 constexpr int32_t kSwitchControl = 7;
 // The beats per minute of a blinking switch whose "rate" gives none.
 constexpr uint32_t kDefaultBlinkRate = 120;
+// The width of a table column that its element gives none.
+constexpr int32_t kDefaultColumnWidth = 100;
 // The largest side of a rendered template's picture, so that a skin's scale cannot exhaust memory.
 constexpr int64_t kMaxRenderSide = 8192;
 
@@ -809,6 +815,68 @@ UView* buildListBox(UIWizard& wizard, FViewNode* element, IController* controlle
                                        value.get());
 }
 
+// A table of a matrix value: the first "columns" child gives the columns, each "column" in it one
+// column of the list and of the value's definition; the "property" children name its colours.
+// Nothing for a value of another kind.
+UView* buildMatrix(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FMatrixNode*>(element);
+    ElementValue value(wizard, node, controller);
+    if (!value.get() || !value.get()->isTypeOf("UMatrixValue"))
+        return nullptr;
+    UPlugMatrixDef* definition = static_cast<UMatrixValue*>(value.get())->getDefinition();
+    FTagNode* columnsNode = nullptr;
+    for (int32_t i = 0; i < node->countChildren() && !columnsNode; ++i)
+        if (FTagNode* child = node->getChild(i); child && child->getKind() == kTagColumns)
+            columnsNode = child;
+    UColumnList* columns = nullptr;
+    if (columnsNode) {
+        columns = new (std::nothrow) UColumnList(uint16_t(static_cast<FColumnsNode*>(columnsNode)->getStyle()));
+        for (int32_t i = 0; columns && i < columnsNode->countChildren(); ++i) {
+            FTagNode* child = columnsNode->getChild(i);
+            if (!child || child->getKind() != kTagColumn)
+                continue;
+            auto* column = static_cast<FColumnNode*>(child);
+            // A column without a width gets the list's standard 100, so that the list and the
+            // definition keep the same columns in the same order.
+            const int32_t width = column->getWidth() > 0 ? column->getWidth() : kDefaultColumnWidth;
+            columns->addColumn(width, column->getTitle(), column->getMinWidth(), uint32_t(column->getDisabled()),
+                               column->getToolTip());
+            UBitmap* bitmap = (column->getStyle() & FColumnNode::kTypeMask) == FColumnNode::kBitmap
+                                  ? findBitmap(wizard, column->getData())
+                                  : nullptr;
+            definition->addColumn(column->getName(), column->getStyle(), column->getJustification(), bitmap);
+        }
+    }
+    definition->addRef();
+    auto* view = new (std::nothrow) UMatrixView(frameOf(node, -1, -1), uint64_t(node->getStyle()), definition, columns,
+                                                16, 0);
+    if (!view) {
+        definition->release();
+        if (columns)
+            columns->release();
+        return nullptr;
+    }
+    struct Slot
+    {
+        const char* name;
+        int32_t slot;
+    };
+    static const Slot kColours[] = {{"backColor", 0},       {"foreColor", 1},   {"selectColor", 2},
+                                    {"selectTextColor", 3}, {"sortedTextColor", 4}, {"lineColor1", 5},
+                                    {"lineColor2", 6},      {"focusColor", 7},  {"stripedRowColor", 10}};
+    for (const Slot& entry : kColours) {
+        const char* text = getDescriptionAttribute(*node, entry.name, 0);
+        if (!text)
+            continue;
+        UColor colour(1);
+        if (!findColor(wizard, String(text), colour))
+            colour = UColor(1);
+        definition->setClientColor(entry.slot, colour);
+    }
+    return view;
+}
+
 // Sides left 0 take the scheme's button height.
 UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
@@ -950,6 +1018,7 @@ bool registerControlBuilders()
         {kTagRadioGroup, buildRadioGroup},
         {kTagTexture, buildTexture},
         {kTagListBox, buildListBox},
+        {kTagMatrix, buildMatrix},
         {kTagUpDownBox, buildUpDownBox},
         {kTagA, buildLink},
         {kTagPathSelector, buildPathSelector},

@@ -29,10 +29,13 @@
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uanimatedimage.h"
@@ -1351,6 +1354,52 @@ TEST_F(ControlBuilderTest, ALinkNamedAfterAControllerValueOpensThatValuesText)
     UView* plain = childAt(top, 1);
     ASSERT_TRUE(plain->isTypeOf("ULinkView")) << plain->className();
     EXPECT_EQ(text8(static_cast<ULinkView*>(plain)->getLinkText()), "https://example.org/fixed");
+}
+
+const char* const kMatrixSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Tables" size="0,0,300,200">
+      <matrix name="table" size="0,0,200,100" style="vscroll|select">
+        <columns style="move|size">
+          <column name="Name" title="Name" width="80" style="text|edit" just="left"/>
+          <column name="On" width="20" style="checkbox"/>
+          <column name="Icon" style="bitmap" bitmap="knobHandle"/>
+        </columns>
+        <property name="selectColor" value="#FF0000"/>
+      </matrix>
+      <matrix name="gain" size="0,100,200,100"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, AMatrixOfAMatrixValueHasTheColumnsOfItsElement)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    controller_->add("table", new UMatrixValue);
+    load(kMatrixSkin);
+    IPtr<UView> top = build("Tables");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 1) << "a matrix of another value kind is not built";
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UMatrixView")) << first->className();
+    auto* table = static_cast<UMatrixView*>(first);
+    auto* matrixValue = static_cast<UMatrixValue*>(value("table"));
+    UPlugMatrixDef* definition = matrixValue->getDefinition();
+    EXPECT_EQ(table->getDefinition(), definition);
+    ASSERT_EQ(definition->countColumns(), 3);
+    ASSERT_NE(table->getColumnList(), nullptr);
+    EXPECT_EQ(table->getColumnList()->countVisible(), 3) << "the list and the definition keep the same columns";
+    EXPECT_EQ(definition->findColumn("On"), 1);
+    EXPECT_EQ(definition->getColumn(0)->getType(), UPlugColDef::kText);
+    EXPECT_TRUE(definition->getColumn(0)->hasOption(UPlugColDef::kEditable));
+    EXPECT_EQ(definition->getColumn(1)->getType(), UPlugColDef::kCheckBox);
+    EXPECT_EQ(definition->getColumn(2)->getBitmap(), resources_.findBitmap("knobHandle"));
+    EXPECT_TRUE(definition->getClientColor(2).equals(UColor(0xFF0000u))) << "selectColor is colour 2";
+
+    matrixValue->setRowCount(4);
+    EXPECT_EQ(table->getRowCount(), 4);
 }
 
 } // namespace

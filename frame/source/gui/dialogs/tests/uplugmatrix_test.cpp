@@ -1,0 +1,192 @@
+// Tests of the plug matrix: the kept and the view's row count, selection through the value and
+// its interface, flag cells toggled through the source, and creation by class identifier.
+#include "gui/dialogs/uplugmatrix.h"
+
+#include "base/classfactory.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/matrix/umatrixview.h"
+#include "gui/values/ivalue.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+using controllertest::ControllerTest;
+
+// Flags and texts by row and column; counts the calls; answers failure for rows it lacks.
+class TableSource : public FObject, public IPlugMatrixSource
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IPlugMatrixSource>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+
+    tresult getText(int32_t row, const char* column, String& text) override
+    {
+        auto found = texts.find({row, column});
+        if (found == texts.end())
+            return kResultFalse;
+        text.assign8(found->second.c_str());
+        return kResultOk;
+    }
+    tresult setText(int32_t row, const char* column, const char16_t*) override { return kResultFalse; }
+    tresult getFlag(int32_t row, const char* column, uint8_t& flag) override
+    {
+        auto found = flags.find({row, column});
+        if (found == flags.end())
+            return kResultFalse;
+        flag = found->second;
+        return kResultOk;
+    }
+    tresult setFlag(int32_t row, const char* column, uint8_t flag) override
+    {
+        ++flagWrites;
+        flags[{row, column}] = flag;
+        return kResultOk;
+    }
+
+    std::map<std::pair<int32_t, std::string>, std::string> texts;
+    std::map<std::pair<int32_t, std::string>, uint8_t> flags;
+    int32_t flagWrites = 0;
+};
+
+class PlugMatrixTest : public ControllerTest
+{
+protected:
+    PlugMatrixTest() : value(IPtr<UMatrixValue>::adopt(new UMatrixValue)) {}
+    ~PlugMatrixTest() override
+    {
+        if (view)
+            view->release();
+    }
+    // A view over the value's definition, which it holds with a reference of its own.
+    UMatrixView* attachView()
+    {
+        value->getDefinition()->addRef();
+        view = new UMatrixView(URect(0, 0, 200, 200), 0, value->getDefinition(), nullptr, 16, 0);
+        return view;
+    }
+
+    IPtr<UMatrixValue> value;
+    UMatrixView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlugMatrixTest, TheRowCountIsKeptUntilAViewShowsIt)
+{
+    EXPECT_EQ(value->setRowCount(5), kResultOk);
+    EXPECT_EQ(value->getRowCount(), 5);
+    EXPECT_EQ(value->getMax(), 4);
+    EXPECT_EQ(value->getSelectedRow(), -1) << "no view";
+    EXPECT_FALSE(value->isRowSelected(0));
+    attachView();
+    EXPECT_EQ(view->getRowCount(), 5);
+    value->setMax(7);
+    EXPECT_EQ(view->getRowCount(), 8);
+    EXPECT_EQ(value->getMin(), 0);
+}
+
+TEST_F(PlugMatrixTest, SelectionGoesThroughTheViewAndTheSameCountKeepsIt)
+{
+    value->setRowCount(5);
+    attachView();
+    value->setInt(2);
+    EXPECT_EQ(value->getInt(), 2);
+    EXPECT_TRUE(value->isRowSelected(2));
+    EXPECT_EQ(value->getSelectedRow(), 2);
+    value->setRowCount(5);
+    EXPECT_TRUE(value->isRowSelected(2)) << "the same count only redraws";
+
+    value->selectRow(-1);
+    for (int32_t row = 0; row < 5; ++row)
+        EXPECT_TRUE(value->isRowSelected(row)) << row;
+    value->deselectRow(-1);
+    for (int32_t row = 0; row < 5; ++row)
+        EXPECT_FALSE(value->isRowSelected(row)) << row;
+}
+
+TEST_F(PlugMatrixTest, ASelectedRowIsReportedAsAnEditOfTheValue)
+{
+    IPtr<controltest::EditRecorder> recorder = IPtr<controltest::EditRecorder>::adopt(new controltest::EditRecorder);
+    value->setController(recorder.get(), 4, false);
+    value->setRowCount(3);
+    attachView();
+    view->selectRow(1);
+    EXPECT_TRUE(value->getDefinition()->rowSelected(1));
+    ASSERT_FALSE(recorder->edits.empty());
+    EXPECT_EQ(recorder->edits.back(), 1);
+}
+
+TEST_F(PlugMatrixTest, OnlyEditableFlagCellsOfAnEnabledValueAreToggledThroughTheSource)
+{
+    UPlugMatrixDef* definition = value->getDefinition();
+    definition->addColumn(ConstString("Mute"), UPlugColDef::kCheckBox, 0, nullptr);
+    definition->addColumn(ConstString("Solo"), UPlugColDef::kCheckBox | UPlugColDef::kEditable, 0, nullptr);
+    definition->addColumn(ConstString("Name"), UPlugColDef::kText | UPlugColDef::kEditable, 1, nullptr);
+    EXPECT_EQ(definition->findColumn("Solo"), 1);
+    EXPECT_EQ(definition->findColumn("solo"), -1) << "names compare exactly";
+    EXPECT_EQ(definition->findColumn(nullptr), -1);
+
+    IPtr<TableSource> source = IPtr<TableSource>::adopt(new TableSource);
+    source->flags[{0, "Mute"}] = 0;
+    source->flags[{0, "Solo"}] = 0;
+    value->setSource(source.get());
+    value->setRowCount(2);
+    attachView();
+
+    EXPECT_FALSE(definition->editCell(URect(), 0, 0, false)) << "a column without the edit option ignores clicks";
+    EXPECT_EQ(source->flagWrites, 0);
+    EXPECT_TRUE(definition->editCell(URect(), 1, 0, false));
+    EXPECT_EQ((source->flags[{0, "Solo"}]), 1);
+    EXPECT_TRUE(definition->editCell(URect(), 1, 0, false));
+    EXPECT_EQ((source->flags[{0, "Solo"}]), 0);
+    EXPECT_FALSE(definition->editCell(URect(), 2, 0, false)) << "text cells open no flag edit";
+    EXPECT_FALSE(definition->editCell(URect(), 7, 0, false)) << "no such column";
+    definition->addColumn(ConstString("Arm"),
+                          UPlugColDef::kCheckBox | UPlugColDef::kEditable | UPlugColDef::kDoubleClickOnly, 0, nullptr);
+    source->flags[{0, "Arm"}] = 0;
+    EXPECT_FALSE(definition->editCell(URect(), 3, 0, false)) << "a single click on a double-click column";
+
+    value->enable(false);
+    EXPECT_FALSE(definition->editCell(URect(), 1, 0, false));
+    EXPECT_EQ(source->flagWrites, 2);
+}
+
+TEST_F(PlugMatrixTest, AViewThatOutlivesItsValueKeepsAWorkingDefinition)
+{
+    value->setRowCount(2);
+    attachView();
+    UPlugMatrixDef* definition = value->getDefinition();
+    value.reset();
+    EXPECT_TRUE(definition->rowSelected(0)) << "no owner to report to any more";
+    EXPECT_EQ(view->getDefinition(), definition);
+}
+
+TEST(UMatrixValue, TheClassIdentifierMakesAValueAnsweringThePlugMatrix)
+{
+    IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(UMatrixValue::classId().data()));
+    ASSERT_TRUE(made);
+    IPtr<IPlugMatrix> matrix = queryInterface<IPlugMatrix>(made.get());
+    ASSERT_TRUE(matrix);
+    EXPECT_EQ(matrix->setRowCount(3), kResultOk);
+    EXPECT_EQ(matrix->getRowCount(), 3);
+    CmObject* object = toCmObject(made.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->isTypeOf("UMatrixValue"));
+    EXPECT_TRUE(object->isTypeOf("UValue"));
+}
+
+} // namespace vorn

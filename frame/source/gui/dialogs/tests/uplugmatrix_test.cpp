@@ -5,6 +5,9 @@
 #include "base/classfactory.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/app/uwindow.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/values/ivalue.h"
 
@@ -173,6 +176,51 @@ TEST_F(PlugMatrixTest, AViewThatOutlivesItsValueKeepsAWorkingDefinition)
     value.reset();
     EXPECT_TRUE(definition->rowSelected(0)) << "no owner to report to any more";
     EXPECT_EQ(view->getDefinition(), definition);
+}
+
+TEST_F(PlugMatrixTest, MarkerCellsAreFilledWithTheRowsColourAndFailedTextsLeaveTheCellEmpty)
+{
+    UPlugMatrixDef* definition = value->getDefinition();
+    definition->addColumn(ConstString("Mark"), UPlugColDef::kMarker, 0, nullptr);
+    definition->addColumn(ConstString("Name"), UPlugColDef::kText, 1, nullptr);
+    IPtr<TableSource> source = IPtr<TableSource>::adopt(new TableSource);
+    source->flags[{0, "Mark"}] = 1;
+    source->flags[{1, "Mark"}] = 0;
+    value->setSource(source.get());
+    value->setRowCount(2);
+    auto* columns = new UColumnList;
+    columns->addColumn(40, ConstString("Mark"));
+    columns->addColumn(100, ConstString("Name"));
+    value->getDefinition()->addRef();
+    view = new UMatrixView(URect(0, 0, 140, 100), 0, value->getDefinition(), columns, 16, 0);
+    UWindow* window = new UWindow(URect(100, 100, 300, 300), ConstString("table"));
+    view->addRef();
+    window->addView(view);
+    ASSERT_TRUE(window->open());
+    definition->setClientColor(4, UColor(0x0000FFu));
+    definition->setClientColor(3, UColor(0x00FF00u));
+
+    auto pixelAt = [&](int32_t column, int32_t row) {
+        URect cell;
+        EXPECT_TRUE(view->getCellRect(column, row, cell));
+        UPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        view->getMatrixClient()->localToWindow(centre);
+        return window->getNativeWindow()->surface().pixelAt(centre.x, centre.y) & 0xFFFFFFu;
+    };
+    controller().flushDeferred();
+    window->invalidate();
+    window->redraw();
+    EXPECT_EQ(pixelAt(0, 0), 0x0000FFu) << "a set marker in an unselected row";
+    const uint32_t unmarked = pixelAt(0, 1);
+    EXPECT_NE(unmarked, 0x0000FFu) << "a clear marker draws nothing";
+    EXPECT_EQ(pixelAt(1, 0), unmarked) << "no text from the source: the cell stays empty";
+
+    value->setInt(0);
+    controller().flushDeferred();
+    window->invalidate();
+    window->redraw();
+    EXPECT_EQ(pixelAt(0, 0), 0x00FF00u) << "a marker in a selected row";
+    window->release();
 }
 
 TEST(UMatrixValue, TheClassIdentifierMakesAValueAnsweringThePlugMatrix)

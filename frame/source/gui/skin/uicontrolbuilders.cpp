@@ -23,6 +23,7 @@
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/controls/utextswitch.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/controls/uswitchvariants.h"
@@ -392,10 +393,19 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
     ElementValue blink(node->getBlink().isEmpty() ? nullptr
                                                   : wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
-    if (titled) {
-        // A titled switch shows its icon on a button, else its strip with the title.
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon ? icon : bitmap, style,
-                                                     titleOf(wizard, node, false));
+    if (titled && icon) {
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+    } else if (titled) {
+        // The title over the strip, or over the scheme's button face without one.
+        auto* text = new (std::nothrow) UTextSwitch(frame, bitmap, titleOf(wizard, node, true), style, value.get());
+        if (text) {
+            text->setTextOffset(UPoint(node->getOffset()));
+            text->setJustification(node->getJustification());
+            UFont font;
+            if (node->findFont(font))
+                text->setTextFont(font);
+        }
+        made = text;
     } else if (blink.get() && bitmap) {
         // The rate is a value's name, else a number of beats per minute, else 120.
         const std::string rateText = text8(node->getRate());

@@ -328,10 +328,10 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     };
     const Case cases[] = {
         {"UTextButton", "a titled push switch of the button height"},
-        {"UTransparentButton", "taller than the scheme's button, no bitmap"},
-        {"UTransparentButton", "not a push kind, no bitmap"},
+        {"UTextSwitch", "taller than the scheme's button, no bitmap"},
+        {"UTextSwitch", "not a push kind, no bitmap"},
         {"UStateTextSwitch", "the title names a text value"},
-        {"UTransparentButton", "a title and a named bitmap"},
+        {"UTextSwitch", "a title and a named bitmap"},
         {"USwitch", "the scheme makes no switch"},
     };
     for (int32_t i = 0; i < 6; ++i) {
@@ -425,7 +425,7 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     top->addRef();
     show(top);
     const char* const classes[] = {"UValueBox",    "UBitmapSlider", "URibbonSlider", "UMultiHandleBitmapSlider",
-                                   "URangeSliderView", "UIconSwitch", "UBlinkSwitch", "UTransparentButton"};
+                                   "URangeSliderView", "UIconSwitch", "UBlinkSwitch", "UTextSwitch"};
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_TRUE(childAt(top, i)->isA(classes[i])) << i << " " << childAt(top, i)->className();
 
@@ -455,7 +455,7 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     EXPECT_EQ(value("pan")->getInt(), 740);
     EXPECT_EQ(value("gain")->getInt(), 25);
 
-    // The icon switch and the transparent button toggle their value by a click.
+    // The icon switch and the text switch toggle their value by a click.
     value("mute")->setValue(0);
     press(childAt(top, 5), UPoint(5, 5));
     EXPECT_EQ(value("mute")->getInt(), 1);

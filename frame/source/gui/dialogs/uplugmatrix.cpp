@@ -3,12 +3,14 @@
 
 #include "base/classfactory.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/utextedit.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,8 @@ constexpr int32_t kDisabledColour = 14;
 // Client colours of a marker: selected and not selected rows.
 constexpr int32_t kMarkerSelectedSlot = 3;
 constexpr int32_t kMarkerSlot = 4;
+// The tag of the value an in-place text editor edits.
+constexpr int32_t kTextEditTag = 1;
 // Text flags of a cell's text: vertically centred and cut at the cell.
 constexpr uint32_t kCellTextFlags = 3;
 
@@ -228,9 +232,26 @@ bool UPlugMatrixDef::editCell(const URect& rect, int32_t column, int32_t row, bo
             return false;
     }
     const int32_t type = def->getType();
-    if (type == UPlugColDef::kText || type == UPlugColDef::kRowNumber)
+    if (type == UPlugColDef::kRowNumber)
         return false;
     const std::string name = columnName(*def);
+    if (type == UPlugColDef::kText) {
+        String text;
+        if (source_->getText(row, name.c_str(), text) != kResultOk || text.isEmpty())
+            return false;
+        text.toWideString();
+        auto* editor = new (std::nothrow) UTextEdit(rect, 0, static_cast<UValue*>(nullptr), ConstString(), 0);
+        auto* edited = new (std::nothrow) UStringValue(text.text16());
+        if (!editor || !edited) {
+            if (editor)
+                editor->release();
+            if (edited)
+                edited->release();
+            return false;
+        }
+        editor->setAlignment(uint8_t(def->getParameter()));
+        return editCellValue(edited, kTextEditTag, 0, rect, editor) != nullptr;
+    }
     uint8_t flag = 0;
     if (source_->getFlag(row, name.c_str(), flag) != kResultOk)
         return true;
@@ -238,6 +259,24 @@ bool UPlugMatrixDef::editCell(const URect& rect, int32_t column, int32_t row, bo
         if (UMatrixView* view = getMatrixView())
             view->invalidateRow(row);
     return true;
+}
+
+void UPlugMatrixDef::onChanged(CmObject* changedObject, int32_t message)
+{
+    UMatrixView* view = getMatrixView();
+    if (!changedObject || !changedObject->isTypeOf("UStringValue", true) || !view || !source_) {
+        UMatrixDef::onChanged(changedObject, message);
+        return;
+    }
+    UPlugColDef* def = getColumn(view->getFocusColumn());
+    if (!def || def->getType() != UPlugColDef::kText)
+        return;
+    String text;
+    static_cast<UStringValue*>(changedObject)->toString(text);
+    text.toWideString();
+    const int32_t row = view->getFocusRow();
+    if (source_->setText(row, columnName(*def).c_str(), text.text16() ? text.text16() : u"") == kResultOk)
+        view->invalidateRow(row);
 }
 
 // ---- UMatrixValue ----

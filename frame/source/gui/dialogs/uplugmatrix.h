@@ -126,8 +126,11 @@ public:
     // The owner takes the row, as a user edit.
     bool rowSelected(int32_t row) override;
     bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
-    // A click on an editable flag cell of an enabled value toggles the flag through the source.
+    // A click on an editable cell of an enabled value: a flag cell toggles its flag through the
+    // source, a text cell with a text opens an in-place editor over the cell.
     bool editCell(const URect& rect, int32_t column, int32_t row, bool continued) override;
+    // The end of an in-place edit stores the text of the focus cell through the source.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
     ~UPlugMatrixDef() override;

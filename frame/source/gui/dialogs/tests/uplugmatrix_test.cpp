@@ -9,7 +9,9 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/values/ivalue.h"
+#include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,14 @@ public:
         text.assign8(found->second.c_str());
         return kResultOk;
     }
-    tresult setText(int32_t row, const char* column, const char16_t*) override { return kResultFalse; }
+    tresult setText(int32_t row, const char* column, const char16_t* text) override
+    {
+        String stored(text);
+        stored.toMultiByte(65001);
+        texts[{row, column}] = stored.text8() ? stored.text8() : "";
+        ++textWrites;
+        return kResultOk;
+    }
     tresult getFlag(int32_t row, const char* column, uint8_t& flag) override
     {
         auto found = flags.find({row, column});
@@ -63,6 +72,7 @@ public:
     std::map<std::pair<int32_t, std::string>, std::string> texts;
     std::map<std::pair<int32_t, std::string>, uint8_t> flags;
     int32_t flagWrites = 0;
+    int32_t textWrites = 0;
 };
 
 class PlugMatrixTest : public ControllerTest
@@ -156,7 +166,7 @@ TEST_F(PlugMatrixTest, OnlyEditableFlagCellsOfAnEnabledValueAreToggledThroughThe
     EXPECT_EQ((source->flags[{0, "Solo"}]), 1);
     EXPECT_TRUE(definition->editCell(URect(), 1, 0, false));
     EXPECT_EQ((source->flags[{0, "Solo"}]), 0);
-    EXPECT_FALSE(definition->editCell(URect(), 2, 0, false)) << "text cells open no flag edit";
+    EXPECT_FALSE(definition->editCell(URect(), 2, 0, false)) << "a text cell without a text opens no editor";
     EXPECT_FALSE(definition->editCell(URect(), 7, 0, false)) << "no such column";
     definition->addColumn(ConstString("Arm"),
                           UPlugColDef::kCheckBox | UPlugColDef::kEditable | UPlugColDef::kDoubleClickOnly, 0, nullptr);
@@ -220,6 +230,41 @@ TEST_F(PlugMatrixTest, MarkerCellsAreFilledWithTheRowsColourAndFailedTextsLeaveT
     window->invalidate();
     window->redraw();
     EXPECT_EQ(pixelAt(0, 0), 0x00FF00u) << "a marker in a selected row";
+    window->release();
+}
+
+TEST_F(PlugMatrixTest, AnEditableTextCellIsEditedInPlaceAndTheTextGoesToTheSource)
+{
+    UPlugMatrixDef* definition = value->getDefinition();
+    definition->addColumn(ConstString("Name"), UPlugColDef::kText | UPlugColDef::kEditable, 1, nullptr);
+    IPtr<TableSource> source = IPtr<TableSource>::adopt(new TableSource);
+    source->texts[{0, "Name"}] = "Kick";
+    value->setSource(source.get());
+    value->setRowCount(1);
+    auto* columns = new UColumnList;
+    columns->addColumn(100, ConstString("Name"));
+    value->getDefinition()->addRef();
+    view = new UMatrixView(URect(0, 0, 140, 100), 0, value->getDefinition(), columns, 16, 0);
+    UWindow* window = new UWindow(URect(100, 100, 300, 300), ConstString("table"));
+    view->addRef();
+    window->addView(view);
+    ASSERT_TRUE(window->open());
+    view->setFocusRowAndAnchor(0);
+    view->setFocusColumn(0);
+    URect cell;
+    ASSERT_TRUE(view->getCellRect(0, 0, cell));
+    ASSERT_TRUE(definition->editCell(cell, 0, 0, false));
+    UView* editor = view->getEditControl();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isTypeOf("UTextEdit"));
+    UValue* edited = static_cast<UControl*>(editor)->getValue();
+    ASSERT_TRUE(edited->isTypeOf("UStringValue"));
+    String shown;
+    edited->toString(shown);
+    EXPECT_STREQ(shown.text8(), "Kick");
+    static_cast<UStringValue*>(edited)->setStringAndEdit(ConstString("Snare"));
+    EXPECT_EQ(source->textWrites, 1);
+    EXPECT_EQ((source->texts[{0, "Name"}]), "Snare");
     window->release();
 }
 

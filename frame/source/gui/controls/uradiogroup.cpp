@@ -132,6 +132,26 @@ void URadioGroup::setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spa
     arrange();
 }
 
+void URadioGroup::joinNestedControls()
+{
+    if (layout_.getStyle() & kLayoutDirections)
+        return;
+    std::vector<UView*> pending;
+    for (UView* child = getFirstSubView(); child; child = getNextSubView(child))
+        if (!child->isTypeOf("UControl"))
+            pending.push_back(child);
+    while (!pending.empty()) {
+        UView* container = pending.back();
+        pending.pop_back();
+        for (UView* inner = container->getFirstSubView(); inner; inner = container->getNextSubView(inner)) {
+            if (inner->isTypeOf("UControl"))
+                adopt(inner);
+            else
+                pending.push_back(inner);
+        }
+    }
+}
+
 UControl* URadioGroup::getControl(int32_t index) const
 {
     int32_t seen = 0;

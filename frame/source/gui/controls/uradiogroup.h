@@ -37,6 +37,9 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     void setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY);
+    // Without a row or column layout, the controls inside child views that are no controls join
+    // the group too (the direct children joined as they were added).
+    void joinNestedControls();
     // The index-th child that is a control; null when none.
     UControl* getControl(int32_t index) const;
     int32_t countMembers() const { return int32_t(members_.size()); }

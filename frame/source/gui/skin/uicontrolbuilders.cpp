@@ -858,6 +858,9 @@ UView* buildMatrix(UIWizard& wizard, FViewNode* element, IController* controller
             definition->addColumn(column->getName(), column->getStyle(), column->getJustification(), bitmap);
         }
     }
+    // The column layout is kept under the "autosave" key.
+    if (columns && !static_cast<FColumnsNode*>(columnsNode)->getAutosaveKey().isEmpty())
+        columns->setSetupName(static_cast<FColumnsNode*>(columnsNode)->getAutosaveKey());
     definition->addRef();
     auto* view = new (std::nothrow) UMatrixView(frameOf(node, -1, -1), uint64_t(node->getStyle()), definition, columns,
                                                 16, 0);

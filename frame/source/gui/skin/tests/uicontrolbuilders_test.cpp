@@ -1293,6 +1293,12 @@ const char* const kRadioSkin = R"(<?xml version="1.0"?>
         <switch name="ok" bitmap="muteStrip" size="0,0,0,0"/>
       </radiogroup>
       <radiogroup name="modes" size="100,0,120,20" style="horizontal"/>
+      <radiogroup name="pan" size="0,100,100,80">
+        <view name="box" size="0,0,100,80">
+          <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
+        </view>
+        <switch name="ok" bitmap="muteStrip" size="50,0,0,0"/>
+      </radiogroup>
     </template>
   </templates>
 </skin>
@@ -1306,7 +1312,7 @@ TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerString
     load(kRadioSkin);
     IPtr<UView> top = build("Radios");
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->countSubViews(), 2);
+    ASSERT_EQ(top->countSubViews(), 3);
 
     UView* first = childAt(top, 0);
     ASSERT_TRUE(first->isTypeOf("URadioGroup")) << first->className();
@@ -1326,6 +1332,13 @@ TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerString
     EXPECT_EQ(control->getValue(), value("modes"));
     EXPECT_EQ(control->getStyle(), uint32_t(URadioGroupControl::kHorizontal));
     EXPECT_EQ(control->countSubViews(), 3);
+
+    UView* third = childAt(top, 2);
+    ASSERT_TRUE(third->isTypeOf("URadioGroup")) << third->className();
+    auto* loose = static_cast<URadioGroup*>(third);
+    ASSERT_EQ(loose->countMembers(), 2) << "without a layout the control inside the view joins too";
+    EXPECT_EQ(loose->getMember(0), value("ok")) << "the direct child joined as it was added";
+    EXPECT_EQ(loose->getMember(1), value("mute"));
 }
 
 const char* const kControlledLinkSkin = R"(<?xml version="1.0"?>
@@ -1361,7 +1374,7 @@ const char* const kMatrixSkin = R"(<?xml version="1.0"?>
   <templates>
     <template name="Tables" size="0,0,300,200">
       <matrix name="table" size="0,0,200,100" style="vscroll|select">
-        <columns style="move|size">
+        <columns style="move|size" autosave="Test Table">
           <column name="Name" title="Name" width="80" style="text|edit" just="left"/>
           <column name="On" width="20" style="checkbox"/>
           <column name="Icon" style="bitmap" bitmap="knobHandle"/>
@@ -1397,6 +1410,7 @@ TEST_F(ControlBuilderTest, AMatrixOfAMatrixValueHasTheColumnsOfItsElement)
     EXPECT_EQ(definition->getColumn(1)->getType(), UPlugColDef::kCheckBox);
     EXPECT_EQ(definition->getColumn(2)->getBitmap(), resources_.findBitmap("knobHandle"));
     EXPECT_TRUE(definition->getClientColor(2).equals(UColor(0xFF0000u))) << "selectColor is colour 2";
+    EXPECT_STREQ(table->getColumnList()->getSetupName().text8(), "Test Table") << "the layout is kept under the key";
 
     matrixValue->setRowCount(4);
     EXPECT_EQ(table->getRowCount(), 4);

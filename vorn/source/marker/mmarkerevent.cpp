@@ -16,6 +16,7 @@ namespace {
 
 FUnknown* createMarker() { return static_cast<MEvent*>(new (std::nothrow) MMarkerEvent); }
 FUnknown* createRangeMarker() { return static_cast<MEvent*>(new (std::nothrow) MRangeMarkerEvent); }
+FUnknown* createCycleEvent() { return static_cast<MEvent*>(new (std::nothrow) MCycleEvent); }
 
 // The records found by identifier answer the new marker's marker interface.
 FUnknown* createMarkerObject()
@@ -43,6 +44,7 @@ const MetaClass rangeMarkerObjectClass(nullptr, &createRangeMarkerObject, rangeM
 
 MetaClass MMarkerEvent::metaClass("MMarkerEvent", &createMarker, nullptr, &MEvent::metaClass);
 MetaClass MRangeMarkerEvent::metaClass("MRangeMarkerEvent", &createRangeMarker, nullptr, &MMarkerEvent::metaClass);
+MetaClass MCycleEvent::metaClass("MCycleEvent", &createCycleEvent, nullptr, &MMarkerEvent::metaClass);
 
 const FUID& IMarkerObject::iid()
 {

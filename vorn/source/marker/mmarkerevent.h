@@ -1,5 +1,5 @@
-// MMarkerEvent and MRangeMarkerEvent, the position and cycle markers of a marker track, and
-// IMarkerObject, the marker interface other components reach them through.
+// MMarkerEvent and MRangeMarkerEvent, the position and cycle markers of a marker track, the
+// older MCycleEvent, and IMarkerObject, the marker interface other components reach them through.
 #pragma once
 
 #include "base/fobject.h"
@@ -116,6 +116,20 @@ protected:
 
 private:
     double length_ = 0.0;
+};
+
+// The older form of a position marker, kept so that stored projects holding it can be read.
+class MCycleEvent : public MMarkerEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MCycleEvent, MMarkerEvent)
+
+    MCycleEvent() = default;
+    MCycleEvent(const MCycleEvent& other) = default;
+    CmObject* clone() const override { return new MCycleEvent(*this); }
+
+protected:
+    ~MCycleEvent() override = default;
 };
 
 } // namespace vorn

@@ -68,6 +68,20 @@ TEST(MMarkerEvent, NewMarkersHaveTheirKindsFlagsAndAnEmptyAttributeSet)
     EXPECT_TRUE(markers[1]->canResize());
 }
 
+TEST(MMarkerEvent, AnOlderCycleEventIsAPositionMarker)
+{
+    auto older = make<MCycleEvent>();
+    EXPECT_EQ(older->getFlags(), 0x2380u);
+    EXPECT_TRUE(older->hasNoLength());
+    EXPECT_TRUE(older->isTypeOf("MMarkerEvent"));
+    EXPECT_FALSE(older->isTypeOf("MRangeMarkerEvent"));
+    older->setID(6);
+    IPtr<MMarkerEvent> read = readMarker(archived(older.get()));
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(read->className(), "MCycleEvent");
+    EXPECT_EQ(read->getID(), 6);
+}
+
 TEST(MMarkerEvent, OnlyACycleMarkerKeepsALengthAndARangeIsOrdered)
 {
     auto point = make<MMarkerEvent>();
@@ -226,7 +240,8 @@ TEST(MMarkerEvent, TheClassRecordsMakeMarkersByNameAndByIdentifier)
         const char* name;
         const char* base;
     };
-    for (const Record& record : {Record{"MMarkerEvent", "MEvent"}, Record{"MRangeMarkerEvent", "MMarkerEvent"}}) {
+    for (const Record& record : {Record{"MMarkerEvent", "MEvent"}, Record{"MRangeMarkerEvent", "MMarkerEvent"},
+                                 Record{"MCycleEvent", "MMarkerEvent"}}) {
         SCOPED_TRACE(record.name);
         const MetaClass* meta = registry->findByName(record.name);
         ASSERT_NE(meta, nullptr);

@@ -11,6 +11,7 @@
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vorn {
 
@@ -97,10 +98,11 @@ bool UBitmapDisplay::drawContent(const URect& rect)
         return true;
     const int32_t w = getWidth();
     const int32_t h = getHeight();
-    const int32_t frames = std::max(value_->getMax() - value_->getMin() + 1, 1);
+    // In 64 bits, so that a value range wider than 32 bits cannot overflow.
+    const int64_t frames = std::max<int64_t>(int64_t(value_->getMax()) - value_->getMin() + 1, 1);
     const bool sideBySide = (style_ & kHorizontal) != 0;
-    const int32_t frameSize = (sideBySide ? strip_->getWidth() : strip_->getHeight()) / frames;
-    const int32_t offset = frameSize * (value_->getInt() - value_->getMin());
+    const int64_t frameSize = (sideBySide ? strip_->getWidth() : strip_->getHeight()) / frames;
+    const int32_t offset = int32_t(frameSize * (int64_t(value_->getInt()) - value_->getMin()));
     const int16_t mode = (!enabled && (style_ & kInactiveDimmed)) ? UDrawDevice::kTransferDisabled
                                                                    : UDrawDevice::kTransferCopy;
     UDrawPort port(this);
@@ -235,13 +237,19 @@ bool UDrawnScale::drawContent(const URect& rect)
 
 int32_t UDrawnScale::positionAt(const UPoint& point) const
 {
-    const int32_t range = getMax() - getMin();
+    // In 64 bits: a wide range times a pixel distance overflows 32.
+    const int64_t range = int64_t(getMax()) - getMin();
     const bool reversed = (value_->getKind() & kReversedKind) != 0;
-    const int32_t length = std::max(isVertical() ? getHeight() : getWidth(), 1);
+    const int64_t length = std::max(isVertical() ? getHeight() : getWidth(), 1);
+    int64_t position = 0;
     if (isVertical())
-        return reversed ? (point.y + 1) * range / length : (length - point.y) * range / length;
-    const int32_t position = int32_t(double(point.x) / double(length) * 2.0 * double(range) + 1.0) / 2;
-    return reversed ? range - position : position;
+        position = reversed ? (int64_t(point.y) + 1) * range / length : (length - point.y) * range / length;
+    else {
+        position = int64_t(double(point.x) / double(length) * 2.0 * double(range) + 1.0) / 2;
+        if (reversed)
+            position = range - position;
+    }
+    return int32_t(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
 }
 
 bool UDrawnScale::mouseDown(const UPoint& point)

@@ -206,6 +206,16 @@ TEST_F(DisplayTest, ABitmapScaleCopiesItsLitAndUnlitPartsFromTheTwoBitmaps)
     EXPECT_TRUE(scale->isTypeOf("UDrawnScale"));
 }
 
+TEST_F(DisplayTest, AValueRangeWiderThanTheStripDrawsItsFirstFrameWithoutOverflow)
+{
+    IPtr<UDIBitmap> strip = bands(10, 20, {0xFF0000, 0x00FF00}, false);
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(-2000000000, 2000000000));
+    value->setValue(1900000000);
+    open(new UBitmapDisplay(URect(0, 0, 10, 10), value.get(), strip.get(), 0, nullptr, nullptr));
+    paint();
+    EXPECT_EQ(pixel(5, 5), 0xFF0000u) << "more steps than pixels: every frame is 0 pixels high";
+}
+
 TEST(UDrawnScale, MousePointsMapToPositionsByDirectionAndKind)
 {
     struct Case
@@ -225,6 +235,11 @@ TEST(UDrawnScale, MousePointsMapToPositionsByDirectionAndKind)
         IPtr<UDrawnScale> scale = IPtr<UDrawnScale>::adopt(new UDrawnScale(URect(0, 0, 100, 100), value.get(), c.style));
         EXPECT_EQ(scale->positionAt(UPoint(c.x, c.y)), c.expected);
     }
+    // A range that 32 bits cannot multiply by a pixel distance.
+    IPtr<UIntValue> wide = IPtr<UIntValue>::adopt(new UIntValue(0, 2000000000));
+    IPtr<UDrawnScale> tall = IPtr<UDrawnScale>::adopt(new UDrawnScale(URect(0, 0, 10, 100), wide.get(), UDrawnScale::kVertical));
+    EXPECT_EQ(tall->positionAt(UPoint(5, 50)), 1000000000);
+    EXPECT_EQ(tall->positionAt(UPoint(5, 0)), 2000000000);
 }
 
 TEST_F(DisplayTest, AnEditableScaleTakesTheClickedLevelAndShiftMovesATenth)

@@ -255,11 +255,15 @@ std::vector<UControl*> URadioGroupControl::childControls() const
 void URadioGroupControl::buildEntries()
 {
     const int32_t kept = value_->getInt();
-    const int32_t count = value_->getMax() + 1;
-    if (count <= 0)
-        return;
+    const int64_t entries = int64_t(value_->getMax()) + 1;
     const bool sideBySide = (style_ & kHorizontal) != 0;
-    const int32_t cell = (sideBySide ? getWidth() : getHeight()) / count;
+    const int32_t extent = sideBySide ? getWidth() : getHeight();
+    // More entries than pixels would make cells of no size (and a value of a wide range would
+    // make millions of them): then none is made.
+    if (entries <= 0 || entries > extent)
+        return;
+    const int32_t count = int32_t(entries);
+    const int32_t cell = extent / count;
     UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
     for (int32_t i = 0; i < count; ++i) {
         const URect place = sideBySide ? URect(i * cell, 0, i * cell + cell, getHeight())

@@ -150,4 +150,16 @@ TEST_F(RadioGroupTest, SideBySideEntriesShareTheWidth)
     EXPECT_EQ(right.top, 0);
 }
 
+TEST_F(RadioGroupTest, AValueWithMoreStepsThanTheControlHasPixelsMakesNoEntries)
+{
+    IPtr<UIntValue> wide = IPtr<UIntValue>::adopt(new UIntValue(0, 2147483647));
+    IPtr<URadioGroupControl> control = IPtr<URadioGroupControl>::adopt(
+        new URadioGroupControl(URect(0, 0, 100, 20), URadioGroupControl::kHorizontal, wide.get(), nullptr));
+    EXPECT_EQ(control->countSubViews(), 0);
+    IPtr<UStringListValue> empty = IPtr<UStringListValue>::adopt(new UStringListValue);
+    IPtr<URadioGroupControl> none = IPtr<URadioGroupControl>::adopt(
+        new URadioGroupControl(URect(0, 0, 100, 20), URadioGroupControl::kHorizontal, empty.get(), nullptr));
+    EXPECT_EQ(none->countSubViews(), 0);
+}
+
 } // namespace vorn

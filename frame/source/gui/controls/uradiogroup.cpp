@@ -12,7 +12,10 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace vorn {
 
@@ -34,7 +37,89 @@ constexpr uint32_t kLayoutDirections = URowColumnLayout::kHorizontal | URowColum
 
 } // namespace
 
+MetaClass URadioValueGroup::metaClass("URadioValueGroup", nullptr, nullptr, &FController::metaClass);
 MetaClass URadioGroup::metaClass("URadioGroup", nullptr, nullptr, &UControl::metaClass);
+
+// ---- URadioValueGroup ----
+
+URadioValueGroup::URadioValueGroup() : selection_(new UStringListValue)
+{
+    selection_->setController(this, kSelectionTag, false);
+}
+
+URadioValueGroup::URadioValueGroup(const URadioValueGroup& other)
+    : FController(other), members_(other.members_), selection_(other.selection_)
+{
+    selection_->addRef();
+    for (UValue* member : members_) {
+        member->addRef();
+        member->addDependent(static_cast<IDependent*>(this));
+    }
+}
+
+URadioValueGroup::~URadioValueGroup()
+{
+    for (UValue* member : members_) {
+        FObject::removeDependent(static_cast<IDependent*>(member), this);
+        member->release();
+    }
+    if (selection_->getControllerObject() == this)
+        selection_->setController(nullptr, 0, false);
+    selection_->release();
+}
+
+UValue* URadioValueGroup::addValue(UValue* value, const ConstString& name)
+{
+    if (!value)
+        return nullptr;
+    value->addRef();
+    members_.push_back(value);
+    value->addDependent(static_cast<IDependent*>(this));
+    String entry(name);
+    if (entry.isEmpty())
+        entry.assign8(std::to_string(members_.size() - 1).c_str());
+    entry.toWideString();
+    selection_->add(entry.text16());
+    return value;
+}
+
+UValue* URadioValueGroup::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "index") == 0)
+        return selection_;
+    char* end = nullptr;
+    const long index = std::strtol(name, &end, 10);
+    if (end == name || *end != 0 || index < 0 || index >= long(members_.size()))
+        return nullptr;
+    return members_[size_t(index)];
+}
+
+void URadioValueGroup::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (message != kMsgChanged || !changedObject || !changedObject->isTypeOf("UValue", true)) {
+        FController::onChanged(changedObject, message);
+        return;
+    }
+    if (changedObject == static_cast<CmObject*>(selection_)) {
+        const int32_t index = selection_->getInt();
+        if (index >= 0 && index < countMembers())
+            editTo(members_[size_t(index)], members_[size_t(index)]->getMax());
+        return;
+    }
+    for (size_t i = 0; i < members_.size(); ++i) {
+        if (changedObject != static_cast<CmObject*>(members_[i]))
+            continue;
+        if (!isOn(members_[i]))
+            return;
+        for (size_t other = 0; other < members_.size(); ++other)
+            if (other != i)
+                members_[other]->setValue(members_[other]->getMin());
+        selection_->setValue(int32_t(i));
+        return;
+    }
+}
 MetaClass URadioGroupControl::metaClass("URadioGroupControl", createRadioGroupControl, nullptr, &UControl::metaClass);
 
 // ---- URadioGroup ----

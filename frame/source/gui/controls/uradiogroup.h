@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/controls/ucontrol.h"
+#include "gui/values/fcontroller.h"
 #include "gui/view/urowcolumnlayout.h"
 
 #include <cstdint>
@@ -11,6 +12,40 @@
 namespace vorn {
 
 class UBitmapCollection;
+class UStringListValue;
+
+// A choice over values of several places without views: at most one member is on, and the
+// selection value (a string list of the members' names, attached with tag 100) holds the index
+// of the member that is on. GUI thread only.
+class URadioValueGroup : public FController
+{
+public:
+    VORN_DECLARE_CMCLASS(URadioValueGroup, FController)
+
+    static constexpr int32_t kSelectionTag = 100;
+
+    URadioValueGroup();
+    // Shares the members and the selection, each with a reference and a registration of its own.
+    URadioValueGroup(const URadioValueGroup& other);
+    CmObject* clone() const override { return new URadioValueGroup(*this); }
+
+    // Appends the member (a reference taken) under the name; an empty name becomes its index.
+    // Answers the value.
+    UValue* addValue(UValue* value, const ConstString& name);
+    // "index" answers the selection; a number the member at that index; other names null.
+    UValue* getValue(const char* name) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    UStringListValue* getSelection() const { return selection_; }
+    int32_t countMembers() const { return int32_t(members_.size()); }
+
+protected:
+    ~URadioValueGroup() override;
+
+private:
+    std::vector<UValue*> members_;
+    UStringListValue* selection_;
+};
 
 // A member counts as on when its value is above its minimum. The group's value is the index of
 // the member that is on; members are numbered in the order they were adopted. Turning a member

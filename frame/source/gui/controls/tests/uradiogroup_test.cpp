@@ -162,4 +162,41 @@ TEST_F(RadioGroupTest, AValueWithMoreStepsThanTheControlHasPixelsMakesNoEntries)
     EXPECT_EQ(none->countSubViews(), 0);
 }
 
+TEST_F(RadioGroupTest, AValueGroupNamesItsMembersAndKeepsOneOfThemOn)
+{
+    IPtr<URadioValueGroup> group = IPtr<URadioValueGroup>::adopt(new URadioValueGroup);
+    IPtr<EditRecorder> recorder = IPtr<EditRecorder>::adopt(new EditRecorder);
+    std::vector<IPtr<UIntValue>> members;
+    for (const char* name : {"", "b", ""}) {
+        members.push_back(IPtr<UIntValue>::adopt(new UIntValue(0, 1)));
+        members.back()->setController(recorder.get(), 1, false);
+        EXPECT_EQ(group->addValue(members.back().get(), ConstString(name)), members.back().get());
+    }
+    UStringListValue* selection = group->getSelection();
+    ASSERT_EQ(selection->count(), 3);
+    EXPECT_EQ(String(selection->getString(0)), ConstString(u"0"));
+    EXPECT_EQ(String(selection->getString(1)), ConstString(u"b"));
+    EXPECT_EQ(String(selection->getString(2)), ConstString(u"2"));
+    EXPECT_EQ(group->getValue("index"), selection);
+    EXPECT_EQ(group->getValue("2"), members[2].get());
+    EXPECT_EQ(group->getValue("3"), nullptr);
+    EXPECT_EQ(group->getValue("x"), nullptr);
+
+    members[0]->setValue(1);
+    members[2]->setValue(1);
+    controller().flushDeferred();
+    selection->setValue(1);
+    selection->edit(1);
+    controller().flushDeferred();
+    EXPECT_EQ(members[1]->getInt(), 1);
+    EXPECT_EQ(members[0]->getInt(), 0);
+    EXPECT_EQ(members[2]->getInt(), 0);
+    EXPECT_EQ(recorder->edits, (std::vector<int32_t>{1})) << "one edit: the member turned on";
+
+    members[2]->edit(1);
+    controller().flushDeferred();
+    EXPECT_EQ(selection->getInt(), 2);
+    EXPECT_EQ(members[1]->getInt(), 0);
+}
+
 } // namespace vorn

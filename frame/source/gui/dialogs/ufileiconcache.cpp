@@ -163,7 +163,7 @@ UFileIconCache::~UFileIconCache()
 {
     if (gCache == this)
         gCache = nullptr;
-    for (UBitmap* icon : {folderIcon_, openFolderIcon_})
+    for (UBitmap* icon : {folderIcon_, webIcon_, openFolderIcon_})
         if (icon)
             icon->release();
 }
@@ -330,11 +330,12 @@ UBitmap* UFileIconCache::getUrlIcon(FUrl& url, bool open, int32_t size)
     String file(url.getFile());
     FUrl::decodeText(file);
     if (file.isEmpty())
-        return nullptr;
+        return webIcon_;
     const std::u16string text(file.text16());
     FNPath local(file, url.isFolder() || text.back() == u'/' ? kFolder : kFile);
     local.updateFileType(false);
-    return getIcon(&local, open, size);
+    UBitmap* icon = getIcon(&local, open, size);
+    return icon ? icon : webIcon_;
 }
 
 UBitmap* UFileIconCache::getPathIcon(FPath* path, int32_t size)

@@ -81,7 +81,8 @@ public:
     // The icon of a path, borrowed (no reference); null for null, for a type without extension
     // and for shortcuts and programs, whose icons differ from file to file. A folder gets the
     // folder icon; a file type gets the theme's icon once, kept for the type afterwards. A URL
-    // gets the icon named after its protocol, else the icon of its file part as a local path.
+    // gets the icon named after its protocol, else the icon of its file part as a local path,
+    // else the web icon.
     UBitmap* getIcon(FPath* path, bool open, int32_t size);
     // The icon with a reference for the caller: a drive root always fresh from the theme, else
     // the global cache's, else fresh from the theme; null when there is none.
@@ -114,6 +115,9 @@ public:
 
     UBitmap* getFolderIcon() const { return folderIcon_; }
     UBitmap* getOpenFolderIcon() const { return openFolderIcon_; }
+    // The answer for web locations without an icon of their own; no operation sets it, so it
+    // stays null.
+    UBitmap* getWebIcon() const { return webIcon_; }
     int32_t countEntries() const { return int32_t(entries_.size()); }
 
 protected:
@@ -124,6 +128,7 @@ private:
     UBitmap* getUrlIcon(FUrl& url, bool open, int32_t size);
 
     UBitmap* folderIcon_ = nullptr;
+    UBitmap* webIcon_ = nullptr;
     UBitmap* openFolderIcon_ = nullptr;
     std::vector<IPtr<UIconEntry>> entries_;
 };

@@ -1,6 +1,7 @@
 // The PNG (libpng), JPEG (libjpeg-turbo), GIF (giflib) and TIFF (libtiff) image filters.
 #include "gui/graphics/uimagecodecs.h"
 
+#include "base/onetimeprocedure.h"
 #include "collect/ffiletype.h"
 #include "collect/fstream.h"
 #include "gui/graphics/udibitmap.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -669,28 +671,80 @@ const FFileType* detectForRegistry(const uint8_t* bytes, int32_t count) { return
 
 } // namespace
 
+namespace {
+
+// What the codec module tells of each format it decodes, in the order it lists them: the
+// description, the extension list in the "*.EXT;*.EXT" form and the MIME type. Every format it
+// decodes it can also encode. The Mac type is what file-type records compare.
+struct ImageDecoderInfo
+{
+    const char16_t* description;
+    const char16_t* macText;
+    const char16_t* extensions;
+    const char16_t* mimeType;
+};
+
+constexpr ImageDecoderInfo kDecoders[] = {
+    {u"PNG", u"PNGf", u"*.PNG", u"image/png"},
+    {u"JPEG", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg"},
+    {u"GIF", u"GIFf", u"*.GIF", u"image/gif"},
+    {u"TIFF", u"TIFF", u"*.TIF;*.TIFF", u"image/tiff"},
+};
+
+// The second spelling of the list, else the first: the type's extension is the first one, and
+// its Unix type keeps the long spelling ("jpeg", "tiff") so that those files find the type too.
+std::u16string unixExtension(const char16_t* list)
+{
+    const std::u16string text(list);
+    const size_t separator = text.find(u';');
+    if (separator == std::u16string::npos)
+        return firstListedExtension(list);
+    return firstListedExtension(text.c_str() + separator + 1);
+}
+
+FFileType decoderType(const ImageDecoderInfo& decoder)
+{
+    const std::u16string extension = firstListedExtension(decoder.extensions);
+    const std::u16string unix = unixExtension(decoder.extensions);
+    return FFileType(decoder.description, decoder.macText, extension.c_str(), unix.c_str(), decoder.mimeType);
+}
+
+} // namespace
+
+std::u16string firstListedExtension(const char16_t* list)
+{
+    if (!list)
+        return {};
+    std::u16string text(list);
+    for (size_t at = text.find(u"*."); at != std::u16string::npos; at = text.find(u"*.", at))
+        text.erase(at, 2);
+    const size_t separator = text.find(u';');
+    if (separator != std::u16string::npos && separator > 0)
+        text.erase(separator);
+    return text;
+}
+
 const FFileType& pngImageType()
 {
-    static const FFileType type(u"PNG", u"PNGf", u"png", u"png", u"image/png");
+    static const FFileType type(decoderType(kDecoders[0]));
     return type;
 }
 
-// The Unix types carry the long extensions, so that "jpeg" and "tiff" files find the types.
 const FFileType& jpegImageType()
 {
-    static const FFileType type(u"JPEG", u"JPEG", u"jpg", u"jpeg", u"image/jpeg");
+    static const FFileType type(decoderType(kDecoders[1]));
     return type;
 }
 
 const FFileType& gifImageType()
 {
-    static const FFileType type(u"GIF", u"GIFf", u"gif", u"gif", u"image/gif");
+    static const FFileType type(decoderType(kDecoders[2]));
     return type;
 }
 
 const FFileType& tiffImageType()
 {
-    static const FFileType type(u"TIFF", u"TIFF", u"tif", u"tiff", u"image/tiff");
+    static const FFileType type(decoderType(kDecoders[3]));
     return type;
 }
 
@@ -778,6 +832,8 @@ void registerBuiltinImageFilters()
     if (registered)
         return;
     registered = true;
+    // One type and one handler per decoder the codec module lists; BMP is not among them (the
+    // framework reads it itself), so no decoder is passed over.
     const FFileType* types[] = {&pngImageType(), &jpegImageType(), &gifImageType(), &tiffImageType()};
     for (const FFileType* type : types) {
         FFileType::registerType(type);
@@ -786,5 +842,17 @@ void registerBuiltinImageFilters()
     FFileType::registerDetector(&detectForRegistry);
     registerImageFilter(wildcardImageType(), newWildcardImageFilter());
 }
+
+namespace {
+
+bool startGraphicHandlers()
+{
+    registerBuiltinImageFilters();
+    return true;
+}
+
+const OneTimeProcedure graphicHandlersInit(true, &startGraphicHandlers, "GDIGraphicHandler", 0);
+
+} // namespace
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -18,7 +19,13 @@ constexpr int32_t kMaxImageSide = 32767;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 28;
 
-// The registered types of the codecs; static objects alive until exit.
+// The first extension of a codec's extension list ("*.JPG;*.JPEG" gives "JPG"): every "*."
+// removed, then everything from a ";" after the first character cut. Empty for null.
+std::u16string firstListedExtension(const char16_t* list);
+
+// The registered types of the codecs, each named by its codec's description, with the first
+// extension of its list as extension, the list's second spelling as Unix type ("jpeg" beside
+// "jpg") and its MIME type; static objects alive until exit.
 const FFileType& pngImageType();
 const FFileType& jpegImageType();
 const FFileType& gifImageType();
@@ -46,7 +53,8 @@ UImageFilter* newWildcardImageFilter();
 
 // Registers the four types and their detector among the known file types, and registers a
 // filter for each and the wildcard filter with the image filter registry. Runs once; later
-// calls do nothing. GUI thread.
+// calls do nothing. The start-up procedure "GDIGraphicHandler" (priority 0) calls it, and so
+// does the registry's first use. GUI thread.
 void registerBuiltinImageFilters();
 
 } // namespace vorn

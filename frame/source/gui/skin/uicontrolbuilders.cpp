@@ -4,6 +4,7 @@
 // control that it has, or nothing.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "gui/controls/ubitmapdisplay.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
@@ -14,6 +15,7 @@
 #include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uoptiontoggle.h"
 #include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/urangesliderview.h"
 #include "gui/controls/urationalvaluebox.h"
 #include "gui/controls/uscrolldisplay.h"
@@ -21,10 +23,12 @@
 #include "gui/controls/uswitch.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/controls/utextswitch.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/graphics/ubitmap.h"
@@ -33,7 +37,10 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/udrawdevice.h"
 #include "gui/graphics/ufont.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
 #include "gui/skin/fimagenodes.h"
+#include "gui/skin/flayoutnodes.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fscrollnodes.h"
 #include "gui/skin/fslidernode.h"
@@ -55,6 +62,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/ualignview.h"
 #include "gui/view/ualternateview.h"
+#include "gui/view/udependentcontentview.h"
 #include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uoffscreenwindow.h"
@@ -93,6 +101,8 @@ constexpr int32_t kKnobControl = 6;
 constexpr int32_t kSwitchControl = 7;
 // The beats per minute of a blinking switch whose "rate" gives none.
 constexpr uint32_t kDefaultBlinkRate = 120;
+// The width of a table column that its element gives none.
+constexpr int32_t kDefaultColumnWidth = 100;
 // The largest side of a rendered template's picture, so that a skin's scale cannot exhaust memory.
 constexpr int64_t kMaxRenderSide = 8192;
 
@@ -360,12 +370,18 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 
     const URect frame = titled ? frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight) : frameOf(node, -1, -1);
     UBitmap* bitmap = findBitmap(wizard, node->getBitmap());
-    if (titled && !bitmap && !findBitmap(wizard, node->getIcon())) {
+    if (titled && !findBitmap(wizard, node->getIcon())) {
+        // The title may name a value of the controller: a text value titles the switch.
         const String title = titleOf(wizard, node, false);
         ElementValue named(wizard.lookupValue(text8(title).c_str(), controller));
+        if (named.get() && named.get()->isTypeOf("UStringValue")) {
+            String text;
+            named.get()->toString(text);
+            return new (std::nothrow) UStateTextSwitch(frame, bitmap, text, text, value.get(), style);
+        }
         UScheme* scheme = currentScheme();
         const uint32_t kind = style & USwitchBase::kKindMask;
-        if (!named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
+        if (!bitmap && !named.get() && scheme && frame.getHeight() == scheme->getMetric(UScheme::kButtonHeight)
             && (kind == USwitchBase::kPush || kind == USwitchBase::kButton)) {
             if (UControl* button = schemeControl(UScheme::kTextButtonControl, frame, 0, value.get(), &title))
                 return button;
@@ -377,10 +393,19 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
     ElementValue blink(node->getBlink().isEmpty() ? nullptr
                                                   : wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
-    if (titled) {
-        // A titled switch shows its icon on a button, else its strip with the title.
-        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon ? icon : bitmap, style,
-                                                     titleOf(wizard, node, false));
+    if (titled && icon) {
+        made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
+    } else if (titled) {
+        // The title over the strip, or over the scheme's button face without one.
+        auto* text = new (std::nothrow) UTextSwitch(frame, bitmap, titleOf(wizard, node, true), style, value.get());
+        if (text) {
+            text->setTextOffset(UPoint(node->getOffset()));
+            text->setJustification(node->getJustification());
+            UFont font;
+            if (node->findFont(font))
+                text->setTextFont(font);
+        }
+        made = text;
     } else if (blink.get() && bitmap) {
         // The rate is a value's name, else a number of beats per minute, else 120.
         const std::string rateText = text8(node->getRate());
@@ -541,6 +566,40 @@ UView* buildAlternative(UIWizard& wizard, FViewNode* element, IController* contr
     return new (std::nothrow) UAlternateView(frameOf(node, -1, -1), value.get(), uint32_t(node->getStyle()));
 }
 
+// Without children and bound to a string list, a control with one radio button (or one switch
+// of the "bitmaps" collection) per entry; otherwise a group that adopts the controls built
+// into it as its children.
+UView* buildRadioGroup(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FRadioGroupNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const URect frame = frameOf(node, -1, -1);
+    if (node->countChildren() == 0 && value.get() && value.get()->isTypeOf("UStringListValue")) {
+        const std::string bitmaps = text8(node->getBitmaps());
+        UBitmapCollection* collection = bitmaps.empty() ? nullptr : wizard.findBitmapCollection(bitmaps.c_str());
+        const uint32_t direction = (node->getStyle() & URowColumnLayout::kHorizontal) ? URadioGroupControl::kHorizontal
+                                                                                     : URadioGroupControl::kVertical;
+        return new (std::nothrow) URadioGroupControl(frame, direction, value.get(), collection);
+    }
+    auto* group = new (std::nothrow)
+        URadioGroup(frame, node->getName(), value.get(), uint32_t(node->getStyle()), node->getItemHeight());
+    if (!group)
+        return nullptr;
+    const int32_t* spacing = node->getSpacing();
+    group->setLayoutSpacing(spacing[0], spacing[1], spacing[2], spacing[3]);
+    return group;
+}
+
+// The template built for the controller, built again on each change of the element's value;
+// "sizewindow" and "sizechild" are the view's fit and fill options.
+UView* buildDependentContent(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FDependentContentNode*>(element);
+    ElementValue value(wizard, node, controller);
+    return new (std::nothrow) UDependentContentView(frameOf(node, -1, -1), value.get(), node->getTemplate(), controller,
+                                                    nullptr, &wizard, node->getStyle());
+}
+
 } // namespace
 
 // ---- scroll, frame and progress kinds ----
@@ -617,6 +676,54 @@ UView* buildProgressBar(UIWizard& wizard, FViewNode* element, IController* contr
     ElementValue value(wizard, node, controller);
     return schemeControl(UScheme::kProgressBarControl, frameOf(node, -1, -1), uint32_t(node->getStyle()), value.get(),
                          nullptr);
+}
+
+// The value's frame of the named strip, with the icons as its off and on overlays; nothing
+// without the strip.
+UView* buildBitmapDisplay(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FBitmapDisplayNode*>(element);
+    UBitmap* strip = findBitmap(wizard, node->getBitmap());
+    if (!strip)
+        return nullptr;
+    ElementValue value(wizard, node, controller);
+    auto* display = new (std::nothrow) UBitmapDisplay(frameOf(node, -1, -1), value.get(), strip,
+                                                      uint32_t(node->getStyle()), findBitmap(wizard, node->getIcon()),
+                                                      findBitmap(wizard, node->getIcon2()));
+    if (!display)
+        return nullptr;
+    display->setOverlayOffset(UPoint(node->getOffset().x, node->getOffset().y));
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        display->setName(title);
+    return display;
+}
+
+// A scale cut from the bitmap and the background bitmap when both are there, else a drawn one;
+// the value named by "maximum" is the peak shown.
+UView* buildBitmapScale(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FBitmapScaleNode*>(element);
+    ElementValue value(wizard, node, controller);
+    ElementValue peak(node->getMaximum().isEmpty() ? nullptr
+                                                   : wizard.lookupValue(text8(node->getMaximum()).c_str(), controller));
+    UBitmap* lit = findBitmap(wizard, node->getBitmap());
+    UBitmap* unlit = findBitmap(wizard, node->getBackground());
+    const URect frame = frameOf(node, -1, -1);
+    const uint32_t style = uint32_t(node->getStyle());
+    UDrawnScale* scale = nullptr;
+    if (lit && unlit)
+        scale = new (std::nothrow) UBitmapScale(frame, value.get(), peak.get(), style, lit, unlit,
+                                                UPoint(node->getOffset().x, node->getOffset().y));
+    else
+        scale = new (std::nothrow) UDrawnScale(frame, value.get(), peak.get(), style);
+    if (!scale)
+        return nullptr;
+    scale->setSegmentSize(node->getSegmentSize());
+    const String title = titleOf(wizard, node, false);
+    if (!title.isEmpty())
+        scale->setName(title);
+    return scale;
 }
 
 // An image of the kind the style chooses; a collection adds its bitmaps and binds the value of
@@ -718,6 +825,71 @@ UView* buildListBox(UIWizard& wizard, FViewNode* element, IController* controlle
                                        value.get());
 }
 
+// A table of a matrix value: the first "columns" child gives the columns, each "column" in it one
+// column of the list and of the value's definition; the "property" children name its colours.
+// Nothing for a value of another kind.
+UView* buildMatrix(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FMatrixNode*>(element);
+    ElementValue value(wizard, node, controller);
+    if (!value.get() || !value.get()->isTypeOf("UMatrixValue"))
+        return nullptr;
+    UPlugMatrixDef* definition = static_cast<UMatrixValue*>(value.get())->getDefinition();
+    FTagNode* columnsNode = nullptr;
+    for (int32_t i = 0; i < node->countChildren() && !columnsNode; ++i)
+        if (FTagNode* child = node->getChild(i); child && child->getKind() == kTagColumns)
+            columnsNode = child;
+    UColumnList* columns = nullptr;
+    if (columnsNode) {
+        columns = new (std::nothrow) UColumnList(uint16_t(static_cast<FColumnsNode*>(columnsNode)->getStyle()));
+        for (int32_t i = 0; columns && i < columnsNode->countChildren(); ++i) {
+            FTagNode* child = columnsNode->getChild(i);
+            if (!child || child->getKind() != kTagColumn)
+                continue;
+            auto* column = static_cast<FColumnNode*>(child);
+            // A column without a width gets the list's standard 100, so that the list and the
+            // definition keep the same columns in the same order.
+            const int32_t width = column->getWidth() > 0 ? column->getWidth() : kDefaultColumnWidth;
+            columns->addColumn(width, column->getTitle(), column->getMinWidth(), uint32_t(column->getDisabled()),
+                               column->getToolTip());
+            UBitmap* bitmap = (column->getStyle() & FColumnNode::kTypeMask) == FColumnNode::kBitmap
+                                  ? findBitmap(wizard, column->getData())
+                                  : nullptr;
+            definition->addColumn(column->getName(), column->getStyle(), column->getJustification(), bitmap);
+        }
+    }
+    // The column layout is kept under the "autosave" key.
+    if (columns && !static_cast<FColumnsNode*>(columnsNode)->getAutosaveKey().isEmpty())
+        columns->setSetupName(static_cast<FColumnsNode*>(columnsNode)->getAutosaveKey());
+    definition->addRef();
+    auto* view = new (std::nothrow) UMatrixView(frameOf(node, -1, -1), uint64_t(node->getStyle()), definition, columns,
+                                                16, 0);
+    if (!view) {
+        definition->release();
+        if (columns)
+            columns->release();
+        return nullptr;
+    }
+    struct Slot
+    {
+        const char* name;
+        int32_t slot;
+    };
+    static const Slot kColours[] = {{"backColor", 0},       {"foreColor", 1},   {"selectColor", 2},
+                                    {"selectTextColor", 3}, {"sortedTextColor", 4}, {"lineColor1", 5},
+                                    {"lineColor2", 6},      {"focusColor", 7},  {"stripedRowColor", 10}};
+    for (const Slot& entry : kColours) {
+        const char* text = getDescriptionAttribute(*node, entry.name, 0);
+        if (!text)
+            continue;
+        UColor colour(1);
+        if (!findColor(wizard, String(text), colour))
+            colour = UColor(1);
+        definition->setClientColor(entry.slot, colour);
+    }
+    return view;
+}
+
 // Sides left 0 take the scheme's button height.
 UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* controller)
 {
@@ -727,12 +899,16 @@ UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* control
                                          uint32_t(node->getStyle()), value.get(), titleOf(wizard, node, false));
 }
 
-// A link view on "href"; with a title, the title is shown over it (a title "%url" shows the
-// link itself), and a click anywhere on it still opens the link.
-UView* buildLink(UIWizard& wizard, FViewNode* element, IController*)
+// A link view on "href", or on the text of the controller's value of the element's name when
+// it has one; with a title, the title is shown over it (a title "%url" shows the link itself),
+// and a click anywhere on it still opens the link.
+UView* buildLink(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FLinkNode*>(element);
     String link = wizard.expandText(node->getLink(), false);
+    ElementValue value(wizard, node, controller);
+    if (value.get())
+        value.get()->toString(link);
     link.toWideString();
     auto* view = new (std::nothrow) ULinkView(frameOf(node, -1, -1), link);
     if (!view)
@@ -845,12 +1021,17 @@ bool registerControlBuilders()
         {kTagDecor, buildDecor},
         {kTagImage, buildImage},
         {kTagProgressBar, buildProgressBar},
+        {kTagBitmapDisplay, buildBitmapDisplay},
+        {kTagBitmapScale, buildBitmapScale},
         {kTagScrollBar, buildScrollBar},
         {kTagScrollDisplay, buildScrollDisplay},
         {kTagAlign, buildAlign},
         {kTagAlternative, buildAlternative},
+        {kTagDependentContentView, buildDependentContent},
+        {kTagRadioGroup, buildRadioGroup},
         {kTagTexture, buildTexture},
         {kTagListBox, buildListBox},
+        {kTagMatrix, buildMatrix},
         {kTagUpDownBox, buildUpDownBox},
         {kTagA, buildLink},
         {kTagPathSelector, buildPathSelector},

@@ -6,6 +6,7 @@
 #include "gui/app/ucursorview.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
@@ -226,6 +227,9 @@ void UIWizard::buildElement(FViewNode* element, UView* parent, IController* cont
     // A scroll view was built around its children already.
     if (element->getKind() != kTagScrollView)
         buildChildren(element, view, controller);
+    // A radio group without a layout takes the controls built anywhere inside it.
+    if (element->getKind() == kTagRadioGroup && view->isTypeOf("URadioGroup"))
+        static_cast<URadioGroup*>(view)->joinNestedControls();
     if (!hadChildren && view->countSubViews() > 0 && element->getRect().isEmpty())
         view->sizeToSubViews(0, 0);
     addCursorView(element, view, parent);

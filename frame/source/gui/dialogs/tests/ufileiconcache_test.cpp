@@ -222,9 +222,13 @@ TEST_F(FileIconCacheTest, AUrlGetsItsProtocolsIconElseTheIconOfItsLocalFile)
     FUrl folder(folderText);
     EXPECT_EQ(cache_->getIcon(&folder, true, 0), cache_->getOpenFolderIcon());
 
-    // Without a file part there is nothing local to ask.
+    // Without a file part, or with one that has no icon, the answer is the web icon, which
+    // nothing sets.
     FUrl bare(ConstString(u"ftp://example.org"));
-    EXPECT_EQ(cache_->getIcon(&bare, false, 0), nullptr);
+    EXPECT_EQ(cache_->getWebIcon(), nullptr);
+    EXPECT_EQ(cache_->getIcon(&bare, false, 0), cache_->getWebIcon());
+    FUrl shortcut(ConstString(u"ftp://example.org/start.lnk"));
+    EXPECT_EQ(cache_->getIcon(&shortcut, false, 0), cache_->getWebIcon());
 }
 
 TEST_F(FileIconCacheTest, TheFirstCacheIsTheGlobalOneUntilItGoes)

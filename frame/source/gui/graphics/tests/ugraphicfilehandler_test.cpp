@@ -2,6 +2,7 @@
 // file, loading into a bitmap and saving, and damaged files that leave the bitmap as it was.
 #include "gui/graphics/ugraphicfilehandler.h"
 
+#include "collect/cmarray.h"
 #include "collect/ffiletype.h"
 #include "collect/fmemorystream.h"
 #include "gui/graphics/ubitmapfilehandler.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -143,6 +145,70 @@ TEST(GraphicFileHandlers, ACopyHandlesTheSameFormat)
     ASSERT_TRUE(copy->isTypeOf("GDIGraphicHandler", false));
     EXPECT_EQ(static_cast<GDIGraphicHandler*>(copy.get())->getFileType(), &gifImageType());
     EXPECT_TRUE(static_cast<GDIGraphicHandler*>(copy.get())->canSave());
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+TEST(GraphicFileHandlers, TheFirstExtensionOfACodecListNamesItsType)
+{
+    struct Case
+    {
+        const char16_t* list;
+        const char16_t* extension;
+    };
+    const Case cases[] = {
+        {u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"JPG"}, {u"*.PNG", u"PNG"}, {u"*.TIF;*.TIFF", u"TIF"},
+        {u"BMP", u"BMP"}, {u";*.X", u";X"}, {u"*.*", u"*"}, {u"", u""}, {nullptr, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list ? std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list)) : "null");
+        EXPECT_EQ(firstListedExtension(c.list), std::u16string(c.extension));
+    }
+}
+
+TEST(GraphicFileHandlers, EveryCodecTypeIsFoundByItsShortAndItsLongExtension)
+{
+    registerBuiltinImageFilters();
+    struct Case
+    {
+        const FFileType* type;
+        const char16_t* extension;
+        const char16_t* unixType;
+        const char16_t* mimeType;
+    };
+    const Case cases[] = {
+        {&pngImageType(), u"png", u"png", u"image/png"},
+        {&jpegImageType(), u"jpg", u"jpeg", u"image/jpeg"},
+        {&gifImageType(), u"gif", u"gif", u"image/gif"},
+        {&tiffImageType(), u"tif", u"tiff", u"image/tiff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type->getName().text8());
+        EXPECT_EQ(c.type->getExtension(), ConstString(c.extension));
+        EXPECT_EQ(c.type->getUnixType(), ConstString(c.unixType));
+        EXPECT_EQ(c.type->getMimeType(), ConstString(c.mimeType));
+        EXPECT_EQ(FFileType::findByExtension(ConstString(c.extension)), c.type);
+        EXPECT_EQ(FFileType::findByExtension(ConstString(c.unixType)), c.type);
+    }
+    EXPECT_EQ(FFileType::findByExtension(ConstString(u"JPEG")), &jpegImageType()) << "extensions ignore case";
+}
+
+TEST(GraphicFileHandlers, ASecondStartOfTheHandlersChangesNothing)
+{
+    registerBuiltinImageFilters();
+    CmArray before(0, 10);
+    before.setOwnership(CmContainer::kTakesOver);
+    collectImageFileTypes(before, false);
+    UImageFilter* png = findImageFilter(pngImageType());
+    registerBuiltinImageFilters();
+    CmArray after(0, 10);
+    after.setOwnership(CmContainer::kTakesOver);
+    collectImageFileTypes(after, false);
+    EXPECT_GT(before.count(), 4);
+    EXPECT_EQ(after.count(), before.count());
+    EXPECT_EQ(findImageFilter(pngImageType()), png);
 }
 
 } // namespace vorn

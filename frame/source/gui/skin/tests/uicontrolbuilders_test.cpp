@@ -6,10 +6,12 @@
 // knob mode driven with injected mouse events.
 #include "gui/skin/uicontrolbuilders.h"
 
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/ubitmapdisplay.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmaptextdisplay.h"
@@ -18,6 +20,7 @@
 #include "gui/controls/uknob.h"
 #include "gui/controls/ulistbox.h"
 #include "gui/controls/uoptionmenu.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/uswitch.h"
 #include "gui/controls/urangesliderview.h"
@@ -26,10 +29,13 @@
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/ulinkview.h"
+#include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/matrix/umatrixview.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uanimatedimage.h"
@@ -42,6 +48,7 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/udependentcontentview.h"
 #include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
 #include "gui/view/uscrollview.h"
@@ -321,10 +328,10 @@ TEST_F(ControlBuilderTest, TitledPushSwitchWithoutBitmapIsTheSchemesButton)
     };
     const Case cases[] = {
         {"UTextButton", "a titled push switch of the button height"},
-        {"UTransparentButton", "taller than the scheme's button, no bitmap"},
-        {"UTransparentButton", "not a push kind, no bitmap"},
-        {"UTransparentButton", "the title names a value, no bitmap"},
-        {"UTransparentButton", "a title and a named bitmap"},
+        {"UTextSwitch", "taller than the scheme's button, no bitmap"},
+        {"UTextSwitch", "not a push kind, no bitmap"},
+        {"UStateTextSwitch", "the title names a text value"},
+        {"UTextSwitch", "a title and a named bitmap"},
         {"USwitch", "the scheme makes no switch"},
     };
     for (int32_t i = 0; i < 6; ++i) {
@@ -418,7 +425,7 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     top->addRef();
     show(top);
     const char* const classes[] = {"UValueBox",    "UBitmapSlider", "URibbonSlider", "UMultiHandleBitmapSlider",
-                                   "URangeSliderView", "UIconSwitch", "UBlinkSwitch", "UTransparentButton"};
+                                   "URangeSliderView", "UIconSwitch", "UBlinkSwitch", "UTextSwitch"};
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_TRUE(childAt(top, i)->isA(classes[i])) << i << " " << childAt(top, i)->className();
 
@@ -448,7 +455,7 @@ TEST_F(ControlBuilderTest, RealClassesAreBuiltAndDrivenByTheUser)
     EXPECT_EQ(value("pan")->getInt(), 740);
     EXPECT_EQ(value("gain")->getInt(), 25);
 
-    // The icon switch and the transparent button toggle their value by a click.
+    // The icon switch and the text switch toggle their value by a click.
     value("mute")->setValue(0);
     press(childAt(top, 5), UPoint(5, 5));
     EXPECT_EQ(value("mute")->getInt(), 1);
@@ -1121,6 +1128,292 @@ TEST_F(ControlBuilderTest, JoypadControlsAreBitmapJoypadsOnlyWithABitmapOfTheSki
     EXPECT_EQ(static_cast<UJoyPad*>(missing)->getStyle(), uint32_t(UJoyPad::kTransparent));
     top.reset();
     global->setDescription(nullptr);
+}
+
+const char* const kDependentSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Dependents" size="0,0,300,200">
+      <dependentcontentview name="mute" template="Mode" size="10,10,50,50"/>
+      <dependentcontentview name="mute" template="Mode" size="10,100,120,90" style="sizechild"/>
+      <dependentcontentview name="mute" template="Missing" size="200,10,50,50"/>
+    </template>
+    <template name="Mode" size="0,0,80,30"/>
+  </templates>
+</skin>
+)";
+
+const char* const kTallerModeSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Mode" size="0,0,80,70"/>
+  </templates>
+</skin>
+)";
+
+const char* const kFittingSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Fitting" size="0,0,300,200">
+      <view name="holder" size="5,5,200,100">
+        <dependentcontentview name="mute" template="Mode" size="0,0,0,0" style="sizewindow"/>
+      </view>
+    </template>
+    <template name="Mode" size="0,0,80,30"/>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, DependentContentIsBuiltFromItsTemplateAndRebuiltOnlyOnAChangeOfItsValue)
+{
+    UpdateHandler::instance(true);
+    ASSERT_TRUE(registerControlBuilders());
+    load(kDependentSkin);
+    IPtr<UView> top = build("Dependents");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UDependentContentView")) << first->className();
+    auto* plain = static_cast<UDependentContentView*>(first);
+    UView* content = plain->getContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(nameOf(content), "Mode");
+    EXPECT_EQ(plain->getFrameRect(), URect(10, 10, 90, 40)) << "without options the view takes the content's size";
+
+    UValue* mute = value("mute");
+    IPtr<UView> keepOld(content);
+    mute->changed(2);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(plain->getContent(), content) << "another message does not rebuild";
+    mute->changed(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NE(plain->getContent(), nullptr);
+    EXPECT_NE(plain->getContent(), content) << "a change notice builds new content";
+    EXPECT_EQ(plain->countSubViews(), 1) << "the old content is gone";
+    EXPECT_EQ(keepOld->getParent(), nullptr);
+
+    auto* filled = static_cast<UDependentContentView*>(childAt(top, 1));
+    ASSERT_NE(filled->getContent(), nullptr);
+    EXPECT_EQ(filled->getContent()->getFrameRect(), URect(0, 0, 120, 90)) << "the fill option stretches the content";
+    EXPECT_EQ(filled->getContent()->getAttachment(), uint32_t(UView::kAttachAll));
+    EXPECT_EQ(filled->getFrameRect(), URect(10, 100, 130, 190));
+
+    auto* missing = static_cast<UDependentContentView*>(childAt(top, 2));
+    EXPECT_EQ(missing->getContent(), nullptr);
+    EXPECT_EQ(missing->getFrameRect(), URect(200, 10, 200, 10)) << "no content: zero size at its place";
+}
+
+TEST_F(ControlBuilderTest, AFittingDependentContentGrowsItsAncestorsByTheContentsChange)
+{
+    UpdateHandler::instance(true);
+    ASSERT_TRUE(registerControlBuilders());
+    load(kFittingSkin);
+    IPtr<UView> top = build("Fitting");
+    ASSERT_NE(top, nullptr);
+    UView* holder = findNamed(top, "holder");
+    ASSERT_NE(holder, nullptr);
+    UView* first = holder->getFirstSubView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isTypeOf("UDependentContentView")) << first->className();
+    auto* view = static_cast<UDependentContentView*>(first);
+    EXPECT_EQ(view->getFrameRect(), URect(0, 0, 80, 30)) << "an empty frame grows by the first content";
+    const int32_t holderHeight = holder->getHeight();
+    const int32_t topHeight = top->getHeight();
+
+    load(kTallerModeSkin);
+    value("mute")->changed(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NE(view->getContent(), nullptr);
+    EXPECT_EQ(view->getContent()->getHeight(), 70);
+    EXPECT_EQ(view->getHeight(), 70);
+    EXPECT_EQ(holder->getHeight(), holderHeight + 40) << "40 pixels taller content, 40 pixels taller ancestors";
+    EXPECT_EQ(top->getHeight(), topHeight + 40);
+}
+
+const char* const kReadoutSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Readouts" size="0,0,300,200">
+      <bitmapdisplay name="dial" bitmap="muteStrip" icon="knobHandle" icon2="knobBack" offset="2,3" title="Pin" size="0,0,24,16" style="horizontal|inactive-dimmed"/>
+      <bitmapdisplay name="dial" bitmap="missing" size="0,20,10,10"/>
+      <bitmapscale name="gain" maximum="pan" bitmap="knobBack" background="muteStrip" offset="1,2" segmentsize="4" style="vertical" size="50,0,40,40"/>
+      <bitmapscale name="gain" bitmap="knobBack" size="100,0,20,80" style="manipulate"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, BitmapDisplaysAndScalesAreBuiltWithTheirBitmapsOrDrawn)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kReadoutSkin);
+    IPtr<UView> top = build("Readouts");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3) << "a display without its strip is not built";
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UBitmapDisplay")) << first->className();
+    auto* display = static_cast<UBitmapDisplay*>(first);
+    EXPECT_EQ(display->getValue(), value("dial"));
+    EXPECT_EQ(display->getStrip(), resources_.findBitmap("muteStrip"));
+    EXPECT_EQ(display->getOffBitmap(), resources_.findBitmap("knobHandle"));
+    EXPECT_EQ(display->getOnBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(display->getOverlayOffset(), UPoint(2, 3));
+    EXPECT_EQ(display->getStyle(), uint32_t(UBitmapDisplay::kHorizontal | UBitmapDisplay::kInactiveDimmed));
+    EXPECT_EQ(nameOf(display), "Pin");
+
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isTypeOf("UBitmapScale")) << second->className();
+    auto* meter = static_cast<UBitmapScale*>(second);
+    EXPECT_EQ(meter->getValue(), value("gain"));
+    EXPECT_EQ(meter->getPeakValue(), value("pan")) << "the value named by maximum";
+    EXPECT_EQ(meter->getLitBitmap(), resources_.findBitmap("knobBack"));
+    EXPECT_EQ(meter->getUnlitBitmap(), resources_.findBitmap("muteStrip"));
+    EXPECT_EQ(meter->getUnlitOffset(), UPoint(1, 2));
+    EXPECT_EQ(meter->getSegmentSize(), 4);
+    EXPECT_TRUE(meter->isVertical());
+
+    UView* third = childAt(top, 2);
+    ASSERT_TRUE(third->isTypeOf("UDrawnScale")) << third->className();
+    EXPECT_FALSE(third->isTypeOf("UBitmapScale")) << "without a background bitmap the scale is drawn";
+    auto* drawn = static_cast<UDrawnScale*>(third);
+    EXPECT_EQ(drawn->getPeakValue(), nullptr);
+    EXPECT_EQ(drawn->getSegmentSize(), 1);
+    EXPECT_FALSE(drawn->isVertical());
+    EXPECT_TRUE(drawn->isEditable(UPoint(0, 0)));
+}
+
+const char* const kRadioSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Radios" size="0,0,300,200">
+      <radiogroup name="dial" size="0,0,100,80" style="vertical" spacing="2,3,4,5">
+        <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
+        <switch name="ok" bitmap="muteStrip" size="0,0,0,0"/>
+      </radiogroup>
+      <radiogroup name="modes" size="100,0,120,20" style="horizontal"/>
+      <radiogroup name="pan" size="0,100,100,80">
+        <view name="box" size="0,0,100,80">
+          <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
+        </view>
+        <switch name="ok" bitmap="muteStrip" size="50,0,0,0"/>
+      </radiogroup>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerStringOfTheirList)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    const char* const entries[] = {"Read", "Write", "Touch", nullptr};
+    controller_->add("modes", new UStringListValue(entries));
+    load(kRadioSkin);
+    IPtr<UView> top = build("Radios");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 3);
+
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("URadioGroup")) << first->className();
+    auto* group = static_cast<URadioGroup*>(first);
+    EXPECT_EQ(group->getValue(), value("dial"));
+    ASSERT_EQ(group->countMembers(), 2) << "the switches built into it are its members";
+    EXPECT_EQ(group->getMember(0), value("mute"));
+    EXPECT_EQ(group->getMember(1), value("ok"));
+    EXPECT_EQ(group->getLayout().getStyle() & URowColumnLayout::kVertical, URowColumnLayout::kVertical);
+    EXPECT_EQ(group->getLayout().marginX, 2);
+    EXPECT_EQ(group->getLayout().spacingY, 5);
+    EXPECT_EQ(group->getControl(0)->getFrameRect().top, 3) << "laid out from the top margin";
+
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isTypeOf("URadioGroupControl")) << second->className();
+    auto* control = static_cast<URadioGroupControl*>(second);
+    EXPECT_EQ(control->getValue(), value("modes"));
+    EXPECT_EQ(control->getStyle(), uint32_t(URadioGroupControl::kHorizontal));
+    EXPECT_EQ(control->countSubViews(), 3);
+
+    UView* third = childAt(top, 2);
+    ASSERT_TRUE(third->isTypeOf("URadioGroup")) << third->className();
+    auto* loose = static_cast<URadioGroup*>(third);
+    ASSERT_EQ(loose->countMembers(), 2) << "without a layout the control inside the view joins too";
+    EXPECT_EQ(loose->getMember(0), value("ok")) << "the direct child joined as it was added";
+    EXPECT_EQ(loose->getMember(1), value("mute"));
+}
+
+const char* const kControlledLinkSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Links" size="0,0,200,40">
+      <a name="label" href="https://example.org/fixed" title="%url" size="0,0,100,16"/>
+      <a name="unknown" href="https://example.org/fixed" size="0,20,100,16"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ALinkNamedAfterAControllerValueOpensThatValuesText)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    static_cast<UStringValue*>(value("label"))->setString(ConstString(u"https://example.org/from-value"));
+    load(kControlledLinkSkin);
+    IPtr<UView> top = build("Links");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* controlled = childAt(top, 0);
+    ASSERT_TRUE(controlled->isTypeOf("ULinkView")) << controlled->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(controlled)->getLinkText()), "https://example.org/from-value");
+    EXPECT_EQ(nameOf(controlled), "https://example.org/from-value") << "%url shows the replaced link";
+    UView* plain = childAt(top, 1);
+    ASSERT_TRUE(plain->isTypeOf("ULinkView")) << plain->className();
+    EXPECT_EQ(text8(static_cast<ULinkView*>(plain)->getLinkText()), "https://example.org/fixed");
+}
+
+const char* const kMatrixSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Tables" size="0,0,300,200">
+      <matrix name="table" size="0,0,200,100" style="vscroll|select">
+        <columns style="move|size" autosave="Test Table">
+          <column name="Name" title="Name" width="80" style="text|edit" just="left"/>
+          <column name="On" width="20" style="checkbox"/>
+          <column name="Icon" style="bitmap" bitmap="knobHandle"/>
+        </columns>
+        <property name="selectColor" value="#FF0000"/>
+      </matrix>
+      <matrix name="gain" size="0,100,200,100"/>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, AMatrixOfAMatrixValueHasTheColumnsOfItsElement)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    controller_->add("table", new UMatrixValue);
+    load(kMatrixSkin);
+    IPtr<UView> top = build("Tables");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 1) << "a matrix of another value kind is not built";
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("UMatrixView")) << first->className();
+    auto* table = static_cast<UMatrixView*>(first);
+    auto* matrixValue = static_cast<UMatrixValue*>(value("table"));
+    UPlugMatrixDef* definition = matrixValue->getDefinition();
+    EXPECT_EQ(table->getDefinition(), definition);
+    ASSERT_EQ(definition->countColumns(), 3);
+    ASSERT_NE(table->getColumnList(), nullptr);
+    EXPECT_EQ(table->getColumnList()->countVisible(), 3) << "the list and the definition keep the same columns";
+    EXPECT_EQ(definition->findColumn("On"), 1);
+    EXPECT_EQ(definition->getColumn(0)->getType(), UPlugColDef::kText);
+    EXPECT_TRUE(definition->getColumn(0)->hasOption(UPlugColDef::kEditable));
+    EXPECT_EQ(definition->getColumn(1)->getType(), UPlugColDef::kCheckBox);
+    EXPECT_EQ(definition->getColumn(2)->getBitmap(), resources_.findBitmap("knobHandle"));
+    EXPECT_TRUE(definition->getClientColor(2).equals(UColor(0xFF0000u))) << "selectColor is colour 2";
+    EXPECT_STREQ(table->getColumnList()->getSetupName().text8(), "Test Table") << "the layout is kept under the key";
+
+    matrixValue->setRowCount(4);
+    EXPECT_EQ(table->getRowCount(), 4);
 }
 
 } // namespace

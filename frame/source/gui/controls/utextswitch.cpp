@@ -1,0 +1,295 @@
+// The text switch: its look by kind and state, sizing to the title and the in-place rename.
+#include "gui/controls/utextswitch.h"
+
+#include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "gui/app/ucontroller.h"
+#include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/utextedit.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
+
+#include <algorithm>
+#include <map>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createTextSwitch() { return static_cast<CmObject*>(new UTextSwitch); }
+
+constexpr int32_t kStandardFont = 1;
+constexpr int32_t kTitleColour = 20;
+constexpr int32_t kDisabledTitleColour = 21;
+constexpr const char* kRemoveEditMessage = "Remove EditControl";
+// The in-place editor's "led" style and left alignment.
+constexpr uint32_t kEditorStyle = 0x20;
+constexpr uint8_t kEditorAlignLeft = 0x1;
+
+// A light colour becomes dark and the reverse; each result is kept for its source colour.
+UColor contrastColour(const UColor& colour)
+{
+    static std::map<uint32_t, UColor> cache;
+    const uint32_t key = colour.toNativeColor();
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    int32_t hue = 0;
+    int32_t saturation = 0;
+    int32_t lightness = 0;
+    colour.getHSL(hue, saturation, lightness);
+    const int32_t light = std::clamp(256 - lightness, 5, 250);
+    const int32_t sat = std::clamp(lightness * saturation / (256 - lightness), 5, 250);
+    UColor result;
+    result.setHSL(std::clamp(hue, 0, 255), sat, light);
+    cache.emplace(key, result);
+    return result;
+}
+
+// A text value holding the title; null when memory ran out.
+UStringValue* newTextValue(const ConstString& title)
+{
+    UStringValue* value = new (std::nothrow) UStringValue;
+    if (value)
+        value->setString(title);
+    return value;
+}
+
+} // namespace
+
+MetaClass UTextSwitch::metaClass("UTextSwitch", createTextSwitch, nullptr, &USwitch::metaClass);
+
+UTextSwitch::UTextSwitch() = default;
+
+UTextSwitch::UTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style)
+    : USwitch(frame, strip, style), textValue_(newTextValue(title))
+{
+    UView::setName(title);
+    initFont(true);
+}
+
+UTextSwitch::UTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style, UValue* value)
+    : USwitch(frame, value, strip, style), textValue_(newTextValue(title))
+{
+    UView::setName(title);
+    initFont(false);
+}
+
+UTextSwitch::UTextSwitch(const URect& frame, UBitmap* strip, uint32_t style, UValue* value, UStringValue* textValue)
+    : USwitch(frame, value, strip, style), textValue_(textValue)
+{
+    if (textValue_) {
+        textValue_->addRef();
+        String title;
+        textValue_->toString(title);
+        UView::setName(title);
+    }
+    initFont(false);
+}
+
+UTextSwitch::UTextSwitch(const UTextSwitch& other)
+    : USwitch(other), textFont_(other.textFont_), textOffset_(other.textOffset_), textValue_(other.textValue_),
+      justification_(other.justification_)
+{
+    if (textValue_)
+        textValue_->addRef();
+}
+
+UTextSwitch::~UTextSwitch()
+{
+    if (editControl_)
+        FObject::removeDependent(static_cast<IDependent*>(editControl_), this);
+    if (textValue_)
+        textValue_->release();
+}
+
+void UTextSwitch::initFont(bool kindColour)
+{
+    UScheme& scheme = getControlScheme(this);
+    textFont_ = scheme.getFont(kStandardFont);
+    // Every kind but push, button and repeat has a non-zero pair of low bits.
+    if (kindColour && (style_ & 0x3) != 0)
+        textFont_.setColor(scheme.getColor(kTitleColour));
+}
+
+bool UTextSwitch::isLit() const
+{
+    const bool atMax = value_->getInt() == value_->getMax();
+    const bool highlight = (getFlags() & kHighlight) != 0;
+    const uint32_t kind = getKind();
+    if (kind == kOnOff || kind == kOn)
+        return atMax != highlight;
+    return atMax || highlight;
+}
+
+int32_t UTextSwitch::getTitleWidth() const { return getStringWidthWithFont(textFont_, getName().text16()); }
+
+void UTextSwitch::drawTitle(UDrawPort& port, const URect& rect, const UColor& colour)
+{
+    UFont font(textFont_);
+    font.setColor(colour);
+    font.setStyle(int16_t(font.style & ~1));
+    port.setFont(font);
+    if (textOffset_.x != 0)
+        justification_ |= kJustifyLeft;
+    if (textOffset_.y != 0)
+        justification_ |= kJustifyTop;
+    port.drawString(getName().text16(), rect, uint32_t(justification_), 0);
+}
+
+bool UTextSwitch::drawContent(const URect& rect)
+{
+    const bool enabled = value_->isEnabled();
+    if (!enabled && hasStyle(kHideInactive))
+        return true;
+    UScheme& scheme = getControlScheme(this);
+    const bool lit = isLit();
+    UColor colour = textFont_.color;
+    if (!enabled)
+        colour = scheme.getColor(kDisabledTitleColour);
+    else if (hasStyle(kAutoTextColor) && value_->getInt() != 0)
+        colour = contrastColour(textFont_.color);
+
+    UDrawPort port(this);
+    const URect bounds(0, 0, getWidth(), getHeight());
+    if (bitmap_) {
+        drawFrame(port, UDrawDevice::kTransferCopy);
+    } else if (hasStyle(kRollover)) {
+        if (!enabled)
+            return true;
+        if ((getFlags() & kMouseOver) || lit) {
+            UColor fill;
+            if (!scheme.findColor("rolloverButton", fill))
+                fill = scheme.getColor(0);
+            UBrush brush(fill);
+            brush.alpha = 0.5f;
+            port.setBrush(brush);
+            port.fillRect(bounds);
+            scheme.drawBevel(port, URect(0, 0, bounds.right - 1, bounds.bottom - 1), lit);
+        } else {
+            colour = scheme.getColor(kTitleColour);
+        }
+        if (!textFont_.color.equals(UColor(0)))
+            colour = textFont_.color;
+    } else if (!hasStyle(kNoDraw)) {
+        int32_t element = UScheme::kButtonElement;
+        const uint32_t kind = getKind();
+        if (kind == kOnOff)
+            element = lit ? UScheme::kHighlightedPressedButtonElement : UScheme::kButtonElement;
+        else if (kind != kOff && lit)
+            element = UScheme::kPressedButtonElement;
+        scheme.drawElement(port, bounds, element, nullptr);
+        if (hasFocus())
+            drawFocus(true);
+    }
+
+    URect titleRect(bounds.left + textOffset_.x, bounds.top + textOffset_.y, bounds.right + textOffset_.x,
+                    bounds.bottom + textOffset_.y);
+    if (hasStyle(kRollover))
+        titleRect.left += 3;
+    if ((getKind() == kPush || getKind() == kButton) && lit)
+        titleRect = URect(titleRect.left + 1, titleRect.top + 1, titleRect.right + 1, titleRect.bottom + 1);
+    drawTitle(port, titleRect, colour);
+    return true;
+}
+
+void UTextSwitch::sizeToFit()
+{
+    if ((bitmap_ && !hasStyle(kAutoWidth)) || getName().isEmpty())
+        return;
+    int32_t width = getTitleWidth() + (justification_ == 0 ? 25 : 10);
+    if (textOffset_.x > 0)
+        width += 2 * textOffset_.x;
+    const URect& frame = getFrameRect();
+    const bool resize = hasStyle(kAutoWidth) ? frame.getWidth() != width : frame.getWidth() < width;
+    if (!resize)
+        return;
+    const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
+    URect placed(frame);
+    if (attach == kAttachLeft) {
+        placed.right = placed.left + width;
+    } else if (attach == kAttachRight) {
+        placed.left = placed.right - width;
+    } else {
+        placed.left = (frame.left + frame.right - width) / 2;
+        placed.right = placed.left + width;
+    }
+    if (UView* parent = getParent())
+        parent->setChildFrame(this, placed, isShown());
+    else
+        setFrame(placed, false);
+    if (hasStyle(kRespectWidth | kRespectHeight))
+        fitBitmapToSize();
+}
+
+void UTextSwitch::setName(const ConstString& name)
+{
+    if (hasStyle(kAutoWidth))
+        style_ |= kRespectWidth;
+    if (getName() == name)
+        return;
+    UView::setName(name);
+    if (hasStyle(kAutoWidth))
+        sizeToFit();
+    updateRect(URect(0, 0, getWidth(), getHeight()));
+}
+
+bool UTextSwitch::mouseDown(const UPoint& point)
+{
+    if (!value_->isEnabled())
+        return true;
+    UController* controller = UController::instance();
+    if (hasStyle(kEdit) && !editControl_ && textValue_ && controller && controller->isDoubleClick()) {
+        auto* edit = new (std::nothrow)
+            UTextEdit(URect(0, 0, getWidth(), getHeight()), kEditorStyle, textValue_, ConstString(), 0);
+        if (!edit)
+            return true;
+        editControl_ = edit;
+        edit->setTextFont(textFont_);
+        edit->setBackgroundBrush(UBrush(1));
+        edit->setAlignment(kEditorAlignLeft);
+        FObject::addDependent(static_cast<IDependent*>(edit), this);
+        addView(edit);
+        edit->takeFocus();
+        return true;
+    }
+    return USwitch::mouseDown(point);
+}
+
+void UTextSwitch::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (editControl_ && changedObject == static_cast<CmObject*>(editControl_)) {
+        FMessenger* messenger = FMessenger::instance();
+        FMessage* remove = messenger ? new (std::nothrow) FMessage(kRemoveEditMessage) : nullptr;
+        if (remove)
+            messenger->postMessage(static_cast<IDependent*>(this), remove);
+        return;
+    }
+    USwitchBase::onChanged(changedObject, message);
+}
+
+int64_t UTextSwitch::notify(FMessage* message)
+{
+    if (message && message->isId(kRemoveEditMessage)) {
+        if (UTextEdit* edit = editControl_) {
+            editControl_ = nullptr;
+            FObject::removeDependent(static_cast<IDependent*>(edit), this);
+            if (removeView(edit))
+                edit->release();
+        }
+        if (textValue_) {
+            String title;
+            textValue_->toString(title);
+            setName(title);
+        }
+        return 1;
+    }
+    return USwitch::notify(message);
+}
+
+} // namespace vorn

@@ -1,0 +1,165 @@
+// The position and cycle markers, their stored forms and their class records.
+#include "marker/mmarkerevent.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+
+#include <new>
+#include <strings.h>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createMarker() { return static_cast<MEvent*>(new (std::nothrow) MMarkerEvent); }
+FUnknown* createRangeMarker() { return static_cast<MEvent*>(new (std::nothrow) MRangeMarkerEvent); }
+FUnknown* createCycleEvent() { return static_cast<MEvent*>(new (std::nothrow) MCycleEvent); }
+
+// The records found by identifier answer the new marker's marker interface.
+FUnknown* createMarkerObject()
+{
+    MMarkerEvent* marker = new (std::nothrow) MMarkerEvent;
+    return marker ? static_cast<IMarkerObject*>(marker) : nullptr;
+}
+
+FUnknown* createRangeMarkerObject()
+{
+    MMarkerEvent* marker = new (std::nothrow) MRangeMarkerEvent;
+    return marker ? static_cast<IMarkerObject*>(marker) : nullptr;
+}
+
+const FUID& rangeMarkerClassId()
+{
+    static const FUID id = FUID::fromInts(0xB52FC642, 0xAA6F4D32, 0xAFA27CE2, 0x72C1F81B);
+    return id;
+}
+
+const MetaClass markerObjectClass(nullptr, &createMarkerObject, IMarkerObject::iid().data(), nullptr);
+const MetaClass rangeMarkerObjectClass(nullptr, &createRangeMarkerObject, rangeMarkerClassId().data(), nullptr);
+
+} // namespace
+
+MetaClass MMarkerEvent::metaClass("MMarkerEvent", &createMarker, nullptr, &MEvent::metaClass);
+MetaClass MRangeMarkerEvent::metaClass("MRangeMarkerEvent", &createRangeMarker, nullptr, &MMarkerEvent::metaClass);
+MetaClass MCycleEvent::metaClass("MCycleEvent", &createCycleEvent, nullptr, &MMarkerEvent::metaClass);
+
+const FUID& IMarkerObject::iid()
+{
+    static const FUID id = FUID::fromInts(0x0499AB46, 0x4C5F463D, 0x9BAF00E7, 0x04B52D35);
+    return id;
+}
+
+MMarkerEvent::MMarkerEvent()
+{
+    settleKind();
+}
+
+MMarkerEvent::MMarkerEvent(const MMarkerEvent& other)
+    : MEvent(other), IMarkerObject(), start_(other.start_), name_(other.name_), id_(other.id_)
+{
+    setIntAttribute(kIdCopyMark, 1, kAttrNotSaved);
+}
+
+tresult MMarkerEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMarkerObject>(this, iid, obj))
+        return kResultOk;
+    return MEvent::queryInterface(iid, obj);
+}
+
+bool MMarkerEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "marker") == 0) || MEvent::isKind(kind);
+}
+
+FString MMarkerEvent::getName() const
+{
+    FString name;
+    name = name_;
+    return name;
+}
+
+FAttributes* MMarkerEvent::getAttributeSet()
+{
+    CmObject* held = getObjectAttribute(kIdAttributeSet);
+    if (held && held->isTypeOf("FAttributes"))
+        return static_cast<FAttributes*>(held);
+    FAttributes* set = new (std::nothrow) FAttributes;
+    if (!set || !setObjectAttribute(kIdAttributeSet, set, FAttributeList::kTakeOver))
+        return nullptr;
+    return set;
+}
+
+bool MMarkerEvent::hasCopyMark() const
+{
+    int64_t mark = 0;
+    return getIntAttribute(kIdCopyMark, mark) && mark != 0;
+}
+
+void MMarkerEvent::settleKind()
+{
+    setFlag(kMarkerFlags, true);
+    setFlag(kLengthFixed, hasNoLength());
+    getAttributeSet();
+}
+
+bool MMarkerEvent::store(FAttributes& attributes) const
+{
+    MEvent::store(attributes);
+    attributes.setString("Name", name_, true);
+    attributes.setInt("ID", id_);
+    return true;
+}
+
+bool MMarkerEvent::restore(const FAttributes& attributes)
+{
+    attributes.getString("Name", name_);
+    attributes.getInt32("ID", id_);
+    MEvent::restore(attributes);
+    settleKind();
+    return true;
+}
+
+bool MMarkerEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    if (!writeArchivedString(streamer, name_) || !streamer.writeInt32(id_))
+        return false;
+    return MEvent::writeBinary(archive) && archive.getResult() == 0;
+}
+
+bool MMarkerEvent::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    String name;
+    int32_t id = 0;
+    // The archive's string limit of 50000 bytes keeps names to at most as many characters.
+    if (!readArchivedString(streamer, name) || !streamer.readInt32(id))
+        return false;
+    name_ = name;
+    id_ = id;
+    const bool read = MEvent::readBinary(archive);
+    settleKind();
+    return read && archive.getResult() == 0;
+}
+
+MRangeMarkerEvent::MRangeMarkerEvent()
+{
+    settleKind();
+}
+
+bool MRangeMarkerEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "range") == 0) || MMarkerEvent::isKind(kind);
+}
+
+void MRangeMarkerEvent::setRange(double a, double b)
+{
+    setStart(a < b ? a : b);
+    length_ = a < b ? b - a : a - b;
+}
+
+} // namespace vorn

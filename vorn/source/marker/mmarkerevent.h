@@ -1,0 +1,135 @@
+// MMarkerEvent and MRangeMarkerEvent, the position and cycle markers of a marker track, the
+// older MCycleEvent, and IMarkerObject, the marker interface other components reach them through.
+#pragma once
+
+#include "base/fobject.h"
+#include "engine/mevent.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class FAttributes;
+
+// A marker's interface for its number: {0499AB46-4C5F-463D-9BAF-00E704B52D35}.
+class IMarkerObject : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual int32_t getID() = 0;
+
+protected:
+    ~IMarkerObject() override = default;
+};
+
+// A point on the time line with a name and a number. The number counts from 1; whoever sets it
+// keeps it unique among the markers of one kind in a track. GUI thread only, like every event.
+class MMarkerEvent : public MEvent, public IMarkerObject
+{
+public:
+    VORN_DECLARE_CMCLASS(MMarkerEvent, MEvent)
+
+    // Keys of the marker's own attribute list: the attribute set (an owned FAttributes of texts
+    // under the ids of their attribute definitions) and the transient mark of a copy.
+    static constexpr uint32_t kIdAttributeSet = 0x414D4174;
+    static constexpr uint32_t kIdCopyMark = 0x70436B4D;
+    // Markers cannot be muted and shuffle edits pass them by.
+    static constexpr uint32_t kMarkerFlags = kNotMutable | 0x200 | kNoShuffle;
+
+    // Start 0, an empty name, ID 0, the marker flags and an empty attribute set.
+    MMarkerEvent();
+    // The event's copy (with a clone of the attribute set), start, name, ID and the copy mark.
+    MMarkerEvent(const MMarkerEvent& other);
+    CmObject* clone() const override { return new MMarkerEvent(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MEvent::addRef(); }
+    uint32_t release() override { return MEvent::release(); }
+
+    int32_t getID() override { return id_; }
+    // Stores the number; no announcement, no uniqueness check.
+    void setID(int32_t id) { id_ = id; }
+
+    void setStart(double start) override { start_ = start; }
+    double getStart() const override { return start_; }
+    // A position marker keeps no length.
+    void setLength(double) override {}
+    double getLength() const override { return 0.0; }
+    int32_t getOrderKind() const override { return kOrderByInsertion; }
+    bool isPointEvent() const override { return hasNoLength(); }
+    // True for position markers; the kind of a marker is its class.
+    virtual bool hasNoLength() const { return true; }
+    // "marker", in any case; else as every event answers.
+    bool isKind(const char* kind) const override;
+
+    void setName(const ConstString& name) override { name_ = name; }
+    FString getName() const override;
+
+    // The attribute set, made empty when the attribute is missing or holds no FAttributes. The
+    // marker keeps it; no reference for the caller; null only when memory ran out.
+    FAttributes* getAttributeSet();
+    // Whether the marker still carries the mark of a copy (removed when the copy is placed).
+    bool hasCopyMark() const;
+
+    // The event's part, then "Name" and "ID"; restoring reads "Name" and "ID" first (a missing
+    // value keeps the field), then the event's part, and sets the sizing flag by kind.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The name (archive string), the ID as int32, then the event's part; reading fails on a
+    // name over the archive's string limit or a damaged stream, and sets the sizing flag by kind.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+protected:
+    ~MMarkerEvent() override = default;
+
+    // Flags and attribute set as a freshly made or freshly read marker of this kind has them.
+    void settleKind();
+
+private:
+    double start_ = 0.0;
+    String name_;
+    int32_t id_ = 0;
+};
+
+// A marker over a range: what the transport's cycle is set to.
+class MRangeMarkerEvent : public MMarkerEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MRangeMarkerEvent, MMarkerEvent)
+
+    MRangeMarkerEvent();
+    MRangeMarkerEvent(const MRangeMarkerEvent& other) = default;
+    CmObject* clone() const override { return new MRangeMarkerEvent(*this); }
+
+    void setLength(double length) override { length_ = length; }
+    double getLength() const override { return length_; }
+    bool hasNoLength() const override { return false; }
+    // "range" and "marker", in any case; else as every event answers.
+    bool isKind(const char* kind) const override;
+    // Start at the smaller position, the length the distance between the two.
+    void setRange(double a, double b);
+
+protected:
+    ~MRangeMarkerEvent() override = default;
+
+private:
+    double length_ = 0.0;
+};
+
+// The older form of a position marker, kept so that stored projects holding it can be read.
+class MCycleEvent : public MMarkerEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MCycleEvent, MMarkerEvent)
+
+    MCycleEvent() = default;
+    MCycleEvent(const MCycleEvent& other) = default;
+    CmObject* clone() const override { return new MCycleEvent(*this); }
+
+protected:
+    ~MCycleEvent() override = default;
+};
+
+} // namespace vorn

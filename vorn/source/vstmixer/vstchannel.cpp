@@ -232,9 +232,25 @@ bool VSTChannel::createProcessUnit()
 {
     if (processUnit_)
         return false;
-    processUnit_ =
-        new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
+    auto* unit = new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
+    processUnit_ = unit;
+    unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
+    unit->setListenPreFader(listenPosition_ == 0);
     return true;
+}
+
+void VSTChannel::setMeterPosition(int32_t position)
+{
+    meterPosition_ = position;
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setMeterPosition(VstProcessChannel::meterPositionFor(position));
+}
+
+void VSTChannel::setListenPosition(int32_t position)
+{
+    listenPosition_ = position;
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setListenPreFader(position == 0);
 }
 
 void VSTChannel::setScrubBypass(bool on)

@@ -113,8 +113,13 @@ public:
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode) { panLaw_ = mode; }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
+    // The channel graph meters at its input for 0, behind its fader for 2, else at its output.
     int32_t getMeterPosition() const { return meterPosition_; }
-    void setMeterPosition(int32_t position) { meterPosition_ = position; }
+    void setMeterPosition(int32_t position);
+    // Where the listen tap leaves the channel: 0 before the fader, any other value behind it
+    // (initially 1). The channel graph follows when it has listen taps.
+    int32_t getListenPosition() const { return listenPosition_; }
+    void setListenPosition(int32_t position);
     // The channel's listen switch.
     bool isListening() const { return listening_; }
     void setListening(bool on) { listening_ = on; }
@@ -256,6 +261,7 @@ private:
     bool selected_ = false;
     bool mutePreSend_ = true;
     int32_t meterPosition_ = 1;
+    int32_t listenPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;

@@ -4,6 +4,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
+#include "aoperator/asynthslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
@@ -175,15 +176,20 @@ VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
+    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
-      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1))
+      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1)),
+      listenPositionValue_(new UIntValue(0, 1))
 {
+    for (int32_t i = 0; i < kRackSlots; ++i)
+        rack_->addSlot(IPtr<ASynthSlot>::adopt(new ASynthSlot()).get());
     meterPositionValue_->setInt(1);
     meterPositionValue_->setController(this, kValueMeterPosition, false);
     writeEnableValue_->setController(this, kValueWriteEnable, false);
     readEnableValue_->setController(this, kValueReadEnable, false);
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
+    listenPositionValue_->setInt(1);
+    listenPositionValue_->setController(this, kValueListenPosition, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -209,6 +215,8 @@ VSTMixerDevice::~VSTMixerDevice()
     uninstallScrubClock();
     scrubClock_->release();
     stopPreview(nullptr);
+    emptyInstrumentRack();
+    rack_->release();
     removeAllChannels();
     removeExportChannels();
     previewChannel_->release();
@@ -218,7 +226,8 @@ VSTMixerDevice::~VSTMixerDevice()
     for (UIntValue* value : hasInputValues_)
         value->release();
     FMessenger::instance()->cancelMessages(this);
-    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_}) {
+    for (UIntValue* value :
+         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_, listenPositionValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -306,16 +315,6 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
         const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
         if (arrangement)
             channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), nullptr});
-    }
-}
-
-void VSTMixerDevice::releaseFreezeFiles()
-{
-    for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
-        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
-        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
-        if (VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr)
-            player->releaseAccessor();
     }
 }
 
@@ -695,6 +694,7 @@ bool VSTMixerDevice::deactivate()
     leaveIdle();
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
+    emptyInstrumentRack();
     removeAllChannels();
     projectLoading_ = wasLoading;
     return true;
@@ -938,6 +938,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return readEnableValue_;
     case kValueCpuOverload:
         return cpuOverloadValue_;
+    case kValueListenPosition:
+        return listenPositionValue_;
     default:
         return PMixerDevice::getParameter(id);
     }
@@ -947,6 +949,10 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == meterPositionValue_)
         setMeterPosition(meterPositionValue_->getInt());
+    if (changedObject == listenPositionValue_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+            channel->setListenPosition(listenPositionValue_->getInt());
+    }
     PMixerDevice::onChanged(changedObject, message);
 }
 
@@ -970,6 +976,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return writeEnableValue_;
     if (std::strcmp(name, "cpuOverload") == 0)
         return cpuOverloadValue_;
+    if (std::strcmp(name, "listenPos") == 0)
+        return listenPositionValue_;
     // No more values than there can be input busses.
     const int32_t number = numberAfterPrefix(name, "hasInputChannel");
     if (number < 1 || number > kMaxInputChannelValues)
@@ -1283,6 +1291,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
     channel->setMeterPosition(getMeterPosition());
+    channel->setListenPosition(listenPositionValue_->getInt());
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);

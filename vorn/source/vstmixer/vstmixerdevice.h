@@ -16,7 +16,9 @@
 
 namespace vorn {
 
+class ASlotFolder;
 class ASpeakerArrangement;
+class ASynthSlot;
 class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
@@ -31,6 +33,7 @@ class VSTExportChannel;
 class VSTPreviewAudioChannel;
 class VstDirectMonitoringRoot;
 class VstOpBus;
+class VstOpFreezePlayer;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
@@ -289,6 +292,9 @@ public:
     static constexpr int32_t kValueReadEnable = 4014;
     // "cpuOverload": on while the overload countdown runs (0 or 1).
     static constexpr int32_t kValueCpuOverload = 4100;
+    // "listenPos": where the channels' listen taps leave them, 0 before the fader, 1 behind it
+    // (initially); an edit gives every channel the new listen position, and new channels take it.
+    static constexpr int32_t kValueListenPosition = 4104;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
@@ -403,8 +409,35 @@ public:
     int64_t notifyMixer(FMessage* message) override;
     // Ends a running preview for no new player.
     void stopPreview() override { stopPreview(nullptr); }
-    // Every frozen audio channel's freeze player closes its file (the next load opens it again).
+    // The freeze player of every frozen audio channel and of every frozen output of the
+    // instrument slots (collectInstrumentSlots with both bits) closes its file; the next load
+    // opens it again. Called when the engine suspends its disk access.
     void releaseFreezeFiles() override;
+    // Appends the file path of every freeze player that releaseFreezeFiles reaches; true when
+    // there was any.
+    bool collectFreezeFiles(std::vector<String>& list) const;
+
+    // The VST-instrument rack "VST Instruments": kRackSlots instrument slots told their indexes
+    // 0, 1, ..., made with the mixer and held by it; never null. The slots' units are put under
+    // the processing root by whoever loads an instrument into them.
+    static constexpr int32_t kRackSlots = 64;
+    static constexpr const char* kRackName = "VST Instruments";
+    ASlotFolder* getInstrumentRack() const { return rack_; }
+    // The rack slot at the index; null outside.
+    ASynthSlot* getRackSlot(int32_t index) const;
+    // Every rack slot gives up its instrument, its frozen files and its unit, which leaves the
+    // graph. With the engine suspended. GUI thread.
+    void emptyInstrumentRack();
+    // Which instrument slots collectInstrumentSlots gathers: the rack's, and the first slot of
+    // each instrument-track and external channel. Those channels hold no slots here yet, so
+    // kTrackInstrumentSlots adds none.
+    enum InstrumentSlotKinds : int32_t
+    {
+        kRackInstrumentSlots = 8,
+        kTrackInstrumentSlots = 32,
+    };
+    // Empties the list, then appends the slots of the kinds in which (not counted).
+    void collectInstrumentSlots(std::vector<ASynthSlot*>& list, int32_t which) const;
 
     // Routes the preview channel to the default output (else the first output bus) and starts
     // its playback for the player, which is not counted: it ends the preview before it goes.
@@ -438,6 +471,8 @@ private:
     void raiseOverload();
     // Restarts the processing root when it stalled.
     void restartStalledProcessing();
+    // The freeze players that releaseFreezeFiles and collectFreezeFiles reach, not counted.
+    void collectFreezePlayers(std::vector<VstOpFreezePlayer*>& players) const;
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
     // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
     // ("File: ..."), run when perform is set; false for any other name.
@@ -481,6 +516,7 @@ private:
     void leaveIdle();
 
     VSTBusCollection* busses_;
+    ASlotFolder* rack_;
     VSTPreviewAudioChannel* previewChannel_;
     TScrubClockProvider* scrubClock_;
     AudioStreamPlayer* previewPlayer_ = nullptr;
@@ -500,6 +536,7 @@ private:
     UIntValue* writeEnableValue_;
     UIntValue* readEnableValue_;
     UIntValue* cpuOverloadValue_;
+    UIntValue* listenPositionValue_;
     bool overloadWarnings_ = false;
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;

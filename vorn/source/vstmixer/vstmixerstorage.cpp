@@ -223,6 +223,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
 {
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
+    emptyInstrumentRack();
     removeAllChannels();
     UpdateHandler::instance()->triggerDeferedUpdates();
     EngineLock lock;

@@ -169,6 +169,51 @@ TEST_F(VstInstrumentFreezeTest, AFrozenOutputPlaysItsFileWhenTheInstrumentIsOff)
     root_->setOfflineMode(false);
 }
 
+TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskAccessIsSuspended)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    ASSERT_EQ(mixer_->getInstrumentRack()->countSlots(), VSTMixerDevice::kRackSlots);
+    std::vector<ASynthSlot*> slots;
+    mixer_->collectInstrumentSlots(slots, VSTMixerDevice::kRackInstrumentSlots);
+    ASSERT_EQ(int32_t(slots.size()), VSTMixerDevice::kRackSlots);
+    for (int32_t i = 0; i < VSTMixerDevice::kRackSlots; ++i)
+        ASSERT_EQ(slots[size_t(i)]->getIndex(), i);
+    mixer_->collectInstrumentSlots(slots, VSTMixerDevice::kTrackInstrumentSlots);
+    EXPECT_TRUE(slots.empty());
+    std::vector<String> files;
+    EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+
+    // An instrument of the rack's third slot, frozen and played once, holds its file open.
+    slot_ = mixer_->getRackSlot(2);
+    VstProcessSynth* unit = addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    VstOpFreezePlayer* player = unit->getFreezePlayer(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(unit->getFreezePlayer(1), nullptr);
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(0);
+    root_->processPendingRestarts();
+    root_->processOffline();
+    root_->setOfflineMode(false);
+    ASSERT_TRUE(player->hasAccessor());
+    ASSERT_TRUE(mixer_->collectFreezeFiles(files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(FNPath(files[0], kFile).isEqual(player->getFilePath()));
+
+    mixer_->releaseFreezeFiles();
+    EXPECT_FALSE(player->hasAccessor());
+
+    // Emptying the rack takes the instrument and its unit out of the graph.
+    root_->stopProcessing();
+    IPtr<VstProcessSynth> held(unit);
+    mixer_->emptyInstrumentRack();
+    EXPECT_EQ(slot_->getProcessUnit(), nullptr);
+    EXPECT_EQ(held->getParent(), nullptr);
+    EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+}
+
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)
 {
     addInstrument(false);

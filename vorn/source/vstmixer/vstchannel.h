@@ -207,6 +207,11 @@ public:
     virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+    // Whether the channel's settings are all as made: no insert holds a plug-in, the equaliser
+    // is not bypassed and has no band switched on or away from 0 dB, no send, direct output or
+    // foldback is switched on, before the fader, away from unity or routed, and the fader of its
+    // channel graph is at unity.
+    bool isInDefaultState() const;
     // Scrubbing without inserts: on remembers which insert slots are switched on and switches
     // them off; off switches the remembered ones on again. A repeated call does nothing.
     void setScrubBypass(bool on);

@@ -123,6 +123,15 @@ public:
     // The channel's listen switch.
     bool isListening() const { return listening_; }
     void setListening(bool on) { listening_ = on; }
+    // The delay-compensation constraint the mixer pushes: on, with the largest latency in
+    // samples the channel should add while it holds (0 while off).
+    void setDelayCompensationConstraint(bool on, int32_t samples)
+    {
+        delayConstrained_ = on;
+        delayLimitSamples_ = samples;
+    }
+    bool isDelayCompensationConstrained() const { return delayConstrained_; }
+    int32_t getDelayCompensationLimit() const { return delayLimitSamples_; }
     // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
@@ -265,6 +274,8 @@ private:
     int32_t panLaw_ = 1;
     bool selected_ = false;
     bool mutePreSend_ = true;
+    bool delayConstrained_ = false;
+    int32_t delayLimitSamples_ = 0;
     int32_t meterPosition_ = 1;
     int32_t listenPosition_ = 1;
     bool listening_ = false;

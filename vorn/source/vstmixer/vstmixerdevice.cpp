@@ -179,7 +179,7 @@ VSTMixerDevice::VSTMixerDevice()
     : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1)),
-      listenPositionValue_(new UIntValue(0, 1))
+      listenPositionValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
 {
     for (int32_t i = 0; i < kRackSlots; ++i)
         rack_->addSlot(IPtr<ASynthSlot>::adopt(new ASynthSlot()).get());
@@ -190,6 +190,7 @@ VSTMixerDevice::VSTMixerDevice()
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     listenPositionValue_->setInt(1);
     listenPositionValue_->setController(this, kValueListenPosition, false);
+    delayConstrainedValue_->setController(this, kValueDelayConstrained, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -227,7 +228,8 @@ VSTMixerDevice::~VSTMixerDevice()
         value->release();
     FMessenger::instance()->cancelMessages(this);
     for (UIntValue* value :
-         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_, listenPositionValue_}) {
+         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_, listenPositionValue_,
+          delayConstrainedValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -712,6 +714,12 @@ int64_t VSTMixerDevice::notify(FMessage* message)
                 const std::string name(action->getName().text8());
                 return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
             }
+            if (action->getCategory().compare(ConstString("Audio")) == 0 &&
+                action->getName().compare(ConstString("Constrain Delay Compensation")) == 0) {
+                if (message->isId("Interpret") && delayConstrainedValue_->isEnabled())
+                    setDelayCompensationConstraint(!delayConstrained_, delayThresholdSeconds_);
+                return 1;
+            }
         }
     }
     if (message && message->isId("CPU Overload")) {
@@ -940,6 +948,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return cpuOverloadValue_;
     case kValueListenPosition:
         return listenPositionValue_;
+    case kValueDelayConstrained:
+        return delayConstrainedValue_;
     default:
         return PMixerDevice::getParameter(id);
     }
@@ -949,6 +959,8 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == meterPositionValue_)
         setMeterPosition(meterPositionValue_->getInt());
+    if (changedObject == delayConstrainedValue_)
+        setDelayCompensationConstraint(delayConstrainedValue_->getInt() > 0, delayThresholdSeconds_);
     if (changedObject == listenPositionValue_) {
         for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
             channel->setListenPosition(listenPositionValue_->getInt());
@@ -978,6 +990,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return cpuOverloadValue_;
     if (std::strcmp(name, "listenPos") == 0)
         return listenPositionValue_;
+    if (std::strcmp(name, "delayCompConstrained") == 0)
+        return delayConstrainedValue_;
     // No more values than there can be input busses.
     const int32_t number = numberAfterPrefix(name, "hasInputChannel");
     if (number < 1 || number > kMaxInputChannelValues)
@@ -1172,6 +1186,8 @@ void VSTMixerDevice::restartEngine(bool force)
         // Still stopped by the engine lock: the recorders take the new rate and block size.
         for (VSTChannel* channel : *listOfKind(kChannelInput))
             static_cast<VSTInputChannel*>(channel)->refreshRecorder();
+        if (delayConstrained_)
+            applyDelayCompensationConstraint();
     }
     routingUpdatePending_ = true;
 }

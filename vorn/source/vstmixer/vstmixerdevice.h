@@ -263,6 +263,25 @@ public:
     // root holds its updates. Nothing without a root.
     void rebuildDirectMonitoring();
 
+    // The delay-compensation constraint: with on, channels keep the latency they add within the
+    // threshold (seconds) while recording. Nothing when both are as they are; otherwise, with the
+    // engine suspended, a constraint switched off or loosened is first lifted from every
+    // channel, both are stored, applied, and the processing root plans its delay compensation
+    // again. The constrained value follows. GUI thread.
+    static constexpr double kDelayThresholdSeconds = 0.0;
+    void setDelayCompensationConstraint(bool on, double thresholdSeconds);
+    bool isDelayCompensationConstrained() const { return delayConstrained_; }
+    double getDelayCompensationThreshold() const { return delayThresholdSeconds_; }
+    // Pushes the constraint to the channels: record-enabled audio channels and every instrument,
+    // rack, ReWire, group, effect-return and output-bus channel get (constraint, threshold x
+    // sample rate), the other audio channels (off, 0). Also run after each engine restart while
+    // the constraint is on.
+    void applyDelayCompensationConstraint();
+    // The preference "Map InputBus Metering"; a change marks the direct-monitoring routing for
+    // an update at the next idle tick.
+    void setMapInputBusMetering(bool on);
+    bool isMapInputBusMetering() const { return mapInputBusMetering_; }
+
     // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
     void setPanLaw(int32_t mode);
     int32_t getPanLaw() const { return panLaw_.load(std::memory_order_relaxed); }
@@ -292,6 +311,9 @@ public:
     static constexpr int32_t kValueReadEnable = 4014;
     // "cpuOverload": on while the overload countdown runs (0 or 1).
     static constexpr int32_t kValueCpuOverload = 4100;
+    // "delayCompConstrained": the delay-compensation constraint, off initially; an edit applies
+    // it with the current threshold.
+    static constexpr int32_t kValueDelayConstrained = 4103;
     // "listenPos": where the channels' listen taps leave them, 0 before the fader, 1 behind it
     // (initially); an edit gives every channel the new listen position, and new channels take it.
     static constexpr int32_t kValueListenPosition = 4104;
@@ -398,7 +420,8 @@ public:
     // "Idle": the idle tick (a new default output after the default was removed, the pending
     // routing update and engine restart); then the device's own handling. "CanInterpret" and
     // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
-    // others. "Change Selection Channel": selects the channel of "VSTChannel" alone.
+    // others; of the "Audio" action "Constrain Delay Compensation": 1, and "Interpret" inverts
+    // the constraint while its value is enabled. "Change Selection Channel": selects the channel of "VSTChannel" alone.
     int64_t notify(FMessage* message) override;
 
     // The engine device's side.
@@ -537,6 +560,10 @@ private:
     UIntValue* readEnableValue_;
     UIntValue* cpuOverloadValue_;
     UIntValue* listenPositionValue_;
+    UIntValue* delayConstrainedValue_;
+    bool delayConstrained_ = false;
+    double delayThresholdSeconds_ = kDelayThresholdSeconds;
+    bool mapInputBusMetering_ = false;
     bool overloadWarnings_ = false;
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;

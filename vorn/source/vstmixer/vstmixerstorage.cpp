@@ -17,6 +17,7 @@
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/uprogressdialog.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
 #include "gui/preferences/gpreferencemanager.h"
@@ -219,6 +220,41 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
     return true;
 }
 
+namespace {
+
+const UTranslatedString kLoadingMixer("Loading Mixer");
+
+// The progress window a project's mixer shows while it loads, where there is a user interface:
+// made and shown with "Loading Mixer", emptied and taken down when the loading ends.
+class LoadingProgress
+{
+public:
+    LoadingProgress()
+    {
+        if (!UController::instance())
+            return;
+        dialog_ = new UProgressDialog(nullptr, nullptr, UProgressDialog::kIndeterminate);
+        dialog_->setText(kLoadingMixer.text());
+        dialog_->show();
+        UProgressDialog::yield();
+    }
+    ~LoadingProgress()
+    {
+        if (!dialog_)
+            return;
+        dialog_->setText(u"");
+        dialog_->close();
+        dialog_->release();
+    }
+    LoadingProgress(const LoadingProgress&) = delete;
+    LoadingProgress& operator=(const LoadingProgress&) = delete;
+
+private:
+    UProgressDialog* dialog_ = nullptr;
+};
+
+} // namespace
+
 bool VSTMixerDevice::restore(const FAttributes& stored)
 {
     const bool wasLoading = projectLoading_;
@@ -226,6 +262,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     emptyInstrumentRack();
     removeAllChannels();
     UpdateHandler::instance()->triggerDeferedUpdates();
+    LoadingProgress progress;
     EngineLock lock;
     // Read through a copy: the caller's list positions stay where they are.
     auto* attributes = static_cast<FAttributes*>(stored.clone());

@@ -21,6 +21,8 @@
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
@@ -58,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -102,6 +105,8 @@ bool startMixerDevice()
 {
     if (GPreferenceManager* preferences = GPreferenceManager::global())
         addVSTMixerPreferences(*preferences);
+    if (GCommandManager* commands = GCommandManager::instance())
+        VSTMixerDevice::registerCommands(*commands);
     VSTMixerDevice::fillEmptyMeterSettings();
     PStudio* studio = PStudio::instance();
     if (!studio || VSTMixerDevice::getMixerDevice())
@@ -202,12 +207,24 @@ VSTMixerDevice::VSTMixerDevice()
     projectLoading_ = false;
     restartEngine(false);
     installScrubClock();
+    if (GCommandManager* commands = GCommandManager::instance())
+        commands->addCommandHandler(this);
+}
+
+void VSTMixerDevice::registerCommands(GCommandManager& manager)
+{
+    static constexpr GCommandDefinition kCommands[] = {
+        {"Audio", "Constrain Delay Compensation", 0, UKeyType::kNone, 0, nullptr, nullptr},
+    };
+    manager.addCommands(kCommands, static_cast<int32_t>(std::size(kCommands)));
 }
 
 VSTMixerDevice::~VSTMixerDevice()
 {
     // Whoever follows the mixer stops following it now.
     changed(kMsgDestroyed);
+    if (GCommandManager* commands = GCommandManager::instance())
+        commands->removeCommandHandler(this);
     leaveIdle();
     if (defaultOutputController_)
         defaultOutputController_->release();

@@ -23,6 +23,7 @@ class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class FFileType;
+class GCommandManager;
 class PDefaultOutputController;
 class String;
 class TScrubClockProvider;
@@ -232,6 +233,10 @@ public:
         kLoadAllChannels = 5106,
     };
     bool runMixerSettingsCommand(int32_t code);
+    // Registers the command the mixer answers in its own right, "Audio" / "Constrain Delay
+    // Compensation"; the start procedure runs it. The "Mixer" commands are the track mixer's
+    // to register. GUI thread.
+    static void registerCommands(GCommandManager& manager);
     // The file type of the mixer settings file: "ZED Udira Settings", extension "vmx".
     static const FFileType& getSettingsFileType();
 

@@ -5,6 +5,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/values/unumericvalue.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -99,6 +100,20 @@ TEST_F(VSTMixerConstraintTest, TheAudioCommandInvertsTheConstraintWhileItsValueI
     EXPECT_EQ(command("Interpret", "Audio", "Constrain Delay Compensation"), 1);
     EXPECT_FALSE(mixer->isDelayCompensationConstrained()) << "disabled";
     EXPECT_EQ(command("Interpret", "Audio", "Something Else"), 0);
+}
+
+TEST_F(VSTMixerConstraintTest, TheCommandIsRegisteredAndReachesTheMixerThroughTheCommandTable)
+{
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_NE(manager, nullptr);
+    VSTMixerDevice::registerCommands(*manager);
+    EXPECT_NE(manager->findCommand("Audio", "Constrain Delay Compensation"), nullptr);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Audio", "Constrain Delay Compensation"));
+    FMessage request("Interpret");
+    request.setObject("Action", action, false);
+    EXPECT_EQ(manager->dispatchToHandlers(&request), 1);
+    EXPECT_TRUE(mixer->isDelayCompensationConstrained());
+    manager->removeCommand("Audio", "Constrain Delay Compensation");
 }
 
 TEST_F(VSTMixerConstraintTest, AnEngineRestartAppliesTheConstraintAgain)

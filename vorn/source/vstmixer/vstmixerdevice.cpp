@@ -21,7 +21,6 @@
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
-#include "gui/app/ukeycode.h"
 #include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
@@ -60,7 +59,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <string>
 
@@ -209,14 +207,6 @@ VSTMixerDevice::VSTMixerDevice()
     installScrubClock();
     if (GCommandManager* commands = GCommandManager::instance())
         commands->addCommandHandler(this);
-}
-
-void VSTMixerDevice::registerCommands(GCommandManager& manager)
-{
-    static constexpr GCommandDefinition kCommands[] = {
-        {"Audio", "Constrain Delay Compensation", 0, UKeyType::kNone, 0, nullptr, nullptr},
-    };
-    manager.addCommands(kCommands, static_cast<int32_t>(std::size(kCommands)));
 }
 
 VSTMixerDevice::~VSTMixerDevice()
@@ -754,51 +744,6 @@ int64_t VSTMixerDevice::notify(FMessage* message)
         return 1;
     }
     return PMixerDevice::notify(message);
-}
-
-bool VSTMixerDevice::runMixerCommand(const char* name, bool perform)
-{
-    static constexpr struct
-    {
-        const char* name;
-        int32_t code;
-    } kFileCommands[] = {
-        {"File: Save Selected Channels", kSaveSelectedChannels}, {"File: Load Selected Channels", kLoadSelectedChannels},
-        {"File: Save Instruments", kSaveInstruments},            {"File: Load Instruments", kLoadInstruments},
-        {"File: Save All Mixer Settings", kSaveAllChannels},     {"File: Load All Mixer Settings", kLoadAllChannels},
-    };
-    for (const auto& command : kFileCommands) {
-        if (std::strcmp(name, command.name) == 0) {
-            if (perform)
-                runMixerSettingsCommand(command.code);
-            return true;
-        }
-    }
-    static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
-                                                 "Meters: Pre Fader"};
-    for (int32_t position = 0; position < 4; ++position) {
-        if (std::strcmp(name, kPositions[position]) == 0) {
-            if (perform)
-                setMeterPosition(position);
-            return true;
-        }
-    }
-    if (std::strcmp(name, "Meters: Reset") == 0) {
-        if (perform)
-            resetMeters(true);
-    } else if (std::strcmp(name, "Meters: Hold Peaks") == 0) {
-        if (perform)
-            setMeterHold(!meterHold_);
-    } else if (std::strcmp(name, "Meters: Hold Forever") == 0) {
-        if (perform)
-            setMeterHoldMode(meterHoldMode_ != 0 ? 0 : 1);
-    } else if (std::strcmp(name, "Meters: Fast Release") == 0) {
-        if (perform)
-            setMeterFast(!meterFast_);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide) const

@@ -233,6 +233,9 @@ public:
         kLoadAllChannels = 5106,
     };
     bool runMixerSettingsCommand(int32_t code);
+    // The classes of the channel-settings windows and of the plug-in editors' controllers.
+    static constexpr const char* kChannelSettingsWindowClass = "PTrackEffectWindow";
+    static constexpr const char* kPluginEditorControllerClass = "VstCtrlEffect";
     // Registers the command the mixer answers in its own right, "Audio" / "Constrain Delay
     // Compensation"; the start procedure runs it. The "Mixer" commands are the track mixer's
     // to register. GUI thread.
@@ -502,9 +505,13 @@ private:
     // The freeze players that releaseFreezeFiles and collectFreezeFiles reach, not counted.
     void collectFreezePlayers(std::vector<VstOpFreezePlayer*>& players) const;
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
-    // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
-    // ("File: ..."), run when perform is set; false for any other name.
+    // Forever", "Meters: Fast Release" and the four meter positions), of the settings file
+    // ("File: ..."), "Settings: Close All" (every open channel-settings window) and "Windows:
+    // Close All Plug-Ins" (every open plug-in editor), run when perform is set; false for any
+    // other name.
     bool runMixerCommand(const char* name, bool perform);
+    // Closes every open window of the class (byController: whose controller is of the class).
+    static void closeWindows(const char* className, bool byController);
     // Makes the scrub clock the transport device's shuttle clock and the mixer the processing
     // root's block hook, where they exist and are not so yet; uninstalling undoes both.
     void installScrubClock();

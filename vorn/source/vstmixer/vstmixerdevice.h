@@ -23,6 +23,7 @@ class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class FFileType;
+class FUID;
 class GCommandManager;
 class PDefaultOutputController;
 class String;
@@ -459,6 +460,11 @@ public:
     // Every rack slot gives up its instrument, its frozen files and its unit, which leaves the
     // graph. With the engine suspended. GUI thread.
     void emptyInstrumentRack();
+    // A new instance of the registered instrument class goes into the first rack slot without
+    // an instrument, named after its class, switched on with the slot; its unit joins the
+    // processing root under the engine lock. The slot (not counted), or null when the class is
+    // unknown or no audio processor or the rack is full. GUI thread.
+    ASynthSlot* loadRackInstrument(const FUID& classId);
     // Which instrument slots collectInstrumentSlots gathers: the rack's, and the first slot of
     // each instrument-track and external channel. Those channels hold no slots here yet, so
     // kTrackInstrumentSlots adds none.

@@ -5,9 +5,14 @@
 #include "aoperator/aslot.h"
 #include "aoperator/asynthslot.h"
 #include "base/fstring.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fnpath.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesssynth.h"
 
 namespace vorn {
@@ -25,6 +30,33 @@ void VSTMixerDevice::emptyInstrumentRack()
         if (ASynthSlot* slot = getRackSlot(i))
             slot->setInstrument(nullptr, nullptr);
     }
+}
+
+ASynthSlot* VSTMixerDevice::loadRackInstrument(const FUID& classId)
+{
+    ASynthSlot* slot = nullptr;
+    for (int32_t i = 0; !slot && i < rack_->countSlots(); ++i) {
+        ASynthSlot* candidate = getRackSlot(i);
+        if (candidate && !candidate->getPluginOperator())
+            slot = candidate;
+    }
+    if (!slot)
+        return nullptr;
+    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(classId));
+    if (!component)
+        return nullptr;
+    const char* className = FComponentRegistry::instance().getClassNameByID(classId);
+    const char* name = className ? className : "";
+    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect(name));
+    instrument->setAudioComponent(component);
+    instrument->setEnabled(slot->isOn());
+    EngineLock lock;
+    slot->setInstrument(instrument, name);
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    if (root && slot->getProcessUnit())
+        root->addChild(slot->getProcessUnit());
+    return slot;
 }
 
 void VSTMixerDevice::collectInstrumentSlots(std::vector<ASynthSlot*>& list, int32_t which) const

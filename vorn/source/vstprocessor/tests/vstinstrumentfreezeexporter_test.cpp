@@ -10,6 +10,7 @@
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstrecorder.h"
 
@@ -212,6 +213,30 @@ TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskA
     EXPECT_EQ(slot_->getProcessUnit(), nullptr);
     EXPECT_EQ(held->getParent(), nullptr);
     EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+}
+
+TEST_F(VstInstrumentFreezeTest, ARegisteredInstrumentLoadsIntoTheFirstFreeRackSlotAndJoinsTheGraph)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    makeMixer();
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    const int32_t units = root_->countChildren();
+    ASynthSlot* first = mixer_->loadRackInstrument(VstPlugTone::classId());
+    ASSERT_EQ(first, mixer_->getRackSlot(0));
+    EXPECT_STREQ(first->getInstrumentName().text8(), "Vorn Tone");
+    ASSERT_NE(first->getProcessUnit(), nullptr);
+    EXPECT_EQ(first->getProcessUnit()->getParent(), root_.get());
+    EXPECT_TRUE(first->getPluginOperator()->isEnabled());
+    EXPECT_EQ(mixer_->loadRackInstrument(VstPlugTone::classId()), mixer_->getRackSlot(1));
+    EXPECT_EQ(mixer_->loadRackInstrument(FUID::fromInts(1, 2, 3, 4)), nullptr) << "unknown class";
+    EXPECT_EQ(mixer_->getRackSlot(2)->getPluginOperator(), nullptr);
+    // A full rack takes no more.
+    for (int32_t i = 2; i < VSTMixerDevice::kRackSlots; ++i)
+        ASSERT_NE(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr) << i;
+    EXPECT_EQ(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr);
+    root_->stopProcessing();
+    mixer_->emptyInstrumentRack();
+    EXPECT_EQ(root_->countChildren(), units) << "the instruments' units left with them";
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

@@ -2,7 +2,6 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "collect/cmarray.h"
-#include "gui/app/cmobjectfilters.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -29,12 +28,10 @@ void VSTMixerDevice::closeWindows(const char* className, bool byController)
     // Held while they close: a window may go away with its last other reference.
     CmArray windows;
     windows.setOwnership(2);
-    if (byController) {
+    if (byController)
         desktop->collectWindowsByControllerClass(className, windows);
-    } else {
-        CmTypeFilter filter(className);
-        desktop->collectWindows(filter, windows);
-    }
+    else
+        desktop->collectWindowsOfClass(className, windows);
     for (int32_t i = 0; i < windows.count(); ++i)
         static_cast<UWindow*>(windows.at(i))->close();
 }

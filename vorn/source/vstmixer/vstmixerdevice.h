@@ -516,7 +516,8 @@ private:
     // Close All Plug-Ins" (every open plug-in editor), run when perform is set; false for any
     // other name.
     bool runMixerCommand(const char* name, bool perform);
-    // Closes every open window of the class (byController: whose controller is of the class).
+    // Closes every open window of the class or whose top view is of it (byController: whose
+    // controller is of the class).
     static void closeWindows(const char* className, bool byController);
     // Makes the scrub clock the transport device's shuttle clock and the mixer the processing
     // root's block hook, where they exist and are not so yet; uninstalling undoes both.

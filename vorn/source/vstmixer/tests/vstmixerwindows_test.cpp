@@ -27,6 +27,18 @@ public:
     }
 };
 
+// A view that answers to the class name of the channel-settings view.
+class NamedSettingsView : public UView
+{
+public:
+    NamedSettingsView() : UView(URect(0, 0, 50, 50), ConstString("settings")) {}
+    const char* className() const override { return VSTMixerDevice::kChannelSettingsWindowClass; }
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        return (name && std::strcmp(name, className()) == 0) || UView::isTypeOf(name, askBase);
+    }
+};
+
 class VSTMixerWindowsTest : public DesktopTest
 {
 protected:
@@ -50,15 +62,19 @@ TEST_F(VSTMixerWindowsTest, SettingsCloseAllClosesEveryChannelSettingsWindowAndN
 {
     TestWindow* first = openWindow(0, 1, VSTMixerDevice::kChannelSettingsWindowClass);
     TestWindow* second = openWindow(200, 1, VSTMixerDevice::kChannelSettingsWindowClass);
-    TestWindow* other = openWindow(400, 1);
-    ASSERT_TRUE(first->isOpen() && second->isOpen() && other->isOpen());
+    // The settings view as the top view of a window of its own.
+    TestWindow* hosting = openWindow(400, 1);
+    hosting->addView(new NamedSettingsView());
+    TestWindow* other = openWindow(600, 1);
+    ASSERT_TRUE(first->isOpen() && second->isOpen() && hosting->isOpen() && other->isOpen());
     EXPECT_EQ(interpret("Settings: Close All"), 1);
     EXPECT_FALSE(first->isOpen());
     EXPECT_FALSE(second->isOpen());
+    EXPECT_FALSE(hosting->isOpen());
     EXPECT_TRUE(other->isOpen());
     closeAndRelease({other});
-    first->release();
-    second->release();
+    for (UWindow* window : {first, second, hosting})
+        window->release();
 }
 
 TEST_F(VSTMixerWindowsTest, CloseAllPlugInsClosesTheWindowsOfPluginEditors)

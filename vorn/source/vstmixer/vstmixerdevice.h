@@ -194,12 +194,13 @@ public:
 
     // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
     // own tree, in list order), "Default Input" and "Default Output" (indexes, 0 when none
-    // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
-    // cannot store itself.
+    // matches), "Synth Rack" (the instrument rack, storeInstrumentRack) and "MutePreSendInMute"
+    // (1, only while the setting is on). True unless a channel cannot store itself.
     bool store(FAttributes& attributes) const override;
     // Removes every channel, then makes the stored bus channels again; a "Default Input"
-    // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
-    // keeps the setting. False when a channel cannot be made or restored; what was made stays.
+    // ("Default Output") inside the list makes that channel's recorder (bus) the default; the
+    // emptied rack takes the stored "Synth Rack". An absent "MutePreSendInMute" keeps the
+    // setting. A progress window shows "Loading Mixer" meanwhile where there is a user interface. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
@@ -465,6 +466,12 @@ public:
     // processing root under the engine lock. The slot (not counted), or null when the class is
     // unknown or no audio processor or the rack is full. GUI thread.
     ASynthSlot* loadRackInstrument(const FUID& classId);
+    // The rack's part of a project, "Synth Rack": one "Slots" entry per slot with an instrument
+    // of a registered class ("Index", "ClassID" as 32 hexadecimal digits, "On"). The plug-ins'
+    // own states are not part of it. Restoring loads each entry's class into its slot and sets
+    // its on state; entries whose slot or class is unknown are passed over.
+    void storeInstrumentRack(FAttributes& rack) const;
+    void restoreInstrumentRack(FAttributes& rack);
     // Which instrument slots collectInstrumentSlots gathers: the rack's, and the first slot of
     // each instrument-track and external channel. Those channels hold no slots here yet, so
     // kTrackInstrumentSlots adds none.

@@ -5,6 +5,7 @@
 #include "aoperator/aslot.h"
 #include "aoperator/asynthslot.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fnpath.h"
 #include "vstaudioplug/vstaudiocomponent.h"
@@ -32,31 +33,69 @@ void VSTMixerDevice::emptyInstrumentRack()
     }
 }
 
-ASynthSlot* VSTMixerDevice::loadRackInstrument(const FUID& classId)
+namespace {
+
+// The registered instrument class, made and named after its class, goes into the slot, whose
+// unit joins the processing root. False, leaving the slot as it was, for an unknown class.
+bool loadInstrumentInto(ASynthSlot& slot, const FUID& classId)
 {
-    ASynthSlot* slot = nullptr;
-    for (int32_t i = 0; !slot && i < rack_->countSlots(); ++i) {
-        ASynthSlot* candidate = getRackSlot(i);
-        if (candidate && !candidate->getPluginOperator())
-            slot = candidate;
-    }
-    if (!slot)
-        return nullptr;
     auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(classId));
     if (!component)
-        return nullptr;
+        return false;
     const char* className = FComponentRegistry::instance().getClassNameByID(classId);
     const char* name = className ? className : "";
     auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect(name));
     instrument->setAudioComponent(component);
-    instrument->setEnabled(slot->isOn());
+    instrument->setEnabled(slot.isOn());
     EngineLock lock;
-    slot->setInstrument(instrument, name);
+    slot.setInstrument(instrument, name);
+    slot.setClassId(classId);
     VstDeck* deck = VstDeck::getEngineDevice();
     VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
-    if (root && slot->getProcessUnit())
-        root->addChild(slot->getProcessUnit());
-    return slot;
+    if (root && slot.getProcessUnit())
+        root->addChild(slot.getProcessUnit());
+    return true;
+}
+
+} // namespace
+
+ASynthSlot* VSTMixerDevice::loadRackInstrument(const FUID& classId)
+{
+    for (int32_t i = 0; i < rack_->countSlots(); ++i) {
+        ASynthSlot* slot = getRackSlot(i);
+        if (slot && !slot->getPluginOperator())
+            return loadInstrumentInto(*slot, classId) ? slot : nullptr;
+    }
+    return nullptr;
+}
+
+void VSTMixerDevice::storeInstrumentRack(FAttributes& rack) const
+{
+    for (int32_t i = 0; i < rack_->countSlots(); ++i) {
+        const ASynthSlot* slot = getRackSlot(i);
+        if (!slot || !slot->getPluginOperator() || !slot->getClassId().isValid())
+            continue;
+        char classId[33] = {};
+        slot->getClassId().toString(classId);
+        auto* entry = new FAttributes();
+        entry->setInt("Index", i);
+        entry->setString8("ClassID", classId, true);
+        entry->setInt("On", slot->isOn() ? 1 : 0);
+        rack.addSubAttributes("Slots", entry);
+    }
+}
+
+void VSTMixerDevice::restoreInstrumentRack(FAttributes& rack)
+{
+    while (FAttributes* entry = rack.getNextSubAttributes("Slots")) {
+        int32_t index = -1;
+        FUID classId;
+        const char* text = entry->getString8("ClassID");
+        ASynthSlot* slot = entry->getInt32("Index", index) ? getRackSlot(index) : nullptr;
+        if (slot && text && classId.fromString(text) && loadInstrumentInto(*slot, classId))
+            slot->setOn(entry->getIntValue("On") != 0);
+        entry->release();
+    }
 }
 
 void VSTMixerDevice::collectInstrumentSlots(std::vector<ASynthSlot*>& list, int32_t which) const

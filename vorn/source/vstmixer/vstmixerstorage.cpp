@@ -215,6 +215,9 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
     }
     attributes.setInt("Default Input", defaultInput);
     attributes.setInt("Default Output", defaultOutput);
+    auto* rack = new FAttributes();
+    storeInstrumentRack(*rack);
+    attributes.addSubAttributes("Synth Rack", rack);
     if (mutePreSendInMute_)
         attributes.setInt("MutePreSendInMute", 1);
     return true;
@@ -296,6 +299,10 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     if (auto* output = static_cast<VSTChannel*>(
             getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
         makeDefaultBusChannel(output);
+    if (FAttributes* rack = restored ? attributes->getNextSubAttributes("Synth Rack") : nullptr) {
+        restoreInstrumentRack(*rack);
+        rack->release();
+    }
     attributes->release();
     projectLoading_ = wasLoading;
     return restored;

@@ -15,6 +15,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "audio/streams/audiostream.h"
+#include "collect/fattributes.h"
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 
@@ -237,6 +238,54 @@ TEST_F(VstInstrumentFreezeTest, ARegisteredInstrumentLoadsIntoTheFirstFreeRackSl
     root_->stopProcessing();
     mixer_->emptyInstrumentRack();
     EXPECT_EQ(root_->countChildren(), units) << "the instruments' units left with them";
+}
+
+TEST_F(VstInstrumentFreezeTest, TheRacksInstrumentsGoWithTheProjectAndComeBackInTheirSlots)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    makeMixer();
+    ASSERT_NE(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr);
+    ASynthSlot* second = mixer_->loadRackInstrument(VstPlugGain::classId());
+    ASSERT_NE(second, nullptr);
+    second->setOn(false);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer_->store(*stored));
+    // A damaged entry in the stored rack is passed over.
+    FAttributes* rack = stored->getNextSubAttributes("Synth Rack");
+    ASSERT_NE(rack, nullptr);
+    auto* damaged = new FAttributes();
+    damaged->setInt("Index", 5);
+    damaged->setString8("ClassID", "not a class", false);
+    rack->addSubAttributes("Slots", damaged);
+    auto* outside = new FAttributes();
+    outside->setInt("Index", VSTMixerDevice::kRackSlots);
+    rack->addSubAttributes("Slots", outside);
+    rack->release();
+    stored->resetReadPositions();
+
+    mixer_->emptyInstrumentRack();
+    ASSERT_EQ(mixer_->getRackSlot(0)->getPluginOperator(), nullptr);
+    ASSERT_TRUE(mixer_->restore(*stored));
+    EXPECT_STREQ(mixer_->getRackSlot(0)->getInstrumentName().text8(), "Vorn Tone");
+    EXPECT_TRUE(mixer_->getRackSlot(0)->isOn());
+    EXPECT_EQ(mixer_->getRackSlot(0)->getClassId(), VstPlugTone::classId());
+    EXPECT_STREQ(mixer_->getRackSlot(1)->getInstrumentName().text8(), "Vorn Gain");
+    EXPECT_FALSE(mixer_->getRackSlot(1)->isOn());
+    EXPECT_FALSE(mixer_->getRackSlot(1)->getPluginOperator()->isEnabled());
+    EXPECT_EQ(mixer_->getRackSlot(5)->getPluginOperator(), nullptr);
+    // An instrument given to a slot directly has no class to store.
+    mixer_->emptyInstrumentRack();
+    auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    effect->setAudioComponent(component);
+    mixer_->getRackSlot(3)->setInstrument(effect, "Tone");
+    auto plain = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer_->store(*plain));
+    FAttributes* plainRack = plain->getNextSubAttributes("Synth Rack");
+    ASSERT_NE(plainRack, nullptr);
+    EXPECT_EQ(plainRack->getNextSubAttributes("Slots"), nullptr);
+    plainRack->release();
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

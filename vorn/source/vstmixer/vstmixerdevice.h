@@ -89,8 +89,8 @@ public:
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
-    // channel); null for other kinds (the VST-instrument rack's slots are not part of this mixer
-    // yet) and for indexes outside the list.
+    // channel); null for other kinds (the VST-instrument rack's slots have no channels of their
+    // own yet) and for indexes outside the list.
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
     // none); the new channel, held by the device, or null. The channel's units go under the
@@ -222,9 +222,9 @@ public:
     // The mixer settings operations of the "File" commands: kSaveSelectedChannels and
     // kSaveAllChannels ask for a file to save to, kLoadSelectedChannels and kLoadAllChannels for
     // one to load, and run the settings file's saving or loading on it, showing its message as
-    // an alert; kSaveInstruments and kLoadInstruments only ask (this mixer has no instrument
-    // rack). Returns when the dialog was cancelled or the operation ended: false then, or for
-    // an unknown code, or when the operation failed. GUI thread.
+    // an alert; kSaveInstruments and kLoadInstruments only ask (what an instruments file
+    // holds is not given). Returns when the dialog was cancelled or the operation ended: false
+    // then, or for an unknown code, or when the operation failed. GUI thread.
     enum SettingsCommand : int32_t
     {
         kSaveSelectedChannels = 5101,

@@ -6,6 +6,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
+#include "gui/view/ubaseview.h"
 
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,40 @@ void VSTMixerDevice::registerCommands(GCommandManager& manager)
         {"Audio", "Constrain Delay Compensation", 0, UKeyType::kNone, 0, nullptr, nullptr},
     };
     manager.addCommands(kCommands, static_cast<int32_t>(std::size(kCommands)));
+}
+
+namespace {
+
+// The channel-settings view a window hosts as its top view; null when it hosts none.
+UBaseView* settingsViewOf(const UWindow& window)
+{
+    UView* top = window.getFirstSubView();
+    if (!top || !top->isTypeOf(VSTMixerDevice::kChannelSettingsWindowClass) || !top->isTypeOf("UBaseView"))
+        return nullptr;
+    return static_cast<UBaseView*>(top);
+}
+
+} // namespace
+
+void VSTMixerDevice::showNextSettingsWindow()
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return;
+    // Held: the last window is replaced when its view takes another window type.
+    CmArray windows;
+    windows.setOwnership(2);
+    desktop->collectWindowsOfClass(kChannelSettingsWindowClass, windows);
+    if (windows.count() < 2)
+        return;
+    UWindow* target = static_cast<UWindow*>(windows.at(windows.count() - 1));
+    UBaseView* firstView = settingsViewOf(*static_cast<UWindow*>(windows.at(0)));
+    UBaseView* lastView = settingsViewOf(*target);
+    if (firstView && lastView && firstView->getWindowType() != lastView->getWindowType()) {
+        if (UWindow* made = lastView->setWindowType(firstView->getWindowType(), false, true, nullptr))
+            target = made;
+    }
+    target->activate();
 }
 
 void VSTMixerDevice::closeWindows(const char* className, bool byController)
@@ -75,6 +110,9 @@ bool VSTMixerDevice::runMixerCommand(const char* name, bool perform)
     } else if (std::strcmp(name, "Meters: Fast Release") == 0) {
         if (perform)
             setMeterFast(!meterFast_);
+    } else if (std::strcmp(name, "Settings: Next Settings") == 0) {
+        if (perform)
+            showNextSettingsWindow();
     } else if (std::strcmp(name, "Settings: Close All") == 0) {
         if (perform)
             closeWindows(kChannelSettingsWindowClass, false);

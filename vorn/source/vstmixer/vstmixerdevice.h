@@ -519,10 +519,14 @@ private:
     void collectFreezePlayers(std::vector<VstOpFreezePlayer*>& players) const;
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
     // Forever", "Meters: Fast Release" and the four meter positions), of the settings file
-    // ("File: ..."), "Settings: Close All" (every open channel-settings window) and "Windows:
-    // Close All Plug-Ins" (every open plug-in editor), run when perform is set; false for any
-    // other name.
+    // ("File: ..."), "Settings: Next Settings" (showNextSettingsWindow), "Settings: Close All"
+    // (every open channel-settings window) and "Windows: Close All Plug-Ins" (every open plug-in
+    // editor), run when perform is set; false for any other name.
     bool runMixerCommand(const char* name, bool perform);
+    // Of the open channel-settings windows in the registry's order, with at least two: the last
+    // one's view takes the window type of the first one's when they differ, and its window is
+    // activated.
+    static void showNextSettingsWindow();
     // Closes every open window of the class or whose top view is of it (byController: whose
     // controller is of the class).
     static void closeWindows(const char* className, bool byController);

@@ -226,9 +226,11 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
 namespace {
 
 const UTranslatedString kLoadingMixer("Loading Mixer");
+const UTranslatedString kLoadingInstruments("Loading VST Instruments");
 
 // The progress window a project's mixer shows while it loads, where there is a user interface:
-// made and shown with "Loading Mixer", emptied and taken down when the loading ends.
+// made and shown with "Loading Mixer", told each further step, emptied and taken down when the
+// loading ends.
 class LoadingProgress
 {
 public:
@@ -251,6 +253,12 @@ public:
     }
     LoadingProgress(const LoadingProgress&) = delete;
     LoadingProgress& operator=(const LoadingProgress&) = delete;
+
+    void show(const char16_t* text)
+    {
+        if (dialog_)
+            dialog_->setText(text);
+    }
 
 private:
     UProgressDialog* dialog_ = nullptr;
@@ -300,6 +308,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
             getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
         makeDefaultBusChannel(output);
     if (FAttributes* rack = restored ? attributes->getNextSubAttributes("Synth Rack") : nullptr) {
+        progress.show(kLoadingInstruments.text());
         restoreInstrumentRack(*rack);
         rack->release();
     }

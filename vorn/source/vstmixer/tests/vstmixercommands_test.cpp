@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -207,7 +208,7 @@ TEST_F(VSTMixerCommandsTest, LoadingAProjectsMixerShowsItsProgressUntilTheChanne
     ASSERT_TRUE(mixer->store(*stored));
     // What the progress window shows whenever the loading lets events through.
     std::vector<std::string> shown;
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 50; ++step) {
         then([&shown] {
             CmTypeFilter progress("UProgressDialog");
             UWindow* window = UDesktop::peek() ? UDesktop::peek()->findWindow(progress) : nullptr;
@@ -222,6 +223,8 @@ TEST_F(VSTMixerCommandsTest, LoadingAProjectsMixerShowsItsProgressUntilTheChanne
     display().steps.clear();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "Loading Mixer");
+    // The rack's step follows the channels'.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Loading VST Instruments"), shown.end());
     CmTypeFilter progress("UProgressDialog");
     EXPECT_EQ(UDesktop::peek()->findWindow(progress), nullptr) << "taken down after loading";
     EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);

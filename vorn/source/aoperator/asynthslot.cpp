@@ -39,6 +39,7 @@ void ASynthSlot::setInstrument(VstOperator* op, const char* name)
         return;
     dropUnit();
     frozen_.clear();
+    classId_ = FUID();
     name_ = name ? name : "";
     if (op && VstOpEffect::isEffect(op)) {
         auto* effect = static_cast<VstOpEffect*>(op);

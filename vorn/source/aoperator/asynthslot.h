@@ -5,6 +5,7 @@
 #include "aoperator/apluginslot.h"
 
 #include "base/fstring.h"
+#include "base/fuid.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,10 @@ public:
     // Between 1009 and 1010 the instrument's operator is switched on or off with the slot.
     void setOn(bool on) override;
     const String& getInstrumentName() const { return name_; }
+    // The registered class the instrument was made from; empty (all zero) when it was given
+    // otherwise. A new instrument clears it.
+    const FUID& getClassId() const { return classId_; }
+    void setClassId(const FUID& classId) { classId_ = classId; }
     // "<instrument name> <output number>" for outputs after the first, else the instrument's
     // name; empty without instrument.
     String getOutputName(int32_t index) const;
@@ -52,6 +57,7 @@ private:
 
     VstProcessSynth* unit_ = nullptr;
     String name_;
+    FUID classId_;
     std::vector<std::string> frozen_;
 };
 

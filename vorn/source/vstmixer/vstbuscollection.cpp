@@ -7,7 +7,14 @@
 #include "gui/app/cmobjectfilters.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "collect/utranslatedstring.h"
+#include "gui/shell/ualertbox.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocesschannel.h"
 
 #include <cstring>
 
@@ -235,6 +242,88 @@ const CmArray* VSTBusCollection::driverListOf(int32_t kind) const
 const CmArray* VSTBusCollection::driverListOfMask(uint32_t mask) const
 {
     return mask == kDriverInputBusMask ? &driverInputBusses_ : mask == kDriverOutputBusMask ? &driverOutputBusses_ : nullptr;
+}
+
+namespace {
+
+const UTranslatedString kUsedQuestion("Bus '%s' is used in your project! Delete anyway?");
+const UTranslatedString kSettingsQuestion("Bus '%s' has settings you might want to keep! Delete anyway?");
+const UTranslatedString kYes("Yes");
+const UTranslatedString kNo("No");
+
+// The recorder unit feeds a mixer channel, or an audio channel records from its bus or one of
+// that bus's children (an audio channel's input side is its record input, which the unit does
+// not schedule).
+bool isUsedRecorder(VstProcessNode* node)
+{
+    if (!node || !node->isTypeOf("VstProcessRecorder"))
+        return false;
+    auto* recorder = static_cast<VstProcessRecorder*>(node);
+    if (recorder->countTargets() > 0)
+        return true;
+    VstOperator* op = recorder->getOperator();
+    const VstOpBus* bus = op && op->isTypeOf("VstOpBus") ? static_cast<const VstOpBus*>(op) : nullptr;
+    const VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    for (int32_t i = 0; bus && mixer && i < mixer->countChannelsOfKind(kChannelAudio); ++i) {
+        const auto* audio = static_cast<const VSTAudioChannel*>(mixer->getChannelOfKind(kChannelAudio, i));
+        const VstOpBus* input = audio ? audio->getRecordInput() : nullptr;
+        if (input && (input == bus || input->getParent() == bus))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t getBusUsage(const VstOpBus* bus)
+{
+    VstProcessUnit* unit = bus ? bus->getOwnerUnit() : nullptr;
+    if (!unit)
+        return 0;
+    int32_t usage = 0;
+    bool usedRecorder = isUsedRecorder(unit);
+    for (int32_t i = 0; !usedRecorder && i < unit->countChildren(); ++i)
+        usedRecorder = isUsedRecorder(unit->getChild(i));
+    if (usedRecorder)
+        usage |= kBusUsedAsInput;
+    // The device outputs are fed by their own patch unit: only what reaches that counts.
+    VstProcessUnit* fed = unit;
+    if (unit->isTypeOf("VstProcessVelkorOutputs"))
+        fed = unit->getSource(0);
+    if (fed && fed->countSources() > 0)
+        usage |= kBusFed;
+    if (unit->isTypeOf("VstProcessChannel")) {
+        const VSTChannel* channel = static_cast<VstProcessChannel*>(unit)->getMixerChannel();
+        if (channel && !channel->isInDefaultState())
+            usage |= kBusChannelChanged;
+    }
+    return usage;
+}
+
+String getBusRemovalQuestion(const VstOpBus* bus, bool force)
+{
+    String question;
+    const int32_t usage = getBusUsage(bus);
+    if (usage == 0 || force)
+        return question;
+    const VstProcessNode* owner = bus->getParent();
+    const bool owned = owner && !bus->isTypeOf("VstOpVelkorBus");
+    const bool used = (usage & (kBusUsedAsInput | kBusFed)) != 0;
+    if (!used && owned)
+        return question;
+    String name(bus->getName());
+    if (owned)
+        name.printf16(u"%s - %s", bus->getName().text16(), owner->getName().text16());
+    question.printf16(used ? kUsedQuestion.text() : kSettingsQuestion.text(), name.text16());
+    return question;
+}
+
+bool confirmBusRemoval(const VstOpBus* bus, bool force)
+{
+    const String question = getBusRemovalQuestion(bus, force);
+    if (question.isEmpty())
+        return true;
+    return showAlert(question.text16(), kAlertWarning, kYes.text(), kNo.text()) == 1;
 }
 
 } // namespace vorn

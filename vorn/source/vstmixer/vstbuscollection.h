@@ -2,6 +2,7 @@
 // with the user-ordered lists of the audio-driver component's input and output busses.
 #pragma once
 
+#include "base/fstring.h"
 #include "collect/cmarray.h"
 
 #include <cstdint>
@@ -13,6 +14,25 @@ class VstOpBus;
 
 // The mask bit of a bus kind: 1 << (kind modulo 32).
 uint32_t busKindMask(int32_t kind);
+
+// How a bus is used, as getBusUsage answers it.
+enum BusUsage : int32_t
+{
+    // A recorder of the bus's unit is the input of a mixer channel.
+    kBusUsedAsInput = 1,
+    // Something feeds the bus's unit (for the device outputs: something is routed to the bus).
+    kBusFed = 2,
+    // The bus's unit is a channel whose settings were changed.
+    kBusChannelChanged = 4,
+};
+// The usage flags of the bus; 0 for a bus without a processing unit or null. GUI thread.
+int32_t getBusUsage(const VstOpBus* bus);
+// The question to ask before the bus is deleted: empty when it may go without asking (unused,
+// forced, or an owned bus whose only loss would be settings). Translated. GUI thread.
+String getBusRemovalQuestion(const VstOpBus* bus, bool force);
+// Whether the bus may be deleted: true at once when there is no question, else the user's "Yes"
+// in a modal alert with "Yes" and "No". GUI thread.
+bool confirmBusRemoval(const VstOpBus* bus, bool force);
 
 // Masks of the driver busses (kinds 10 and 11): countBusses, getBus and findBusByName address
 // the driver lists in the user's order with them.

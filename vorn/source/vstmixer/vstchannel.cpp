@@ -232,9 +232,48 @@ bool VSTChannel::createProcessUnit()
 {
     if (processUnit_)
         return false;
-    processUnit_ =
-        new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
+    auto* unit = new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
+    processUnit_ = unit;
+    unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
+    unit->setListenPreFader(listenPosition_ == 0);
     return true;
+}
+
+void VSTChannel::setMeterPosition(int32_t position)
+{
+    meterPosition_ = position;
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setMeterPosition(VstProcessChannel::meterPositionFor(position));
+}
+
+void VSTChannel::setListenPosition(int32_t position)
+{
+    listenPosition_ = position;
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setListenPreFader(position == 0);
+}
+
+bool VSTChannel::isInDefaultState() const
+{
+    if (!insertsWithPlugins().empty() || equaliser_->isBypassed())
+        return false;
+    for (int32_t band = 0; band < VstOpEQ::kBandCount; ++band) {
+        const MEqBandFilter* filter = equaliser_->getBand(band);
+        if (filter && (filter->isEnabled() || filter->getGain() != 0.0f))
+            return false;
+    }
+    for (const ASlotFolder* folder : {sends_, outputs_, foldbacks_}) {
+        for (int32_t i = 0; i < folder->countSlots(); ++i) {
+            ASlot* slot = folder->getSlot(i);
+            if (!slot->isTypeOf("ASendSlot"))
+                continue;
+            const auto* send = static_cast<const ASendSlot*>(slot);
+            if (send->isOn() || send->isPreFader() || send->getLevel() != 1.0f || send->getDestination())
+                return false;
+        }
+    }
+    const VstProcessChannel* unit = getProcessUnit();
+    return !unit || !unit->getPreSplitter() || unit->getPreSplitter()->targetVolume == 1.0f;
 }
 
 void VSTChannel::setScrubBypass(bool on)

@@ -113,11 +113,25 @@ public:
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode) { panLaw_ = mode; }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
+    // The channel graph meters at its input for 0, behind its fader for 2, else at its output.
     int32_t getMeterPosition() const { return meterPosition_; }
-    void setMeterPosition(int32_t position) { meterPosition_ = position; }
+    void setMeterPosition(int32_t position);
+    // Where the listen tap leaves the channel: 0 before the fader, any other value behind it
+    // (initially 1). The channel graph follows when it has listen taps.
+    int32_t getListenPosition() const { return listenPosition_; }
+    void setListenPosition(int32_t position);
     // The channel's listen switch.
     bool isListening() const { return listening_; }
     void setListening(bool on) { listening_ = on; }
+    // The delay-compensation constraint the mixer pushes: on, with the largest latency in
+    // samples the channel should add while it holds (0 while off).
+    void setDelayCompensationConstraint(bool on, int32_t samples)
+    {
+        delayConstrained_ = on;
+        delayLimitSamples_ = samples;
+    }
+    bool isDelayCompensationConstrained() const { return delayConstrained_; }
+    int32_t getDelayCompensationLimit() const { return delayLimitSamples_; }
     // Whether sends before the fader fall silent with the mute, as the mixer pushes it.
     bool isMutePreSend() const { return mutePreSend_; }
     void setMutePreSend(bool on) { mutePreSend_ = on; }
@@ -202,6 +216,11 @@ public:
     virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+    // Whether the channel's settings are all as made: no insert holds a plug-in, the equaliser
+    // is not bypassed and has no band switched on or away from 0 dB, no send, direct output or
+    // foldback is switched on, before the fader, away from unity or routed, and the fader of its
+    // channel graph is at unity.
+    bool isInDefaultState() const;
     // Scrubbing without inserts: on remembers which insert slots are switched on and switches
     // them off; off switches the remembered ones on again. A repeated call does nothing.
     void setScrubBypass(bool on);
@@ -255,7 +274,10 @@ private:
     int32_t panLaw_ = 1;
     bool selected_ = false;
     bool mutePreSend_ = true;
+    bool delayConstrained_ = false;
+    int32_t delayLimitSamples_ = 0;
     int32_t meterPosition_ = 1;
+    int32_t listenPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;

@@ -4,6 +4,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
+#include "aoperator/asynthslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
@@ -20,6 +21,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
@@ -101,6 +103,8 @@ bool startMixerDevice()
 {
     if (GPreferenceManager* preferences = GPreferenceManager::global())
         addVSTMixerPreferences(*preferences);
+    if (GCommandManager* commands = GCommandManager::instance())
+        VSTMixerDevice::registerCommands(*commands);
     VSTMixerDevice::fillEmptyMeterSettings();
     PStudio* studio = PStudio::instance();
     if (!studio || VSTMixerDevice::getMixerDevice())
@@ -175,15 +179,21 @@ VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), previewChannel_(new VSTPreviewAudioChannel(this)),
+    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
-      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1))
+      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1)),
+      listenPositionValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
 {
+    for (int32_t i = 0; i < kRackSlots; ++i)
+        rack_->addSlot(IPtr<ASynthSlot>::adopt(new ASynthSlot()).get());
     meterPositionValue_->setInt(1);
     meterPositionValue_->setController(this, kValueMeterPosition, false);
     writeEnableValue_->setController(this, kValueWriteEnable, false);
     readEnableValue_->setController(this, kValueReadEnable, false);
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
+    listenPositionValue_->setInt(1);
+    listenPositionValue_->setController(this, kValueListenPosition, false);
+    delayConstrainedValue_->setController(this, kValueDelayConstrained, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
     UpdateHandler::instance();
@@ -195,12 +205,16 @@ VSTMixerDevice::VSTMixerDevice()
     projectLoading_ = false;
     restartEngine(false);
     installScrubClock();
+    if (GCommandManager* commands = GCommandManager::instance())
+        commands->addCommandHandler(this);
 }
 
 VSTMixerDevice::~VSTMixerDevice()
 {
     // Whoever follows the mixer stops following it now.
     changed(kMsgDestroyed);
+    if (GCommandManager* commands = GCommandManager::instance())
+        commands->removeCommandHandler(this);
     leaveIdle();
     if (defaultOutputController_)
         defaultOutputController_->release();
@@ -209,6 +223,8 @@ VSTMixerDevice::~VSTMixerDevice()
     uninstallScrubClock();
     scrubClock_->release();
     stopPreview(nullptr);
+    emptyInstrumentRack();
+    rack_->release();
     removeAllChannels();
     removeExportChannels();
     previewChannel_->release();
@@ -218,7 +234,9 @@ VSTMixerDevice::~VSTMixerDevice()
     for (UIntValue* value : hasInputValues_)
         value->release();
     FMessenger::instance()->cancelMessages(this);
-    for (UIntValue* value : {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_}) {
+    for (UIntValue* value :
+         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_, listenPositionValue_,
+          delayConstrainedValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -306,16 +324,6 @@ void VSTMixerDevice::collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&
         const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
         if (arrangement)
             channels.push_back({arrangement->countSpeakers(), channel->isRecordEnabled(), nullptr});
-    }
-}
-
-void VSTMixerDevice::releaseFreezeFiles()
-{
-    for (int32_t i = 0; i < countChannelsOfKind(kChannelAudio); ++i) {
-        auto* channel = static_cast<VSTChannel*>(getChannelOfKind(kChannelAudio, i));
-        VstProcessChannel* unit = channel ? channel->getProcessUnit() : nullptr;
-        if (VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr)
-            player->releaseAccessor();
     }
 }
 
@@ -695,6 +703,7 @@ bool VSTMixerDevice::deactivate()
     leaveIdle();
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
+    emptyInstrumentRack();
     removeAllChannels();
     projectLoading_ = wasLoading;
     return true;
@@ -711,6 +720,12 @@ int64_t VSTMixerDevice::notify(FMessage* message)
             if (action->getCategory().compare(ConstString("Mixer")) == 0) {
                 const std::string name(action->getName().text8());
                 return runMixerCommand(name.c_str(), message->isId("Interpret")) ? 1 : 0;
+            }
+            if (action->getCategory().compare(ConstString("Audio")) == 0 &&
+                action->getName().compare(ConstString("Constrain Delay Compensation")) == 0) {
+                if (message->isId("Interpret") && delayConstrainedValue_->isEnabled())
+                    setDelayCompensationConstraint(!delayConstrained_, delayThresholdSeconds_);
+                return 1;
             }
         }
     }
@@ -729,51 +744,6 @@ int64_t VSTMixerDevice::notify(FMessage* message)
         return 1;
     }
     return PMixerDevice::notify(message);
-}
-
-bool VSTMixerDevice::runMixerCommand(const char* name, bool perform)
-{
-    static constexpr struct
-    {
-        const char* name;
-        int32_t code;
-    } kFileCommands[] = {
-        {"File: Save Selected Channels", kSaveSelectedChannels}, {"File: Load Selected Channels", kLoadSelectedChannels},
-        {"File: Save Instruments", kSaveInstruments},            {"File: Load Instruments", kLoadInstruments},
-        {"File: Save All Mixer Settings", kSaveAllChannels},     {"File: Load All Mixer Settings", kLoadAllChannels},
-    };
-    for (const auto& command : kFileCommands) {
-        if (std::strcmp(name, command.name) == 0) {
-            if (perform)
-                runMixerSettingsCommand(command.code);
-            return true;
-        }
-    }
-    static constexpr const char* kPositions[] = {"Meters: Input", "Meters: Post Panner", "Meters: Post Fader",
-                                                 "Meters: Pre Fader"};
-    for (int32_t position = 0; position < 4; ++position) {
-        if (std::strcmp(name, kPositions[position]) == 0) {
-            if (perform)
-                setMeterPosition(position);
-            return true;
-        }
-    }
-    if (std::strcmp(name, "Meters: Reset") == 0) {
-        if (perform)
-            resetMeters(true);
-    } else if (std::strcmp(name, "Meters: Hold Peaks") == 0) {
-        if (perform)
-            setMeterHold(!meterHold_);
-    } else if (std::strcmp(name, "Meters: Hold Forever") == 0) {
-        if (perform)
-            setMeterHoldMode(meterHoldMode_ != 0 ? 0 : 1);
-    } else if (std::strcmp(name, "Meters: Fast Release") == 0) {
-        if (perform)
-            setMeterFast(!meterFast_);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 VSTChannel* VSTMixerDevice::findChannelOnBus(const VstOpBus* bus, bool inputSide) const
@@ -938,6 +908,10 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return readEnableValue_;
     case kValueCpuOverload:
         return cpuOverloadValue_;
+    case kValueListenPosition:
+        return listenPositionValue_;
+    case kValueDelayConstrained:
+        return delayConstrainedValue_;
     default:
         return PMixerDevice::getParameter(id);
     }
@@ -947,6 +921,12 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == meterPositionValue_)
         setMeterPosition(meterPositionValue_->getInt());
+    if (changedObject == delayConstrainedValue_)
+        setDelayCompensationConstraint(delayConstrainedValue_->getInt() > 0, delayThresholdSeconds_);
+    if (changedObject == listenPositionValue_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
+            channel->setListenPosition(listenPositionValue_->getInt());
+    }
     PMixerDevice::onChanged(changedObject, message);
 }
 
@@ -970,6 +950,10 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return writeEnableValue_;
     if (std::strcmp(name, "cpuOverload") == 0)
         return cpuOverloadValue_;
+    if (std::strcmp(name, "listenPos") == 0)
+        return listenPositionValue_;
+    if (std::strcmp(name, "delayCompConstrained") == 0)
+        return delayConstrainedValue_;
     // No more values than there can be input busses.
     const int32_t number = numberAfterPrefix(name, "hasInputChannel");
     if (number < 1 || number > kMaxInputChannelValues)
@@ -1164,6 +1148,8 @@ void VSTMixerDevice::restartEngine(bool force)
         // Still stopped by the engine lock: the recorders take the new rate and block size.
         for (VSTChannel* channel : *listOfKind(kChannelInput))
             static_cast<VSTInputChannel*>(channel)->refreshRecorder();
+        if (delayConstrained_)
+            applyDelayCompensationConstraint();
     }
     routingUpdatePending_ = true;
 }
@@ -1283,6 +1269,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
     channel->setPanLaw(panLaw_);
     channel->setMutePreSend(mutePreSendInMute_);
     channel->setMeterPosition(getMeterPosition());
+    channel->setListenPosition(listenPositionValue_->getInt());
     if (countChannels() == 1) {
         channel->setSelected(true);
         selectChannel(0);

@@ -16,11 +16,15 @@
 
 namespace vorn {
 
+class ASlotFolder;
 class ASpeakerArrangement;
+class ASynthSlot;
 class AudioStreamPlayer;
 class ConstString;
 class FAttributes;
 class FFileType;
+class FUID;
+class GCommandManager;
 class PDefaultOutputController;
 class String;
 class TScrubClockProvider;
@@ -31,6 +35,7 @@ class VSTExportChannel;
 class VSTPreviewAudioChannel;
 class VstDirectMonitoringRoot;
 class VstOpBus;
+class VstOpFreezePlayer;
 class VstOpRecorder;
 class VstOpVelkorInputBus;
 class VstOpVelkorOutputBus;
@@ -84,8 +89,8 @@ public:
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override;
     // The channel of a packed target code: bits 16 to 21 give the target kind (18 or 19: the
     // effect-return channel of the index in the bits from 22 up; 20 to 25: the first output-bus
-    // channel); null for other kinds (the VST-instrument rack's slots are not part of this mixer
-    // yet) and for indexes outside the list.
+    // channel); null for other kinds (the VST-instrument rack's slots have no channels of their
+    // own yet) and for indexes outside the list.
     VSTChannel* getChannelForCode(uint32_t code) const;
     // Kinds 1 to 6 (ReWire, kind 5, only with a ReWire device, of which this platform has
     // none); the new channel, held by the device, or null. The channel's units go under the
@@ -189,12 +194,13 @@ public:
 
     // The mixer's part of a project: "Input Channels" and "Output Channels" (each bus channel's
     // own tree, in list order), "Default Input" and "Default Output" (indexes, 0 when none
-    // matches) and "MutePreSendInMute" (1, only while the setting is on). True unless a channel
-    // cannot store itself.
+    // matches), "Synth Rack" (the instrument rack, storeInstrumentRack) and "MutePreSendInMute"
+    // (1, only while the setting is on). True unless a channel cannot store itself.
     bool store(FAttributes& attributes) const override;
     // Removes every channel, then makes the stored bus channels again; a "Default Input"
-    // ("Default Output") inside the list makes that channel's recorder (bus) the default. An absent "MutePreSendInMute"
-    // keeps the setting. False when a channel cannot be made or restored; what was made stays.
+    // ("Default Output") inside the list makes that channel's recorder (bus) the default; the
+    // emptied rack takes the stored "Synth Rack". An absent "MutePreSendInMute" keeps the
+    // setting. A progress window shows "Loading Mixer" meanwhile where there is a user interface. False when a channel cannot be made or restored; what was made stays.
     bool restore(const FAttributes& attributes) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
@@ -216,9 +222,9 @@ public:
     // The mixer settings operations of the "File" commands: kSaveSelectedChannels and
     // kSaveAllChannels ask for a file to save to, kLoadSelectedChannels and kLoadAllChannels for
     // one to load, and run the settings file's saving or loading on it, showing its message as
-    // an alert; kSaveInstruments and kLoadInstruments only ask (this mixer has no instrument
-    // rack). Returns when the dialog was cancelled or the operation ended: false then, or for
-    // an unknown code, or when the operation failed. GUI thread.
+    // an alert; kSaveInstruments and kLoadInstruments only ask (what an instruments file
+    // holds is not given). Returns when the dialog was cancelled or the operation ended: false
+    // then, or for an unknown code, or when the operation failed. GUI thread.
     enum SettingsCommand : int32_t
     {
         kSaveSelectedChannels = 5101,
@@ -229,6 +235,13 @@ public:
         kLoadAllChannels = 5106,
     };
     bool runMixerSettingsCommand(int32_t code);
+    // The classes of the channel-settings windows and of the plug-in editors' controllers.
+    static constexpr const char* kChannelSettingsWindowClass = "PTrackEffectWindow";
+    static constexpr const char* kPluginEditorControllerClass = "VstCtrlEffect";
+    // Registers the command the mixer answers in its own right, "Audio" / "Constrain Delay
+    // Compensation"; the start procedure runs it. The "Mixer" commands are the track mixer's
+    // to register. GUI thread.
+    static void registerCommands(GCommandManager& manager);
     // The file type of the mixer settings file: "ZED Udira Settings", extension "vmx".
     static const FFileType& getSettingsFileType();
 
@@ -260,6 +273,25 @@ public:
     // root holds its updates. Nothing without a root.
     void rebuildDirectMonitoring();
 
+    // The delay-compensation constraint: with on, channels keep the latency they add within the
+    // threshold (seconds) while recording. Nothing when both are as they are; otherwise, with the
+    // engine suspended, a constraint switched off or loosened is first lifted from every
+    // channel, both are stored, applied, and the processing root plans its delay compensation
+    // again. The constrained value follows. GUI thread.
+    static constexpr double kDelayThresholdSeconds = 0.0;
+    void setDelayCompensationConstraint(bool on, double thresholdSeconds);
+    bool isDelayCompensationConstrained() const { return delayConstrained_; }
+    double getDelayCompensationThreshold() const { return delayThresholdSeconds_; }
+    // Pushes the constraint to the channels: record-enabled audio channels and every instrument,
+    // rack, ReWire, group, effect-return and output-bus channel get (constraint, threshold x
+    // sample rate), the other audio channels (off, 0). Also run after each engine restart while
+    // the constraint is on.
+    void applyDelayCompensationConstraint();
+    // The preference "Map InputBus Metering"; a change marks the direct-monitoring routing for
+    // an update at the next idle tick.
+    void setMapInputBusMetering(bool on);
+    bool isMapInputBusMetering() const { return mapInputBusMetering_; }
+
     // Pan-law modes 0 to 4 (others become 0); every channel is told the mode.
     void setPanLaw(int32_t mode);
     int32_t getPanLaw() const { return panLaw_.load(std::memory_order_relaxed); }
@@ -289,6 +321,12 @@ public:
     static constexpr int32_t kValueReadEnable = 4014;
     // "cpuOverload": on while the overload countdown runs (0 or 1).
     static constexpr int32_t kValueCpuOverload = 4100;
+    // "delayCompConstrained": the delay-compensation constraint, off initially; an edit applies
+    // it with the current threshold.
+    static constexpr int32_t kValueDelayConstrained = 4103;
+    // "listenPos": where the channels' listen taps leave them, 0 before the fader, 1 behind it
+    // (initially); an edit gives every channel the new listen position, and new channels take it.
+    static constexpr int32_t kValueListenPosition = 4104;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
@@ -392,7 +430,8 @@ public:
     // "Idle": the idle tick (a new default output after the default was removed, the pending
     // routing update and engine restart); then the device's own handling. "CanInterpret" and
     // "Interpret" of a "Mixer" action: 1 for the meter commands (run by "Interpret"), 0 for the
-    // others. "Change Selection Channel": selects the channel of "VSTChannel" alone.
+    // others; of the "Audio" action "Constrain Delay Compensation": 1, and "Interpret" inverts
+    // the constraint while its value is enabled. "Change Selection Channel": selects the channel of "VSTChannel" alone.
     int64_t notify(FMessage* message) override;
 
     // The engine device's side.
@@ -403,8 +442,46 @@ public:
     int64_t notifyMixer(FMessage* message) override;
     // Ends a running preview for no new player.
     void stopPreview() override { stopPreview(nullptr); }
-    // Every frozen audio channel's freeze player closes its file (the next load opens it again).
+    // The freeze player of every frozen audio channel and of every frozen output of the
+    // instrument slots (collectInstrumentSlots with both bits) closes its file; the next load
+    // opens it again. Called when the engine suspends its disk access.
     void releaseFreezeFiles() override;
+    // Appends the file path of every freeze player that releaseFreezeFiles reaches; true when
+    // there was any.
+    bool collectFreezeFiles(std::vector<String>& list) const;
+
+    // The VST-instrument rack "VST Instruments": kRackSlots instrument slots told their indexes
+    // 0, 1, ..., made with the mixer and held by it; never null. The slots' units are put under
+    // the processing root by whoever loads an instrument into them.
+    static constexpr int32_t kRackSlots = 64;
+    static constexpr const char* kRackName = "VST Instruments";
+    ASlotFolder* getInstrumentRack() const { return rack_; }
+    // The rack slot at the index; null outside.
+    ASynthSlot* getRackSlot(int32_t index) const;
+    // Every rack slot gives up its instrument, its frozen files and its unit, which leaves the
+    // graph. With the engine suspended. GUI thread.
+    void emptyInstrumentRack();
+    // A new instance of the registered instrument class goes into the first rack slot without
+    // an instrument, named after its class, switched on with the slot; its unit joins the
+    // processing root under the engine lock. The slot (not counted), or null when the class is
+    // unknown or no audio processor or the rack is full. GUI thread.
+    ASynthSlot* loadRackInstrument(const FUID& classId);
+    // The rack's part of a project, "Synth Rack": one "Slots" entry per slot with an instrument
+    // of a registered class ("Index", "ClassID" as 32 hexadecimal digits, "On"). The plug-ins'
+    // own states are not part of it. Restoring loads each entry's class into its slot and sets
+    // its on state; entries whose slot or class is unknown are passed over.
+    void storeInstrumentRack(FAttributes& rack) const;
+    void restoreInstrumentRack(FAttributes& rack);
+    // Which instrument slots collectInstrumentSlots gathers: the rack's, and the first slot of
+    // each instrument-track and external channel. Those channels hold no slots here yet, so
+    // kTrackInstrumentSlots adds none.
+    enum InstrumentSlotKinds : int32_t
+    {
+        kRackInstrumentSlots = 8,
+        kTrackInstrumentSlots = 32,
+    };
+    // Empties the list, then appends the slots of the kinds in which (not counted).
+    void collectInstrumentSlots(std::vector<ASynthSlot*>& list, int32_t which) const;
 
     // Routes the preview channel to the default output (else the first output bus) and starts
     // its playback for the player, which is not counted: it ends the preview before it goes.
@@ -438,10 +515,21 @@ private:
     void raiseOverload();
     // Restarts the processing root when it stalled.
     void restartStalledProcessing();
+    // The freeze players that releaseFreezeFiles and collectFreezeFiles reach, not counted.
+    void collectFreezePlayers(std::vector<VstOpFreezePlayer*>& players) const;
     // The "Mixer" commands of the meters ("Meters: Reset", "Meters: Hold Peaks", "Meters: Hold
-    // Forever", "Meters: Fast Release" and the four meter positions) and of the settings file
-    // ("File: ..."), run when perform is set; false for any other name.
+    // Forever", "Meters: Fast Release" and the four meter positions), of the settings file
+    // ("File: ..."), "Settings: Next Settings" (showNextSettingsWindow), "Settings: Close All"
+    // (every open channel-settings window) and "Windows: Close All Plug-Ins" (every open plug-in
+    // editor), run when perform is set; false for any other name.
     bool runMixerCommand(const char* name, bool perform);
+    // Of the open channel-settings windows in the registry's order, with at least two: the last
+    // one's view takes the window type of the first one's when they differ, and its window is
+    // activated.
+    static void showNextSettingsWindow();
+    // Closes every open window of the class or whose top view is of it (byController: whose
+    // controller is of the class).
+    static void closeWindows(const char* className, bool byController);
     // Makes the scrub clock the transport device's shuttle clock and the mixer the processing
     // root's block hook, where they exist and are not so yet; uninstalling undoes both.
     void installScrubClock();
@@ -481,6 +569,7 @@ private:
     void leaveIdle();
 
     VSTBusCollection* busses_;
+    ASlotFolder* rack_;
     VSTPreviewAudioChannel* previewChannel_;
     TScrubClockProvider* scrubClock_;
     AudioStreamPlayer* previewPlayer_ = nullptr;
@@ -500,6 +589,11 @@ private:
     UIntValue* writeEnableValue_;
     UIntValue* readEnableValue_;
     UIntValue* cpuOverloadValue_;
+    UIntValue* listenPositionValue_;
+    UIntValue* delayConstrainedValue_;
+    bool delayConstrained_ = false;
+    double delayThresholdSeconds_ = kDelayThresholdSeconds;
+    bool mapInputBusMetering_ = false;
     bool overloadWarnings_ = false;
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;

@@ -8,6 +8,8 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -19,6 +21,8 @@ const UTranslatedString kPeakHoldTitle("Meters' Peak Hold Time");
 const UTranslatedString kSlowFallbackTitle("Meters' Slow Fallback");
 const UTranslatedString kFastFallbackTitle("Meters' Fast Fallback");
 const UTranslatedString kOverloadWarningsTitle("Warn on Processing Overloads");
+const UTranslatedString kDelayThresholdTitle("Delay Compensation Threshold (for Recording)");
+const UTranslatedString kMapInputBusMeteringTitle("Map Input Bus Metering to Audio Track (in Direct Monitoring)");
 
 constexpr const char* kSection = "VST";
 
@@ -68,6 +72,18 @@ void vstMixerPreferenceChanged(UValue* value, int32_t reason)
         else
             mixer->setOverloadWarning(value->getInt() != 0);
         break;
+    case kDelayThresholdPreference:
+        if (load)
+            value->setInt(static_cast<int32_t>(std::lround(mixer->getDelayCompensationThreshold() * 1000.0)));
+        else
+            mixer->setDelayCompensationConstraint(mixer->isDelayCompensationConstrained(), value->getInt() / 1000.0);
+        break;
+    case kMapInputBusMeteringPreference:
+        if (load)
+            value->setInt(mixer->isMapInputBusMetering() ? 1 : 0);
+        else
+            mixer->setMapInputBusMetering(value->getInt() != 0);
+        break;
     default:
         break;
     }
@@ -90,6 +106,8 @@ bool addVSTMixerPreferences(GPreferenceManager& manager)
     const Entry entries[] = {
         {GPreferenceValue::kCheckBox, kMutePreSendTitle, kMutePreSendPreference, nullptr, "Mute Pre-Send in Mute",
          nullptr, vstPath},
+        {GPreferenceValue::kNumberBox, kDelayThresholdTitle, kDelayThresholdPreference, rangeWithDefault(0, 500, 0),
+         "Delay Compensation Threshold", u"ms", vstPath},
         {GPreferenceValue::kCheckBox, kOverloadWarningsTitle, kOverloadWarningsPreference, nullptr, "OverloadWarnings",
          nullptr, vstPath},
         {GPreferenceValue::kNumberBox, kPeakHoldTitle, kPeakHoldTimePreference,
@@ -98,6 +116,8 @@ bool addVSTMixerPreferences(GPreferenceManager& manager)
          "Slow Meter Fallback", u"dB/s", meteringPath},
         {GPreferenceValue::kNumberBox, kFastFallbackTitle, kFastFallbackPreference, rangeWithDefault(30, 80, 40),
          "Fast Meter Fallback", u"dB/s", meteringPath},
+        {GPreferenceValue::kCheckBox, kMapInputBusMeteringTitle, kMapInputBusMeteringPreference, nullptr,
+         "Map InputBus Metering", nullptr, meteringPath},
     };
     bool added = false;
     for (const Entry& entry : entries) {

@@ -17,6 +17,7 @@
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/uprogressdialog.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
 #include "gui/preferences/gpreferencemanager.h"
@@ -214,17 +215,65 @@ bool VSTMixerDevice::store(FAttributes& attributes) const
     }
     attributes.setInt("Default Input", defaultInput);
     attributes.setInt("Default Output", defaultOutput);
+    auto* rack = new FAttributes();
+    storeInstrumentRack(*rack);
+    attributes.addSubAttributes("Synth Rack", rack);
     if (mutePreSendInMute_)
         attributes.setInt("MutePreSendInMute", 1);
     return true;
 }
 
+namespace {
+
+const UTranslatedString kLoadingMixer("Loading Mixer");
+const UTranslatedString kLoadingInstruments("Loading VST Instruments");
+
+// The progress window a project's mixer shows while it loads, where there is a user interface:
+// made and shown with "Loading Mixer", told each further step, emptied and taken down when the
+// loading ends.
+class LoadingProgress
+{
+public:
+    LoadingProgress()
+    {
+        if (!UController::instance())
+            return;
+        dialog_ = new UProgressDialog(nullptr, nullptr, UProgressDialog::kIndeterminate);
+        dialog_->setText(kLoadingMixer.text());
+        dialog_->show();
+        UProgressDialog::yield();
+    }
+    ~LoadingProgress()
+    {
+        if (!dialog_)
+            return;
+        dialog_->setText(u"");
+        dialog_->close();
+        dialog_->release();
+    }
+    LoadingProgress(const LoadingProgress&) = delete;
+    LoadingProgress& operator=(const LoadingProgress&) = delete;
+
+    void show(const char16_t* text)
+    {
+        if (dialog_)
+            dialog_->setText(text);
+    }
+
+private:
+    UProgressDialog* dialog_ = nullptr;
+};
+
+} // namespace
+
 bool VSTMixerDevice::restore(const FAttributes& stored)
 {
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
+    emptyInstrumentRack();
     removeAllChannels();
     UpdateHandler::instance()->triggerDeferedUpdates();
+    LoadingProgress progress;
     EngineLock lock;
     // Read through a copy: the caller's list positions stay where they are.
     auto* attributes = static_cast<FAttributes*>(stored.clone());
@@ -258,6 +307,11 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     if (auto* output = static_cast<VSTChannel*>(
             getChannelOfKind(kChannelOutput, static_cast<int32_t>(attributes->getIntValue("Default Output")))))
         makeDefaultBusChannel(output);
+    if (FAttributes* rack = restored ? attributes->getNextSubAttributes("Synth Rack") : nullptr) {
+        progress.show(kLoadingInstruments.text());
+        restoreInstrumentRack(*rack);
+        rack->release();
+    }
     attributes->release();
     projectLoading_ = wasLoading;
     return restored;

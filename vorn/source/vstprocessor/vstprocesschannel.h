@@ -44,6 +44,12 @@ public:
     static constexpr int32_t kMeterInput = 1;
     static constexpr int32_t kMeterPostFader = 2;
     static constexpr int32_t kMeterOutput = 3;
+    // The meter position for a mixer channel's meter-position value: 0 the input, 2 behind the
+    // fader, any other value the output.
+    static int32_t meterPositionFor(int32_t channelPosition)
+    {
+        return channelPosition == 0 ? kMeterInput : channelPosition == 2 ? kMeterPostFader : kMeterOutput;
+    }
 
     // The panner's controller: the panner is gone (none), or an effect operator is the new one.
     static constexpr int32_t kMsgPannerRemoved = 100000;
@@ -164,6 +170,8 @@ public:
     // The operators (not owned, each may be null) of the pre and post listen patchers.
     void setListenEffects(VstOperator* preEffect, VstOperator* postEffect);
     void setListenEnabled(bool on);
+    // A frozen channel listens behind its fader whatever pre asks (its input splitter does not
+    // run); the freeze changes apply the mixer channel's listen position again.
     void setListenPreFader(bool pre);
     void setRecordTapEnabled(bool on);
     // With a record tap: the tap's "record tap patcher" feeds the bus (none takes it down),
@@ -193,8 +201,10 @@ public:
     // A freeze player (the unit keeps a reference) makes the channel frozen: the player starts
     // streaming and sits in the freeze patcher, and each block starts there, leaving the source,
     // the input splitter and the inserts before it unprocessed. None stops the player and takes
-    // the patcher out. The meter position is applied again (input metering moves behind the
-    // fader while frozen). Skipped when the unit stays busy. GUI thread.
+    // the patcher out. The meter and listen positions are applied again from the mixer
+    // channel's values, or the unit's own without a mixer channel (input metering and the
+    // listen tap move behind the fader while frozen). Skipped when the unit stays busy. GUI
+    // thread.
     void setFreezePlayer(VstOpFreezePlayer* player);
     bool isFrozen() const { return frozen_; }
     // The freeze patcher's operator when it is a freeze player, else null.

@@ -4,6 +4,8 @@
 
 #include "vstprocessor/vstopfreezeplayer.h"
 
+#include "vstmixer/vstchannel.h"
+
 #include "aoperator/apluginslot.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoppatcher.h"
@@ -244,7 +246,13 @@ void VstProcessChannel::setFreezePlayer(VstOpFreezePlayer* player)
             VstOpFreezePlayer::stopStreaming(previous);
         previous->release();
     }
-    setMeterPosition(meterPosition_);
+    if (mixerChannel_) {
+        setMeterPosition(meterPositionFor(mixerChannel_->getMeterPosition()));
+        setListenPreFader(mixerChannel_->getListenPosition() == 0);
+    } else {
+        setMeterPosition(meterPosition_);
+        setListenPreFader(listenPreFader_);
+    }
     prepareBuffers();
     resumeAfterChange();
     requestReplan();

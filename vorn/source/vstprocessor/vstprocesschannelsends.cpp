@@ -257,6 +257,8 @@ void VstProcessChannel::setListenEnabled(bool on)
 
 void VstProcessChannel::setListenPreFader(bool pre)
 {
+    if (frozen_)
+        pre = false;
     if (!hasListen_ || !inputSplitter_ || pre == listenPreFader_)
         return;
     listenPreFader_ = pre;

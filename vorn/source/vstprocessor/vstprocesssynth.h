@@ -68,6 +68,12 @@ public:
     bool isFrozen() const { return frozen_; }
     // The output patcher's operator when it is a freeze player, else null.
     static VstOpFreezePlayer* freezePlayerOf(const VstOpOutputPatcher* output);
+    // The freeze player of the output, connected or not; null when the output is not frozen or
+    // does not exist.
+    VstOpFreezePlayer* getFreezePlayer(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < freezePlayers_.size() ? freezePlayers_[size_t(index)] : nullptr;
+    }
     // Null for a bus the instrument lacks.
     ASpeakerArrangement* getInstrumentOutputArrangement(int32_t index) const;
     // Null for a negative index or an output without destination.

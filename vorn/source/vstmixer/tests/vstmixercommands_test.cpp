@@ -7,16 +7,24 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/values/unumericvalue.h"
+#include "collect/fattributes.h"
+#include "gui/app/cmobjectfilters.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
+#include "gui/controls/uprogressdialog.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -180,6 +188,47 @@ TEST_F(VSTMixerCommandsTest, TheCpuOverloadMessageShowsTheOverloadAlert)
     EXPECT_EQ(mixer->notify(message.get()), 1);
     EXPECT_TRUE(sawAlert);
     EXPECT_FALSE(display().exhausted);
+}
+
+// An event loop whose clock moves a second at every look, so that every yield of a long
+// operation lets the events through.
+class HurriedLoop : public UEventLoop
+{
+public:
+    uint32_t getTicks() override { return ticks_ += 1000; }
+
+private:
+    uint32_t ticks_ = 0;
+};
+
+TEST_F(VSTMixerCommandsTest, LoadingAProjectsMixerShowsItsProgressUntilTheChannelsAreMade)
+{
+    std::unique_ptr<UEventLoop> previous = UEventLoop::install(std::make_unique<HurriedLoop>());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*stored));
+    // What the progress window shows whenever the loading lets events through.
+    std::vector<std::string> shown;
+    for (int step = 0; step < 50; ++step) {
+        then([&shown] {
+            CmTypeFilter progress("UProgressDialog");
+            UWindow* window = UDesktop::peek() ? UDesktop::peek()->findWindow(progress) : nullptr;
+            if (window) {
+                String text;
+                static_cast<UProgressDialog*>(window)->getDialogValue(UProgressDialog::kInfoTag)->toString(text);
+                shown.push_back(text.text8());
+            }
+        });
+    }
+    EXPECT_TRUE(mixer->restore(*stored));
+    display().steps.clear();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "Loading Mixer");
+    // The rack's step follows the channels'.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Loading VST Instruments"), shown.end());
+    CmTypeFilter progress("UProgressDialog");
+    EXPECT_EQ(UDesktop::peek()->findWindow(progress), nullptr) << "taken down after loading";
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+    UEventLoop::install(std::move(previous));
 }
 
 } // namespace

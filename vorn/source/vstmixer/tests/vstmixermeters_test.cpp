@@ -11,6 +11,8 @@
 #include "vstmixer/vstbusvalue.h"
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,52 @@ TEST_F(VSTMixerMetersTest, TheMeterCommandsOfTheMixerCategoryAreRun)
     EXPECT_EQ(run("Mixer", "File: Save Selected Channels", false), 1);
     EXPECT_EQ(run("Mixer", "Meters: Bogus", true), 0);
     EXPECT_EQ(run("Edit", "Meters: Reset", false), 0);
+}
+
+TEST_F(VSTMixerMetersTest, TheChannelGraphsMeterWhereTheMeterPositionSays)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(audio->getProcessUnit(), nullptr);
+    struct Case
+    {
+        int32_t position;
+        int32_t graphPosition;
+    };
+    const Case cases[] = {{0, VstProcessChannel::kMeterInput},
+                          {1, VstProcessChannel::kMeterOutput},
+                          {2, VstProcessChannel::kMeterPostFader},
+                          {3, VstProcessChannel::kMeterOutput}};
+    for (const Case& c : cases) {
+        mixer->setMeterPosition(c.position);
+        for (VSTChannel* channel : {audio, main}) {
+            VstProcessChannel* unit = channel->getProcessUnit();
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->getMeterPosition(), c.graphPosition) << c.position;
+            EXPECT_EQ(unit->getInputSplitter()->isMetering(), c.graphPosition == VstProcessChannel::kMeterInput);
+            EXPECT_EQ(unit->getOutputSplitter()->isMetering(), c.graphPosition == VstProcessChannel::kMeterOutput);
+        }
+        // A channel made now meters there too.
+        VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+        EXPECT_EQ(group->getProcessUnit()->getMeterPosition(), c.graphPosition) << c.position;
+        mixer->removeChannel(group);
+    }
+}
+
+TEST_F(VSTMixerMetersTest, TheListenPositionValueMovesEveryChannelsListenPosition)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    auto* value = static_cast<UIntValue*>(mixer->getParameter(VSTMixerDevice::kValueListenPosition));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getTag(), 4104);
+    EXPECT_EQ(value->getInt(), 1);
+    EXPECT_EQ(mixer->getValueByName("listenPos"), value);
+    EXPECT_EQ(audio->getListenPosition(), 1);
+    value->setInt(0, true);
+    EXPECT_EQ(audio->getListenPosition(), 0);
+    EXPECT_EQ(main->getListenPosition(), 0);
+    EXPECT_EQ(mixer->createChannel(nullptr, kChannelFx)->getListenPosition(), 0);
+    value->setInt(1, true);
+    EXPECT_EQ(audio->getListenPosition(), 1);
 }
 
 TEST_F(VSTMixerMetersTest, EveryChannelFollowsTheMeterPosition)

@@ -1,4 +1,4 @@
-// Tests of the mixer's preferences: the change function in both directions for each of the five,
+// Tests of the mixer's preferences: the change function in both directions for each of them,
 // and the entries in their folders with their keys and ranges.
 #include "vstmixer/vstmixerpreferences.h"
 
@@ -37,6 +37,11 @@ TEST(VSTMixerPreferences, ChangeFunctionLoadsFromAndAppliesToTheMixer)
         // 40 dB/s stores 4.6.
         {kFastFallbackPreference, 30, 80, 40, 80, [](VSTMixerDevice& m) { return m.getFastFallback(); }, 80 * 4.6 / 40},
         {kOverloadWarningsPreference, 0, 1, 0, 1, [](VSTMixerDevice& m) { return double(m.isOverloadWarning()); }, 1.0},
+        // Milliseconds shown, seconds kept.
+        {kDelayThresholdPreference, 0, 500, 0, 250,
+         [](VSTMixerDevice& m) { return m.getDelayCompensationThreshold(); }, 0.25},
+        {kMapInputBusMeteringPreference, 0, 1, 0, 1, [](VSTMixerDevice& m) { return double(m.isMapInputBusMetering()); },
+         1.0},
     };
     for (const Case& c : cases) {
         auto value = IPtr<UIntValue>::adopt(new UIntValue(c.minimum, c.maximum));
@@ -64,7 +69,9 @@ TEST(VSTMixerPreferences, EntriesGoIntoTheirFoldersWithTheirRanges)
     ASSERT_TRUE(addVSTMixerPreferences(*manager));
     const char16_t* mutePath[] = {u"VST", u"Mute Pre-Send when Mute", nullptr};
     const char16_t* warningsPath[] = {u"VST", u"Warn on Processing Overloads", nullptr};
-    for (const char16_t* const* path : {mutePath, warningsPath}) {
+    const char16_t* mappingPath[] = {u"VST", u"Metering", u"Map Input Bus Metering to Audio Track (in Direct Monitoring)",
+                                     nullptr};
+    for (const char16_t* const* path : {mutePath, warningsPath, mappingPath}) {
         auto* check = static_cast<GPreferenceValue*>(manager->findObject(path));
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->getKind(), GPreferenceValue::kCheckBox);
@@ -81,9 +88,11 @@ TEST(VSTMixerPreferences, EntriesGoIntoTheirFoldersWithTheirRanges)
         {u"Meters' Peak Hold Time", 500, 30000, 3000, u"ms"},
         {u"Meters' Slow Fallback", 10, 30, 20, u"dB/s"},
         {u"Meters' Fast Fallback", 30, 80, 40, u"dB/s"},
+        {u"Delay Compensation Threshold (for Recording)", 0, 500, 0, u"ms"},
     };
     for (const Case& c : cases) {
-        const char16_t* path[] = {u"VST", u"Metering", c.title, nullptr};
+        const bool metering = std::u16string(c.title).rfind(u"Meters'", 0) == 0;
+        const char16_t* path[] = {u"VST", metering ? u"Metering" : c.title, metering ? c.title : nullptr, nullptr};
         auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
         ASSERT_NE(preference, nullptr);
         EXPECT_EQ(preference->getKind(), GPreferenceValue::kNumberBox);
@@ -96,7 +105,7 @@ TEST(VSTMixerPreferences, EntriesGoIntoTheirFoldersWithTheirRanges)
     }
     const char16_t* meteringPath[] = {u"VST", u"Metering", nullptr};
     ASSERT_NE(manager->findFolder(meteringPath, false), nullptr);
-    EXPECT_EQ(manager->findFolder(meteringPath, false)->children.size(), 3u);
+    EXPECT_EQ(manager->findFolder(meteringPath, false)->children.size(), 4u);
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstrecorder.h"
 
 #include "audio/streams/audiostream.h"
+#include "collect/fattributes.h"
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 
@@ -167,6 +169,123 @@ TEST_F(VstInstrumentFreezeTest, AFrozenOutputPlaysItsFileWhenTheInstrumentIsOff)
     for (int64_t f = 0; f < endSample; ++f)
         ASSERT_EQ(heard[size_t(f)], VstPlugTone::sampleAt(0, f)) << f;
     root_->setOfflineMode(false);
+}
+
+TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskAccessIsSuspended)
+{
+    makeMixer();
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    ASSERT_EQ(mixer_->getInstrumentRack()->countSlots(), VSTMixerDevice::kRackSlots);
+    std::vector<ASynthSlot*> slots;
+    mixer_->collectInstrumentSlots(slots, VSTMixerDevice::kRackInstrumentSlots);
+    ASSERT_EQ(int32_t(slots.size()), VSTMixerDevice::kRackSlots);
+    for (int32_t i = 0; i < VSTMixerDevice::kRackSlots; ++i)
+        ASSERT_EQ(slots[size_t(i)]->getIndex(), i);
+    mixer_->collectInstrumentSlots(slots, VSTMixerDevice::kTrackInstrumentSlots);
+    EXPECT_TRUE(slots.empty());
+    std::vector<String> files;
+    EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+
+    // An instrument of the rack's third slot, frozen and played once, holds its file open.
+    slot_ = mixer_->getRackSlot(2);
+    VstProcessSynth* unit = addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    VstOpFreezePlayer* player = unit->getFreezePlayer(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(unit->getFreezePlayer(1), nullptr);
+    root_->setOfflineMode(true);
+    root_->setOfflinePosition(0);
+    root_->processPendingRestarts();
+    root_->processOffline();
+    root_->setOfflineMode(false);
+    ASSERT_TRUE(player->hasAccessor());
+    ASSERT_TRUE(mixer_->collectFreezeFiles(files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(FNPath(files[0], kFile).isEqual(player->getFilePath()));
+
+    mixer_->releaseFreezeFiles();
+    EXPECT_FALSE(player->hasAccessor());
+
+    // Emptying the rack takes the instrument and its unit out of the graph.
+    root_->stopProcessing();
+    IPtr<VstProcessSynth> held(unit);
+    mixer_->emptyInstrumentRack();
+    EXPECT_EQ(slot_->getProcessUnit(), nullptr);
+    EXPECT_EQ(held->getParent(), nullptr);
+    EXPECT_FALSE(mixer_->collectFreezeFiles(files));
+}
+
+TEST_F(VstInstrumentFreezeTest, ARegisteredInstrumentLoadsIntoTheFirstFreeRackSlotAndJoinsTheGraph)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    makeMixer();
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    const int32_t units = root_->countChildren();
+    ASynthSlot* first = mixer_->loadRackInstrument(VstPlugTone::classId());
+    ASSERT_EQ(first, mixer_->getRackSlot(0));
+    EXPECT_STREQ(first->getInstrumentName().text8(), "Vorn Tone");
+    ASSERT_NE(first->getProcessUnit(), nullptr);
+    EXPECT_EQ(first->getProcessUnit()->getParent(), root_.get());
+    EXPECT_TRUE(first->getPluginOperator()->isEnabled());
+    EXPECT_EQ(mixer_->loadRackInstrument(VstPlugTone::classId()), mixer_->getRackSlot(1));
+    EXPECT_EQ(mixer_->loadRackInstrument(FUID::fromInts(1, 2, 3, 4)), nullptr) << "unknown class";
+    EXPECT_EQ(mixer_->getRackSlot(2)->getPluginOperator(), nullptr);
+    // A full rack takes no more.
+    for (int32_t i = 2; i < VSTMixerDevice::kRackSlots; ++i)
+        ASSERT_NE(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr) << i;
+    EXPECT_EQ(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr);
+    root_->stopProcessing();
+    mixer_->emptyInstrumentRack();
+    EXPECT_EQ(root_->countChildren(), units) << "the instruments' units left with them";
+}
+
+TEST_F(VstInstrumentFreezeTest, TheRacksInstrumentsGoWithTheProjectAndComeBackInTheirSlots)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    makeMixer();
+    ASSERT_NE(mixer_->loadRackInstrument(VstPlugTone::classId()), nullptr);
+    ASynthSlot* second = mixer_->loadRackInstrument(VstPlugGain::classId());
+    ASSERT_NE(second, nullptr);
+    second->setOn(false);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer_->store(*stored));
+    // A damaged entry in the stored rack is passed over.
+    FAttributes* rack = stored->getNextSubAttributes("Synth Rack");
+    ASSERT_NE(rack, nullptr);
+    auto* damaged = new FAttributes();
+    damaged->setInt("Index", 5);
+    damaged->setString8("ClassID", "not a class", false);
+    rack->addSubAttributes("Slots", damaged);
+    auto* outside = new FAttributes();
+    outside->setInt("Index", VSTMixerDevice::kRackSlots);
+    rack->addSubAttributes("Slots", outside);
+    rack->release();
+    stored->resetReadPositions();
+
+    mixer_->emptyInstrumentRack();
+    ASSERT_EQ(mixer_->getRackSlot(0)->getPluginOperator(), nullptr);
+    ASSERT_TRUE(mixer_->restore(*stored));
+    EXPECT_STREQ(mixer_->getRackSlot(0)->getInstrumentName().text8(), "Vorn Tone");
+    EXPECT_TRUE(mixer_->getRackSlot(0)->isOn());
+    EXPECT_EQ(mixer_->getRackSlot(0)->getClassId(), VstPlugTone::classId());
+    EXPECT_STREQ(mixer_->getRackSlot(1)->getInstrumentName().text8(), "Vorn Gain");
+    EXPECT_FALSE(mixer_->getRackSlot(1)->isOn());
+    EXPECT_FALSE(mixer_->getRackSlot(1)->getPluginOperator()->isEnabled());
+    EXPECT_EQ(mixer_->getRackSlot(5)->getPluginOperator(), nullptr);
+    // An instrument given to a slot directly has no class to store.
+    mixer_->emptyInstrumentRack();
+    auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    effect->setAudioComponent(component);
+    mixer_->getRackSlot(3)->setInstrument(effect, "Tone");
+    auto plain = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer_->store(*plain));
+    FAttributes* plainRack = plain->getNextSubAttributes("Synth Rack");
+    ASSERT_NE(plainRack, nullptr);
+    EXPECT_EQ(plainRack->getNextSubAttributes("Slots"), nullptr);
+    plainRack->release();
 }
 
 TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)

@@ -4,9 +4,12 @@
 // channels in a graph with latencies.
 #include "vstprocessor/vstopfreezeplayer.h"
 
+#include "vstmixer/vstchannel.h"
+
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
@@ -601,6 +604,54 @@ TEST_F(FrozenChannelGraphTest, AFrozenChannelNoLongerWaitsForTheUnitsThatFeedIts
     group->setFreezePlayer(nullptr);
     EXPECT_EQ(group->countSources(), 1);
     EXPECT_EQ(group->getSource(0), feeder);
+}
+
+TEST_F(FrozenChannelGraphTest, AFrozenChannelListensBehindItsFaderAndTakesItsListenPositionBackWhenThawed)
+{
+    // A unit with listen taps for a mixer channel whose listen position is before the fader.
+    auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
+    mixerChannel->setListenPosition(0);
+    auto unit = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(mixerChannel, nullptr, nullptr, nullptr, nullptr, true, false, nullptr, nullptr));
+    adoptChannel(unit, testing::sine(1), outputBus());
+    auto listen = IPtr<VstProcessBus>::adopt(new VstProcessBus("listen"));
+    listen->setOperator(testing::stereoBus("listen"));
+    root_->addChild(listen);
+    unit->setListenTarget(static_cast<VstOpBus*>(listen->getOperator()));
+    unit->setListenPreFader(true);
+    unit->setListenEnabled(true);
+    ASSERT_TRUE(unit->getInputSplitter()->isLastSendEnabled());
+
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(impulseFile(10, 100))));
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("frozen", file.get()));
+    unit->setFreezePlayer(player);
+    ASSERT_TRUE(unit->isFrozen());
+    // The input splitter does not run while frozen: the tap is behind the fader, and stays there.
+    EXPECT_FALSE(unit->isListenPreFader());
+    EXPECT_FALSE(unit->getInputSplitter()->isLastSendEnabled());
+    EXPECT_TRUE(unit->getOutputSplitter()->isLastSendEnabled());
+    unit->setListenPreFader(true);
+    EXPECT_FALSE(unit->isListenPreFader());
+    EXPECT_FALSE(unit->getInputSplitter()->isLastSendEnabled());
+
+    unit->setFreezePlayer(nullptr);
+    EXPECT_TRUE(unit->isListenPreFader());
+    EXPECT_TRUE(unit->getInputSplitter()->isLastSendEnabled());
+    EXPECT_FALSE(unit->getOutputSplitter()->isLastSendEnabled());
+
+    // Behind the fader by the mixer channel's value, the thawed tap stays behind it.
+    mixerChannel->setListenPosition(1);
+    unit->setFreezePlayer(player);
+    unit->setFreezePlayer(nullptr);
+    EXPECT_FALSE(unit->isListenPreFader());
+    EXPECT_TRUE(unit->getOutputSplitter()->isLastSendEnabled());
+    // The unit goes before the mixer channel it refers to.
+    root_->stopProcessing();
+    unit->setListenTarget(nullptr);
+    root_->removeChild(unit);
+    root_->removeChild(listen);
+    channels_.clear();
+    unit = nullptr;
 }
 
 TEST_F(FrozenChannelGraphTest, AFrozenChannelNeitherRunsItsSourceNorItsInputMeter)

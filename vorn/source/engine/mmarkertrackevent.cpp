@@ -3,7 +3,9 @@
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "base/onetimeprocedure.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/utranslator.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
@@ -13,6 +15,7 @@
 #include "engine/msizecommands.h"
 #include "engine/mtrack.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fcomponentregistry.h"
 
 #include <cmath>
 #include <strings.h>
@@ -74,6 +77,18 @@ MMarkerEvent* findByID(const MListNode* node, bool cycle, int32_t id)
 
 bool within(double a, double b, double tolerance) { return a == b || std::fabs(a - b) < tolerance; }
 
+// A named marker track of the project root the registry is given; none for anything else.
+CmObject* createMarkerComponent(CmObject* context, FComponentDescription*)
+{
+    if (!context || !context->isTypeOf("MRoot", true))
+        return nullptr;
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    track->setRoot(static_cast<MRoot*>(context));
+    return track;
+}
+
+const OneTimeProcedure gRegisterTrackClass(true, &MMarkerTrackEvent::registerTrackClass, "MMarkerTrackEvent", 50);
+
 } // namespace
 
 const FUID& IMarkerTrack::iid()
@@ -94,6 +109,20 @@ MMarkerTrackEvent::MMarkerTrackEvent(const ConstString& name)
     setFlag(kNoRangeEdits, true);
     if (!name.isEmpty())
         setName(name);
+}
+
+MMarkerTrackEvent* MMarkerTrackEvent::createNamed()
+{
+    return new MMarkerTrackEvent(ConstString(UTranslator::translateText(u"Marker")));
+}
+
+bool MMarkerTrackEvent::registerTrackClass()
+{
+    static bool registered = false;
+    if (!registered)
+        registered = FComponentRegistry::instance().registerClass("Track Class", "Marker", 0x7FFFFFFF,
+                                                                  &createMarkerComponent, nullptr);
+    return true;
 }
 
 tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)

@@ -49,6 +49,12 @@ public:
     explicit MMarkerTrackEvent(const ConstString& name = ConstString());
     MMarkerTrackEvent(const MMarkerTrackEvent& other) : MTrackEvent(other) {}
 
+    // A new marker track named with the translated "Marker" (caller's reference).
+    static MMarkerTrackEvent* createNamed();
+    // Registers the track class "Marker" of the category "Track Class", whose creation makes a
+    // named marker track for a project root (none for anything else). Registers once; true.
+    static bool registerTrackClass();
+
     CmObject* clone() const override { return new MMarkerTrackEvent(*this); }
     // A marker track is never duplicated: null for every mode.
     MEvent* copy(int32_t) const override { return nullptr; }

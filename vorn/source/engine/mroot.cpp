@@ -61,7 +61,7 @@ MRoot::MRoot()
     IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
     setTempoTrackEvent(tempo.get());
     setSignatureTrackEvent(signature.get());
-    IPtr<MMarkerTrackEvent> marker = IPtr<MMarkerTrackEvent>::adopt(new MMarkerTrackEvent(ConstString("Marker")));
+    IPtr<MMarkerTrackEvent> marker = IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
     takeMarkerTrack(marker.get());
     pool_ = new PPool(this);
     autoFade_ = MAutoFadeSetting::createProjectCopy();

@@ -113,7 +113,7 @@ bool MRoot::restore(const FAttributes& attributes)
     signature->setLength(getLength());
     IPtr<MMarkerTrackEvent> marker = restoredMarkerTrack(attributes);
     takeMarkerTrack(marker ? marker.get()
-                           : IPtr<MMarkerTrackEvent>::adopt(new MMarkerTrackEvent(ConstString("Marker"))).get());
+                           : IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed()).get());
     IPtr<CmObject> fades = IPtr<CmObject>::adopt(attributes.getObject("Auto Fade Settings", "MAutoFadeSetting"));
     setAutoFadeSettings(fades ? static_cast<MAutoFadeSetting*>(fades.get())
                               : IPtr<MAutoFadeSetting>::adopt(MAutoFadeSetting::createProjectCopy()).get());
@@ -185,7 +185,7 @@ bool MRoot::readBinary(CmStreamContext& archive)
     tempo->setLength(getLength());
     signature->setLength(getLength());
     takeMarkerTrack(marker ? marker.get()
-                           : IPtr<MMarkerTrackEvent>::adopt(new MMarkerTrackEvent(ConstString("Marker"))).get());
+                           : IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed()).get());
     // The older records are read past; their objects stay with the archive for later references.
     if (version >= kFirstWithZoomLocations && version < kFirstWithoutZoom)
         IPtr<CmObject>::adopt(archive.readObject("PZoomLocations"));

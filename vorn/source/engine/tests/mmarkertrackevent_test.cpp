@@ -7,6 +7,7 @@
 #include "engine/mmarkerevent.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,24 @@ TEST_F(MarkerTrackTest, MarkerTrackIsNeverCopiedAndTakesNoMixerChannel)
     EXPECT_FALSE(track->canRangeEdit());
     IPtr<IMarkerTrack> face = vorn::queryInterface<IMarkerTrack>(static_cast<FObject*>(static_cast<MTrackEvent*>(track)));
     EXPECT_EQ(face.get(), static_cast<IMarkerTrack*>(track));
+}
+
+TEST(MMarkerTrackEvent, TheTrackClassMarkerMakesANamedTrackOnlyForAProjectRoot)
+{
+    ASSERT_TRUE(MMarkerTrackEvent::registerTrackClass());
+    ASSERT_TRUE(MMarkerTrackEvent::registerTrackClass());
+    FComponentDescription* description = FComponentRegistry::instance().findClass("Track Class", "Marker");
+    ASSERT_NE(description, nullptr);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<CmObject> made = IPtr<CmObject>::adopt(description->createComponent(root.get()));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->isA("MMarkerTrackEvent"));
+    auto* track = static_cast<MTrackEvent*>(made.get());
+    EXPECT_EQ(track->getName().compare(ConstString("Marker")), 0);
+    EXPECT_EQ(track->getRoot(), root.get());
+    IPtr<MMarkerEvent> notARoot = IPtr<MMarkerEvent>::adopt(new MMarkerEvent);
+    EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(notARoot.get())));
+    EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(nullptr)));
 }
 
 } // namespace

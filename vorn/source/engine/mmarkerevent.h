@@ -2,13 +2,30 @@
 // track holds, each with a name and an ID counted from 1.
 #pragma once
 
+#include "engine/mcommand.h"
 #include "engine/mevent.h"
 
 namespace vorn {
 
+class MMarkerTrackEvent;
+
+// A marker's face for components: its ID, and an undoable change of it.
+class IMarkerObject : public FUnknown
+{
+public:
+    // Also the class identifier that makes a new position marker.
+    static const FUID& iid();
+
+    virtual int32_t getID() const = 0;
+    // Gives the marker the ID in the marker track the edit context works in, swapping IDs
+    // with the marker of its kind that has it (undoable through the history of the context's
+    // project). 0, or 0x80070057 (nothing changed) without an edit context of a marker track.
+    virtual tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) = 0;
+};
+
 // A position marker: a named point of the time line. It cannot be muted or sized; shuffle
 // edits pass it by. GUI thread.
-class MMarkerEvent : public MEvent
+class MMarkerEvent : public MEvent, public IMarkerObject
 {
 public:
     VORN_DECLARE_CMCLASS(MMarkerEvent, MEvent)
@@ -18,6 +35,9 @@ public:
     MMarkerEvent(const MMarkerEvent& other);
 
     CmObject* clone() const override { return new MMarkerEvent(*this); }
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MEvent::addRef(); }
+    uint32_t release() override { return MEvent::release(); }
 
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
@@ -32,9 +52,11 @@ public:
     void setName(const ConstString& name) override { name_ = FString(name); }
     FString getName() const override { return name_; }
 
-    int32_t getID() const { return id_; }
+    int32_t getID() const override { return id_; }
     // Stores the ID; no announcement and no uniqueness check: the marker track keeps IDs unique.
     void setID(int32_t id) { id_ = id; }
+    // The command sink is not used: the change is one undo step of its own.
+    tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) override;
 
     // The archived name (at most 50000 bytes), the int32 ID, then the event's part (a position
     // marker drops the length it reads). True while the archive reports no error.
@@ -94,6 +116,39 @@ public:
 
 protected:
     ~MCycleEvent() override = default;
+};
+
+// Gives a marker an ID in a marker track; when another marker of its kind has the ID, the two
+// swap IDs. Each execution stores the ID the marker had, so undo and redo are executing again.
+// Holds no references. GUI thread.
+class MMarkerIdCommand : public MCommand
+{
+public:
+    VORN_DECLARE_CMCLASS(MMarkerIdCommand, MCommand)
+
+    MMarkerIdCommand() = default;
+    // The next track, when given, replaces the track after the first execution.
+    MMarkerIdCommand(MMarkerEvent* marker, MMarkerTrackEvent* track, int32_t id, MMarkerTrackEvent* nextTrack);
+    MMarkerIdCommand(const MMarkerIdCommand& other) = default;
+
+    CmObject* clone() const override { return new MMarkerIdCommand(*this); }
+    // False, nothing changed, without marker or track, or when the marker holding the ID is
+    // not editable.
+    bool doAction() override;
+    bool undoAction() override { return doAction(); }
+    void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
+
+    int32_t getID() const { return id_; }
+
+protected:
+    ~MMarkerIdCommand() override = default;
+
+private:
+    MMarkerEvent* marker_ = nullptr;
+    MMarkerTrackEvent* track_ = nullptr;
+    MMarkerTrackEvent* nextTrack_ = nullptr;
+    int32_t id_ = 0;
+    bool cycle_ = false;
 };
 
 } // namespace vorn

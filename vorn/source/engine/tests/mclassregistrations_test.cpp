@@ -58,6 +58,7 @@ constexpr Record kRecords[] = {
     {"PPool", "CmObject", 0, true},
     {"MCommand", "CmObject", 0, false},
     {"MMacroCommand", "MCommand", 0, true},
+    {"MMarkerIdCommand", "MCommand", 0, true},
     {"MInsertCommand", "MCommand", 0, true},
     {"MRemoveCommand", "MCommand", 0, true},
     {"MInsertTrackCommand", "MCommand", 0, true},

@@ -2,8 +2,11 @@
 // moving and finding markers in seconds with undo.
 #include "engine/mmarkertrackevent.h"
 
+#include "base/classfactory.h"
+#include "base/fuid.h"
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
 #include "engine/mmarkerevent.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
@@ -261,6 +264,90 @@ TEST(MMarkerTrackEvent, TheTrackClassMarkerMakesANamedTrackOnlyForAProjectRoot)
     IPtr<MMarkerEvent> notARoot = IPtr<MMarkerEvent>::adopt(new MMarkerEvent);
     EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(notARoot.get())));
     EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(nullptr)));
+}
+
+TEST_F(MarkerTrackTest, AnIdTakenByAnotherMarkerIsSwappedAndEachUndoSwapsBack)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    MMarkerEvent* b = marker<MMarkerEvent>(2, 4.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 0.0, 1.0);
+    add(a);
+    add(b);
+    add(cycle);
+    IPtr<MMarkerIdCommand> command = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 2, nullptr));
+    ASSERT_TRUE(command->executeAsAction(u"Marker ID", root.get()));
+    EXPECT_EQ(a->getID(), 2);
+    EXPECT_EQ(b->getID(), 1);
+    EXPECT_EQ(cycle->getID(), 2) << "a cycle marker's ID is of another kind";
+    GActionProcessor* history = root->getActionProcessor();
+    for (int32_t round = 0; round < 2; ++round) {
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(a->getID(), 1);
+        EXPECT_EQ(b->getID(), 2);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(a->getID(), 2);
+        EXPECT_EQ(b->getID(), 1);
+    }
+}
+
+TEST_F(MarkerTrackTest, AFreeIdIsGivenAndAHolderThatIsNotEditableRefusesTheSwap)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    MMarkerEvent* b = marker<MMarkerEvent>(2, 4.0);
+    add(a);
+    add(b);
+    IPtr<MMarkerIdCommand> free = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 5, nullptr));
+    ASSERT_TRUE(free->execute());
+    EXPECT_EQ(a->getID(), 5);
+    EXPECT_EQ(free->getID(), 1);
+    b->setRecording(true);
+    IPtr<MMarkerIdCommand> blocked = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 2, nullptr));
+    EXPECT_FALSE(blocked->execute());
+    EXPECT_EQ(a->getID(), 5);
+    EXPECT_EQ(b->getID(), 2);
+    IPtr<MMarkerIdCommand> empty = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand);
+    EXPECT_FALSE(empty->execute());
+}
+
+TEST_F(MarkerTrackTest, TheMarkerFaceChangesTheIdInTheMarkerTrackOfTheEditContext)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    add(a);
+    IPtr<IMarkerObject> face = vorn::queryInterface<IMarkerObject>(static_cast<FObject*>(static_cast<MEvent*>(a)));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->getID(), 1);
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(context.get()), 3, nullptr), kResultOk);
+    EXPECT_EQ(a->getID(), 3);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(a->getID(), 1);
+    IPtr<MEditContext> projectContext = IPtr<MEditContext>::adopt(root->createEditContext(nullptr));
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(projectContext.get()), 4, nullptr), kInvalidArgument);
+    EXPECT_EQ(face->changeID(nullptr, 4, nullptr), kInvalidArgument);
+    EXPECT_EQ(a->getID(), 1);
+}
+
+TEST(MMarkerEvent, TheClassIdentifiersMakeMarkersAndAnswerTheirMarkerFace)
+{
+    struct Case
+    {
+        FUID id;
+        const char* className;
+    };
+    const Case cases[] = {{IMarkerObject::iid(), "MMarkerEvent"},
+                          {FUID::fromInts(0xB52FC642, 0xAA6F4D32, 0xAFA27CE2, 0x72C1F81B), "MRangeMarkerEvent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        FUnknown* made = ClassFactory::instance()->createInstance(c.id.data());
+        ASSERT_NE(made, nullptr);
+        auto* face = static_cast<IMarkerObject*>(made);
+        EXPECT_EQ(face->getID(), 0);
+        CmObject* object = toCmObject(made);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isA(c.className));
+        made->release();
+    }
 }
 
 } // namespace

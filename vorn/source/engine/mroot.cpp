@@ -1,26 +1,23 @@
 // MRoot: length, track names, the project's lock and its queue of changed nodes.
 #include "engine/mroot.h"
 
+#include "audio/edit/mautofadesetting.h"
 #include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/iupdatehandler.h"
 #include "collect/cmcontainer.h"
-#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
-#include "audio/edit/mautofadesetting.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mrootupdater.h"
-#include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
@@ -34,7 +31,6 @@
 #include "transport/tgtransport.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 
 namespace vorn {
@@ -88,15 +84,16 @@ void MRoot::setActiveMarkerTrack(MMarkerTrackEvent* track)
 {
     if (!track || track == markerEvent_)
         return;
-    // The old track stays alive through the announcement of both nodes.
-    IPtr<MTrackEvent> old(markerEvent_);
-    takeMarkerTrack(track);
-    for (MTrackEvent* changed : {old.get(), static_cast<MTrackEvent*>(track)}) {
+    // Both nodes are marked while both tracks belong to the project.
+    if (!track->getParentNode())
+        track->setRoot(this);
+    for (MTrackEvent* changed : {static_cast<MTrackEvent*>(markerEvent_), static_cast<MTrackEvent*>(track)}) {
         if (MListNode* node = changed ? changed->getListNode() : nullptr) {
             node->addDirtyFlags(MDataNode::kModified);
             node->changed(kMsgChanged);
         }
     }
+    takeMarkerTrack(track);
 }
 
 void MRoot::setAutoFadeSettings(MAutoFadeSetting* setting)
@@ -714,6 +711,10 @@ int32_t trackListOf(const MTrackEvent* track)
 bool MRoot::activate()
 {
     updateMixerOrder();
+    // The global tracks the track list does not show are activated here; those it shows with it.
+    for (MTrackEvent* global : getGlobalTracks())
+        if (!global->getParentNode())
+            global->activate();
     const bool result = MGroupEvent::activate();
     // From the first activation on, changed nodes queue with the updater and the root does its
     // idle work.
@@ -724,6 +725,14 @@ bool MRoot::activate()
             controller->addIdleClient(this);
     }
     return result;
+}
+
+bool MRoot::deactivate()
+{
+    for (MTrackEvent* global : getGlobalTracks())
+        if (!global->getParentNode())
+            global->deactivate();
+    return MGroupEvent::deactivate();
 }
 
 void MRoot::updateMixerOrder()

@@ -66,8 +66,11 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
-    // Numbers the mixer order, then activates the tree.
+    // Numbers the mixer order, activates the global tracks that live in no track list, then
+    // the tree.
     bool activate() override;
+    // The global tracks that live in no track list, then the tree.
+    bool deactivate() override;
 
     // Under the read side of the project's lock: the group event's values, "Working Directory"
     // and "Pool" (both left out while the store options omit media), "Tempo Track", "Signature
@@ -285,6 +288,9 @@ private:
     GActionProcessor* processor_;
     // Releases the global tracks, detached from the root.
     void releaseGlobalTracks();
+    // The read global tracks become the project's, at the project's length; a new marker track
+    // "Marker" without one.
+    void takeGlobalTracks(MTempoTrackEvent* tempo, MSignatureTrackEvent* signature, MMarkerTrackEvent* marker);
     // Not modified; the pool, the tree and the global tracks get the root; mixer numbers.
     void finishReading();
     // Holds the track as the active marker track (giving it the root when it lives in no list)

@@ -48,6 +48,15 @@ IPtr<MMarkerTrackEvent> restoredMarkerTrack(const FAttributes& attributes)
 
 } // namespace
 
+void MRoot::takeGlobalTracks(MTempoTrackEvent* tempo, MSignatureTrackEvent* signature, MMarkerTrackEvent* marker)
+{
+    setTempoTrackEvent(tempo);
+    setSignatureTrackEvent(signature);
+    tempo->setLength(getLength());
+    signature->setLength(getLength());
+    takeMarkerTrack(marker ? marker : IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed()).get());
+}
+
 void MRoot::finishReading()
 {
     rootFlags_ &= ~kModified;
@@ -107,13 +116,7 @@ bool MRoot::restore(const FAttributes& attributes)
     IPtr<CmObject> pool = IPtr<CmObject>::adopt(attributes.getObject("Pool", "PPool"));
     pool_->release();
     pool_ = pool ? static_cast<PPool*>(pool.detach()) : new PPool(this);
-    setTempoTrackEvent(tempo.get());
-    setSignatureTrackEvent(signature.get());
-    tempo->setLength(getLength());
-    signature->setLength(getLength());
-    IPtr<MMarkerTrackEvent> marker = restoredMarkerTrack(attributes);
-    takeMarkerTrack(marker ? marker.get()
-                           : IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed()).get());
+    takeGlobalTracks(tempo.get(), signature.get(), restoredMarkerTrack(attributes).get());
     IPtr<CmObject> fades = IPtr<CmObject>::adopt(attributes.getObject("Auto Fade Settings", "MAutoFadeSetting"));
     setAutoFadeSettings(fades ? static_cast<MAutoFadeSetting*>(fades.get())
                               : IPtr<MAutoFadeSetting>::adopt(MAutoFadeSetting::createProjectCopy()).get());
@@ -180,12 +183,7 @@ bool MRoot::readBinary(CmStreamContext& archive)
         tempo ? asTrack<MSignatureTrackEvent>(archive.readObject("MSignatureTrackEvent")) : IPtr<MSignatureTrackEvent>();
     if (!signature)
         return false;
-    setTempoTrackEvent(tempo.get());
-    setSignatureTrackEvent(signature.get());
-    tempo->setLength(getLength());
-    signature->setLength(getLength());
-    takeMarkerTrack(marker ? marker.get()
-                           : IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed()).get());
+    takeGlobalTracks(tempo.get(), signature.get(), marker.get());
     // The older records are read past; their objects stay with the archive for later references.
     if (version >= kFirstWithZoomLocations && version < kFirstWithoutZoom)
         IPtr<CmObject>::adopt(archive.readObject("PZoomLocations"));

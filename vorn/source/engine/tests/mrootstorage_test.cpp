@@ -399,6 +399,16 @@ std::vector<uint8_t> asVersion(const std::vector<uint8_t>& current, int16_t vers
     return out;
 }
 
+TEST(RootBinary, ANewProjectThatNoDocumentGaveAFolderReadsBackFromItsBinaryRecord)
+{
+    IPtr<MRoot> fresh = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_NE(fresh->getWorkingDirectory(), nullptr);
+    EXPECT_TRUE(fresh->getWorkingDirectory()->isFolder());
+    IPtr<MRoot> back = readRoot(archived(static_cast<MGroupEvent*>(fresh.get())));
+    ASSERT_TRUE(back) << "the reader refuses a record without working folder";
+    EXPECT_TRUE(back->getWorkingDirectory()->isEqual(fresh->getWorkingDirectory()));
+}
+
 TEST_F(RootBinaryTest, TheBinaryRecordReadsBackAnEqualProject)
 {
     IPtr<MRoot> back = readRoot(bytes());

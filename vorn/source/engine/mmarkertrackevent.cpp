@@ -4,16 +4,20 @@
 #include "base/classfactory.h"
 #include "base/fuid.h"
 #include "base/onetimeprocedure.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmarkerevent.h"
+#include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
 #include "engine/msizecommands.h"
 #include "engine/mtrack.h"
+#include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
 
@@ -290,6 +294,44 @@ MEvent* MMarkerTrackEvent::findCycleMarkerAt(double start, double end)
         if (within(marker->getStart(), from, kRangeTolerance) && within(marker->getLength(), length, kRangeTolerance))
             return marker;
     return nullptr;
+}
+
+int64_t MMarkerTrackEvent::notify(FMessage* message)
+{
+    const int64_t answer = MTrackEvent::notify(message);
+    if (!message || !message->isId("TestConstraints"))
+        return answer;
+    CmObject* object = message->getObject("Action");
+    MListNode* node = getListNode();
+    if (!object || !object->isTypeOf("GAction", true) || !node)
+        return 1;
+    auto* action = static_cast<GAction*>(object);
+    CmLinkedList moves;
+    for (int32_t i = 0, n = action->countTargets(); i < n; ++i)
+        if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i)))
+            command->collectCommandsOfKind("MMoveCommand", &moves);
+    for (int32_t i = 0; i < moves.count(); ++i) {
+        auto* move = static_cast<MMoveCommand*>(moves.at(i));
+        MEvent* moved = move->getEvent();
+        if (!moved || !moved->isTypeOf("MMarkerEvent", true) || moved->getParentNode() != node ||
+            move->getSource() == move->getDestination())
+            continue;
+        auto* marker = static_cast<MMarkerEvent*>(moved);
+        if (isIDUnique(marker))
+            continue;
+        MDataNode* source = move->getSource();
+        MEvent* sourceOwner = source ? source->getOwner(0) : nullptr;
+        MMarkerTrackEvent* previous = sourceOwner && sourceOwner->isTypeOf("MMarkerTrackEvent", true)
+                                          ? static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(sourceOwner))
+                                          : nullptr;
+        const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
+        auto* repair = new MMarkerIdCommand(marker, this, id, previous);
+        if (repair->execute())
+            action->addTarget(repair, false);
+        else
+            repair->release();
+    }
+    return 1;
 }
 
 bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)

@@ -84,6 +84,12 @@ public:
     bool getCycleMarker(int32_t id, double& start, double& end) override;
     MEvent* findCycleMarkerAt(double start, double end) override;
 
+    // "TestConstraints" after an action: a marker that the action's moves brought into this
+    // track from another node and whose ID another marker of its class here has gets the next
+    // free ID of its kind, as a further step of the action. Every message also goes to the
+    // track event.
+    int64_t notify(FMessage* message) override;
+
     // The track's binary form; reading takes at most two markers of the old cycle class out of
     // the node (the archive keeps them for later references).
     bool readBinary(CmStreamContext& archive) override;

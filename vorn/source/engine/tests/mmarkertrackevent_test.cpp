@@ -7,9 +7,11 @@
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
+#include "engine/mmovecommands.h"
 #include "engine/mmarkerevent.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/tests/objectarchivetesting.h"
 
@@ -348,6 +350,46 @@ TEST(MMarkerEvent, TheClassIdentifiersMakeMarkersAndAnswerTheirMarkerFace)
         EXPECT_TRUE(object->isA(c.className));
         made->release();
     }
+}
+
+// An active project, whose performed actions pass the tracks' constraint tests.
+class MarkerMoveTest : public controllertest::ControllerTest
+{
+};
+
+TEST_F(MarkerMoveTest, AMarkerMovedIntoATrackWhereItsIdIsTakenGetsTheNextFreeIdInTheSameStep)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* from = MMarkerTrackEvent::createNamed();
+    MMarkerTrackEvent* into = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(from));
+    ASSERT_TRUE(root->getListNode()->addEvent(into));
+    MMarkerEvent* moving = marker<MMarkerEvent>(1, 2.0);
+    MMarkerEvent* staying = marker<MMarkerEvent>(1, 6.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 0.0, 1.0);
+    ASSERT_TRUE(from->getListNode()->addEvent(moving));
+    ASSERT_TRUE(into->getListNode()->addEvent(staying));
+    ASSERT_TRUE(into->getListNode()->addEvent(cycle));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+
+    IPtr<MMoveCommand> move =
+        IPtr<MMoveCommand>::adopt(new MMoveCommand(moving, from->getListNode(), into->getListNode(), 2.0, 0));
+    ASSERT_TRUE(move->executeAsAction(u"Move Events", root.get()));
+    EXPECT_EQ(moving->getParentNode(), into->getListNode());
+    EXPECT_EQ(moving->getID(), 2) << "the cycle marker's 2 is of another kind";
+    EXPECT_EQ(staying->getID(), 1);
+    EXPECT_TRUE(into->isIDUnique(moving));
+
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(moving->getParentNode(), from->getListNode());
+    EXPECT_EQ(moving->getID(), 1);
+    EXPECT_EQ(staying->getID(), 1);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(moving->getParentNode(), into->getListNode());
+    EXPECT_TRUE(into->isIDUnique(moving));
+    root->deactivate();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mmarkerevent.h"
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
@@ -21,6 +22,7 @@
 #include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
 #include <vector>
@@ -186,6 +188,39 @@ double MMarkerTrackEvent::toSeconds(double local) const
     MContext track(project, const_cast<MMarkerTrackEvent*>(this));
     return track.localToAbsolute(local);
 }
+
+bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
+{
+    MListNode* node = getListNode();
+    if (!node)
+        return false;
+    std::vector<MMarkerEvent*> ordered;
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        MEvent* event = node->eventAt(i);
+        if (!event->isTypeOf("MMarkerEvent", true) || isCycleMarker(event) != cycle)
+            continue;
+        auto* marker = static_cast<MMarkerEvent*>(event);
+        if (ordered.empty() || marker->compare(ordered.back()) >= 0) {
+            ordered.push_back(marker);
+        } else if (marker->compare(ordered.front()) <= 0) {
+            ordered.insert(ordered.begin(), marker);
+        } else {
+            auto later = std::find_if(ordered.begin(), ordered.end(),
+                                      [marker](const MMarkerEvent* other) { return other->compare(marker) > 0; });
+            ordered.insert(later, marker);
+        }
+    }
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        macro->addCommand(new MMarkerIdCommand(ordered[i], this, int32_t(i) + 1, nullptr));
+    const bool done = macro->executeAsAction(title, getRoot());
+    node->changed(kMsgChanged);
+    return done;
+}
+
+bool MMarkerTrackEvent::reassignMarkerIDs() { return reassignIDs(false, u"Reassign Position Marker IDs"); }
+
+bool MMarkerTrackEvent::reassignCycleMarkerIDs() { return reassignIDs(true, u"Reassign Cycle Marker IDs"); }
 
 int32_t MMarkerTrackEvent::countMarkers() { return int32_t(markersOf(getListNode(), false).size()); }
 

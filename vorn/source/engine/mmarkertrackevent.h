@@ -75,6 +75,13 @@ public:
     MMarkerEvent* findMarker(int32_t id) const;
     MMarkerEvent* findCycleMarker(int32_t id) const;
 
+    // Numbers the position (cycle) markers 1, 2, ... in start order, taken in node order (of
+    // equal starts, one that starts no later than the first taken goes before it), as one
+    // undoable action "Reassign Position Marker IDs" ("Reassign Cycle Marker IDs"). The marker
+    // window's function menu is their caller. GUI thread.
+    bool reassignMarkerIDs();
+    bool reassignCycleMarkerIDs();
+
     int32_t countMarkers() override;
     bool setMarker(double seconds, int32_t id) override;
     bool getMarker(int32_t id, double& seconds) override;
@@ -98,6 +105,7 @@ protected:
     ~MMarkerTrackEvent() override = default;
 
 private:
+    bool reassignIDs(bool cycle, const char16_t* title);
     double toTrack(double seconds) const;
     double toSeconds(double local) const;
     // Inserts the marker (taking over the caller's reference) as an undoable action.

@@ -205,6 +205,36 @@ TEST_F(MarkerTrackTest, CycleMarkerWithItsOwnRangeChangesNothing)
     EXPECT_EQ(track->countMarkers(), 0);
 }
 
+TEST_F(MarkerTrackTest, ReassigningNumbersTheMarkersOfOneKindInStartOrderAsOneStep)
+{
+    struct Case
+    {
+        std::vector<double> starts;         // the order added
+        std::vector<int32_t> expectedIds;   // per marker in the order added
+    };
+    // The node keeps its events in start order, equal starts in the order added.
+    const Case cases[] = {{{5.0, 1.0, 3.0}, {3, 1, 2}}, {{0.0, 5.0, 0.0}, {1, 3, 2}}};
+    for (const Case& c : cases) {
+        track->getListNode()->clearEvents();
+        std::vector<MMarkerEvent*> markers;
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            markers.push_back(marker<MMarkerEvent>(int32_t(i) + 7, c.starts[i]));
+            add(markers.back());
+        }
+        MMarkerEvent* cycle = marker<MRangeMarkerEvent>(9, 1.0, 1.0);
+        add(cycle);
+        ASSERT_TRUE(track->reassignMarkerIDs());
+        for (size_t i = 0; i < markers.size(); ++i)
+            EXPECT_EQ(markers[i]->getID(), c.expectedIds[i]) << i;
+        EXPECT_EQ(cycle->getID(), 9);
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        for (size_t i = 0; i < markers.size(); ++i)
+            EXPECT_EQ(markers[i]->getID(), int32_t(i) + 7) << i;
+        ASSERT_TRUE(track->reassignCycleMarkerIDs());
+        EXPECT_EQ(cycle->getID(), 1);
+    }
+}
+
 TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)
 {
     add(marker<MMarkerEvent>(1, 2.0));

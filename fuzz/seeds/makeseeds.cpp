@@ -8,6 +8,8 @@
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
+#include "engine/mmarkerevent.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackconnection.h"
@@ -724,6 +726,43 @@ void trackBinarySeeds()
     save("trackbinary", "folder", archived(*static_cast<MTrackEvent*>(folder.get())));
 }
 
+// A project root in its binary form: two tracks (one in a folder), markers, a working folder
+// and identifiers of a track and a part.
+void rootBinarySeeds()
+{
+    auto root = IPtr<MRoot>::adopt(new MRoot);
+    auto* piano = new MMidiTrackEvent(ConstString("Piano"));
+    root->getListNode()->addEvent(piano);
+    auto* part = new MMidiPartEvent(2.0, 8.0);
+    piano->getListNode()->addEvent(part);
+    auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
+    root->getListNode()->addEvent(folder);
+    folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Violin")));
+    auto* verse = new MMarkerEvent;
+    verse->setName(ConstString("Verse"));
+    verse->setID(1);
+    verse->setStart(4.0);
+    root->getMarkerTrackEvent()->getListNode()->addEvent(verse);
+    auto* chorus = new MRangeMarkerEvent;
+    chorus->setID(1);
+    chorus->setRange(8.0, 12.0);
+    root->getMarkerTrackEvent()->getListNode()->addEvent(chorus);
+    root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(ConstString("\\home\\user\\Song"), kFolder)).get());
+    root->setRoot(root.get());
+    root->assignEventID(piano);
+    root->assignEventID(part);
+    IPtr<FMemoryStream> stream = newStream();
+    {
+        CmObjectArchive writer(*stream, true);
+        if (!writer.writeObject(static_cast<MGroupEvent*>(root.get()))) {
+            std::fprintf(stderr, "the sample project root does not write\n");
+            ++gFailures;
+            return;
+        }
+    }
+    save("rootbinary", "two-tracks-with-markers", bytesOf(*stream));
+}
+
 // A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,
 // a hidden group and a link-only entry.
 void tipFileSeeds()
@@ -841,6 +880,7 @@ int main(int argc, char** argv)
     audioMemoryStreamSeeds();
     projectSeeds();
     trackBinarySeeds();
+    rootBinarySeeds();
     tipFileSeeds();
     mixerSettingsSeeds();
     httpSeeds();

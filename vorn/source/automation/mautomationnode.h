@@ -58,6 +58,9 @@ public:
     MAutomationTrackEvent* findTrack(int32_t parameter) const;
 
     const MTrackConnection& getConnection() const { return connection_; }
+    // How the track list draws the node; negative while not set.
+    int32_t getDisplayFlags() const { return displayFlags_; }
+    void setDisplayFlags(int32_t flags) { displayFlags_ = flags; }
 
     // The track list's form and "Shows Automation" while the node shows automation.
     bool store(FAttributes& attributes) const override;
@@ -68,6 +71,7 @@ protected:
 
 private:
     MTrackConnection connection_;
+    int32_t displayFlags_ = -1;
 };
 
 // An automation track: no mixer channel; shown while its track flag 0x4000 is set.

@@ -36,6 +36,10 @@ public:
     bool merge(IActionTarget* newer) override;
     void unmerge(IActionTarget* newer) override;
 
+    MEvent* getEvent() const { return event_; }
+    MListNode* getSource() const { return source_; }
+    MListNode* getDestination() const { return destination_; }
+
 protected:
     ~MMoveCommand() override = default;
 

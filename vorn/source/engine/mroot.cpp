@@ -1,24 +1,23 @@
 // MRoot: length, track names, the project's lock and its queue of changed nodes.
 #include "engine/mroot.h"
 
+#include "audio/edit/mautofadesetting.h"
 #include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/iupdatehandler.h"
 #include "collect/cmcontainer.h"
-#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "collect/fxmlattributearchive.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mrootupdater.h"
-#include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
@@ -26,11 +25,12 @@
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
+#include "media/ppool.h"
+#include "storage/fnpath.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 
 namespace vorn {
@@ -57,6 +57,78 @@ MRoot::MRoot()
     IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
     setTempoTrackEvent(tempo.get());
     setSignatureTrackEvent(signature.get());
+    IPtr<MMarkerTrackEvent> marker = IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
+    takeMarkerTrack(marker.get());
+    pool_ = new PPool(this);
+    autoFade_ = MAutoFadeSetting::createProjectCopy();
+    workingDirectory_ = new FNPath(kFolder);
+}
+
+void MRoot::takeMarkerTrack(MMarkerTrackEvent* track)
+{
+    if (!track || track == markerEvent_)
+        return;
+    static_cast<MTrackEvent*>(track)->addRef();
+    MMarkerTrackEvent* old = markerEvent_;
+    markerEvent_ = track;
+    if (!track->getParentNode())
+        track->setRoot(this);
+    if (old) {
+        if (!old->getParentNode())
+            old->setRoot(nullptr);
+        static_cast<MTrackEvent*>(old)->release();
+    }
+}
+
+void MRoot::setActiveMarkerTrack(MMarkerTrackEvent* track)
+{
+    if (!track || track == markerEvent_)
+        return;
+    // Both nodes are marked while both tracks belong to the project.
+    if (!track->getParentNode())
+        track->setRoot(this);
+    for (MTrackEvent* changed : {static_cast<MTrackEvent*>(markerEvent_), static_cast<MTrackEvent*>(track)}) {
+        if (MListNode* node = changed ? changed->getListNode() : nullptr) {
+            node->addDirtyFlags(MDataNode::kModified);
+            node->changed(kMsgChanged);
+        }
+    }
+    takeMarkerTrack(track);
+}
+
+void MRoot::checkMarkerTrack()
+{
+    if (!markerEvent_ || markerEvent_->getParentNode() ||
+        (markerEvent_->getListNode() && markerEvent_->getListNode()->countEvents() > 0))
+        return;
+    std::vector<MTrackEvent*> tracks;
+    collectTracks(tracks, true);
+    for (MTrackEvent* track : tracks) {
+        if (track->isA("MMarkerTrackEvent")) {
+            setActiveMarkerTrack(static_cast<MMarkerTrackEvent*>(track));
+            return;
+        }
+    }
+}
+
+void MRoot::setAutoFadeSettings(MAutoFadeSetting* setting)
+{
+    if (!setting || setting == autoFade_)
+        return;
+    setting->addRef();
+    if (autoFade_)
+        autoFade_->release();
+    autoFade_ = setting;
+}
+
+void MRoot::setWorkingDirectory(FNPath* path)
+{
+    if (!path || path == workingDirectory_)
+        return;
+    path->addRef();
+    if (workingDirectory_)
+        workingDirectory_->release();
+    workingDirectory_ = path;
 }
 
 void MRoot::setTempoTrack(ITempoTrack* track)
@@ -106,13 +178,35 @@ std::vector<MTrackEvent*> MRoot::getGlobalTracks() const
         tracks.push_back(tempoEvent_);
     if (signatureEvent_)
         tracks.push_back(signatureEvent_);
+    if (markerEvent_)
+        tracks.push_back(markerEvent_);
     return tracks;
+}
+
+bool MRoot::traverse(MTraversalTask& task, bool withContexts, bool withGlobalTracks)
+{
+    MContext context(this);
+    const MContext* ctx = withContexts ? &context : nullptr;
+    if (vorn::traverse(getListNode(), ctx, task) == MTraversalTask::kStop)
+        return false;
+    if (!withGlobalTracks)
+        return true;
+    for (MTrackEvent* global : getGlobalTracks())
+        if (!global->getParentNode() && traverseEvent(global, ctx, task) == MTraversalTask::kStop)
+            return false;
+    return true;
 }
 
 void MRoot::releaseGlobalTracks()
 {
     setTempoTrack(nullptr);
     setSignatureTrack(nullptr);
+    if (markerEvent_) {
+        if (!markerEvent_->getParentNode())
+            markerEvent_->setRoot(nullptr);
+        static_cast<MTrackEvent*>(markerEvent_)->release();
+        markerEvent_ = nullptr;
+    }
 }
 
 MRoot::~MRoot()
@@ -133,6 +227,9 @@ MRoot::~MRoot()
     for (FUnknown* listener : storageListeners_)
         listener->release();
     getListNode()->setRoot(nullptr);
+    pool_->release();
+    autoFade_->release();
+    workingDirectory_->release();
 }
 
 void MRoot::setLength(double length)
@@ -277,13 +374,14 @@ void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClas
 
 bool MRoot::isModified() const
 {
-    return (rootFlags_ & kModified) || processor_->getCurrent() != savedUndoPosition_;
+    return (rootFlags_ & kModified) || processor_->getCurrent() != savedUndoPosition_ || pool_->isModified();
 }
 
 void MRoot::markSaved()
 {
     savedUndoPosition_ = processor_->getCurrent();
     rootFlags_ &= ~kModified;
+    pool_->setSaved();
 }
 
 int32_t MRoot::assignEventID(MEvent* event)
@@ -300,44 +398,28 @@ int32_t MRoot::assignEventID(MEvent* event)
 
 namespace {
 
-// Calls visit for every event in the container's tree (what tracks hold, their automation
-// tracks and what those hold) until visit answers true; whether it did.
-bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit);
-
-bool visitTree(const MEvent* container, const std::function<bool(const MEvent*)>& visit)
+// Stops at the event.
+class MEventIdentityTask : public MTraversalTask
 {
-    if (visitNode(container->getListNode(), visit))
-        return true;
-    return container->isTrack() && container->isTypeOf("MTrackEvent", true) &&
-           visitNode(static_cast<const MTrackEvent*>(container)->getAutomationNode(), visit);
-}
+public:
+    explicit MEventIdentityTask(const MEvent* event) : event_(event) {}
+    int32_t visit(MEvent* event, const MContext*) override { return event == event_ ? kStop : kGoOn; }
 
-bool visitNode(const MDataNode* node, const std::function<bool(const MEvent*)>& visit)
+private:
+    const MEvent* event_;
+};
+
+// Notes every event of the tree.
+class MVerifyUIDTask : public MTraversalTask
 {
-    MAccessor* accessor = node ? node->newAccessor(MAccessor::kUnlocked) : nullptr;
-    if (!accessor)
-        return false;
-    bool stopped = false;
-    while (MEvent* event = accessor->next()) {
-        if (visit(event) || visitTree(event, visit)) {
-            stopped = true;
-            break;
-        }
+public:
+    int32_t visit(MEvent* event, const MContext*) override
+    {
+        found.push_back(event);
+        return kGoOn;
     }
-    accessor->release();
-    return stopped;
-}
-
-// The same over the whole project: the root's tree, then each global track and its tree.
-bool visitProject(const MRoot& root, const std::function<bool(const MEvent*)>& visit)
-{
-    if (visitTree(&root, visit))
-        return true;
-    for (MTrackEvent* global : root.getGlobalTracks())
-        if (!global->getParentNode() && (visit(global) || visitTree(global, visit)))
-            return true;
-    return false;
-}
+    std::vector<const MEvent*> found;
+};
 
 } // namespace
 
@@ -346,8 +428,8 @@ MEvent* MRoot::findEventByID(int32_t id, bool verify) const
     for (const auto& entry : eventIds_) {
         if (entry.first != id)
             continue;
-        const MEvent* event = entry.second.get();
-        if (verify && !visitProject(*this, [event](const MEvent* e) { return e == event; }))
+        MEventIdentityTask identity(entry.second.get());
+        if (verify && const_cast<MRoot*>(this)->traverse(identity, false, true))
             return nullptr;
         return entry.second.get();
     }
@@ -358,11 +440,9 @@ void MRoot::verifyEventIDs()
 {
     if (eventIds_.empty())
         return;
-    std::vector<const MEvent*> inTree;
-    visitProject(*this, [&inTree](const MEvent* e) {
-        inTree.push_back(e);
-        return false;
-    });
+    MVerifyUIDTask task;
+    traverse(task, false, true);
+    std::vector<const MEvent*>& inTree = task.found;
     std::sort(inTree.begin(), inTree.end());
     for (size_t i = eventIds_.size(); i-- > 0;)
         if (!std::binary_search(inTree.begin(), inTree.end(), eventIds_[i].second.get()))
@@ -560,8 +640,8 @@ void MRoot::setEditSolo(bool on, const std::vector<MEvent*>& events)
     MListNode* tracks = getListNode();
     MResetEditSoloForAudio resetAudio;
     MResetEditSolo resetMarks;
-    traverse(tracks, nullptr, resetAudio);
-    traverse(tracks, nullptr, resetMarks);
+    vorn::traverse(tracks, nullptr, resetAudio);
+    vorn::traverse(tracks, nullptr, resetMarks);
     const bool changed = isEditSolo() != on;
     rootFlags_ = on ? (rootFlags_ | kEditSolo) : (rootFlags_ & ~kEditSolo);
     if (on) {
@@ -569,8 +649,8 @@ void MRoot::setEditSolo(bool on, const std::vector<MEvent*>& events)
             if (MListNode* node = event ? event->getListNode() : nullptr)
                 node->setNodeFlag(MDataNode::kEditSoloMark, true);
         MSetEditSoloForAudio soloAudio;
-        traverse(tracks, nullptr, soloAudio);
-        traverse(tracks, nullptr, soloAudio);
+        vorn::traverse(tracks, nullptr, soloAudio);
+        vorn::traverse(tracks, nullptr, soloAudio);
     }
     // What the audio tracks play follows the marks.
     if (changed || on)
@@ -646,6 +726,10 @@ int32_t trackListOf(const MTrackEvent* track)
 bool MRoot::activate()
 {
     updateMixerOrder();
+    // The global tracks the track list does not show are activated here; those it shows with it.
+    for (MTrackEvent* global : getGlobalTracks())
+        if (!global->getParentNode())
+            global->activate();
     const bool result = MGroupEvent::activate();
     // From the first activation on, changed nodes queue with the updater and the root does its
     // idle work.
@@ -656,6 +740,14 @@ bool MRoot::activate()
             controller->addIdleClient(this);
     }
     return result;
+}
+
+bool MRoot::deactivate()
+{
+    for (MTrackEvent* global : getGlobalTracks())
+        if (!global->getParentNode())
+            global->deactivate();
+    return MGroupEvent::deactivate();
 }
 
 void MRoot::updateMixerOrder()
@@ -684,92 +776,6 @@ void MRoot::updateMixerOrder()
     // channel keeps its number as its order value).
     for (int32_t i = 0; i < sorter.count(); ++i)
         sorter.at(i)->setMixerIndex(i + 1);
-}
-
-bool MRoot::store(FAttributes& attributes) const
-{
-    FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
-    lock.lockRead();
-    MGroupEvent::store(attributes);
-    attributes.setOptionalObject("Tempo Track", static_cast<MTrackEvent*>(tempoEvent_), false);
-    attributes.setOptionalObject("Signature Track", static_cast<MTrackEvent*>(signatureEvent_), false);
-    if (!MStoreOptions::test(MStoreOptions::kOmitEventIds)) {
-        const_cast<MRoot*>(this)->verifyEventIDs();
-        for (const auto& entry : eventIds_) {
-            auto* set = new FAttributes;
-            set->setInt("ID", entry.first);
-            set->setObject("Event", entry.second.get(), false);
-            attributes.addSubAttributes("Event IDs", set);
-        }
-    }
-    lock.unlockRead();
-    return true;
-}
-
-bool MRoot::restore(const FAttributes& attributes)
-{
-    // A project is its node: a stored root without one is damaged, and restoring it would leave
-    // the root without the node everything hangs on.
-    if (!attributes.hasAttribute("Node") || !MGroupEvent::restore(attributes))
-        return false;
-    // A global track that is stored but cannot be made is damage; one not stored is new.
-    IPtr<CmObject> tempo = IPtr<CmObject>::adopt(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
-    IPtr<CmObject> signature = IPtr<CmObject>::adopt(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
-    if ((!tempo && attributes.hasAttribute("Tempo Track")) || (!signature && attributes.hasAttribute("Signature Track")))
-        return false;
-    IPtr<MTempoTrackEvent> tempoTrack = tempo ? IPtr<MTempoTrackEvent>(static_cast<MTempoTrackEvent*>(static_cast<MTrackEvent*>(tempo.get())))
-                                              : IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
-    IPtr<MSignatureTrackEvent> signatureTrack =
-        signature ? IPtr<MSignatureTrackEvent>(static_cast<MSignatureTrackEvent*>(static_cast<MTrackEvent*>(signature.get())))
-                  : IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
-    setTempoTrackEvent(tempoTrack.get());
-    setSignatureTrackEvent(signatureTrack.get());
-    eventIds_.clear();
-    auto& source = const_cast<FAttributes&>(attributes);
-    source.resetList("Event IDs");
-    while (FAttributes* entry = source.getNextSubAttributes("Event IDs")) {
-        int32_t id = 0;
-        IPtr<CmObject> event = IPtr<CmObject>::adopt(entry->getObject("Event", "MEvent"));
-        if (event && entry->getInt32("ID", id) && id > 0)
-            eventIds_.emplace_back(id, IPtr<MEvent>(static_cast<MEvent*>(event.get())));
-        entry->release();
-    }
-    std::stable_sort(eventIds_.begin(), eventIds_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    rootFlags_ &= ~kModified;
-    setRoot(this);
-    updateMixerOrder();
-    return true;
-}
-
-bool MRoot::writeDocument(FStream& stream) const
-{
-    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
-    if (!store(*set))
-        return false;
-    FAttributesXmlArchive writer(stream, FAttributesXmlArchive::kSaving);
-    return writer.writeAttributes("Project", *set);
-}
-
-MRoot* MRoot::readDocument(FStream& stream, String& error)
-{
-    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
-    {
-        FAttributesXmlArchive reader(stream, FAttributesXmlArchive::kLoading);
-        if (!reader.readAttributes("Project", *set)) {
-            error = reader.getErrorText();
-            if (error.isEmpty())
-                error = ConstString("The project document cannot be read.");
-            return nullptr;
-        }
-    }
-    auto* root = new MRoot;
-    if (!root->restore(*set)) {
-        root->release();
-        error = ConstString("The project document holds no valid project.");
-        return nullptr;
-    }
-    return root;
 }
 
 } // namespace vorn

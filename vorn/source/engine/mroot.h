@@ -13,8 +13,13 @@
 
 namespace vorn {
 
+class FNPath;
 class FStream;
 class GActionProcessor;
+class MAutoFadeSetting;
+class MMarkerTrackEvent;
+class MTraversalTask;
+class PPool;
 class ISignatureTrack;
 class ITempoTrack;
 class MDataNode;
@@ -61,18 +66,33 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
-    // Numbers the mixer order, then activates the tree.
+    // Numbers the mixer order, activates the global tracks that live in no track list, then
+    // the tree.
     bool activate() override;
+    // The global tracks that live in no track list, then the tree.
+    bool deactivate() override;
 
-    // The group event's values, "Tempo Track" and "Signature Track" (the global track events),
-    // and the table of event identifiers as "Event IDs" (left out while the store options say
-    // so). Under the read side of the project's lock. GUI thread.
+    // Under the read side of the project's lock: the group event's values, "Working Directory"
+    // and "Pool" (both left out while the store options omit media), "Tempo Track", "Signature
+    // Track", "Marker Track", "Auto Fade Settings", and the table of event identifiers as
+    // "Event IDs" (left out while the store options say so). GUI thread.
     bool store(FAttributes& attributes) const override;
-    // The group event's values, the global tracks (new ones at 120 and 4/4 when none are
-    // stored; a stored one that cannot be made refuses the project) and the identifier table;
-    // then the tree and the global tracks get the root, the mixer is numbered, and the project
-    // is not modified.
+    // The group event's values, then each member, a new one where none is stored (a pool, 120
+    // and 4/4, a marker track "Marker", a copy of the application's auto-fade settings; the
+    // marker track also from the older "Marker" set). A stored tempo or signature track that
+    // cannot be made refuses the project. Then the identifier table and the after-read steps.
     bool restore(const FAttributes& attributes) override;
+    // Under the read side of the project's lock: the group event's part, the working
+    // directory, pool, marker, tempo and signature tracks and auto-fade settings as object
+    // records, an int16 count and the identifier entries (int16 identifier, event record). Identifiers or a count beyond 16 bits refuse the write.
+    // True while the archive reports no error.
+    bool writeBinary(CmStreamContext& archive) const override;
+    // Versions 0 to 5: a missing working directory, pool, tempo or signature track refuses the
+    // project; a missing marker track or auto-fade settings becomes a new one; the older zoom
+    // and track-list records are read and dropped; an identifier entry whose event is missing is
+    // skipped unless the stream failed. Then the after-read steps: not modified, the pool and
+    // the tree (the global tracks too) get the root, the mixer is numbered.
+    bool readBinary(CmStreamContext& archive) override;
     // The project as an attribute document with the element "Project".
     bool writeDocument(FStream& stream) const;
     // A new project read from such a document (caller's reference), or null with the reason in
@@ -94,8 +114,35 @@ public:
     void setSignatureTrackEvent(MSignatureTrackEvent* track);
     MTempoTrackEvent* getTempoTrackEvent() const { return tempoEvent_; }
     MSignatureTrackEvent* getSignatureTrackEvent() const { return signatureEvent_; }
-    // The global track events (tempo, then signature) that the project has.
+    // The global track events (tempo, signature, then the active marker track) that the
+    // project has.
     std::vector<MTrackEvent*> getGlobalTracks() const;
+    // The project's active marker track: the transport's markers. A new project has one named
+    // "Marker" in no track list. Setting one (null is refused) marks the content nodes of the
+    // old and the new one changed; the root holds a reference and gives it the root when it
+    // lives in no list. GUI thread.
+    MMarkerTrackEvent* getMarkerTrackEvent() const { return markerEvent_; }
+    void setActiveMarkerTrack(MMarkerTrackEvent* track);
+    // After the changes of an edit: an active marker track that lives in no list and holds no
+    // markers gives way to the first marker track of the track list, when there is one. One
+    // that holds markers stays, so that no marker is lost. GUI thread.
+    void checkMarkerTrack();
+
+    // The project's media pool, owned by the root. GUI thread.
+    PPool* getPool() const { return pool_; }
+    // The project's automatic fades; a new project takes a copy of the application's. Setting
+    // one takes a reference (null is refused). GUI thread.
+    MAutoFadeSetting* getAutoFadeSettings() const { return autoFade_; }
+    void setAutoFadeSettings(MAutoFadeSetting* setting);
+    // The project's working folder; an empty folder path until the document sets one. Setting
+    // one takes a reference (null is refused). GUI thread.
+    FNPath* getWorkingDirectory() const { return workingDirectory_; }
+    void setWorkingDirectory(FNPath* path);
+
+    // Walks the tracks of the track list with the task (with the root's context when contexts
+    // are wanted), then, unless the task stopped, each global track that lives in no list,
+    // stopping at the first stop. True when the walk was not stopped. GUI thread.
+    bool traverse(MTraversalTask& task, bool withContexts, bool withGlobalTracks);
 
     // The edit context of the event's content (the root's for null), with one reference for the
     // caller: a listed one when there is one, else a chain of new ones from the root's context
@@ -137,10 +184,11 @@ public:
         kActivated = 0x100,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
-    // Modified while the flag is set or the history stands elsewhere than at the last save.
+    // Modified while the flag is set, the history stands elsewhere than at the last save or the
+    // pool is modified.
     bool isModified() const;
     void markModified() { rootFlags_ |= kModified; }
-    // Remembers the history's position and clears the flag.
+    // Remembers the history's position, clears the flag and tells the pool.
     void markSaved();
 
     // Edit solo: every edit-solo mark and every solo edit solo made are cleared first; when on,
@@ -244,11 +292,23 @@ private:
     GActionProcessor* processor_;
     // Releases the global tracks, detached from the root.
     void releaseGlobalTracks();
+    // The read global tracks become the project's, at the project's length; a new marker track
+    // "Marker" without one.
+    void takeGlobalTracks(MTempoTrackEvent* tempo, MSignatureTrackEvent* signature, MMarkerTrackEvent* marker);
+    // Not modified; the pool, the tree and the global tracks get the root; mixer numbers.
+    void finishReading();
+    // Holds the track as the active marker track (giving it the root when it lives in no list)
+    // and releases the old one, announcing nothing.
+    void takeMarkerTrack(MMarkerTrackEvent* track);
 
     IPtr<ITempoTrack> tempoTrack_;
     IPtr<ISignatureTrack> signatureTrack_;
     MTempoTrackEvent* tempoEvent_ = nullptr;
     MSignatureTrackEvent* signatureEvent_ = nullptr;
+    MMarkerTrackEvent* markerEvent_ = nullptr;
+    PPool* pool_ = nullptr;
+    MAutoFadeSetting* autoFade_ = nullptr;
+    FNPath* workingDirectory_ = nullptr;
     const void* savedUndoPosition_ = nullptr;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;

@@ -12,6 +12,7 @@
 #include "engine/mtrackeventconstructor.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
+#include "engine/mtraversaltask.h"
 
 #include <string>
 #include <utility>
@@ -132,47 +133,40 @@ struct MatrixPaste
 // class anywhere in the tree, the one of its name first.
 void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
 {
-    std::vector<MTrackEvent*> all;
-    for (MTrackEvent* global : paste.root.getGlobalTracks())
-        if (!global->getParentNode())
-            all.push_back(global);
-    paste.root.collectTracks(all, true);
-    std::vector<std::pair<std::string, std::vector<MTrackEvent*>>> destinations;
-    auto groupOf = [&destinations](const char* kind) -> std::vector<MTrackEvent*>* {
+    MGlobalTrackCollector collector;
+    paste.root.traverse(collector, true, true);
+    using Group = std::vector<const MGlobalTrackCollector::Found*>;
+    std::vector<std::pair<std::string, Group>> destinations;
+    auto groupOf = [&destinations](const char* kind) -> Group* {
         for (auto& [name, tracks] : destinations)
             if (name == kind)
                 return &tracks;
         return nullptr;
     };
-    for (MTrackEvent* track : all) {
-        if (track->isFolder() || track->isAutomationTrack())
-            continue;
-        if (std::vector<MTrackEvent*>* group = groupOf(track->className()))
-            group->push_back(track);
+    for (const MGlobalTrackCollector::Found& found : collector.getFound()) {
+        if (Group* group = groupOf(found.track->className()))
+            group->push_back(&found);
         else
-            destinations.emplace_back(track->className(), std::vector<MTrackEvent*>{track});
+            destinations.emplace_back(found.track->className(), Group{&found});
     }
     std::vector<MTransferTrack*> transfers;
     matrix.collectTracks(transfers);
     for (MTransferTrack* transfer : transfers) {
         const char* kind = transfer->getSourceClass();
-        std::vector<MTrackEvent*>* group = kind ? groupOf(kind) : nullptr;
-        MTrackEvent* destination = nullptr;
+        Group* group = kind ? groupOf(kind) : nullptr;
+        const MGlobalTrackCollector::Found* destination = nullptr;
         if (group && !group->empty()) {
             auto named = group->begin();
-            while (named != group->end() && (*named)->getName() != transfer->getName())
+            while (named != group->end() && (*named)->track->getName() != transfer->getName())
                 ++named;
             auto taken = named != group->end() ? named : group->begin();
             destination = *taken;
             group->erase(taken);
         }
-        if (destination) {
-            IPtr<MEditContext> context = IPtr<MEditContext>::adopt(paste.root.createEditContext(destination));
-            if (context)
-                paste.pasteInto(destination, *context, *transfer, 0);
-        } else if (!paste.selectedOnly()) {
+        if (destination)
+            paste.pasteInto(destination->track, *destination->context, *transfer, 0);
+        else if (!paste.selectedOnly())
             paste.createAndPaste(*transfer);
-        }
     }
 }
 

@@ -284,7 +284,15 @@ void MTrackEvent::invalidatePlayback()
 
 bool MTrackEvent::writeBinary(CmStreamContext& archive) const
 {
-    if (!MEvent::writeBinary(archive))
+    // The automation node's display flags travel in the event's attributes while it is written.
+    auto* self = const_cast<MTrackEvent*>(this);
+    const bool withDisplayFlags = automation_ && automation_->getDisplayFlags() >= 0;
+    if (withDisplayFlags)
+        self->setIntAttribute(kIdDisplayFlags, automation_->getDisplayFlags());
+    const bool eventWritten = MEvent::writeBinary(archive);
+    if (withDisplayFlags)
+        self->removeAttribute(kIdDisplayFlags);
+    if (!eventWritten)
         return false;
     FStreamer& streamer = archive.getStreamer();
     if (!archive.writeObject(track_) || !streamer.writeInt32(height_) || !streamer.writeDouble(delay_) ||
@@ -330,6 +338,12 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
         IPtr<MAutomationNode> fresh = IPtr<MAutomationNode>::adopt(new MAutomationNode(getRoot(), MTrackConnection()));
         setAutomationNode(fresh.get());
     }
+    int64_t displayFlags = -1;
+    if (automation_ && getIntAttribute(kIdDisplayFlags, displayFlags) && displayFlags >= 0 && displayFlags <= INT32_MAX)
+        automation_->setDisplayFlags(int32_t(displayFlags));
+    // The lanes' shown state has no node here to go to: the attributes are only taken out.
+    for (uint32_t transient : {kIdDisplayFlags, kIdLanesShown, kIdLanesExpanded})
+        removeAttribute(transient);
     return archive.getResult() == 0;
 }
 

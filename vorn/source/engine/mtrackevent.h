@@ -39,6 +39,10 @@ public:
     // Attributes removed when the track is activated: it was frozen, it is a duplicate.
     static constexpr uint32_t kIdFrozen = eventAttributeId("frzn");
     static constexpr uint32_t kIdDuplicate = eventAttributeId("Cpyd");
+    // Attributes only of the binary form: the automation node's display flags, the lanes shown.
+    static constexpr uint32_t kIdDisplayFlags = eventAttributeId("DrpC");
+    static constexpr uint32_t kIdLanesShown = eventAttributeId("Auto");
+    static constexpr uint32_t kIdLanesExpanded = eventAttributeId("LExp");
 
     // Without node and implementation.
     MTrackEvent();
@@ -125,10 +129,12 @@ public:
     // lock, GUI thread.
     virtual void processUpdate(MDataNode* node);
 
-    // The binary form: the event's part, the implementation (shared), int32 height, double
-    // delay and the automation node (null allowed). Reading takes version 1 (a colour and the
+    // The binary form: the event's part (with the automation node's display flags as "DrpC"
+    // while it is written), the implementation (shared), int32 height, double delay and the
+    // automation node (null allowed). Reading takes version 1 (a colour and the
     // height) and 0 (nothing more) too, clears the flags 0x800 and 0x1000, and fails without an
-    // implementation; a device track read without automation gets a new empty node.
+    // implementation; a device track read without automation gets a new empty node; "DrpC"
+    // goes to the automation node, and "DrpC", "Auto" and "LExp" leave the event.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,

@@ -25,7 +25,8 @@ int32_t traverseNodeOf(MEvent* event, MDataNode* node, const MContext* ctx, MTra
     return traverse(node, nullptr, task);
 }
 
-// The event, its content unless the task said not to descend, then a track's automation.
+} // namespace
+
 int32_t traverseEvent(MEvent* event, const MContext* ctx, MTraversalTask& task)
 {
     int32_t answer = task.visit(event, ctx);
@@ -38,8 +39,6 @@ int32_t traverseEvent(MEvent* event, const MContext* ctx, MTraversalTask& task)
         return MTraversalTask::kGoOn;
     return traverseNodeOf(event, static_cast<MTrackEvent*>(event)->getAutomationNode(), ctx, task);
 }
-
-} // namespace
 
 int32_t traverse(MDataNode* node, const MContext* ctx, MTraversalTask& task)
 {
@@ -75,6 +74,25 @@ int32_t MTrackEventCollector::visit(MEvent* event, const MContext*)
         return kGoOn;
     found_.push_back(static_cast<MTrackEvent*>(event));
     return (flags_ & kFirstOnly) ? kStop : kGoOn;
+}
+
+MGlobalTrackCollector::~MGlobalTrackCollector()
+{
+    for (const Found& entry : found_)
+        if (entry.context)
+            entry.context->release();
+}
+
+int32_t MGlobalTrackCollector::visit(MEvent* event, const MContext* ctx)
+{
+    if (!event->isTrack())
+        return kSkipNode;
+    auto* track = static_cast<MTrackEvent*>(event);
+    if (track->isAutomationTrack())
+        return kSkipNode;
+    if (!track->isFolder())
+        found_.push_back({track, ctx ? new MContext(*ctx, track) : nullptr});
+    return kGoOn;
 }
 
 int32_t MFolderTrackCollector::visit(MEvent* event, const MContext*)

@@ -38,6 +38,10 @@ public:
 int32_t traverse(MDataNode* node, const MContext* ctx, MTraversalTask& task);
 // Whether the traversal ran to its end.
 bool traverseAll(MDataNode* node, const MContext* ctx, MTraversalTask& task);
+// Visits the event, then (unless the answer was kStop, kSkipNode or kNoDescend) its own node's
+// events, then a track's automation tracks. The answer that ended the walk below the event:
+// kStop when stopped.
+int32_t traverseEvent(MEvent* event, const MContext* ctx, MTraversalTask& task);
 
 // Gathers track events (not owned) into a list.
 class MTrackEventCollector : public MTraversalTask
@@ -74,6 +78,29 @@ public:
 
 private:
     std::vector<MTrackEvent*>& found_;
+};
+
+// Gathers every track that is neither a folder nor an automation track, in traversal order,
+// each with a new context of its content under the traversal's context (null in a traversal
+// without contexts). The collector owns the contexts.
+class MGlobalTrackCollector : public MTraversalTask
+{
+public:
+    struct Found
+    {
+        MTrackEvent* track;
+        MContext* context;
+    };
+
+    MGlobalTrackCollector() = default;
+    MGlobalTrackCollector(const MGlobalTrackCollector&) = delete;
+    MGlobalTrackCollector& operator=(const MGlobalTrackCollector&) = delete;
+    ~MGlobalTrackCollector() override;
+    int32_t visit(MEvent* event, const MContext* ctx) override;
+    const std::vector<Found>& getFound() const { return found_; }
+
+private:
+    std::vector<Found> found_;
 };
 
 // Finds the track event whose implementation is the track (MTrackEventFromTrack) or whose

@@ -3,8 +3,13 @@
 #include "engine/mroot.h"
 
 #include "engine/minsertcommand.h"
+#include "engine/mmarkerevent.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mtrackcommands.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +81,85 @@ TEST(MRoot, NamedTracksAreReplacedAndRemovedByName)
     project.root->unregisterNamedTrack(ConstString("Arranger"));
     EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), nullptr);
     EXPECT_EQ(project.root->findNamedTrack(ConstString("Transpose")), second.get());
+}
+
+TEST(MRoot, TheGlobalTracksOutsideTheListAreActivatedAndDeactivatedWithTheProject)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* placed = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(placed));
+    root->setActiveMarkerTrack(placed);
+    root->setRoot(root.get());
+    const std::vector<MTrackEvent*> globals = root->getGlobalTracks();
+    ASSERT_EQ(globals.size(), 3u);
+    for (MTrackEvent* global : globals)
+        EXPECT_FALSE(global->getTrack()->isConnected());
+    root->activate();
+    for (MTrackEvent* global : globals)
+        EXPECT_TRUE(global->getTrack()->isConnected()) << global->className();
+    root->deactivate();
+    for (MTrackEvent* global : globals)
+        EXPECT_FALSE(global->getTrack()->isConnected()) << global->className();
+}
+
+// A project in the program, whose changed nodes queue with the updater once it is active.
+class ActiveProjectTest : public controllertest::ControllerTest
+{
+};
+
+TEST_F(ActiveProjectTest, AnotherActiveMarkerTrackReplacesTheFirstAndBothNodesAreMarked)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* first = root->getMarkerTrackEvent();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getRoot(), root.get());
+    IPtr<MTrackEvent> firstHeld(first);
+    IPtr<MTrackEvent> second = IPtr<MTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
+    auto* secondTrack = static_cast<MMarkerTrackEvent*>(second.get());
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+    ASSERT_EQ(root->countChangedNodes(), 0);
+    root->setActiveMarkerTrack(secondTrack);
+    // The old track left the project with its queued change; the new one's is queued.
+    EXPECT_EQ(root->countChangedNodes(), 1);
+    EXPECT_EQ(root->getMarkerTrackEvent(), secondTrack);
+    EXPECT_EQ(secondTrack->getRoot(), root.get());
+    EXPECT_EQ(first->getRoot(), nullptr) << "an unplaced track that is no longer active leaves the project";
+    EXPECT_TRUE(first->getListNode()->getPending() & MDataNode::kModified);
+    EXPECT_TRUE(secondTrack->getListNode()->getPending() & MDataNode::kModified);
+    root->deactivate();
+    root->setActiveMarkerTrack(nullptr);
+    EXPECT_EQ(root->getMarkerTrackEvent(), secondTrack);
+}
+
+TEST_F(ActiveProjectTest, AnEmptyUnplacedMarkerTrackGivesWayToOneInsertedIntoTheTrackList)
+{
+    struct Case
+    {
+        bool unplacedHoldsMarkers;
+        bool replaced;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.unplacedHoldsMarkers);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        MMarkerTrackEvent* unplaced = root->getMarkerTrackEvent();
+        IPtr<MTrackEvent> unplacedHeld(unplaced);
+        if (c.unplacedHoldsMarkers) {
+            ASSERT_TRUE(unplaced->getListNode()->addEvent(new MMarkerEvent));
+        }
+        root->setRoot(root.get());
+        ASSERT_TRUE(root->activate());
+        root->deliverChanges();
+        MMarkerTrackEvent* placed = MMarkerTrackEvent::createNamed();
+        IPtr<MInsertTrackCommand> insert =
+            IPtr<MInsertTrackCommand>::adopt(new MInsertTrackCommand(placed, root->getListNode(), -1));
+        ASSERT_TRUE(insert->executeAsAction(u"Add Track", root.get()));
+        root->deliverChanges();
+        EXPECT_EQ(root->getMarkerTrackEvent(), c.replaced ? placed : unplaced);
+        EXPECT_EQ(placed->getParentNode(), root->getListNode());
+        root->deactivate();
+    }
 }
 
 TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)

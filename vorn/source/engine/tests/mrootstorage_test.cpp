@@ -2,19 +2,27 @@
 // event identifiers and is not modified; damaged and truncated documents are refused whole.
 #include "engine/mroot.h"
 
+#include "audio/edit/mautofadesetting.h"
 #include "automation/mautomationnode.h"
 #include "collect/fmemorystream.h"
 #include "engine/mfoldertrack.h"
+#include "engine/mmarkerevent.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "media/ppool.h"
 #include "midi/mmidievents.h"
+#include "storage/fnpath.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -288,5 +296,281 @@ TEST_F(StorageTest, AContentNodeThatIsNoListNodeRefusesTheProject)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// ---- The binary record ----
+
+// A project of tracks, parts, markers, a working folder and automatic fades of its own (without
+// curves, so that the record holds no shared class entries), with identifiers for two tracks.
+// Its content stays within what the binary forms of its events keep.
+struct RootBinaryTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        auto* piano = new MMidiTrackEvent(ConstString("Piano"));
+        ASSERT_TRUE(root->getListNode()->addEvent(piano));
+        piano->setHeight(70);
+        MTrackConnection connection;
+        connection.type = MTrackConnection::kOwnOutput;
+        connection.deviceName = FString("Out 1");
+        piano->getTrack()->setConnection(connection);
+        ASSERT_TRUE(piano->getListNode()->addEvent(new MMidiPartEvent(2.0, 8.0)));
+        auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
+        ASSERT_TRUE(root->getListNode()->addEvent(folder));
+        auto* violin = new MMidiTrackEvent(ConstString("Violin"));
+        ASSERT_TRUE(folder->getListNode()->addEvent(violin));
+        violin->setMuted(true);
+        MMarkerTrackEvent* markers = root->getMarkerTrackEvent();
+        auto* verse = new MMarkerEvent;
+        verse->setName(ConstString("Verse"));
+        verse->setID(1);
+        verse->setStart(4.0);
+        ASSERT_TRUE(markers->getListNode()->addEvent(verse));
+        auto* chorus = new MRangeMarkerEvent;
+        chorus->setID(1);
+        chorus->setRange(8.0, 12.0);
+        ASSERT_TRUE(markers->getListNode()->addEvent(chorus));
+        root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(ConstString("\\home\\user\\Song"), kFolder)).get());
+        IPtr<MAutoFadeSetting> fades = IPtr<MAutoFadeSetting>::adopt(new MAutoFadeSetting);
+        fades->setFadeLength(0.5);
+        fades->setFlags(MAutoFadeSetting::kAutoFadeIn);
+        root->setAutoFadeSettings(fades.get());
+        root->setRoot(root.get());
+        pianoId = root->assignEventID(piano);
+        violinId = root->assignEventID(violin);
+    }
+
+    std::string document(MRoot* project) const
+    {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        if (!project->writeDocument(*stream))
+            return {};
+        return test::withNumberedIds(std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize())));
+    }
+    std::vector<uint8_t> bytes() const { return archived(static_cast<MGroupEvent*>(root.get())); }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    int32_t pianoId = 0;
+    int32_t violinId = 0;
+};
+
+IPtr<MRoot> readRoot(const std::vector<uint8_t>& bytes) { return readBack<MRoot, CmObject>(bytes, "MRoot"); }
+
+size_t find(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern)
+{
+    return size_t(std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) - bytes.begin());
+}
+
+std::vector<uint8_t> lengthPrefixed(const char* name)
+{
+    const int32_t n = int32_t(std::strlen(name)) + 1;
+    std::vector<uint8_t> out(4);
+    std::memcpy(out.data(), &n, 4);
+    out.insert(out.end(), name, name + n);
+    return out;
+}
+
+// The record of version 5 rewritten in an older version: null zoom-location and track-list
+// records where those versions had them, the auto-fade record and the identifier table only
+// where they had them; the root's version and size follow. idCount is the number of stored
+// identifier entries, each an int16 and a back-reference.
+std::vector<uint8_t> asVersion(const std::vector<uint8_t>& current, int16_t version, size_t idCount)
+{
+    const std::vector<uint8_t> rootEntry = lengthPrefixed("MRoot");
+    const size_t rootAt = find(current, rootEntry);
+    const size_t fadeAt = find(current, lengthPrefixed("MAutoFadeSetting")) - 4;
+    const size_t idsAt = current.size() - 2 - 6 * idCount;
+    EXPECT_LT(rootAt, fadeAt);
+    EXPECT_LT(fadeAt, idsAt);
+    std::vector<uint8_t> out(current.begin(), current.begin() + std::ptrdiff_t(fadeAt));
+    const std::vector<uint8_t> nullRecord(4, 0);
+    if (version >= 1 && version <= 4)
+        out.insert(out.end(), nullRecord.begin(), nullRecord.end());
+    if (version >= 1 && version <= 3)
+        out.insert(out.end(), nullRecord.begin(), nullRecord.end());
+    if (version >= 2)
+        out.insert(out.end(), current.begin() + std::ptrdiff_t(fadeAt), current.begin() + std::ptrdiff_t(idsAt));
+    if (version >= 3)
+        out.insert(out.end(), current.begin() + std::ptrdiff_t(idsAt), current.end());
+    const size_t versionAt = rootAt + rootEntry.size();
+    std::memcpy(out.data() + versionAt, &version, 2);
+    int32_t size = 0;
+    std::memcpy(&size, out.data() + versionAt + 2, 4);
+    size += int32_t(out.size()) - int32_t(current.size());
+    std::memcpy(out.data() + versionAt + 2, &size, 4);
+    return out;
+}
+
+TEST(RootBinary, ANewProjectThatNoDocumentGaveAFolderReadsBackFromItsBinaryRecord)
+{
+    IPtr<MRoot> fresh = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_NE(fresh->getWorkingDirectory(), nullptr);
+    EXPECT_TRUE(fresh->getWorkingDirectory()->isFolder());
+    IPtr<MRoot> back = readRoot(archived(static_cast<MGroupEvent*>(fresh.get())));
+    ASSERT_TRUE(back) << "the reader refuses a record without working folder";
+    EXPECT_TRUE(back->getWorkingDirectory()->isEqual(fresh->getWorkingDirectory()));
+}
+
+TEST_F(RootBinaryTest, TheBinaryRecordReadsBackAnEqualProject)
+{
+    IPtr<MRoot> back = readRoot(bytes());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(document(back.get()), document(root.get()));
+    EXPECT_FALSE(back->isModified());
+    EXPECT_TRUE(back->getAutoFadeSettings()->isEqual(root->getAutoFadeSettings()));
+    EXPECT_TRUE(back->getWorkingDirectory()->isEqual(root->getWorkingDirectory()));
+    EXPECT_EQ(back->getPool()->getRoot(), back.get());
+    MMarkerTrackEvent* markers = back->getMarkerTrackEvent();
+    EXPECT_EQ(markers->getRoot(), back.get());
+    double seconds = 0.0;
+    EXPECT_TRUE(markers->getMarker(1, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 4.0);
+    EXPECT_EQ(back->getTempoTrackEvent()->getLength(), back->getLength());
+    EXPECT_EQ(back->findEventByID(pianoId, true), back->getListNode()->eventAt(0));
+    EXPECT_EQ(static_cast<MTrackEvent*>(back->getListNode()->eventAt(0))->getTrack()->getMixerIndex(), 1);
+}
+
+TEST_F(RootBinaryTest, OlderBinaryVersionsAreReadWithTheirOwnFields)
+{
+    const std::vector<uint8_t> current = bytes();
+    IPtr<MAutoFadeSetting> applicationFades = IPtr<MAutoFadeSetting>::adopt(MAutoFadeSetting::createProjectCopy());
+    const std::string expectedTree = document(root.get());
+    for (int16_t version = 0; version <= 5; ++version) {
+        SCOPED_TRACE(version);
+        IPtr<MRoot> back = readRoot(asVersion(current, version, 2));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->getListNode()->countEvents(), 2);
+        EXPECT_EQ(back->getMarkerTrackEvent()->countCycleMarkers(), 1);
+        const bool ownFades = version >= 2;
+        EXPECT_EQ(back->getAutoFadeSettings()->isEqual(root->getAutoFadeSettings()), ownFades);
+        EXPECT_EQ(back->getAutoFadeSettings()->isEqual(applicationFades.get()), !ownFades);
+        EXPECT_EQ(back->countEventIDs(), version >= 3 ? 2 : 0);
+        EXPECT_EQ(back->findEventByID(violinId, true) != nullptr, version >= 3);
+        if (version >= 3) {
+            EXPECT_EQ(document(back.get()), expectedTree);
+        }
+    }
+}
+
+TEST_F(RootBinaryTest, EveryTruncationOfTheBinaryRecordIsRefused)
+{
+    const std::vector<uint8_t> whole = bytes();
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::vector<uint8_t> shorter(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        ASSERT_FALSE(readRoot(shorter)) << cut << " of " << whole.size();
+    }
+}
+
+TEST_F(RootBinaryTest, ABinaryRecordWithoutPoolOrTempoTrackIsRefusedAndOneWithoutMarkersGetsANewTrack)
+{
+    struct Case
+    {
+        const char* className;
+        bool read;
+    };
+    const Case cases[] = {{"PPool", false}, {"MTempoTrackEvent", false}, {"MSignatureTrackEvent", false},
+                          {"FNPath", false}, {"MMarkerTrackEvent", true}};
+    const std::vector<uint8_t> whole = bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        // The class renamed to one the registry does not know: the record is skipped as unknown.
+        std::vector<uint8_t> damaged = whole;
+        const std::vector<uint8_t> entry = lengthPrefixed(c.className);
+        const size_t at = find(damaged, entry);
+        ASSERT_LT(at, damaged.size());
+        damaged[at + 4] = 'X';
+        IPtr<MRoot> back = readRoot(damaged);
+        EXPECT_EQ(bool(back), c.read);
+        if (back) {
+            ASSERT_NE(back->getMarkerTrackEvent(), nullptr);
+            EXPECT_EQ(back->getMarkerTrackEvent()->getName().compare(ConstString("Marker")), 0);
+        }
+    }
+}
+
+TEST_F(StorageTest, IdentifiersBeyondSixteenBitsRefuseTheBinaryRecordButNotTheAttributeForm)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(root->store(*stored));
+    auto* entry = new FAttributes;
+    entry->setInt("ID", 40000);
+    entry->setObject("Event", note, false);
+    stored->addSubAttributes("Event IDs", entry);
+    IPtr<MRoot> wide = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(wide->restore(*stored));
+    ASSERT_NE(wide->findEventByID(40000, false), nullptr);
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    CmObjectArchive writer(*stream, true);
+    EXPECT_FALSE(writer.writeObject(static_cast<MGroupEvent*>(wide.get())));
+    EXPECT_NE(writer.getResult(), 0);
+    IPtr<FAttributes> again = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(wide->store(*again));
+    EXPECT_EQ(again->getListCount("Event IDs"), 3);
+}
+
+// ---- The attribute form's members ----
+
+TEST_F(StorageTest, StoreFiltersLeaveOutProjectFilesAndIdentifiers)
+{
+    struct Case
+    {
+        int32_t options;
+        bool files;
+        bool ids;
+    };
+    const Case cases[] = {{0, true, true}, {0xF09B, false, true}, {MStoreOptions::kOmitEventIds, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        MStoreOptions::set(c.options);
+        const bool result = root->store(*stored);
+        MStoreOptions::set(0);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(stored->hasAttribute("Working Directory"), c.files);
+        EXPECT_EQ(stored->hasAttribute("Pool"), c.files);
+        EXPECT_EQ(stored->hasAttribute("Event IDs"), c.ids);
+        for (const char* always : {"Tempo Track", "Signature Track", "Marker Track", "Auto Fade Settings"})
+            EXPECT_TRUE(stored->hasAttribute(always)) << always;
+    }
+}
+
+TEST_F(RootBinaryTest, MissingMembersAreRestoredAsNewOnesAndTheOlderMarkerSetIsRead)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(root->store(*stored));
+    IPtr<CmObject> markers = IPtr<CmObject>::adopt(stored->getObject("Marker Track"));
+    ASSERT_TRUE(markers);
+    for (const char* key : {"Working Directory", "Pool", "Tempo Track", "Signature Track", "Marker Track", "Auto Fade Settings"})
+        ASSERT_TRUE(stored->removeAttribute(key)) << key;
+    IPtr<MRoot> bare = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(bare->restore(*stored));
+    EXPECT_FLOAT_EQ(bare->getTempoTrackEvent()->getFixedTempo(), 120.0f);
+    EXPECT_EQ(bare->getTempoTrackEvent()->getLength(), bare->getLength());
+    EXPECT_EQ(bare->getSignatureTrackEvent()->getNumerator(), 4);
+    EXPECT_EQ(bare->getMarkerTrackEvent()->countMarkers(), 0);
+    EXPECT_EQ(bare->getPool()->getRoot(), bare.get());
+    IPtr<MAutoFadeSetting> applicationFades = IPtr<MAutoFadeSetting>::adopt(MAutoFadeSetting::createProjectCopy());
+    EXPECT_TRUE(bare->getAutoFadeSettings()->isEqual(applicationFades.get()));
+
+    auto* older = new FAttributes;
+    older->setObject("Marker Track", markers.get(), false);
+    IPtr<CmObject> keep = markers;
+    ASSERT_TRUE(stored->setObject("Marker", older, true));
+    IPtr<MRoot> withOlder = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(withOlder->restore(*stored));
+    EXPECT_EQ(withOlder->getMarkerTrackEvent()->countMarkers(), 1);
+    EXPECT_EQ(withOlder->getMarkerTrackEvent()->countCycleMarkers(), 1);
+}
+
+TEST_F(StorageTest, APoolThatIsModifiedMakesTheProjectModifiedUntilSaved)
+{
+    root->markSaved();
+    ASSERT_FALSE(root->isModified());
+    root->getPool()->setModified();
+    EXPECT_TRUE(root->isModified());
+    root->markSaved();
+    EXPECT_FALSE(root->isModified());
+    EXPECT_FALSE(root->getPool()->isModified());
+}
+
 } // namespace
 } // namespace vorn
+

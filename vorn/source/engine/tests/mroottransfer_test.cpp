@@ -89,17 +89,23 @@ TEST(MRootTransfer, CopiesOneTransferTrackPerTrackInOrderEmptyOnesIncluded)
     EXPECT_EQ(matrix->getFlags() & MTransferMatrix::kProjectCopy, MTransferMatrix::kProjectCopy);
     EXPECT_EQ(matrix->getRange().seconds.end, 10.0);
     EXPECT_GT(matrix->getRange().ticks.end, 0.0);
+    // The project's marker track comes first: a global track, never copied as a template.
     const std::vector<MTransferTrack*> tracks = linksOf<MTransferTrack>(matrix->getTracks());
-    ASSERT_EQ(tracks.size(), 3u);
-    for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_STREQ(tracks[0]->getSourceClass(), "MMarkerTrackEvent");
+    EXPECT_EQ(tracks[0]->getTrackTemplate(), nullptr);
+    for (int32_t i = 1; i < 4; ++i) {
         EXPECT_EQ(tracks[size_t(i)]->getIndex(), i);
         EXPECT_EQ(tracks[size_t(i)]->getPosition(), i);
-        EXPECT_EQ(tracks[size_t(i)]->countEvents(), i == 1 ? 1 : 0);
+        EXPECT_EQ(tracks[size_t(i)]->countEvents(), i == 2 ? 1 : 0);
         EXPECT_NE(tracks[size_t(i)]->getTrackTemplate(), nullptr);
     }
-    EXPECT_STREQ(tracks[2]->getSourceClass(), "OtherLeafTrack");
-    EXPECT_EQ(copyOf(project, 0.0, 10.0, MEditMethods::kCopyNoTemplate)->findTrack(nullptr)->getTrackTemplate(), nullptr);
-    EXPECT_FALSE(copyOf(*std::make_unique<LeafProject>(), 0.0, 10.0)) << "a project without tracks";
+    EXPECT_STREQ(tracks[3]->getSourceClass(), "OtherLeafTrack");
+    EXPECT_EQ(copyOf(project, 0.0, 10.0, MEditMethods::kCopyNoTemplate)->findTrack("LeafTrack")->getTrackTemplate(),
+              nullptr);
+    IPtr<MTransferMatrix> globalsOnly = copyOf(*std::make_unique<LeafProject>(), 0.0, 10.0);
+    ASSERT_TRUE(globalsOnly) << "a project without tracks in its list still has its marker track";
+    EXPECT_EQ(linksOf<MTransferTrack>(globalsOnly->getTracks()).size(), 1u);
 }
 
 TEST(MRootTransfer, APasteIntoTheSameProjectPairsTheTracksInOrder)
@@ -194,9 +200,9 @@ TEST(MRootTransfer, TheGlobalTracksComeFirstAndPairWithTheDestinationsOwn)
     IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
     ASSERT_TRUE(matrix);
     const std::vector<MTransferTrack*> transfers = linksOf<MTransferTrack>(matrix->getTracks());
-    ASSERT_EQ(transfers.size(), 3u);
-    const char* kinds[] = {"MTempoTrackEvent", "MSignatureTrackEvent", "LeafTrack"};
-    for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(transfers.size(), 4u);
+    const char* kinds[] = {"MTempoTrackEvent", "MSignatureTrackEvent", "MMarkerTrackEvent", "LeafTrack"};
+    for (int32_t i = 0; i < 4; ++i) {
         EXPECT_STREQ(transfers[size_t(i)]->getSourceClass(), kinds[i]) << i;
         EXPECT_EQ(transfers[size_t(i)]->getIndex(), i);
     }
@@ -283,7 +289,7 @@ TEST(MRootTransfer, AFolderCopiesThroughItsTracksAndPastesIntoTheirPartners)
     MTrackEvent* inner = addFolderProject(project);
     IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 10.0);
     ASSERT_TRUE(matrix);
-    MTransferTrack* folder = linksOf<MTransferTrack>(matrix->getTracks())[1];
+    MTransferTrack* folder = linksOf<MTransferTrack>(matrix->getTracks())[2];
     ASSERT_TRUE(folder->isFolder());
     ASSERT_EQ(static_cast<MTransferFolder*>(folder)->countChildren(), 1);
     pasteAndCheckUndo(project, matrix.get(), 20.0);
@@ -336,7 +342,7 @@ TEST(MRootTransfer, AutomationTravelsWithItsTrackAndTheSourceKeepsItsOwn)
     LeafProject::addLeaf(sourceVolume, 2.0, 0.5);
     LeafProject::addLeaf(bass, 1.0, 1.0);
     IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
-    MTrackEvent* shape = matrix->findTrack(nullptr)->getTrackTemplate();
+    MTrackEvent* shape = matrix->findTrack("LeafTrack")->getTrackTemplate();
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->getAutomationNode(), nullptr) << "an empty copy has no automation of its own";
     EXPECT_EQ(bass->getAutomationNode()->getRoot(), source.root.get());
@@ -367,7 +373,7 @@ TEST(MRootTransfer, SharedContentIsSharedWithinAProjectAndCopiedIntoAnother)
     IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(
         source.root->copyRange(0.0, 10.0, 0, MEditMethods::kCopySharedWhenShared));
     ASSERT_TRUE(matrix);
-    EXPECT_EQ(matrix->findTrack(nullptr)->firstEvent()->getListNode(), content);
+    EXPECT_EQ(matrix->findTrack("LeafTrack")->firstEvent()->getListNode(), content);
 
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     ASSERT_TRUE(source.root->insertTransferMatrix(macro.get(), matrix.get(), 40.0, 0, MEditMethods::kCopySharedWhenShared));
@@ -396,8 +402,13 @@ TEST(MRootTransfer, AMatrixOutlivesItsProjectAndStillPastes)
     ASSERT_TRUE(matrix);
     // Nothing of the templates points into the project that is gone.
     for (MTransferTrack* transfer : linksOf<MTransferTrack>(matrix->getTracks())) {
-        EXPECT_EQ(transfer->getTrackTemplate()->getRoot(), nullptr);
-        EXPECT_EQ(transfer->getTrackTemplate()->getTrack()->getRoot(), nullptr);
+        MTrackEvent* shape = transfer->getTrackTemplate();
+        if (!shape) {
+            EXPECT_STREQ(transfer->getSourceClass(), "MMarkerTrackEvent") << "only the marker track has no template";
+            continue;
+        }
+        EXPECT_EQ(shape->getRoot(), nullptr);
+        EXPECT_EQ(shape->getTrack()->getRoot(), nullptr);
     }
     LeafProject destination;
     pasteAndCheckUndo(destination, matrix.get(), 0.0);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -78,6 +79,41 @@ TEST(MTrackEventBinary, ATrackComesBackWithItsImplementationAndAutomation)
     EXPECT_TRUE(static_cast<MAutomationTrackEvent*>(curve)->isShown());
     ASSERT_EQ(curve->getListNode()->countEvents(), 1);
     EXPECT_EQ(curve->getListNode()->eventAt(0)->getStart(), 2.0);
+}
+
+TEST(MTrackEventBinary, TheAutomationDisplayFlagsTravelInTheEventAndLeaveNoAttributeBehind)
+{
+    struct Case
+    {
+        int32_t flags;
+        bool written;
+    };
+    const Case cases[] = {{5, true}, {0, true}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        IPtr<MMidiTrackEvent> track = trackWithAutomation();
+        track->getAutomationNode()->setDisplayFlags(c.flags);
+        const std::vector<uint8_t> bytes = archived(track.get());
+        EXPECT_FALSE(track->hasAttribute(MTrackEvent::kIdDisplayFlags));
+        const std::vector<uint8_t> tag = {'D', 'r', 'p', 'C'};
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) != bytes.end(), c.written);
+        IPtr<MTrackEvent> read = readBack<MTrackEvent>(bytes, "MTrackEvent");
+        ASSERT_TRUE(read);
+        ASSERT_NE(read->getAutomationNode(), nullptr);
+        EXPECT_EQ(read->getAutomationNode()->getDisplayFlags(), c.flags);
+        EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdDisplayFlags));
+    }
+}
+
+TEST(MTrackEventBinary, TheLaneAttributesAreTakenOutWhenATrackIsRead)
+{
+    IPtr<MMidiTrackEvent> track = trackWithAutomation();
+    track->setIntAttribute(MTrackEvent::kIdLanesShown, 1);
+    track->setIntAttribute(MTrackEvent::kIdLanesExpanded, 1);
+    IPtr<MTrackEvent> read = readBack<MTrackEvent>(archived(track.get()), "MTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdLanesShown));
+    EXPECT_FALSE(read->hasAttribute(MTrackEvent::kIdLanesExpanded));
 }
 
 TEST(MTrackEventBinary, ATrackWithoutImplementationIsNotRead)

@@ -6,9 +6,11 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mtrack.h"
 #include "engine/mroot.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,82 @@ TEST_F(TraversalTest, FoldersAreCollectedDepthFirstBeforeTheirChildren)
     MTrackEventCollector all(tracksFound);
     traverse(root->getListNode(), nullptr, all);
     EXPECT_EQ(tracksFound, (std::vector<MTrackEvent*>{tracks[0], tracks[1], outer, inside, inner}));
+}
+
+TEST_F(TraversalTest, TheRootWalksItsTracksThenTheGlobalTracksOutsideTheList)
+{
+    std::vector<MEvent*> visited;
+    Recorder tracksOnly([&visited](MEvent* event) {
+        visited.push_back(event);
+        return event->isTrack() ? MTraversalTask::kNoDescend : MTraversalTask::kSkipNode;
+    });
+    EXPECT_TRUE(root->traverse(tracksOnly, false, true));
+    const std::vector<MEvent*> expected = {tracks[0], tracks[1], root->getTempoTrackEvent(),
+                                           root->getSignatureTrackEvent(), root->getMarkerTrackEvent()};
+    EXPECT_EQ(visited, expected);
+
+    // A marker track placed in the list is walked there, not again among the global tracks.
+    visited.clear();
+    MMarkerTrackEvent* markers = root->getMarkerTrackEvent();
+    static_cast<MTrackEvent*>(markers)->addRef();
+    ASSERT_TRUE(root->getListNode()->addEvent(markers));
+    EXPECT_TRUE(root->traverse(tracksOnly, false, true));
+    EXPECT_EQ(visited, (std::vector<MEvent*>{tracks[0], tracks[1], markers, root->getTempoTrackEvent(),
+                                             root->getSignatureTrackEvent()}));
+
+    visited.clear();
+    EXPECT_TRUE(root->traverse(tracksOnly, false, false));
+    EXPECT_EQ(visited.size(), 3u);
+}
+
+TEST_F(TraversalTest, ARootWalkStoppedInTheTracksLeavesTheGlobalTracksUnvisited)
+{
+    std::vector<MEvent*> visited;
+    Recorder stopAtSecond([&](MEvent* event) {
+        visited.push_back(event);
+        return event == tracks[1] ? MTraversalTask::kStop : MTraversalTask::kNoDescend;
+    });
+    EXPECT_FALSE(root->traverse(stopAtSecond, false, true));
+    EXPECT_EQ(visited, (std::vector<MEvent*>{tracks[0], tracks[1]}));
+    visited.clear();
+    Recorder stopAtSignature([&](MEvent* event) {
+        visited.push_back(event);
+        return event == root->getSignatureTrackEvent() ? MTraversalTask::kStop : MTraversalTask::kNoDescend;
+    });
+    EXPECT_FALSE(root->traverse(stopAtSignature, false, true));
+    EXPECT_EQ(visited.back(), root->getSignatureTrackEvent());
+}
+
+TEST_F(TraversalTest, TheGlobalCollectorTakesEveryTrackButFoldersAndAutomationWithItsContext)
+{
+    auto* folder = new MFolderTrack(nullptr, ConstString("Folder"));
+    auto* inside = new MMidiTrackEvent(ConstString("Inside"));
+    ASSERT_TRUE(root->getListNode()->addEvent(folder));
+    ASSERT_TRUE(folder->getListNode()->addEvent(inside));
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    tracks[0]->setAutomationNode(automation.get());
+    IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    ASSERT_TRUE(automation->addEvent(new MAutomationTrackEvent(points.get(), implementation.get())));
+    MGlobalTrackCollector collector;
+    EXPECT_TRUE(root->traverse(collector, true, true));
+    std::vector<MEvent*> found;
+    for (const MGlobalTrackCollector::Found& entry : collector.getFound()) {
+        found.push_back(entry.track);
+        ASSERT_NE(entry.context, nullptr);
+    }
+    // The second track's context places its part (at 20) on the time line.
+    ASSERT_GE(collector.getFound().size(), 2u);
+    const MGlobalTrackCollector::Found& second = collector.getFound()[1];
+    EXPECT_DOUBLE_EQ(second.context->getAbsoluteStart(tracks[1]->getListNode()->eventAt(0)), 20.0);
+    const std::vector<MEvent*> expected = {tracks[0], tracks[1], inside, root->getTempoTrackEvent(),
+                                           root->getSignatureTrackEvent(), root->getMarkerTrackEvent()};
+    EXPECT_EQ(found, expected);
+
+    MGlobalTrackCollector withoutContexts;
+    EXPECT_TRUE(root->traverse(withoutContexts, false, false));
+    ASSERT_EQ(withoutContexts.getFound().size(), 3u);
+    EXPECT_EQ(withoutContexts.getFound()[0].context, nullptr);
 }
 
 TEST_F(TraversalTest, TheTrackOfAnImplementationOrAnOutputIsFound)

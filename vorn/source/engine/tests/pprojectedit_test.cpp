@@ -338,10 +338,15 @@ TEST(PProjectEdit, ATransferMatrixCopiesAProjectRangeAndPastesItAtAPosition)
     ASSERT_EQ(edit->commit(root, u"Paste"), kEditOk);
     EXPECT_EQ(test::spansOf(track->getListNode()), (std::vector<std::pair<double, double>>{{1.0, 2.0}, {21.0, 2.0}}));
 
+    // A project whose track list is empty still has its marker track, which the matrix holds.
     test::LeafProject empty;
+    FUnknown* globalsOnly = nullptr;
+    ASSERT_EQ(edit->createTransferMatrix(unknownOf(empty.root.get()), 0.0, 10.0, &globalsOnly), kEditOk);
+    ASSERT_NE(globalsOnly, nullptr);
+    IPtr<CmObject> markersOnly = IPtr<CmObject>::adopt(toCmObject(globalsOnly));
+    EXPECT_TRUE(markersOnly->isTypeOf("MTransferMatrix", true));
     FUnknown* none = nullptr;
-    EXPECT_EQ(edit->createTransferMatrix(unknownOf(empty.root.get()), 0.0, 10.0, &none), kEditFailed)
-        << "a project without tracks gives no matrix";
+    EXPECT_NE(edit->createTransferMatrix(nullptr, 0.0, 10.0, &none), kEditOk) << "no project, no matrix";
     EXPECT_EQ(none, nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/tests/testcommands.h"
@@ -81,7 +82,8 @@ TEST(MTempoTrackEvent, ANewProjectCountsMusicalTimeAt120InFourFour)
     ASSERT_TRUE(root->getSignatureTrack()->barInfo(4000.0, bar));
     EXPECT_EQ(bar.barIndex, 2);
     EXPECT_EQ(bar.barStart, 3840);
-    EXPECT_EQ(root->getGlobalTracks(), (std::vector<MTrackEvent*>{tempo, signature}));
+    EXPECT_EQ(root->getGlobalTracks(),
+              (std::vector<MTrackEvent*>{tempo, signature, root->getMarkerTrackEvent()}));
     for (MTrackEvent* track : root->getGlobalTracks()) {
         EXPECT_EQ(track->getRoot(), root.get());
         EXPECT_EQ(track->getParentNode(), nullptr);

@@ -1,0 +1,398 @@
+// MMarkerTrackEvent: marker IDs, the seconds face for the transport and the binary form.
+#include "engine/mmarkertrackevent.h"
+
+#include "base/classfactory.h"
+#include "base/fuid.h"
+#include "base/onetimeprocedure.h"
+#include "collect/cmlinkedlist.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mmarkerevent.h"
+#include "engine/mmovecommands.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mroot.h"
+#include "engine/msizecommands.h"
+#include "engine/mtrack.h"
+#include "gui/menus/gaction.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fcomponentregistry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createMarkerTrack() { return static_cast<FObject*>(static_cast<MTrackEvent*>(new MMarkerTrackEvent)); }
+
+// Edges this close to the time a search starts from are passed by (track domain).
+constexpr double kNeighbourTolerance = 1e-4;
+constexpr double kRangeTolerance = 1e-5;
+// Reading takes at most this many old cycle events out of a stored track.
+constexpr int32_t kMaxOldCycleEvents = 2;
+
+bool isCycleMarker(const MEvent* event) { return event && event->isTypeOf("MRangeMarkerEvent", true); }
+
+bool isPositionMarker(const MEvent* event)
+{
+    return event && event->isPointEvent() && event->isTypeOf("MMarkerEvent", true);
+}
+
+// The markers of the kind in node order.
+std::vector<MMarkerEvent*> markersOf(const MListNode* node, bool cycle)
+{
+    std::vector<MMarkerEvent*> found;
+    for (int32_t i = 0, n = node ? node->countEvents() : 0; i < n; ++i) {
+        MEvent* event = node->eventAt(i);
+        if (cycle ? isCycleMarker(event) : isPositionMarker(event))
+            found.push_back(static_cast<MMarkerEvent*>(event));
+    }
+    return found;
+}
+
+int32_t nextFreeID(const MListNode* node, bool cycle)
+{
+    const int32_t n = node ? node->countEvents() : 0;
+    std::vector<bool> free(size_t(n) + 1, true);
+    for (MMarkerEvent* marker : markersOf(node, cycle)) {
+        const uint32_t index = uint32_t(marker->getID()) - 1u;
+        if (index < uint32_t(n) + 1u)
+            free[index] = false;
+    }
+    for (size_t i = 0; i < free.size(); ++i)
+        if (free[i])
+            return int32_t(i) + 1;
+    return n + 1;
+}
+
+MMarkerEvent* findByID(const MListNode* node, bool cycle, int32_t id)
+{
+    for (MMarkerEvent* marker : markersOf(node, cycle))
+        if (marker->getID() == id)
+            return marker;
+    return nullptr;
+}
+
+bool within(double a, double b, double tolerance) { return a == b || std::fabs(a - b) < tolerance; }
+
+// A named marker track of the project root the registry is given; none for anything else.
+CmObject* createMarkerComponent(CmObject* context, FComponentDescription*)
+{
+    if (!context || !context->isTypeOf("MRoot", true))
+        return nullptr;
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    track->setRoot(static_cast<MRoot*>(context));
+    return track;
+}
+
+const OneTimeProcedure gRegisterTrackClass(true, &MMarkerTrackEvent::registerTrackClass, "MMarkerTrackEvent", 50);
+
+} // namespace
+
+const FUID& IMarkerTrack::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xE9C743A1, 0x6C484AFA, 0x99BC24C0, 0x81225239));
+    return id;
+}
+
+MetaClass MMarkerTrackEvent::metaClass("MMarkerTrackEvent", &createMarkerTrack, nullptr, &MTrackEvent::metaClass, 0);
+
+MMarkerTrackEvent::MMarkerTrackEvent(const ConstString& name)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    setListNode(node.get());
+    setTrack(implementation.get());
+    setTrackFlags(getTrackFlags() | kNoMixerChannel | kSuppressesContextUpdates);
+    setFlag(kNoRangeEdits, true);
+    if (!name.isEmpty())
+        setName(name);
+}
+
+MMarkerTrackEvent* MMarkerTrackEvent::createNamed()
+{
+    return new MMarkerTrackEvent(ConstString(UTranslator::translateText(u"Marker")));
+}
+
+bool MMarkerTrackEvent::registerTrackClass()
+{
+    static bool registered = false;
+    if (!registered)
+        registered = FComponentRegistry::instance().registerClass("Track Class", "Marker", 0x7FFFFFFF,
+                                                                  &createMarkerComponent, nullptr);
+    return true;
+}
+
+tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMarkerTrack>(this, iid, obj))
+        return kResultOk;
+    return MTrackEvent::queryInterface(iid, obj);
+}
+
+bool MMarkerTrackEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "marker") == 0) || MTrackEvent::isKind(kind);
+}
+
+int32_t MMarkerTrackEvent::nextMarkerID() const { return nextFreeID(getListNode(), false); }
+
+int32_t MMarkerTrackEvent::nextCycleMarkerID() const { return nextFreeID(getListNode(), true); }
+
+bool MMarkerTrackEvent::isMarkerIDFree(int32_t id) const { return !findMarker(id); }
+
+bool MMarkerTrackEvent::isCycleMarkerIDFree(int32_t id) const { return !findCycleMarker(id); }
+
+MMarkerEvent* MMarkerTrackEvent::findMarker(int32_t id) const { return findByID(getListNode(), false, id); }
+
+MMarkerEvent* MMarkerTrackEvent::findCycleMarker(int32_t id) const { return findByID(getListNode(), true, id); }
+
+bool MMarkerTrackEvent::isIDUnique(const MMarkerEvent* marker) const
+{
+    const MListNode* node = getListNode();
+    if (!marker || !node)
+        return true;
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        const MEvent* other = node->eventAt(i);
+        if (other != marker && other->isA(marker->className()) &&
+            static_cast<const MMarkerEvent*>(other)->getID() == marker->getID())
+            return false;
+    }
+    return true;
+}
+
+double MMarkerTrackEvent::toTrack(double seconds) const
+{
+    MRoot* root = getRoot();
+    if (!root)
+        return seconds;
+    MContext project(root);
+    MContext track(project, const_cast<MMarkerTrackEvent*>(this));
+    return track.absoluteToLocal(seconds);
+}
+
+double MMarkerTrackEvent::toSeconds(double local) const
+{
+    MRoot* root = getRoot();
+    if (!root)
+        return local;
+    MContext project(root);
+    MContext track(project, const_cast<MMarkerTrackEvent*>(this));
+    return track.localToAbsolute(local);
+}
+
+bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
+{
+    MListNode* node = getListNode();
+    if (!node)
+        return false;
+    std::vector<MMarkerEvent*> ordered;
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        MEvent* event = node->eventAt(i);
+        if (!event->isTypeOf("MMarkerEvent", true) || isCycleMarker(event) != cycle)
+            continue;
+        auto* marker = static_cast<MMarkerEvent*>(event);
+        if (ordered.empty() || marker->compare(ordered.back()) >= 0) {
+            ordered.push_back(marker);
+        } else if (marker->compare(ordered.front()) <= 0) {
+            ordered.insert(ordered.begin(), marker);
+        } else {
+            auto later = std::find_if(ordered.begin(), ordered.end(),
+                                      [marker](const MMarkerEvent* other) { return other->compare(marker) > 0; });
+            ordered.insert(later, marker);
+        }
+    }
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        macro->addCommand(new MMarkerIdCommand(ordered[i], this, int32_t(i) + 1, nullptr));
+    const bool done = macro->executeAsAction(title, getRoot());
+    node->changed(kMsgChanged);
+    return done;
+}
+
+bool MMarkerTrackEvent::reassignMarkerIDs() { return reassignIDs(false, u"Reassign Position Marker IDs"); }
+
+bool MMarkerTrackEvent::reassignCycleMarkerIDs() { return reassignIDs(true, u"Reassign Cycle Marker IDs"); }
+
+int32_t MMarkerTrackEvent::countMarkers() { return int32_t(markersOf(getListNode(), false).size()); }
+
+int32_t MMarkerTrackEvent::countCycleMarkers() { return int32_t(markersOf(getListNode(), true).size()); }
+
+bool MMarkerTrackEvent::insertMarker(MMarkerEvent* marker)
+{
+    MListNode* node = getListNode();
+    if (!node) {
+        marker->release();
+        return false;
+    }
+    IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(marker, node));
+    return insert->executeAsAction(u"Insert Marker", getRoot());
+}
+
+bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)
+{
+    const double start = toTrack(seconds);
+    if (id < 0 || isMarkerIDFree(id)) {
+        auto* marker = new MMarkerEvent;
+        marker->setID(id >= 0 ? id : nextMarkerID());
+        marker->setStart(start);
+        return insertMarker(marker);
+    }
+    MMarkerEvent* marker = findMarker(id);
+    IPtr<MMoveInsideCommand> move = IPtr<MMoveInsideCommand>::adopt(
+        new MMoveInsideCommand(marker, getListNode(), start, marker->getPriority(), -1));
+    return move->executeAsAction(u"Move Events", getRoot());
+}
+
+bool MMarkerTrackEvent::getMarker(int32_t id, double& seconds)
+{
+    const MMarkerEvent* marker = findMarker(id);
+    if (!marker)
+        return false;
+    seconds = toSeconds(marker->getStart());
+    return true;
+}
+
+bool MMarkerTrackEvent::findNeighbour(int32_t direction, double& seconds)
+{
+    const MListNode* node = getListNode();
+    if (!node)
+        return false;
+    const double from = toTrack(seconds);
+    bool found = false;
+    double best = 0.0;
+    auto consider = [&](double edge) {
+        if (within(edge, from, kNeighbourTolerance))
+            return;
+        const bool side = direction != 0 ? edge < from : edge > from;
+        const bool better = !found || (direction != 0 ? edge > best : edge < best);
+        if (side && better) {
+            best = edge;
+            found = true;
+        }
+    };
+    for (int32_t i = 0; i < node->countEvents(); ++i) {
+        const MEvent* event = node->eventAt(i);
+        consider(event->getStart());
+        if (!event->isPointEvent())
+            consider(event->getStart() + event->getLength());
+    }
+    if (found)
+        seconds = toSeconds(best);
+    return found;
+}
+
+bool MMarkerTrackEvent::setCycleMarker(double a, double b, int32_t id)
+{
+    const double from = toTrack(a);
+    const double to = toTrack(b);
+    const double start = from < to ? from : to;
+    const double length = from < to ? to - from : from - to;
+    if (id < 0 || isCycleMarkerIDFree(id)) {
+        auto* marker = new MRangeMarkerEvent;
+        marker->setID(id >= 0 ? id : nextCycleMarkerID());
+        marker->setStart(start);
+        marker->setLength(length);
+        return insertMarker(marker);
+    }
+    MMarkerEvent* marker = findCycleMarker(id);
+    if (marker->getStart() == start && marker->getLength() == length)
+        return true;
+    IPtr<MSizeCommand> size = IPtr<MSizeCommand>::adopt(
+        new MSizeCommand(marker, getListNode(), start, length, marker->getOffset(), -1.0, false));
+    return size->executeAsAction(u"Move Events", getRoot());
+}
+
+bool MMarkerTrackEvent::getCycleMarker(int32_t id, double& start, double& end)
+{
+    const MMarkerEvent* marker = findCycleMarker(id);
+    if (!marker)
+        return false;
+    start = toSeconds(marker->getStart());
+    end = toSeconds(marker->getStart() + marker->getLength());
+    return true;
+}
+
+MEvent* MMarkerTrackEvent::findCycleMarkerAt(double start, double end)
+{
+    const double from = toTrack(start);
+    const double length = toTrack(end) - from;
+    for (MMarkerEvent* marker : markersOf(getListNode(), true))
+        if (within(marker->getStart(), from, kRangeTolerance) && within(marker->getLength(), length, kRangeTolerance))
+            return marker;
+    return nullptr;
+}
+
+int64_t MMarkerTrackEvent::notify(FMessage* message)
+{
+    const int64_t answer = MTrackEvent::notify(message);
+    if (!message || !message->isId("TestConstraints"))
+        return answer;
+    CmObject* object = message->getObject("Action");
+    MListNode* node = getListNode();
+    if (!object || !object->isTypeOf("GAction", true) || !node)
+        return 1;
+    auto* action = static_cast<GAction*>(object);
+    CmLinkedList moves;
+    for (int32_t i = 0, n = action->countTargets(); i < n; ++i)
+        if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i)))
+            command->collectCommandsOfKind("MMoveCommand", &moves);
+    for (int32_t i = 0; i < moves.count(); ++i) {
+        auto* move = static_cast<MMoveCommand*>(moves.at(i));
+        MEvent* moved = move->getEvent();
+        if (!moved || !moved->isTypeOf("MMarkerEvent", true) || moved->getParentNode() != node ||
+            move->getSource() == move->getDestination())
+            continue;
+        auto* marker = static_cast<MMarkerEvent*>(moved);
+        if (isIDUnique(marker))
+            continue;
+        MDataNode* source = move->getSource();
+        MEvent* sourceOwner = source ? source->getOwner(0) : nullptr;
+        MMarkerTrackEvent* previous = sourceOwner && sourceOwner->isTypeOf("MMarkerTrackEvent", true)
+                                          ? static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(sourceOwner))
+                                          : nullptr;
+        const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
+        auto* repair = new MMarkerIdCommand(marker, this, id, previous);
+        if (repair->execute())
+            action->addTarget(repair, false);
+        else
+            repair->release();
+    }
+    return 1;
+}
+
+bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackEvent::readBinary(archive))
+        return false;
+    MListNode* node = getListNode();
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    int32_t taken = 0;
+    for (int32_t i = 0; node && taken < kMaxOldCycleEvents && i < node->countEvents();) {
+        MEvent* event = node->eventAt(i);
+        if (!event->isTypeOf("MCycleEvent", true)) {
+            ++i;
+            continue;
+        }
+        // The node hands its reference back; the archive keeps the event for later references.
+        if (node->removeEvent(event)) {
+            if (objectArchive)
+                objectArchive->holdReference(event);
+            event->release();
+        } else {
+            ++i;
+        }
+        ++taken;
+    }
+    return archive.getResult() == 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,426 @@
+// Tests of markers and the marker track: flags by kind, stored forms, free IDs, and inserting,
+// moving and finding markers in seconds with undo.
+#include "engine/mmarkertrackevent.h"
+
+#include "base/classfactory.h"
+#include "base/fuid.h"
+#include "collect/fattributes.h"
+#include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
+#include "engine/mmovecommands.h"
+#include "engine/mmarkerevent.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/tests/objectarchivetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+template <class T>
+T* marker(int32_t id, double start, double length = 0.0)
+{
+    auto* made = new T;
+    made->setID(id);
+    made->setStart(start);
+    made->setLength(length);
+    return made;
+}
+
+// A project whose track list holds one marker track.
+struct MarkerTrackTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        track = new MMarkerTrackEvent(ConstString("Marker"));
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        root->setRoot(root.get());
+    }
+    void add(MEvent* event) { ASSERT_TRUE(track->getListNode()->addEvent(event)); }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = nullptr;
+};
+
+TEST(MMarkerEvent, NewMarkersCarryTheirKindsFlags)
+{
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(new MMarkerEvent);
+    IPtr<MRangeMarkerEvent> cycle = IPtr<MRangeMarkerEvent>::adopt(new MRangeMarkerEvent);
+    EXPECT_EQ(position->getFlags(), 0x2380u);
+    EXPECT_EQ(cycle->getFlags(), 0x2300u);
+    for (MMarkerEvent* m : {position.get(), static_cast<MMarkerEvent*>(cycle.get())}) {
+        EXPECT_EQ(m->getStart(), 0.0);
+        EXPECT_EQ(m->getID(), 0);
+        EXPECT_TRUE(m->getName().isEmpty());
+        EXPECT_FALSE(m->canMute());
+    }
+    position->setLength(5.0);
+    EXPECT_EQ(position->getLength(), 0.0);
+    cycle->setRange(8.0, 2.0);
+    EXPECT_EQ(cycle->getStart(), 2.0);
+    EXPECT_EQ(cycle->getLength(), 6.0);
+}
+
+TEST(MMarkerEvent, KindQueryIgnoresCase)
+{
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(new MMarkerEvent);
+    IPtr<MRangeMarkerEvent> cycle = IPtr<MRangeMarkerEvent>::adopt(new MRangeMarkerEvent);
+    EXPECT_TRUE(position->isKind("Marker"));
+    EXPECT_TRUE(cycle->isKind("Marker"));
+    EXPECT_FALSE(position->isKind("RANGE"));
+    EXPECT_TRUE(cycle->isKind("RANGE"));
+    EXPECT_FALSE(position->isKind("track"));
+}
+
+TEST(MMarkerEvent, BinaryFormKeepsNameIdAndRangeAndDropsAPositionMarkersLength)
+{
+    IPtr<MRangeMarkerEvent> cycle = IPtr<MRangeMarkerEvent>::adopt(marker<MRangeMarkerEvent>(3, 4.0, 2.5));
+    cycle->setName(ConstString("Chorus"));
+    IPtr<MRangeMarkerEvent> cycleBack = readBack<MRangeMarkerEvent, CmObject>(archived(cycle.get()), "MMarkerEvent");
+    ASSERT_TRUE(cycleBack);
+    EXPECT_EQ(cycleBack->getName().compare(ConstString("Chorus")), 0);
+    EXPECT_EQ(cycleBack->getID(), 3);
+    EXPECT_EQ(cycleBack->getStart(), 4.0);
+    EXPECT_EQ(cycleBack->getLength(), 2.5);
+    EXPECT_EQ(cycleBack->getFlags(), 0x2300u);
+
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(7, 1.5));
+    IPtr<MMarkerEvent> positionBack = readBack<MMarkerEvent, CmObject>(archived(position.get()), "MMarkerEvent");
+    ASSERT_TRUE(positionBack);
+    EXPECT_EQ(positionBack->getID(), 7);
+    EXPECT_EQ(positionBack->getStart(), 1.5);
+    EXPECT_EQ(positionBack->getLength(), 0.0);
+    EXPECT_EQ(positionBack->getFlags(), 0x2380u);
+}
+
+TEST(MMarkerEvent, TruncatedBinaryFormIsRefused)
+{
+    IPtr<MMarkerEvent> position = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(7, 1.5));
+    position->setName(ConstString("Verse"));
+    std::vector<uint8_t> bytes = archived(position.get());
+    for (size_t cut = 1; cut < bytes.size(); cut += 3) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        EXPECT_FALSE((readBack<MMarkerEvent, CmObject>(shorter, "MMarkerEvent"))) << cut;
+    }
+}
+
+TEST(MMarkerEvent, AttributeFormRestoresTheMarkerAndSetsTheSizeableFlagByKind)
+{
+    IPtr<MRangeMarkerEvent> cycle = IPtr<MRangeMarkerEvent>::adopt(marker<MRangeMarkerEvent>(2, 3.0, 1.0));
+    cycle->setName(ConstString("Bridge"));
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(cycle->store(*stored));
+    stored->setInt("Flags", 0x2380);
+    IPtr<MRangeMarkerEvent> back = IPtr<MRangeMarkerEvent>::adopt(new MRangeMarkerEvent);
+    ASSERT_TRUE(back->restore(*stored));
+    EXPECT_EQ(back->getName().compare(ConstString("Bridge")), 0);
+    EXPECT_EQ(back->getID(), 2);
+    EXPECT_EQ(back->getStart(), 3.0);
+    EXPECT_EQ(back->getLength(), 1.0);
+    EXPECT_TRUE(back->canResize());
+}
+
+TEST_F(MarkerTrackTest, NextFreeIdsCountEachKindApart)
+{
+    struct Case
+    {
+        std::vector<int32_t> positionIds;
+        int32_t expected;
+    };
+    const Case cases[] = {{{1, 2, 4}, 3}, {{2, 3}, 1}, {{0, -5}, 1}, {{}, 1}, {{1, 2, 3}, 4}};
+    for (const Case& c : cases) {
+        track->getListNode()->clearEvents();
+        for (int32_t id : c.positionIds)
+            add(marker<MMarkerEvent>(id, double(id)));
+        add(marker<MRangeMarkerEvent>(c.expected, 0.0, 1.0));
+        EXPECT_EQ(track->nextMarkerID(), c.expected);
+        EXPECT_EQ(track->nextCycleMarkerID(), c.expected == 1 ? 2 : 1);
+    }
+}
+
+TEST_F(MarkerTrackTest, IdUniquenessIsPerClass)
+{
+    MMarkerEvent* first = marker<MMarkerEvent>(1, 0.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(1, 0.0, 2.0);
+    add(first);
+    add(cycle);
+    EXPECT_TRUE(track->isIDUnique(first));
+    EXPECT_TRUE(track->isIDUnique(cycle));
+    MMarkerEvent* second = marker<MMarkerEvent>(1, 5.0);
+    add(second);
+    EXPECT_FALSE(track->isIDUnique(first));
+    EXPECT_EQ(track->findMarker(1), first);
+    EXPECT_EQ(track->findCycleMarker(1), cycle);
+    EXPECT_EQ(track->findMarker(2), nullptr);
+}
+
+TEST_F(MarkerTrackTest, SetMarkerInsertsANewOneWithTheNextIdAndUndoes)
+{
+    add(marker<MMarkerEvent>(1, 1.0));
+    ASSERT_TRUE(track->setMarker(6.0, -1));
+    ASSERT_EQ(track->countMarkers(), 2);
+    double seconds = 0.0;
+    ASSERT_TRUE(track->getMarker(2, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 6.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(track->countMarkers(), 1);
+    EXPECT_FALSE(track->getMarker(2, seconds));
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(track->countMarkers(), 2);
+}
+
+TEST_F(MarkerTrackTest, SetMarkerWithAnIdInUseMovesThatMarker)
+{
+    add(marker<MMarkerEvent>(7, 1.0));
+    ASSERT_TRUE(track->setMarker(9.0, 7));
+    EXPECT_EQ(track->countMarkers(), 1);
+    double seconds = 0.0;
+    ASSERT_TRUE(track->getMarker(7, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 9.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    ASSERT_TRUE(track->getMarker(7, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 1.0);
+}
+
+TEST_F(MarkerTrackTest, CycleMarkerWithItsOwnRangeChangesNothing)
+{
+    add(marker<MRangeMarkerEvent>(2, 4.0, 4.0));
+    const GActionNode* before = root->getActionProcessor()->getCurrent();
+    ASSERT_TRUE(track->setCycleMarker(8.0, 4.0, 2));
+    EXPECT_EQ(root->getActionProcessor()->getCurrent(), before);
+    ASSERT_TRUE(track->setCycleMarker(10.0, 12.0, 2));
+    double start = 0.0, end = 0.0;
+    ASSERT_TRUE(track->getCycleMarker(2, start, end));
+    EXPECT_DOUBLE_EQ(start, 10.0);
+    EXPECT_DOUBLE_EQ(end, 12.0);
+    EXPECT_NE(track->findCycleMarkerAt(10.0, 12.0), nullptr);
+    EXPECT_EQ(track->findCycleMarkerAt(10.0, 12.5), nullptr);
+    ASSERT_TRUE(track->setCycleMarker(1.0, 2.0, -1));
+    EXPECT_EQ(track->countCycleMarkers(), 2);
+    EXPECT_EQ(track->countMarkers(), 0);
+}
+
+TEST_F(MarkerTrackTest, ReassigningNumbersTheMarkersOfOneKindInStartOrderAsOneStep)
+{
+    struct Case
+    {
+        std::vector<double> starts;         // the order added
+        std::vector<int32_t> expectedIds;   // per marker in the order added
+    };
+    // The node keeps its events in start order, equal starts in the order added.
+    const Case cases[] = {{{5.0, 1.0, 3.0}, {3, 1, 2}}, {{0.0, 5.0, 0.0}, {1, 3, 2}}};
+    for (const Case& c : cases) {
+        track->getListNode()->clearEvents();
+        std::vector<MMarkerEvent*> markers;
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            markers.push_back(marker<MMarkerEvent>(int32_t(i) + 7, c.starts[i]));
+            add(markers.back());
+        }
+        MMarkerEvent* cycle = marker<MRangeMarkerEvent>(9, 1.0, 1.0);
+        add(cycle);
+        ASSERT_TRUE(track->reassignMarkerIDs());
+        for (size_t i = 0; i < markers.size(); ++i)
+            EXPECT_EQ(markers[i]->getID(), c.expectedIds[i]) << i;
+        EXPECT_EQ(cycle->getID(), 9);
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        for (size_t i = 0; i < markers.size(); ++i)
+            EXPECT_EQ(markers[i]->getID(), int32_t(i) + 7) << i;
+        ASSERT_TRUE(track->reassignCycleMarkerIDs());
+        EXPECT_EQ(cycle->getID(), 1);
+    }
+}
+
+TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)
+{
+    add(marker<MMarkerEvent>(1, 2.0));
+    add(marker<MMarkerEvent>(2, 5.0));
+    add(marker<MRangeMarkerEvent>(1, 6.0, 3.0));
+    struct Case
+    {
+        int32_t direction;
+        double from;
+        bool found;
+        double expected;
+    };
+    const Case cases[] = {{0, 2.0, true, 5.0},  {0, 5.0, true, 6.0},  {0, 6.0, true, 9.0},
+                          {0, 9.0, false, 9.0}, {1, 5.0, true, 2.0},  {1, 9.0, true, 6.0},
+                          {1, 2.0, false, 2.0}, {0, 1.99995, true, 5.0}};
+    for (const Case& c : cases) {
+        double time = c.from;
+        EXPECT_EQ(track->findNeighbour(c.direction, time), c.found) << c.direction << " " << c.from;
+        EXPECT_DOUBLE_EQ(time, c.expected) << c.direction << " " << c.from;
+    }
+}
+
+TEST_F(MarkerTrackTest, ReadingTakesAtMostTwoOldCycleEventsOutOfTheTrack)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        add(marker<MCycleEvent>(i + 1, double(i)));
+    add(marker<MMarkerEvent>(4, 10.0));
+    IPtr<MMarkerTrackEvent> back = readBack<MMarkerTrackEvent, CmObject>(archived(static_cast<MTrackEvent*>(track)),
+                                                                         "MMarkerTrackEvent");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->getListNode()->countEvents(), 2);
+    EXPECT_TRUE(back->getListNode()->eventAt(0)->isA("MCycleEvent"));
+    EXPECT_TRUE(back->getListNode()->eventAt(1)->isA("MMarkerEvent"));
+}
+
+TEST_F(MarkerTrackTest, MarkerTrackIsNeverCopiedAndTakesNoMixerChannel)
+{
+    EXPECT_EQ(track->copy(MEvent::kCopyDeep), nullptr);
+    EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kNoMixerChannel);
+    EXPECT_TRUE(track->isKind("MARKER"));
+    EXPECT_FALSE(track->canRangeEdit());
+    IPtr<IMarkerTrack> face = vorn::queryInterface<IMarkerTrack>(static_cast<FObject*>(static_cast<MTrackEvent*>(track)));
+    EXPECT_EQ(face.get(), static_cast<IMarkerTrack*>(track));
+}
+
+TEST(MMarkerTrackEvent, TheTrackClassMarkerMakesANamedTrackOnlyForAProjectRoot)
+{
+    ASSERT_TRUE(MMarkerTrackEvent::registerTrackClass());
+    ASSERT_TRUE(MMarkerTrackEvent::registerTrackClass());
+    FComponentDescription* description = FComponentRegistry::instance().findClass("Track Class", "Marker");
+    ASSERT_NE(description, nullptr);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<CmObject> made = IPtr<CmObject>::adopt(description->createComponent(root.get()));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->isA("MMarkerTrackEvent"));
+    auto* track = static_cast<MTrackEvent*>(made.get());
+    EXPECT_EQ(track->getName().compare(ConstString("Marker")), 0);
+    EXPECT_EQ(track->getRoot(), root.get());
+    IPtr<MMarkerEvent> notARoot = IPtr<MMarkerEvent>::adopt(new MMarkerEvent);
+    EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(notARoot.get())));
+    EXPECT_FALSE(IPtr<CmObject>::adopt(description->createComponent(nullptr)));
+}
+
+TEST_F(MarkerTrackTest, AnIdTakenByAnotherMarkerIsSwappedAndEachUndoSwapsBack)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    MMarkerEvent* b = marker<MMarkerEvent>(2, 4.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 0.0, 1.0);
+    add(a);
+    add(b);
+    add(cycle);
+    IPtr<MMarkerIdCommand> command = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 2, nullptr));
+    ASSERT_TRUE(command->executeAsAction(u"Marker ID", root.get()));
+    EXPECT_EQ(a->getID(), 2);
+    EXPECT_EQ(b->getID(), 1);
+    EXPECT_EQ(cycle->getID(), 2) << "a cycle marker's ID is of another kind";
+    GActionProcessor* history = root->getActionProcessor();
+    for (int32_t round = 0; round < 2; ++round) {
+        ASSERT_TRUE(history->undo());
+        EXPECT_EQ(a->getID(), 1);
+        EXPECT_EQ(b->getID(), 2);
+        ASSERT_TRUE(history->redo());
+        EXPECT_EQ(a->getID(), 2);
+        EXPECT_EQ(b->getID(), 1);
+    }
+}
+
+TEST_F(MarkerTrackTest, AFreeIdIsGivenAndAHolderThatIsNotEditableRefusesTheSwap)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    MMarkerEvent* b = marker<MMarkerEvent>(2, 4.0);
+    add(a);
+    add(b);
+    IPtr<MMarkerIdCommand> free = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 5, nullptr));
+    ASSERT_TRUE(free->execute());
+    EXPECT_EQ(a->getID(), 5);
+    EXPECT_EQ(free->getID(), 1);
+    b->setRecording(true);
+    IPtr<MMarkerIdCommand> blocked = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(a, track, 2, nullptr));
+    EXPECT_FALSE(blocked->execute());
+    EXPECT_EQ(a->getID(), 5);
+    EXPECT_EQ(b->getID(), 2);
+    IPtr<MMarkerIdCommand> empty = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand);
+    EXPECT_FALSE(empty->execute());
+}
+
+TEST_F(MarkerTrackTest, TheMarkerFaceChangesTheIdInTheMarkerTrackOfTheEditContext)
+{
+    MMarkerEvent* a = marker<MMarkerEvent>(1, 0.0);
+    add(a);
+    IPtr<IMarkerObject> face = vorn::queryInterface<IMarkerObject>(static_cast<FObject*>(static_cast<MEvent*>(a)));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->getID(), 1);
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(context.get()), 3, nullptr), kResultOk);
+    EXPECT_EQ(a->getID(), 3);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(a->getID(), 1);
+    IPtr<MEditContext> projectContext = IPtr<MEditContext>::adopt(root->createEditContext(nullptr));
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(projectContext.get()), 4, nullptr), kInvalidArgument);
+    EXPECT_EQ(face->changeID(nullptr, 4, nullptr), kInvalidArgument);
+    EXPECT_EQ(a->getID(), 1);
+}
+
+TEST(MMarkerEvent, TheClassIdentifiersMakeMarkersAndAnswerTheirMarkerFace)
+{
+    struct Case
+    {
+        FUID id;
+        const char* className;
+    };
+    const Case cases[] = {{IMarkerObject::iid(), "MMarkerEvent"},
+                          {FUID::fromInts(0xB52FC642, 0xAA6F4D32, 0xAFA27CE2, 0x72C1F81B), "MRangeMarkerEvent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        FUnknown* made = ClassFactory::instance()->createInstance(c.id.data());
+        ASSERT_NE(made, nullptr);
+        auto* face = static_cast<IMarkerObject*>(made);
+        EXPECT_EQ(face->getID(), 0);
+        CmObject* object = toCmObject(made);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isA(c.className));
+        made->release();
+    }
+}
+
+// An active project, whose performed actions pass the tracks' constraint tests.
+class MarkerMoveTest : public controllertest::ControllerTest
+{
+};
+
+TEST_F(MarkerMoveTest, AMarkerMovedIntoATrackWhereItsIdIsTakenGetsTheNextFreeIdInTheSameStep)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* from = MMarkerTrackEvent::createNamed();
+    MMarkerTrackEvent* into = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(from));
+    ASSERT_TRUE(root->getListNode()->addEvent(into));
+    MMarkerEvent* moving = marker<MMarkerEvent>(1, 2.0);
+    MMarkerEvent* staying = marker<MMarkerEvent>(1, 6.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 0.0, 1.0);
+    ASSERT_TRUE(from->getListNode()->addEvent(moving));
+    ASSERT_TRUE(into->getListNode()->addEvent(staying));
+    ASSERT_TRUE(into->getListNode()->addEvent(cycle));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+
+    IPtr<MMoveCommand> move =
+        IPtr<MMoveCommand>::adopt(new MMoveCommand(moving, from->getListNode(), into->getListNode(), 2.0, 0));
+    ASSERT_TRUE(move->executeAsAction(u"Move Events", root.get()));
+    EXPECT_EQ(moving->getParentNode(), into->getListNode());
+    EXPECT_EQ(moving->getID(), 2) << "the cycle marker's 2 is of another kind";
+    EXPECT_EQ(staying->getID(), 1);
+    EXPECT_TRUE(into->isIDUnique(moving));
+
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(moving->getParentNode(), from->getListNode());
+    EXPECT_EQ(moving->getID(), 1);
+    EXPECT_EQ(staying->getID(), 1);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(moving->getParentNode(), into->getListNode());
+    EXPECT_TRUE(into->isIDUnique(moving));
+    root->deactivate();
+}
+
+} // namespace
+} // namespace vorn

@@ -8,7 +8,7 @@
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
-#include "engine/mmarkerevent.h"
+#include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"

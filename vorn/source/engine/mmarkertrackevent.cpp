@@ -12,7 +12,7 @@
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
-#include "engine/mmarkerevent.h"
+#include "marker/mmarkerevent.h"
 #include "engine/mmovecommands.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"

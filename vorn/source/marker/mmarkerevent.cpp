@@ -5,7 +5,12 @@
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
+#include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
+#include "engine/mdatanode.h"
+#include "engine/meditcontext.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mroot.h"
 
 #include <new>
 #include <strings.h>
@@ -17,6 +22,7 @@ namespace {
 FUnknown* createMarker() { return static_cast<MEvent*>(new (std::nothrow) MMarkerEvent); }
 FUnknown* createRangeMarker() { return static_cast<MEvent*>(new (std::nothrow) MRangeMarkerEvent); }
 FUnknown* createCycleEvent() { return static_cast<MEvent*>(new (std::nothrow) MCycleEvent); }
+FUnknown* createIdCommand() { return static_cast<CmObject*>(new (std::nothrow) MMarkerIdCommand); }
 
 // The records found by identifier answer the new marker's marker interface.
 FUnknown* createMarkerObject()
@@ -33,7 +39,7 @@ FUnknown* createRangeMarkerObject()
 
 const FUID& rangeMarkerClassId()
 {
-    static const FUID id = FUID::fromInts(0xB52FC642, 0xAA6F4D32, 0xAFA27CE2, 0x72C1F81B);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xB52FC642, 0xAA6F4D32, 0xAFA27CE2, 0x72C1F81B));
     return id;
 }
 
@@ -45,10 +51,11 @@ const MetaClass rangeMarkerObjectClass(nullptr, &createRangeMarkerObject, rangeM
 MetaClass MMarkerEvent::metaClass("MMarkerEvent", &createMarker, nullptr, &MEvent::metaClass);
 MetaClass MRangeMarkerEvent::metaClass("MRangeMarkerEvent", &createRangeMarker, nullptr, &MMarkerEvent::metaClass);
 MetaClass MCycleEvent::metaClass("MCycleEvent", &createCycleEvent, nullptr, &MMarkerEvent::metaClass);
+MetaClass MMarkerIdCommand::metaClass("MMarkerIdCommand", &createIdCommand, nullptr, &MCommand::metaClass);
 
 const FUID& IMarkerObject::iid()
 {
-    static const FUID id = FUID::fromInts(0x0499AB46, 0x4C5F463D, 0x9BAF00E7, 0x04B52D35);
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x0499AB46, 0x4C5F463D, 0x9BAF00E7, 0x04B52D35));
     return id;
 }
 
@@ -68,6 +75,21 @@ tresult MMarkerEvent::queryInterface(const uint8_t* iid, void** obj)
     if (answerInterface<IMarkerObject>(this, iid, obj))
         return kResultOk;
     return MEvent::queryInterface(iid, obj);
+}
+
+tresult MMarkerEvent::changeID(FUnknown* editContext, int32_t id, FUnknown*)
+{
+    CmObject* object = editContext ? toCmObject(editContext) : nullptr;
+    if (!object || !object->isTypeOf("MEditContext", true))
+        return kInvalidArgument;
+    auto* context = static_cast<MEditContext*>(object);
+    MEvent* container = context->getContainer();
+    if (!container || !container->isTypeOf("MMarkerTrackEvent", true))
+        return kInvalidArgument;
+    auto* track = static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(container));
+    IPtr<MMarkerIdCommand> command = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(this, track, id, nullptr));
+    command->executeAsAction(nullptr, track->getRoot());
+    return kResultOk;
 }
 
 bool MMarkerEvent::isKind(const char* kind) const
@@ -160,6 +182,47 @@ void MRangeMarkerEvent::setRange(double a, double b)
 {
     setStart(a < b ? a : b);
     length_ = a < b ? b - a : a - b;
+}
+
+MMarkerIdCommand::MMarkerIdCommand(MMarkerEvent* marker, MMarkerTrackEvent* track, int32_t id,
+                                   MMarkerTrackEvent* nextTrack)
+    : marker_(marker), track_(track), nextTrack_(nextTrack), id_(id),
+      cycle_(marker && marker->isTypeOf("MRangeMarkerEvent", true))
+{
+}
+
+bool MMarkerIdCommand::doAction()
+{
+    MListNode* node = track_ ? track_->getListNode() : nullptr;
+    if (!marker_ || !node)
+        return false;
+    const int32_t old = marker_->getID();
+    const bool free = cycle_ ? track_->isCycleMarkerIDFree(id_) : track_->isMarkerIDFree(id_);
+    if (free) {
+        marker_->setID(id_);
+        node->childChanged(marker_, true);
+    } else {
+        MMarkerEvent* holder = cycle_ ? track_->findCycleMarker(id_) : track_->findMarker(id_);
+        if (!holder || !holder->isEditable())
+            return false;
+        holder->setID(old);
+        marker_->setID(id_);
+        node->childChanged(marker_, true);
+        node->childChanged(holder, true);
+    }
+    node->changed(kMsgChanged);
+    id_ = old;
+    if (nextTrack_)
+        track_ = nextTrack_;
+    return true;
+}
+
+void MMarkerIdCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    if (nodes && track_ && track_->getListNode())
+        nodes->add(track_->getListNode());
+    if (objects && marker_)
+        objects->add(marker_);
 }
 
 } // namespace vorn

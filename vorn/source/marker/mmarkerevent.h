@@ -1,8 +1,10 @@
 // MMarkerEvent and MRangeMarkerEvent, the position and cycle markers of a marker track, the
-// older MCycleEvent, and IMarkerObject, the marker interface other components reach them through.
+// older MCycleEvent, IMarkerObject, the marker interface other components reach them through,
+// and MMarkerIdCommand, the undoable change of a marker's ID.
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/mcommand.h"
 #include "engine/mevent.h"
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 namespace vorn {
 
 class FAttributes;
+class MMarkerTrackEvent;
 
 // A marker's interface for its number: {0499AB46-4C5F-463D-9BAF-00E704B52D35}.
 class IMarkerObject : public FUnknown
@@ -17,7 +20,11 @@ class IMarkerObject : public FUnknown
 public:
     static const FUID& iid();
 
-    virtual int32_t getID() = 0;
+    virtual int32_t getID() const = 0;
+    // Gives the marker the ID in the marker track the edit context works in, swapping IDs
+    // with the marker of its kind that has it (undoable through the history of the context's
+    // project). 0, or 0x80070057 (nothing changed) without an edit context of a marker track.
+    virtual tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) = 0;
 
 protected:
     ~IMarkerObject() override = default;
@@ -47,9 +54,11 @@ public:
     uint32_t addRef() override { return MEvent::addRef(); }
     uint32_t release() override { return MEvent::release(); }
 
-    int32_t getID() override { return id_; }
+    int32_t getID() const override { return id_; }
     // Stores the number; no announcement, no uniqueness check.
     void setID(int32_t id) { id_ = id; }
+    // The command sink is not used: the change is one undo step of its own.
+    tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) override;
 
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
@@ -130,6 +139,39 @@ public:
 
 protected:
     ~MCycleEvent() override = default;
+};
+
+// Gives a marker an ID in a marker track; when another marker of its kind has the ID, the two
+// swap IDs. Each execution stores the ID the marker had, so undo and redo are executing again.
+// Holds no references. GUI thread.
+class MMarkerIdCommand : public MCommand
+{
+public:
+    VORN_DECLARE_CMCLASS(MMarkerIdCommand, MCommand)
+
+    MMarkerIdCommand() = default;
+    // The next track, when given, replaces the track after the first execution.
+    MMarkerIdCommand(MMarkerEvent* marker, MMarkerTrackEvent* track, int32_t id, MMarkerTrackEvent* nextTrack);
+    MMarkerIdCommand(const MMarkerIdCommand& other) = default;
+
+    CmObject* clone() const override { return new MMarkerIdCommand(*this); }
+    // False, nothing changed, without marker or track, or when the marker holding the ID is
+    // not editable.
+    bool doAction() override;
+    bool undoAction() override { return doAction(); }
+    void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
+
+    int32_t getID() const { return id_; }
+
+protected:
+    ~MMarkerIdCommand() override = default;
+
+private:
+    MMarkerEvent* marker_ = nullptr;
+    MMarkerTrackEvent* track_ = nullptr;
+    MMarkerTrackEvent* nextTrack_ = nullptr;
+    int32_t id_ = 0;
+    bool cycle_ = false;
 };
 
 } // namespace vorn

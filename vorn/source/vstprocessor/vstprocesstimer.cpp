@@ -9,19 +9,20 @@
 #include "base/onetimeprocedure.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vorn {
 
 namespace {
 
-VstProcessTimer* gTimer = nullptr;
+// Asked for from the GUI, driver and engine threads, so the first clock is made by whichever
+// thread asks first and the others take that one.
+std::atomic<VstProcessTimer*> gTimer{nullptr};
 
 bool releaseTimer()
 {
-    if (gTimer) {
-        gTimer->release();
-        gTimer = nullptr;
-    }
+    if (VstProcessTimer* timer = gTimer.exchange(nullptr))
+        timer->release();
     return true;
 }
 
@@ -35,9 +36,14 @@ VstProcessTimer::VstProcessTimer() = default;
 
 VstProcessTimer* VstProcessTimer::getInstance()
 {
-    if (!gTimer)
-        gTimer = new VstProcessTimer();
-    return gTimer;
+    VstProcessTimer* timer = gTimer.load(std::memory_order_acquire);
+    if (timer)
+        return timer;
+    auto* made = new VstProcessTimer();
+    if (gTimer.compare_exchange_strong(timer, made, std::memory_order_acq_rel))
+        return made;
+    made->release();
+    return timer;
 }
 
 tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)

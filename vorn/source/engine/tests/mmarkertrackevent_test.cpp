@@ -8,7 +8,7 @@
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmovecommands.h"
-#include "engine/mmarkerevent.h"
+#include "marker/mmarkerevent.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"

@@ -3,7 +3,7 @@
 #include "engine/mroot.h"
 
 #include "engine/minsertcommand.h"
-#include "engine/mmarkerevent.h"
+#include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mtrackcommands.h"
 #include "tempobeat/mtempotrackevent.h"

@@ -6,7 +6,7 @@
 #include "automation/mautomationnode.h"
 #include "collect/fmemorystream.h"
 #include "engine/mfoldertrack.h"
-#include "engine/mmarkerevent.h"
+#include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mstoreoptions.h"
 #include "engine/mtrack.h"

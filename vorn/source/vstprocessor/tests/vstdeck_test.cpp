@@ -66,7 +66,7 @@ public:
     {
         const int32_t frames = getBlockFrames();
         for (int32_t c = 0; c < 2; ++c)
-            if (float* buffer = ports[c] ? ports[c]->getBuffer() : nullptr)
+            if (PVelkorDevicePort* port = ports[c].load(); float* buffer = port ? port->getBuffer() : nullptr)
                 for (int32_t f = 0; f < frames; ++f)
                     buffer[f] = toneSample(made + f, c);
         made += frames;
@@ -75,7 +75,8 @@ public:
     }
     void fadeIn() override { fadeIns.fetch_add(1); }
 
-    PVelkorDevicePort* ports[2] = {};
+    // Set by the test thread while the engine may run: a unit without ports writes nothing.
+    std::atomic<PVelkorDevicePort*> ports[2] = {};
     int64_t made = 0;
     std::atomic<int64_t> blocks{0};
     std::atomic<int32_t> fadeIns{0};
@@ -117,7 +118,7 @@ public:
         for (int32_t c = 0; c < 2; ++c) {
             unit->ports[c] = static_cast<PVelkorDevicePort*>(device->getInput(c));
             peers.push_back(IPtr<PPort>::adopt(new PMultiOutput(nullptr, "bus pin")));
-            unit->ports[c]->connect(peers.back().get());
+            unit->ports[c].load()->connect(peers.back().get());
         }
         void* object = nullptr;
         component.get()->getOpenDevice(0)->queryInterface(kIVelkorNullDeviceId.bytes, &object);
@@ -396,7 +397,10 @@ TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
     setup.hardware->unplug();
     ASSERT_TRUE(deliverUntil([&] { return setup.device->getDriverDevice() == nullptr; }));
     EXPECT_FALSE(setup.manager->isRunning());
-    // The same driver again: the engine plays through the new device's ports.
+    // The same driver again: the engine plays through the new device's ports. The old device's
+    // ports go while the new device may already call back, so the unit lets them go first.
+    for (int32_t c = 0; c < 2; ++c)
+        setup.unit->ports[c] = nullptr;
     PVelkorDevice* again = setup.manager->selectDriver(kVelkorNullDriverName, true);
     ASSERT_NE(again, nullptr);
     for (int32_t c = 0; c < 2; ++c)

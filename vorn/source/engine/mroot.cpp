@@ -725,6 +725,9 @@ int32_t trackListOf(const MTrackEvent* track)
 
 bool MRoot::activate()
 {
+    // The transport converts and counts by the active project's tempo and signature.
+    if (TGTransport* transport = TGTransport::instance())
+        transport->setTracks(getTempoTrack(), getSignatureTrack());
     updateMixerOrder();
     // The global tracks the track list does not show are activated here; those it shows with it.
     for (MTrackEvent* global : getGlobalTracks())

@@ -7,6 +7,7 @@
 #include "engine/mmarkertrackevent.h"
 #include "engine/mtrackcommands.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "transport/tgtransport.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
@@ -100,6 +101,26 @@ TEST(MRoot, TheGlobalTracksOutsideTheListAreActivatedAndDeactivatedWithTheProjec
     root->deactivate();
     for (MTrackEvent* global : globals)
         EXPECT_FALSE(global->getTrack()->isConnected()) << global->className();
+}
+
+TEST(MRoot, ActivatingAProjectHandsTheTransportItsTempoAndSignature)
+{
+    auto transport = IPtr<TGTransport>::adopt(new TGTransport);
+    ASSERT_EQ(TGTransport::instance(), transport.get());
+    IPtr<MRoot> first = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<MRoot> second = IPtr<MRoot>::adopt(test::newProjectRoot());
+    ASSERT_NE(first->getTempoTrack(), nullptr);
+    ASSERT_NE(first->getTempoTrack(), second->getTempoTrack());
+    first->setRoot(first.get());
+    second->setRoot(second.get());
+    first->activate();
+    EXPECT_EQ(transport->getTempoTrack(), first->getTempoTrack());
+    EXPECT_EQ(transport->getSignatureTrack(), first->getSignatureTrack());
+    first->deactivate();
+    second->activate();
+    EXPECT_EQ(transport->getTempoTrack(), second->getTempoTrack());
+    EXPECT_EQ(transport->getSignatureTrack(), second->getSignatureTrack());
+    second->deactivate();
 }
 
 // A project in the program, whose changed nodes queue with the updater once it is active.

@@ -163,6 +163,12 @@ public:
     // An event that stands for other events (a folder's data block): outside components and
     // controllers leave it alone and act on the events it stands for.
     virtual bool vetoesExternalEdit() const { return false; }
+    // The event's own transposition in semitones; 0 in the base.
+    virtual int32_t getTranspose() const { return 0; }
+    // The key the event's pitch material counts from; -1 (none) in the base.
+    virtual int32_t getRootKey() const { return -1; }
+    // Whether the global transposition leaves the event alone.
+    virtual bool ignoresGlobalTranspose() const { return false; }
     // A child with content whose content changes domain with its holder's though it is no
     // part or track.
     virtual bool convertsWithParent() const { return false; }

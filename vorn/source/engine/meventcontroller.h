@@ -60,8 +60,10 @@ protected:
     bool hasContext_ = false;
 };
 
-// The fields name, start, end, length, offset, muted and locked, each a value made on first
-// request and bound to the controller with its tag. A change of a value becomes one undoable
+// The fields name, start, end, length, offset, muted, locked, root key and transpose, each a
+// value made on first request and bound to the controller with its tag. The transpose field
+// shows the event's transposition with the global transpose player's added, and makes the
+// controller that player's dependent while it lives. A change of a value becomes one undoable
 // action on the event, or on every selected event: with the "All Events Same Value" modifier
 // held every event takes the value, otherwise each is changed by the difference the change
 // makes for the first selected event.
@@ -80,6 +82,8 @@ public:
         kOffset = 141419,
         kMuted = 141420,
         kLocked = 141421,
+        kTranspose = 141422,
+        kRootKey = 141423,
     };
 
     // Mode bits.
@@ -158,8 +162,14 @@ private:
     void applyChange(int32_t tag);
     void releaseSelection();
 
+    // The global transposition at the event's root key, 0 when the event ignores it.
+    static int32_t globalTransposition(const MEvent* event);
+
     std::vector<UValue*> values_;
     std::vector<Selected> selection_;
+    // The transpose player the controller depends on, with a reference; null until the
+    // transpose field is made.
+    CmObject* transposePlayer_ = nullptr;
     FString viewName_;
     uint32_t mode_;
 };

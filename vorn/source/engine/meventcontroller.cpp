@@ -17,6 +17,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/prootkeyvalue.h"
@@ -661,6 +662,12 @@ void MEventInfoController::stepValue(UValue* value, int32_t count)
     default:
         return;
     }
+}
+
+UView* MEventInfoController::createView(const char*)
+{
+    UIWizard* wizard = viewName_.isEmpty() ? nullptr : UIWizard::getGlobal();
+    return wizard ? wizard->createView(viewName_.text8(), asController()) : nullptr;
 }
 
 bool MEventInfoController::sameValueHeld()

@@ -15,6 +15,7 @@ namespace vorn {
 class MCommand;
 class MEvent;
 class UValue;
+class UView;
 
 // Keeps one reference to its event. A controller cached by its event lives only while somebody
 // besides the event holds it: the release that leaves the cache's reference alone drops the
@@ -47,6 +48,9 @@ public:
     virtual bool isSizeStartMode() const { return false; }
     // The increment and decrement keys of a field: count steps, negative ones down.
     virtual void stepValue(UValue* value, int32_t count) {}
+    // The view that shows the controller's fields (caller's reference); null in the base.
+    using FController::createView;
+    virtual UView* createView(const char* name) { return nullptr; }
 
     MEvent* getEvent() const { return event_; }
     // Null before a context was given.
@@ -107,6 +111,9 @@ public:
     void setSizeStartMode(bool on) override;
     bool isSizeStartMode() const override { return (mode_ & kSizeStart) != 0; }
     void stepValue(UValue* value, int32_t count) override;
+    // The global skin's template named by the view name, built with this controller; null
+    // without a view name or such a template. The asked name is not used.
+    UView* createView(const char* name) override;
 
     // The end field over several candidates: the typed end is clamped into the ends that every
     // candidate (but size-locked and point events) allows, each range moved by the event's

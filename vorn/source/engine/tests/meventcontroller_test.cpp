@@ -12,6 +12,8 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/skin/tests/globalskintesting.h"
+#include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
 #include "tempobeat/mtransposeplayer.h"
@@ -76,6 +78,23 @@ TEST_F(EventControllerTest, CachedControllerLivesOnlyWhileSomebodyElseHoldsIt)
     info = nullptr;
     EXPECT_EQ(part->findEventController(), nullptr);
     EXPECT_FALSE(part->hasAttribute(MEvent::kIdController));
+}
+
+TEST_F(EventControllerTest, ThePartsViewIsBuiltFromTheSkinTemplateOfItsViewName)
+{
+    GlobalSkin skin(R"(<skin><templates><template name="PartInfoView" size="0,0,240,20">
+<view name="inner" size="0,0,240,20"/></template></templates></skin>)");
+    ASSERT_TRUE(skin.installed());
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    IPtr<UView> view = IPtr<UView>::adopt(info->createView("info"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->getWidth(), 240);
+    // Without a view name nothing is built.
+    info->setViewName(ConstString(""));
+    EXPECT_EQ(info->createView("info"), nullptr);
+    IPtr<MEventController> plain = IPtr<MEventController>::adopt(new MEventController(part));
+    EXPECT_EQ(plain->createView("info"), nullptr);
 }
 
 TEST_F(EventControllerTest, ControllerCacheIsNeitherCopiedNorStored)

@@ -31,6 +31,13 @@ namespace vorn {
 
 MetaClass MEvent::metaClass("MEvent", nullptr, nullptr, &CmIDLink::metaClass, 1);
 
+tresult MEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IProjectObject2>(&face_, iid, obj) || answerInterface<IProjectObject>(&face_, iid, obj))
+        return kResultOk;
+    return CmIDLink::queryInterface(iid, obj);
+}
+
 MEvent::MEvent(const MEvent& other)
     : CmIDLink(other), attributes_(other.attributes_), flags_(other.flags_ & ~kNotCopiedFlags)
 {

@@ -6,6 +6,7 @@
 #include "collect/cmcontainer.h"
 #include "collect/cmilinkedlist.h"
 #include "collect/fattributelist.h"
+#include "engine/mprojectobject.h"
 
 #include <cstdint>
 #include <vector>
@@ -93,6 +94,11 @@ public:
     // and grouped; the copy is in no node and no list.
     MEvent(const MEvent& other);
     MEvent& operator=(const MEvent&) = delete;
+
+    // IProjectObject and IProjectObject2 answer the outside face, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The outside face, without an added reference.
+    MProjectObject* getProjectObject() { return &face_; }
 
     // By start: -1, 0 or 1. Another object that is no event compares equal.
     int32_t compare(const CmObject* other) const override;
@@ -296,6 +302,9 @@ private:
                                  const TTimeDomain& domain, const MEditMethods* converter);
 
 private:
+    friend class MProjectObject;
+
+    MProjectObject face_{*this};
     FAttributeList attributes_;
     uint32_t flags_ = 0;
     MDataNode* parentNode_ = nullptr;

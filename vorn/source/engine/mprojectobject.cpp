@@ -34,13 +34,6 @@ namespace {
 
 constexpr tresult kRefused = 1;
 
-template <class T>
-T* programObject(FUnknown* unknown, const char* className)
-{
-    CmObject* object = unknown ? toCmObject(unknown) : nullptr;
-    return object && object->isTypeOf(className, true) ? static_cast<T*>(object) : nullptr;
-}
-
 MContext* contextOf(FUnknown* ctx) { return programObject<MContext>(ctx, "MContext"); }
 MEditContext* editContextOf(FUnknown* ctx) { return programObject<MEditContext>(ctx, "MEditContext"); }
 

@@ -200,6 +200,18 @@ bool FAttributeList::setObjectByID(uint32_t id, CmObject* object, int32_t mode, 
     return slot != nullptr;
 }
 
+bool FAttributeList::setInterfaceByID(uint32_t id, FUnknown* object, int32_t flags)
+{
+    if (!object) {
+        removeByID(id);
+        return true;
+    }
+    FAttributeValue* slot = slotById(id, flags);
+    if (slot)
+        slot->setInterface(object, FAttributeValue::kRetained);
+    return slot != nullptr;
+}
+
 bool FAttributeList::remove(const ConstString& name)
 {
     FStringIDAttribute* attribute = find(name);

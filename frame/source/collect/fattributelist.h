@@ -12,6 +12,7 @@ class CmObject;
 class CmOrderedArray;
 class FAttributeValue;
 class FIntIDAttribute;
+class FUnknown;
 class FStringIDAttribute;
 
 // Keyed either by names (FStringIDAttribute, compared case-sensitively) or by identifiers
@@ -53,6 +54,9 @@ public:
     bool setString8ByID(uint32_t id, const char* text, bool copy, int32_t flags = 0);
     bool setString16ByID(uint32_t id, const char16_t* text, bool copy, int32_t flags = 0);
     bool setObjectByID(uint32_t id, CmObject* object, int32_t mode, int32_t flags = 0);
+    // A foreign object held as an interface with a reference of the attribute's own; a null
+    // interface removes the attribute (true).
+    bool setInterfaceByID(uint32_t id, FUnknown* object, int32_t flags = 0);
     // False when absent.
     bool remove(const ConstString& name);
     bool removeByID(uint32_t id);

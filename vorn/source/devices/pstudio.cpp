@@ -135,6 +135,33 @@ void PStudio::deactivateDevices()
     active_ = false;
 }
 
+void PStudio::suspendDevices()
+{
+    if (suspended_)
+        return;
+    suspended_ = true;
+    // A device may add or remove devices while it suspends: the pass starts again then, a few
+    // times at most, so that a device that always does cannot hold the switch forever.
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        const int32_t count = countDevices();
+        for (int32_t i = 0; i < count; ++i)
+            if (PDevice* device = asDevice(getDevice(i)))
+                device->suspend();
+        if (countDevices() == count)
+            return;
+    }
+}
+
+void PStudio::resumeDevices()
+{
+    if (!suspended_)
+        return;
+    for (int32_t i = countDevices() - 1; i >= 0; --i)
+        if (PDevice* device = asDevice(getDevice(i)))
+            device->resume();
+    suspended_ = false;
+}
+
 void PStudio::storeDeviceSettings()
 {
     for (int32_t i = 0; i < countDevices(); ++i) {

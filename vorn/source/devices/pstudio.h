@@ -49,6 +49,12 @@ public:
     // Removes and releases every device, the last first.
     void releaseDevices();
     bool isActive() const { return active_; }
+    // Each device's suspend operation in device order, once until resumeDevices; when the
+    // device count changes meanwhile the pass starts again (a bounded number of times).
+    void suspendDevices();
+    // When suspended: each device's resume operation in reverse order.
+    void resumeDevices();
+    bool areDevicesSuspended() const { return suspended_; }
     // Hands the message to every device's handler in order.
     void notifyDevices(FMessage* message);
 
@@ -63,6 +69,7 @@ protected:
 private:
     PDeviceNode* root_;
     bool active_ = false;
+    bool suspended_ = false;
 };
 
 } // namespace vorn

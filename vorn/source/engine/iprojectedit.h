@@ -17,6 +17,15 @@ constexpr tresult kEditInvalidArgument = tresult(0x80070057);
 constexpr tresult kEditNotImplemented = tresult(0x80004001);
 constexpr tresult kEditFailed = tresult(0x80004005);
 
+// The program's object behind an interface parameter when it is of the class (or derived);
+// null otherwise.
+template <class T>
+T* programObject(FUnknown* unknown, const char* className)
+{
+    CmObject* object = unknown ? toCmObject(unknown) : nullptr;
+    return object && object->isTypeOf(className, true) ? static_cast<T*>(object) : nullptr;
+}
+
 // A component's own undoable operation, put into the project's history by
 // IProjectEdit2::performExternalCommand. Defined by the component side; reference counted.
 class IExternalEditCommand : public FUnknown

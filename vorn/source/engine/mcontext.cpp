@@ -434,11 +434,15 @@ double MContext::getAbsoluteOffset(const MEvent* event) const
 
 double MContext::absoluteLengthToLocal(const MEvent* event, double x) const
 {
+    return event ? absoluteLengthToLocal(event, x, getDomainFor(event)) : -1.0;
+}
+
+double MContext::absoluteLengthToLocal(const MEvent* event, double x, const TTimeDomain& child) const
+{
     if (!event)
         return -1.0;
     if (x == 0.0)
         return 0.0;
-    const TTimeDomain child = getDomainFor(event);
     if (child.isMusical()) {
         const double a = getAbsoluteStart(event);
         x = conv(seconds(), child, a + x) - conv(seconds(), child, a);

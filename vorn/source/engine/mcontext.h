@@ -130,6 +130,9 @@ public:
     double getAbsoluteOffset(const MEvent* event) const;
     double localLengthToAbsolute(const MEvent* event, double x) const;
     double absoluteLengthToLocal(const MEvent* event, double x) const;
+    // The same as if the event's own list node counted in the domain (the event's measures
+    // while its content changes domain).
+    double absoluteLengthToLocal(const MEvent* event, double x, const TTimeDomain& childDomain) const;
     double absoluteToEventLength(const MEvent* event, double x) const { return absoluteLengthToLocal(event, x); }
     double absoluteOffsetToLocal(const MEvent* event, double x) const;
     double lengthInContextDomain(const MEvent* event, double x) const;

@@ -405,7 +405,7 @@ bool MEditMethods::switchEventToDomain(MMacroCommand* macro, MEvent* event, cons
     MEditContext* registered = MEditContext::findContextForListNode(event->getListNode());
     IPtr<MContext> context = registered ? IPtr<MContext>(registered)
                                         : IPtr<MContext>::adopt(MContext::createForListNode(event->getListNode()));
-    return context && event->switchDomain(*context, macro, domain);
+    return context && event->switchDomain(*context, macro, domain, &event->getEditMethods());
 }
 
 // ---- preferences and interpreters ----

@@ -208,6 +208,16 @@ public:
     virtual double getContextLength(const MContext& ctx, const MEvent* event) const;
     virtual bool isSelectedInTrack(const MTrackEvent* track, const MEvent* event) const;
 
+    // In a change of time domain: whether these edit methods convert the node into the
+    // domain themselves (adding to the macro what they need), the change then leaving the node
+    // alone; false in the base. Otherwise they hear that the change is about to convert the
+    // node; nothing in the base.
+    virtual bool takesDomainChangeOver(MListNode* node, MMacroCommand* macro, const TTimeDomain& domain) const
+    {
+        return false;
+    }
+    virtual void willChangeDomain(MListNode* node) const {}
+
     // Switches every track of the root but the automation tracks into the domain; true.
     static bool switchTracksToDomain(MCommandPreparer& preparer, MRoot* root, const TTimeDomain& domain);
     // The event switched into the domain within the registered edit context of its content

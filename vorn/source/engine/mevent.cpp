@@ -31,6 +31,13 @@ namespace vorn {
 
 MetaClass MEvent::metaClass("MEvent", nullptr, nullptr, &CmIDLink::metaClass, 1);
 
+tresult MEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IProjectObject2>(&face_, iid, obj) || answerInterface<IProjectObject>(&face_, iid, obj))
+        return kResultOk;
+    return CmIDLink::queryInterface(iid, obj);
+}
+
 MEvent::MEvent(const MEvent& other)
     : CmIDLink(other), attributes_(other.attributes_), flags_(other.flags_ & ~kNotCopiedFlags)
 {
@@ -96,14 +103,52 @@ double laterThan(double start, double previous)
 
 } // namespace
 
-bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain)
+bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain,
+                          const MEditMethods* converter)
 {
     MListNode* node = getListNode();
     if (!macro)
         return false;
     if (!node || MContext::sameDomain(node->getDomain(), domain))
         return true;
-    const MContext own = ctx.getContainer() == this ? ctx : MContext(ctx, this);
+    const bool inside = ctx.getContainer() == this;
+    const MContext own = inside ? ctx : MContext(ctx, this);
+    if (!inside) {
+        switchOwnMeasures(ctx, macro, domain);
+    } else if (IPtr<MContext> outer = IPtr<MContext>::adopt(MContext::createForListNode(getParentNode()))) {
+        switchOwnMeasures(*outer, macro, domain);
+    }
+    return switchNodeDomain(node, own, macro, domain, converter);
+}
+
+void MEvent::switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain)
+{
+    // The event's own length, offset and tail count in its content's domain: they are given
+    // anew in the domain the content takes, at the same absolute extent.
+    MListNode* holder = outer.getListNode();
+    const double length = outer.getAbsoluteLength(this);
+    const double offset = outer.getAbsoluteOffset(this);
+    const double tail = outer.getAbsoluteTail(this);
+    if (!holder || (length == 0.0 && offset == 0.0 && tail == 0.0))
+        return;
+    auto* command = new MSizeCommand(this, holder);
+    const double newLength = outer.absoluteLengthToLocal(this, length, domain);
+    if (length != 0.0)
+        command->changeLength(newLength);
+    if (offset != 0.0)
+        command->changeOffset(-outer.absoluteLengthToLocal(this, -offset, domain));
+    if (tail != 0.0)
+        command->changeTail(outer.absoluteLengthToLocal(this, length + tail, domain) - newLength);
+    macro->addCommand(command);
+}
+
+bool MEvent::switchNodeDomain(MListNode* node, const MContext& own, MMacroCommand* macro, const TTimeDomain& domain,
+                              const MEditMethods* converter)
+{
+    if (converter && converter->takesDomainChangeOver(node, macro, domain))
+        return true;
+    if (converter)
+        converter->willChangeDomain(node);
     MContext target(own);
     target.setDomain(domain);
     MAccessor* accessor = node->newAccessor(MAccessor::kRead);
@@ -114,21 +159,51 @@ bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTime
     const bool distinct = (node->getNodeFlags() & MDataNode::kDistinctPositions) != 0;
     bool first = true;
     double previous = 0.0;
+    std::vector<MEvent*> containers;
+    bool shareable = true;
     while (MEvent* child = accessor->next()) {
-        const double start = target.absoluteToLocal(own.getAbsoluteStart(child));
-        const double end = target.absoluteToLocal(own.getAbsoluteEnd(child));
-        double offset = child->getOffset();
-        if (!child->getListNode())
-            offset = start - target.absoluteToLocal(own.getAbsoluteContentStart(child));
-        double tail = -1.0;
-        if (child->getTail() > 0.0)
-            tail = target.absoluteToLocal(own.getAbsoluteEndWithTail(child)) - end;
+        const double absolute = own.getAbsoluteStart(child);
+        const double start = target.absoluteToLocal(absolute);
         const double placed = distinct && !first ? laterThan(start, previous) : start;
-        macro->addCommand(new MSizeCommand(child, node, placed, end - start, offset, tail, false));
         previous = placed;
         first = false;
+        // The macro holds the command from here on.
+        auto* command = new MSizeCommand(child, node);
+        command->changeStart(placed);
+        macro->addCommand(command);
+        if (MListNode* content = child->getListNode()) {
+            // Content shared with events of other nodes would change domain under them too.
+            if (child->isPart() && content->getInstanceCount() > 1)
+                for (int32_t i = 0; i < content->countOwners(); ++i)
+                    if (content->getOwner(i)->getParentNode() != node)
+                        shareable = false;
+            if (!shareable)
+                break;
+            // The child's length, offset and tail count in its own content's domain: they
+            // follow when that content is converted.
+            if (child->isPart() || child->isTrack() || child->convertsWithParent())
+                containers.push_back(child);
+            continue;
+        }
+        if (child->isPointEvent())
+            continue;
+        const double length = own.getAbsoluteLength(child);
+        const double offset = own.getAbsoluteOffset(child);
+        const double tail = own.getAbsoluteTail(child);
+        const double end = target.absoluteToLocal(absolute + length);
+        if (length != 0.0)
+            command->changeLength(end - start);
+        if (offset != 0.0)
+            command->changeOffset(start - target.absoluteToLocal(absolute - offset));
+        if (tail != 0.0)
+            command->changeTail(target.absoluteToLocal(absolute + length + tail) - end);
     }
     accessor->release();
+    if (!shareable)
+        return false;
+    for (MEvent* child : containers)
+        if (!child->switchDomain(own, macro, domain, converter))
+            return false;
     macro->addCommand(new MNodeDomainCommand(node, domain));
     return true;
 }

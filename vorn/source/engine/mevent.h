@@ -6,6 +6,7 @@
 #include "collect/cmcontainer.h"
 #include "collect/cmilinkedlist.h"
 #include "collect/fattributelist.h"
+#include "engine/mprojectobject.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,6 @@ class MAccessor;
 class MRoot;
 class MEditMethods;
 class MEventController;
-class MEditMethods;
 class MEventFilter;
 class TTimeDomain;
 
@@ -95,6 +95,11 @@ public:
     MEvent(const MEvent& other);
     MEvent& operator=(const MEvent&) = delete;
 
+    // IProjectObject and IProjectObject2 answer the outside face, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The outside face, without an added reference.
+    MProjectObject* getProjectObject() { return &face_; }
+
     // By start: -1, 0 or 1. Another object that is no event compares equal.
     int32_t compare(const CmObject* other) const override;
 
@@ -164,6 +169,15 @@ public:
     // An event that stands for other events (a folder's data block): outside components and
     // controllers leave it alone and act on the events it stands for.
     virtual bool vetoesExternalEdit() const { return false; }
+    // The event's own transposition in semitones; 0 in the base.
+    virtual int32_t getTranspose() const { return 0; }
+    // The key the event's pitch material counts from; -1 (none) in the base.
+    virtual int32_t getRootKey() const { return -1; }
+    // Whether the global transposition leaves the event alone.
+    virtual bool ignoresGlobalTranspose() const { return false; }
+    // A child with content whose content changes domain with its holder's though it is no
+    // part or track.
+    virtual bool convertsWithParent() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }
 
@@ -211,11 +225,17 @@ public:
     virtual MEvent* merge(const MContext& ctx, MEvent* other) const { return nullptr; }
     // Lets the event move an absolute border position it is sized to; unchanged in the base.
     virtual void adjustBorder(const MContext& ctx, double& position) const {}
-    // Adds to the macro the commands that convert the positions of the event's children into
-    // the domain and give its content node that domain. True with nothing to do (no content
-    // node, or one counting in that domain already); false without macro or accessor. ctx is
-    // the context of the event's content or of the list holding the event.
-    virtual bool switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain);
+    // Adds to the macro the commands that give the event's content node the domain with every
+    // child keeping its absolute place: the event's own length, offset and tail anew in that
+    // domain, each child's start, the length, offset and tail of each leaf, and the content
+    // of each part, track or child converting with its parent, converted the same way. The
+    // converter may take a node's conversion over and hears of each node it leaves. True with
+    // nothing to do (no content node, or one counting in that domain already); false without
+    // macro or accessor, and for a part whose shared content also lies in another node (the
+    // commands added so far are the caller's to drop). ctx is the context of the event's
+    // content or of the list holding the event.
+    virtual bool switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain,
+                              const MEditMethods* converter = nullptr);
     // The shared edit operations of the event's kind; the plain events' in the base.
     virtual MEditMethods& getEditMethods() const;
 
@@ -276,6 +296,15 @@ protected:
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
 
 private:
+    // The size command for the own measures in the context holding the event, when any is not 0.
+    void switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain);
+    static bool switchNodeDomain(MListNode* node, const MContext& own, MMacroCommand* macro,
+                                 const TTimeDomain& domain, const MEditMethods* converter);
+
+private:
+    friend class MProjectObject;
+
+    MProjectObject face_{*this};
     FAttributeList attributes_;
     uint32_t flags_ = 0;
     MDataNode* parentNode_ = nullptr;

@@ -7,6 +7,7 @@
 #include "collect/utranslator.h"
 #include "engine/mattributecommands.h"
 #include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mevent.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
@@ -16,7 +17,11 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "midi/prootkeyvalue.h"
+#include "tempobeat/mtransposeplayer.h"
 #include "timeedit/mlockvalue.h"
 #include "transport/ttimevalue.h"
 
@@ -66,6 +71,21 @@ MListNode* listNodeOf(MEvent* event)
     MDataNode* node = event->getParentNode();
     return node && node->isTypeOf("MListNode", true) ? static_cast<MListNode*>(node) : nullptr;
 }
+
+// Semitones, shown with their sign.
+class TransposeValue : public UIntDefValue
+{
+public:
+    TransposeValue() : UIntDefValue(-100, 100, 0) { setInt(0); }
+    void toString(String& out) override
+    {
+        if (!getRepresentationText(out))
+            out.printf8(value_ > 0 ? "+%d" : "%d", value_);
+    }
+
+protected:
+    ~TransposeValue() override = default;
+};
 
 const OneTimeProcedure gRegisterModifier(true, &MEventInfoController::registerEditModifier, "MEventInfoController",
                                          50);
@@ -120,7 +140,8 @@ void MEventController::setContext(const MContext& context)
 
 const MEventInfoController::Field MEventInfoController::kFields[] = {
     {kName, "name"},     {kStart, "start"}, {kEnd, "end"},       {kLength, "length"},
-    {kOffset, "offset"}, {kMuted, "muted"}, {kLocked, "locked"},
+    {kOffset, "offset"}, {kMuted, "muted"}, {kLocked, "locked"}, {kRootKey, "rootkey"},
+    {kTranspose, "transpose"},
 };
 
 MEventInfoController::MEventInfoController(MEvent* event) : MEventController(event), mode_(0) {}
@@ -134,6 +155,10 @@ MEventInfoController::~MEventInfoController()
         value->release();
     }
     releaseSelection();
+    if (transposePlayer_) {
+        FObject::removeDependent(transposePlayer_, static_cast<CmObject*>(this));
+        transposePlayer_->release();
+    }
 }
 
 void MEventInfoController::releaseSelection()
@@ -188,6 +213,12 @@ FString MEventInfoController::getActionTitle(int32_t tag) const
         key = value && value->getInt() != 0 ? u"Lock Event" : u"Unlock Event";
         break;
     }
+    case kTranspose:
+        key = u"Transpose";
+        break;
+    case kRootKey:
+        key = u"Root Key";
+        break;
     default:
         return FString();
     }
@@ -229,6 +260,17 @@ UValue* MEventInfoController::makeValue(int32_t tag)
     }
     case kLocked:
         value = new MLockValue();
+        break;
+    case kTranspose:
+        value = new TransposeValue();
+        if (MTransposePlayer* player = MTransposePlayer::instance(); player && !transposePlayer_) {
+            transposePlayer_ = player;
+            player->addRef();
+            FObject::addDependent(transposePlayer_, static_cast<CmObject*>(this));
+        }
+        break;
+    case kRootKey:
+        value = new PRootKeyValue();
         break;
     default:
         return nullptr;
@@ -313,6 +355,16 @@ void MEventInfoController::refreshField(int32_t tag, MEvent* event, const MConte
         break;
     case kLocked:
         value->setInt(event->getLockMask());
+        break;
+    case kRootKey:
+        value->setInt(event->getRootKey());
+        enabled = true;
+        break;
+    case kTranspose:
+        if (!context.getEditMethods())
+            return;
+        value->setInt(event->getTranspose() + globalTransposition(event));
+        enabled = enabled && !othersLocked;
         break;
     default:
         return;
@@ -412,9 +464,27 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
             return nullptr;
         return new MEditLockCommand(event, node, mask);
     }
+    case kTranspose: {
+        MEditMethods* methods = context.getEditMethods();
+        if (!methods || event->hasFlag(MEvent::kOthersLocked))
+            return nullptr;
+        int32_t transpose = value->getInt();
+        if (relative)
+            transpose += event->getTranspose() - reference->getTranspose();
+        transpose = std::clamp(transpose - globalTransposition(event), -100, 100);
+        if (transpose == event->getTranspose())
+            return nullptr;
+        return methods->createTransposeCommand(event, node, transpose, invalid);
+    }
     default:
         return nullptr;
     }
+}
+
+int32_t MEventInfoController::globalTransposition(const MEvent* event)
+{
+    MTransposePlayer* player = MTransposePlayer::instance();
+    return player && !event->ignoresGlobalTranspose() ? player->getTransposition(event->getRootKey()) : 0;
 }
 
 MCommand* MEventInfoController::makeSizeStartCommand(MEvent* event, const MContext& context, double target,
@@ -500,6 +570,10 @@ void MEventInfoController::onChanged(CmObject* changedObject, int32_t message)
         refreshField(kAllFields, event, *context);
         return;
     }
+    if (changedObject == transposePlayer_) {
+        refreshField(kTranspose, event, *context);
+        return;
+    }
     for (UValue* value : values_) {
         if (value == changedObject) {
             applyChange(value->getTag());
@@ -575,6 +649,9 @@ void MEventInfoController::stepValue(UValue* value, int32_t count)
     case kLocked:
         value->setInt(count > 0 ? MLockValue::kAllLocks : 0, true);
         return;
+    case kTranspose:
+        value->setInt(value->getInt() + count, true);
+        return;
     case kStart:
     case kEnd:
     case kLength:
@@ -585,6 +662,12 @@ void MEventInfoController::stepValue(UValue* value, int32_t count)
     default:
         return;
     }
+}
+
+UView* MEventInfoController::createView(const char*)
+{
+    UIWizard* wizard = viewName_.isEmpty() ? nullptr : UIWizard::getGlobal();
+    return wizard ? wizard->createView(viewName_.text8(), asController()) : nullptr;
 }
 
 bool MEventInfoController::sameValueHeld()

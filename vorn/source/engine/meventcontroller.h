@@ -15,6 +15,7 @@ namespace vorn {
 class MCommand;
 class MEvent;
 class UValue;
+class UView;
 
 // Keeps one reference to its event. A controller cached by its event lives only while somebody
 // besides the event holds it: the release that leaves the cache's reference alone drops the
@@ -47,6 +48,9 @@ public:
     virtual bool isSizeStartMode() const { return false; }
     // The increment and decrement keys of a field: count steps, negative ones down.
     virtual void stepValue(UValue* value, int32_t count) {}
+    // The view that shows the controller's fields (caller's reference); null in the base.
+    using FController::createView;
+    virtual UView* createView(const char* name) { return nullptr; }
 
     MEvent* getEvent() const { return event_; }
     // Null before a context was given.
@@ -60,8 +64,10 @@ protected:
     bool hasContext_ = false;
 };
 
-// The fields name, start, end, length, offset, muted and locked, each a value made on first
-// request and bound to the controller with its tag. A change of a value becomes one undoable
+// The fields name, start, end, length, offset, muted, locked, root key and transpose, each a
+// value made on first request and bound to the controller with its tag. The transpose field
+// shows the event's transposition with the global transpose player's added, and makes the
+// controller that player's dependent while it lives. A change of a value becomes one undoable
 // action on the event, or on every selected event: with the "All Events Same Value" modifier
 // held every event takes the value, otherwise each is changed by the difference the change
 // makes for the first selected event.
@@ -80,6 +86,8 @@ public:
         kOffset = 141419,
         kMuted = 141420,
         kLocked = 141421,
+        kTranspose = 141422,
+        kRootKey = 141423,
     };
 
     // Mode bits.
@@ -103,6 +111,9 @@ public:
     void setSizeStartMode(bool on) override;
     bool isSizeStartMode() const override { return (mode_ & kSizeStart) != 0; }
     void stepValue(UValue* value, int32_t count) override;
+    // The global skin's template named by the view name, built with this controller; null
+    // without a view name or such a template. The asked name is not used.
+    UView* createView(const char* name) override;
 
     // The end field over several candidates: the typed end is clamped into the ends that every
     // candidate (but size-locked and point events) allows, each range moved by the event's
@@ -158,8 +169,14 @@ private:
     void applyChange(int32_t tag);
     void releaseSelection();
 
+    // The global transposition at the event's root key, 0 when the event ignores it.
+    static int32_t globalTransposition(const MEvent* event);
+
     std::vector<UValue*> values_;
     std::vector<Selected> selection_;
+    // The transpose player the controller depends on, with a reference; null until the
+    // transpose field is made.
+    CmObject* transposePlayer_ = nullptr;
     FString viewName_;
     uint32_t mode_;
 };

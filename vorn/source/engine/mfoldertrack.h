@@ -47,6 +47,13 @@ public:
     bool isFolder() const override { return true; }
     // The folder tracks' instance of the folder edit methods.
     MEditMethods& getEditMethods() const override;
+    // True and nothing added: a folder has no timing of its own, and its tracks switch by
+    // themselves.
+    bool switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain,
+                      const MEditMethods* converter) override
+    {
+        return true;
+    }
     // A folder is muted through its tracks and the solo manager, never by itself.
     void setMuted(bool) override {}
     void setActive(bool) override {}

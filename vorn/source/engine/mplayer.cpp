@@ -164,11 +164,6 @@ int64_t MPlayer::notify(FMessage* message)
     if (UController* controller = UController::instance())
         controller->removeIdleClient(this);
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    TGTransport* transport = TGTransport::instance();
-    if (!transport || !transport->isPlaying())
-        for (MTrack* client : clients_)
-            if (client->getClientFlags() & MTrack::kCollectAgain)
-                client->beginLocate();
     flags_ &= ~kIdlePending;
     refresh(enginePosition());
     return 1;
@@ -194,6 +189,12 @@ void MPlayer::refresh(double position)
 {
     stateFlags_ |= kRefreshing;
     double end = collectedEnd_;
+    // The look-ahead is collected anew, so what a dirty client queued goes first, playing or
+    // not: kept while playing, the events collected before the edit would sound twice and a
+    // removed one would still sound.
+    for (MTrack* client : clients_)
+        if (client->getClientFlags() & MTrack::kCollectAgain)
+            client->beginLocate();
     collectRange(0.0, position, kChase);
     for (MTrack* client : clients_)
         if (client->getClientFlags() & MTrack::kCollectAgain)

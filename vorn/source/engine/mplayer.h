@@ -104,8 +104,8 @@ public:
     // the next "Idle". GUI thread.
     void markClientDirty(MTrack* track, bool now);
     // "Idle": leaves the idle clients and refreshes at the engine position (the dirty clients
-    // drop what they hold first while the transport is stopped); nothing while idle work of
-    // players is suspended.
+    // drop what they hold first, then collect anew); nothing while idle work of players is
+    // suspended.
     int64_t notify(FMessage* message) override;
     // While on, no player does idle work. Process-wide; any thread.
     static void suspendIdle(bool on);

@@ -5,9 +5,13 @@
 #include "base/updatehandler.h"
 #include "collect/fmessenger.h"
 
+#include "devices/psolohandler.h"
+#include "devices/pstudio.h"
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -24,6 +28,61 @@ struct FlagScope
     explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~FlagScope() { flag_ = false; }
     bool& flag_;
+};
+
+// The wait cursor on for the scope when the GUI thread switches projects and it was off.
+class WaitCursorScope
+{
+public:
+    WaitCursorScope()
+    {
+        UController* controller = UController::instance();
+        UDesktop* desktop = controller && controller->isMainThread() ? UDesktop::peek() : nullptr;
+        if (desktop && !desktop->isWaitCursor()) {
+            desktop_ = desktop;
+            desktop_->setWaitCursor(true);
+        }
+    }
+    ~WaitCursorScope()
+    {
+        if (desktop_ && UDesktop::peek() == desktop_)
+            desktop_->setWaitCursor(false);
+    }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+private:
+    UDesktop* desktop_ = nullptr;
+};
+
+// The studio's devices suspended for the scope, and with a switch the solo manager told that
+// the active project changes.
+class DeviceSuspension
+{
+public:
+    explicit DeviceSuspension(bool switching) : switching_(switching)
+    {
+        if (switching_) {
+            PSoloManager& solo = PSoloManager::instance();
+            solo.setStateFlags(solo.getStateFlags() | PSoloManager::kSwitchingProject);
+        }
+        if (PStudio* studio = PStudio::instance())
+            studio->suspendDevices();
+    }
+    ~DeviceSuspension()
+    {
+        if (PStudio* studio = PStudio::instance())
+            studio->resumeDevices();
+        if (switching_) {
+            PSoloManager& solo = PSoloManager::instance();
+            solo.setStateFlags(solo.getStateFlags() & ~uint32_t(PSoloManager::kSwitchingProject));
+        }
+    }
+    DeviceSuspension(const DeviceSuspension&) = delete;
+    DeviceSuspension& operator=(const DeviceSuspension&) = delete;
+
+private:
+    bool switching_;
 };
 
 } // namespace
@@ -134,7 +193,11 @@ bool MProject::removeRoot(MRoot* root)
         context_.reset();
     if (root == activeRoot_) {
         FlagScope activating(activating_);
-        root->deactivate();
+        WaitCursorScope waiting;
+        {
+            DeviceSuspension suspended(false);
+            root->deactivate();
+        }
         activeRoot_ = nullptr;
     }
     return true;
@@ -152,26 +215,32 @@ bool MProject::setActiveRoot(MRoot* root)
     // Nothing plays while the projects change places; playing restarts in the new project.
     TGTransport* transport = TGTransport::instance();
     const bool restart = transport && transport->isPlaying() && transport->stop();
-    if (MRoot* old = activeRoot_) {
-        for (IProjectNotification* listener : listeners_)
-            listener->projectDeactivated(old);
-        activeRoot_ = nullptr;
-        old->deactivate();
-        if (context_ && context_->getContainer() == old)
-            context_.reset();
-    }
-    moveToHead(root);
-    activeRoot_ = root;
-    if (!context_)
-        context_ = IPtr<MContext>::adopt(new MContext(root));
-    for (IProjectNotification* listener : listeners_)
-        listener->projectActivating(root);
-    bool result = root->activate();
+    WaitCursorScope waiting;
+    bool result = false;
     UpdateHandler* hub = UpdateHandler::instance(false);
-    if (hub)
-        hub->triggerDeferedUpdates();
-    for (IProjectNotification* listener : listeners_)
-        listener->projectActivated(root);
+    {
+        // No device processes while the projects change places.
+        DeviceSuspension suspended(true);
+        if (MRoot* old = activeRoot_) {
+            for (IProjectNotification* listener : listeners_)
+                listener->projectDeactivated(old);
+            activeRoot_ = nullptr;
+            old->deactivate();
+            if (context_ && context_->getContainer() == old)
+                context_.reset();
+        }
+        moveToHead(root);
+        activeRoot_ = root;
+        if (!context_)
+            context_ = IPtr<MContext>::adopt(new MContext(root));
+        for (IProjectNotification* listener : listeners_)
+            listener->projectActivating(root);
+        result = root->activate();
+        if (hub)
+            hub->triggerDeferedUpdates();
+        for (IProjectNotification* listener : listeners_)
+            listener->projectActivated(root);
+    }
     if (restart)
         transport->start();
     // What the switch posted and the changes that causes reach their receivers before the

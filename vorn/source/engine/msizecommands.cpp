@@ -28,8 +28,6 @@ double inDomain(const TTimeDomain& domain, double seconds)
     return TTimeDomain::secondsDomain().convertValue(seconds, domain);
 }
 
-constexpr uint16_t kAllChanges = MSizeCommand::kChangesStart | MSizeCommand::kChangesLength |
-                                 MSizeCommand::kChangesOffset | MSizeCommand::kChangesTail;
 
 } // namespace
 

@@ -32,7 +32,16 @@ public:
     // Start, length and offset; the tail too when it is not negative.
     MSizeCommand(MEvent* event, MListNode* node, double start, double length, double offset, double tail,
                  bool restoreSnap);
+    // The event's present values with nothing marked to change; each change operation below
+    // gives one value and marks it.
+    MSizeCommand(MEvent* event, MListNode* node) : MSizeCommand(event, node, uint16_t(0)) {}
     CmObject* clone() const override { return new MSizeCommand(*this); }
+
+    void changeStart(double start) { start_ = start; markChange(kChangesStart); }
+    void changeLength(double length) { length_ = length; markChange(kChangesLength); }
+    void changeOffset(double offset) { offset_ = offset; markChange(kChangesOffset); }
+    void changeTail(double tail) { tail_ = tail; markChange(kChangesTail); }
+    bool changesAnything() const { return (getCommandFlags() & kAllChanges) != 0; }
 
     // Void when every changed value is the event's already; false for a negative length. A
     // changed start re-sorts the event.
@@ -50,6 +59,9 @@ protected:
     ~MSizeCommand() override = default;
     // The event's values, changing the named ones only.
     MSizeCommand(MEvent* event, MListNode* node, uint16_t changes);
+    void markChange(uint16_t change) { setCommandFlags(uint16_t(getCommandFlags() | change)); }
+
+    static constexpr uint16_t kAllChanges = kChangesStart | kChangesLength | kChangesOffset | kChangesTail;
 
     double start_ = 0.0;
     double length_ = 0.0;

@@ -80,7 +80,8 @@ MSwitchDomainAction::MSwitchDomainAction(MCommandPreparer& preparer, const TTime
 
 bool MSwitchDomainAction::run(const MContext& trackContext)
 {
-    trackContext.getContainer()->switchDomain(trackContext, preparer_.getMacroCommand(), domain_);
+    MEvent* track = trackContext.getContainer();
+    track->switchDomain(trackContext, preparer_.getMacroCommand(), domain_, &track->getEditMethods());
     return true;
 }
 

@@ -59,14 +59,6 @@ MetaClass editClass(nullptr, &createEdit, IProjectEdit::iid().data(), nullptr);
 MetaClass edit2Class(nullptr, &createEdit, IProjectEdit2::iid().data(), nullptr);
 MetaClass editInfoClass(nullptr, &createEditInfo, IProjectEditInfo::iid().data(), nullptr);
 
-// The program's object behind the parameter when it is of the class; null otherwise.
-template <class T>
-T* programObject(FUnknown* unknown, const char* className)
-{
-    CmObject* object = unknown ? toCmObject(unknown) : nullptr;
-    return object && object->isTypeOf(className, true) ? static_cast<T*>(object) : nullptr;
-}
-
 MRoot* rootOf(FUnknown* unknown) { return programObject<MRoot>(unknown, "MRoot"); }
 MContext* contextOf(FUnknown* unknown) { return programObject<MContext>(unknown, "MContext"); }
 MEvent* eventOf(FUnknown* unknown) { return programObject<MEvent>(unknown, "MEvent"); }

@@ -4,7 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
-#include "engine/mtrack.h"
+#include "midi/mmiditrack.h"
 
 namespace vorn {
 
@@ -51,7 +51,7 @@ MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)
     // Parts are kept by time, not in list order as tracks are.
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
     node->setName(name);
-    IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrack> track = IPtr<MTrack>::adopt(new MMidiTrack);
     setListNode(node.get());
     setTrack(track.get());
 }

@@ -1,12 +1,49 @@
 // MMidiPlayer: MIDI tracks and their notes.
 #include "midi/mmidiplayer.h"
 
+#include "base/onetimeprocedure.h"
 #include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
 
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+IPtr<MMidiPlayer>& theInstance()
+{
+    static IPtr<MMidiPlayer> player;
+    return player;
+}
+
+bool makeInstance()
+{
+    if (!MMidiPlayer::instance())
+        MMidiPlayer::setInstance(IPtr<MMidiPlayer>::adopt(new MMidiPlayer).get());
+    return true;
+}
+
+bool releaseInstance()
+{
+    MMidiPlayer::setInstance(nullptr);
+    return true;
+}
+
+OneTimeProcedure makePlayer(true, &makeInstance, "MMidiPlayer", 50);
+OneTimeProcedure releasePlayer(false, &releaseInstance, "MMidiPlayer", 50);
+
+} // namespace
+
+MMidiPlayer* MMidiPlayer::instance()
+{
+    return theInstance().get();
+}
+
+void MMidiPlayer::setInstance(MMidiPlayer* player)
+{
+    theInstance() = player;
+}
 
 bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 {

@@ -10,6 +10,14 @@ class MMidiPlayer : public MPlayer
 public:
     VORN_DECLARE_TYPE(MMidiPlayer, MPlayer)
 
+    // The process-wide MIDI player, made by the start-up procedure "MMidiPlayer" and released
+    // by the shut-down procedure of that name; null outside that span. No reference added.
+    // GUI thread.
+    static MMidiPlayer* instance();
+    // Holds a reference to the player as the process-wide one, releasing the one before; null
+    // leaves none.
+    static void setInstance(MMidiPlayer* player);
+
     bool acceptsTrack(MTrackEvent* track) const override;
     // A note gives one note playback event at its absolute start with its absolute length,
     // pitch and velocity; other events give none.

@@ -33,6 +33,8 @@ public:
         return true;
     }
     void storeSettings() override { log_.push_back(std::string("store ") + getName()); }
+    void suspend() override { log_.push_back(std::string("suspend ") + getName()); }
+    void resume() override { log_.push_back(std::string("resume ") + getName()); }
     int64_t notify(FMessage* message) override
     {
         log_.push_back(std::string(message->getId().text8()) + " " + getName());
@@ -99,6 +101,52 @@ TEST(PStudio, ReleasedStudioClearsTheProcessWidePointer)
     ASSERT_EQ(PStudio::instance(), studio);
     studio->release();
     EXPECT_EQ(PStudio::instance(), nullptr);
+}
+
+TEST(PStudio, SuspendsInOrderOnceAndResumesInReverse)
+{
+    std::vector<std::string> log;
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    studio->addDevice(new LoggingDevice("A", log), 0);
+    studio->addDevice(new LoggingDevice("B", log), 0);
+    studio->resumeDevices();
+    EXPECT_TRUE(log.empty());
+    studio->suspendDevices();
+    studio->suspendDevices();
+    EXPECT_TRUE(studio->areDevicesSuspended());
+    studio->resumeDevices();
+    studio->resumeDevices();
+    EXPECT_FALSE(studio->areDevicesSuspended());
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend A", "suspend B", "resume B", "resume A"}));
+}
+
+// Adds a device to the studio the first time it is suspended.
+class AddingDevice : public LoggingDevice
+{
+public:
+    AddingDevice(PStudio& studio, std::vector<std::string>& log) : LoggingDevice("A", log), studio_(studio), log_(log) {}
+    void suspend() override
+    {
+        LoggingDevice::suspend();
+        if (!added_) {
+            added_ = true;
+            studio_.addDevice(new LoggingDevice("B", log_), 0);
+        }
+    }
+
+private:
+    PStudio& studio_;
+    std::vector<std::string>& log_;
+    bool added_ = false;
+};
+
+TEST(PStudio, ADeviceAddedWhileSuspendingStartsThePassAgain)
+{
+    std::vector<std::string> log;
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    studio->addDevice(new AddingDevice(*studio, log), 0);
+    studio->suspendDevices();
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend A", "suspend A", "suspend B"}));
 }
 
 } // namespace

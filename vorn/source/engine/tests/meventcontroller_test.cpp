@@ -2,14 +2,21 @@
 // the undoable changes they make on one event and on a selection.
 #include "engine/meventcontroller.h"
 
+#include "engine/mattributecommands.h"
 #include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/meditmethods.h"
 #include "engine/mpartevent.h"
+#include "engine/mtrack.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/skin/tests/globalskintesting.h"
+#include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtransposeplayer.h"
 #include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +78,23 @@ TEST_F(EventControllerTest, CachedControllerLivesOnlyWhileSomebodyElseHoldsIt)
     info = nullptr;
     EXPECT_EQ(part->findEventController(), nullptr);
     EXPECT_FALSE(part->hasAttribute(MEvent::kIdController));
+}
+
+TEST_F(EventControllerTest, ThePartsViewIsBuiltFromTheSkinTemplateOfItsViewName)
+{
+    GlobalSkin skin(R"(<skin><templates><template name="PartInfoView" size="0,0,240,20">
+<view name="inner" size="0,0,240,20"/></template></templates></skin>)");
+    ASSERT_TRUE(skin.installed());
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    IPtr<UView> view = IPtr<UView>::adopt(info->createView("info"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->getWidth(), 240);
+    // Without a view name nothing is built.
+    info->setViewName(ConstString(""));
+    EXPECT_EQ(info->createView("info"), nullptr);
+    IPtr<MEventController> plain = IPtr<MEventController>::adopt(new MEventController(part));
+    EXPECT_EQ(plain->createView("info"), nullptr);
 }
 
 TEST_F(EventControllerTest, ControllerCacheIsNeitherCopiedNorStored)
@@ -348,6 +372,180 @@ TEST_F(EventControllerTest, ResetStateAndInvalidAreHandled)
     EXPECT_EQ(info->notify(&reset), 1);
     FMessage other("Something Else");
     EXPECT_EQ(info->notify(&other), 0);
+}
+
+// A part with a transposition of its own and the root key 60, which may ignore the global one.
+class TransposingPart : public MMidiPartEvent
+{
+public:
+    using MMidiPartEvent::MMidiPartEvent;
+    int32_t getTranspose() const override { return transpose; }
+    int32_t getRootKey() const override { return 60; }
+    bool ignoresGlobalTranspose() const override { return ignores; }
+
+    int32_t transpose = 0;
+    bool ignores = false;
+};
+
+// Gives the part its transposition, swapping it back on undo.
+class TransposeCommand : public MEventValueCommand
+{
+public:
+    TransposeCommand(MEvent* event, MListNode* node, int32_t transpose)
+        : MEventValueCommand(event, node), transpose_(transpose)
+    {
+    }
+    CmObject* clone() const override { return new TransposeCommand(*this); }
+    bool doAction() override
+    {
+        node_->childChanged(event_, true);
+        std::swap(static_cast<TransposingPart*>(event_)->transpose, transpose_);
+        return true;
+    }
+
+private:
+    int32_t transpose_;
+};
+
+class TransposeMethods : public MEditMethods
+{
+public:
+    MCommand* createTransposeCommand(MEvent* event, MListNode* node, int32_t transpose, bool&) const override
+    {
+        return new TransposeCommand(event, node, transpose);
+    }
+};
+
+// A track whose edit methods make transpose commands.
+class TransposingTrack : public MTrackEvent
+{
+public:
+    using MTrackEvent::MTrackEvent;
+    MEditMethods& getEditMethods() const override
+    {
+        static TransposeMethods methods;
+        return methods;
+    }
+};
+
+// Transposes events of the root key 60 by its shift.
+class ShiftingPlayer : public MTransposePlayer
+{
+public:
+    int32_t getTransposition(int32_t rootKey) const override { return rootKey == 60 ? shift : 0; }
+    int32_t shift = 0;
+};
+
+// A second track that transposes, holding a part transposed by 3, and the global transpose
+// player shifting key 60 by 2.
+class TransposeFieldTest : public EventControllerTest
+{
+protected:
+    TransposeFieldTest()
+    {
+        MTransposePlayer::setInstance(player.get());
+        player->shift = 2;
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        track = new TransposingTrack(node.get(), implementation.get());
+        project.root->getListNode()->addEvent(track);
+        context = MContext(rootContext, track);
+        part = new TransposingPart(1.0, 1.0);
+        part->transpose = 3;
+        node->addEvent(part);
+    }
+    ~TransposeFieldTest() override { MTransposePlayer::setInstance(nullptr); }
+
+    IPtr<MEventInfoController> infoFor(MEvent* event, const MContext& shown)
+    {
+        IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController(event));
+        info->setContext(shown);
+        return info;
+    }
+
+    IPtr<ShiftingPlayer> player = IPtr<ShiftingPlayer>::adopt(new ShiftingPlayer);
+    TransposingTrack* track = nullptr;
+    TransposingPart* part = nullptr;
+    MContext context;
+};
+
+TEST_F(TransposeFieldTest, TheFieldShowsTheOwnAndTheGlobalTranspositionWithItsSign)
+{
+    IPtr<MEventInfoController> info = infoFor(part, context);
+    UValue* transpose = info->getValue("transpose");
+    ASSERT_TRUE(transpose);
+    EXPECT_EQ(transpose->getInt(), 5);
+    String text;
+    transpose->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "+5");
+    EXPECT_TRUE(transpose->isEnabled());
+    EXPECT_EQ(info->getValue("rootkey")->getInt(), 60);
+
+    part->ignores = true;
+    info->refreshField(MEventInfoController::kAllFields, part, context);
+    EXPECT_EQ(transpose->getInt(), 3);
+
+    // The player's change reaches the field.
+    part->ignores = false;
+    player->shift = -7;
+    player->changed();
+    EXPECT_EQ(transpose->getInt(), -4);
+    transpose->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "-4");
+}
+
+TEST_F(TransposeFieldTest, ALockedTrackLeavesOnlyTheRootKeyEnabled)
+{
+    part->setFlags(part->getFlags() | MEvent::kOthersLocked);
+    IPtr<MEventInfoController> info = infoFor(part, context);
+    EXPECT_FALSE(info->getValue("transpose")->isEnabled());
+    info->getValue("transpose")->setInt(9, true);
+    EXPECT_EQ(part->transpose, 3);
+    part->setFlags(part->getFlags() & ~MEvent::kOthersLocked);
+    track->setFlags(track->getFlags() | MEvent::kPositionLocked);
+    info->refreshField(MEventInfoController::kAllFields, part, context);
+    EXPECT_FALSE(info->getValue("transpose")->isEnabled());
+    EXPECT_TRUE(info->getValue("rootkey")->isEnabled());
+}
+
+TEST_F(TransposeFieldTest, ATypedTranspositionLosesTheGlobalOneAndIsClampedToAHundred)
+{
+    struct Case
+    {
+        int32_t shift;
+        int32_t typed;
+        int32_t expected;
+    };
+    const Case cases[] = {{2, 10, 8}, {0, 150, 100}, {-5, 100, 100}, {5, -100, -100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        player->shift = c.shift;
+        part->transpose = 3;
+        IPtr<MEventInfoController> info = infoFor(part, context);
+        info->getValue("transpose")->setInt(c.typed, true);
+        EXPECT_EQ(part->transpose, c.expected);
+        GAction* action = history()->getUndoAction();
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->getTitle().compare(ConstString(u"Transpose")), 0);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(part->transpose, 3);
+    }
+}
+
+TEST_F(TransposeFieldTest, StepKeysAddToTheTranspositionAndPlainEventsMakeNoCommand)
+{
+    IPtr<MEventInfoController> info = infoFor(part, context);
+    info->stepValue(info->getValue("transpose"), 2);
+    EXPECT_EQ(part->transpose, 5);
+    info->stepValue(info->getValue("transpose"), -1);
+    EXPECT_EQ(part->transpose, 4);
+
+    // The plain edit methods make no transpose command.
+    MMidiPartEvent* plain = addPart(1.0);
+    IPtr<MEventInfoController> plainInfo = infoFor(plain, trackContext);
+    GAction* before = history()->getUndoAction();
+    plainInfo->getValue("transpose")->setInt(7, true);
+    EXPECT_EQ(history()->getUndoAction(), before);
 }
 
 } // namespace

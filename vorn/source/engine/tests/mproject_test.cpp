@@ -5,14 +5,20 @@
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "devices/pdevice.h"
+#include "devices/psolohandler.h"
+#include "devices/pstudio.h"
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -290,6 +296,116 @@ TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnA
     tickAt(10.5);
     EXPECT_TRUE(listener.log.empty());
     EXPECT_FALSE(transport->isPlaying());
+}
+
+// Counts its suspensions and resumptions.
+class CountingDevice : public PDevice
+{
+public:
+    CountingDevice() : PDevice("Counting", "Counting") {}
+    void suspend() override { ++suspended; }
+    void resume() override { ++resumed; }
+    int32_t suspended = 0;
+    int32_t resumed = 0;
+};
+
+// Notes, at each message, whether the studio's devices are suspended and the solo manager
+// knows of a switch.
+class SwitchWatcher : public IProjectNotification
+{
+public:
+    void projectActivating(MRoot*) override { note("activating"); }
+    void projectActivated(MRoot*) override { note("activated"); }
+    void projectDeactivated(MRoot*) override { note("deactivated"); }
+    void projectOpened(MRoot*) override {}
+    void projectClosed(MRoot*) override {}
+    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+
+    std::vector<std::string> seen;
+
+private:
+    void note(const char* what)
+    {
+        const bool suspended = PStudio::instance() && PStudio::instance()->areDevicesSuspended();
+        const bool switching = (PSoloManager::instance().getStateFlags() & PSoloManager::kSwitchingProject) != 0;
+        seen.push_back(std::string(what) + (suspended ? " suspended" : "") + (switching ? " switching" : ""));
+    }
+};
+
+TEST_F(ProjectListTest, DevicesAreSuspendedAndTheSoloManagerToldWhileProjectsChangePlaces)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* device = new CountingDevice;
+    ASSERT_TRUE(studio->addDevice(device, 0));
+    SwitchWatcher watcher;
+    list->addProjectNotification(&watcher);
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(watcher.seen, (std::vector<std::string>{"activating suspended switching", "activated suspended switching",
+                                                      "deactivated suspended switching",
+                                                      "activating suspended switching",
+                                                      "activated suspended switching"}));
+    EXPECT_FALSE(studio->areDevicesSuspended());
+    EXPECT_EQ(PSoloManager::instance().getStateFlags() & PSoloManager::kSwitchingProject, 0u);
+    EXPECT_EQ(device->suspended, 2);
+    EXPECT_EQ(device->resumed, 2);
+    // Closing an open project that is not active leaves the devices alone; closing the active
+    // one deactivates it with the devices suspended.
+    list->removeProjectNotification(&watcher);
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    EXPECT_EQ(device->suspended, 2);
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    EXPECT_EQ(device->suspended, 3);
+    EXPECT_EQ(device->resumed, 3);
+    studio->releaseDevices();
+}
+
+// Notes whether the desktop shows the wait cursor while the new project activates.
+class CursorWatcher : public SwitchWatcher
+{
+public:
+    void projectActivating(MRoot*) override { waiting = UDesktop::peek() && UDesktop::peek()->isWaitCursor(); }
+    bool waiting = false;
+};
+
+struct ProjectSwitchCursorTest : controllertest::ControllerTest
+{
+    void SetUp() override { MProject::setInstance(list.get()); }
+    void TearDown() override
+    {
+        list->removeRoot(a.get());
+        MProject::setInstance(nullptr);
+    }
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(ProjectSwitchCursorTest, TheWaitCursorShowsDuringASwitchFromTheGuiThreadAndKeepsItsStateAfter)
+{
+    UDesktop* desktop = UDesktop::instance();
+    CursorWatcher watcher;
+    list->addProjectNotification(&watcher);
+    list->addRoot(a.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(watcher.waiting);
+    EXPECT_FALSE(desktop->isWaitCursor());
+    // A cursor that was on already stays on.
+    list->removeRoot(a.get());
+    desktop->setWaitCursor(true);
+    list->addRoot(a.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(desktop->isWaitCursor());
+    desktop->setWaitCursor(false);
+    // From another thread the cursor is left alone.
+    list->removeRoot(a.get());
+    list->addRoot(a.get());
+    std::thread other([&] { list->setActiveRoot(a.get()); });
+    other.join();
+    EXPECT_EQ(MProject::getActiveRoot(), a.get());
+    EXPECT_FALSE(watcher.waiting);
+    list->removeProjectNotification(&watcher);
 }
 
 } // namespace

@@ -178,8 +178,9 @@ TEST_F(ActionTest, TheTracksOfOneFolderAloneCanBeEdited)
 
 // The project's track counting seconds holds leaves from 1 s to 2 s and from 3 s to 4 s and a
 // part from 5 s to 7 s; an automation track holds a leaf at 1 s. Switched to musical time at 120
-// bpm up to 2 s and 60 bpm after, the track's events keep their places in ticks; the automation
-// track and the part's own content stay in seconds.
+// bpm up to 2 s and 60 bpm after, the track's events keep their places in ticks, and so does the
+// part, whose content switches with it (its length counts in its content's domain); the
+// automation track stays in seconds.
 TEST(MSwitchDomainAction, TracksButAutomationSwitchAndKeepTheirEventsInPlace)
 {
     test::TempoProject project;
@@ -203,7 +204,11 @@ TEST(MSwitchDomainAction, TracksButAutomationSwitchAndKeepTheirEventsInPlace)
     EXPECT_DOUBLE_EQ(node->eventAt(0)->getLength(), 960.0);
     EXPECT_DOUBLE_EQ(node->eventAt(1)->getLength(), 480.0);
     EXPECT_DOUBLE_EQ(part->getLength(), 960.0);
-    EXPECT_EQ(part->getListNode()->getDomain().getKind(), kTimeSeconds);
+    EXPECT_EQ(part->getListNode()->getDomain().getKind(), kTimeTicks);
+    const MContext rootContext(project.root.get());
+    const MContext trackContext(rootContext, project.track);
+    EXPECT_NEAR(trackContext.getAbsoluteStart(part), 5.0, 1e-9);
+    EXPECT_NEAR(trackContext.getAbsoluteEnd(part), 7.0, 1e-9);
     EXPECT_EQ(automationContent->getDomain().getKind(), kTimeSeconds);
     EXPECT_EQ(test::startsOf(automationContent.get()), (Starts{1.0}));
     test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));

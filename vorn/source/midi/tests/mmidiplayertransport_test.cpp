@@ -128,7 +128,8 @@ TEST_F(PlayerIdleTest, MarkingAtOnceCollectsWithoutWaitingForIdle)
 {
     player->markClientDirty(track->getTrack(), true);
     EXPECT_FALSE(track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
-    EXPECT_GE(queued(), 2);
+    // The note queued before the edit is not queued a second time.
+    EXPECT_EQ(queued(), 2);
     PEvent* first = track->getTrack()->takeDueEvent(2.5);
     ASSERT_NE(first, nullptr);
     EXPECT_DOUBLE_EQ(first->getTime(), 2.2);

@@ -1,0 +1,123 @@
+// Tests of the MIDI track as a client of the process-wide MIDI player: it joins while connected
+// and an edit made through the undo history while the project plays reaches its queue.
+#include "midi/mmiditrack.h"
+
+#include "engine/maccessor.h"
+#include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/app/ucontroller.h"
+#include "midi/mmidievents.h"
+#include "midi/mmidiplayer.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A MIDI track with one part and notes at 2.2 and 2.9 s in an active project, with the
+// process-wide MIDI player and the GUI system whose idle pass delivers changes.
+struct MidiTrackTest : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        TransportFixture::SetUp();
+        MMidiPlayer::setInstance(player.get());
+        MProject::setInstance(list.get());
+        track = new MMidiTrackEvent(ConstString("MIDI"));
+        root->getListNode()->addEvent(track);
+        part = new MMidiPartEvent(0.0, 60.0);
+        track->getListNode()->addEvent(part);
+        for (double s : {2.2, 2.9})
+            part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
+        list->addRoot(root.get());
+        list->setActiveRoot(root.get());
+    }
+    void TearDown() override
+    {
+        list->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        MMidiPlayer::setInstance(nullptr);
+        TransportFixture::TearDown();
+    }
+    MMidiTrack* midiTrack() const { return static_cast<MMidiTrack*>(track->getTrack()); }
+    // The times of the queued events before the time, taken out of the queue.
+    std::vector<double> takeDue(double before) const
+    {
+        std::vector<double> times;
+        while (PEvent* event = midiTrack()->takeDueEvent(before)) {
+            times.push_back(event->getTime());
+            event->release();
+        }
+        return times;
+    }
+    void idle()
+    {
+        // The first pass delivers the changed nodes, which marks the track; the second is the
+        // player's.
+        controller.idle(false);
+        controller.idle(false);
+    }
+
+    UController controller;
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST_F(MidiTrackTest, AConnectedTrackIsAClientOfTheMidiPlayerUntilItDisconnects)
+{
+    ASSERT_TRUE(track->getTrack()->isTypeOf("MMidiTrack", true));
+    EXPECT_TRUE(midiTrack()->isConnected());
+    EXPECT_EQ(midiTrack()->getPlayer(), player.get());
+    EXPECT_EQ(player->countClients(), 1);
+    EXPECT_TRUE(player->isRegistered());
+    list->removeRoot(root.get());
+    EXPECT_FALSE(midiTrack()->isConnected());
+    EXPECT_EQ(midiTrack()->getPlayer(), nullptr);
+    EXPECT_EQ(player->countClients(), 0);
+    EXPECT_FALSE(player->isRegistered());
+}
+
+TEST_F(MidiTrackTest, WithoutAMidiPlayerATrackConnectsAsNoClient)
+{
+    list->removeRoot(root.get());
+    MMidiPlayer::setInstance(nullptr);
+    list->addRoot(root.get());
+    list->setActiveRoot(root.get());
+    EXPECT_TRUE(midiTrack()->isConnected());
+    EXPECT_EQ(midiTrack()->getPlayer(), nullptr);
+    EXPECT_EQ(player->countClients(), 0);
+    // An edit marks nothing and touches no player.
+    midiTrack()->invalidateRange(0.0, 0.0);
+    EXPECT_FALSE(midiTrack()->getClientFlags() & MTrack::kCollectAgain);
+}
+
+TEST_F(MidiTrackTest, AnEditWhileThePlayerIsPlayingIsHeardAndItsUndoToo)
+{
+    runFrom(2.0, 10.0);
+    // The look-ahead holds the note at 2.2 s.
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 2.5);
+    ASSERT_EQ(midiTrack()->countQueued(), 1);
+
+    IPtr<MInsertCommand> insert =
+        IPtr<MInsertCommand>::adopt(new MInsertCommand(new MNoteEvent(2.3, 0.1, 62), part->getListNode()));
+    ASSERT_TRUE(insert->executeAsAction(u"Insert Note", root.get()));
+    idle();
+    EXPECT_FALSE(midiTrack()->getClientFlags() & MTrack::kCollectAgain);
+    EXPECT_EQ(takeDue(2.5), (std::vector<double>{2.2, 2.3}));
+
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    idle();
+    EXPECT_EQ(takeDue(2.5), (std::vector<double>{2.2}));
+}
+
+} // namespace
+} // namespace vorn

@@ -73,15 +73,24 @@ bool PAudioImage::compute(AudioStream* audio)
         const int32_t got = accessor->read(wanted, block.data());
         if (got <= 0)
             break;
-        for (int32_t i = 0; i < got; ++i) {
-            float* pair = peaks_.get() + ((frame + i) / kSamplesPerPeak) * channels_ * 2;
+        // One run per peak the frames fall in (a short read may end inside one), one channel at
+        // a time: the peak's pair stays in registers across its frames.
+        for (int32_t i = 0; i < got;) {
+            const int64_t peak = (frame + i) / kSamplesPerPeak;
+            const auto run = int32_t(std::min<int64_t>(got - i, (peak + 1) * kSamplesPerPeak - (frame + i)));
+            float* pair = peaks_.get() + peak * channels_ * 2;
             for (int32_t c = 0; c < channels_; ++c) {
-                const float sample = block[size_t(i) * size_t(channels_) + size_t(c)];
-                if (sample >= 0.0f)
-                    pair[c * 2] = std::max(pair[c * 2], sample);
-                else
-                    pair[c * 2 + 1] = std::max(pair[c * 2 + 1], -sample);
+                const float* sample = block.data() + size_t(i) * size_t(channels_) + size_t(c);
+                float positive = pair[c * 2];
+                float negative = pair[c * 2 + 1];
+                for (int32_t k = 0; k < run; ++k) {
+                    positive = std::max(positive, sample[size_t(k) * size_t(channels_)]);
+                    negative = std::max(negative, -sample[size_t(k) * size_t(channels_)]);
+                }
+                pair[c * 2] = positive;
+                pair[c * 2 + 1] = negative;
             }
+            i += run;
         }
         frame += got;
     }

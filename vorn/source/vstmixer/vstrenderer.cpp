@@ -1,4 +1,5 @@
-// VSTRenderer: reading the range into memory and playing it to the preview channel.
+// VSTRenderer: reading the range into memory, one channel after the other, and playing it to the
+// preview channel.
 #include "vstmixer/vstrenderer.h"
 
 #include "audio/buffers/alsamplerateconverter.h"
@@ -16,30 +17,60 @@ namespace {
 constexpr int32_t kReadBlock = 4096;
 constexpr int32_t kConvertBlock = 65536;
 
-// The frames converted from one rate to the other; empty when the converter gave nothing.
-std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32_t channels, double from, double to,
-                                     int64_t& converted)
+// Frames [0, frames) of the accessor spread into the planar buffer (channel c from c * stride);
+// the frames read, fewer when the source reads short.
+int64_t readPlanar(AudioAccessor& accessor, int64_t frames, int32_t channels, float* planar, int64_t stride)
+{
+    std::vector<float> block(size_t(kReadBlock) * size_t(channels));
+    int64_t done = 0;
+    while (done < frames) {
+        const auto wanted = int32_t(std::min<int64_t>(kReadBlock, frames - done));
+        const int32_t got = accessor.read(wanted, block.data());
+        if (got <= 0)
+            break;
+        for (int32_t c = 0; c < channels; ++c) {
+            float* to = planar + c * stride + done;
+            for (int32_t i = 0; i < got; ++i)
+                to[i] = block[size_t(i) * size_t(channels) + size_t(c)];
+        }
+        done += got;
+    }
+    return done;
+}
+
+// The planar frames converted from one rate to the other, channel by channel, into a planar
+// buffer of stride frames a channel; empty when a converter gave nothing or the channels came out
+// of different lengths.
+std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int64_t inStride, int32_t channels,
+                                     double from, double to, int64_t& converted, int64_t& stride)
 {
     converted = 0;
-    const int64_t capacity = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
-    if (capacity < 1 || capacity > VSTRenderer::kMaxSamples / channels)
+    stride = ALSampleRateConverter::maxOutputFrames(frames, from, to, true);
+    if (stride < 1 || stride > VSTRenderer::kMaxSamples / channels)
         return nullptr;
-    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(capacity * channels)]());
+    std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(stride * channels)]());
     if (!out)
         return nullptr;
-    auto converter = IPtr<ALSampleRateConverter>::adopt(
-        new ALSampleRateConverter(channels, from, to, ALSampleRateConverter::kHighestQuality));
-    std::vector<float> block(size_t(ALSampleRateConverter::maxOutputFrames(kConvertBlock, from, to, true)) *
-                             size_t(channels));
-    for (int64_t done = 0; done < frames;) {
-        const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
-        const bool last = done + run == frames;
-        const int32_t got = converter->processFloat(samples + done * channels, block.data(), run, channels, last);
-        if (got < 0 || converted + got > capacity)
+    std::vector<float> block(size_t(ALSampleRateConverter::maxOutputFrames(kConvertBlock, from, to, true)));
+    for (int32_t c = 0; c < channels; ++c) {
+        auto converter = IPtr<ALSampleRateConverter>::adopt(
+            new ALSampleRateConverter(1, from, to, ALSampleRateConverter::kHighestQuality));
+        const float* in = samples + c * inStride;
+        float* channel = out.get() + c * stride;
+        int64_t made = 0;
+        for (int64_t done = 0; done < frames;) {
+            const auto run = int32_t(std::min<int64_t>(kConvertBlock, frames - done));
+            const bool last = done + run == frames;
+            const int32_t got = converter->processFloat(in + done, block.data(), run, 1, last);
+            if (got < 0 || made + got > stride)
+                return nullptr;
+            std::copy(block.begin(), block.begin() + got, channel + made);
+            made += got;
+            done += run;
+        }
+        if (c > 0 && made != converted)
             return nullptr;
-        std::copy(block.begin(), block.begin() + int64_t(got) * channels, out.get() + converted * channels);
-        converted += got;
-        done += run;
+        converted = made;
     }
     return converted > 0 ? std::move(out) : nullptr;
 }
@@ -48,8 +79,8 @@ std::unique_ptr<float[]> convertRate(const float* samples, int64_t frames, int32
 
 MetaClass VSTRenderer::metaClass("VSTRenderer", nullptr, nullptr, &AudioStreamPlayer::metaClass);
 
-VSTRenderer::VSTRenderer(int32_t channels, int64_t start, int64_t length, float sampleRate)
-    : AudioStreamPlayer(channels), start_(start), length_(length), sampleRate_(sampleRate)
+VSTRenderer::VSTRenderer(int32_t channels, int64_t start, int64_t length, int64_t stride, float sampleRate)
+    : AudioStreamPlayer(channels), start_(start), length_(length), stride_(stride), sampleRate_(sampleRate)
 {
 }
 
@@ -70,26 +101,23 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
     std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(frames * channels)]());
     if (!samples)
         return nullptr;
-    int64_t done = 0;
-    while (done < frames) {
-        const auto wanted = int32_t(std::min<int64_t>(kReadBlock, frames - done));
-        const int32_t got = accessor->read(wanted, samples.get() + done * channels);
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    int64_t stride = frames;
+    int64_t done = readPlanar(*accessor, frames, channels, samples.get(), stride);
     if (done == 0)
         return nullptr;
     const double sourceRate = source->getSampleRate();
     if (rate > 0.0 && sourceRate > 0.0 && rate != sourceRate) {
         int64_t converted = 0;
-        samples = convertRate(samples.get(), done, channels, sourceRate, rate, converted);
+        int64_t convertedStride = 0;
+        samples = convertRate(samples.get(), done, stride, channels, sourceRate, rate, converted, convertedStride);
         if (!samples)
             return nullptr;
+        stride = convertedStride;
         start = int64_t(double(start) * rate / sourceRate);
         done = converted;
     }
-    auto* renderer = new (std::nothrow) VSTRenderer(channels, start, done, float(rate > 0.0 ? rate : sourceRate));
+    auto* renderer =
+        new (std::nothrow) VSTRenderer(channels, start, done, stride, float(rate > 0.0 ? rate : sourceRate));
     if (renderer)
         renderer->samples_ = std::move(samples);
     return renderer;
@@ -122,12 +150,9 @@ bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, 
                 position = 0;
             }
             const auto run = int32_t(std::min<int64_t>(frames - filled, length_ - position));
-            const float* from = samples_.get() + position * channels;
             for (int32_t out = 0; out < channelCount; ++out) {
-                float* to = buffers[out] + filled;
-                const int32_t source = std::min(out, channels - 1);
-                for (int32_t i = 0; i < run; ++i)
-                    to[i] = from[i * channels + source];
+                const float* from = samples_.get() + std::min(out, channels - 1) * stride_ + position;
+                std::copy(from, from + run, buffers[out] + filled);
             }
             filled += run;
             position += run;

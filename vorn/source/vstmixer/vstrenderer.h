@@ -68,11 +68,13 @@ protected:
     ~VSTRenderer() override = default;
 
 private:
-    VSTRenderer(int32_t channels, int64_t start, int64_t length, float sampleRate);
+    VSTRenderer(int32_t channels, int64_t start, int64_t length, int64_t stride, float sampleRate);
 
+    // Planar: channel c's frames from c x stride_, so that a block is one copy a channel.
     std::unique_ptr<float[]> samples_;
     const int64_t start_;
     const int64_t length_;
+    const int64_t stride_;
     const float sampleRate_;
     std::atomic<int64_t> readPosition_{0};
     std::atomic<int64_t> played_{0};

@@ -1,9 +1,10 @@
 // Tests of the waveform image and of what the clip adds for it: peaks computed from files written
-// by libsndfile, their reading per pixel column, the drawing, and the clip's file, tempo,
-// signature and image; and the media attributes of an audio file.
+// by libsndfile and from short reads, their reading per pixel column, the drawing, and the clip's
+// file, tempo, signature and image; and the media attributes of an audio file.
 #include "audio/paudioimage.h"
 
 #include "audio/paudioclip.h"
+#include "audio/streams/audiostream.h"
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
 #include "base/iattributes.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -59,6 +61,82 @@ TEST(PAudioImage, PeaksAreTheLargestPositiveAndNegativeMagnitudesOfEachBlock)
     EXPECT_EQ(std::vector<float>(columns.begin(), columns.begin() + 4), (std::vector<float>{0.25f, 0.5f, 0.125f, 0.25f}));
     EXPECT_FALSE(image->getPeaks(columns.data(), 0, 1, 0.5)) << "below one frame a pixel";
     EXPECT_FALSE(image->getPeaks(columns.data(), 0, -1, 256.0));
+}
+
+// Three channels of float frames in memory that reads at most 100 frames at a time, so that
+// reads end inside blocks.
+class ShortReadSource : public AudioStream
+{
+public:
+    static constexpr int32_t kChannels = 3;
+    explicit ShortReadSource(std::vector<float> samples) : samples_(std::move(samples)) {}
+
+    int32_t getFrameSize() override { return 4 * kChannels; }
+    int32_t getChannelCount() override { return kChannels; }
+    int64_t getFrameCount() override { return int64_t(samples_.size()) / kChannels; }
+    int32_t getSampleFormat() override { return kSampleFloat; }
+    int32_t getSampleSize() override { return 32; }
+    bool isAvailable() override { return true; }
+    AudioAccessStream* openAccess(int32_t mode) override { return new Cursor(*this); }
+
+private:
+    class Cursor : public AudioAccessStream
+    {
+    public:
+        explicit Cursor(ShortReadSource& source) : source_(source) {}
+        int32_t read(int32_t frames, void* buffer) override
+        {
+            const auto n = int32_t(std::clamp<int64_t>(source_.getFrameCount() - position_, 0, std::min(frames, 100)));
+            std::copy_n(source_.samples_.data() + position_ * kChannels, n * kChannels, static_cast<float*>(buffer));
+            position_ += n;
+            return n;
+        }
+        int32_t write(int32_t, const void*) override { return kStreamNotSupported; }
+        int64_t setPosition(int64_t frame) override
+        {
+            position_ = std::clamp<int64_t>(frame, 0, source_.getFrameCount());
+            return position_;
+        }
+        int64_t getPosition() override { return position_; }
+
+    private:
+        ShortReadSource& source_;
+        int64_t position_ = 0;
+    };
+
+    std::vector<float> samples_;
+};
+
+TEST(PAudioImage, PeaksOfShortReadsAreThoseOfEachBlockWhateverTheReadsLength)
+{
+    constexpr int32_t channels = ShortReadSource::kChannels;
+    const int64_t frames = PAudioImage::kSamplesPerPeak * 7 + 33;
+    std::vector<float> samples(size_t(frames) * channels);
+    uint32_t state = 7;
+    for (float& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = float(int32_t(state >> 16) - 32768) / 32768.0f;
+    }
+    // Each block's largest sample at or above 0 and largest magnitude below 0, per channel.
+    const int64_t blocks = (frames + PAudioImage::kSamplesPerPeak - 1) / PAudioImage::kSamplesPerPeak;
+    std::vector<float> expected(size_t(blocks) * channels * 2, 0.0f);
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c) {
+            const float sample = samples[size_t(f) * channels + size_t(c)];
+            float* pair = expected.data() + (f / PAudioImage::kSamplesPerPeak * channels + c) * 2;
+            if (sample >= 0.0f)
+                pair[0] = std::max(pair[0], sample);
+            else
+                pair[1] = std::max(pair[1], -sample);
+        }
+
+    auto source = IPtr<ShortReadSource>::adopt(new ShortReadSource(samples));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(source.get()));
+    ASSERT_NE(image.get(), nullptr);
+    ASSERT_EQ(image->countPeaks(), blocks);
+    std::vector<float> columns(expected.size(), -1.0f);
+    ASSERT_TRUE(image->getPeaks(columns.data(), 0, int32_t(blocks), PAudioImage::kSamplesPerPeak));
+    EXPECT_EQ(columns, expected);
 }
 
 TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)

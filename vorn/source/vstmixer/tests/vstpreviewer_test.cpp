@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,6 +86,44 @@ TEST_F(VSTRendererTest, ALoopWrapsToTheRangeStartAndAPausedRendererIsSilentAndKe
     renderer->setReadPosition(5);
     out = pull(*renderer, 1, 1);
     EXPECT_EQ(out[0][0], rampSample(5, 0));
+}
+
+TEST_F(VSTRendererTest, AWiderRangeKeepsEachChannelOnItsOutputAndTheLastOnTheOutputsBeyond)
+{
+    // Three channels told apart by sign and scale, longer than one read of the file.
+    const auto sample = [](int64_t frame, int channel) {
+        return float(frame + 1) / 65536.0f * float(channel + 1) * (channel == 1 ? -1.0f : 1.0f);
+    };
+    ASSERT_TRUE(writeWave(folder.file("three.wav"), 3, 44100, 5000, sample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("three.wav")));
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 10, 0));
+    ASSERT_NE(renderer.get(), nullptr);
+    ASSERT_EQ(renderer->getLength(), 4990);
+    const auto out = pull(*renderer, 4, 4990);
+    for (int32_t i = 0; i < 4990; i += 7) {
+        EXPECT_EQ(out[0][size_t(i)], sample(10 + i, 0)) << i;
+        EXPECT_EQ(out[1][size_t(i)], sample(10 + i, 1)) << i;
+        EXPECT_EQ(out[2][size_t(i)], sample(10 + i, 2)) << i;
+        EXPECT_EQ(out[3][size_t(i)], sample(10 + i, 2)) << i;
+    }
+    EXPECT_EQ(out[1][4989], sample(4999, 1));
+
+    // Converted to another rate, the channels stay apart: the second is the first negated.
+    ASSERT_TRUE(writeWave(folder.file("pair.wav"), 2, 22050, 8000, [](int64_t f, int c) {
+        return float(0.5 * std::sin(0.3 * double(f))) * (c == 0 ? 1.0f : -1.0f);
+    }));
+    auto pair = IPtr<AudioFile>::adopt(new AudioFile(folder.path("pair.wav")));
+    auto converted = IPtr<VSTRenderer>::adopt(VSTRenderer::create(pair.get(), 0, 0, 48000.0));
+    ASSERT_NE(converted.get(), nullptr);
+    const auto length = int32_t(converted->getLength());
+    ASSERT_GT(length, 17000);
+    const auto played = pull(*converted, 2, length);
+    double loudest = 0.0;
+    for (int32_t i = 0; i < length; ++i) {
+        ASSERT_EQ(played[1][size_t(i)], -played[0][size_t(i)]) << i;
+        loudest = std::max(loudest, double(std::fabs(played[0][size_t(i)])));
+    }
+    EXPECT_GT(loudest, 0.4);
 }
 
 TEST_F(VSTRendererTest, NoRendererIsMadeFromWhatGivesNoFrames)

@@ -85,7 +85,7 @@ void placeWithoutLayout(UView& view, const URect& frame)
 
 // "rowcol" and "rack": a row or column with the element's style; the spacing's a, b, c, d are
 // the margins and gaps, and a row height or column width is the fixed step of its cells.
-UView* buildRowColumn(FRowColumnNode* element)
+UView* buildRowColumn(FRowColNode* element)
 {
     URowColumn* row = new (std::nothrow) URowColumn(URect(element->getRect()), element->getStyle());
     if (!row)
@@ -272,7 +272,7 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagRadioButton:
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
         case kTagRowCol:
-        case kTagRack: view = buildRowColumn(static_cast<FRowColumnNode*>(element)); break;
+        case kTagRack: view = buildRowColumn(static_cast<FRowColNode*>(element)); break;
         // A grip at the bottom-right corner.
         case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
         default: break;

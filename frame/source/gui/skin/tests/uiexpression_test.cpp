@@ -138,7 +138,7 @@ TEST_F(SkinExpression, ViewsInsideFalseVariantsAreNotFound)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    FTagNode* variant = FConditionNode::createVariant();
+    FTagNode* variant = FVariantNode::create();
     variant->setName(ConstString("ExpressionTestShown"));
     FViewNode* hidden = makeView("hidden");
     hidden->setRect(Rect(0, 0, 25, 25));

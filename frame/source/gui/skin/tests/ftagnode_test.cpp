@@ -375,11 +375,11 @@ TEST(FTagNode, FindViewByNameSkipsVariantsWhoseConditionFails)
     variant->appendChild(view);
     root.appendChild(variant);
 
-    wizard->setSkinVariable("TagNodeTestShown", false);
+    wizard->undefine("TagNodeTestShown");
     EXPECT_EQ(root.findViewByName("inner"), nullptr);
-    wizard->setSkinVariable("TagNodeTestShown", true);
+    wizard->define("TagNodeTestShown");
     EXPECT_EQ(root.findViewByName("inner"), view);
-    wizard->setSkinVariable("TagNodeTestShown", false);
+    wizard->undefine("TagNodeTestShown");
 
     FTagNode* plain = new FTagNode;
     FTagNode* nested = FTagNode::createByKind(kTagView);

@@ -309,7 +309,7 @@ TEST_F(Description, PropertyCollectionLeavesOutPropertiesWhoseConditionFails)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("Test:Wide", false);
+    wizard->undefine("Test:Wide");
     FTagNode* node = add(kTagResources, "propertycollection", {{"name", "layout"}});
     node->appendChild(makeElement("property", {{"name", "rows"}, {"value", "4"}}));
     node->appendChild(makeElement("property", {{"name", "wide"}, {"value", "yes"}, {"condition", "Test:Wide"}}));
@@ -322,25 +322,25 @@ TEST_F(Description, PropertyCollectionLeavesOutPropertiesWhoseConditionFails)
     EXPECT_EQ(textOf(collection->getChild(0)->getData()), "4");
     EXPECT_EQ(textOf(collection->getChild(1)->getName()), "narrow");
 
-    wizard->setSkinVariable("Test:Wide", true);
+    wizard->define("Test:Wide");
     EXPECT_EQ(description_->getPropertyCollection("layout"), collection);
     EXPECT_EQ(collection->countChildren(), 2);
     EXPECT_EQ(description_->getPropertyCollection("other"), nullptr);
-    wizard->setSkinVariable("Test:Wide", false);
+    wizard->undefine("Test:Wide");
 }
 
 TEST_F(Description, PropertyCollectionWithNoQualifyingPropertyIsNullAndLookedAtAgain)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("Test:Later", false);
+    wizard->undefine("Test:Later");
     FTagNode* node = add(kTagResources, "propertycollection", {{"name", "late"}});
     node->appendChild(makeElement("property", {{"name", "x"}, {"value", "1"}, {"condition", "Test:Later"}}));
     EXPECT_EQ(description_->getPropertyCollection("late"), nullptr);
 
-    wizard->setSkinVariable("Test:Later", true);
+    wizard->define("Test:Later");
     UPropertyCollection* collection = description_->getPropertyCollection("late");
-    wizard->setSkinVariable("Test:Later", false);
+    wizard->undefine("Test:Later");
     ASSERT_NE(collection, nullptr);
     ASSERT_EQ(collection->countChildren(), 1);
     EXPECT_EQ(textOf(collection->getChild(0)->getName()), "x");
@@ -512,7 +512,7 @@ TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("Test:IncludeOn", true);
+    wizard->define("Test:IncludeOn");
     add(kTagHeader, "include", {{"file", "parts/a.xml"}});
     add(kTagHeader, "include", {{"file", "b.xml"}, {"condition", "Test:IncludeOn"}});
     add(kTagHeader, "include", {{"file", "c.xml"}, {"condition", "NOT Test:IncludeOn"}});
@@ -529,7 +529,7 @@ TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)
     EXPECT_EQ(description_->collectTranslationFiles(translations), 1);
     translations[0]->getFullPath(text);
     EXPECT_EQ(textOf(text), "lang\\de.xml");
-    wizard->setSkinVariable("Test:IncludeOn", false);
+    wizard->undefine("Test:IncludeOn");
 }
 
 TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)

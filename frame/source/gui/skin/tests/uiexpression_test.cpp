@@ -144,11 +144,11 @@ TEST_F(SkinExpression, ViewsInsideFalseVariantsAreNotFound)
     hidden->setRect(Rect(0, 0, 25, 25));
     variant->appendChild(hidden);
     templateNode_->appendChild(variant);
-    wizard->setSkinVariable("ExpressionTestShown", false);
+    wizard->undefine("ExpressionTestShown");
     EXPECT_EQ(evaluate("hidden.width").left, 0);
-    wizard->setSkinVariable("ExpressionTestShown", true);
+    wizard->define("ExpressionTestShown");
     EXPECT_EQ(evaluate("hidden.width").left, 25);
-    wizard->setSkinVariable("ExpressionTestShown", false);
+    wizard->undefine("ExpressionTestShown");
 }
 
 TEST_F(SkinExpression, SchemeMetricsAndDefinitions)

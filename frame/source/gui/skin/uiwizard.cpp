@@ -151,7 +151,7 @@ UIWizard::~UIWizard()
         variable->release();
 }
 
-FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative)
+FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative)
 {
     String extension;
     if (pack.isFile() && pack.getExtension(extension) && extension.compare(ConstString("xml"), true) == 0) {
@@ -177,7 +177,7 @@ bool UIWizard::loadSkin(const FPath& packPath)
     String packText;
     packPath.getFullPath(packText);
     FPath relative;
-    FFileSystem* fileSystem = openPackFileSystem(packPath, relative);
+    FFileSystem* fileSystem = openSkinFileSystem(packPath, relative);
     if (!fileSystem) {
         errorText_.assign8("The skin pack could not be opened.");
         contextText_.assign(packText);

@@ -293,6 +293,6 @@ ViewBuilder findViewBuilder(int32_t kind);
 // The file system a pack is read through (one reference for the caller) and the description's
 // path inside it: a read-only file system over the folder of an XML file, or the resource
 // archive holding "skin.xml". Null when the pack is neither or the archive does not open.
-FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative);
+FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative);
 
 } // namespace vorn

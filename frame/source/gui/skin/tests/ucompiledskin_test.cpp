@@ -44,7 +44,7 @@ std::string nativeOf(const FNPath& path)
 IPtr<UIDescription> loadXml(const FNPath& path)
 {
     FPath relative;
-    IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openPackFileSystem(path, relative));
+    IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openSkinFileSystem(path, relative));
     if (!files)
         return IPtr<UIDescription>();
     return IPtr<UIDescription>::adopt(UIDescription::load(files.get(), relative));

@@ -3,6 +3,7 @@
 #include "gui/skin/uiwizard.h"
 
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/ucursorview.h"
 #include "gui/app/ukeycode.h"
@@ -18,6 +19,8 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
+#include "storage/ffilesystem.h"
+#include "storage/fpath.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -860,6 +863,39 @@ TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
     temp.write("Pack/notes.txt", "not an archive");
     EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/notes.txt")));
     wizard->release();
+}
+
+TEST(UIWizard, SkinFileSystemsNameTheDescriptionInside)
+{
+    TempFolder temp;
+    temp.makeFolder("Pack");
+    temp.write("Pack/skin.xml", "<skin/>");
+    temp.write("Pack/other.xml", "<skin/>");
+    temp.write("Pack/notes.txt", "not an archive");
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"Pack/skin.xml", "skin.xml"},
+        {"Pack/other.xml", "other.xml"},
+        {"Pack/notes.txt", nullptr},
+        {"Pack", nullptr},
+    };
+    for (const auto& c : cases) {
+        FPath relative(ConstString("\\untouched.xml"), kFile);
+        IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openSkinFileSystem(*temp.path(c.path), relative));
+        String name = relative.getName();
+        name.toMultiByte();
+        if (!c.name) {
+            EXPECT_FALSE(files) << c.path;
+            EXPECT_STREQ(name.text8(), "untouched.xml") << c.path;
+            continue;
+        }
+        ASSERT_TRUE(files) << c.path;
+        EXPECT_STREQ(name.text8(), c.name) << c.path;
+        IPtr<FStream> stream = IPtr<FStream>::adopt(files->openStream(&relative, kStreamRead, nullptr));
+        EXPECT_TRUE(stream) << c.path;
+    }
 }
 
 TEST(UIWizard, AFailedLoadNamesTheFileAndTheLine)

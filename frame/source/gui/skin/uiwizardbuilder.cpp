@@ -195,10 +195,13 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
         case kTagCol:
             buildFrame(child, view, controller);
             break;
-        case kTagVariant:
-            if (evaluateCondition(text8(static_cast<FConditionNode*>(child)->getCondition()).c_str(), controller))
+        case kTagVariant: {
+            // Without a condition the children are always built.
+            const std::string condition = text8(static_cast<FConditionNode*>(child)->getCondition());
+            if (condition.empty() || evaluateCondition(condition.c_str(), controller))
                 buildChildren(child, view, controller);
             break;
+        }
         case kTagController: {
             IController* sub = nullptr;
             if (controller && !child->getData().isEmpty())

@@ -740,6 +740,17 @@ TEST(UIWizard, SetDefinesItsNamesForTheBlockAndUndefinesThemAfter)
     wizard->release();
 }
 
+TEST(UIWizard, VariantBuildsWhenItsConditionHoldsOrIsEmpty)
+{
+    UIWizard* wizard = new UIWizard;
+    wizard->define("On");
+    std::vector<BuiltChild> built = buildBody(wizard, R"(<variant condition="On"><view name="on" size="0,0,5,5"/></variant>
+        <variant condition="Off"><view name="off" size="0,0,5,5"/></variant>
+        <variant><view name="always" size="0,0,5,5"/></variant>)");
+    EXPECT_EQ(namesOf(built), "on always");
+    wizard->release();
+}
+
 TEST(UIWizard, MutablePushesItsVariablesAndImposesItsNames)
 {
     UIWizard* wizard = new UIWizard;
@@ -824,7 +835,10 @@ TEST(UIWizard, MainAndDialogNamesFallBackToTheProcessSchemes)
     EXPECT_EQ(UIWizard::findScheme("main"), UDelegatingScheme::getDefaultScheme());
     EXPECT_EQ(UIWizard::findScheme("dialog"), UDelegatingScheme::getDialogScheme());
     EXPECT_EQ(UIWizard::findScheme("Main"), nullptr);
-    // A scheme entered under "main" stays for the process: checked in a child of its own.
+    // A scheme entered under "main" stays for the process: checked in a child of its own,
+    // started afresh since the test process runs threads.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             UScheme* own = new UScheme;
@@ -833,6 +847,7 @@ TEST(UIWizard, MainAndDialogNamesFallBackToTheProcessSchemes)
             std::_Exit(entered && found ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(UIWizard, LoadsASkinPackFromItsXmlFile)

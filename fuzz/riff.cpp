@@ -1,7 +1,7 @@
 // Fuzz harness of the RIFF chunk reader: the outer header and the chunk tree below it, lists
 // descended into, in either byte order.
 #include "base/fstreamer.h"
-#include "collect/riffchunk.h"
+#include "collect/friffile.h"
 #include "fuzzinput.h"
 
 using namespace vorn;
@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kList = 0x4C495354; // "LIST"
 
 // Reads the chunks between the stream position and end, descending into lists.
-void walk(RiffChunker& chunker, FMemoryStream& stream, int64_t end, int32_t depth, int32_t& budget)
+void walk(FRiffFile& chunker, FMemoryStream& stream, int64_t end, int32_t depth, int32_t& budget)
 {
     while (stream.tell() + 8 <= end && --budget > 0) {
         int32_t identifier = 0;
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const int16_t order : {FStreamer::kBigEndian, FStreamer::kLittleEndian}) {
         IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
         stream->setByteOrder(order);
-        RiffChunker chunker(*stream);
+        FRiffFile chunker(*stream);
         int32_t form = 0;
         int32_t length = 0;
-        if (!chunker.readRiffHeader(form, length))
+        if (!chunker.readForm(form, length))
             continue;
         int32_t budget = 4096;
         walk(chunker, *stream, stream->tell() + length, 0, budget);

@@ -15,7 +15,7 @@
 #include "engine/mtrackconnection.h"
 #include "midi/mmidievents.h"
 #include "vstmixer/vstmixerdevice.h"
-#include "collect/riffchunk.h"
+#include "collect/friffile.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
 #include "collect/cmarray.h"
@@ -257,8 +257,8 @@ void riffSeeds()
     for (const int16_t order : {FStreamer::kBigEndian, FStreamer::kLittleEndian}) {
         IPtr<FMemoryStream> stream = newStream();
         stream->setByteOrder(order);
-        RiffChunker chunker(*stream);
-        chunker.beginRiff(fourCc("WAVE"));
+        FRiffFile chunker(*stream);
+        chunker.beginForm(fourCc("WAVE"));
         chunker.beginChunk(fourCc("fmt "));
         stream->writeInt32(44100);
         stream->writeInt32(2);
@@ -271,7 +271,7 @@ void riffSeeds()
         chunker.beginChunk(fourCc("data"));
         stream->writeRaw("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
         chunker.endChunk();
-        chunker.endRiff();
+        chunker.endForm();
         save("riff", order == FStreamer::kBigEndian ? "big-endian" : "little-endian", bytesOf(*stream));
     }
 }

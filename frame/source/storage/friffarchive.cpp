@@ -72,11 +72,11 @@ bool FRiffArchive::writeEntry(FRiffArchiveEntry& entry)
 
 bool FRiffArchive::writeArchive(int32_t formType)
 {
-    bool written = chunker_.beginRiff(formType);
+    bool written = chunker_.beginForm(formType);
     for (size_t i = 0; written && i < entries_.size(); ++i)
         written = writeEntry(*entries_[i]);
     if (written)
-        written = chunker_.endRiff() && cutAtPosition();
+        written = chunker_.endForm() && cutAtPosition();
     if (!written && stream_.seek(0, FStreamer::kSeekSet) == 0) {
         // What was written is no archive: without this a size of 0 would read as an empty one.
         stream_.writeInt32(0);
@@ -91,7 +91,7 @@ bool FRiffArchive::readFormHeader(int32_t& form, int32_t& size)
     if (stream_.seek(0, FStreamer::kSeekSet) != 0 || !stream_.readInt32(identifier) || !stream_.readInt32(size) ||
         !stream_.readInt32(form))
         return false;
-    return identifier == RiffChunker::kRiffIdentifier;
+    return identifier == FRiffFile::kRiffIdentifier;
 }
 
 bool FRiffArchive::readNames(FRiffArchiveEntry& entry, int32_t length)
@@ -202,7 +202,7 @@ CmObject* FRiffArchive::getObject(const ConstString& name, IStreamErrorListener*
 
 bool FRiffArchive::patchFormSize()
 {
-    return stream_.seek(0, FStreamer::kSeekEnd) >= kHeaderBytes && chunker_.endRiff();
+    return stream_.seek(0, FStreamer::kSeekEnd) >= kHeaderBytes && chunker_.endForm();
 }
 
 bool FRiffArchive::cutAtPosition()

@@ -5,7 +5,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
-#include "collect/riffchunk.h"
+#include "collect/friffile.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,7 +110,7 @@ private:
     bool moveTail(int64_t from, int64_t distance);
 
     FStream& stream_;
-    RiffChunker chunker_;
+    FRiffFile chunker_;
     std::vector<std::unique_ptr<FRiffArchiveEntry>> entries_;
 };
 

@@ -42,7 +42,7 @@ public:
     void markAsianLanguage() override
     {
         if (UIWizard* wizard = UIWizard::peekGlobal())
-            wizard->setSkinVariable("Language:Asia", true);
+            wizard->define("Language:Asia");
     }
 };
 

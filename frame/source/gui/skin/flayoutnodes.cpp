@@ -63,19 +63,19 @@ FTagNode* FFrameNode::create()
     return new (std::nothrow) FFrameNode(kTagFrame);
 }
 
-FTagNode* FFrameNode::createRow()
+FTagNode* FRowNode::create()
 {
-    return new (std::nothrow) FFrameNode(kTagRow);
+    return new (std::nothrow) FRowNode;
 }
 
-FTagNode* FFrameNode::createCol()
+FTagNode* FColNode::create()
 {
-    return new (std::nothrow) FFrameNode(kTagCol);
+    return new (std::nothrow) FColNode;
 }
 
 FTagNode* FFrameNode::newInstance() const
 {
-    return new (std::nothrow) FFrameNode(kind_);
+    return create();
 }
 
 void FFrameNode::readAttributes(const CmArray& attributes)

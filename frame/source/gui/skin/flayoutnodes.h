@@ -37,8 +37,6 @@ public:
     static const StyleEntry kStyles[];
 
     static FTagNode* create();
-    static FTagNode* createRow();
-    static FTagNode* createCol();
 
     // Margin and spacing default to the default scheme's "margin" metric when missing or empty;
     // the direction bits of the style are always cleared.
@@ -60,9 +58,10 @@ public:
     int32_t getStyle() const { return style_; }
     const String& getTitle() const { return title_; }
 
-private:
+protected:
     explicit FFrameNode(int32_t kind) : kind_(kind) {}
 
+private:
     int32_t kind_;
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -71,6 +70,30 @@ private:
     int32_t attachment_ = 0;
     mutable int32_t style_ = 0;
     String title_;
+};
+
+// "row": a frame that lays its views out side by side.
+class FRowNode : public FFrameNode
+{
+public:
+    static FTagNode* create();
+
+    FTagNode* newInstance() const override { return create(); }
+
+private:
+    FRowNode() : FFrameNode(kTagRow) {}
+};
+
+// "col": a frame that lays its views out one below the other.
+class FColNode : public FFrameNode
+{
+public:
+    static FTagNode* create();
+
+    FTagNode* newInstance() const override { return create(); }
+
+private:
+    FColNode() : FFrameNode(kTagCol) {}
 };
 
 // "columns": the column definitions of a list; children "column".

@@ -19,6 +19,7 @@
 #include "gui/skin/ucolortheme.h"
 #include "gui/skin/ucompiledskin.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/upropertycollection.h"
 #include "storage/ffilesystem.h"
 
 #include <cstring>
@@ -229,7 +230,7 @@ UBitmap* FBitmapNode::sourceBitmap(UIDescription* description)
 
 // ---- filmstrip ----
 
-void FFilmStripNode::readAttributes(const CmArray& attributes)
+void FFilmstripNode::readAttributes(const CmArray& attributes)
 {
     FBitmapNode::readAttributes(attributes);
     frameCount_ = getAttributeInt(attributes, "framecount", 0);
@@ -240,7 +241,7 @@ void FFilmStripNode::readAttributes(const CmArray& attributes)
         interval_ = kDefaultInterval;
 }
 
-void FFilmStripNode::writeAttributes(CmArray& attributes) const
+void FFilmstripNode::writeAttributes(CmArray& attributes) const
 {
     FBitmapNode::writeAttributes(attributes);
     setAttributeInt(attributes, "framecount", frameCount_);
@@ -249,7 +250,7 @@ void FFilmStripNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, "interval", interval_);
 }
 
-UBitmap* FFilmStripNode::createBitmap(UIDescription* description, bool)
+UBitmap* FFilmstripNode::createBitmap(UIDescription* description, bool)
 {
     UBitmap* source = sourceBitmap(description);
     UDIBitmap* strip = asDIBitmap(source);
@@ -309,7 +310,7 @@ void FThemeBitmapNode::writeAttributes(CmArray& attributes) const
 
 // ---- section ----
 
-void FSectionBitmapNode::readAttributes(const CmArray& attributes)
+void FSectionNode::readAttributes(const CmArray& attributes)
 {
     FBitmapNode::readAttributes(attributes);
     if (getAttributeRect(attributes, "rect", rect_))
@@ -321,18 +322,18 @@ void FSectionBitmapNode::readAttributes(const CmArray& attributes)
         rect_ = saturatedRect(position, width, height);
 }
 
-void FSectionBitmapNode::writeAttributes(CmArray& attributes) const
+void FSectionNode::writeAttributes(CmArray& attributes) const
 {
     FBitmapNode::writeAttributes(attributes);
     setAttributeRect(attributes, "rect", rect_);
 }
 
-bool FSectionBitmapNode::isComplete() const
+bool FSectionNode::isComplete() const
 {
     return FBitmapNode::isComplete() && (hasDataWord("alias") || !rect_.isEmpty());
 }
 
-UBitmap* FSectionBitmapNode::createBitmap(UIDescription* description, bool create)
+UBitmap* FSectionNode::createBitmap(UIDescription* description, bool create)
 {
     if (!create)
         return nullptr;
@@ -468,14 +469,13 @@ void FBitmapCollectionNode::setCollection(UBitmapCollection* collection)
 
 FPropertyCollectionNode::~FPropertyCollectionNode()
 {
-    delete collection_;
+    setCollection(nullptr);
 }
 
-void FPropertyCollectionNode::setCollection(FTagNode* collection)
+void FPropertyCollectionNode::setCollection(UPropertyCollection* collection)
 {
-    if (collection == collection_)
-        return;
-    delete collection_;
+    if (collection_ && collection_ != collection)
+        collection_->release();
     collection_ = collection;
 }
 
@@ -518,9 +518,9 @@ FTagNode* createBitmapNode()
     return new (std::nothrow) FBitmapNode;
 }
 
-FTagNode* createFilmStripNode()
+FTagNode* createFilmstripNode()
 {
-    return new (std::nothrow) FFilmStripNode;
+    return new (std::nothrow) FFilmstripNode;
 }
 
 FTagNode* createDBitmapNode()
@@ -533,9 +533,9 @@ FTagNode* createThemeBitmapNode()
     return new (std::nothrow) FThemeBitmapNode;
 }
 
-FTagNode* createSectionBitmapNode()
+FTagNode* createSectionNode()
 {
-    return new (std::nothrow) FSectionBitmapNode;
+    return new (std::nothrow) FSectionNode;
 }
 
 FTagNode* createCursorNode()
@@ -591,13 +591,13 @@ bool FBitmapNode::writeCompiled(FStreamer& writer) const
     return FResNode::writeCompiled(writer) && writer.writeInt16(alpha_) && writeCompiledPicture(writer, bitmap_);
 }
 
-bool FFilmStripNode::readCompiled(FStreamer& reader)
+bool FFilmstripNode::readCompiled(FStreamer& reader)
 {
     return FBitmapNode::readCompiled(reader) && reader.readInt32(frameCount_) && reader.readInt32(defaultFrame_)
            && reader.readInt32(frameAlign_) && reader.readInt32(interval_);
 }
 
-bool FFilmStripNode::writeCompiled(FStreamer& writer) const
+bool FFilmstripNode::writeCompiled(FStreamer& writer) const
 {
     return FBitmapNode::writeCompiled(writer) && writer.writeInt32(frameCount_) && writer.writeInt32(defaultFrame_)
            && writer.writeInt32(frameAlign_) && writer.writeInt32(interval_);
@@ -623,12 +623,12 @@ bool FThemeBitmapNode::writeCompiled(FStreamer& writer) const
     return FBitmapNode::writeCompiled(writer) && writeCompiledString(writer, themeGroup_);
 }
 
-bool FSectionBitmapNode::readCompiled(FStreamer& reader)
+bool FSectionNode::readCompiled(FStreamer& reader)
 {
     return FBitmapNode::readCompiled(reader) && readCompiledRect(reader, rect_);
 }
 
-bool FSectionBitmapNode::writeCompiled(FStreamer& writer) const
+bool FSectionNode::writeCompiled(FStreamer& writer) const
 {
     return FBitmapNode::writeCompiled(writer) && writeCompiledRect(writer, rect_);
 }

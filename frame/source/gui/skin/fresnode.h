@@ -18,6 +18,7 @@ class UBitmapCollection;
 class UCursor;
 class UDIBitmap;
 class UIDescription;
+class UPropertyCollection;
 
 // A resource: "name", "data" and "path" (a file of the description's file system, read as UTF-8
 // with "/" turned into "\"; for the bitmap kinds it may instead name another bitmap resource).
@@ -103,7 +104,7 @@ protected:
 // A film strip: "framecount", "defaultframe", "framealign" ("vertical" 0, "horizontal" 1) and
 // "interval" (milliseconds; 0 or less becomes 100). Complete with a path and a frame count above
 // 0.
-class FFilmStripNode : public FBitmapNode
+class FFilmstripNode : public FBitmapNode
 {
 public:
     void readAttributes(const CmArray& attributes) override;
@@ -112,7 +113,7 @@ public:
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override { return FBitmapNode::isComplete() && frameCount_ > 0; }
-    FTagNode* newInstance() const override { return new FFilmStripNode; }
+    FTagNode* newInstance() const override { return new FFilmstripNode; }
     int32_t getKind() const override { return kTagFilmstrip; }
     bool isKind(int32_t code) const override { return code == kTagFilmstrip || FBitmapNode::isKind(code); }
 
@@ -185,7 +186,7 @@ private:
 // A section of a bitmap: "rect" (or "size" as x, y, width, height). The data words "alias" and
 // "reference" choose the variants. Complete with a path and, unless "alias", a non-empty
 // rectangle.
-class FSectionBitmapNode : public FBitmapNode
+class FSectionNode : public FBitmapNode
 {
 public:
     void readAttributes(const CmArray& attributes) override;
@@ -194,7 +195,7 @@ public:
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
     bool isComplete() const override;
-    FTagNode* newInstance() const override { return new FSectionBitmapNode; }
+    FTagNode* newInstance() const override { return new FSectionNode; }
     int32_t getKind() const override { return kTagSection; }
     bool isKind(int32_t code) const override { return code == kTagSection || FBitmapNode::isKind(code); }
 
@@ -314,13 +315,13 @@ public:
     int32_t getKind() const override { return kTagPropertyCollection; }
     bool isKind(int32_t code) const override { return code == kTagPropertyCollection || code == kTagUnknown; }
 
-    // The built "view" element holding the properties, owned by this element; null before.
-    FTagNode* getCollection() const { return collection_; }
-    // Takes ownership; deletes the one held before.
-    void setCollection(FTagNode* collection);
+    // The built collection, not retained; null before it is built.
+    UPropertyCollection* getCollection() const { return collection_; }
+    // Takes over the caller's reference; releases the one held before.
+    void setCollection(UPropertyCollection* collection);
 
 private:
-    FTagNode* collection_ = nullptr;
+    UPropertyCollection* collection_ = nullptr;
 };
 
 // The free forms of the bitmap operations, for bitmap-kind elements only (null or nothing for
@@ -333,10 +334,10 @@ void setElementBitmap(FTagNode* element, UBitmap* bitmap);
 // The creation functions of the tag table.
 FTagNode* createResNode();
 FTagNode* createBitmapNode();
-FTagNode* createFilmStripNode();
+FTagNode* createFilmstripNode();
 FTagNode* createDBitmapNode();
 FTagNode* createThemeBitmapNode();
-FTagNode* createSectionBitmapNode();
+FTagNode* createSectionNode();
 FTagNode* createCursorNode();
 FTagNode* createPresetNode();
 FTagNode* createAnimationNode();

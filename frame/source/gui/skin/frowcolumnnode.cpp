@@ -48,7 +48,7 @@ bool readCompiledInts(FStreamer& reader, int32_t* values, int32_t count)
 
 } // namespace
 
-const StyleEntry FRowColumnNode::kStyles[] = {
+const StyleEntry FRowColNode::kStyles[] = {
     {"horizontal", 0x1},
     {"vertical", 0x2},
     {"sizewindow", 0x4},
@@ -68,7 +68,7 @@ const StyleEntry FRowColumnNode::kStyles[] = {
     {nullptr, 0},
 };
 
-void FRowColumnNode::readAttributes(const CmArray& attributes)
+void FRowColNode::readAttributes(const CmArray& attributes)
 {
     FViewNode::readAttributes(attributes);
     style_ = parseFlags(getAttribute(attributes, "style"), kStyles);
@@ -78,7 +78,7 @@ void FRowColumnNode::readAttributes(const CmArray& attributes)
     readNumber(attributes, (style_ & kVertical) ? "rowheight" : "colwidth", itemSize_);
 }
 
-void FRowColumnNode::writeAttributes(CmArray& attributes) const
+void FRowColNode::writeAttributes(CmArray& attributes) const
 {
     FViewNode::writeAttributes(attributes);
     setAttributeFlags(attributes, "style", style_, kStyles);
@@ -88,7 +88,7 @@ void FRowColumnNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, (style_ & kVertical) ? "rowheight" : "colwidth", itemSize_);
 }
 
-void FRowColumnNode::resolve()
+void FRowColNode::resolve()
 {
     if (!spacingExpression_.isEmpty()) {
         Rect rect;
@@ -103,13 +103,13 @@ void FRowColumnNode::resolve()
     FViewNode::resolve();
 }
 
-bool FRowColumnNode::readCompiled(FStreamer& reader)
+bool FRowColNode::readCompiled(FStreamer& reader)
 {
     return FViewNode::readCompiled(reader) && reader.readInt32(reserved_) && reader.readInt32(style_)
            && readCompiledInts(reader, spacing_, 4) && reader.readInt32(itemSize_);
 }
 
-bool FRowColumnNode::writeCompiled(FStreamer& writer) const
+bool FRowColNode::writeCompiled(FStreamer& writer) const
 {
     return FViewNode::writeCompiled(writer) && writer.writeInt32(reserved_) && writer.writeInt32(style_)
            && writeCompiledInts(writer, spacing_, 4) && writer.writeInt32(itemSize_);
@@ -117,7 +117,7 @@ bool FRowColumnNode::writeCompiled(FStreamer& writer) const
 
 void FRadioGroupNode::readAttributes(const CmArray& attributes)
 {
-    FRowColumnNode::readAttributes(attributes);
+    FRowColNode::readAttributes(attributes);
     style_ |= parseFlags(getAttribute(attributes, "style"), kRespectValueStyle);
     itemHeight_ = getAttributeInt(attributes, "itemheight", -1);
     readText(attributes, "bitmaps", bitmaps_);
@@ -125,7 +125,7 @@ void FRadioGroupNode::readAttributes(const CmArray& attributes)
 
 void FRadioGroupNode::writeAttributes(CmArray& attributes) const
 {
-    FRowColumnNode::writeAttributes(attributes);
+    FRowColNode::writeAttributes(attributes);
     if (style_ & kRespectValue)
         extendStyleAttribute(attributes, ConstString("respectValue"));
     setAttributeInt(attributes, "itemheight", itemHeight_);
@@ -134,12 +134,12 @@ void FRadioGroupNode::writeAttributes(CmArray& attributes) const
 
 bool FRadioGroupNode::readCompiled(FStreamer& reader)
 {
-    return FRowColumnNode::readCompiled(reader) && readCompiledString(reader, bitmaps_);
+    return FRowColNode::readCompiled(reader) && readCompiledString(reader, bitmaps_);
 }
 
 bool FRadioGroupNode::writeCompiled(FStreamer& writer) const
 {
-    return FRowColumnNode::writeCompiled(writer) && writeCompiledString(writer, bitmaps_);
+    return FRowColNode::writeCompiled(writer) && writeCompiledString(writer, bitmaps_);
 }
 
 const StyleEntry FAlignNode::kStyles[] = {
@@ -472,9 +472,9 @@ bool FExpandableNode::writeCompiled(FStreamer& writer) const
            && writeCompiledString(writer, expandTemplate_) && writeCompiledString(writer, identifier_);
 }
 
-FTagNode* createRowColumnNode()
+FTagNode* createRowColNode()
 {
-    return new (std::nothrow) FRowColumnNode;
+    return new (std::nothrow) FRowColNode;
 }
 
 FTagNode* createRackNode()

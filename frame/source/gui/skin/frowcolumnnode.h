@@ -13,7 +13,7 @@ namespace vorn {
 struct StyleEntry;
 
 // "rowcol": a row or column of views with spacing.
-class FRowColumnNode : public FViewNode
+class FRowColNode : public FViewNode
 {
 public:
     enum Style : int32_t
@@ -33,7 +33,7 @@ public:
     // The common record, then reserved, style, a, b, c, d and the row height or column width.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
-    FTagNode* newInstance() const override { return new FRowColumnNode; }
+    FTagNode* newInstance() const override { return new FRowColNode; }
     int32_t getKind() const override { return kTagRowCol; }
     bool isKind(int32_t code) const override { return code == kTagRowCol || FViewNode::isKind(code); }
 
@@ -53,16 +53,16 @@ protected:
 };
 
 // "rack": a row or column bound to the element's value.
-class FRackNode : public FRowColumnNode
+class FRackNode : public FRowColNode
 {
 public:
     FTagNode* newInstance() const override { return new FRackNode; }
     int32_t getKind() const override { return kTagRack; }
-    bool isKind(int32_t code) const override { return code == kTagRack || FRowColumnNode::isKind(code); }
+    bool isKind(int32_t code) const override { return code == kTagRack || FRowColNode::isKind(code); }
 };
 
 // "radiogroup": radio buttons for one value.
-class FRadioGroupNode : public FRowColumnNode
+class FRadioGroupNode : public FRowColNode
 {
 public:
     static constexpr int32_t kRespectValue = 0x80000;
@@ -75,7 +75,7 @@ public:
     bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FRadioGroupNode; }
     int32_t getKind() const override { return kTagRadioGroup; }
-    bool isKind(int32_t code) const override { return code == kTagRadioGroup || FRowColumnNode::isKind(code); }
+    bool isKind(int32_t code) const override { return code == kTagRadioGroup || FRowColNode::isKind(code); }
 
     const String& getBitmaps() const { return bitmaps_; }
     int32_t getItemHeight() const { return itemHeight_; }
@@ -270,7 +270,7 @@ private:
 };
 
 // The creation functions of the tag table: a new empty element, null when memory runs out.
-FTagNode* createRowColumnNode();
+FTagNode* createRowColNode();
 FTagNode* createRackNode();
 FTagNode* createRadioGroupNode();
 FTagNode* createAlignNode();

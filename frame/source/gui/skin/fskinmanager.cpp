@@ -205,7 +205,7 @@ bool FSkinManager::readPackInfo(FSkinPack& pack, bool showErrors)
     if (!path)
         return false;
     FPath relative;
-    IPtr<FFileSystem> fileSystem = IPtr<FFileSystem>::adopt(openPackFileSystem(*path, relative));
+    IPtr<FFileSystem> fileSystem = IPtr<FFileSystem>::adopt(openSkinFileSystem(*path, relative));
     if (!fileSystem)
         return false;
     FStream* stream = fileSystem->openStream(&relative, kStreamRead, nullptr);

@@ -28,47 +28,6 @@ void FCommentNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "comment", name_.text8());
 }
 
-// ---- sections ----
-
-FTagNode* FSectionNode::create(int32_t kind)
-{
-    switch (kind) {
-    case kTagHeader:
-    case kTagResources:
-    case kTagScripts:
-    case kTagDefinitions:
-    case kTagTemplates:
-        return new (std::nothrow) FSectionNode(kind);
-    default:
-        return nullptr;
-    }
-}
-
-FTagNode* FSectionNode::createHeader()
-{
-    return create(kTagHeader);
-}
-
-FTagNode* FSectionNode::createResources()
-{
-    return create(kTagResources);
-}
-
-FTagNode* FSectionNode::createScripts()
-{
-    return create(kTagScripts);
-}
-
-FTagNode* FSectionNode::createDefinitions()
-{
-    return create(kTagDefinitions);
-}
-
-FTagNode* FSectionNode::createTemplates()
-{
-    return create(kTagTemplates);
-}
-
 // ---- skin ----
 
 FTagNode* FSkinNode::create()
@@ -296,21 +255,16 @@ bool FDefineNode::writeCompiled(FStreamer& writer) const
 
 // ---- controller ----
 
-FTagNode* FControllerNode::create()
-{
-    return new (std::nothrow) FControllerNode;
-}
-
 // ---- variant, set ----
 
-FTagNode* FConditionNode::createVariant()
+FTagNode* FVariantNode::create()
 {
-    return new (std::nothrow) FConditionNode(kTagVariant);
+    return new (std::nothrow) FVariantNode;
 }
 
-FTagNode* FConditionNode::createSet()
+FTagNode* FSetNode::create()
 {
-    return new (std::nothrow) FConditionNode(kTagSet);
+    return new (std::nothrow) FSetNode;
 }
 
 void FConditionNode::readAttributes(const CmArray& attributes)

@@ -6,6 +6,8 @@
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftagnode.h"
 
+#include <new>
+
 namespace vorn {
 
 class FUnknown;
@@ -23,27 +25,39 @@ public:
     bool isKind(int32_t code) const override { return code == kTagComment || FTagNode::isKind(code); }
 };
 
-// A section of the root: "header", "resources", "scripts", "definitions" or "templates" (the
-// "scheme" section has a kind of its own).
-class FSectionNode : public FTagNode
+// An element with no fields of its own beyond name and data: Node is the class itself, Kind
+// its kind code. Used by the sections of the root and the other plain elements.
+template <class Node, int32_t Kind>
+class FPlainTagNode : public FTagNode
 {
 public:
-    // Null for a code that is not one of these sections.
-    static FTagNode* create(int32_t kind);
-    static FTagNode* createHeader();
-    static FTagNode* createResources();
-    static FTagNode* createScripts();
-    static FTagNode* createDefinitions();
-    static FTagNode* createTemplates();
+    static FTagNode* create() { return new (std::nothrow) Node; }
 
-    FTagNode* newInstance() const override { return create(kind_); }
-    int32_t getKind() const override { return kind_; }
-    bool isKind(int32_t code) const override { return code == kind_ || FTagNode::isKind(code); }
+    FTagNode* newInstance() const override { return create(); }
+    int32_t getKind() const override { return Kind; }
+    bool isKind(int32_t code) const override { return code == Kind || FTagNode::isKind(code); }
+};
 
-private:
-    explicit FSectionNode(int32_t kind) : kind_(kind) {}
+// The sections of the root: "header", "resources", "scripts", "definitions" and "templates"
+// (the "scheme" section has a class of its own).
+class FHeaderNode : public FPlainTagNode<FHeaderNode, kTagHeader>
+{
+};
 
-    int32_t kind_;
+class FResourcesNode : public FPlainTagNode<FResourcesNode, kTagResources>
+{
+};
+
+class FScriptsNode : public FPlainTagNode<FScriptsNode, kTagScripts>
+{
+};
+
+class FDefinitionsNode : public FPlainTagNode<FDefinitionsNode, kTagDefinitions>
+{
+};
+
+class FTemplatesNode : public FPlainTagNode<FTemplatesNode, kTagTemplates>
+{
 };
 
 // "skin", the root: answers the description that owns it and caches its six sections.
@@ -188,35 +202,41 @@ private:
 };
 
 // "controller": its children are built with the sub-controller its data names.
-class FControllerNode : public FTagNode
+class FControllerNode : public FPlainTagNode<FControllerNode, kTagController>
+{
+};
+
+// What "variant" and "set" share: a condition kept in the name field ("name" and "data" are
+// not read). No kind of its own.
+class FConditionNode : public FTagNode
+{
+public:
+    void readAttributes(const CmArray& attributes) override;
+    void writeAttributes(CmArray& attributes) const override;
+
+    const FString& getCondition() const { return name_; }
+};
+
+// "variant": its children are built when the condition holds.
+class FVariantNode : public FConditionNode
 {
 public:
     static FTagNode* create();
 
     FTagNode* newInstance() const override { return create(); }
-    int32_t getKind() const override { return kTagController; }
-    bool isKind(int32_t code) const override { return code == kTagController || FTagNode::isKind(code); }
+    int32_t getKind() const override { return kTagVariant; }
+    bool isKind(int32_t code) const override { return code == kTagVariant || FTagNode::isKind(code); }
 };
 
-// "variant" and "set": a condition, kept in the name field.
-class FConditionNode : public FTagNode
+// "set": the names of its condition are defined while its children are built.
+class FSetNode : public FConditionNode
 {
 public:
-    static FTagNode* createVariant();
-    static FTagNode* createSet();
+    static FTagNode* create();
 
-    void readAttributes(const CmArray& attributes) override;
-    void writeAttributes(CmArray& attributes) const override;
-    FTagNode* newInstance() const override { return kind_ == kTagSet ? createSet() : createVariant(); }
-    int32_t getKind() const override { return kind_; }
-    bool isKind(int32_t code) const override { return code == kind_ || FTagNode::isKind(code); }
-
-    const FString& getCondition() const { return name_; }
-
-private:
-    explicit FConditionNode(int32_t kind) : kind_(kind) {}
-
-    int32_t kind_;
+    FTagNode* newInstance() const override { return create(); }
+    int32_t getKind() const override { return kTagSet; }
+    bool isKind(int32_t code) const override { return code == kTagSet || FTagNode::isKind(code); }
 };
 
 // "mutable": five texts; its name and data stay empty.

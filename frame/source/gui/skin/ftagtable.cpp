@@ -33,18 +33,18 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"unknown", createUnknownNode}, // 0
     {"comment", &FCommentNode::create}, // 1
     {"skin", &FSkinNode::create}, // 2
-    {"header", &FSectionNode::createHeader}, // 3
+    {"header", &FHeaderNode::create}, // 3
     {"info", &FInfoNode::create}, // 4
     {"include", &FIncludeNode::create}, // 5
-    {"resources", &FSectionNode::createResources}, // 6
+    {"resources", &FResourcesNode::create}, // 6
     {"res", createResNode}, // 7
     {"bitmap", createBitmapNode}, // 8
-    {"filmstrip", createFilmStripNode}, // 9
+    {"filmstrip", createFilmstripNode}, // 9
     {"dbitmap", createDBitmapNode}, // 10
     {"themebitmap", createThemeBitmapNode}, // 11
     {"bitmapcollection", createBitmapCollectionNode}, // 12
     {"propertycollection", createPropertyCollectionNode}, // 13
-    {"section", createSectionBitmapNode}, // 14
+    {"section", createSectionNode}, // 14
     {"cursor", createCursorNode}, // 15
     {"animation", createAnimationNode}, // 16
     {"fontres", nullptr}, // 17
@@ -58,23 +58,23 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"brush", nullptr}, // 25
     {"pen", nullptr}, // 26
     {"translations", &FTranslationsNode::create}, // 27
-    {"scripts", &FSectionNode::createScripts}, // 28
+    {"scripts", &FScriptsNode::create}, // 28
     {"script", &FScriptNode::create}, // 29
-    {"definitions", &FSectionNode::createDefinitions}, // 30
+    {"definitions", &FDefinitionsNode::create}, // 30
     {"define", &FDefineNode::create}, // 31
     {"customsettings", &FCustomSettingsNode::create}, // 32
     {"customitem", &FCustomItemNode::create}, // 33
-    {"templates", &FSectionNode::createTemplates}, // 34
+    {"templates", &FTemplatesNode::create}, // 34
     {"frame", &FFrameNode::create}, // 35
-    {"row", &FFrameNode::createRow}, // 36
-    {"col", &FFrameNode::createCol}, // 37
+    {"row", &FRowNode::create}, // 36
+    {"col", &FColNode::create}, // 37
     {"font", createFontNode}, // 38
-    {"variant", &FConditionNode::createVariant}, // 39
+    {"variant", &FVariantNode::create}, // 39
     {"controller", &FControllerNode::create}, // 40
     {"separated", createSeparatedNode}, // 41
     {"property", &FPropertyNode::create}, // 42
     {"for", &FForNode::create}, // 43
-    {"set", &FConditionNode::createSet}, // 44
+    {"set", &FSetNode::create}, // 44
     {"mutable", &FMutableNode::create}, // 45
     {"view", createViewNode}, // 46
     {"template", createTemplateNode}, // 47
@@ -103,7 +103,7 @@ const TagTableEntry kTagTable[kTagKindCount] = {
     {"label", createLabelNode}, // 70
     {"textview", createTextViewNode}, // 71
     {"expandable", createExpandableNode}, // 72
-    {"rowcol", createRowColumnNode}, // 73
+    {"rowcol", createRowColNode}, // 73
     {"rack", createRackNode}, // 74
     {"bitmapscale", createBitmapScaleNode}, // 75
     {"bitmapdisplay", createBitmapDisplayNode}, // 76

@@ -15,6 +15,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/skin/upropertycollection.h"
 #include "gui/skin/uscheme.h"
 #include "storage/fdefaultpool.h"
 

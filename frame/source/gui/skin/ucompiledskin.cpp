@@ -290,7 +290,7 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly)
     if (!description)
         return nullptr;
     FPath relative;
-    IPtr<FFileSystem> fileSystem = IPtr<FFileSystem>::adopt(openPackFileSystem(*source, relative));
+    IPtr<FFileSystem> fileSystem = IPtr<FFileSystem>::adopt(openSkinFileSystem(*source, relative));
     if (fileSystem)
         description->setFileSystem(fileSystem.get(), &relative);
     UIDescription* answer = description.get();

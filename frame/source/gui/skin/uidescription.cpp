@@ -19,6 +19,7 @@
 #include "gui/skin/ubitmapcollection.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/upropertycollection.h"
 #include "gui/skin/uscheme.h"
 #include "gui/skin/uskinvalidator.h"
 #include "gui/uprogresshook.h"
@@ -276,7 +277,7 @@ UBitmapFont* UIDescription::buildBitmapFont(FTagNode* element)
     return font;
 }
 
-FTagNode* UIDescription::getPropertyCollection(const char* name)
+UPropertyCollection* UIDescription::getPropertyCollection(const char* name)
 {
     FTagNode* resources = getRootSection(kTagResources);
     FTagNode* element = resources ? resources->lookupChild(name, kTagPropertyCollection) : nullptr;
@@ -285,27 +286,25 @@ FTagNode* UIDescription::getPropertyCollection(const char* name)
     auto* node = static_cast<FPropertyCollectionNode*>(element);
     if (node->getCollection())
         return node->getCollection();
-    FTagNode* collection = FTagNode::createByKind(kTagView);
-    if (!collection)
-        return nullptr;
-    collection->setName(node->getName());
     UIWizard* wizard = UIWizard::getGlobal();
     for (int32_t i = 0; i < node->countChildren(); ++i) {
         FTagNode* child = node->getChild(i);
-        if (child->getKind() != kTagProperty)
+        if (!child->isKind(kTagProperty))
             continue;
         const FString& condition = static_cast<FPropertyNode*>(child)->getCondition();
         if (!condition.isEmpty() && !(wizard && wizard->evaluateCondition(condition.text8(), nullptr)))
             continue;
-        FTagNode* property = FPropertyNode::create();
-        if (!property)
-            continue;
-        property->setName(child->getName());
-        property->setData(child->getData());
-        collection->appendChild(property);
+        // Made on the first property that qualifies: without one the request is walked again.
+        if (!node->getCollection()) {
+            auto* collection = new (std::nothrow) UPropertyCollection;
+            if (!collection)
+                return nullptr;
+            collection->setName(node->getName());
+            node->setCollection(collection);
+        }
+        node->getCollection()->addProperty(child->getName(), child->getData());
     }
-    node->setCollection(collection);
-    return collection;
+    return node->getCollection();
 }
 
 FTagNode* UIDescription::findShape(const char* name)

@@ -24,6 +24,7 @@ class UBitmapFont;
 class UColor;
 class UCursor;
 class UProgressHook;
+class UPropertyCollection;
 class UScheme;
 
 // Every lookup compares names exactly (case-sensitive) and answers null or false when nothing
@@ -110,8 +111,10 @@ public:
     UBitmapFont* getBitmapFont(const char* name);
     // The "view" element built on first use from the "propertycollection" of that name: one
     // "property" (name and value) per property child whose condition is empty or true by the
-    // global wizard's condition test. Owned by the resource; null when there is none.
-    FTagNode* getPropertyCollection(const char* name);
+    // global wizard's condition test, built on the first request that finds one. Owned by the
+    // resource (not retained for the caller); null when there is no such resource or no
+    // property qualifies (the next request looks again).
+    UPropertyCollection* getPropertyCollection(const char* name);
     // The "shape" resource of that name.
     FTagNode* findShape(const char* name);
     // Without a resource of that name the named cursor of the cursor cache; with one, the cursor

@@ -11,6 +11,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiskinscripts.h"
+#include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/shell/ualertbox.h"
@@ -128,7 +129,7 @@ UIWizard::UIWizard(const UIWizard& other)
       description_(other.description_),
       errorText_(other.errorText_),
       contextText_(other.contextText_),
-      variables_(other.variables_),
+      defines_(other.defines_),
       dependents_(other.dependents_),
       resources_(other.resources_)
 {
@@ -146,9 +147,11 @@ UIWizard::~UIWizard()
         currentWizard = nullptr;
     if (description_)
         description_->release();
+    while (UIWizardVariable* variable = popVariable())
+        variable->release();
 }
 
-FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative)
+FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative)
 {
     String extension;
     if (pack.isFile() && pack.getExtension(extension) && extension.compare(ConstString("xml"), true) == 0) {
@@ -174,7 +177,7 @@ bool UIWizard::loadSkin(const FPath& packPath)
     String packText;
     packPath.getFullPath(packText);
     FPath relative;
-    FFileSystem* fileSystem = openPackFileSystem(packPath, relative);
+    FFileSystem* fileSystem = openSkinFileSystem(packPath, relative);
     if (!fileSystem) {
         errorText_.assign8("The skin pack could not be opened.");
         contextText_.assign(packText);
@@ -409,67 +412,58 @@ UIWizard* UIWizard::peekGlobal()
     return globalWizard;
 }
 
-UIWizard::Variable* UIWizard::findVariable(const char* name)
+void UIWizard::define(const char* name)
 {
-    return const_cast<Variable*>(static_cast<const UIWizard*>(this)->findVariable(name));
+    if (name && !isDefined(name))
+        defines_.emplace_back(name);
 }
 
-const UIWizard::Variable* UIWizard::findVariable(const char* name) const
-{
-    if (!name)
-        return nullptr;
-    for (const Variable& variable : variables_) {
-        if (variable.name == name)
-            return &variable;
-    }
-    return nullptr;
-}
-
-void UIWizard::setSkinVariable(const char* name, bool state)
+void UIWizard::undefine(const char* name)
 {
     if (!name)
         return;
-    Variable* variable = findVariable(name);
-    if (state && !variable)
-        variables_.push_back({name, std::string(), false});
-    else if (!state && variable)
-        variables_.erase(variables_.begin() + (variable - variables_.data()));
+    auto it = std::find(defines_.begin(), defines_.end(), name);
+    if (it != defines_.end())
+        defines_.erase(it);
 }
 
-void UIWizard::setSkinVariable(const char* name, const char* value)
+bool UIWizard::isDefined(const char* name) const
 {
     if (!name)
-        return;
-    if (!value) {
-        setSkinVariable(name, false);
-        return;
-    }
-    if (Variable* variable = findVariable(name)) {
-        variable->value = value;
-        variable->hasValue = true;
-    } else {
-        variables_.push_back({name, value, true});
-    }
+        return false;
+    return std::strcmp(name, "WINDOWS") == 0 || std::find(defines_.begin(), defines_.end(), name) != defines_.end();
 }
 
-bool UIWizard::isSkinVariableSet(const char* name) const
+bool UIWizard::pushVariable(UIWizardVariable* variable)
 {
-    return findVariable(name) != nullptr;
+    if (!variable)
+        return false;
+    if (!variables_.push(variable)) {
+        variable->release();
+        return false;
+    }
+    return true;
 }
 
-const char* UIWizard::getSkinVariable(const char* name) const
+UIWizardVariable* UIWizard::popVariable()
 {
-    const Variable* variable = findVariable(name);
-    return variable && variable->hasValue ? variable->value.c_str() : nullptr;
+    return static_cast<UIWizardVariable*>(variables_.pop());
+}
+
+UIWizardVariable* UIWizard::getVariable(int32_t index) const
+{
+    return static_cast<UIWizardVariable*>(variables_.at(index));
 }
 
 String UIWizard::expandText(const ConstString& text, bool translate) const
 {
     String result(text);
-    for (const Variable& variable : variables_) {
-        if (!variable.hasValue || variable.name.empty())
+    // The innermost variable first, so that an inner name that is part of an outer one wins.
+    for (int32_t i = 0; i < variables_.count(); ++i) {
+        const UIWizardVariable* variable = getVariable(i);
+        if (!variable || !variable->getName() || !*variable->getName())
             continue;
-        String value(variable.value.c_str());
+        String value = variable->getValueText();
         if (translate) {
             value.toWideString();
             if (const char16_t* translated = UTranslator::translateText(value.text16()))
@@ -477,10 +471,15 @@ String UIWizard::expandText(const ConstString& text, bool translate) const
         }
         // The search goes on behind each inserted value, so a value holding the name is not
         // expanded again.
-        String name(variable.name.c_str());
+        String name(variable->getName());
         for (int32_t index = result.findNext(0, name); index >= 0;
-             index = result.findNext(index + value.length(), name))
-            result.replace(index, name.length(), value);
+             index = result.findNext(index + value.length(), name)) {
+            // Replacing by an empty string leaves the text as it is: the name is removed.
+            if (value.isEmpty())
+                result.remove(index, name.length());
+            else
+                result.replace(index, name.length(), value);
+        }
     }
     return result;
 }
@@ -543,7 +542,10 @@ bool UIWizard::evaluateCondition(const char* condition, IController* controller)
             pending = word == "AND" ? Operator::kAnd : word == "OR" ? Operator::kOr : Operator::kXor;
             continue;
         }
-        bool truth = (controller && controller->testCondition(word.c_str())) || isSkinVariableSet(word.c_str());
+        String expanded = expandText(ConstString(word.c_str()), false);
+        expanded.toMultiByte();
+        const char* operand = expanded.text8() ? expanded.text8() : "";
+        bool truth = (controller && controller->testCondition(operand)) || isDefined(operand);
         if (negate)
             truth = !truth;
         switch (pending) {
@@ -593,12 +595,16 @@ UBitmapCollection* UIWizard::findBitmapCollection(const char* name) const
 
 UScheme* UIWizard::findScheme(const char* name)
 {
-    if (!name)
+    if (!name || !*name)
         return nullptr;
     for (const NamedScheme& entry : namedSchemes()) {
         if (entry.name == name)
             return entry.scheme;
     }
+    if (std::strcmp(name, "main") == 0)
+        return UDelegatingScheme::getDefaultScheme();
+    if (std::strcmp(name, "dialog") == 0)
+        return UDelegatingScheme::getDialogScheme();
     return nullptr;
 }
 
@@ -606,14 +612,8 @@ bool registerScheme(const char* name, UScheme* scheme)
 {
     if (!name || !*name || !scheme)
         return false;
+    // A name entered twice keeps its first scheme for look-ups.
     scheme->addRef();
-    for (NamedScheme& entry : namedSchemes()) {
-        if (entry.name == name) {
-            entry.scheme->release();
-            entry.scheme = scheme;
-            return true;
-        }
-    }
     namedSchemes().push_back({name, scheme});
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "collect/cmstack.h"
 #include "gui/skin/ucolortransform.h"
 
 #include <string>
@@ -18,6 +19,7 @@ class FPath;
 class FTagNode;
 class FViewNode;
 class UIWizard;
+class UIWizardVariable;
 class IController;
 class UBitmap;
 class UBitmapCollection;
@@ -159,16 +161,23 @@ public:
     // Shows getValidationMessage in an alert with one button.
     void showValidationError() const;
 
-    // Skin variables: names that skin conditions test ("Language:Asia"), matched exactly. A
-    // variable set with a value also stands for that value in texts (expandText).
-    void setSkinVariable(const char* name, bool state);
-    void setSkinVariable(const char* name, const char* value);
-    bool isSkinVariableSet(const char* name) const;
-    // The value of a variable set with one; null for a variable without value or not set.
-    const char* getSkinVariable(const char* name) const;
-    // Every occurrence of the name of a variable that has a value replaced by the value
-    // (translated when translate is set), variables in the order they were set; the text
-    // unchanged when none occurs.
+    // Defined names: the names that skin conditions test ("Language:Asia"), matched exactly.
+    // "WINDOWS" counts as defined at all times without being stored.
+    void define(const char* name);
+    // Removes the stored name; nothing when it is not stored.
+    void undefine(const char* name);
+    bool isDefined(const char* name) const;
+
+    // The variable stack, in use while a tree is built (and by UIWizardVariableScope). push
+    // takes over the caller's reference (released, false, when the stack cannot grow); pop hands
+    // the top variable's reference to the caller, null when empty. The top is index 0.
+    bool pushVariable(UIWizardVariable* variable);
+    UIWizardVariable* popVariable();
+    int32_t countVariables() const { return variables_.count(); }
+    UIWizardVariable* getVariable(int32_t index) const;
+    // For each variable from the top of the stack to the bottom, every occurrence of its name
+    // replaced by its value (translated when translate is set), the search going on behind each
+    // inserted value; the text unchanged when no variable is pushed.
     String expandText(const ConstString& text, bool translate) const;
     // Evaluates a condition of words separated by white space, left to right without
     // precedence: "NOT" negates the next word (two cancel), "AND", "OR" and "XOR" combine the
@@ -217,18 +226,12 @@ public:
     UBitmap* findBitmap(const char* name) const;
     UBitmapCollection* findBitmapCollection(const char* name) const;
 
-    // The scheme registered under exactly that name for the skin's named schemes, not retained;
-    // null when none.
+    // The scheme registered first under exactly that name for the skin's named schemes, else the
+    // main scheme for "main" and the dialog scheme for "dialog"; not retained. Null for an empty
+    // name or when none.
     static UScheme* findScheme(const char* name);
 
 private:
-    struct Variable
-    {
-        std::string name;
-        std::string value;
-        bool hasValue = false;
-    };
-
     ~UIWizard() override;
 
     // Reads the description at relative through the file system and makes it current; origin
@@ -242,12 +245,11 @@ private:
     // its "onLoad" script when asked).
     void mergeParsed(UIDescription* parsed, bool runOnLoad);
 
-    Variable* findVariable(const char* name);
-    const Variable* findVariable(const char* name) const;
     // The builders of one element kind each, building into the parent.
     void buildFrame(FTagNode* frame, UView* parent, IController* controller);
     void buildRepeat(FTagNode* element, UView* parent, IController* controller);
-    void buildWithVariables(FTagNode* element, UView* parent, IController* controller);
+    void buildWithDefines(FTagNode* element, UView* parent, IController* controller);
+    void buildMutable(FTagNode* element, UView* parent, IController* controller);
     void buildElement(FViewNode* element, UView* parent, IController* controller);
     // For an element that names a cursor: a cursor view over the built view, in the same parent.
     void addCursorView(FViewNode* element, UView* view, UView* parent);
@@ -261,15 +263,17 @@ private:
     UIDescription* description_ = nullptr;
     String errorText_;
     String contextText_;
-    std::vector<Variable> variables_;
+    std::vector<std::string> defines_;
+    // Holds the variables plainly: pushers release what they pop.
+    CmStack variables_;
     // The templates being built, outermost first.
     std::vector<FTagNode*> buildStack_;
     std::vector<ISkinDependent*> dependents_;
     ISkinResources* resources_ = nullptr;
 };
 
-// Enters a scheme under a name for the skin's named schemes (retained until exit; the scheme of
-// a name already entered is replaced). False for a null or empty name or a null scheme.
+// Enters a scheme under a name for the skin's named schemes (retained until exit). A name entered
+// again keeps its first scheme for look-ups. False for a null or empty name or a null scheme.
 bool registerScheme(const char* name, UScheme* scheme);
 
 // Enters a view class into the process-wide list of named view classes; false for a null or
@@ -289,6 +293,6 @@ ViewBuilder findViewBuilder(int32_t kind);
 // The file system a pack is read through (one reference for the caller) and the description's
 // path inside it: a read-only file system over the folder of an XML file, or the resource
 // archive holding "skin.xml". Null when the pack is neither or the archive does not open.
-FFileSystem* openPackFileSystem(const FPath& pack, FPath& relative);
+FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative);
 
 } // namespace vorn

@@ -18,6 +18,7 @@
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
@@ -58,6 +59,22 @@ UScheme* currentScheme()
     return UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
 }
 
+// The parts of a "|"-separated list, empty parts dropped.
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t stop = list.find('|', start);
+        if (stop == std::string::npos)
+            stop = list.size();
+        if (stop > start)
+            parts.push_back(list.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return parts;
+}
+
 // Moves the children from index first on by the offset.
 void shiftSubViews(UView& view, int32_t first, int32_t dx, int32_t dy)
 {
@@ -86,7 +103,7 @@ void placeWithoutLayout(UView& view, const URect& frame)
 
 // "rowcol" and "rack": a row or column with the element's style; the spacing's a, b, c, d are
 // the margins and gaps, and a row height or column width is the fixed step of its cells.
-UView* buildRowColumn(FRowColumnNode* element)
+UView* buildRowColumn(FRowColNode* element)
 {
     URowColumn* row = new (std::nothrow) URowColumn(URect(element->getRect()), element->getStyle());
     if (!row)
@@ -179,10 +196,13 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
         case kTagCol:
             buildFrame(child, view, controller);
             break;
-        case kTagVariant:
-            if (evaluateCondition(text8(static_cast<FConditionNode*>(child)->getCondition()).c_str(), controller))
+        case kTagVariant: {
+            // Without a condition the children are always built.
+            const std::string condition = text8(static_cast<FConditionNode*>(child)->getCondition());
+            if (condition.empty() || evaluateCondition(condition.c_str(), controller))
                 buildChildren(child, view, controller);
             break;
+        }
         case kTagController: {
             IController* sub = nullptr;
             if (controller && !child->getData().isEmpty())
@@ -198,7 +218,10 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
             buildRepeat(child, view, controller);
             break;
         case kTagSet:
-            buildWithVariables(child, view, controller);
+            buildWithDefines(child, view, controller);
+            break;
+        case kTagMutable:
+            buildMutable(child, view, controller);
             break;
         case kTagProperty:
         case kTagComment:
@@ -276,7 +299,7 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagRadioButton:
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
         case kTagRowCol:
-        case kTagRack: view = buildRowColumn(static_cast<FRowColumnNode*>(element)); break;
+        case kTagRack: view = buildRowColumn(static_cast<FRowColNode*>(element)); break;
         // A grip at the bottom-right corner.
         case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
         default: break;
@@ -429,53 +452,96 @@ void UIWizard::buildFrame(FTagNode* frameNode, UView* parent, IController* contr
 void UIWizard::buildRepeat(FTagNode* element, UView* parent, IController* controller)
 {
     auto* repeat = static_cast<FForNode*>(element);
-    std::string variable = text8(repeat->getVariable());
+    // A step of 0 or less would never reach the end of the range: nothing is built.
+    const int64_t step = repeat->getStep();
+    if (step <= 0)
+        return;
+    std::string name = text8(repeat->getVariable());
     std::string condition = text8(repeat->getCondition());
-    // A step of 0 would never end: it counts as 1.
-    int64_t step = repeat->getStep() != 0 ? repeat->getStep() : 1;
-    int64_t end = repeat->getRangeEnd();
-    std::vector<Variable> saved(variables_);
-    int32_t place = 0;
-    int32_t rounds = 0;
-    for (int64_t i = repeat->getRangeStart(); (step > 0 ? i <= end : i >= end) && rounds < kMaxRepeats;
-         i += step, ++rounds) {
-        if (!variable.empty())
-            setSkinVariable(variable.c_str(), std::to_string(i).c_str());
+    const int64_t first = repeat->getRangeStart();
+    const int64_t last = repeat->getRangeEnd();
+    const int64_t direction = last > first ? 1 : last < first ? -1 : 0;
+    const int64_t passes = std::min<int64_t>(((last > first ? last - first : first - last) + 1) / step, kMaxRepeats);
+    auto* variable = new (std::nothrow) UIWizardVariable(name.c_str(), first);
+    if (!variable || !pushVariable(variable))
+        return;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int64_t value = first;
+    for (int64_t pass = 0; pass < passes; ++pass) {
+        variable->setValue(value);
+        value += step * direction;
         if (!condition.empty() && !evaluateCondition(condition.c_str(), controller)) {
-            if (repeat->getStyle() & FForNode::kFailSpace)
-                ++place;
+            if (repeat->getStyle() & FForNode::kFailSkip)
+                continue;
+            if (!(repeat->getStyle() & FForNode::kFailSpace))
+                break;
+            dx += repeat->getOffsetStart();
+            dy += repeat->getOffsetEnd();
             continue;
         }
-        int32_t first = parent->countSubViews();
+        int32_t added = parent->countSubViews();
         buildChildren(repeat, parent, controller);
-        shiftSubViews(*parent, first, repeat->getOffsetStart() * place, repeat->getOffsetEnd() * place);
-        ++place;
+        shiftSubViews(*parent, added, dx, dy);
+        dx += repeat->getOffsetStart();
+        dy += repeat->getOffsetEnd();
     }
-    variables_ = saved;
+    if (UIWizardVariable* popped = popVariable())
+        popped->release();
 }
 
-void UIWizard::buildWithVariables(FTagNode* element, UView* parent, IController* controller)
+void UIWizard::buildWithDefines(FTagNode* element, UView* parent, IController* controller)
 {
-    // Words of the condition: "name=value" gives the variable a value, a bare name sets it.
-    std::vector<Variable> saved(variables_);
-    std::string words = text8(static_cast<FConditionNode*>(element)->getCondition());
-    size_t start = 0;
-    while (start < words.size()) {
-        size_t stop = words.find_first_of(" \t\r\n", start);
-        if (stop == std::string::npos)
-            stop = words.size();
-        std::string word = words.substr(start, stop - start);
-        start = stop + 1;
-        if (word.empty())
-            continue;
-        size_t equals = word.find('=');
-        if (equals == std::string::npos)
-            setSkinVariable(word.c_str(), true);
-        else if (equals > 0)
-            setSkinVariable(word.substr(0, equals).c_str(), word.substr(equals + 1).c_str());
-    }
+    std::vector<std::string> names = splitList(text8(static_cast<FConditionNode*>(element)->getCondition()));
+    for (const std::string& name : names)
+        define(name.c_str());
     buildChildren(element, parent, controller);
-    variables_ = saved;
+    // Also a name that was defined before the block.
+    for (const std::string& name : names)
+        undefine(name.c_str());
+}
+
+void UIWizard::buildMutable(FTagNode* element, UView* parent, IController* controller)
+{
+    auto* node = static_cast<FMutableNode*>(element);
+    const std::vector<std::string> names = splitList(text8(node->getVariable()));
+    const std::vector<std::string> settings = splitList(text8(node->getSetting()));
+    const std::vector<std::string> imposed = splitList(text8(node->getImpose()));
+    const std::string condition = text8(node->getCondition());
+    size_t count = names.size();
+    if (!condition.empty() && !evaluateCondition(condition.c_str(), controller))
+        count = 0;
+    size_t pushed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        // The names live in this frame for as long as the variables are on the stack.
+        const char* setting = i < settings.size() ? settings[i].c_str() : "";
+        auto* variable = new (std::nothrow) UIWizardVariable(names[i].c_str(), ConstString(setting));
+        if (!variable || !pushVariable(variable))
+            break;
+        ++pushed;
+    }
+    for (const std::string& name : imposed)
+        define(name.c_str());
+    const std::string child = text8(node->getChildName());
+    if (!child.empty()) {
+        auto* holder = new (std::nothrow) UView;
+        if (holder && parent->addView(holder)) {
+            UIDescription* description = getDescription();
+            if (FTagNode* found = description ? description->findTemplate(child.c_str()) : nullptr)
+                buildTemplate(found, holder, controller);
+            holder->sizeToSubViews(0, 0);
+        } else if (holder) {
+            holder->release();
+        }
+    } else {
+        buildChildren(element, parent, controller);
+    }
+    for (size_t i = 0; i < pushed; ++i) {
+        if (UIWizardVariable* popped = popVariable())
+            popped->release();
+    }
+    for (const std::string& name : imposed)
+        undefine(name.c_str());
 }
 
 } // namespace vorn

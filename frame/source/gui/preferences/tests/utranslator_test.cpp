@@ -380,14 +380,14 @@ TEST_F(TranslatorTest, AnAsianLanguageSetsTheSkinVariable)
         bool asian;
     } cases[] = {{"jp", true}, {"zh", true}, {"ko", true}, {"de", false}, {"us", false}, {"nl", false}};
     for (const auto& row : cases) {
-        wizard->setSkinVariable("Language:Asia", false);
+        wizard->undefine("Language:Asia");
         UTranslator translator;
         ASSERT_FALSE(translator.initFromFile(row.code, nullptr));
         ASSERT_TRUE(translator.loadFromMemory(asian.data(), int32_t(asian.size()), true));
         translator.selectLanguage();
-        EXPECT_EQ(wizard->isSkinVariableSet("Language:Asia"), row.asian) << row.code;
+        EXPECT_EQ(wizard->isDefined("Language:Asia"), row.asian) << row.code;
     }
-    wizard->setSkinVariable("Language:Asia", false);
+    wizard->undefine("Language:Asia");
 }
 
 TEST_F(TranslatorTest, FileLoadsReadTheFileOrFail)

@@ -108,7 +108,7 @@ TEST(FResNode, PathTakesBackslashesForSlashes)
     EXPECT_EQ(writtenAttribute(*made, "path"), "bitmaps\\knobs\\big.png");
 }
 
-TEST(FFilmStripNode, IntervalOfZeroMissingOrNegativeBecomesHundred)
+TEST(FFilmstripNode, IntervalOfZeroMissingOrNegativeBecomesHundred)
 {
     struct Case
     {
@@ -119,11 +119,11 @@ TEST(FFilmStripNode, IntervalOfZeroMissingOrNegativeBecomesHundred)
     for (const Case& c : cases) {
         Element made = c.text ? element("filmstrip", {{"path", "f.png"}, {"framecount", "2"}, {"interval", c.text}})
                               : element("filmstrip", {{"path", "f.png"}, {"framecount", "2"}});
-        EXPECT_EQ(static_cast<FFilmStripNode*>(made.get())->getInterval(), c.expected) << (c.text ? c.text : "missing");
+        EXPECT_EQ(static_cast<FFilmstripNode*>(made.get())->getInterval(), c.expected) << (c.text ? c.text : "missing");
     }
 }
 
-TEST(FFilmStripNode, WritesItsFrameSettings)
+TEST(FFilmstripNode, WritesItsFrameSettings)
 {
     Element made = element("filmstrip", {{"name", "f"},
                                          {"path", "f.png"},
@@ -131,7 +131,7 @@ TEST(FFilmStripNode, WritesItsFrameSettings)
                                          {"defaultframe", "2"},
                                          {"framealign", "horizontal"},
                                          {"interval", "30"}});
-    auto* strip = static_cast<FFilmStripNode*>(made.get());
+    auto* strip = static_cast<FFilmstripNode*>(made.get());
     EXPECT_EQ(strip->getFrameCount(), 4);
     EXPECT_EQ(strip->getDefaultFrame(), 2);
     EXPECT_EQ(strip->getFrameAlign(), 1);
@@ -142,18 +142,18 @@ TEST(FFilmStripNode, WritesItsFrameSettings)
     EXPECT_EQ(writtenAttribute(*made, "path"), "f.png");
 }
 
-TEST(FSectionBitmapNode, SizeGivesTheRectangleWhenRectIsMissing)
+TEST(FSectionNode, SizeGivesTheRectangleWhenRectIsMissing)
 {
     Element bySize = element("section", {{"path", "s.png"}, {"size", "10,20,30,40"}});
-    const Rect& fromSize = static_cast<FSectionBitmapNode*>(bySize.get())->getSectionRect();
+    const Rect& fromSize = static_cast<FSectionNode*>(bySize.get())->getSectionRect();
     EXPECT_EQ(fromSize, Rect(10, 20, 40, 60));
 
     Element huge = element("section", {{"path", "s.png"}, {"size", "2147483000,-2147483000,1000,-1000"}});
-    EXPECT_EQ(static_cast<FSectionBitmapNode*>(huge.get())->getSectionRect(),
+    EXPECT_EQ(static_cast<FSectionNode*>(huge.get())->getSectionRect(),
               Rect(2147483000, -2147483000, 2147483647, -2147483647 - 1));
 
     Element both = element("section", {{"path", "s.png"}, {"rect", "1,2,3,4"}, {"size", "10,20,30,40"}});
-    EXPECT_EQ(static_cast<FSectionBitmapNode*>(both.get())->getSectionRect(), Rect(1, 2, 3, 4));
+    EXPECT_EQ(static_cast<FSectionNode*>(both.get())->getSectionRect(), Rect(1, 2, 3, 4));
     EXPECT_EQ(writtenAttribute(*both, "rect"), "1,2,3,4");
 }
 

@@ -13,35 +13,35 @@ using controlnodetest::compiledCopy;
 using controlnodetest::readElement;
 using controlnodetest::writtenValue;
 
-TEST(FRowColumnNode, StyleChoosesRowHeightOrColumnWidth)
+TEST(FRowColNode, StyleChoosesRowHeightOrColumnWidth)
 {
-    auto vertical = readElement<FRowColumnNode>("rowcol", {{"style", "vertical"}, {"rowheight", "20"}, {"colwidth", "50"}});
+    auto vertical = readElement<FRowColNode>("rowcol", {{"style", "vertical"}, {"rowheight", "20"}, {"colwidth", "50"}});
     ASSERT_TRUE(vertical);
     EXPECT_EQ(vertical->getItemSize(), 20);
     EXPECT_EQ(writtenValue(*vertical, "rowheight"), "20");
     EXPECT_EQ(writtenValue(*vertical, "colwidth"), "<none>");
 
     auto horizontal =
-        readElement<FRowColumnNode>("rowcol", {{"style", "horizontal"}, {"rowheight", "20"}, {"colwidth", "50"}});
+        readElement<FRowColNode>("rowcol", {{"style", "horizontal"}, {"rowheight", "20"}, {"colwidth", "50"}});
     ASSERT_TRUE(horizontal);
     EXPECT_EQ(horizontal->getItemSize(), 50);
     EXPECT_EQ(writtenValue(*horizontal, "colwidth"), "50");
 
-    auto none = readElement<FRowColumnNode>("rowcol", {{"colwidth", ""}});
+    auto none = readElement<FRowColNode>("rowcol", {{"colwidth", ""}});
     ASSERT_TRUE(none);
     EXPECT_EQ(none->getItemSize(), -1);
 }
 
-TEST(FRowColumnNode, SpacingIsFourNumbersOrAnExpressionClearedOnResolve)
+TEST(FRowColNode, SpacingIsFourNumbersOrAnExpressionClearedOnResolve)
 {
-    auto numbers = readElement<FRowColumnNode>("rowcol", {{"spacing", "1,2,3,4"}, {"style", "equalsize|clip"}});
+    auto numbers = readElement<FRowColNode>("rowcol", {{"spacing", "1,2,3,4"}, {"style", "equalsize|clip"}});
     ASSERT_TRUE(numbers);
     EXPECT_EQ(numbers->getSpacing()[1], 2);
     EXPECT_EQ(numbers->getStyle(), 0x120);
     EXPECT_EQ(writtenValue(*numbers, "spacing"), "1,2,3,4");
     EXPECT_EQ(writtenValue(*numbers, "style"), "clip|equalsize");
 
-    auto expression = readElement<FRowColumnNode>("rowcol", {{"spacing", "scheme.margin,2,3,4"}});
+    auto expression = readElement<FRowColNode>("rowcol", {{"spacing", "scheme.margin,2,3,4"}});
     ASSERT_TRUE(expression);
     EXPECT_FALSE(expression->getSpacingExpression().isEmpty());
     expression->resolve();
@@ -50,7 +50,7 @@ TEST(FRowColumnNode, SpacingIsFourNumbersOrAnExpressionClearedOnResolve)
     EXPECT_EQ(expression->getSpacing()[2], 3);
 }
 
-TEST(FRowColumnNode, CompiledRecordRoundTrips)
+TEST(FRowColNode, CompiledRecordRoundTrips)
 {
     auto element = readElement<FRackNode>("rack", {{"style", "vertical"}, {"spacing", "5,6,7,8"}, {"rowheight", "9"}});
     ASSERT_TRUE(element);

@@ -254,7 +254,7 @@ TEST(SkinStructureNodes, RootCachesAndReplacesSections)
     EXPECT_EQ(root->countChildren(), 1);
     EXPECT_EQ(root->getSection(kTagInfo), nullptr);
 
-    FTagNode* replacement = FSectionNode::createHeader();
+    FTagNode* replacement = FHeaderNode::create();
     EXPECT_TRUE(root->setSection(replacement));
     EXPECT_EQ(root->countChildren(), 1);
     EXPECT_EQ(root->getCachedSection(kTagHeader), replacement);
@@ -262,7 +262,7 @@ TEST(SkinStructureNodes, RootCachesAndReplacesSections)
     EXPECT_FALSE(root->setSection(&info));
 
     // A section found among the children is taken over by the cache.
-    FTagNode* scripts = FSectionNode::createScripts();
+    FTagNode* scripts = FScriptsNode::create();
     root->appendChild(scripts);
     EXPECT_EQ(root->getSection(kTagScripts), scripts);
     // A section removed from the tree is no longer answered.

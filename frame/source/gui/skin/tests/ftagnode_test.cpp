@@ -6,6 +6,8 @@
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser.h"
 #include "gui/skin/flayoutnodes.h"
+#include "gui/skin/fresnode.h"
+#include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
@@ -113,6 +115,51 @@ TEST(FTagNode, CreatedElementsAnswerTheirKindAndNewInstance)
         delete other;
         delete element;
     }
+}
+
+template <class Node>
+bool madeAs(FTagNode* element)
+{
+    return dynamic_cast<Node*>(element) != nullptr;
+}
+
+TEST(FTagNode, KindsMakeElementsOfTheirOwnClasses)
+{
+    const struct {
+        int32_t code;
+        bool (*check)(FTagNode*);
+    } cases[] = {
+        {kTagHeader, &madeAs<FHeaderNode>},
+        {kTagResources, &madeAs<FResourcesNode>},
+        {kTagScripts, &madeAs<FScriptsNode>},
+        {kTagDefinitions, &madeAs<FDefinitionsNode>},
+        {kTagTemplates, &madeAs<FTemplatesNode>},
+        {kTagVariant, &madeAs<FVariantNode>},
+        {kTagSet, &madeAs<FSetNode>},
+        {kTagRow, &madeAs<FRowNode>},
+        {kTagCol, &madeAs<FColNode>},
+        {kTagFilmstrip, &madeAs<FFilmstripNode>},
+        {kTagSection, &madeAs<FSectionNode>},
+        {kTagRowCol, &madeAs<FRowColNode>},
+        {kTagController, &madeAs<FControllerNode>},
+    };
+    for (const auto& c : cases) {
+        FTagNode* element = FTagNode::createByKind(c.code);
+        ASSERT_NE(element, nullptr) << c.code;
+        EXPECT_TRUE(c.check(element)) << c.code;
+        FTagNode* other = element->newInstance();
+        ASSERT_NE(other, nullptr) << c.code;
+        EXPECT_TRUE(c.check(other)) << c.code;
+        delete other;
+        delete element;
+    }
+    // Siblings never answer each other's kinds.
+    FTagNode* variant = FTagNode::createByKind(kTagVariant);
+    FTagNode* set = FTagNode::createByKind(kTagSet);
+    EXPECT_FALSE(variant->isKind(kTagSet));
+    EXPECT_FALSE(set->isKind(kTagVariant));
+    delete variant;
+    delete set;
 }
 
 TEST(FTagNode, DerivedKindsAnswerTheirBaseKinds)
@@ -264,7 +311,7 @@ TEST(FTagNode, RemoveChildrenOfKindLeavesThemToTheCaller)
     parent.appendChild(FDefineNode::create());
     parent.appendChild(new FTagNode);
     parent.appendChild(FDefineNode::create());
-    parent.appendChild(FFrameNode::createRow());
+    parent.appendChild(FRowNode::create());
     TArray<FTagNode*> defines;
     EXPECT_TRUE(parent.collectChildrenOfKind(defines, kTagDefine));
     EXPECT_EQ(defines.total(), 2);
@@ -298,7 +345,7 @@ TEST(FTagNode, AncestorsAndRoot)
 {
     FTagNode root;
     FTagNode* frame = FFrameNode::create();
-    FTagNode* row = FFrameNode::createRow();
+    FTagNode* row = FRowNode::create();
     FTagNode* leaf = new FTagNode;
     root.appendChild(frame);
     frame->appendChild(row);
@@ -320,7 +367,7 @@ TEST(FTagNode, FindViewByNameSkipsVariantsWhoseConditionFails)
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
     FTagNode root;
-    FTagNode* variant = FConditionNode::createVariant();
+    FTagNode* variant = FVariantNode::create();
     variant->setName(ConstString("TagNodeTestShown"));
     FTagNode* view = FTagNode::createByKind(kTagView);
     ASSERT_NE(view, nullptr);
@@ -328,11 +375,11 @@ TEST(FTagNode, FindViewByNameSkipsVariantsWhoseConditionFails)
     variant->appendChild(view);
     root.appendChild(variant);
 
-    wizard->setSkinVariable("TagNodeTestShown", false);
+    wizard->undefine("TagNodeTestShown");
     EXPECT_EQ(root.findViewByName("inner"), nullptr);
-    wizard->setSkinVariable("TagNodeTestShown", true);
+    wizard->define("TagNodeTestShown");
     EXPECT_EQ(root.findViewByName("inner"), view);
-    wizard->setSkinVariable("TagNodeTestShown", false);
+    wizard->undefine("TagNodeTestShown");
 
     FTagNode* plain = new FTagNode;
     FTagNode* nested = FTagNode::createByKind(kTagView);
@@ -348,7 +395,7 @@ TEST(FTagNode, VisitViewsHandsOverViewsAndLooksThroughTheRest)
     FTagNode root;
     FTagNode* a = FTagNode::createByKind(kTagView);
     ASSERT_NE(a, nullptr);
-    FTagNode* row = FFrameNode::createRow();
+    FTagNode* row = FRowNode::create();
     FTagNode* b = FTagNode::createByKind(kTagView);
     row->appendChild(b);
     FTagNode* belowView = FTagNode::createByKind(kTagView);

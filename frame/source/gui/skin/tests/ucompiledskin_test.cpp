@@ -44,7 +44,7 @@ std::string nativeOf(const FNPath& path)
 IPtr<UIDescription> loadXml(const FNPath& path)
 {
     FPath relative;
-    IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openPackFileSystem(path, relative));
+    IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openSkinFileSystem(path, relative));
     if (!files)
         return IPtr<UIDescription>();
     return IPtr<UIDescription>::adopt(UIDescription::load(files.get(), relative));
@@ -187,7 +187,7 @@ TEST_F(CompiledSkinTest, ADescriptionReadsBackWithItsBitmapPixels)
     ASSERT_TRUE(pixels->getPixel(Point(3, 1), pixel));
     EXPECT_EQ((pixel >> 8) & 0xFF, uint32_t(3 * 40 + 7));
 
-    auto* leds = static_cast<FFilmStripNode*>(cached->findResource("leds"));
+    auto* leds = static_cast<FFilmstripNode*>(cached->findResource("leds"));
     ASSERT_NE(leds, nullptr);
     EXPECT_EQ(leds->getKind(), kTagFilmstrip);
     EXPECT_EQ(leds->getFrameCount(), 2);

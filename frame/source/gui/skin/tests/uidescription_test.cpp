@@ -14,8 +14,10 @@
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/fstructurenodes.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/upropertycollection.h"
 #include "gui/skin/uscheme.h"
 #include "gui/skin/uskinbitmap.h"
 #include "storage/fcompressionengine.h"
@@ -307,7 +309,7 @@ TEST_F(Description, PropertyCollectionLeavesOutPropertiesWhoseConditionFails)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("Test:Wide", false);
+    wizard->undefine("Test:Wide");
     FTagNode* node = add(kTagResources, "propertycollection", {{"name", "layout"}});
     node->appendChild(makeElement("property", {{"name", "rows"}, {"value", "4"}}));
     node->appendChild(makeElement("property", {{"name", "wide"}, {"value", "yes"}, {"condition", "Test:Wide"}}));
@@ -320,11 +322,57 @@ TEST_F(Description, PropertyCollectionLeavesOutPropertiesWhoseConditionFails)
     EXPECT_EQ(textOf(collection->getChild(0)->getData()), "4");
     EXPECT_EQ(textOf(collection->getChild(1)->getName()), "narrow");
 
-    wizard->setSkinVariable("Test:Wide", true);
+    wizard->define("Test:Wide");
     EXPECT_EQ(description_->getPropertyCollection("layout"), collection);
     EXPECT_EQ(collection->countChildren(), 2);
     EXPECT_EQ(description_->getPropertyCollection("other"), nullptr);
-    wizard->setSkinVariable("Test:Wide", false);
+    wizard->undefine("Test:Wide");
+}
+
+TEST_F(Description, PropertyCollectionWithNoQualifyingPropertyIsNullAndLookedAtAgain)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    wizard->undefine("Test:Later");
+    FTagNode* node = add(kTagResources, "propertycollection", {{"name", "late"}});
+    node->appendChild(makeElement("property", {{"name", "x"}, {"value", "1"}, {"condition", "Test:Later"}}));
+    EXPECT_EQ(description_->getPropertyCollection("late"), nullptr);
+
+    wizard->define("Test:Later");
+    UPropertyCollection* collection = description_->getPropertyCollection("late");
+    wizard->undefine("Test:Later");
+    ASSERT_NE(collection, nullptr);
+    ASSERT_EQ(collection->countChildren(), 1);
+    EXPECT_EQ(textOf(collection->getChild(0)->getName()), "x");
+}
+
+TEST_F(Description, PropertyCollectionKeepsDuplicatesInDocumentOrder)
+{
+    FTagNode* node = add(kTagResources, "propertycollection", {{"name", "twice"}});
+    node->appendChild(makeElement("property", {{"name", "a"}, {"value", "1"}}));
+    node->appendChild(makeElement("property", {{"name", "a"}, {"value", "2"}}));
+    UPropertyCollection* collection = description_->getPropertyCollection("twice");
+    ASSERT_NE(collection, nullptr);
+    ASSERT_EQ(collection->countChildren(), 2);
+    EXPECT_EQ(textOf(collection->getChild(0)->getData()), "1");
+    EXPECT_EQ(textOf(collection->getChild(1)->getData()), "2");
+    EXPECT_STREQ(getDescriptionAttribute(*collection, "a", 1), "2");
+}
+
+TEST(PropertyCollection, AnswersItsClassNameAndTypeTests)
+{
+    auto* collection = new UPropertyCollection;
+    EXPECT_STREQ(collection->className(), "UPropertyCollection");
+    EXPECT_TRUE(collection->isTypeOf("UPropertyCollection", false));
+    EXPECT_TRUE(collection->isTypeOf("FObject", true));
+    EXPECT_FALSE(collection->isTypeOf("FObject", false));
+    EXPECT_FALSE(collection->isTypeOf(nullptr, true));
+    EXPECT_EQ(collection->getKind(), kTagView);
+    EXPECT_EQ(collection->getRefCount(), 1);
+    ASSERT_TRUE(collection->addProperty(ConstString("k"), ConstString("v")));
+    EXPECT_TRUE(collection->getChild(0)->isKind(kTagProperty));
+    EXPECT_EQ(collection->getChild(0)->getParent(), collection);
+    collection->release();
 }
 
 TEST_F(Description, ColorsAreSetAndFoundInTheSchemeSection)
@@ -464,7 +512,7 @@ TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("Test:IncludeOn", true);
+    wizard->define("Test:IncludeOn");
     add(kTagHeader, "include", {{"file", "parts/a.xml"}});
     add(kTagHeader, "include", {{"file", "b.xml"}, {"condition", "Test:IncludeOn"}});
     add(kTagHeader, "include", {{"file", "c.xml"}, {"condition", "NOT Test:IncludeOn"}});
@@ -481,7 +529,7 @@ TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)
     EXPECT_EQ(description_->collectTranslationFiles(translations), 1);
     translations[0]->getFullPath(text);
     EXPECT_EQ(textOf(text), "lang\\de.xml");
-    wizard->setSkinVariable("Test:IncludeOn", false);
+    wizard->undefine("Test:IncludeOn");
 }
 
 TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)

@@ -198,10 +198,10 @@ TEST(UIDescriptionParser, FalseVariantsDropEverythingInside)
     <variant condition="ParserTestOff"><define name="off" value="1"/></variant>
   </definitions>
 </skin>)";
-    wizard->setSkinVariable("ParserTestOn", true);
+    wizard->define("ParserTestOn");
     ParsedSkin skin;
     parseSkin(xml, skin);
-    wizard->setSkinVariable("ParserTestOn", false);
+    wizard->undefine("ParserTestOn");
     ASSERT_TRUE(skin.ok) << skin.error;
     FTagNode* resources = section(skin, kTagResources);
     ASSERT_EQ(resources->countChildren(), 1);
@@ -298,7 +298,7 @@ TEST(UIDescriptionParser, TopLevelEntriesWithoutSectionTags)
     SkinOptionsScope options(kDefaultSkinOptions);
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    wizard->setSkinVariable("ParserTestTop", true);
+    wizard->define("ParserTestTop");
     const char* xml = R"(<template name="B"/>
 <variant condition="ParserTestTop"><template name="A"><view name="v"/></template></variant>
 <variant condition="NOT ParserTestTop"><template name="C"/></variant>
@@ -306,7 +306,7 @@ TEST(UIDescriptionParser, TopLevelEntriesWithoutSectionTags)
 <resources><customitem name="stray"/><area bitmap="x"/></resources>)";
     ParsedSkin skin;
     parseSkin(xml, skin);
-    wizard->setSkinVariable("ParserTestTop", false);
+    wizard->undefine("ParserTestTop");
     ASSERT_TRUE(skin.ok) << skin.error;
     FTagNode* templates = section(skin, kTagTemplates);
     ASSERT_EQ(templates->countChildren(), 2);

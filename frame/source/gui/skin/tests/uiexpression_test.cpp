@@ -138,17 +138,17 @@ TEST_F(SkinExpression, ViewsInsideFalseVariantsAreNotFound)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
-    FTagNode* variant = FConditionNode::createVariant();
+    FTagNode* variant = FVariantNode::create();
     variant->setName(ConstString("ExpressionTestShown"));
     FViewNode* hidden = makeView("hidden");
     hidden->setRect(Rect(0, 0, 25, 25));
     variant->appendChild(hidden);
     templateNode_->appendChild(variant);
-    wizard->setSkinVariable("ExpressionTestShown", false);
+    wizard->undefine("ExpressionTestShown");
     EXPECT_EQ(evaluate("hidden.width").left, 0);
-    wizard->setSkinVariable("ExpressionTestShown", true);
+    wizard->define("ExpressionTestShown");
     EXPECT_EQ(evaluate("hidden.width").left, 25);
-    wizard->setSkinVariable("ExpressionTestShown", false);
+    wizard->undefine("ExpressionTestShown");
 }
 
 TEST_F(SkinExpression, SchemeMetricsAndDefinitions)

@@ -3,6 +3,7 @@
 #include "gui/skin/uiwizard.h"
 
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/ucursorview.h"
 #include "gui/app/ukeycode.h"
@@ -13,14 +14,18 @@
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizardvariable.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
+#include "storage/ffilesystem.h"
+#include "storage/fpath.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -354,7 +359,7 @@ TEST_F(UIWizardBuilder, VariantsFollowTheirConditions)
     EXPECT_FALSE(findByName(wide, "narrowOnly"));
     wide->release();
 
-    wizard_->setSkinVariable("wide", true);
+    wizard_->define("wide");
     RecordingController* plain = new RecordingController;
     UView* byVariable = wizard_->createView("Main", plain);
     ASSERT_TRUE(byVariable);
@@ -404,9 +409,14 @@ TEST_F(UIWizardBuilder, ControllerSeesEveryViewCreatedAndMayBuildItsOwn)
 
 TEST_F(UIWizardBuilder, TemplateDataSchemeAndStylesReachTheTopView)
 {
-    auto* scheme = new UDelegatingScheme(UDelegatingScheme::getDefaultScheme());
-    ASSERT_TRUE(registerScheme("SkinViewsTestScheme", scheme));
-    scheme->release();
+    // Entered once: the registry keeps a name's first scheme until exit.
+    static UScheme* const scheme = [] {
+        auto* made = new UDelegatingScheme(UDelegatingScheme::getDefaultScheme());
+        const bool done = registerScheme("SkinViewsTestScheme", made);
+        made->release();
+        return done ? made : nullptr;
+    }();
+    ASSERT_NE(scheme, nullptr);
     UView* top = build("Served");
     ASSERT_TRUE(top);
     auto* base = static_cast<UBaseView*>(top);
@@ -512,7 +522,7 @@ TEST(UIWizard, LookupValueReplacesSkinVariablesAndAddsAReference)
     UIWizard* wizard = new UIWizard;
     RecordingController* controller = new RecordingController;
     UIntValue* value = controller->addValue("channel3");
-    wizard->setSkinVariable("$i", "3");
+    UIWizardVariableScope scope(wizard, "$i", ConstString("3"));
     UValue* found = wizard->lookupValue("channel$i", controller);
     EXPECT_EQ(found, value);
     if (found)
@@ -524,17 +534,65 @@ TEST(UIWizard, LookupValueReplacesSkinVariablesAndAddsAReference)
     wizard->release();
 }
 
-TEST(UIWizard, ExpandTextReplacesEveryVariableWithAValue)
+TEST(UIWizard, ExpandTextReplacesPushedVariablesInnermostFirst)
 {
     UIWizard* wizard = new UIWizard;
-    wizard->setSkinVariable("@n", "12");
-    wizard->setSkinVariable("flag", true);
-    EXPECT_STREQ(String(wizard->expandText(ConstString("a@n b@n flag"), false)).text8(), "a12 b12 flag");
-    wizard->setSkinVariable("@self", "x@self");
-    EXPECT_STREQ(String(wizard->expandText(ConstString("@self"), false)).text8(), "x@self");
-    EXPECT_STREQ(wizard->getSkinVariable("@n"), "12");
-    EXPECT_EQ(wizard->getSkinVariable("flag"), nullptr);
-    EXPECT_TRUE(wizard->isSkinVariableSet("flag"));
+    EXPECT_STREQ(String(wizard->expandText(ConstString("row$i"), false)).text8(), "row$i");
+    {
+        UIWizardVariableScope outer(wizard, "$ii", ConstString("X"));
+        UIWizardVariableScope inner(wizard, "$i", ConstString("3"));
+        EXPECT_EQ(wizard->countVariables(), 2);
+        wizard->define("flag");
+        EXPECT_STREQ(String(wizard->expandText(ConstString("row$i $ii flag"), false)).text8(), "row3 3i flag");
+        UIWizardVariableScope self(wizard, "@self", ConstString("x@self"));
+        EXPECT_STREQ(String(wizard->expandText(ConstString("@self"), false)).text8(), "x@self");
+    }
+    EXPECT_EQ(wizard->countVariables(), 0);
+    EXPECT_STREQ(String(wizard->expandText(ConstString("row$i"), false)).text8(), "row$i");
+    UIWizardVariableScope none(nullptr, "$i", ConstString("3"));
+    EXPECT_EQ(wizard->countVariables(), 0);
+    wizard->release();
+}
+
+TEST(UIWizard, VariablesAnswerTheirClassAndValueText)
+{
+    const char* name = "$n";
+    auto* number = new UIWizardVariable(name, int64_t(-42));
+    EXPECT_STREQ(number->className(), "UIWizardVariable");
+    EXPECT_TRUE(number->isTypeOf("CmObject", true));
+    EXPECT_STREQ(String(number->getValueText()).text8(), "-42");
+    CmObject* copy = number->clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(static_cast<UIWizardVariable*>(copy)->getName(), name);
+    EXPECT_EQ(static_cast<UIWizardVariable*>(copy)->getValue().getInt(), -42);
+    copy->release();
+    number->release();
+    auto* text = new UIWizardVariable(name, ConstString("abc"));
+    EXPECT_EQ(text->getValue().getKind(), CmVariant::kString16);
+    EXPECT_STREQ(String(text->getValueText()).text8(), "abc");
+    text->release();
+}
+
+TEST(UIWizard, DefinedNamesAndTheAlwaysDefinedWindows)
+{
+    UIWizard* wizard = new UIWizard;
+    EXPECT_TRUE(wizard->isDefined("WINDOWS"));
+    EXPECT_TRUE(wizard->evaluateCondition("WINDOWS", nullptr));
+    EXPECT_FALSE(wizard->evaluateCondition("NOT WINDOWS", nullptr));
+    EXPECT_FALSE(wizard->isDefined("windows"));
+    wizard->define("A");
+    wizard->define("A");
+    wizard->undefine("A");
+    EXPECT_FALSE(wizard->isDefined("A"));
+    // A OR B AND C, A true: (A or B) and C.
+    wizard->define("A");
+    EXPECT_FALSE(wizard->evaluateCondition("A OR B AND C", nullptr));
+    EXPECT_TRUE(wizard->evaluateCondition("A OR B", nullptr));
+    {
+        UIWizardVariableScope scope(wizard, "$x", ConstString("A"));
+        EXPECT_TRUE(wizard->evaluateCondition("$x", nullptr));
+    }
+    EXPECT_FALSE(wizard->evaluateCondition("$x", nullptr));
     wizard->release();
 }
 
@@ -572,10 +630,151 @@ TEST(UIWizard, RepeatsAndSetsBuildWithTheirVariables)
     }
     EXPECT_TRUE(findByName(top, "inSet"));
     EXPECT_FALSE(findByName(top, "afterSet"));
-    EXPECT_FALSE(wizard->isSkinVariableSet("$k"));
-    EXPECT_FALSE(wizard->isSkinVariableSet("shown"));
+    EXPECT_FALSE(wizard->isDefined("$k"));
+    EXPECT_FALSE(wizard->isDefined("shown"));
     top->release();
     controller->release();
+    wizard->release();
+}
+
+// Builds the template "T" of a skin whose template body is given, and answers the names and
+// frame origins of the top view's children in order.
+struct BuiltChild
+{
+    std::string name;
+    int32_t left;
+    int32_t top;
+};
+
+std::vector<BuiltChild> buildBody(UIWizard* wizard, const std::string& body)
+{
+    const std::string xml = "<skin><templates><template name=\"T\" size=\"0,0,400,400\">" + body
+                            + "</template><template name=\"Inner\" size=\"0,0,30,30\">"
+                              "<view name=\"in$m\" size=\"0,0,30,30\"/></template></templates></skin>";
+    std::vector<BuiltChild> children;
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(xml.c_str(), skin);
+    if (!skin.description)
+        return children;
+    wizard->setDescription(skin.description);
+    UView* top = wizard->createView("T", nullptr);
+    if (!top)
+        return children;
+    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child)) {
+        const char* name = child->getName().text8();
+        children.push_back({name ? name : "", child->getFrameRect().left, child->getFrameRect().top});
+    }
+    top->release();
+    return children;
+}
+
+std::string namesOf(const std::vector<BuiltChild>& children)
+{
+    std::string names;
+    for (const BuiltChild& child : children)
+        names += (names.empty() ? "" : " ") + child.name;
+    return names;
+}
+
+TEST(UIWizard, RepeatPassesFollowRangeDirectionAndStep)
+{
+    const struct {
+        const char* attributes;
+        const char* names;
+    } cases[] = {
+        {R"(range="1,4")", "v1 v2 v3 v4"},
+        {R"(range="4,1")", "v4 v3 v2 v1"},
+        {R"(range="0,10" step="5")", "v0 v5"},
+        {R"(range="3,3")", "v3"},
+        {R"(range="1,4" step="0")", ""},
+        {R"(range="1,4" step="-1")", ""},
+        {R"(range="1,4" condition="$k")", ""},
+    };
+    UIWizard* wizard = new UIWizard;
+    for (const auto& c : cases) {
+        std::string body = std::string("<for variable=\"$k\" ") + c.attributes
+                           + "><view name=\"v$k\" size=\"0,0,5,5\"/></for>";
+        EXPECT_EQ(namesOf(buildBody(wizard, body)), c.names) << c.attributes;
+        EXPECT_EQ(wizard->countVariables(), 0) << c.attributes;
+    }
+    wizard->release();
+}
+
+TEST(UIWizard, RepeatOffsetsAndFailingPasses)
+{
+    UIWizard* wizard = new UIWizard;
+    wizard->define("Pass2");
+    const struct {
+        const char* style;
+        const char* names;
+        std::vector<int32_t> tops;
+    } cases[] = {
+        // The condition holds for pass 2 only: "Pass2" is defined, "Pass1" and "Pass3" are not.
+        {"", "", {}},
+        {R"(style="failskip")", "v2", {0}},
+        {R"(style="failspace")", "v2", {20}},
+    };
+    for (const auto& c : cases) {
+        std::string body = std::string("<for variable=\"$k\" range=\"1,3\" offset=\"0,20\" condition=\"Pass$k\" ")
+                           + c.style + "><view name=\"v$k\" size=\"0,0,5,5\"/></for>";
+        std::vector<BuiltChild> built = buildBody(wizard, body);
+        EXPECT_EQ(namesOf(built), c.names) << c.style;
+        for (size_t i = 0; i < built.size() && i < c.tops.size(); ++i)
+            EXPECT_EQ(built[i].top, c.tops[i]) << c.style;
+    }
+    std::vector<BuiltChild> plain = buildBody(wizard, R"(<for variable="$k" range="1,2" offset="0,20"><view name="v$k" size="0,0,5,5"/></for>)");
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[1].top - plain[0].top, 20);
+    wizard->release();
+}
+
+TEST(UIWizard, SetDefinesItsNamesForTheBlockAndUndefinesThemAfter)
+{
+    UIWizard* wizard = new UIWizard;
+    wizard->define("Before");
+    std::vector<BuiltChild> built = buildBody(wizard, R"(<set condition="Before||During">
+        <variant condition="Before AND During"><view name="both" size="0,0,5,5"/></variant></set>)");
+    EXPECT_EQ(namesOf(built), "both");
+    EXPECT_FALSE(wizard->isDefined("Before"));
+    EXPECT_FALSE(wizard->isDefined("During"));
+    wizard->release();
+}
+
+TEST(UIWizard, VariantBuildsWhenItsConditionHoldsOrIsEmpty)
+{
+    UIWizard* wizard = new UIWizard;
+    wizard->define("On");
+    std::vector<BuiltChild> built = buildBody(wizard, R"(<variant condition="On"><view name="on" size="0,0,5,5"/></variant>
+        <variant condition="Off"><view name="off" size="0,0,5,5"/></variant>
+        <variant><view name="always" size="0,0,5,5"/></variant>)");
+    EXPECT_EQ(namesOf(built), "on always");
+    wizard->release();
+}
+
+TEST(UIWizard, MutablePushesItsVariablesAndImposesItsNames)
+{
+    UIWizard* wizard = new UIWizard;
+    std::vector<BuiltChild> built = buildBody(wizard, R"(<mutable variable="$a|$b" setting="one" impose="Extra">
+        <view name="x$a-$b" size="0,0,5,5"/>
+        <variant condition="Extra"><view name="extra" size="0,0,5,5"/></variant></mutable>)");
+    EXPECT_EQ(namesOf(built), "xone- extra");
+    EXPECT_FALSE(wizard->isDefined("Extra"));
+    EXPECT_EQ(wizard->countVariables(), 0);
+
+    built = buildBody(wizard, R"(<mutable variable="$a" setting="one" condition="Nope" impose="Extra">
+        <view name="x$a" size="0,0,5,5"/></mutable>)");
+    EXPECT_EQ(namesOf(built), "x$a");
+
+    built = buildBody(wizard, R"(<mutable variable="$m" setting="7" child="Inner"/>)");
+    ASSERT_EQ(built.size(), 1u);
+    UView* top = wizard->createView("T", nullptr);
+    ASSERT_TRUE(top);
+    UView* holder = top->getFirstSubView();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(findByName(holder, "in7"));
+    EXPECT_EQ(holder->getFrameRect().getWidth(), 30);
+    top->release();
+    EXPECT_EQ(wizard->countVariables(), 0);
     wizard->release();
 }
 
@@ -621,7 +820,34 @@ TEST(UIWizard, NamedSchemesAreFoundByExactName)
     EXPECT_EQ(UIWizard::findScheme("testdark"), nullptr);
     EXPECT_FALSE(registerScheme("", scheme));
     EXPECT_FALSE(registerScheme("X", nullptr));
+    EXPECT_EQ(UIWizard::findScheme(""), nullptr);
+    EXPECT_EQ(UIWizard::findScheme(nullptr), nullptr);
+
+    UScheme* later = new UScheme;
+    EXPECT_TRUE(registerScheme("TestDark", later));
+    EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
+    later->release();
     scheme->release();
+}
+
+TEST(UIWizard, MainAndDialogNamesFallBackToTheProcessSchemes)
+{
+    EXPECT_EQ(UIWizard::findScheme("main"), UDelegatingScheme::getDefaultScheme());
+    EXPECT_EQ(UIWizard::findScheme("dialog"), UDelegatingScheme::getDialogScheme());
+    EXPECT_EQ(UIWizard::findScheme("Main"), nullptr);
+    // A scheme entered under "main" stays for the process: checked in a child of its own,
+    // started afresh since the test process runs threads.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UScheme* own = new UScheme;
+            const bool entered = registerScheme("main", own);
+            const bool found = UIWizard::findScheme("main") == own;
+            std::_Exit(entered && found ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
@@ -652,6 +878,39 @@ TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
     temp.write("Pack/notes.txt", "not an archive");
     EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/notes.txt")));
     wizard->release();
+}
+
+TEST(UIWizard, SkinFileSystemsNameTheDescriptionInside)
+{
+    TempFolder temp;
+    temp.makeFolder("Pack");
+    temp.write("Pack/skin.xml", "<skin/>");
+    temp.write("Pack/other.xml", "<skin/>");
+    temp.write("Pack/notes.txt", "not an archive");
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"Pack/skin.xml", "skin.xml"},
+        {"Pack/other.xml", "other.xml"},
+        {"Pack/notes.txt", nullptr},
+        {"Pack", nullptr},
+    };
+    for (const auto& c : cases) {
+        FPath relative(ConstString("\\untouched.xml"), kFile);
+        IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openSkinFileSystem(*temp.path(c.path), relative));
+        String name = relative.getName();
+        name.toMultiByte();
+        if (!c.name) {
+            EXPECT_FALSE(files) << c.path;
+            EXPECT_STREQ(name.text8(), "untouched.xml") << c.path;
+            continue;
+        }
+        ASSERT_TRUE(files) << c.path;
+        EXPECT_STREQ(name.text8(), c.name) << c.path;
+        IPtr<FStream> stream = IPtr<FStream>::adopt(files->openStream(&relative, kStreamRead, nullptr));
+        EXPECT_TRUE(stream) << c.path;
+    }
 }
 
 TEST(UIWizard, AFailedLoadNamesTheFileAndTheLine)

@@ -77,14 +77,14 @@ TEST(UIWizard, SkinVariablesAreSetAndClearedByExactName)
     UIWizard* wizard = UIWizard::getGlobal();
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(UIWizard::peekGlobal(), wizard);
-    EXPECT_FALSE(wizard->isSkinVariableSet("Language:Asia"));
-    wizard->setSkinVariable("Language:Asia", true);
-    wizard->setSkinVariable("Language:Asia", true);
-    EXPECT_TRUE(wizard->isSkinVariableSet("Language:Asia"));
-    EXPECT_FALSE(wizard->isSkinVariableSet("language:asia"));
-    wizard->setSkinVariable("Language:Asia", false);
-    EXPECT_FALSE(wizard->isSkinVariableSet("Language:Asia"));
-    EXPECT_FALSE(wizard->isSkinVariableSet(nullptr));
+    EXPECT_FALSE(wizard->isDefined("Language:Asia"));
+    wizard->define("Language:Asia");
+    wizard->define("Language:Asia");
+    EXPECT_TRUE(wizard->isDefined("Language:Asia"));
+    EXPECT_FALSE(wizard->isDefined("language:asia"));
+    wizard->undefine("Language:Asia");
+    EXPECT_FALSE(wizard->isDefined("Language:Asia"));
+    EXPECT_FALSE(wizard->isDefined(nullptr));
 }
 
 TEST(UIWizard, ConditionsCombineWordsLeftToRight)
@@ -97,7 +97,7 @@ TEST(UIWizard, ConditionsCombineWordsLeftToRight)
     };
     auto controller = IPtr<Conditions>::adopt(new Conditions());
     UIWizard* wizard = UIWizard::getGlobal();
-    wizard->setSkinVariable("Language:Asia", true);
+    wizard->define("Language:Asia");
     struct Case
     {
         const char* text;
@@ -121,7 +121,7 @@ TEST(UIWizard, ConditionsCombineWordsLeftToRight)
         EXPECT_EQ(wizard->evaluateCondition(c.text, controller->asController()), c.result) << c.text;
     EXPECT_FALSE(wizard->evaluateCondition(nullptr, nullptr));
     EXPECT_TRUE(wizard->evaluateCondition("Language:Asia", nullptr));
-    wizard->setSkinVariable("Language:Asia", false);
+    wizard->undefine("Language:Asia");
 }
 
 TEST(UIWizard, DependentsAreToldInRegistrationOrderUntilTheyGo)

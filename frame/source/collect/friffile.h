@@ -1,4 +1,4 @@
-// RiffChunker: writes and reads the headers of RIFF-style chunk files on a stream, patching
+// FRiffFile: writes and reads the headers of RIFF-style chunk files on a stream, patching
 // sizes after the data by seeking back.
 #pragma once
 
@@ -14,22 +14,22 @@ class FStream;
 // chunks; no padding. Words are 32-bit integers in the stream's byte order (most significant
 // byte first makes the first word read "RIFF"). The stream is not owned and must outlive the
 // chunker; one thread at a time.
-class RiffChunker
+class FRiffFile
 {
 public:
     static constexpr int32_t kRiffIdentifier = 0x52494646;
 
-    explicit RiffChunker(FStream& stream) : stream_(stream) {}
-    RiffChunker(const RiffChunker&) = delete;
-    RiffChunker& operator=(const RiffChunker&) = delete;
+    explicit FRiffFile(FStream& stream) : stream_(stream) {}
+    FRiffFile(const FRiffFile&) = delete;
+    FRiffFile& operator=(const FRiffFile&) = delete;
 
     // Rewinds and writes the outer header with the size given (0 as placeholder); open chunks
     // are forgotten. False as soon as a write fails.
-    bool beginRiff(int32_t form, int32_t size = 0);
+    bool beginForm(int32_t form, int32_t size = 0);
     // Patches the outer size from the current position (the total length) and moves back to
     // it. False for a stream shorter than the header, a length beyond the 32-bit size, or a
     // failed seek or write.
-    bool endRiff();
+    bool endForm();
     // Writes a chunk header at the current position (the size 0 as placeholder) and opens the
     // chunk; chunks nest, each end closing the innermost one.
     bool beginChunk(int32_t identifier, int32_t size = 0);
@@ -45,7 +45,7 @@ public:
     // Rewinds and reads the outer header. False, with both outputs 0, when the first word is
     // not 0x52494646, a read fails, or the size is negative or larger than the bytes the
     // stream holds after the form identifier.
-    bool readRiffHeader(int32_t& form, int32_t& size);
+    bool readForm(int32_t& form, int32_t& size);
     // Reads a chunk header at the current position. False, with both outputs 0, when a read
     // fails or the size is negative or larger than the bytes left behind the header.
     bool readChunkHeader(int32_t& identifier, int32_t& size);

@@ -1,6 +1,6 @@
 // Tests of RIFF-style chunk headers: the written layout and its size patching, nesting, write
 // failures, and reading that refuses truncated and lying files.
-#include "collect/riffchunk.h"
+#include "collect/friffile.h"
 
 #include "collect/fmemorystream.h"
 #include "collect/tests/attributetest.h"
@@ -35,19 +35,19 @@ void writeBytes(FStream& stream, int32_t n)
 
 IPtr<FMemoryStream> newStream() { return IPtr<FMemoryStream>::adopt(new FMemoryStream); }
 
-TEST(RiffChunker, OneChunkGivesTheSpecifiedLayout)
+TEST(FRiffFile, OneChunkGivesTheSpecifiedLayout)
 {
     IPtr<FMemoryStream> stream = newStream();
-    RiffChunker riff(*stream);
-    ASSERT_TRUE(riff.beginRiff(kForm));
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
     ASSERT_TRUE(riff.beginChunk(kChunk));
     writeBytes(*stream, 10);
     ASSERT_TRUE(riff.endChunk());
-    ASSERT_TRUE(riff.endRiff());
+    ASSERT_TRUE(riff.endForm());
 
     const std::vector<uint8_t> bytes = bytesOf(*stream);
     ASSERT_EQ(bytes.size(), 30u);
-    EXPECT_EQ(wordAt(bytes, 0), RiffChunker::kRiffIdentifier);
+    EXPECT_EQ(wordAt(bytes, 0), FRiffFile::kRiffIdentifier);
     EXPECT_EQ(wordAt(bytes, 4), 18);
     EXPECT_EQ(wordAt(bytes, 8), kForm);
     EXPECT_EQ(wordAt(bytes, 12), kChunk);
@@ -55,24 +55,24 @@ TEST(RiffChunker, OneChunkGivesTheSpecifiedLayout)
     EXPECT_EQ(stream->tell(), 30);
 }
 
-TEST(RiffChunker, BigEndianStreamsReadRiffInTheFirstBytes)
+TEST(FRiffFile, BigEndianStreamsReadRiffInTheFirstBytes)
 {
     IPtr<FMemoryStream> stream = newStream();
     stream->setByteOrder(FStreamer::kBigEndian);
-    RiffChunker riff(*stream);
-    ASSERT_TRUE(riff.beginRiff(kForm));
-    ASSERT_TRUE(riff.endRiff());
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
+    ASSERT_TRUE(riff.endForm());
     const std::vector<uint8_t> bytes = bytesOf(*stream);
     ASSERT_EQ(bytes.size(), 12u);
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "TEST", 4), 0);
 }
 
-TEST(RiffChunker, NestedChunksPatchTheirOwnSizes)
+TEST(FRiffFile, NestedChunksPatchTheirOwnSizes)
 {
     IPtr<FMemoryStream> stream = newStream();
-    RiffChunker riff(*stream);
-    ASSERT_TRUE(riff.beginRiff(kForm));
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
     ASSERT_TRUE(riff.beginChunk(kChunk));
     writeBytes(*stream, 3);
     ASSERT_TRUE(riff.beginChunk(kInner));
@@ -80,7 +80,7 @@ TEST(RiffChunker, NestedChunksPatchTheirOwnSizes)
     ASSERT_TRUE(riff.endChunk());
     writeBytes(*stream, 1);
     ASSERT_TRUE(riff.endChunk());
-    ASSERT_TRUE(riff.endRiff());
+    ASSERT_TRUE(riff.endForm());
 
     const std::vector<uint8_t> bytes = bytesOf(*stream);
     ASSERT_EQ(bytes.size(), 12u + 8 + 3 + 8 + 4 + 1);
@@ -90,65 +90,65 @@ TEST(RiffChunker, NestedChunksPatchTheirOwnSizes)
     EXPECT_EQ(wordAt(bytes, 4), int32_t(bytes.size()) - 12);
 }
 
-TEST(RiffChunker, ListSizesCountTheBytesAfterTheType)
+TEST(FRiffFile, ListSizesCountTheBytesAfterTheType)
 {
     IPtr<FMemoryStream> stream = newStream();
-    RiffChunker riff(*stream);
-    ASSERT_TRUE(riff.beginRiff(kForm));
+    FRiffFile riff(*stream);
+    ASSERT_TRUE(riff.beginForm(kForm));
     ASSERT_TRUE(riff.beginList(kChunk, kInner));
     writeBytes(*stream, 6);
     EXPECT_FALSE(riff.endChunk()); // a list is innermost
     ASSERT_TRUE(riff.beginList(kChunk, kInner));
     writeBytes(*stream, 6);
     ASSERT_TRUE(riff.endList());
-    ASSERT_TRUE(riff.endRiff());
+    ASSERT_TRUE(riff.endForm());
     const std::vector<uint8_t> bytes = bytesOf(*stream);
     EXPECT_EQ(wordAt(bytes, 30 + 4), 6);
     EXPECT_EQ(wordAt(bytes, 30 + 8), kInner);
 }
 
-TEST(RiffChunker, EndsWithoutABeginFail)
+TEST(FRiffFile, EndsWithoutABeginFail)
 {
     IPtr<FMemoryStream> stream = newStream();
-    RiffChunker riff(*stream);
+    FRiffFile riff(*stream);
     EXPECT_FALSE(riff.endChunk());
     EXPECT_FALSE(riff.endList());
-    EXPECT_FALSE(riff.endRiff()); // shorter than the outer header
+    EXPECT_FALSE(riff.endForm()); // shorter than the outer header
     EXPECT_EQ(stream->getSize(), 0);
 }
 
-TEST(RiffChunker, WriteFailuresAnswerFalse)
+TEST(FRiffFile, WriteFailuresAnswerFalse)
 {
     uint8_t block[14] = {};
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(block, sizeof block));
-    RiffChunker riff(*stream);
-    EXPECT_TRUE(riff.beginRiff(kForm));
+    FRiffFile riff(*stream);
+    EXPECT_TRUE(riff.beginForm(kForm));
     EXPECT_FALSE(riff.beginChunk(kChunk));
     EXPECT_FALSE(riff.endChunk()); // the failed chunk was never opened
 
     uint8_t tiny[6] = {};
     IPtr<FMemoryStream> small = IPtr<FMemoryStream>::adopt(new FMemoryStream(tiny, sizeof tiny));
-    RiffChunker cramped(*small);
-    EXPECT_FALSE(cramped.beginRiff(kForm));
+    FRiffFile cramped(*small);
+    EXPECT_FALSE(cramped.beginForm(kForm));
 }
 
-TEST(RiffChunker, ReadsBackWhatItWrote)
+TEST(FRiffFile, ReadsBackWhatItWrote)
 {
     IPtr<FMemoryStream> stream = newStream();
-    RiffChunker writer(*stream);
-    ASSERT_TRUE(writer.beginRiff(kForm));
+    FRiffFile writer(*stream);
+    ASSERT_TRUE(writer.beginForm(kForm));
     ASSERT_TRUE(writer.beginChunk(kChunk));
     writeBytes(*stream, 5);
     ASSERT_TRUE(writer.endChunk());
     ASSERT_TRUE(writer.beginChunk(kInner));
     writeBytes(*stream, 2);
     ASSERT_TRUE(writer.endChunk());
-    ASSERT_TRUE(writer.endRiff());
+    ASSERT_TRUE(writer.endForm());
 
-    RiffChunker reader(*stream);
+    FRiffFile reader(*stream);
     int32_t form = 0;
     int32_t size = 0;
-    ASSERT_TRUE(reader.readRiffHeader(form, size));
+    ASSERT_TRUE(reader.readForm(form, size));
     EXPECT_EQ(form, kForm);
     EXPECT_EQ(size, 8 + 5 + 8 + 2);
     int32_t id = 0;
@@ -175,37 +175,37 @@ std::vector<uint8_t> littleWords(std::initializer_list<int32_t> words)
     return bytes;
 }
 
-TEST(RiffChunker, DamagedOuterHeadersAreRefused)
+TEST(FRiffFile, DamagedOuterHeadersAreRefused)
 {
     const std::vector<std::vector<uint8_t>> files = {
         {},
         {'R', 'I'},
         littleWords({0x46464952, 0, kForm}),                 // "RIFF" in the wrong byte order
-        littleWords({RiffChunker::kRiffIdentifier}),         // truncated after the identifier
-        littleWords({RiffChunker::kRiffIdentifier, 0}),      // truncated before the form
-        littleWords({RiffChunker::kRiffIdentifier, 1, kForm}), // claims a byte that is not there
-        littleWords({RiffChunker::kRiffIdentifier, -4, kForm}),
-        littleWords({RiffChunker::kRiffIdentifier, 0x7FFFFFFF, kForm, 0}),
+        littleWords({FRiffFile::kRiffIdentifier}),         // truncated after the identifier
+        littleWords({FRiffFile::kRiffIdentifier, 0}),      // truncated before the form
+        littleWords({FRiffFile::kRiffIdentifier, 1, kForm}), // claims a byte that is not there
+        littleWords({FRiffFile::kRiffIdentifier, -4, kForm}),
+        littleWords({FRiffFile::kRiffIdentifier, 0x7FFFFFFF, kForm, 0}),
     };
     for (const auto& file : files) {
         IPtr<FMemoryStream> stream = streamOf(file);
-        RiffChunker reader(*stream);
+        FRiffFile reader(*stream);
         int32_t form = -1;
         int32_t size = -1;
-        EXPECT_FALSE(reader.readRiffHeader(form, size)) << file.size();
+        EXPECT_FALSE(reader.readForm(form, size)) << file.size();
         EXPECT_EQ(form, 0);
         EXPECT_EQ(size, 0);
     }
 
-    IPtr<FMemoryStream> exact = streamOf(littleWords({RiffChunker::kRiffIdentifier, 4, kForm, 7}));
-    RiffChunker reader(*exact);
+    IPtr<FMemoryStream> exact = streamOf(littleWords({FRiffFile::kRiffIdentifier, 4, kForm, 7}));
+    FRiffFile reader(*exact);
     int32_t form = 0;
     int32_t size = 0;
-    EXPECT_TRUE(reader.readRiffHeader(form, size));
+    EXPECT_TRUE(reader.readForm(form, size));
     EXPECT_EQ(size, 4);
 }
 
-TEST(RiffChunker, DamagedChunkHeadersAreRefused)
+TEST(FRiffFile, DamagedChunkHeadersAreRefused)
 {
     struct Case
     {
@@ -224,7 +224,7 @@ TEST(RiffChunker, DamagedChunkHeadersAreRefused)
     };
     for (const Case& c : cases) {
         IPtr<FMemoryStream> stream = streamOf(c.bytes);
-        RiffChunker reader(*stream);
+        FRiffFile reader(*stream);
         int32_t id = -1;
         int32_t size = -1;
         EXPECT_EQ(reader.readChunkHeader(id, size), c.valid) << int(&c - cases);

@@ -1,5 +1,5 @@
 // RIFF-style chunk headers: writing with size patching, reading with size checks.
-#include "collect/riffchunk.h"
+#include "collect/friffile.h"
 
 #include "collect/fstream.h"
 
@@ -18,14 +18,14 @@ constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();
 
 } // namespace
 
-bool RiffChunker::beginRiff(int32_t form, int32_t size)
+bool FRiffFile::beginForm(int32_t form, int32_t size)
 {
     open_.clear();
     stream_.rewind();
     return stream_.writeInt32(kRiffIdentifier) && stream_.writeInt32(size) && stream_.writeInt32(form);
 }
 
-bool RiffChunker::endRiff()
+bool FRiffFile::endForm()
 {
     const int64_t length = stream_.tell();
     if (length < kRiffHeaderBytes || length - kRiffHeaderBytes > kMaxSize)
@@ -37,18 +37,18 @@ bool RiffChunker::endRiff()
     return stream_.seek(length, FStreamer::kSeekSet) == length && written;
 }
 
-bool RiffChunker::beginChunk(int32_t identifier, int32_t size) { return beginSection(identifier, size, nullptr); }
+bool FRiffFile::beginChunk(int32_t identifier, int32_t size) { return beginSection(identifier, size, nullptr); }
 
-bool RiffChunker::endChunk() { return endSection(int32_t(kChunkHeaderBytes)); }
+bool FRiffFile::endChunk() { return endSection(int32_t(kChunkHeaderBytes)); }
 
-bool RiffChunker::beginList(int32_t identifier, int32_t type, int32_t size)
+bool FRiffFile::beginList(int32_t identifier, int32_t type, int32_t size)
 {
     return beginSection(identifier, size, &type);
 }
 
-bool RiffChunker::endList() { return endSection(int32_t(kListHeaderBytes)); }
+bool FRiffFile::endList() { return endSection(int32_t(kListHeaderBytes)); }
 
-bool RiffChunker::beginSection(int32_t identifier, int32_t size, const int32_t* type)
+bool FRiffFile::beginSection(int32_t identifier, int32_t size, const int32_t* type)
 {
     const int64_t start = stream_.tell();
     if (start < 0)
@@ -63,7 +63,7 @@ bool RiffChunker::beginSection(int32_t identifier, int32_t size, const int32_t* 
     return true;
 }
 
-bool RiffChunker::endSection(int32_t headerBytes)
+bool FRiffFile::endSection(int32_t headerBytes)
 {
     if (open_.empty() || open_.back().headerBytes != headerBytes)
         return false;
@@ -79,7 +79,7 @@ bool RiffChunker::endSection(int32_t headerBytes)
     return stream_.seek(end, FStreamer::kSeekSet) == end && written;
 }
 
-bool RiffChunker::readRiffHeader(int32_t& form, int32_t& size)
+bool FRiffFile::readForm(int32_t& form, int32_t& size)
 {
     form = 0;
     size = 0;
@@ -98,7 +98,7 @@ bool RiffChunker::readRiffHeader(int32_t& form, int32_t& size)
     return true;
 }
 
-bool RiffChunker::readChunkHeader(int32_t& identifier, int32_t& size)
+bool FRiffFile::readChunkHeader(int32_t& identifier, int32_t& size)
 {
     identifier = 0;
     size = 0;
@@ -115,9 +115,9 @@ bool RiffChunker::readChunkHeader(int32_t& identifier, int32_t& size)
     return true;
 }
 
-int64_t RiffChunker::seek(int64_t offset, int32_t mode) { return stream_.seek(offset, mode); }
+int64_t FRiffFile::seek(int64_t offset, int32_t mode) { return stream_.seek(offset, mode); }
 
-int64_t RiffChunker::streamLength()
+int64_t FRiffFile::streamLength()
 {
     const int64_t here = stream_.tell();
     const int64_t end = stream_.seek(0, FStreamer::kSeekEnd);

@@ -1,0 +1,378 @@
+// The marker attribute definitions and the operations on a project's set of them.
+#include "marker/pmarkerattributesettings.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributelist.h"
+#include "collect/fattributes.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "marker/mmarkerattributecommands.h"
+#include "marker/mmarkerevent.h"
+
+#include <cstring>
+#include <new>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createDefinition() { return static_cast<CmObject*>(new (std::nothrow) PMarkerAttributeDef); }
+FUnknown* createSettings() { return static_cast<CmObject*>(new (std::nothrow) PMarkerAttributeSettings); }
+
+struct BuiltIn
+{
+    const char* key;
+    const char* name;
+    int32_t type;
+};
+
+constexpr int32_t kText = PMarkerAttributeDef::kText;
+constexpr int32_t kYesNo = PMarkerAttributeDef::kYesNo;
+
+const BuiltIn kBuiltIns[PMarkerAttributeSettings::kBuiltInCount] = {
+    {"STR_MAComment", "Comment", kText},
+    {"STR_MAScriptNote", "Script Note", kText},
+    {"STR_MASceneNo", "Scene No.", kText},
+    {"STR_MASceneLocalization", "Scene Localization", kText},
+    {"STR_MAReel", "Reel", kText},
+    {"BOL_MARecDone", "Rec Done", kYesNo},
+    {"STR_MATakeNo", "Take No.", kText},
+    {"STR_MACharacter", "Character", kText},
+    {"STR_MAActorsName", "Actor's Name", kText},
+    {"STR_MADialog", "Dialog", kText},
+    {"STR_MADialogTranslation1", "Dialog Translation 1", kText},
+    {"STR_MADialogTranslation2", "Dialog Translation 2", kText},
+    {"STR_MASheetId", "Sheet ID", kText},
+    {"STR_MAQuality", "Quality", kText},
+    {"BOL_MADeNoiseReq", "Denoise Required", kYesNo},
+    {"BOL_MAADRReq", "ADR Required", kYesNo},
+    {"STR_MAFoleyCategory", "Foley Category", kText},
+    {"STR_MAShoeType", "Shoe Type", kText},
+    {"STR_MASurfacetype", "Surface Type", kText},
+    {"STR_MAClothType", "Cloth Type", kText},
+    {"STR_MAPropType", "Prop Type", kText},
+    {"STR_MAGender", "Gender", kText},
+    {"STR_MASFXCategory", "SFX Category", kText},
+    {"BOL_MAReplacementOfPFX", "Replacement of PFX", kYesNo},
+    {"BOL_MAadditionToPFX", "Addition to PFX", kYesNo},
+    {"BOL_MAMETrackOnly", "M&E Track only", kYesNo},
+    {"STR_MABGCategory", "BG Category", kText},
+};
+
+// The first index of each set; the user set begins after the built-in attributes.
+constexpr int32_t kSetStarts[] = {0, 6, 13, 16, 22, 26, PMarkerAttributeSettings::kBuiltInCount};
+const char* const kSetNames[] = {"General", "ADR", "Dialog Spotting", "Foley", "SFX", "Background", "User Defined"};
+constexpr int32_t kSetCount = 7;
+
+// Every marker below the node, in tracks and folders at any depth.
+template <typename Fn>
+void forEachMarker(MDataNode* node, Fn fn)
+{
+    if (!node)
+        return;
+    for (int32_t i = 0, n = node->countEvents(); i < n; ++i) {
+        MEvent* event = node->eventAt(i);
+        if (!event)
+            continue;
+        if (event->isTypeOf("MMarkerEvent", true))
+            fn(static_cast<MMarkerEvent*>(event));
+        else
+            forEachMarker(event->getListNode(), fn);
+    }
+}
+
+} // namespace
+
+MetaClass PMarkerAttributeDef::metaClass("PMarkerAttributeDef", &createDefinition, nullptr, &CmObject::metaClass);
+MetaClass PMarkerAttributeSettings::metaClass("PMarkerAttributeSettings", &createSettings, nullptr,
+                                              &CmObject::metaClass, 1);
+
+PMarkerAttributeDef::PMarkerAttributeDef() : name_("New Attribute"), idString_("INVALID_ID_STRING") {}
+
+PMarkerAttributeDef::PMarkerAttributeDef(const char* nameKey, int32_t type, const char* key)
+    : type_(type), name_(nameKey)
+{
+    idString_.printf8("User:%s", key);
+}
+
+PMarkerAttributeDef::PMarkerAttributeDef(const ConstString& name, int32_t type, int32_t number)
+    : type_(type), name_(name)
+{
+    idString_.printf8("User:%i", number);
+}
+
+bool PMarkerAttributeDef::store(FAttributes& attributes) const
+{
+    attributes.setInt("Type", type_);
+    attributes.setString("Name", name_, true);
+    attributes.setString("IDString", idString_, true);
+    return true;
+}
+
+bool PMarkerAttributeDef::restore(const FAttributes& attributes)
+{
+    attributes.getInt32("Type", type_);
+    attributes.getString("Name", name_);
+    String id;
+    if (attributes.getString("IDString", id)) {
+        idString_ = id;
+        idString_.toMultiByte();
+    }
+    return true;
+}
+
+const char* PMarkerAttributeDef::getTypeTitle(int32_t type)
+{
+    switch (type) {
+    case kInvalid:
+        return "Invalid";
+    case kText:
+        return "Text";
+    case kNumber:
+        return "Number";
+    case kYesNo:
+        return "Yes/No";
+    default:
+        return nullptr;
+    }
+}
+
+PMarkerAttributeSettings::PMarkerAttributeSettings(MRoot* owner) : owner_(owner)
+{
+    definitions_.reserve(kBuiltInCount);
+    for (const BuiltIn& builtIn : kBuiltIns)
+        definitions_.push_back(new PMarkerAttributeDef(builtIn.name, builtIn.type, builtIn.key));
+}
+
+PMarkerAttributeSettings::PMarkerAttributeSettings(const PMarkerAttributeSettings& other)
+    : CmObject(other), lastUserID_(other.lastUserID_), owner_(other.owner_)
+{
+    definitions_.reserve(other.definitions_.size());
+    for (const PMarkerAttributeDef* definition : other.definitions_)
+        definitions_.push_back(new PMarkerAttributeDef(*definition));
+}
+
+PMarkerAttributeSettings::~PMarkerAttributeSettings()
+{
+    for (PMarkerAttributeDef* definition : definitions_)
+        definition->release();
+}
+
+PMarkerAttributeSettings* PMarkerAttributeSettings::getForRoot(MRoot* root)
+{
+    if (!root)
+        return nullptr;
+    CmObject* held = root->getObjectAttribute(kRootKey);
+    if (held && held->isTypeOf("PMarkerAttributeSettings")) {
+        auto* settings = static_cast<PMarkerAttributeSettings*>(held);
+        if (!settings->owner_)
+            settings->owner_ = root;
+        return settings;
+    }
+    auto* settings = new (std::nothrow) PMarkerAttributeSettings(root);
+    if (!settings || !root->setObjectAttribute(kRootKey, settings, FAttributeList::kTakeOver))
+        return nullptr;
+    return settings;
+}
+
+int32_t PMarkerAttributeSettings::countAttributes(bool userOnly) const
+{
+    const auto count = static_cast<int32_t>(definitions_.size());
+    return userOnly ? count - kBuiltInCount : count;
+}
+
+const char* PMarkerAttributeSettings::getAttributeID(int32_t index, bool userOnly) const
+{
+    if (userOnly)
+        index += kBuiltInCount;
+    if (index < 0 || index >= countAttributes())
+        return nullptr;
+    return definitions_[size_t(index)]->getIdString();
+}
+
+int32_t PMarkerAttributeSettings::getAttributeSet(int32_t index) const
+{
+    if (index < 0 || index >= countAttributes())
+        return -1;
+    int32_t set = 0;
+    while (set + 1 < kSetCount && index >= kSetStarts[set + 1])
+        ++set;
+    return set;
+}
+
+int32_t PMarkerAttributeSettings::getAttributeType(int32_t index) const
+{
+    if (index < 0 || index >= countAttributes())
+        return -1;
+    return definitions_[size_t(index)]->getType();
+}
+
+int32_t PMarkerAttributeSettings::countAttributeSets() const
+{
+    return countAttributes() > kBuiltInCount ? kSetCount : kSetCount - 1;
+}
+
+const char* PMarkerAttributeSettings::getAttributeSetName(int32_t set)
+{
+    return set >= 0 && set < kSetCount ? kSetNames[set] : nullptr;
+}
+
+int32_t PMarkerAttributeSettings::indexOf(const char* id, int32_t from) const
+{
+    if (!id)
+        return -1;
+    for (int32_t i = from; i < countAttributes(); ++i)
+        if (std::strcmp(definitions_[size_t(i)]->getIdString(), id) == 0)
+            return i;
+    return -1;
+}
+
+int32_t PMarkerAttributeSettings::indexOf(const ConstString& name, int32_t type, int32_t from) const
+{
+    for (int32_t i = from; i < countAttributes(); ++i) {
+        const PMarkerAttributeDef* definition = definitions_[size_t(i)];
+        if (definition->getType() == type && definition->getName() == name)
+            return i;
+    }
+    return -1;
+}
+
+const char* PMarkerAttributeSettings::findAttributeID(const char16_t* name, int32_t type, bool userOnly) const
+{
+    if (!name)
+        return nullptr;
+    const int32_t index = indexOf(String(name), type, userOnly ? kBuiltInCount : 0);
+    return index < 0 ? nullptr : definitions_[size_t(index)]->getIdString();
+}
+
+bool PMarkerAttributeSettings::hasAttribute(const ConstString& name, int32_t type) const
+{
+    return indexOf(name, type, 0) >= 0;
+}
+
+PMarkerAttributeDef* PMarkerAttributeSettings::findAttribute(const char* id, bool userOnly) const
+{
+    const int32_t index = indexOf(id, userOnly ? kBuiltInCount : 0);
+    return index < 0 ? nullptr : definitions_[size_t(index)];
+}
+
+const String* PMarkerAttributeSettings::getAttributeNameByID(const char* id) const
+{
+    const PMarkerAttributeDef* definition = findAttribute(id);
+    return definition ? &definition->getName() : nullptr;
+}
+
+int32_t PMarkerAttributeSettings::getAttributeTypeByID(const char* id) const
+{
+    const PMarkerAttributeDef* definition = findAttribute(id);
+    return definition ? definition->getType() : PMarkerAttributeDef::kInvalid;
+}
+
+void PMarkerAttributeSettings::makeUniqueAttributeName(String& name) const
+{
+    const String requested(name);
+    auto taken = [this](const String& candidate) {
+        for (const PMarkerAttributeDef* definition : definitions_)
+            if (definition->getName() == candidate)
+                return true;
+        return false;
+    };
+    String candidate(requested);
+    for (int32_t number = 2; taken(candidate); ++number) {
+        String suffix;
+        suffix.printf16(u" - %i", number);
+        candidate = requested;
+        candidate.append(suffix);
+    }
+    name = candidate;
+}
+
+const char* PMarkerAttributeSettings::addUserAttribute(const ConstString& name, int32_t type)
+{
+    if (hasAttribute(name, type))
+        return nullptr;
+    auto* definition = new (std::nothrow) PMarkerAttributeDef(name, type, lastUserID_ + 1);
+    if (!definition)
+        return nullptr;
+    ++lastUserID_;
+    definitions_.push_back(definition);
+    return definition->getIdString();
+}
+
+bool PMarkerAttributeSettings::removeUserAttribute(const char* id, MRemoveUserAttributeCommand* recorder)
+{
+    if (!id || countAttributes() <= kBuiltInCount)
+        return false;
+    const int32_t index = indexOf(id, kBuiltInCount);
+    if (index < 0)
+        return false;
+    if (owner_) {
+        forEachMarker(owner_->getListNode(), [id, recorder](MMarkerEvent* marker) {
+            String value;
+            if (!marker->getUserValue(id, value))
+                return;
+            if (recorder)
+                recorder->recordValue(marker, value);
+            marker->removeUserValue(id);
+        });
+    }
+    definitions_[size_t(index)]->release();
+    definitions_.erase(definitions_.begin() + index);
+    return true;
+}
+
+bool PMarkerAttributeSettings::setUserAttributeType(const char* id, int32_t type)
+{
+    if (!id || type < PMarkerAttributeDef::kText || type > PMarkerAttributeDef::kYesNo)
+        return false;
+    PMarkerAttributeDef* definition = findAttribute(id, true);
+    if (!definition || hasAttribute(definition->getName(), type))
+        return false;
+    definition->setType(type);
+    return true;
+}
+
+bool PMarkerAttributeSettings::setUserAttributeName(const char* id, const char16_t* name)
+{
+    if (!id || !name)
+        return false;
+    PMarkerAttributeDef* definition = findAttribute(id, true);
+    const String newName(name);
+    if (!definition || hasAttribute(newName, definition->getType()))
+        return false;
+    definition->setName(newName);
+    return true;
+}
+
+void PMarkerAttributeSettings::removeUserDefinitions()
+{
+    while (countAttributes() > kBuiltInCount) {
+        definitions_.back()->release();
+        definitions_.pop_back();
+    }
+}
+
+bool PMarkerAttributeSettings::store(FAttributes& attributes) const
+{
+    attributes.setInt("LastUserID", lastUserID_);
+    attributes.setInt("NrUserAttributes", countAttributes(true));
+    for (int32_t i = kBuiltInCount; i < countAttributes(); ++i)
+        attributes.addObject("UserAttributes", definitions_[size_t(i)], false);
+    return true;
+}
+
+bool PMarkerAttributeSettings::restore(const FAttributes& attributes)
+{
+    removeUserDefinitions();
+    attributes.getInt32("LastUserID", lastUserID_);
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("UserAttributes");
+    for (int32_t i = 0, n = source.getListCount("UserAttributes"); i < n; ++i) {
+        CmObject* read = source.getNextObject("UserAttributes", "PMarkerAttributeDef");
+        if (read)
+            definitions_.push_back(static_cast<PMarkerAttributeDef*>(read));
+    }
+    return true;
+}
+
+} // namespace vorn

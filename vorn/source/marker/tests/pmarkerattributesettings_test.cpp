@@ -1,0 +1,270 @@
+// Tests of the marker attribute definitions: the built-in list, sets, lookups, the user
+// attribute operations, the project's settings object and the stored form.
+#include "marker/pmarkerattributesettings.h"
+
+#include "base/classfactory.h"
+#include "collect/cmarray.h"
+#include "collect/fattributes.h"
+#include "engine/tests/testcommands.h"
+#include "marker/mmarkerattributecommands.h"
+#include "marker/mmarkerevent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using test::SmallProject;
+
+IPtr<PMarkerAttributeSettings> newSettings()
+{
+    return IPtr<PMarkerAttributeSettings>::adopt(new PMarkerAttributeSettings);
+}
+
+// A copy that outlives changes to the settings.
+std::string idOf(const char* id) { return id ? std::string(id) : std::string("(null)"); }
+
+MMarkerEvent* addMarker(SmallProject& project, double start)
+{
+    auto* marker = new MMarkerEvent;
+    marker->setStart(start);
+    project.trackNode()->addEvent(marker);
+    return marker;
+}
+
+TEST(PMarkerAttributeSettings, NewSettingsHoldTheBuiltInAttributesInTheirSets)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    EXPECT_EQ(settings->countAttributes(), 27);
+    EXPECT_EQ(settings->countAttributes(true), 0);
+    EXPECT_EQ(settings->countAttributeSets(), 6);
+    EXPECT_EQ(settings->getLastUserID(), 0);
+
+    struct Case
+    {
+        int32_t index;
+        const char* id;
+        const char* name;
+        int32_t type;
+        int32_t set;
+    };
+    const Case cases[] = {
+        {0, "User:STR_MAComment", "Comment", 0, 0},
+        {5, "User:BOL_MARecDone", "Rec Done", 2, 0},
+        {6, "User:STR_MATakeNo", "Take No.", 0, 1},
+        {12, "User:STR_MASheetId", "Sheet ID", 0, 1},
+        {13, "User:STR_MAQuality", "Quality", 0, 2},
+        {15, "User:BOL_MAADRReq", "ADR Required", 2, 2},
+        {18, "User:STR_MASurfacetype", "Surface Type", 0, 3},
+        {21, "User:STR_MAGender", "Gender", 0, 3},
+        {24, "User:BOL_MAadditionToPFX", "Addition to PFX", 2, 4},
+        {25, "User:BOL_MAMETrackOnly", "M&E Track only", 2, 4},
+        {26, "User:STR_MABGCategory", "BG Category", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_STREQ(settings->getAttributeID(c.index), c.id);
+        EXPECT_EQ(settings->getAttributeType(c.index), c.type);
+        EXPECT_EQ(settings->getAttributeSet(c.index), c.set);
+        const String* name = settings->getAttributeNameByID(c.id);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(*name, ConstString(c.name));
+    }
+    for (int32_t i = 0; i < 27; ++i)
+        EXPECT_NE(settings->getAttributeType(i), PMarkerAttributeDef::kNumber) << i;
+
+    for (int32_t index : {-1, 27}) {
+        EXPECT_EQ(settings->getAttributeID(index), nullptr) << index;
+        EXPECT_EQ(settings->getAttributeType(index), -1) << index;
+        EXPECT_EQ(settings->getAttributeSet(index), -1) << index;
+    }
+    EXPECT_STREQ(PMarkerAttributeSettings::getAttributeSetName(2), "Dialog Spotting");
+    EXPECT_STREQ(PMarkerAttributeSettings::getAttributeSetName(6), "User Defined");
+    EXPECT_EQ(PMarkerAttributeSettings::getAttributeSetName(7), nullptr);
+    EXPECT_EQ(PMarkerAttributeSettings::getAttributeSetName(-1), nullptr);
+}
+
+TEST(PMarkerAttributeSettings, UserAttributesCountFromOneAndNeverReuseANumber)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    const std::string first = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    EXPECT_EQ(first, "User:1");
+    EXPECT_EQ(settings->countAttributes(), 28);
+    EXPECT_EQ(settings->countAttributes(true), 1);
+    EXPECT_EQ(settings->countAttributeSets(), 7);
+    EXPECT_EQ(settings->getAttributeSet(27), 6);
+    EXPECT_STREQ(settings->getAttributeID(0, true), "User:1");
+
+    EXPECT_TRUE(settings->removeUserAttribute(first.c_str(), nullptr));
+    EXPECT_EQ(settings->countAttributes(), 27);
+    EXPECT_FALSE(settings->removeUserAttribute(first.c_str(), nullptr)) << "already gone";
+    EXPECT_EQ(idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText)), "User:2");
+    EXPECT_EQ(settings->getLastUserID(), 2);
+}
+
+TEST(PMarkerAttributeSettings, ANameAndTypeExistOnce)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    EXPECT_EQ(settings->addUserAttribute(String("Comment"), PMarkerAttributeDef::kText), nullptr);
+    EXPECT_EQ(settings->getLastUserID(), 0) << "a refused name takes no number";
+    EXPECT_EQ(idOf(settings->addUserAttribute(String("Comment"), PMarkerAttributeDef::kNumber)), "User:1");
+    EXPECT_EQ(settings->addUserAttribute(String("Comment"), PMarkerAttributeDef::kNumber), nullptr);
+    EXPECT_TRUE(settings->hasAttribute(String("Comment"), PMarkerAttributeDef::kNumber));
+    EXPECT_FALSE(settings->hasAttribute(String("comment"), PMarkerAttributeDef::kNumber)) << "case-sensitive";
+
+    EXPECT_STREQ(settings->findAttributeID(u"Comment", PMarkerAttributeDef::kText), "User:STR_MAComment");
+    EXPECT_EQ(settings->findAttributeID(u"Comment", PMarkerAttributeDef::kText, true), nullptr);
+    EXPECT_STREQ(settings->findAttributeID(u"Comment", PMarkerAttributeDef::kNumber, true), "User:1");
+    EXPECT_EQ(settings->findAttributeID(nullptr, PMarkerAttributeDef::kText), nullptr);
+    EXPECT_EQ(settings->findAttribute(nullptr), nullptr);
+    EXPECT_EQ(settings->getAttributeNameByID("User:99"), nullptr);
+    EXPECT_EQ(settings->getAttributeTypeByID("User:99"), -1);
+}
+
+TEST(PMarkerAttributeSettings, RenameAndRetypeRefuseClashesAndBuiltIns)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    const std::string id = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    settings->addUserAttribute(String("Take"), PMarkerAttributeDef::kText);
+
+    EXPECT_FALSE(settings->setUserAttributeType(id.c_str(), PMarkerAttributeDef::kText)) << "same type";
+    EXPECT_FALSE(settings->setUserAttributeType(id.c_str(), PMarkerAttributeDef::kInvalid));
+    EXPECT_FALSE(settings->setUserAttributeType(id.c_str(), 3));
+    EXPECT_TRUE(settings->setUserAttributeType(id.c_str(), PMarkerAttributeDef::kYesNo));
+    EXPECT_EQ(settings->getAttributeTypeByID(id.c_str()), PMarkerAttributeDef::kYesNo);
+
+    EXPECT_TRUE(settings->setUserAttributeName(id.c_str(), u"Take")) << "the other Take is Text";
+    EXPECT_TRUE(settings->setUserAttributeType(id.c_str(), PMarkerAttributeDef::kNumber));
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kNumber);
+    EXPECT_FALSE(settings->setUserAttributeName(id.c_str(), u"Cue")) << "Cue of type Number exists";
+    EXPECT_FALSE(settings->setUserAttributeName(id.c_str(), nullptr));
+    EXPECT_EQ(*settings->getAttributeNameByID(id.c_str()), ConstString("Take"));
+
+    const char* builtIn = "User:STR_MAComment";
+    EXPECT_FALSE(settings->setUserAttributeName(builtIn, u"Remark"));
+    EXPECT_FALSE(settings->setUserAttributeType(builtIn, PMarkerAttributeDef::kNumber));
+    EXPECT_FALSE(settings->removeUserAttribute(builtIn, nullptr));
+    EXPECT_EQ(settings->countAttributes(), 30);
+    EXPECT_EQ(*settings->getAttributeNameByID(builtIn), ConstString("Comment"));
+}
+
+TEST(PMarkerAttributeSettings, UniqueNamesGetTheNextFreeNumber)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    struct Case
+    {
+        const char* add;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "New Attribute"},
+        {"New Attribute", "New Attribute - 2"},
+        {"New Attribute - 2", "New Attribute - 3"},
+        {nullptr, "Comment - 2"},
+    };
+    const char* asked[] = {"New Attribute", "New Attribute", "New Attribute", "Comment"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].add) {
+            ASSERT_NE(settings->addUserAttribute(String(cases[i].add), PMarkerAttributeDef::kYesNo), nullptr);
+        }
+        String name(asked[i]);
+        settings->makeUniqueAttributeName(name);
+        EXPECT_EQ(name, ConstString(cases[i].expected)) << i;
+    }
+}
+
+TEST(PMarkerAttributeSettings, TheProjectKeepsOneSettingsObject)
+{
+    EXPECT_EQ(PMarkerAttributeSettings::getForRoot(nullptr), nullptr);
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getOwner(), project.root.get());
+    EXPECT_EQ(PMarkerAttributeSettings::getForRoot(project.root.get()), settings);
+    EXPECT_EQ(project.root->getObjectAttribute(PMarkerAttributeSettings::kRootKey), settings);
+
+    SmallProject other;
+    auto* unowned = new PMarkerAttributeSettings;
+    ASSERT_TRUE(other.root->setObjectAttribute(PMarkerAttributeSettings::kRootKey, unowned, FAttributeList::kTakeOver));
+    EXPECT_EQ(PMarkerAttributeSettings::getForRoot(other.root.get()), unowned);
+    EXPECT_EQ(unowned->getOwner(), other.root.get()) << "the root becomes the owner on first use";
+}
+
+TEST(PMarkerAttributeSettings, RemovingAnAttributeTakesItsValuesFromEveryMarker)
+{
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    const std::string cue = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    const std::string take = idOf(settings->addUserAttribute(String("Take"), PMarkerAttributeDef::kText));
+    MMarkerEvent* first = addMarker(project, 1.0);
+    MMarkerEvent* second = addMarker(project, 2.0);
+    addMarker(project, 3.0);
+    ASSERT_TRUE(first->setUserValue(cue.c_str(), String("a")));
+    ASSERT_TRUE(second->setUserValue(cue.c_str(), String("b")));
+    ASSERT_TRUE(second->setUserValue(take.c_str(), String("7")));
+
+    IPtr<MRemoveUserAttributeCommand> recorder =
+        IPtr<MRemoveUserAttributeCommand>::adopt(new MRemoveUserAttributeCommand(cue.c_str(), settings));
+    ASSERT_TRUE(settings->removeUserAttribute(cue.c_str(), recorder.get()));
+    EXPECT_FALSE(first->hasUserValue(cue.c_str()));
+    EXPECT_FALSE(second->hasUserValue(cue.c_str()));
+    EXPECT_TRUE(second->hasUserValue(take.c_str())) << "other attributes stay";
+
+    IPtr<CmArray> objects = IPtr<CmArray>::adopt(new CmArray);
+    IPtr<CmArray> nodes = IPtr<CmArray>::adopt(new CmArray);
+    recorder->collectObjects(nodes.get(), objects.get());
+    ASSERT_EQ(objects->count(), 2) << "only the markers that had a value";
+    EXPECT_EQ(objects->at(0), first);
+    EXPECT_EQ(objects->at(1), second);
+    ASSERT_EQ(nodes->count(), 1) << "their node once";
+    EXPECT_EQ(nodes->at(0), project.trackNode());
+}
+
+TEST(PMarkerAttributeSettings, TheStoredFormKeepsTheUserAttributesAndTheirNumbers)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    settings->addUserAttribute(String("Gone"), PMarkerAttributeDef::kText);
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kYesNo);
+    settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kNumber);
+    settings->removeUserAttribute("User:1", nullptr);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(settings->store(*stored));
+    EXPECT_EQ(stored->getIntValue("NrUserAttributes"), 2);
+
+    IPtr<PMarkerAttributeSettings> read = newSettings();
+    read->addUserAttribute(String("Replaced"), PMarkerAttributeDef::kText);
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_EQ(read->getLastUserID(), 3);
+    ASSERT_EQ(read->countAttributes(), 29);
+    EXPECT_STREQ(read->getAttributeID(27), "User:2");
+    EXPECT_EQ(*read->getAttributeNameByID("User:2"), ConstString("Cue"));
+    EXPECT_EQ(read->getAttributeType(27), PMarkerAttributeDef::kYesNo);
+    EXPECT_STREQ(read->getAttributeID(28), "User:3");
+    EXPECT_EQ(read->getAttributeType(28), PMarkerAttributeDef::kNumber);
+    EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4");
+}
+
+TEST(PMarkerAttributeSettings, TheClassRecordsMakeDefaultObjects)
+{
+    ClassFactory* registry = ClassFactory::instance();
+    const MetaClass* meta = registry->findByName("PMarkerAttributeSettings");
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->version, 1);
+    IPtr<FUnknown> made = IPtr<FUnknown>::adopt(registry->createInstanceByName("PMarkerAttributeSettings"));
+    auto* settings = static_cast<PMarkerAttributeSettings*>(toCmObject(made.get()));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->countAttributes(), 27);
+    EXPECT_EQ(settings->getOwner(), nullptr);
+
+    IPtr<FUnknown> def = IPtr<FUnknown>::adopt(registry->createInstanceByName("PMarkerAttributeDef"));
+    auto* definition = static_cast<PMarkerAttributeDef*>(toCmObject(def.get()));
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->getType(), PMarkerAttributeDef::kText);
+    EXPECT_EQ(definition->getName(), ConstString("New Attribute"));
+    EXPECT_STREQ(definition->getIdString(), "INVALID_ID_STRING");
+}
+
+} // namespace
+} // namespace vorn

@@ -2,12 +2,16 @@
 #include "marker/pmarkerattributesettings.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/fattributelist.h"
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "marker/mmarkerattributecommands.h"
 #include "marker/mmarkerevent.h"
+#include "storage/cmobjectarchive.h"
 
 #include <cstring>
 #include <new>
@@ -119,6 +123,28 @@ bool PMarkerAttributeDef::restore(const FAttributes& attributes)
         idString_.toMultiByte();
     }
     return true;
+}
+
+bool PMarkerAttributeDef::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    return streamer.writeInt32(type_) && writeArchivedString(streamer, name_) &&
+           writeArchivedString(streamer, idString_) && archive.getResult() == 0;
+}
+
+bool PMarkerAttributeDef::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t type = 0;
+    String name;
+    String id;
+    if (!streamer.readInt32(type) || !readArchivedString(streamer, name) || !readArchivedString(streamer, id))
+        return false;
+    type_ = type;
+    name_ = name;
+    idString_ = id;
+    idString_.toMultiByte();
+    return archive.getResult() == 0;
 }
 
 const char* PMarkerAttributeDef::getTypeTitle(int32_t type)
@@ -371,6 +397,46 @@ bool PMarkerAttributeSettings::restore(const FAttributes& attributes)
         CmObject* read = source.getNextObject("UserAttributes", "PMarkerAttributeDef");
         if (read)
             definitions_.push_back(static_cast<PMarkerAttributeDef*>(read));
+    }
+    return true;
+}
+
+bool PMarkerAttributeSettings::writeBinary(CmStreamContext& archive) const
+{
+    IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+    return tree && store(*tree) && tree->writeBinary(archive) && archive.getResult() == 0;
+}
+
+bool PMarkerAttributeSettings::readBinary(CmStreamContext& archive)
+{
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    const int16_t version = objectArchive ? objectArchive->getClassVersion("PMarkerAttributeSettings") : metaClass.version;
+    if (version != 0) {
+        IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+        return tree && tree->readBinary(archive) && archive.getResult() == 0 && restore(*tree);
+    }
+    FStreamer& streamer = archive.getStreamer();
+    int32_t lastUserID = 0;
+    int32_t count = 0;
+    if (!streamer.readInt32(lastUserID) || !streamer.readInt32(count) || count < 0)
+        return false;
+    std::vector<IPtr<PMarkerAttributeDef>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<PMarkerAttributeDef> definition = IPtr<PMarkerAttributeDef>::adopt(new (std::nothrow) PMarkerAttributeDef);
+        if (!definition || !definition->readBinary(archive))
+            return false;
+        read.push_back(definition);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        IPtr<CmObject> columns = IPtr<CmObject>::adopt(archive.readObject("UColumnList"));
+        if (archive.getResult() != 0)
+            return false;
+    }
+    removeUserDefinitions();
+    lastUserID_ = lastUserID;
+    for (IPtr<PMarkerAttributeDef>& definition : read) {
+        definition->addRef();
+        definitions_.push_back(definition.get());
     }
     return true;
 }

@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class CmStreamContext;
 class FAttributes;
 class MRemoveUserAttributeCommand;
 class MRoot;
@@ -47,6 +48,9 @@ public:
     // "Type", "Name" and "IDString"; a missing "Type" keeps the type.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // An int32 type, then the name and the ID as archive strings.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
     // The English title of a type, null for an unknown one.
     static const char* getTypeTitle(int32_t type);
@@ -122,6 +126,11 @@ public:
     // restoring replaces the user definitions.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The stored form in the binary attribute format. Reading also takes the older body of
+    // archives that recorded version 0: the last user number, the user definitions and the
+    // three column lists after them, which are passed over.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~PMarkerAttributeSettings() override;

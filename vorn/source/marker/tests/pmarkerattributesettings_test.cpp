@@ -4,14 +4,20 @@
 
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "marker/mmarkerattributecommands.h"
 #include "marker/mmarkerevent.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -25,6 +31,43 @@ IPtr<PMarkerAttributeSettings> newSettings()
 
 // A copy that outlives changes to the settings.
 std::string idOf(const char* id) { return id ? std::string(id) : std::string("(null)"); }
+
+std::vector<uint8_t> archived(const CmObject* object)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(writer.writeObject(object));
+    }
+    const uint8_t* data = stream->getData();
+    return std::vector<uint8_t>(data, data + stream->getSize());
+}
+
+// The settings read back from the bytes; null when reading failed.
+IPtr<PMarkerAttributeSettings> readSettings(std::vector<uint8_t> bytes)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    CmObject* object = reader.readObject("PMarkerAttributeSettings");
+    if (object && reader.getResult() != 0) {
+        object->release();
+        object = nullptr;
+    }
+    return IPtr<PMarkerAttributeSettings>::adopt(static_cast<PMarkerAttributeSettings*>(object));
+}
+
+// Bytes written through an archive's streamer, in its byte order.
+template <typename Fn>
+std::vector<uint8_t> written(Fn fn)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive writer(*stream, true);
+        fn(writer.getStreamer());
+    }
+    const uint8_t* data = stream->getData();
+    return std::vector<uint8_t>(data, data + stream->getSize());
+}
 
 MMarkerEvent* addMarker(SmallProject& project, double start)
 {
@@ -244,6 +287,92 @@ TEST(PMarkerAttributeSettings, TheStoredFormKeepsTheUserAttributesAndTheirNumber
     EXPECT_STREQ(read->getAttributeID(28), "User:3");
     EXPECT_EQ(read->getAttributeType(28), PMarkerAttributeDef::kNumber);
     EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4");
+}
+
+TEST(PMarkerAttributeSettings, TheBinaryFormKeepsTheUserAttributesAndRefusesATruncatedArchive)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    settings->addUserAttribute(String("Gone"), PMarkerAttributeDef::kText);
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kYesNo);
+    settings->removeUserAttribute("User:1", nullptr);
+    const std::vector<uint8_t> bytes = archived(settings.get());
+
+    IPtr<PMarkerAttributeSettings> read = readSettings(bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getLastUserID(), 2);
+    ASSERT_EQ(read->countAttributes(), 28);
+    EXPECT_STREQ(read->getAttributeID(27), "User:2");
+    EXPECT_EQ(*read->getAttributeNameByID("User:2"), ConstString("Cue"));
+    EXPECT_EQ(read->getAttributeType(27), PMarkerAttributeDef::kYesNo);
+
+    for (size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(readSettings(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)))) << length;
+}
+
+TEST(PMarkerAttributeSettings, TheOlderBinaryBodyIsRead)
+{
+    const std::vector<uint8_t> current = archived(newSettings().get());
+    const std::string name = "PMarkerAttributeSettings";
+    auto found = std::search(current.begin(), current.end(), name.begin(), name.end());
+    ASSERT_NE(found, current.end());
+    // The class entry's version follows its name; the object's size and body follow that.
+    const std::vector<uint8_t> one = written([](FStreamer& s) { s.writeInt16(1); });
+    auto version = std::search(found + long(name.size()), current.end(), one.begin(), one.end());
+    ASSERT_NE(version, current.end());
+
+    const std::vector<uint8_t> body = written([](FStreamer& s) {
+        s.writeInt32(5);
+        s.writeInt32(2);
+        s.writeInt32(PMarkerAttributeDef::kNumber);
+        writeArchivedString(s, String("Level"));
+        writeArchivedString(s, String("User:4"));
+        s.writeInt32(PMarkerAttributeDef::kText);
+        writeArchivedString(s, String("Cue"));
+        writeArchivedString(s, String("User:5"));
+        for (int i = 0; i < 3; ++i)
+            s.writeInt32(0);
+    });
+    std::vector<uint8_t> older(current.begin(), version);
+    const std::vector<uint8_t> head = written([&body](FStreamer& s) {
+        s.writeInt16(0);
+        s.writeInt32(int32_t(body.size()));
+    });
+    older.insert(older.end(), head.begin(), head.end());
+    older.insert(older.end(), body.begin(), body.end());
+
+    IPtr<PMarkerAttributeSettings> read = readSettings(older);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getLastUserID(), 5);
+    ASSERT_EQ(read->countAttributes(), 29);
+    EXPECT_STREQ(read->getAttributeID(27), "User:4");
+    EXPECT_EQ(read->getAttributeType(27), PMarkerAttributeDef::kNumber);
+    EXPECT_EQ(*read->getAttributeNameByID("User:5"), ConstString("Cue"));
+
+    std::vector<uint8_t> cut(older.begin(), older.end() - 4);
+    EXPECT_FALSE(readSettings(cut)) << "the third column list is missing";
+}
+
+TEST(PMarkerAttributeSettings, AProjectDocumentKeepsItsSettings)
+{
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    settings->addUserAttribute(String("Gone"), PMarkerAttributeDef::kText);
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kNumber);
+    settings->removeUserAttribute("User:1", nullptr);
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(project.root->writeDocument(*stream));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    ASSERT_TRUE(back) << error.text8();
+
+    PMarkerAttributeSettings* read = PMarkerAttributeSettings::getForRoot(back.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read, settings);
+    EXPECT_EQ(read->getOwner(), back.get());
+    EXPECT_EQ(read->getLastUserID(), 2);
+    ASSERT_EQ(read->countAttributes(), 28);
+    EXPECT_STREQ(read->findAttributeID(u"Cue", PMarkerAttributeDef::kNumber, true), "User:2");
 }
 
 TEST(PMarkerAttributeSettings, TheClassRecordsMakeDefaultObjects)

@@ -4,17 +4,23 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fattributelist.h"
 #include "collect/fattributes.h"
+#include "collect/utranslatedstring.h"
 #include "engine/mdatanode.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "marker/mmarkerattributecommands.h"
 #include "marker/mmarkerevent.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace vorn {
 
@@ -67,6 +73,38 @@ const BuiltIn kBuiltIns[PMarkerAttributeSettings::kBuiltInCount] = {
 constexpr int32_t kSetStarts[] = {0, 6, 13, 16, 22, 26, PMarkerAttributeSettings::kBuiltInCount};
 const char* const kSetNames[] = {"General", "ADR", "Dialog Spotting", "Foley", "SFX", "Background", "User Defined"};
 constexpr int32_t kSetCount = 7;
+
+const UTranslatedString kRestoreDefaultsTitle("Restore Marker Attribute Defaults");
+
+FDefaults* defaultsSection()
+{
+    return FDefaultPool::instance().getSection(PMarkerAttributeSettings::kDefaultsSection, 0, true);
+}
+
+// The default list of the section, made empty when it is missing or not a list.
+CmLinkedList* defaultList(FDefaults* section)
+{
+    CmObject* held = section->getObject(PMarkerAttributeSettings::kDefaultList, "CmLinkedList");
+    if (held)
+        return static_cast<CmLinkedList*>(held);
+    auto* list = new (std::nothrow) CmLinkedList;
+    if (!list)
+        return nullptr;
+    list->setOwnership(CmContainer::kAddsReference);
+    section->setObject(PMarkerAttributeSettings::kDefaultList, list);
+    return list;
+}
+
+// Calls fn with each definition of the default list.
+template <typename Fn>
+void forEachDefault(const CmLinkedList* list, Fn fn)
+{
+    for (int32_t i = 0, n = list->count(); i < n; ++i) {
+        CmObject* entry = list->at(i);
+        if (entry && entry->isTypeOf("PMarkerAttributeDef"))
+            fn(static_cast<const PMarkerAttributeDef*>(entry));
+    }
+}
 
 // Every marker below the node, in tracks and folders at any depth.
 template <typename Fn>
@@ -168,6 +206,7 @@ PMarkerAttributeSettings::PMarkerAttributeSettings(MRoot* owner) : owner_(owner)
     definitions_.reserve(kBuiltInCount);
     for (const BuiltIn& builtIn : kBuiltIns)
         definitions_.push_back(new PMarkerAttributeDef(builtIn.name, builtIn.type, builtIn.key));
+    applyDefaultUserAttributes(false);
 }
 
 PMarkerAttributeSettings::PMarkerAttributeSettings(const PMarkerAttributeSettings& other)
@@ -368,6 +407,60 @@ bool PMarkerAttributeSettings::setUserAttributeName(const char* id, const char16
         return false;
     definition->setName(newName);
     return true;
+}
+
+void PMarkerAttributeSettings::applyDefaultUserAttributes(bool asCommand)
+{
+    FDefaults* section = defaultsSection();
+    CmLinkedList* list = section ? defaultList(section) : nullptr;
+    if (!list)
+        return;
+    std::vector<std::string> unlisted;
+    for (int32_t i = kBuiltInCount; i < countAttributes(); ++i) {
+        const PMarkerAttributeDef* definition = definitions_[size_t(i)];
+        bool listed = false;
+        forEachDefault(list, [&](const PMarkerAttributeDef* entry) {
+            listed = listed || (entry->getType() == definition->getType() && entry->getName() == definition->getName());
+        });
+        if (!listed)
+            unlisted.emplace_back(definition->getIdString());
+    }
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(asCommand ? new (std::nothrow) MMacroCommand : nullptr);
+    if (asCommand && !macro)
+        return;
+    for (const std::string& id : unlisted) {
+        if (asCommand)
+            macro->addCommand(new MRemoveUserAttributeCommand(id.c_str(), this));
+        else
+            removeUserAttribute(id.c_str(), nullptr);
+    }
+    std::vector<std::pair<String, int32_t>> missing;
+    forEachDefault(list, [&](const PMarkerAttributeDef* entry) {
+        const std::pair<String, int32_t> wanted(entry->getName(), entry->getType());
+        if (!findAttributeID(wanted.first.text16(), wanted.second) &&
+            std::find(missing.begin(), missing.end(), wanted) == missing.end())
+            missing.push_back(wanted);
+    });
+    for (const auto& [name, type] : missing) {
+        if (asCommand)
+            macro->addCommand(new MAddUserAttributeCommand(name, type, this));
+        else
+            addUserAttribute(name, type);
+    }
+    if (macro && !macro->isEmpty())
+        macro->executeAsAction(kRestoreDefaultsTitle.text(), owner_);
+}
+
+void PMarkerAttributeSettings::storeDefaults() const
+{
+    FDefaults* section = defaultsSection();
+    auto* list = section ? new (std::nothrow) CmLinkedList : nullptr;
+    if (!list)
+        return;
+    list->setOwnership(CmContainer::kAddsReference);
+    for (int32_t i = kBuiltInCount; i < countAttributes(); ++i)
+        list->add(definitions_[size_t(i)]);
+    section->setObject(kDefaultList, list);
 }
 
 void PMarkerAttributeSettings::removeUserDefinitions()

@@ -74,8 +74,11 @@ public:
     static constexpr int32_t kBuiltInCount = 27;
     // The root's integer attribute that holds the settings: 'MASe'.
     static constexpr uint32_t kRootKey = 0x4D415365;
+    // Where the user defaults keep the default user attributes (a list of definitions).
+    static constexpr const char* kDefaultsSection = "MarkerAttributeSettings";
+    static constexpr const char* kDefaultList = "MarkerUserAttributeList";
 
-    // The 27 built-in definitions and no user attribute.
+    // The 27 built-in definitions and the default user attributes, numbered from 1.
     explicit PMarkerAttributeSettings(MRoot* owner = nullptr);
     // Copies of the definitions, the same last user number and owner.
     PMarkerAttributeSettings(const PMarkerAttributeSettings& other);
@@ -121,6 +124,15 @@ public:
     bool setUserAttributeType(const char* id, int32_t type);
     // False for a null name or when another definition of the same type has the name.
     bool setUserAttributeName(const char* id, const char16_t* name);
+
+    // Makes the user attributes those of the default list in the user defaults: removes those
+    // the list lacks and adds those missing. As a command it is one undoable action "Restore
+    // Marker Attribute Defaults" (none when nothing changes); otherwise at once, without undo.
+    // Nothing happens while the user defaults are closed.
+    void applyDefaultUserAttributes(bool asCommand);
+    void restoreDefaults() { applyDefaultUserAttributes(true); }
+    // Makes the current user definitions the default list (the same objects, not copies).
+    void storeDefaults() const;
 
     // "LastUserID", "NrUserAttributes" and the user definitions under "UserAttributes";
     // restoring replaces the user definitions.

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
@@ -11,7 +12,9 @@
 #include "engine/tests/testcommands.h"
 #include "marker/mmarkerattributecommands.h"
 #include "marker/mmarkerevent.h"
+#include "graphed/gactionprocessor.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +396,96 @@ TEST(PMarkerAttributeSettings, TheClassRecordsMakeDefaultObjects)
     EXPECT_EQ(definition->getType(), PMarkerAttributeDef::kText);
     EXPECT_EQ(definition->getName(), ConstString("New Attribute"));
     EXPECT_STREQ(definition->getIdString(), "INVALID_ID_STRING");
+}
+
+// Leaves the user defaults without a default attribute list before and after the test.
+struct PMarkerAttributeDefaults : ::testing::Test
+{
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() { FDefaultPool::instance().removeSection(PMarkerAttributeSettings::kDefaultsSection, 0); }
+
+    // A default list holding the definitions.
+    static void setDefaults(std::initializer_list<PMarkerAttributeDef*> definitions)
+    {
+        auto* list = new CmLinkedList;
+        list->setOwnership(CmContainer::kTakesOver);
+        for (PMarkerAttributeDef* definition : definitions)
+            list->add(definition);
+        FDefaults* section = FDefaultPool::instance().getSection(PMarkerAttributeSettings::kDefaultsSection, 0, true);
+        ASSERT_NE(section, nullptr);
+        section->setObject(PMarkerAttributeSettings::kDefaultList, list);
+    }
+};
+
+TEST_F(PMarkerAttributeDefaults, NewSettingsTakeTheDefaultUserAttributesButNoBuiltInOnes)
+{
+    IPtr<PMarkerAttributeSettings> empty = newSettings();
+    EXPECT_EQ(empty->countAttributes(), 27);
+    FDefaults* section = FDefaultPool::instance().getSection(PMarkerAttributeSettings::kDefaultsSection, 0, false);
+    ASSERT_NE(section, nullptr) << "made when missing";
+    EXPECT_NE(section->getObject(PMarkerAttributeSettings::kDefaultList, "CmLinkedList"), nullptr);
+
+    setDefaults({new PMarkerAttributeDef(String("Cue"), PMarkerAttributeDef::kText, 9),
+                 new PMarkerAttributeDef(String("Comment"), PMarkerAttributeDef::kText, 10),
+                 new PMarkerAttributeDef(String("Level"), PMarkerAttributeDef::kNumber, 11),
+                 new PMarkerAttributeDef(String("Cue"), PMarkerAttributeDef::kText, 12)});
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    ASSERT_EQ(settings->countAttributes(), 29);
+    EXPECT_STREQ(settings->findAttributeID(u"Cue", PMarkerAttributeDef::kText, true), "User:1")
+        << "numbered anew, the default's number is not used";
+    EXPECT_STREQ(settings->findAttributeID(u"Level", PMarkerAttributeDef::kNumber, true), "User:2");
+    EXPECT_EQ(settings->findAttributeID(u"Comment", PMarkerAttributeDef::kText, true), nullptr);
+}
+
+TEST_F(PMarkerAttributeDefaults, StoredDefaultsAreThoseOfTheNextSettings)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kYesNo);
+    settings->addUserAttribute(String("Take"), PMarkerAttributeDef::kText);
+    settings->storeDefaults();
+    IPtr<PMarkerAttributeSettings> next = newSettings();
+    ASSERT_EQ(next->countAttributes(), 29);
+    EXPECT_EQ(*next->getAttributeNameByID(next->getAttributeID(27)), ConstString("Cue"));
+    EXPECT_EQ(next->getAttributeType(27), PMarkerAttributeDef::kYesNo);
+    EXPECT_EQ(*next->getAttributeNameByID(next->getAttributeID(28)), ConstString("Take"));
+}
+
+TEST_F(PMarkerAttributeDefaults, RestoringAnEmptyDefaultListIsOneUndoStepThatBringsEverythingBack)
+{
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    const std::string cue = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    const std::string take = idOf(settings->addUserAttribute(String("Take"), PMarkerAttributeDef::kNumber));
+    MMarkerEvent* marker = addMarker(project, 1.0);
+    marker->setUserValue(cue.c_str(), String("door"));
+    marker->setUserValue(take.c_str(), String("3"));
+
+    settings->restoreDefaults();
+    EXPECT_EQ(settings->countAttributes(), 27);
+    EXPECT_FALSE(marker->hasUserValue(cue.c_str()));
+    EXPECT_FALSE(marker->hasUserValue(take.c_str()));
+    GActionProcessor* history = project.root->getActionProcessor();
+    GAction* step = history->getUndoAction();
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->getTitle(), ConstString("Restore Marker Attribute Defaults"));
+
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(history->getUndoAction(), nullptr) << "one step";
+    ASSERT_EQ(settings->countAttributes(), 29);
+    const std::string newCue = idOf(settings->findAttributeID(u"Cue", PMarkerAttributeDef::kText, true));
+    const std::string newTake = idOf(settings->findAttributeID(u"Take", PMarkerAttributeDef::kNumber, true));
+    EXPECT_NE(newCue, cue);
+    EXPECT_NE(newTake, take);
+    String value;
+    ASSERT_TRUE(marker->getUserValue(newCue.c_str(), value));
+    EXPECT_EQ(value, ConstString("door"));
+    ASSERT_TRUE(marker->getUserValue(newTake.c_str(), value));
+    EXPECT_EQ(value, ConstString("3"));
+
+    settings->storeDefaults();
+    settings->restoreDefaults();
+    EXPECT_EQ(history->getUndoAction(), nullptr) << "nothing to change makes no step";
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/stringtable.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fattributelist.h"
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
+#include "collect/utranslator.h"
 #include "engine/mdatanode.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
@@ -25,6 +27,14 @@
 namespace vorn {
 
 namespace {
+
+FUnknown* createAccessor()
+{
+    auto* accessor = new (std::nothrow) PUserAttributeSettingsAccessor;
+    return accessor ? static_cast<IUserAttributeSettingsAccessor*>(accessor) : nullptr;
+}
+
+const MetaClass accessorClass(nullptr, &createAccessor, IUserAttributeSettingsAccessor::iid().data(), nullptr);
 
 FUnknown* createDefinition() { return static_cast<CmObject*>(new (std::nothrow) PMarkerAttributeDef); }
 FUnknown* createSettings() { return static_cast<CmObject*>(new (std::nothrow) PMarkerAttributeSettings); }
@@ -129,6 +139,36 @@ MetaClass PMarkerAttributeDef::metaClass("PMarkerAttributeDef", &createDefinitio
 MetaClass PMarkerAttributeSettings::metaClass("PMarkerAttributeSettings", &createSettings, nullptr,
                                               &CmObject::metaClass, 1);
 
+const FUID& IUserAttributeSettings::iid()
+{
+    static const FUID id = FUID::fromInts(0x2DC6F5FF, 0x50F34343, 0x95F8182C, 0x4CAB74E6);
+    return id;
+}
+
+const FUID& IUserAttributeSettingsAccessor::iid()
+{
+    static const FUID id = FUID::fromInts(0x1AE74C26, 0xCA064513, 0xBBF42E0C, 0x7AAE0C56);
+    return id;
+}
+
+tresult PUserAttributeSettingsAccessor::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IUserAttributeSettingsAccessor>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+IUserAttributeSettings* PUserAttributeSettingsAccessor::getUserAttributeSettings(FUnknown* project, const char* kind)
+{
+    if (!kind || std::strcmp(kind, "marker") != 0)
+        return nullptr;
+    CmObject* object = toCmObject(project);
+    if (!object || !object->isTypeOf("MRoot"))
+        return nullptr;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(static_cast<MRoot*>(object));
+    return settings ? settings->getInterface() : nullptr;
+}
+
 PMarkerAttributeDef::PMarkerAttributeDef() : name_("New Attribute"), idString_("INVALID_ID_STRING") {}
 
 PMarkerAttributeDef::PMarkerAttributeDef(const char* nameKey, int32_t type, const char* key)
@@ -221,6 +261,30 @@ PMarkerAttributeSettings::~PMarkerAttributeSettings()
 {
     for (PMarkerAttributeDef* definition : definitions_)
         definition->release();
+}
+
+tresult PMarkerAttributeSettings::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (IUserAttributeSettings::iid().equals(iid)) {
+        addRef();
+        *obj = &face_;
+        return kResultOk;
+    }
+    return CmObject::queryInterface(iid, obj);
+}
+
+const char16_t* PMarkerAttributeSettings::Face::getAttributeTitle(int32_t index)
+{
+    if (index < 0 || index >= owner_.countAttributes())
+        return nullptr;
+    const String& name = owner_.definitions_[size_t(index)]->getName();
+    return index < kBuiltInCount ? UTranslator::translateText(name.text16()) : name.text16();
+}
+
+const char16_t* PMarkerAttributeSettings::Face::getAttributeSetTitle(int32_t set)
+{
+    const char* key = PMarkerAttributeSettings::getAttributeSetName(set);
+    return key ? UTranslator::translateText(StringTable::instance().getString(key)) : nullptr;
 }
 
 PMarkerAttributeSettings* PMarkerAttributeSettings::getForRoot(MRoot* root)

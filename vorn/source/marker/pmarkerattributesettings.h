@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "marker/iuserattributesettings.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,9 @@ public:
     static PMarkerAttributeSettings* getForRoot(MRoot* root);
 
     MRoot* getOwner() const { return owner_; }
+    // The settings as other components read them; no reference added.
+    IUserAttributeSettings* getInterface() { return &face_; }
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
     int32_t getLastUserID() const { return lastUserID_; }
 
     // userOnly counts from the first user attribute.
@@ -153,6 +157,28 @@ private:
     int32_t indexOf(const ConstString& name, int32_t type, int32_t from) const;
     void removeUserDefinitions();
 
+    // The interface, counting its references on the settings.
+    class Face : public IUserAttributeSettings
+    {
+    public:
+        explicit Face(PMarkerAttributeSettings& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int32_t countAttributes() override { return owner_.countAttributes(); }
+        const char* getAttributeID(int32_t index) override { return owner_.getAttributeID(index); }
+        int32_t getAttributeSet(int32_t index) override { return owner_.getAttributeSet(index); }
+        int32_t getAttributeType(int32_t index) override { return owner_.getAttributeType(index); }
+        const char16_t* getAttributeTitle(int32_t index) override;
+        int32_t countAttributeSets() override { return owner_.countAttributeSets(); }
+        const char16_t* getAttributeSetTitle(int32_t set) override;
+        const char* getAttributeSetName(int32_t set) override { return PMarkerAttributeSettings::getAttributeSetName(set); }
+
+    private:
+        PMarkerAttributeSettings& owner_;
+    };
+
+    Face face_{*this};
     std::vector<PMarkerAttributeDef*> definitions_;
     int32_t lastUserID_ = 0;
     MRoot* owner_;

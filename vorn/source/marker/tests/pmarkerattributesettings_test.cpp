@@ -8,6 +8,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/utranslator.h"
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "marker/mmarkerattributecommands.h"
@@ -376,6 +377,50 @@ TEST(PMarkerAttributeSettings, AProjectDocumentKeepsItsSettings)
     EXPECT_EQ(read->getLastUserID(), 2);
     ASSERT_EQ(read->countAttributes(), 28);
     EXPECT_STREQ(read->findAttributeID(u"Cue", PMarkerAttributeDef::kNumber, true), "User:2");
+}
+
+TEST(PMarkerAttributeSettings, OtherComponentsReadTheProjectsSettingsThroughTheAccessor)
+{
+    ClassFactory* registry = ClassFactory::instance();
+    IPtr<FUnknown> made = IPtr<FUnknown>::adopt(registry->createInstance(IUserAttributeSettingsAccessor::iid().data()));
+    IPtr<IUserAttributeSettingsAccessor> accessor = queryInterface<IUserAttributeSettingsAccessor>(made.get());
+    ASSERT_TRUE(accessor);
+    EXPECT_EQ(static_cast<FUnknown*>(accessor.get()), made.get()) << "the record answers the accessor interface";
+
+    SmallProject project;
+    FUnknown* root = static_cast<FObject*>(project.root.get());
+    EXPECT_EQ(accessor->getUserAttributeSettings(root, "Marker"), nullptr);
+    EXPECT_EQ(accessor->getUserAttributeSettings(root, "markers"), nullptr);
+    EXPECT_EQ(accessor->getUserAttributeSettings(root, nullptr), nullptr);
+    EXPECT_EQ(accessor->getUserAttributeSettings(static_cast<FObject*>(project.track), "marker"), nullptr)
+        << "not a project root";
+    EXPECT_EQ(accessor->getUserAttributeSettings(nullptr, "marker"), nullptr);
+
+    IUserAttributeSettings* face = accessor->getUserAttributeSettings(root, "marker");
+    ASSERT_NE(face, nullptr);
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    EXPECT_EQ(face, settings->getInterface());
+    settings->addUserAttribute(String("STR_MAComment"), PMarkerAttributeDef::kNumber);
+
+    EXPECT_EQ(face->countAttributes(), 28);
+    EXPECT_EQ(face->countAttributeSets(), 7);
+    EXPECT_STREQ(face->getAttributeID(27), "User:1");
+    EXPECT_EQ(face->getAttributeID(28), nullptr);
+    EXPECT_EQ(face->getAttributeSet(27), 6);
+    EXPECT_EQ(face->getAttributeType(27), PMarkerAttributeDef::kNumber);
+    EXPECT_EQ(face->getAttributeType(-1), -1);
+    const char16_t* builtIn = face->getAttributeTitle(0);
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(String(builtIn), ConstString(UTranslator::translateText(u"Comment")));
+    EXPECT_EQ(String(face->getAttributeTitle(27)), ConstString("STR_MAComment")) << "a user's name is never translated";
+    EXPECT_EQ(face->getAttributeTitle(28), nullptr);
+    EXPECT_STREQ(face->getAttributeSetName(3), "Foley");
+    ASSERT_NE(face->getAttributeSetTitle(3), nullptr);
+    EXPECT_EQ(String(face->getAttributeSetTitle(3)), ConstString(UTranslator::translateText(u"Foley")));
+    EXPECT_EQ(face->getAttributeSetTitle(7), nullptr);
+
+    IPtr<IUserAttributeSettings> queried = queryInterface<IUserAttributeSettings>(static_cast<FObject*>(settings));
+    EXPECT_EQ(queried.get(), face);
 }
 
 TEST(PMarkerAttributeSettings, TheClassRecordsMakeDefaultObjects)

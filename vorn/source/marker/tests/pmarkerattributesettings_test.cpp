@@ -222,6 +222,34 @@ TEST(PMarkerAttributeSettings, UniqueNamesGetTheNextFreeNumber)
     }
 }
 
+TEST(PMarkerAttributeSettings, AUniqueNameKeepsAVeryLongNameWhole)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    const std::string longName(5000, 'x');
+    ASSERT_NE(settings->addUserAttribute(String(longName.c_str()), PMarkerAttributeDef::kText), nullptr);
+    String name(longName.c_str());
+    settings->makeUniqueAttributeName(name);
+    ASSERT_EQ(name.length(), 5004);
+    name.toMultiByte();
+    EXPECT_EQ(std::string(name.text8()), longName + " - 2");
+}
+
+TEST(PMarkerAttributeSettings, ACloneHasItsOwnDefinitions)
+{
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    const std::string id = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    IPtr<PMarkerAttributeSettings> copy =
+        IPtr<PMarkerAttributeSettings>::adopt(static_cast<PMarkerAttributeSettings*>(settings->clone()));
+    EXPECT_EQ(copy->getOwner(), project.root.get());
+    EXPECT_EQ(copy->getLastUserID(), 1);
+    ASSERT_EQ(copy->countAttributes(), 28);
+    EXPECT_NE(copy->findAttribute(id.c_str()), settings->findAttribute(id.c_str()));
+    ASSERT_TRUE(copy->setUserAttributeName(id.c_str(), u"Hint"));
+    EXPECT_EQ(*settings->getAttributeNameByID(id.c_str()), ConstString("Cue"));
+    EXPECT_EQ(idOf(copy->addUserAttribute(String("Take"), PMarkerAttributeDef::kText)), "User:2");
+}
+
 TEST(PMarkerAttributeSettings, TheProjectKeepsOneSettingsObject)
 {
     EXPECT_EQ(PMarkerAttributeSettings::getForRoot(nullptr), nullptr);
@@ -354,6 +382,12 @@ TEST(PMarkerAttributeSettings, TheOlderBinaryBodyIsRead)
 
     std::vector<uint8_t> cut(older.begin(), older.end() - 4);
     EXPECT_FALSE(readSettings(cut)) << "the third column list is missing";
+
+    std::vector<uint8_t> negative(older);
+    const std::vector<uint8_t> minusOne = written([](FStreamer& s) { s.writeInt32(-1); });
+    const auto count = long(older.size() - body.size()) + 4;
+    std::copy(minusOne.begin(), minusOne.end(), negative.begin() + count);
+    EXPECT_FALSE(readSettings(negative)) << "a negative number of definitions";
 }
 
 TEST(PMarkerAttributeSettings, AProjectDocumentKeepsItsSettings)

@@ -115,6 +115,30 @@ FAttributes* MMarkerEvent::getAttributeSet()
     return set;
 }
 
+bool MMarkerEvent::hasUserValue(const char* id)
+{
+    FAttributes* set = id ? getAttributeSet() : nullptr;
+    return set && set->hasAttribute(id);
+}
+
+bool MMarkerEvent::getUserValue(const char* id, String& text)
+{
+    FAttributes* set = id ? getAttributeSet() : nullptr;
+    return set && set->getString(id, text);
+}
+
+bool MMarkerEvent::setUserValue(const char* id, const ConstString& text)
+{
+    FAttributes* set = id ? getAttributeSet() : nullptr;
+    return set && set->setString(id, text, true);
+}
+
+bool MMarkerEvent::removeUserValue(const char* id)
+{
+    FAttributes* set = id ? getAttributeSet() : nullptr;
+    return set && set->removeAttribute(id);
+}
+
 bool MMarkerEvent::hasCopyMark() const
 {
     int64_t mark = 0;

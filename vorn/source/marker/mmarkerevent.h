@@ -78,6 +78,12 @@ public:
     // The attribute set, made empty when the attribute is missing or holds no FAttributes. The
     // marker keeps it; no reference for the caller; null only when memory ran out.
     FAttributes* getAttributeSet();
+    // The marker's values of attributes, texts kept in the attribute set under the attribute's
+    // ID. Reading answers false without a value; setting and removing answer whether they did.
+    bool hasUserValue(const char* id);
+    bool getUserValue(const char* id, String& text);
+    bool setUserValue(const char* id, const ConstString& text);
+    bool removeUserValue(const char* id);
     // Whether the marker still carries the mark of a copy (removed when the copy is placed).
     bool hasCopyMark() const;
 

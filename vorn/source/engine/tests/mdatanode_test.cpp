@@ -3,6 +3,7 @@
 #include "engine/mdatanode.h"
 
 #include "audio/edit/meventfilter.h"
+#include "base/updatehandler.h"
 #include "engine/mroot.h"
 #include "engine/tests/testevents.h"
 
@@ -21,6 +22,24 @@ namespace {
 
 using test::LeafEvent;
 using test::makeLeaf;
+
+// The root queues changed nodes only where a change hub delivers them: installs the
+// process-wide hub for one test when none is installed, whatever tests ran before.
+class ScopedChangeHub
+{
+public:
+    ScopedChangeHub() : previous_(FObject::getUpdateHandler())
+    {
+        if (!previous_)
+            FObject::setUpdateHandler(UpdateHandler::instance());
+    }
+    ~ScopedChangeHub() { FObject::setUpdateHandler(previous_); }
+    ScopedChangeHub(const ScopedChangeHub&) = delete;
+    ScopedChangeHub& operator=(const ScopedChangeHub&) = delete;
+
+private:
+    IUpdateHandler* previous_;
+};
 
 std::vector<MEvent*> eventsOf(MListNode* node)
 {
@@ -191,6 +210,7 @@ TEST(MListNode, FilteredAccessorCountsAtAndIndexAgree)
 
 TEST(MListNode, WriteAccessorQueuesTheNodeAtTheRoot)
 {
+    ScopedChangeHub hub;
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     root->setUpdater(true);
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
@@ -216,6 +236,7 @@ TEST(MListNode, ARootDestroyedWithTheLastReferenceToAQueuedNodeFinishes)
     // The node's destructor leaves the root's queue; that must not wait for the lock the
     // root's own teardown holds. The teardown runs on a thread of its own so that a deadlock
     // fails the test instead of hanging it.
+    ScopedChangeHub hub;
     auto* root = new MRoot;
     root->setUpdater(true);
     auto* node = new MListNode;

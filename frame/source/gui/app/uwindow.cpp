@@ -70,6 +70,7 @@ int32_t limited(int32_t value, int32_t minimum, int32_t maximum)
     return value;
 }
 
+constexpr const char* kTransparencyColor = "transparencyColor";
 const ConstString kCollectPosition("collectUpdatePosition");
 const ConstString kCollectClientSize("collectUpdateClientSize");
 
@@ -148,7 +149,7 @@ bool UWindow::open()
         platform_ = IPtr<IPlatformWindow>::adopt(platform);
         platform->setBackground(getBackgroundBrush());
         platform->setAlpha(alpha_);
-        if (FStringIDAttribute* key = find(ConstString("transparencyColor"))) {
+        if (FStringIDAttribute* key = find(ConstString(kTransparencyColor))) {
             CmObject* color = key->getObject();
             if (color && color->isTypeOf("UColor", true))
                 platform->setTransparentColor(*static_cast<UColor*>(color));
@@ -791,6 +792,24 @@ void UWindow::setPosition(const UPoint& position)
     } else {
         applyFrame(frame, sizeRect_);
     }
+}
+
+void UWindow::setTransparencyColor(const UColor& color)
+{
+    if (platform_)
+        platform_->setTransparentColor(color);
+    else if (auto* kept = new UColor(color); !setObject(ConstString(kTransparencyColor), kept, kTakeOver))
+        kept->release();
+}
+
+bool UWindow::setTransparencyColorByName(const char* name)
+{
+    UColor color;
+    const UScheme* scheme = getScheme();
+    if (!name || !scheme || !scheme->getColor(name, color))
+        return false;
+    setTransparencyColor(color);
+    return true;
 }
 
 bool UWindow::constrainFrame(URect& rect)

@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FDefaults;
+class UColor;
 class UMenuBar;
 class UScheme;
 class UWindow;
@@ -275,6 +276,10 @@ public:
     // or less keep the old limit; then the current size is clamped into the limits.
     void setSizeLimits(const URect& limits);
     const URect& getSizeLimits() const { return sizeLimits_; }
+    // A second limits rectangle of the same layout, only kept for subclasses; 0, 0, 0, 0 at
+    // first.
+    void setAlternateSizeLimits(const URect& limits) { alternateSizeLimits_ = limits; }
+    const URect& getAlternateSizeLimits() const { return alternateSizeLimits_; }
     // Limits the proposed size rectangle to the size limits (a maximum below the minimum wins);
     // true when nothing changed.
     virtual bool constrainSize(URect& proposed) const;
@@ -356,6 +361,12 @@ public:
     // hidden with the deactivation.
     virtual void setActive(bool state);
 
+    // The colour that shows as transparent: kept (a copy, as "transparencyColor") for the
+    // native window, which takes it when it is made; an existing native window takes it at once.
+    void setTransparencyColor(const UColor& color);
+    // The colour of the name in the window's scheme (its default scheme unless it has its own);
+    // false, nothing changed, when the scheme does not know the name.
+    bool setTransparencyColorByName(const char* name);
     // Whole-window opacity, 0 to 1.
     void setOpacity(float alpha);
     float getOpacity() const { return alpha_; }
@@ -499,6 +510,7 @@ private:
     uint32_t state_ = 0;
     int32_t sizeState_ = kRestored;
     URect sizeLimits_ = URect(0, 0, 0, 0);
+    URect alternateSizeLimits_ = URect(0, 0, 0, 0);
     float alpha_ = 1.0f;
     bool active_ = false;
     bool painting_ = false;

@@ -1,11 +1,15 @@
-// Tests of window geometry: a maximum below the minimum, constraining a frame, moves and sizes
-// collected into one change of the native window (nested collecting, the update collector), and
-// what a new size tells the controller and the dependents.
+// Tests of window geometry and look: a maximum below the minimum, constraining a frame, moves and
+// sizes collected into one change of the native window (nested collecting, the update
+// collector), what a new size tells the controller and the dependents, the alternate limits and
+// the transparency colour.
 #include "gui/app/uwindow.h"
 
+#include "collect/fattributevalue.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/uwindowupdatecollector.h"
+#include "gui/graphics/ucolor.h"
 #include "gui/os/headlessbackend.h"
+#include "gui/skin/uscheme.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,36 @@ TEST_F(WindowGeometryTest, ANewSizeTellsTheControllerTheOldSizeAndTheDependentsO
     window->setSize(UPoint(350, 260));
     EXPECT_EQ(counter->count, 2) << "the same size changes nothing";
     FObject::removeDependent(window.get(), counter.get());
+    window->cancel();
+}
+
+TEST_F(WindowGeometryTest, TheAlternateLimitsAreOnlyKept)
+{
+    IPtr<SizedWindow> window = IPtr<SizedWindow>::adopt(new SizedWindow(URect(0, 0, 300, 200)));
+    EXPECT_EQ(window->getAlternateSizeLimits(), URect(0, 0, 0, 0));
+    window->setAlternateSizeLimits(URect(400, 300, 500, 400));
+    EXPECT_EQ(window->getAlternateSizeLimits(), URect(400, 300, 500, 400));
+    EXPECT_EQ(window->getSizeLimits(), URect(0, 0, 0, 0));
+    EXPECT_EQ(window->getFrameRect(), URect(0, 0, 300, 200)) << "they limit nothing";
+}
+
+TEST_F(WindowGeometryTest, TheTransparencyColourWaitsForTheNativeWindowAndIsFoundByName)
+{
+    IPtr<SizedWindow> window(new SizedWindow(URect(100, 100, 400, 300)));
+    window->setTransparencyColor(UColor(uint32_t(0xFF00FF)));
+    FStringIDAttribute* kept = window->find(ConstString("transparencyColor"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->getObject(), nullptr);
+    EXPECT_EQ(static_cast<UColor*>(kept->getObject())->getRGB(), 0xFF00FFu);
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
+    scheme->setSkinColor("panelKey", UColor(uint32_t(0x00FF00)));
+    window->setScheme(scheme.get());
+    EXPECT_FALSE(window->setTransparencyColorByName("no such colour"));
+    EXPECT_EQ(static_cast<UColor*>(window->find(ConstString("transparencyColor"))->getObject())->getRGB(), 0xFF00FFu);
+    EXPECT_TRUE(window->setTransparencyColorByName("panelKey"));
+    EXPECT_EQ(static_cast<UColor*>(window->find(ConstString("transparencyColor"))->getObject())->getRGB(), 0x00FF00u);
+    ASSERT_TRUE(window->open());
+    ASSERT_TRUE(window->getNativeWindow()->colorKey().has_value()) << "the native window took it";
     window->cancel();
 }
 

@@ -137,10 +137,20 @@ FThread::FThread(const char* name) : name_(name) {}
 
 FThread::~FThread()
 {
-    if (hasHandle_ && !joined_) {
+    if (hasHandle_ && !joined_ && launch_) {
         launch_->abandoned = true;
         pthread_detach(thread_);
     }
+}
+
+void FThread::adoptCallingThread()
+{
+    if (started_)
+        return;
+    started_ = true;
+    hasHandle_ = true;
+    thread_ = pthread_self();
+    threadId_ = uint32_t(gettid());
 }
 
 int32_t FThread::priorityForLevel(int32_t level)
@@ -277,7 +287,8 @@ bool FThread::waitForEnd(int32_t milliseconds)
 {
     if (!started_ || !hasHandle_ || joined_)
         return true;
-    if (pthread_equal(thread_, pthread_self()))
+    // An adopted thread was started by no one here and ends with the process.
+    if (pthread_equal(thread_, pthread_self()) || !launch_)
         return false;
     {
         // The body's end is signalled by the thread itself; the join that follows only waits for
@@ -299,7 +310,7 @@ void FThread::terminate()
 {
     if (!hasHandle_)
         return;
-    if (!joined_) {
+    if (!joined_ && launch_) {
         launch_->abandoned = true;
         pthread_detach(thread_);
     }

@@ -71,6 +71,11 @@ public:
     // let go and keeps running until its body returns (a thread that has not yet entered run
     // never enters it). Its body must not use anything the owner frees afterwards. Owning thread.
     void terminate();
+    // Makes the object stand for the calling thread, which it did not start (the main thread):
+    // marked started, holding that thread's handle and identifier, at the stored level. Waiting
+    // for it answers false, giving it up and destroying the object leave the thread alone. Call
+    // once, instead of start, on that thread.
+    void adoptCallingThread();
     // True on the thread this object started.
     bool isCurrentThread() const;
     // The kernel thread id from start until the thread has been waited for or given up, else 0.

@@ -52,7 +52,7 @@ GApplication* GApplication::get()
     return application && application->isTypeOf("GApplication") ? static_cast<GApplication*>(application) : nullptr;
 }
 
-GApplication::GApplication(int32_t mode) : UApplication(mode)
+GApplication::GApplication(int32_t mode, const char* name) : UApplication(mode, name)
 {
     global_ = IPtr<GActionProcessor>::adopt(new GActionProcessor());
     current_ = global_;

@@ -30,8 +30,9 @@ public:
     // The application when it is a GApplication; null otherwise. No reference added.
     static GApplication* get();
 
-    // Makes the global undo history current and makes it the fallback processor.
-    explicit GApplication(int32_t mode = 0);
+    // The application of the mode and name (UApplication); makes the global undo history current
+    // and makes it the fallback processor.
+    explicit GApplication(int32_t mode = 0, const char* name = nullptr);
 
     // Adds the settings selected by the GlobalPreference flags to the global preferences
     // manager, bound to the user-defaults section "GApplication"; nothing without a manager.

@@ -95,6 +95,7 @@ void FModuleManager::terminate()
 {
     saveCache();
     modules_.removeAll();
+    scanned_ = false;
 }
 
 void FModuleManager::getProgramModuleFolder(String& fullPath) const

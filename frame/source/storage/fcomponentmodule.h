@@ -50,7 +50,8 @@ public:
     virtual const FFileType& getModuleFileType();
     // A package folder, or a file of the module type.
     virtual bool acceptFile(FPath& path);
-    // Saves the cache, then releases every module (which unloads them).
+    // Saves the cache, then releases every module (which unloads them); a later loadModules
+    // scans the folder again.
     virtual void terminate();
     // A new module for a copy of the path, or null; the base makes none.
     virtual FModuleBase* createModule(const FNPath& path) { return nullptr; }

@@ -1,40 +1,30 @@
 // The start window: built from the "StartWindow" template of the skin pack found at start (a
 // title band drawn from the skin's picture, a volume slider and a text display bound to one
-// value), or built in code when no pack can be loaded, with the application's File and Edit
-// menus in its menu bar.
+// value), or built in code when no pack can be loaded.
 #include "startwindow.h"
 
-#include "graphed/gapp.h"
 #include "gui/app/uapplication.h"
-#include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
-#include "collect/utranslator.h"
 #include "gui/controls/uslider.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
-#include "gui/menus/umenubar.h"
-#include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
-#include "gui/preferences/ucrosshairpreference.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
-#include "gui/shell/uaboutdialog.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/uview.h"
-#include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <cstdio>
 #include <iterator>
-#include <string_view>
 
 namespace vorn {
 
@@ -43,8 +33,6 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
 constexpr int32_t kBandHeight = 120;
-// The framework preferences the program offers: every one but "Use Undo Branches".
-constexpr int32_t kSequencerPreferences = 247;
 
 // The title band and the panel under it; the band is the skin's picture when there is one.
 class StartView : public UView
@@ -116,20 +104,6 @@ UView* createStartPanel(FTagNode* element, IController*)
 
 const bool startPanelRegistered = registerViewClass("StartPanel", &createStartPanel);
 
-// Hands the start window's value to the views the skin builds.
-class StartController : public FController
-{
-public:
-    explicit StartController(UValue* volume) : volume_(volume) {}
-    UValue* getValue(const char* name) override
-    {
-        return name && std::string_view(name) == "volume" ? volume_ : nullptr;
-    }
-
-private:
-    UValue* volume_;
-};
-
 // Finds the installed skin packs and lets the application choose one: the one loaded last, else
 // the default one, else the first. False when none loads.
 bool loadStartSkin(UApplication& application, FSkinManager& manager)
@@ -179,86 +153,32 @@ UWindow* buildPlainWindow(UIntValue* volume)
     return window;
 }
 
-// The splash window while the start window is prepared: "Initializing <name>..." with the
-// application's name put in for the placeholder (never used as a format).
-void showSplash(UApplication& application)
-{
-    String title(UTranslator::translateText(u"Initializing %s..."));
-    const int32_t at = title.findNext(0, ConstString("%s"));
-    if (at >= 0)
-        title.replace(at, 2, getApplicationName());
-    auto* splash = new UAboutDialog(true, ConstString(title), nullptr, false);
-    if (!splash->openDialog()) {
-        splash->release();
-        return;
-    }
-    application.setSplashWindow(splash);
-}
-
 } // namespace
 
-int runStartWindow(UController& controller, const char* pngPath)
+UWindow* buildStartWindow(UApplication& application, FSkinManager& skins, UIntValue* volume, FController& controller)
 {
-    // Made after the controller, so that it makes none of its own. The document framework's
-    // application answers the File and Edit commands (preferences, key commands, the edit
-    // history among them).
-    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication);
-    GApplication::registerCommands();
-    // The framework's preferences, all but the undo branches, and the editors' cross-hair
-    // cursor under "Editing" / "Tools" with its command.
-    application->registerGlobalPreferences(kSequencerPreferences);
-    static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
-    registerCrossHairPreference(kToolsFolder, true);
-    IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
-    volume->setInt(75);
-
-    IPtr<FSkinManager> skins = IPtr<FSkinManager>::adopt(new FSkinManager);
-    IPtr<StartController> startController = IPtr<StartController>::adopt(new StartController(volume.get()));
-    showSplash(*application);
-    application->setSplashText(ConstString("skins"));
+    application.setSplashText(ConstString("skins"));
     UWindow* window = nullptr;
-    if (loadStartSkin(*application, *skins))
-        window = buildSkinnedWindow(*UIWizard::getGlobal(), *startController);
+    if (loadStartSkin(application, skins))
+        window = buildSkinnedWindow(*UIWizard::getGlobal(), controller);
     if (!window) {
         std::fprintf(stderr, "No skin pack could be used: the start window is built without one.\n");
-        window = buildPlainWindow(volume.get());
+        window = buildPlainWindow(volume);
     }
-    application->closeSplash();
-    if (!window->open()) {
-        std::fprintf(stderr, "The start window could not be opened.\n");
-        window->release();
-        return 1;
+    window->setController(static_cast<CmObject*>(&controller));
+    return window;
+}
+
+bool writeStartWindow(UWindow& window, const char* pngPath)
+{
+    window.redraw();
+    OsWindow* native = window.getNativeWindow();
+    if (native && native->writePng(pngPath)) {
+        std::printf("No display: the start window was drawn headless and written to %s\n", pngPath);
+        return true;
     }
-    // The menu bar goes on the start window; the controller routes its commands.
-    IPtr<UMenuBar> menus = IPtr<UMenuBar>::adopt(application->createMainMenu());
-    controller.setMenuBar(menus.get());
-    menus->install(window);
-    int result = 0;
-    if (OsDisplay::instance().isHeadless()) {
-        window->redraw();
-        OsWindow* native = window->getNativeWindow();
-        if (native && native->writePng(pngPath)) {
-            std::printf("No display: the start window was drawn headless and written to %s\n", pngPath);
-        } else {
-            std::fprintf(stderr, "The start window could not be written to %s\n", pngPath);
-            result = 1;
-        }
-        window->close();
-    } else {
-        std::printf("The start window is open; close it to quit.\n");
-        std::fflush(stdout);
-        controller.runUntilClosed(window);
-        // Closed as on quitting; what that asks of the lost server fails at once.
-        if (OsDisplay::instance().isConnectionLost()) {
-            std::fprintf(stderr, "The connection to the X server was lost: Vorn ends.\n");
-            window->close();
-            result = 1;
-        }
-    }
-    menus->uninstall();
-    controller.setMenuBar(nullptr);
-    window->release();
-    return result;
+    std::fprintf(stderr, "The start window could not be written to %s\n", pngPath);
+    return false;
 }
 
 } // namespace vorn

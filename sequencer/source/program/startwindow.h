@@ -4,12 +4,20 @@
 
 namespace vorn {
 
-class UController;
+class FController;
+class FSkinManager;
+class UApplication;
+class UIntValue;
+class UWindow;
 
-// Opens the start window. With a display the call runs the controller's main loop until the user closes the
-// window (or another program destroys it); without one (headless) it paints the window once
-// and writes it to pngPath as a PNG. Answers the process exit code: 0, or 1 when the window
-// cannot be opened or written, or the connection to the X server was lost.
-int runStartWindow(UController& controller, const char* pngPath);
+// Lets the application choose a skin from the installed packs and builds the start window from
+// its "StartWindow" template, or in code (said on the error output) when no pack loads; the
+// controller hands the skin's views the volume and becomes the window's controller. The window
+// is not open yet; the caller holds its reference.
+UWindow* buildStartWindow(UApplication& application, FSkinManager& skins, UIntValue* volume, FController& controller);
+
+// Paints the open window and writes it to pngPath as a PNG, saying where on the output (a
+// failure on the error output); false when it could not be written.
+bool writeStartWindow(UWindow& window, const char* pngPath);
 
 } // namespace vorn

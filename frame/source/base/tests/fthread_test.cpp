@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,30 @@ TEST(FThread, WaitForEndOnTheThreadItselfAnswersFalse)
     thread.start();
     ASSERT_TRUE(thread.inRun.waitFor(10000));
     EXPECT_FALSE(answer);
+}
+
+TEST(FThread, AnAdoptedObjectStandsForTheCallingThreadWithoutOwningIt)
+{
+    auto adopted = std::make_unique<FThread>("GUI");
+    adopted->adoptCallingThread();
+    EXPECT_TRUE(adopted->isCurrentThread());
+    EXPECT_EQ(adopted->getHandle(), ThreadHandle(gettid()));
+    EXPECT_EQ(adopted->getPriority(), 2);
+    bool elsewhere = true;
+    bool waited = true;
+    std::thread other([&] {
+        elsewhere = adopted->isCurrentThread();
+        waited = adopted->waitForEnd(0);
+    });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+    EXPECT_FALSE(waited) << "the adopted thread runs until the process ends";
+    EXPECT_FALSE(adopted->waitForEnd(0));
+    // Giving it up and destroying it leave the calling thread alone: nothing detaches a thread
+    // the object did not start.
+    adopted->terminate();
+    EXPECT_EQ(adopted->getHandle(), 0u);
+    adopted.reset();
 }
 
 TEST(FThread, TheSystemSeesTheFirstFifteenBytesOfTheName)

@@ -34,6 +34,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/applicationfolders.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -185,13 +186,25 @@ int32_t UApplication::buildNumber_ = -1;
 
 UApplication* UApplication::getApplication() { return gApplication; }
 
-UApplication::UApplication(int32_t mode) : mode_(mode)
+UApplication::UApplication(int32_t mode, const char* name) : mode_(mode)
 {
-    // A program that named itself before keeps its name.
-    if (vorn::getApplicationName().isEmpty())
-        setApplicationName(ConstString(u"Application"));
     UpdateHandler::instance(true);
+    guiThread_ = std::make_unique<FThread>("GUI");
+    guiThread_->adoptCallingThread();
+    // A program that named itself before keeps its name unless it gives one here.
+    if (name && *name) {
+        String text;
+        text.assign8(name);
+        setApplicationName(ConstString(text));
+    } else if (vorn::getApplicationName().isEmpty()) {
+        setApplicationName(ConstString(tr(u"Application")));
+    }
     gApplication = this;
+    if (!UController::instance()) {
+        ownController_ = std::make_unique<UController>(mode);
+        if (ownController_->isQuitting())
+            quit_ = true;
+    }
     UToolTipHandler::getInstance(true);
 }
 
@@ -253,6 +266,7 @@ void UApplication::run()
             }
         }
     }
+    UTranslator::instance().init(false);
     UEventLoop& loop = UEventLoop::instance();
     const uint32_t start = loop.getTicks();
     showAbout(true);
@@ -668,9 +682,24 @@ void UApplication::clearWarnings()
 UApplication::~UApplication()
 {
     endSkinLoadThread();
-    setSkinManager(nullptr);
+    teardown();
+    guiThread_.reset();
     if (gApplication == this)
         gApplication = nullptr;
+}
+
+void UApplication::teardown()
+{
+    if (!ownController_) {
+        setSkinManager(nullptr);
+        return;
+    }
+    // Nothing runs when no start batch ran (a later start's controller dropped the lists).
+    OneTimeProcedure::runTerm();
+    FComponentRegistry::instance().terminate();
+    setSkinManager(nullptr);
+    ownController_.reset();
+    OneTimeProcedure::clearAll();
 }
 
 } // namespace vorn

@@ -22,6 +22,7 @@ class FNPath;
 class FSkinManager;
 class FThread;
 class String;
+class UController;
 class UMenu;
 class UMenuBar;
 class UMenuItem;
@@ -39,9 +40,14 @@ public:
 
     // The new object becomes the process's application. The mode is fixed for its life: 0 the
     // multiple-document mode, 3 the embedded mode (no single-instance check, no question before
-    // quitting); the window menu treats modes 0 and 1 specially. Makes the change hub when there
-    // is none; the program makes the GUI controller after the application.
-    explicit UApplication(int32_t mode = 0);
+    // quitting); the window menu treats modes 0 and 1 specially. In this order: the change hub
+    // when there is none, the GUI thread object, the application name (the given 8-bit name;
+    // without one a name set before stays, else the translated "Application"), the GUI
+    // controller of the mode when none exists (the quit flag is set when it quits at once: a
+    // later start that handed its document over), the tool-tip handler. An application that
+    // made the controller owns the program's run and its end (see the destructor); one made
+    // beside an existing controller leaves both to that controller's maker.
+    explicit UApplication(int32_t mode = 0, const char* name = nullptr);
     UApplication(const UApplication&) = delete;
     UApplication& operator=(const UApplication&) = delete;
 
@@ -237,10 +243,20 @@ public:
     // pass what they do not handle here.
     int64_t notify(FMessage* message) override;
 
+    // The thread object standing for the GUI thread (the one that made the application).
+    FThread* getGuiThread() const { return guiThread_.get(); }
+    // The controller this application made; null when it was made beside an existing one.
+    UController* getOwnController() const { return ownController_.get(); }
+
 protected:
-    // Waits for a background skin load to end, lets the skin manager go and stops being the
-    // application.
+    // Waits for a background skin load to end, tears the framework down (teardown), lets the
+    // GUI thread object go and stops being the application.
     ~UApplication() override;
+    // The end of the program, for an application that made the controller: the stop
+    // procedures, the component modules, the skin manager, the controller (which stores the
+    // frame's placement unless start-up failed), then whatever procedures are still queued are
+    // dropped. Nothing else for other applications but letting the skin manager go.
+    void teardown();
 
     // Shows one of the application's own alerts (the message alone).
     virtual void alert(const char16_t* message);
@@ -260,6 +276,8 @@ private:
     FSkinManager* skinManager_ = nullptr;
     std::atomic<int32_t> skinLoadState_{kNoSkinLoad};
     std::unique_ptr<SkinLoadThread> skinLoadThread_;
+    std::unique_ptr<FThread> guiThread_;
+    std::unique_ptr<UController> ownController_;
     std::vector<std::u16string> warnings_;
     std::set<std::string> warningKeys_;
     static uint32_t splashTime_;

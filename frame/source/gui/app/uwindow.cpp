@@ -60,13 +60,41 @@ bool isText(const FString& text, const char* name)
 }
 
 // One limit of constrainSize: 0 or less is none.
+// The maximum wins over a minimum above it.
 int32_t limited(int32_t value, int32_t minimum, int32_t maximum)
 {
-    if (maximum > 0 && value > maximum)
-        value = maximum;
     if (minimum > 0 && value < minimum)
         value = minimum;
+    if (maximum > 0 && value > maximum)
+        value = maximum;
     return value;
+}
+
+constexpr const char* kTransparencyColor = "transparencyColor";
+const ConstString kCollectPosition("collectUpdatePosition");
+const ConstString kCollectClientSize("collectUpdateClientSize");
+
+// Overwrites the point kept under the name, or keeps a new one.
+void keepPoint(FAttributeList& list, const ConstString& name, const Point& value)
+{
+    FStringIDAttribute* held = list.find(name);
+    CmObject* object = held ? held->getObject() : nullptr;
+    if (object && object->isTypeOf("UPoint", false)) {
+        static_cast<UPoint*>(object)->x = value.x;
+        static_cast<UPoint*>(object)->y = value.y;
+        return;
+    }
+    auto* point = new UPoint(value.x, value.y);
+    if (!list.setObject(name, point, FAttributeList::kTakeOver))
+        point->release();
+}
+
+// The point kept under the name; null when there is none.
+const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
+{
+    FStringIDAttribute* held = list.find(name);
+    CmObject* object = held ? held->getObject() : nullptr;
+    return object && object->isTypeOf("UPoint", false) ? static_cast<const UPoint*>(object) : nullptr;
 }
 
 } // namespace
@@ -121,7 +149,7 @@ bool UWindow::open()
         platform_ = IPtr<IPlatformWindow>::adopt(platform);
         platform->setBackground(getBackgroundBrush());
         platform->setAlpha(alpha_);
-        if (FStringIDAttribute* key = find(ConstString("transparencyColor"))) {
+        if (FStringIDAttribute* key = find(ConstString(kTransparencyColor))) {
             CmObject* color = key->getObject();
             if (color && color->isTypeOf("UColor", true))
                 platform->setTransparentColor(*static_cast<UColor*>(color));
@@ -731,19 +759,70 @@ bool UWindow::constrainSize(URect& proposed) const
 
 bool UWindow::setFrame(const URect& frame, bool redraw)
 {
-    if (platform_)
-        platform_->setPositionAndSize(UPoint(frame.left, frame.top), UPoint(frame.getWidth(), frame.getHeight()));
-    // A native window that reports its frame later (or none) still leaves the view with it.
-    if (!frameRect_.equals(frame))
-        frameChanged(frame);
+    if (frame.equals(frameRect_))
+        return true;
+    IPtr<UWindow> self(this);
+    UWindow* collector = getWindow();
+    const bool wasCollecting = collector->collectUpdates(true);
+    if (frame.left != frameRect_.left || frame.top != frameRect_.top)
+        setPosition(UPoint(frame.left, frame.top));
+    if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight()) {
+        setSize(UPoint(frame.getWidth(), frame.getHeight()));
+        notifyAncestorSizeDependents();
+    }
+    collector->collectUpdates(wasCollecting);
     return true;
 }
 
 void UWindow::setPosition(const UPoint& position)
 {
+    if (!platform_)
+        centerOnOpen_ = false;
+    if (isCollectingUpdates()) {
+        applyFrame(URect(position, frameRect_.getWidth(), frameRect_.getHeight()), sizeRect_);
+        return;
+    }
     UPoint fitted(position);
     fitToMonitors(this, fitted);
-    setFrame(URect(fitted, frameRect_.getWidth(), frameRect_.getHeight()), false);
+    const URect frame(fitted, frameRect_.getWidth(), frameRect_.getHeight());
+    if (platform_) {
+        platform_->setPositionAndSize(fitted, UPoint(getWidth(), getHeight()));
+        // A native window that reports its frame later (or none) still leaves the view with it.
+        applyFrame(frame, sizeRect_);
+    } else {
+        applyFrame(frame, sizeRect_);
+    }
+}
+
+void UWindow::setTransparencyColor(const UColor& color)
+{
+    if (platform_)
+        platform_->setTransparentColor(color);
+    else if (auto* kept = new UColor(color); !setObject(ConstString(kTransparencyColor), kept, kTakeOver))
+        kept->release();
+}
+
+bool UWindow::setTransparencyColorByName(const char* name)
+{
+    UColor color;
+    const UScheme* scheme = getScheme();
+    if (!name || !scheme || !scheme->getColor(name, color))
+        return false;
+    setTransparencyColor(color);
+    return true;
+}
+
+bool UWindow::constrainFrame(URect& rect)
+{
+    URect proposed(rect);
+    checkSize(proposed);
+    const int32_t width = limited(proposed.getWidth(), sizeLimits_.left, sizeLimits_.right);
+    const int32_t height = limited(proposed.getHeight(), sizeLimits_.top, sizeLimits_.bottom);
+    proposed.right = proposed.left + width;
+    proposed.bottom = proposed.top + height;
+    const bool unchanged = proposed.equals(rect);
+    rect = proposed;
+    return unchanged;
 }
 
 namespace {
@@ -847,32 +926,83 @@ void UWindow::setSize(const UPoint& size)
 {
     URect proposed(0, 0, size.x, size.y);
     constrainSize(proposed);
-    setFrame(URect(Point(frameRect_.left, frameRect_.top), proposed.getWidth(), proposed.getHeight()), false);
+    const int32_t width = proposed.getWidth();
+    const int32_t height = proposed.getHeight();
+    if (width == getWidth() && height == getHeight())
+        return;
+    if (platform_ && !isCollectingUpdates()) {
+        platform_->setPositionAndSize(UPoint(frameRect_.left, frameRect_.top), UPoint(width, height));
+        // A native window that reports its frame later (or none) still leaves the view with it.
+        applyFrame(URect(Point(frameRect_.left, frameRect_.top), width, height), URect(0, 0, width, height));
+        return;
+    }
+    const int32_t dw = width - getWidth();
+    const int32_t dh = height - getHeight();
+    applyFrame(URect(frameRect_.left, frameRect_.top, frameRect_.right + dw, frameRect_.bottom + dh),
+               URect(sizeRect_.left, sizeRect_.top, sizeRect_.right + dw, sizeRect_.bottom + dh));
 }
 
 void UWindow::setPlatformFrame(const URect& outer, const URect& client)
 {
-    frameChanged(URect(outer.left + client.left, outer.top + client.top, outer.left + client.right, outer.top + client.bottom));
+    const URect frame(outer.left + client.left, outer.top + client.top, outer.left + client.right,
+                      outer.top + client.bottom);
+    applyFrame(frame, URect(0, 0, frame.getWidth(), frame.getHeight()));
 }
 
-void UWindow::frameChanged(const URect& frame)
+bool UWindow::applyFrame(const URect& frame, const URect& size)
 {
-    if (frame.equals(frameRect_))
-        return;
-    bool resized = frame.getWidth() != frameRect_.getWidth() || frame.getHeight() != frameRect_.getHeight();
-    bool moved = frame.left != frameRect_.left || frame.top != frameRect_.top;
-    // The view side: children follow their attach bits, dependents hear of it.
-    UView::setFrame(frame, false);
-    if (InputHookRegistry* hooks = InputHookRegistry::get(); hooks && moved)
-        hooks->windowMoved(this, frame.left, frame.top);
+    if (frame.equals(frameRect_) && size.equals(sizeRect_))
+        return false;
+    IPtr<UWindow> self(this);
+    const bool resized = size.getWidth() != sizeRect_.getWidth() || size.getHeight() != sizeRect_.getHeight();
+    const bool moved = frame.left != frameRect_.left || frame.top != frameRect_.top;
+    const URect oldSize(sizeRect_);
+    setRects(frame, size);
+    if (resized)
+        sized(oldSize);
+    if (moved) {
+        if (InputHookRegistry* hooks = InputHookRegistry::get())
+            hooks->windowMoved(this, frame.left, frame.top);
+        ancestorMoved();
+    }
+    // The re-layout of sized announced the change already.
     if (!resized)
-        return;
-    if (InputHookRegistry* hooks = InputHookRegistry::get())
-        hooks->windowResized(this);
+        changed(kMsgSizeChanged);
+    return true;
+}
+
+bool UWindow::sized(const URect& oldSize)
+{
+    updateSizeFromFrame();
+    const bool wasCollecting = collectUpdates(true);
+    sizeChanged(oldSize);
+    collectUpdates(wasCollecting);
+    const int32_t widthChange = getWidth() - oldSize.getWidth();
+    if ((style_ & (kResizable | kSizeGrip)) == (kResizable | kSizeGrip) && platform_ && widthChange != 0) {
+        const UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+        const int32_t grip = scheme ? scheme->getMetric(6) : 0;
+        invalidRect(URect(getWidth() - grip - 1 - std::abs(widthChange), getHeight() - grip - 1, getWidth(), getHeight()));
+    }
+    {
+        URect old(oldSize);
+        FMessage message("MsgWindowSized");
+        message.setObject("Window", this, false);
+        message.setObject("OldSize", &old, false);
+        sendToController(&message);
+    }
     // A resized native surface is a new one: the screen device is made again on the next request.
     releaseDrawDevice();
     if (shape_ && platform_)
         shape_->windowResized(this);
+    if (InputHookRegistry* hooks = InputHookRegistry::get())
+        hooks->windowResized(this);
+    return true;
+}
+
+void UWindow::updateSizeFromFrame()
+{
+    if (!platform_)
+        UView::updateSizeFromFrame();
 }
 
 void UWindow::setSizeState(int32_t state)
@@ -1330,8 +1460,31 @@ int64_t UWindow::interpretFocusCommand(const FString& name)
 
 bool UWindow::collectUpdates(bool on)
 {
-    bool previous = isCollectingUpdates();
-    state_ = on ? (state_ | kCollectingUpdates) : (state_ & ~kCollectingUpdates);
+    const bool previous = isCollectingUpdates();
+    setStateBits(kCollectingUpdates, on);
+    if (on) {
+        if (!previous) {
+            keepPoint(*this, kCollectPosition, Point(frameRect_.left, frameRect_.top));
+            keepPoint(*this, kCollectClientSize, Point(getWidth(), getHeight()));
+        }
+        return previous;
+    }
+    if (!previous || !platform_)
+        return previous;
+    const UPoint* position = keptPoint(*this, kCollectPosition);
+    const UPoint* clientSize = keptPoint(*this, kCollectClientSize);
+    if (!position && !clientSize)
+        return previous;
+    bool changedPlace = position && (position->x != frameRect_.left || position->y != frameRect_.top);
+    if (!changedPlace && clientSize)
+        changedPlace = clientSize->x != getWidth() || clientSize->y != getHeight();
+    if (!changedPlace)
+        return previous;
+    IPtr<UWindow> self(this);
+    UPoint fitted(frameRect_.left, frameRect_.top);
+    fitToMonitors(this, fitted);
+    platform_->setPositionAndSize(fitted, UPoint(getWidth(), getHeight()));
+    applyFrame(URect(fitted, getWidth(), getHeight()), sizeRect_);
     return previous;
 }
 

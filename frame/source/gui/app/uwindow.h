@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FDefaults;
+class UColor;
 class UMenuBar;
 class UScheme;
 class UWindow;
@@ -272,15 +273,27 @@ public:
     virtual void setFocusView(UView* view) { focusView_ = view; }
 
     // {minimum width, minimum height, maximum width, maximum height}; 0 is no limit. Values of 0
-    // or less keep the old limit.
+    // or less keep the old limit; then the current size is clamped into the limits.
     void setSizeLimits(const URect& limits);
     const URect& getSizeLimits() const { return sizeLimits_; }
-    // Limits the proposed size rectangle to the size limits; true when nothing changed.
+    // A second limits rectangle of the same layout, only kept for subclasses; 0, 0, 0, 0 at
+    // first.
+    void setAlternateSizeLimits(const URect& limits) { alternateSizeLimits_ = limits; }
+    const URect& getAlternateSizeLimits() const { return alternateSizeLimits_; }
+    // Limits the proposed size rectangle to the size limits (a maximum below the minimum wins);
+    // true when nothing changed.
     virtual bool constrainSize(URect& proposed) const;
-    // Moves and sizes the native window (screen coordinates; a child window's in its native
-    // parent); the frame follows what the native window reports.
+    // Lets the attached children correct the rectangle (UView::checkSize), then clamps its width
+    // and height into the limits by moving its right and bottom edges; true when it needed no
+    // change.
+    bool constrainFrame(URect& rect);
+    // Moves and sizes the window (screen coordinates; a child window's in its native parent):
+    // the position and the client size are collected and reach the native window in one call,
+    // the top-left fitted onto the monitors.
     bool setFrame(const URect& frame, bool redraw) override;
-    // Moves the frame's top-left to the position, fitted onto the monitors first.
+    // Moves the frame's top-left to the position. While collecting only the frame moves (the
+    // flush fits it); otherwise it is fitted onto the monitors first and the native window
+    // follows. A window without native window is no longer centred when it opens.
     void setPosition(const UPoint& position);
     // Keeps a window reachable: moves the proposed top-left of its frame so that the window lies
     // on a monitor's work area (the one holding the point, else the best placed one), or, when
@@ -293,11 +306,24 @@ public:
     // UWindowResizeAnimation as "ResizeAnimation". A window that is not open, or a duration of 0
     // or less, takes the target at once. Always true. GUI thread only.
     bool animateToRect(const URect& target, int32_t duration);
-    // Gives the client area the size (constrained by the limits).
+    // Gives the client area the size (constrained by the limits); nothing when it has it. With a
+    // native window and not collecting the native window is asked for it; otherwise only the
+    // window's rectangles grow or shrink at the right and bottom.
     void setSize(const UPoint& size);
     // The native window reports its outer rectangle and the client rectangle placed in it:
     // updates the frame when it differs.
     void setPlatformFrame(const URect& outer, const URect& client);
+    // Takes the frame and size rectangles: nothing when both are as they are; a new size runs
+    // sized, a new top-left tells the input hooks and the views that follow moves, and the
+    // dependents hear change 11 once. True when something changed.
+    bool applyFrame(const URect& frame, const URect& size);
+    // The client size changed from oldSize: the children are laid out again while updates are
+    // collected, a size grip's strip is repainted, the controller is sent "MsgWindowSized"
+    // ("Window", "OldSize"), the shape follows the size and the input hooks hear of it.
+    virtual bool sized(const URect& oldSize);
+    // Without native window the size rectangle follows the frame; with one it is what the
+    // native window reports.
+    void updateSizeFromFrame() override;
 
     int32_t getSizeState() const { return sizeState_; }
     // Minimises, maximises or restores the native window and remembers the state; nothing when
@@ -335,6 +361,12 @@ public:
     // hidden with the deactivation.
     virtual void setActive(bool state);
 
+    // The colour that shows as transparent: kept (a copy, as "transparencyColor") for the
+    // native window, which takes it when it is made; an existing native window takes it at once.
+    void setTransparencyColor(const UColor& color);
+    // The colour of the name in the window's scheme (its default scheme unless it has its own);
+    // false, nothing changed, when the scheme does not know the name.
+    bool setTransparencyColorByName(const char* name);
     // Whole-window opacity, 0 to 1.
     void setOpacity(float alpha);
     float getOpacity() const { return alpha_; }
@@ -378,7 +410,11 @@ public:
     // "UBaseView" when it is the only child, else to the view.
     int64_t notify(FMessage* message) override;
 
-    // Starts (true) or ends collecting updates and answers the previous state.
+    // Starts (true) or ends collecting updates and answers the previous state. Starting keeps
+    // the top-left and the client size as "collectUpdatePosition" and "collectUpdateClientSize"
+    // (not when collecting already: nesting is not counted, so nested callers restore the state
+    // they found instead of stopping). Stopping after a start hands a changed place or size to
+    // the native window in one call, the top-left fitted onto the monitors.
     bool collectUpdates(bool on);
     // Paints the invalid areas now.
     void redraw();
@@ -444,7 +480,6 @@ protected:
     void setStateBits(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
 
 private:
-    void frameChanged(const URect& frame);
     // On the first opening: "Size" (kStoreSize), "Location" (kStoreLocation; a stored location
     // wins over centring) and "Opacity" from the defaults section; a missing section or a value
     // of the wrong kind leaves the window as it is.
@@ -475,6 +510,7 @@ private:
     uint32_t state_ = 0;
     int32_t sizeState_ = kRestored;
     URect sizeLimits_ = URect(0, 0, 0, 0);
+    URect alternateSizeLimits_ = URect(0, 0, 0, 0);
     float alpha_ = 1.0f;
     bool active_ = false;
     bool painting_ = false;

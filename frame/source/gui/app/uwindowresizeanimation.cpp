@@ -44,9 +44,11 @@ bool UWindowResizeAnimation::setAnimatedValue(int32_t, double value)
         stop();
         return false;
     }
-    window_->setFrame(URect(edgeAt(start_.left, end_.left, value), edgeAt(start_.top, end_.top, value),
-                            edgeAt(start_.right, end_.right, value), edgeAt(start_.bottom, end_.bottom, value)),
-                      true);
+    // The window's own frame, past an override that redirects frame requests (a popup that
+    // posts them to its controller would otherwise see each step come back later).
+    window_->UWindow::setFrame(URect(edgeAt(start_.left, end_.left, value), edgeAt(start_.top, end_.top, value),
+                                     edgeAt(start_.right, end_.right, value), edgeAt(start_.bottom, end_.bottom, value)),
+                               true);
     // The window and its attribute hold each other: the last step breaks the link.
     if (value >= 1.0)
         stop();
@@ -86,7 +88,7 @@ bool UWindow::animateToRect(const URect& target, int32_t duration)
     // Nothing glides on a window that is not on the screen, nor in no time: it takes the target
     // at once.
     if (!isOpen() || duration <= 0) {
-        setFrame(target, false);
+        UWindow::setFrame(target, false);
         return true;
     }
     auto* animation = new UWindowResizeAnimation(this, start, target);

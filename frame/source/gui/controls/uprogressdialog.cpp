@@ -154,11 +154,8 @@ bool UProgressDialog::buildFromTemplate(bool multiStep)
         templateStepBar_ = nullptr;
         return false;
     }
-    if (tree->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(tree)->getWindowStyle() & kTransparentStyles)) {
-        UColor transparency;
-        if (UScheme* scheme = getScheme(); scheme && scheme->getColor("windowTransparency", transparency))
-            setObject(ConstString("transparencyColor"), new UColor(transparency), FAttributeList::kTakeOver);
-    }
+    if (tree->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(tree)->getWindowStyle() & kTransparentStyles))
+        setTransparencyColorByName("windowTransparency");
     templateView_ = tree;
     addView(tree);
     sizeToSubViews(0, 0);

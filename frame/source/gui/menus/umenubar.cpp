@@ -2,6 +2,8 @@
 // the window menu with its window entries and window commands.
 #include "gui/menus/umenubar.h"
 
+#include "gui/workspace/uwindowmanager.h"
+
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/uapplication.h"
@@ -10,6 +12,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/os/win/iplatformmenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
+#include "gui/workspace/uwindowmanager.h"
 
 #include <algorithm>
 #include <string>
@@ -436,6 +439,16 @@ bool UMenuBar::createWindowMenu()
         menu->appendItem(tr(u"Close All"), UWindowMenuTag::kCloseAll, this);
         menu->appendItem(tr(u"Minimize All"), UWindowMenuTag::kMinimizeAll, this);
         menu->appendItem(tr(u"Restore All"), UWindowMenuTag::kRestoreAll, this);
+    }
+    // With the workspace functions on, the workspaces follow the window commands.
+    if (UWindowManager* workspaces = UWindowManager::peek(); workspaces && workspaces->isInitialized()) {
+        menu->appendSeparator();
+        // The manager keeps its own reference to the menus it fills.
+        if (UMenu* submenu = workspaces->createWorkspacesMenu()) {
+            submenu->addRef();
+            if (!menu->addItemObject(submenu))
+                submenu->release();
+        }
     }
     menu->appendSeparator();
     menu->appendItem(tr(u"Windows..."), UWindowMenuTag::kWindowList, this);

@@ -139,11 +139,8 @@ UCommonDialog::UCommonDialog(const URect& frame, const ConstString& title, uint3
     UView* content = wizard->createView(kTemplateName, values_->asController(), nullptr);
     if (!content)
         return;
-    if (content->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(content)->getWindowStyle() & kTransparentStyles)) {
-        UColor transparency;
-        if (UScheme* scheme = getScheme(); scheme && scheme->getColor("windowTransparency", transparency))
-            setObject(ConstString("transparencyColor"), new UColor(transparency), FAttributeList::kTakeOver);
-    }
+    if (content->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(content)->getWindowStyle() & kTransparentStyles))
+        setTransparencyColorByName("windowTransparency");
     templateContent_ = content;
     addView(content);
     sizeToSubViews(0, 0);

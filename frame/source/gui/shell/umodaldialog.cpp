@@ -539,11 +539,8 @@ bool UModalDialog::runTemplate(const char* templateName, FUnknown* controller, u
     const Rect& limits = templateNode->getSizeLimits();
     if (limits.left != 0 || limits.top != 0 || limits.right != 0 || limits.bottom != 0)
         dialog->setSizeLimits(URect(limits));
-    if (dialog->getStyleFlags() & kTransparentStyles) {
-        UColor transparency;
-        if (UScheme* scheme = dialog->getScheme(); scheme && scheme->getColor("windowTransparency", transparency))
-            dialog->setObject(ConstString("transparencyColor"), new UColor(transparency), FAttributeList::kTakeOver);
-    }
+    if (dialog->getStyleFlags() & kTransparentStyles)
+        dialog->setTransparencyColorByName("windowTransparency");
     UColor background;
     if (!templateNode->getBackground().isEmpty() && description->getColor(templateNode->getBackground().text8(), background))
         dialog->setBackgroundBrush(UBrush(background));

@@ -31,6 +31,8 @@ constexpr float kMaskerOpacity = 0.5f;
 constexpr float kPopupOpacity = 0.9f;
 // The owner window's report of a move or a size change.
 constexpr int32_t kMsgWindowMoved = 11;
+// How long a key-opened panel glides back into its moved window, in milliseconds.
+constexpr int32_t kFollowDuration = 200;
 constexpr const char* kCommandCategory = "commandCategory";
 constexpr const char* kCommandName = "commandName";
 
@@ -519,7 +521,7 @@ void UPopupOverlayController::onChanged(CmObject* changedObject, int32_t message
         const URect now = popup_->getFrameRect();
         const URect window = overlayRect();
         if (!window.contains(now))
-            popup_->applyFrame(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())));
+            popup_->animateToRect(placePopup(URect(0, 0, view_->getWidth(), view_->getHeight())), kFollowDuration);
     }
 }
 

@@ -385,6 +385,8 @@ protected:
     }
     // frameRect top-left plus sizeRect top-left: where the client origin lies in the parent.
     Point clientOffsetInParent() const;
+    // Each ancestor-size dependent, and its own dependents in turn, hears ancestorSizeChanged.
+    void notifyAncestorSizeDependents();
     // The children as they are now, for walks during which calls may change the list.
     std::vector<UView*> subViewsSnapshot() const;
 
@@ -407,8 +409,6 @@ private:
     void unregisterAncestorNotices();
     // Unregisters this view and every view below it (for views that leave without removed).
     void dropAncestorNotices();
-    // Each ancestor-size dependent, and its own dependents in turn, hears ancestorSizeChanged.
-    void notifyAncestorSizeDependents();
     void layoutChildren(const URect& previousSize);
     static void resizeChain(UView* view, int32_t& dw, int32_t& dh);
     void persistentDescendants(std::vector<UView*>& out) const;

@@ -9,6 +9,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uviewfilter.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/uwindowupdatecollector.h"
 #include "gui/graphics/urect.h"
 #include "gui/os/platforminfo.h"
 #include "gui/workspace/uwindowfactory.h"
@@ -294,6 +295,8 @@ void UWindowLayout::scaleWindow(UWindow* window, const UWindowState& state, doub
     String name;
     if (!window || !state.getFrame(frame, name))
         return;
+    // The place and the size reach the native window together.
+    UWindowUpdateCollector collector(window);
     window->setPosition(UPoint(int32_t(frame.left * xFactor), int32_t(frame.top * yFactor)));
     if (window->getStyleFlags() & UWindow::kResizable) {
         const URect& current = window->getFrameRect();

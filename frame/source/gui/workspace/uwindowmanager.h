@@ -145,6 +145,8 @@ public:
     // Registers the 13 commands of the category "Workspaces" and makes the manager a handler of
     // the command manager; once.
     void initialize();
+    // Whether initialize ran: the window menus made afterwards get a Workspaces submenu.
+    bool isInitialized() const { return initialized_; }
     // A new, empty Workspaces menu that updateMenus keeps filled (the manager keeps a reference).
     UMenu* createWorkspacesMenu();
     // Stops keeping a Workspaces menu made here; false for any other menu.

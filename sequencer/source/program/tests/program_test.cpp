@@ -23,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -311,6 +312,110 @@ TEST_F(ProgramOnX11, ItsStartWindowHasAMenuBarWhoseQuitCommandEndsIt)
     XSync(display, False);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
+}
+
+TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
+{
+    // The start window lies inside the main window, titled as it is.
+    Display* display = server_.connection();
+    std::function<Window(Window)> findInside = [&](Window parent) -> Window {
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &up, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::string(name) == "Vorn")
+                    found = children[i];
+                XFree(name);
+            }
+            if (!found)
+                found = findInside(children[i]);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    };
+    const Window start = findInside(window_);
+    ASSERT_NE(start, 0u);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = start;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, start, False, NoEventMask, &event);
+    XSync(display, False);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
+}
+
+TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpens)
+{
+    // The titles of the menus are the runs of columns with dark letters in the light band,
+    // apart by more than the space inside a title.
+    Display* display = server_.connection();
+    constexpr int kWidth = 400;
+    XImage* band = XGetImage(display, window_, 0, 0, kWidth, 16, AllPlanes, ZPixmap);
+    ASSERT_NE(band, nullptr);
+    std::vector<std::pair<int, int>> titles;
+    int lastDark = -100;
+    for (int x = 0; x < kWidth; ++x) {
+        bool dark = false;
+        for (int y = 0; y < 16 && !dark; ++y) {
+            const unsigned long pixel = XGetPixel(band, x, y);
+            dark = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF) < 3 * 0xA0;
+        }
+        if (!dark)
+            continue;
+        if (x - lastDark > 8)
+            titles.emplace_back(x, x);
+        titles.back().second = x;
+        lastDark = x;
+    }
+    XDestroyImage(band);
+    ASSERT_EQ(titles.size(), 4u) << "File, Edit, Window and Help";
+
+    // A click on the last title opens its menu: a new window on the screen below the bar.
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    const int x = (titles.back().first + titles.back().second) / 2;
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window_;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = event.xbutton.x_root = x;
+        event.xbutton.y = event.xbutton.y_root = 8;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window_, True, ButtonPressMask | ButtonReleaseMask, &event);
+        XSync(display, False);
+    }
+    Window menu = 0;
+    ASSERT_TRUE(eventually([&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.window != window_)
+                menu = event.xmap.window;
+        }
+        return menu != 0;
+    }));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, menu, &attributes));
+    EXPECT_GE(attributes.height, 16) << "at least the about item";
+    EXPECT_LE(attributes.x, x);
+    EXPECT_GE(attributes.x + attributes.width, x);
 }
 
 TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)

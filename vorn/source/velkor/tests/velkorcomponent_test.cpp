@@ -31,6 +31,11 @@ TEST(DriverComponentRegistration, RegistryScanOfTheComponentsFolderFindsTheDevic
     devices->release();
     registry.releaseInstance(object);
     registry.terminate();
+    // A registry that was ended (the application's end) scans the folder again when asked.
+    EXPECT_FALSE(registry.isScanned());
+    EXPECT_GT(registry.loadModules(), 0);
+    EXPECT_EQ(registry.countComponents(kVelkorCategory), 1);
+    registry.terminate();
 }
 
 // The program's registry with the modules of the Components folder beside the executable.

@@ -2,14 +2,19 @@
 // menus and their messages, the process-wide texts and the start-up warnings.
 #include "gui/app/uapplication.h"
 
+#include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
+#include "collect/uilanguagetable.h"
+#include "collect/utranslator.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/tests/schemeslots.h"
 #include "gui/app/inputhookregistry.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
+#include "gui/os/osdisplay.h"
+#include "gui/shell/mseventhandler.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "storage/applicationfolders.h"
@@ -17,8 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -66,6 +75,33 @@ public:
     std::vector<std::u16string> opened;
 };
 
+// The run starts the process translator, which loads the strings of its language; the tests
+// after these find it without strings, at the language it had.
+class TranslatorKeeper
+{
+public:
+    TranslatorKeeper() : settings_(UserInterfaceLanguageTable::getLanguageSettings())
+    {
+        const char* code = UTranslator::instance().currentLanguageCode();
+        code_.assign(code, std::min<size_t>(std::strlen(code), 2));
+    }
+    ~TranslatorKeeper()
+    {
+        // A code no language lists drops every string and falls back to "us".
+        UTranslator& translator = UTranslator::instance();
+        translator.initFromFile("zq", nullptr);
+        translator.selectLanguage();
+        translator.initFromFile(code_.c_str(), nullptr);
+        UserInterfaceLanguageTable::getLanguageSettings() = settings_;
+    }
+    TranslatorKeeper(const TranslatorKeeper&) = delete;
+    TranslatorKeeper& operator=(const TranslatorKeeper&) = delete;
+
+private:
+    LanguageSettings settings_;
+    std::string code_;
+};
+
 class ApplicationRun : public ScriptedControllerTest
 {
 protected:
@@ -79,6 +115,7 @@ protected:
     }
     // The run installs schemes of its own.
     SchemeSlotsKeeper schemes_;
+    TranslatorKeeper translator_;
     // The procedure of the priority logs its name; the third batch's quits so that the main
     // loop returns at once.
     CountingApplication* application_ = new CountingApplication;
@@ -335,6 +372,137 @@ TEST_F(ApplicationRun, TheApplicationMakesTheToolTipHandlerThatListensToInput)
     EXPECT_EQ(without, hooks - 1);
     handler->setEnabled(true);
     EXPECT_EQ(InputHookRegistry::instance().countHooks(), hooks);
+}
+
+TEST_F(ApplicationRun, TheRunStartsTheTranslatorWithTranslationOn)
+{
+    UTranslator::instance().init(true);
+    ASSERT_TRUE(UTranslator::instance().isDisabled());
+    OneTimeProcedure third(true, &logThirdAndQuit, "third", 100);
+    application_->run();
+    EXPECT_TRUE(UTranslator::instance().isEnabled());
+    EXPECT_FALSE(UTranslator::instance().isDisabled());
+}
+
+// A headless display, a fresh event loop and a settings folder of its own, and no controller:
+// the application makes its own, as the program's start does.
+class ApplicationConstruction : public ::testing::Test
+{
+protected:
+    explicit ApplicationConstruction(std::unique_ptr<UEventLoop> loop = std::make_unique<UEventLoop>())
+        : previousDisplay_(OsDisplay::install(std::make_unique<HeadlessDisplay>())),
+          previousLoop_(UEventLoop::install(std::move(loop))), previousName_(getApplicationName())
+    {
+        MsEventHandler::instance().setCommandLine("\"vorn\"");
+    }
+    ~ApplicationConstruction() override
+    {
+        OneTimeProcedure::clearAll();
+        setApplicationName(ConstString(previousName_));
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    String previousName_;
+};
+
+std::vector<std::string>& endLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+bool logStopWithController()
+{
+    endLog().push_back(UController::instance() ? "stop, controller there" : "stop, controller gone");
+    return true;
+}
+
+bool logLateStart()
+{
+    endLog().push_back("late start");
+    return true;
+}
+
+TEST_F(ApplicationConstruction, MakesItsControllerWithItsFrameAndStandsForTheGuiThread)
+{
+    auto* application = new UApplication(0, "Vorn Construction");
+    UController* controller = application->getOwnController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(UController::instance(), controller);
+    EXPECT_FALSE(application->isQuit());
+    EXPECT_NE(MsEventHandler::instance().getFrameWindow(), nullptr) << "the frame of mode 0";
+    EXPECT_EQ(std::string(String(getApplicationName()).text8()), "Vorn Construction");
+
+    FThread* gui = application->getGuiThread();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(std::string(gui->getName().text8()), "GUI");
+    EXPECT_TRUE(gui->isCurrentThread());
+    EXPECT_EQ(gui->getHandle(), ThreadHandle(gettid()));
+    EXPECT_EQ(gui->getPriority(), 2);
+
+    application->release();
+    EXPECT_EQ(UController::instance(), nullptr);
+    EXPECT_EQ(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_EQ(UApplication::getApplication(), nullptr);
+}
+
+TEST_F(ApplicationConstruction, ItsEndRunsTheStopProceduresBeforeTheControllerGoesAndDropsTheRest)
+{
+    endLog().clear();
+    OneTimeProcedure stop(false, &logStopWithController, "stop", 50);
+    OneTimeProcedure late(true, &logLateStart, "late", 100);
+    auto* application = new UApplication(0);
+    ASSERT_NE(application->getOwnController(), nullptr);
+    ASSERT_TRUE(OneTimeProcedure::runInit(0));
+    application->release();
+    EXPECT_EQ(endLog(), std::vector<std::string>{"stop, controller there"});
+    EXPECT_TRUE(OneTimeProcedure::runInit(100));
+    EXPECT_EQ(endLog().size(), 1u) << "the start procedure still queued was dropped";
+}
+
+TEST_F(ApplicationConstruction, AnApplicationBesideAControllerLeavesItToItsMaker)
+{
+    endLog().clear();
+    auto controller = std::make_unique<UController>();
+    OneTimeProcedure stop(false, &logStopWithController, "stop", 50);
+    ASSERT_TRUE(OneTimeProcedure::runInit(0));
+    auto* application = new UApplication(0);
+    EXPECT_EQ(application->getOwnController(), nullptr);
+    application->release();
+    EXPECT_EQ(UController::instance(), controller.get());
+    EXPECT_TRUE(endLog().empty()) << "the controller's maker ends the run";
+    controller.reset();
+    EXPECT_EQ(endLog(), std::vector<std::string>{"stop, controller there"});
+}
+
+class ApplicationOfALaterStart : public ApplicationConstruction
+{
+protected:
+    ApplicationOfALaterStart() : ApplicationConstruction(makeLoop()) {}
+    // A loop that refuses the main window, as a later start's does after handing over.
+    static std::unique_ptr<UEventLoop> makeLoop()
+    {
+        auto loop = std::make_unique<controllertest::ScriptedLoop>();
+        loop->allowMainWindow = false;
+        return loop;
+    }
+};
+
+TEST_F(ApplicationOfALaterStart, QuitsAtOnceAndItsRunDoesNothing)
+{
+    auto* application = new CountingApplication;
+    ASSERT_NE(application->getOwnController(), nullptr);
+    EXPECT_TRUE(application->getOwnController()->isQuitting());
+    EXPECT_TRUE(application->isQuit());
+    application->run();
+    EXPECT_EQ(application->splashes, 0);
+    EXPECT_EQ(application->initializations, 0);
+    application->release();
+    EXPECT_EQ(UController::instance(), nullptr);
 }
 
 TEST(UApplication, UniqueIdsIncreaseWithinOneMillisecond)

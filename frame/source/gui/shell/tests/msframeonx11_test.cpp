@@ -75,7 +75,7 @@ protected:
         installed_ = true;
         MsEventHandler::instance().setCommandLine("\"vorn\"");
         application_ = new CountingApplication();
-        controller_ = std::make_unique<UController>(0);
+        controller_ = application_->getOwnController();
         ASSERT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
     }
 
@@ -85,7 +85,7 @@ protected:
             controller_->removeIdleClient(&idle_);
             controller_->setApplicationActive(true);
         }
-        controller_.reset();
+        controller_ = nullptr;
         if (application_)
             application_->release();
         if (installed_) {
@@ -102,7 +102,11 @@ protected:
         controller_->runMainLoop(application_);
         EXPECT_FALSE(idle_.timedOut) << "the main loop ran on";
         controller_->removeIdleClient(&idle_);
-        controller_.reset();
+        // The application's end ends its controller; the test reads what the application saw.
+        controller_ = nullptr;
+        quitQuestions_ = application_->quitQuestions;
+        application_->release();
+        application_ = nullptr;
     }
 
     bool frameFileExists() const { return std::filesystem::exists(sandbox_.settingsFile("Frame.xml")); }
@@ -114,7 +118,8 @@ protected:
     std::unique_ptr<UEventLoop> previousLoop_;
     bool installed_ = false;
     CountingApplication* application_ = nullptr;
-    std::unique_ptr<UController> controller_;
+    UController* controller_ = nullptr; // the application's
+    int quitQuestions_ = 0;
     IdleAction idle_;
 };
 
@@ -142,7 +147,7 @@ TEST_F(FrameOnX11, AFrameDestroyedByAnotherProgramQuitsAsItsCloseBoxDoes)
         XDestroyWindow(server_.connection(), frame);
         XSync(server_.connection(), False);
     });
-    EXPECT_EQ(application_->quitQuestions, 1);
+    EXPECT_EQ(quitQuestions_, 1);
     EXPECT_FALSE(display_->isConnectionLost());
     EXPECT_TRUE(frameFileExists());
 }

@@ -92,15 +92,15 @@ protected:
     UWindow* begin()
     {
         application_ = new PlacementApplication();
-        controller_ = std::make_unique<UController>(0);
+        controller_ = application_->getOwnController();
         return MsEventHandler::instance().getFrameWindow();
     }
-    // The end of that start: the controller closes the frame.
+    // The end of that start: the application ends its controller, which closes the frame.
     void end()
     {
         if (controller_)
             controller_->setApplicationActive(true);
-        controller_.reset();
+        controller_ = nullptr;
         if (application_)
             application_->release();
         application_ = nullptr;
@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<OsDisplay> previousDisplay_;
     std::unique_ptr<UEventLoop> previousLoop_;
     PlacementApplication* application_ = nullptr;
-    std::unique_ptr<UController> controller_;
+    UController* controller_ = nullptr; // the application's
 };
 
 TEST_F(FramePlacementTest, WithoutFileTheFrameFillsTheScreenShownMaximised)

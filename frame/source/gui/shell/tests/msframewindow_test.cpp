@@ -69,14 +69,16 @@ protected:
         previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
         MsEventHandler::instance().setCommandLine(commandLine);
         application_ = new ShellApplication(mode);
-        controller_ = std::make_unique<UController>(mode);
+        controller_ = application_->getOwnController();
     }
     void TearDown() override
     {
         // The desktop outlives the test: it is left active as it was found.
         if (controller_)
             controller_->setApplicationActive(true);
-        controller_.reset();
+        controller_ = nullptr;
+        ownController_.reset();
+        // The application's end ends the controller it made.
         if (application_)
             application_->release();
         if (previousLoop_ || previousDisplay_) {
@@ -111,7 +113,9 @@ protected:
     std::unique_ptr<OsDisplay> previousDisplay_;
     std::unique_ptr<UEventLoop> previousLoop_;
     ShellApplication* application_ = nullptr;
-    std::unique_ptr<UController> controller_;
+    // The application's controller, or the one the test made itself (ownController_).
+    UController* controller_ = nullptr;
+    std::unique_ptr<UController> ownController_;
 };
 
 TEST_F(FrameWindowTest, AnApplicationsControllerMakesTheFrameAsTheDesktopsMainWindow)
@@ -121,8 +125,13 @@ TEST_F(FrameWindowTest, AnApplicationsControllerMakesTheFrameAsTheDesktopsMainWi
     UWindow* frame = MsEventHandler::instance().getFrameWindow();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(UDesktop::instance()->getMainWindow(), frame);
+    // Made while the application was being built, the frame takes the derived application's
+    // full title when it is shown.
+    MsEventHandler::instance().showFrame(application_);
     EXPECT_EQ(std::u16string(frame->getTitle().text16()), u"Vorn Test");
-    controller_.reset();
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
     EXPECT_EQ(MsEventHandler::instance().getFrameWindow(), nullptr);
     EXPECT_EQ(UDesktop::instance()->getMainWindow(), nullptr);
 }
@@ -131,7 +140,8 @@ TEST_F(FrameWindowTest, AControllerWithoutApplicationHasNoFrame)
 {
     previousDisplay_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
     previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
-    controller_ = std::make_unique<UController>();
+    ownController_ = std::make_unique<UController>();
+    controller_ = ownController_.get();
     EXPECT_EQ(MsEventHandler::instance().getFrameWindow(), nullptr);
     EXPECT_EQ(UDesktop::instance()->getMainWindow(), nullptr);
     EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn")) << "nothing listens without a frame";

@@ -51,9 +51,13 @@ protected:
         previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
         MsEventHandler::instance().setCommandLine("\"vorn\"");
         application_ = new MdiApplication();
-        controller_ = std::make_unique<UController>(0);
+        controller_ = application_->getOwnController();
         frame_ = MsEventHandler::instance().getFrameWindow();
         ASSERT_NE(frame_, nullptr);
+        // Made while the application was being built, the frame takes its full title when shown.
+        String title;
+        application_->getFullTitle(title);
+        frame_->setTitle(title);
         frame_->setSizeState(UWindow::kRestored);
         frame_->setFrame(URect(100, 100, 1100, 800), true);
         frame_->open();
@@ -66,7 +70,7 @@ protected:
             window->release();
         if (controller_)
             controller_->setApplicationActive(true);
-        controller_.reset();
+        controller_ = nullptr;
         if (application_)
             application_->release();
         UEventLoop::install(std::move(previousLoop_));
@@ -103,7 +107,7 @@ protected:
     std::unique_ptr<OsDisplay> previousDisplay_;
     std::unique_ptr<UEventLoop> previousLoop_;
     MdiApplication* application_ = nullptr;
-    std::unique_ptr<UController> controller_;
+    UController* controller_ = nullptr; // the application's
     UWindow* frame_ = nullptr;
     MsMdiClient* client_ = nullptr;
     std::vector<UWindow*> windows_;
@@ -404,7 +408,9 @@ TEST_F(MdiFrame, TheSwitchingKeyDoesNothingWithOneWindow)
 TEST_F(MdiFrame, DocumentWindowsStillOpenGoWithTheFrame)
 {
     UDocWindow* left = openDocument("Left open", URect(0, 0, 100, 100));
-    controller_.reset();
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
     EXPECT_TRUE(left->isCanceled());
     EXPECT_EQ(left->getPlatformWindow(), nullptr);
     EXPECT_EQ(MsMdiClient::instance(), nullptr);
@@ -418,12 +424,10 @@ TEST(MdiFrameModes, AnEmbeddedFrameHasNoClientWindow)
     std::unique_ptr<UEventLoop> previousLoop = UEventLoop::install(std::make_unique<UEventLoop>());
     MsEventHandler::instance().setCommandLine("\"vorn\"");
     auto* application = new UApplication(3);
-    {
-        UController controller(3);
-        ASSERT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
-        EXPECT_EQ(MsEventHandler::instance().getMdiClient(), nullptr);
-        EXPECT_EQ(MsWindow::getMdiClient(), 0u);
-    }
+    ASSERT_NE(application->getOwnController(), nullptr);
+    EXPECT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_EQ(MsEventHandler::instance().getMdiClient(), nullptr);
+    EXPECT_EQ(MsWindow::getMdiClient(), 0u);
     application->release();
     UEventLoop::install(std::move(previousLoop));
     OsDisplay::install(std::move(previousDisplay));

@@ -46,9 +46,13 @@ protected:
         installed_ = true;
         MsEventHandler::instance().setCommandLine("\"vorn\"");
         application_ = new TitledApplication();
-        controller_ = std::make_unique<UController>(0);
+        controller_ = application_->getOwnController();
         frame_ = MsEventHandler::instance().getFrameWindow();
         ASSERT_NE(frame_, nullptr);
+        // Made while the application was being built, the frame takes its full title when shown.
+        String title;
+        application_->getFullTitle(title);
+        frame_->setTitle(title);
         frame_->setSizeState(UWindow::kRestored);
         frame_->setFrame(URect(0, 0, 900, 700), true);
         frame_->open();
@@ -61,7 +65,7 @@ protected:
             window->release();
         if (controller_)
             controller_->setApplicationActive(true);
-        controller_.reset();
+        controller_ = nullptr;
         if (application_)
             application_->release();
         if (installed_) {
@@ -121,7 +125,7 @@ protected:
     std::unique_ptr<UEventLoop> previousLoop_;
     bool installed_ = false;
     TitledApplication* application_ = nullptr;
-    std::unique_ptr<UController> controller_;
+    UController* controller_ = nullptr; // the application's
     UWindow* frame_ = nullptr;
     MsMdiClient* client_ = nullptr;
     std::vector<UWindow*> windows_;

@@ -15,6 +15,7 @@
 #include "gui/os/headlessbackend.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/tests/globalskintesting.h"
+#include "gui/skin/uanimationclock.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/uvaluecontainer.h"
@@ -334,7 +335,7 @@ TEST_F(PopupOverlay, APanelResizedWhileOpenIsPlacedByTheControllerAndKeptToItsCo
         UPopupOverlayOptionPopup* popup = UPopupOverlayController::instance().getPopup();
         if (step == 1) {
             before = popup->getFrameRect();
-            popup->setSize(UPoint(300, 100));
+            popup->setFrame(URect(before.left, before.top, before.left + 300, before.top + 100), true);
             atOnce = popup->getFrameRect();
             return true;
         }
@@ -373,6 +374,7 @@ TEST_F(PopupOverlay, AChangedSettingFitsTheMaskerToItsResizedWindow)
 struct OwnerMoveCase
 {
     bool byMouse;
+    bool glides;
     URect expected;
 };
 
@@ -381,27 +383,38 @@ TEST_F(PopupOverlay, AKeyOpenedPanelFollowsItsMovedWindowAndAClickOpenedOneStays
     ASSERT_TRUE(skin.installed());
     // The window moves from (100, 100) to (800, 400): a key-opened panel comes back into it,
     // centred; one opened by a click stays beside where the gadget was.
+    // The key-opened panel glides there in 200 ms: right after the move it has not jumped.
     const OwnerMoveCase cases[] = {
-        {false, URect(1000, 580, 1200, 620)},
-        {true, URect(480, 136, 680, 176)},
+        {false, true, URect(1000, 580, 1200, 620)},
+        {true, false, URect(480, 136, 680, 176)},
     };
     for (const OwnerMoveCase& c : cases) {
         SCOPED_TRACE(c.byMouse ? "by a click" : "by the key command");
         owner->setPosition(UPoint(100, 100));
         if (c.byMouse)
             gadget->FAttributeList::setInt(ConstString(UPopupOverlayGadget::kMouseInitiated), 1);
+        URect before;
+        URect atMove;
+        bool gliding = false;
         URect after;
         IPtr<OverlayProbe> probe = IPtr<OverlayProbe>::adopt(new OverlayProbe([&](int step) {
             UPopupOverlayOptionPopup* popup = UPopupOverlayController::instance().getPopup();
             if (step == 1) {
+                before = popup->getFrameRect();
                 owner->setPosition(UPoint(800, 400));
+                atMove = popup->getFrameRect();
+                gliding = UAnimationService::isRunning(popup);
                 return true;
             }
+            // The glide's end, whatever part of it the loop's timer ran already.
+            UAnimationClock::instance().finishAll(popup);
             after = popup->getFrameRect();
             popup->postClose();
             return false;
         }));
         runOverlay(probe.get());
+        EXPECT_EQ(gliding, c.glides);
+        EXPECT_EQ(atMove, before);
         EXPECT_EQ(after, c.expected);
     }
 }

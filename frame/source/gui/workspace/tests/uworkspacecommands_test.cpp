@@ -191,6 +191,29 @@ TEST_F(WorkspaceCommands, AMenuOfADiscardedBarIsNoLongerFilled)
     EXPECT_EQ(watched->countItems(), shown) << "the manager let the menu go with its bar";
 }
 
+TEST_F(WorkspaceCommands, AWindowMenuMadeOnceTheyAreOnHoldsTheWorkspacesAfterTheWindowCommands)
+{
+    makeWorkspaces(2);
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(new UMenuBar());
+    ASSERT_TRUE(bar->createWindowMenu());
+    UWindowMenu* window = bar->getWindowMenu();
+    ASSERT_NE(window, nullptr);
+    int32_t restoreAll = -1;
+    for (int32_t i = 0; i < window->countItems(); ++i)
+        if (window->getItem(i)->getTag() == UWindowMenuTag::kRestoreAll)
+            restoreAll = i;
+    ASSERT_GE(restoreAll, 0);
+    ASSERT_LT(restoreAll + 2, window->countItems());
+    EXPECT_TRUE(window->getItem(restoreAll + 1)->isSeparator());
+    UMenu* workspaces = window->getItem(restoreAll + 2)->getSubmenu();
+    ASSERT_NE(workspaces, nullptr);
+    EXPECT_EQ(text8(workspaces->getTitle()), "Workspaces");
+    const int32_t listed = workspaces->countItems();
+    EXPECT_GT(listed, 4) << "filled: lock, new, organize, a separator and the workspaces";
+    makeWorkspaces(1);
+    EXPECT_EQ(workspaces->countItems(), listed + 1) << "kept filled by the manager";
+}
+
 TEST_F(WorkspaceCommands, TheMenuListsNineWorkspacesThenMore)
 {
     makeWorkspaces(10);

@@ -1,0 +1,271 @@
+// The program's application object: its start through the application's run, its menus and
+// the end of its devices.
+#include "psequencerapplication.h"
+
+#include "startwindow.h"
+
+#include "devices/pstudio.h"
+#include "velkor/pvelkordevice.h"
+#include "velkor/pvelkormanager.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/ghtmlbrowser.h"
+#include "gui/dialogs/ufileiconcache.h"
+#include "gui/dialogs/uonlinehelp.h"
+#include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
+#include "gui/os/osdisplay.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/shell/mseventhandler.h"
+#include "gui/preferences/ucrosshairpreference.h"
+#include "gui/shell/uaboutdialog.h"
+#include "gui/skin/fskinmanager.h"
+#include "gui/values/fcontroller.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/workspace/uwindowmanager.h"
+#include "storage/applicationfolders.h"
+#include "storage/fcomponentmodule.h"
+#include "storage/fcomponentregistry.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnpath.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+namespace vorn {
+
+// Hands the start window's value to the views the skin builds; closing the start window ends
+// the program.
+class StartController : public FController
+{
+public:
+    explicit StartController(UValue* volume) : volume_(volume) {}
+    UValue* getValue(const char* name) override
+    {
+        return name && std::string_view(name) == "volume" ? volume_ : nullptr;
+    }
+    int64_t notify(FMessage* message) override
+    {
+        // Posted to the application, which asks to quit on delivery: the quit closes every
+        // window, this one among them, and a quit that is under way already drops it.
+        if (message && message->isId("MsgCloseRequest"))
+            if (UController* controller = UController::instance(); controller && !controller->isQuitting())
+                controller->postQuit(UApplication::getApplication());
+        return FController::notify(message);
+    }
+
+private:
+    UValue* volume_;
+};
+
+namespace {
+
+constexpr const char* kApplicationName = "Vorn 1";
+constexpr const char16_t* kFrameTitle = u"Vorn";
+// The framework preferences the program offers: every one but "Use Undo Branches".
+constexpr int32_t kSequencerPreferences = 247;
+// How long the start waits for the driver's first call of the engine.
+constexpr auto kFirstBufferWait = std::chrono::seconds(3);
+
+// Says whether the driver calls the engine's processing root, waiting a little for its first
+// buffer.
+void reportAudioEngine()
+{
+    VstProcessRoot* root = VstProcessRoot::instance();
+    PVelkorManager* driver = PVelkorManager::instance();
+    PVelkorDevice* device = driver ? driver->getCurrentDevice() : nullptr;
+    if (!root || !device) {
+        std::printf("The audio engine runs without audio hardware: no audio driver could be opened.\n");
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + kFirstBufferWait;
+    while (root->countDriverBuffers() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (root->countDriverBuffers() > 0)
+        std::printf("The audio engine runs: the driver \"%s\" calls it at %d Hz in blocks of %d frames.\n",
+                    device->getName(), int(driver->getSampleRate()), int(driver->getBlockSize()));
+    else
+        std::printf("The audio engine does not run: the driver \"%s\" did not call it.\n", device->getName());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+PSequencerApplication::PSequencerApplication(std::string pngPath)
+    : GApplication(0, kApplicationName), pngPath_(std::move(pngPath))
+{
+    // The one preference manager: the subsystems register their settings with it at start-up,
+    // its configurations are presets and its check boxes and option menus are commands.
+    preferences_ = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    preferences_->setPresetsEnabled(true);
+    preferences_->setCommandsEnabled(true);
+    studio_ = IPtr<PStudio>::adopt(new PStudio());
+    // The web pages and mail addresses of links open with the desktop's programs.
+    browser_ = IPtr<GHTMLBrowser>::adopt(new GHTMLBrowser(1));
+    volume_ = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    volume_->setInt(75);
+    startController_ = IPtr<StartController>::adopt(new StartController(volume_.get()));
+}
+
+PSequencerApplication::~PSequencerApplication()
+{
+    if (startWindow_)
+        startWindow_->release();
+}
+
+void PSequencerApplication::getFullTitle(String& out) const { out.assign16(kFrameTitle); }
+
+void PSequencerApplication::showAbout(bool asSplash)
+{
+    if (!asSplash) {
+        GApplication::showAbout(false);
+        return;
+    }
+    // The application's name is put in for the placeholder, never used as a format.
+    String title(UTranslator::translateText(u"Initializing %s..."));
+    const int32_t at = title.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        title.replace(at, 2, vorn::getApplicationName());
+    auto* splash = new UAboutDialog(true, ConstString(title), nullptr, false);
+    if (!splash->openDialog()) {
+        splash->release();
+        return;
+    }
+    setSplashWindow(splash);
+}
+
+void PSequencerApplication::initialize()
+{
+    std::printf("Vorn - a digital audio workstation.\n");
+    // The devices read their settings (the stored audio driver among them) when they are
+    // activated and store them at quit.
+    FDefaultPool& defaults = FDefaultPool::instance();
+    defaults.load();
+    defaults.applyLoaded();
+    GApplication::registerCommands();
+    // The framework's preferences, all but the undo branches, and the editors' cross-hair
+    // cursor under "Editing" / "Tools" with its command.
+    registerGlobalPreferences(kSequencerPreferences);
+    static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
+    registerCrossHairPreference(kToolsFolder, true);
+    if (!OneTimeProcedure::runInit(0)) {
+        setQuit();
+        exitCode_ = 1;
+        std::printf("Start-up was aborted by a start-up procedure.\n");
+        return;
+    }
+    started_ = true;
+    skins_ = IPtr<FSkinManager>::adopt(new FSkinManager);
+    startWindow_ = buildStartWindow(*this, *skins_, volume_.get(), *startController_);
+    // The component modules: the shared-components folder first, then the program's own
+    // "Components" folder (where the audio driver component lies).
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    scanSharedComponents(registry);
+    registry.loadModules();
+    // The file lists' icons, asked of the icon theme once per type, for the program's run.
+    icons_ = IPtr<UFileIconCache>::adopt(new UFileIconCache());
+    setSplashText(ConstString("Help System"));
+    UOnlineHelp::loadHelpMap();
+    if (UOnlineHelp* help = UOnlineHelp::getInstance()) {
+        const FNPath folder(ConstString("documentation"), getProgramFolder(), kFolder);
+        const FNPath list(ConstString("helpdocuments.xml"), folder, kFile);
+        help->loadDocumentation(&list, nullptr);
+    }
+    // The workspaces: their commands, and a Workspaces submenu in the Window menu.
+    UWindowManager::instance().initialize();
+    closeSplash();
+    if (!startWindow_->open()) {
+        std::fprintf(stderr, "The start window could not be opened.\n");
+        exitCode_ = 1;
+        setQuit();
+    }
+}
+
+UMenuBar* PSequencerApplication::createMainMenu()
+{
+    UMenuBar* bar = GApplication::createMainMenu();
+    if (!bar)
+        return nullptr;
+    bar->createWindowMenu();
+    auto* help = new UMenu(ConstString(UTranslator::translateText(u"Help")));
+    String about(UTranslator::translateText(u"About %s"));
+    const int32_t at = about.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        about.replace(at, 2, vorn::getApplicationName());
+    help->appendItem(about.text16(), kAboutItem, this);
+    if (UOnlineHelp* manager = UOnlineHelp::getInstance(); manager && manager->countDocumentation() > 0) {
+        if (UMenu* documentation = manager->createDocumentationMenu(nullptr, nullptr)) {
+            help->appendSeparator();
+            if (!help->addItemObject(documentation))
+                documentation->release();
+        }
+    }
+    if (!bar->setHelpMenu(help))
+        help->release();
+    return bar;
+}
+
+void PSequencerApplication::onMainWindowReady()
+{
+    studio_->activateDevices();
+    reportAudioEngine();
+    GApplication::onMainWindowReady();
+}
+
+void PSequencerApplication::onStartupDone()
+{
+    UController* controller = UController::instance();
+    if (!OsDisplay::instance().isHeadless()) {
+        // Painted before it is said to be open, the menu bar of the frame among it.
+        if (UWindow* frame = MsEventHandler::instance().getFrameWindow())
+            frame->redraw();
+        if (startWindow_)
+            startWindow_->redraw();
+        std::printf("The start window is open; close it to quit.\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (!startWindow_ || !writeStartWindow(*startWindow_, pngPath_.c_str()))
+        exitCode_ = 1;
+    if (controller)
+        controller->requestQuit(false);
+}
+
+int64_t PSequencerApplication::notify(FMessage* message)
+{
+    if (message && message->isId("Quit")) {
+        if (UController* controller = UController::instance())
+            controller->requestQuit(false);
+        return 1;
+    }
+    return GApplication::notify(message);
+}
+
+void PSequencerApplication::run()
+{
+    GApplication::run();
+    if (!started_) {
+        studio_->releaseDevices();
+        return;
+    }
+    // Closed as on quitting; what that asks of the lost server fails at once.
+    if (OsDisplay::instance().isConnectionLost()) {
+        std::fprintf(stderr, "The connection to the X server was lost: Vorn ends.\n");
+        exitCode_ = 1;
+    }
+    studio_->storeDeviceSettings();
+    FDefaultPool::instance().save(true);
+    studio_->deactivateDevices();
+    std::printf("The audio engine has stopped.\n");
+    studio_->releaseDevices();
+    icons_.reset();
+}
+
+} // namespace vorn

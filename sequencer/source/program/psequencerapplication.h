@@ -1,0 +1,78 @@
+// PSequencerApplication, the program's application object: the preferences, the studio and its
+// devices, the skin and the start window, the component modules, the help and workspaces, the
+// menus with the Window and Help menus, and the end of the run.
+#pragma once
+
+#include "graphed/gapp.h"
+
+#include <string>
+
+namespace vorn {
+
+class FSkinManager;
+class GHTMLBrowser;
+class GPreferenceManager;
+class PStudio;
+class UFileIconCache;
+class UIntValue;
+class UWindow;
+class StartController;
+
+// One per process, made by the program's entry; GUI thread.
+class PSequencerApplication : public GApplication
+{
+public:
+    VORN_DECLARE_TYPE(PSequencerApplication, GApplication)
+
+    // The application of mode 0 named "Vorn 1" (which names the settings folder): the
+    // controller, its frame window and, on a later start, the handover of the document to the
+    // first (the application then quits at once); the preference manager, the studio and the
+    // web browser launcher.
+    // Without a display, pngPath is where the start window is written before the program ends.
+    explicit PSequencerApplication(std::string pngPath);
+
+    // The run of UApplication, then the devices stop, store their settings and go, and the
+    // user defaults are saved. Nothing of that on a start that quit at once.
+    void run() override;
+    // The exit code of the program: 0; 1 when start-up was aborted, the start window could not
+    // be opened or written, or the connection to the X server was lost.
+    int getExitCode() const { return exitCode_; }
+
+    // The splash window "Initializing Vorn 1...".
+    void showAbout(bool asSplash) override;
+    // The user defaults, the framework's preferences, the first start batch (a failing
+    // procedure ends the start), the skin and the start window, the component modules, the help
+    // map and the documentation list, and the workspace functions; the splash closes.
+    void initialize() override;
+    // The shell's File and Edit menus, the Window menu and the Help menu ("About Vorn 1" and the
+    // Documentation submenu when the documentation list names manuals).
+    UMenuBar* createMainMenu() override;
+    // The devices start (the audio engine among them) and the audio engine's state is said,
+    // then the shell's steps (the third start batch among them).
+    void onMainWindowReady() override;
+    // With a display: says that the start window is open. Without one: writes it and quits.
+    void onStartupDone() override;
+    // "Vorn", the title of the frame window.
+    void getFullTitle(String& out) const override;
+    // "Quit" (posted when the start window is closed) asks the controller to quit (1); the rest
+    // as GApplication.
+    int64_t notify(FMessage* message) override;
+
+protected:
+    ~PSequencerApplication() override;
+
+private:
+    std::string pngPath_;
+    int exitCode_ = 0;
+    bool started_ = false;
+    IPtr<GPreferenceManager> preferences_;
+    IPtr<PStudio> studio_;
+    IPtr<GHTMLBrowser> browser_;
+    IPtr<UFileIconCache> icons_;
+    IPtr<FSkinManager> skins_;
+    IPtr<UIntValue> volume_;
+    IPtr<StartController> startController_;
+    UWindow* startWindow_ = nullptr; // held
+};
+
+} // namespace vorn

@@ -302,6 +302,7 @@ void VSTChannel::rebuildProcessUnit()
     unit->setSource(source);
     unit->setOutputBus(output);
     unit->setVolume(volume);
+    unit->getPreSplitter()->muteRamp = isEffectivelyMuted();
     unit->setMeterPosition(meterPosition);
     unit->setEqPosition(eqPosition);
     for (ASlotFolder* folder : {sends_, foldbacks_, outputs_}) {

@@ -6,6 +6,7 @@
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <cstdint>
@@ -111,7 +112,13 @@ public:
     void setSelected(bool on) { selected_ = on; }
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
-    void setPanLaw(int32_t mode) { panLaw_ = mode; }
+    void setPanLaw(int32_t mode)
+    {
+        panLaw_ = mode;
+        panner_->setPanLaw(mode);
+    }
+    // The channel's panner, owned by the channel; never null.
+    VstCtrlPanner* getPanner() const { return panner_.get(); }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
     int32_t getMeterPosition() const { return meterPosition_; }
     void setMeterPosition(int32_t position) { meterPosition_ = position; }
@@ -172,9 +179,10 @@ public:
         speakerCount_ = output;
     }
 
-    // Direct monitoring: the channel's input and fader stages join the root's graph at gain 0
-    // (create) and leave it (remove); nothing without a root, or for stages that are (not)
-    // there. GUI thread.
+    // Direct monitoring: the channel's input, fader and panner stages join the root's graph at
+    // gain 0 (create; the panner's stages follow the pan mode of the channel's speaker counts
+    // then) and leave it (remove); nothing without a root, or for stages that are (not) there.
+    // GUI thread.
     void createDirectMonitoring(VstDirectMonitoringRoot* root);
     void removeDirectMonitoring(VstDirectMonitoringRoot* root);
     // Held by the channel while it is in a graph; null otherwise.
@@ -188,8 +196,22 @@ public:
     // The routes a bus's signal reaches: the device ports of a device output bus, the paths of
     // the audio channels that record from a recorder, else those of the channel reading the bus.
     static void collectBusPaths(VSTMixerDevice* mixer, VstOpBus* bus, VstDirectMonitoringStreams& out, int32_t depth);
-    // The stages take their gains: the fader's volume, the input stage's input gain.
+    // Every stage lets go of the routes that never reached a device input.
+    void dropDetachedDirectMonitoring();
+    // The stages take their gains: the fader's volume (0 while muted), the panner's positions,
+    // the input stage's input gain.
     void refreshDirectMonitoring();
+
+    // The fader: its gain factor goes to the channel graph and, while the channel is not muted,
+    // to the fader stage. The mute (the channel's own, or one by another channel's solo) ramps
+    // the channel graph's fader to silence and sets the fader stage to 0. Control thread.
+    void setVolume(float gain);
+    // The channel graph's fader gain; 1 without a channel graph.
+    float getVolume() const;
+    void setMute(bool on);
+    bool isMuted() const { return muted_; }
+    bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
+    bool applySoloMute(bool on) override;
 
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
@@ -248,6 +270,12 @@ private:
     // that no entry took are removed with their routes. Announces the kind's change when
     // anything changed.
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+    // The channel graph's fader and the fader stage follow the effective mute.
+    void applyFaderMute();
+    // The routes that the output bus reaches become streams of the channel's own speakers,
+    // through the panner's stages; without them a mono channel takes every route on its one
+    // speaker and any other channel the routes of the speakers it has.
+    void collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth);
 
     VSTMixerDevice* mixer_;
     int32_t kind_;
@@ -255,6 +283,7 @@ private:
     int32_t panLaw_ = 1;
     bool selected_ = false;
     bool mutePreSend_ = true;
+    bool muted_ = false;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
@@ -271,6 +300,7 @@ private:
     int32_t inputSpeakerCount_ = 2;
     VstDirectMonitoringGainNode* inputNode_ = nullptr;
     VstDirectMonitoringGainNode* faderNode_ = nullptr;
+    IPtr<VstCtrlPanner> panner_ = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
     bool scrubBypassed_ = false;
     // The insert slots the scrub bypass switched off (held).
     std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;

@@ -1,5 +1,5 @@
-// The mixer channels' stages in the direct-monitoring graph: their input and fader nodes and the
-// hardware routes that the channels' routing gives them.
+// The mixer channels' stages in the direct-monitoring graph (their input and fader nodes and the
+// hardware routes that the channels' routing gives them) and the fader and mute that drive them.
 #include "vstmixer/vstchannel.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -12,6 +12,8 @@
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+
+#include <initializer_list>
 
 namespace vorn {
 
@@ -39,6 +41,11 @@ void VSTChannel::createDirectMonitoring(VstDirectMonitoringRoot* root)
     faderNode_ = new VstDirectMonitoringGainNode();
     root->addNode(inputNode_);
     root->addNode(faderNode_);
+    ASpeakerArrangement* own = getSignalArrangement();
+    VstOpBus* output = getOutputBus();
+    ASpeakerArrangement* target = output ? output->getInputArrangement(0) : nullptr;
+    panner_->setArrangements(own ? own->countSpeakers() : 0, target ? target->countSpeakers() : 0);
+    panner_->createDirectMonitoringNodes(root);
 }
 
 void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
@@ -50,6 +57,7 @@ void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
         (*node)->release();
         *node = nullptr;
     }
+    panner_->removeDirectMonitoringNodes(root);
 }
 
 ASpeakerArrangement* VSTChannel::getSignalArrangement() const
@@ -101,21 +109,104 @@ void VSTChannel::collectDirectMonitoringPaths(const ASpeakerArrangement& input, 
     ASpeakerArrangement* own = getSignalArrangement();
     if (!inputNode_ || !own)
         return;
+    VstDirectMonitoringStreams beforePanner;
+    collectPannerPaths(*own, beforePanner, depth);
+    VstDirectMonitoringStreams beforeFader;
+    faderNode_->collectStreams(*own, *own, beforePanner, beforeFader);
+    inputNode_->collectStreams(input, input, beforeFader, out);
+}
+
+void VSTChannel::collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth)
+{
+    VstDirectMonitoringMonoBalanceNode* first = panner_->getFirstNode();
+    VstDirectMonitoringMonoBalanceNode* second = panner_->getSecondNode();
+    VstOpBus* output = getOutputBus();
+    ASpeakerArrangement* target = output ? output->getInputArrangement(0) : nullptr;
+    if (first && second && target) {
+        // A split stereo panner: each of the channel's two speakers has its own stage and its
+        // own routes, since a route takes one input port.
+        for (int32_t i = 0; i < 2; ++i) {
+            VstDirectMonitoringStreams downstream;
+            collectBusPaths(mixer_, output, downstream, depth);
+            ASpeakerArrangement speaker;
+            speaker.addSpeaker(own.getSpeakerType(i));
+            (i == 0 ? first : second)->collectStreams(speaker, *target, downstream, out);
+        }
+        return;
+    }
     VstDirectMonitoringStreams downstream;
-    collectBusPaths(mixer_, getOutputBus(), downstream, depth);
-    // Without panner stages the paths pass on the speakers the channel's signal has.
-    VstDirectMonitoringStreams afterFader;
-    faderNode_->collectStreams(*own, *own, downstream, afterFader);
-    inputNode_->collectStreams(input, input, afterFader, out);
+    collectBusPaths(mixer_, output, downstream, depth);
+    if (first && target) {
+        first->collectStreams(own, *target, downstream, out);
+        return;
+    }
+    const bool mono = own.countSpeakers() == 1;
+    for (const IPtr<VstDirectMonitoringStream>& stream : downstream) {
+        if (!mono) {
+            if (own.hasSpeaker(stream->getSpeakerType()))
+                out.push_back(stream);
+            continue;
+        }
+        auto mapped = IPtr<VstDirectMonitoringStream>::adopt(new VstDirectMonitoringStream(own.getSpeakerType(0)));
+        for (const IPtr<VstDirectMonitoringConnection>& connection : stream->getConnections())
+            mapped->addConnection(connection.get());
+        out.push_back(mapped);
+    }
+}
+
+void VSTChannel::dropDetachedDirectMonitoring()
+{
+    if (!inputNode_)
+        return;
+    for (VstDirectMonitoringNode* node : std::initializer_list<VstDirectMonitoringNode*>{
+             inputNode_, faderNode_, panner_->getFirstNode(), panner_->getSecondNode()})
+        if (node)
+            node->dropDetachedConnections();
 }
 
 void VSTChannel::refreshDirectMonitoring()
 {
     if (!inputNode_)
         return;
-    VstProcessChannel* unit = getProcessUnit();
-    faderNode_->setGain(unit ? unit->getPreSplitter()->targetVolume : 1.0f);
+    faderNode_->setGain(isEffectivelyMuted() ? 0.0f : getVolume());
+    panner_->refreshDirectMonitoring();
     inputNode_->setGain(getInputStageGain());
+}
+
+void VSTChannel::setVolume(float gain)
+{
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setVolume(gain);
+    if (faderNode_ && !isEffectivelyMuted())
+        faderNode_->setGain(gain);
+}
+
+float VSTChannel::getVolume() const
+{
+    VstProcessChannel* unit = getProcessUnit();
+    return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
+}
+
+void VSTChannel::setMute(bool on)
+{
+    muted_ = on;
+    applyFaderMute();
+}
+
+bool VSTChannel::applySoloMute(bool on)
+{
+    PSoloHandler::applySoloMute(on);
+    applyFaderMute();
+    return true;
+}
+
+void VSTChannel::applyFaderMute()
+{
+    const bool muted = isEffectivelyMuted();
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->getPreSplitter()->muteRamp = muted;
+    if (faderNode_)
+        faderNode_->setGain(muted ? 0.0f : getVolume());
 }
 
 float VSTAudioChannel::getInputStageGain() const

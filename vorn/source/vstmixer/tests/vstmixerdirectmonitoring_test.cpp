@@ -8,11 +8,13 @@
 #include "devices/pportdirectmonitoring.h"
 #include "devices/pportregistry.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/tests/deviceporttesting.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstdirectmonitoringmanager.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -108,6 +110,14 @@ protected:
     }
 
     float gain(PPort* in, PPort* out) { return manager->getPairGain(in, out); }
+    // The channel's stages in the graph: input, fader and the panner's.
+    static int32_t stagesOf(const VSTChannel& channel)
+    {
+        int32_t count = channel.getDirectMonitoringInputNode() ? 2 : 0;
+        for (auto* node : {channel.getPanner()->getFirstNode(), channel.getPanner()->getSecondNode()})
+            count += node ? 1 : 0;
+        return count;
+    }
 
     IPtr<FNode> card_ = IPtr<FNode>::adopt(new FNode("Monitoring Card", nullptr));
     std::vector<IPtr<PPort>> ports_;
@@ -157,8 +167,186 @@ TEST_F(MixerDirectMonitoringTest, AMonitoredTrackRoutesItsInputToTheDeviceOutput
     EXPECT_EQ(gain(inL_, outL_), 0.0f);
     // A channel that goes takes its stages out of the graph.
     const int32_t nodes = root->countNodes();
+    const int32_t own = stagesOf(*audio);
     ASSERT_TRUE(mixer->removeChannel(audio));
-    EXPECT_EQ(root->countNodes(), nodes - 2);
+    EXPECT_EQ(root->countNodes(), nodes - own);
+}
+
+TEST_F(MixerDirectMonitoringTest, FaderAndMuteEditsMoveTheRouteWithoutARebuild)
+{
+    ASSERT_TRUE(input && output);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    audio->setMonitor(2);
+    ASSERT_FLOAT_EQ(gain(inL_, outL_), 1.0f);
+    VstOpChannelVolumeSplitter* fader = audio->getProcessUnit()->getPreSplitter();
+
+    audio->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+    EXPECT_FLOAT_EQ(fader->targetVolume, 0.5f);
+    EXPECT_FLOAT_EQ(audio->getVolume(), 0.5f);
+
+    audio->setMute(true);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    EXPECT_TRUE(fader->muteRamp);
+    // A muted channel keeps its route silent while the volume moves.
+    audio->setVolume(0.25f);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    EXPECT_EQ(audio->getDirectMonitoringFaderNode()->getGain(), 0.0f);
+    mixer->rebuildDirectMonitoring();
+    EXPECT_EQ(gain(inL_, outL_), 0.0f) << "a rebuild keeps the mute";
+    audio->setMute(false);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
+    EXPECT_FALSE(fader->muteRamp);
+
+    // Another channel's solo mutes it the same way, and the channel's own mute outlasts it.
+    audio->applySoloMute(true);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    EXPECT_TRUE(fader->muteRamp);
+    audio->setMute(true);
+    audio->applySoloMute(false);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    audio->setMute(false);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
+}
+
+TEST_F(MixerDirectMonitoringTest, AGroupsFaderEditMovesTheRoutesThatPassIt)
+{
+    ASSERT_TRUE(input && output);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(group && audio);
+    audio->getOutputBusValue()->setInt(static_cast<int32_t>(group->getOwnBus()->getBusUid()));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    audio->setMonitor(2);
+    audio->setVolume(0.5f);
+    group->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
+    output->setMute(true);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    output->setMute(false);
+    group->setVolume(1.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+}
+
+TEST_F(MixerDirectMonitoringTest, TheBalanceStageSendsEachSideThroughItsOwnGain)
+{
+    ASSERT_TRUE(input && output);
+    outR_ = addPort("Out R direct", right_, true, true);
+    output->getDriverBus()->findPinBySpeaker(right_)->disconnectAll();
+    output->getDriverBus()->findPinBySpeaker(right_)->connect(outR_);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    VstCtrlPanner* panner = audio->getPanner();
+    ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoBalance);
+    ASSERT_NE(panner->getFirstNode(), nullptr);
+    EXPECT_TRUE(panner->getFirstNode()->isTypeOf("VstDirectMonitoringStereoBalanceNode"));
+    EXPECT_EQ(panner->getFirstNode()->countLeftConnections(), 1);
+    EXPECT_EQ(panner->getFirstNode()->countRightConnections(), 1);
+    audio->setMonitor(2);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 1.0f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 1.0f);
+    EXPECT_EQ(gain(inL_, outR_), 0.0f) << "balance keeps the sides apart";
+
+    // Panned a quarter to the left: the right side falls to half, with the fader on top.
+    panner->setPanX(0.25f);
+    audio->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 0.25f);
+    // Bypassed the hardware monitors centred, and pan moves are kept for later.
+    panner->setBypass(true);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 0.5f);
+    panner->setPanX(1.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+    panner->setBypass(false);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 0.5f);
+    // A rebuild keeps the position.
+    mixer->rebuildDirectMonitoring();
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 0.5f);
+}
+
+TEST_F(MixerDirectMonitoringTest, TheDualPannerPansEachInputSideAcrossBothOutputs)
+{
+    ASSERT_TRUE(input && output);
+    outR_ = addPort("Out R direct", right_, true, true);
+    output->getDriverBus()->findPinBySpeaker(right_)->disconnectAll();
+    output->getDriverBus()->findPinBySpeaker(right_)->connect(outR_);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    audio->getPanner()->setStereoPanType(VstCtrlPanner::kStereoDual);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    VstCtrlPanner* panner = audio->getPanner();
+    ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoDual);
+    ASSERT_TRUE(panner->getFirstNode() && panner->getSecondNode());
+    audio->setMonitor(2);
+    // Both positions centred under the -3 dB law: every pair at the centre gain.
+    const float centre = VstCtrlPanner::getPositionGains(VstCtrlPanner::kStereoDual, 1, 0.5f).left;
+    EXPECT_FLOAT_EQ(centre, 0.70710677f);
+    for (PPort* in : {inL_, inR_})
+        for (PPort* out : {outL_, outR_})
+            EXPECT_FLOAT_EQ(gain(in, out), centre);
+    // Moving the second position moves only the right input's routes.
+    panner->setPanX2(1.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), centre);
+    EXPECT_FLOAT_EQ(gain(inL_, outR_), centre);
+    EXPECT_EQ(gain(inR_, outL_), 0.0f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 1.0f);
+    // Bypassed: left hard left, right hard right.
+    panner->setBypass(true);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 1.0f);
+    EXPECT_EQ(gain(inL_, outR_), 0.0f);
+    EXPECT_EQ(gain(inR_, outL_), 0.0f);
+    EXPECT_FLOAT_EQ(gain(inR_, outR_), 1.0f);
+    panner->setBypass(false);
+    EXPECT_FLOAT_EQ(gain(inL_, outR_), centre);
+}
+
+TEST_F(MixerDirectMonitoringTest, AMonoTrackIsPannedOntoBothDeviceOutputs)
+{
+    ASSERT_TRUE(input && output);
+    outR_ = addPort("Out R direct", right_, true, true);
+    output->getDriverBus()->findPinBySpeaker(right_)->disconnectAll();
+    output->getDriverBus()->findPinBySpeaker(right_)->connect(outR_);
+    const ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    PPort* inM = addPort("In M", mono.getSpeakerType(0), false, true);
+    mixer->addInputBusOfType("Mono In", ASpeakerArrangement::kMono, false);
+    auto* monoInput = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 1));
+    ASSERT_NE(monoInput, nullptr);
+    monoInput->getInputBus()->findPinBySpeaker(mono.getSpeakerType(0))->connect(inM);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    ASpeakerArrangement in(mono);
+    ASpeakerArrangement out(mono);
+    audio->getTrack()->setArrangements(&in, &out);
+    audio->getInputBusValue()->setInt(static_cast<int32_t>(monoInput->getRecorder()->getBusUid()));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(audio->getRecordInput(), monoInput->getRecorder());
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    VstCtrlPanner* panner = audio->getPanner();
+    ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kMonoToStereo);
+    ASSERT_NE(panner->getFirstNode(), nullptr);
+    EXPECT_FALSE(panner->getFirstNode()->isTypeOf("VstDirectMonitoringStereoBalanceNode"));
+    audio->setMonitor(2);
+    EXPECT_FLOAT_EQ(gain(inM, outL_), 0.70710677f);
+    EXPECT_FLOAT_EQ(gain(inM, outR_), 0.70710677f);
+    panner->setPanX(0.0f);
+    EXPECT_FLOAT_EQ(gain(inM, outL_), 1.0f);
+    EXPECT_EQ(gain(inM, outR_), 0.0f);
+    // The mixer's pan law reaches the panner: -6 dB, a quarter from the left.
+    mixer->setPanLaw(0);
+    panner->setPanX(0.25f);
+    EXPECT_FLOAT_EQ(gain(inM, outL_), 0.75f);
+    EXPECT_FLOAT_EQ(gain(inM, outR_), 0.25f);
 }
 
 TEST_F(MixerDirectMonitoringTest, ARouteThroughAGroupReachesTheDeviceOutputsOfTheGroup)
@@ -200,7 +388,11 @@ TEST_F(MixerDirectMonitoringTest, TheRootFollowsTheDriversOfferAndItsStagesLeave
     ASSERT_NE(audio, nullptr);
     mixer->setDirectMonitoringRoot(root.get());
     mixer->rebuildDirectMonitoring();
-    EXPECT_EQ(root->countNodes(), 2 * mixer->countChannels());
+    int32_t stages = 0;
+    for (int32_t i = 0; VSTChannel* channel = mixer->getChannelAt(i); ++i)
+        stages += stagesOf(*channel);
+    EXPECT_EQ(root->countNodes(), stages);
+    EXPECT_EQ(stagesOf(*audio), 3) << "input, fader and the stereo balance stage";
     // No driver front end: direct monitoring is not offered.
     auto message = IPtr<FMessage>::adopt(new FMessage("Update Monitoring Activation"));
     EXPECT_EQ(mixer->notifyMixer(message.get()), 1);

@@ -303,6 +303,7 @@ void VSTChannel::rebuildProcessUnit()
     unit->setOutputBus(output);
     unit->setVolume(volume);
     unit->getPreSplitter()->muteRamp = isEffectivelyMuted();
+    unit->getInputSplitter()->targetVolume = getInputFactor();
     unit->setMeterPosition(meterPosition);
     unit->setEqPosition(eqPosition);
     for (ASlotFolder* folder : {sends_, foldbacks_, outputs_}) {

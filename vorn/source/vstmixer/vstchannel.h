@@ -212,6 +212,12 @@ public:
     bool isMuted() const { return muted_; }
     bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
     bool applySoloMute(bool on) override;
+    // The input gain factor and phase: the channel graph's input stage takes the factor,
+    // negated while the phase is inverted, and so does the direct-monitoring input stage (an
+    // audio channel's only while it monitors). Control thread.
+    void setInputGain(float gain);
+    void setInputPhase(bool inverted);
+    float getInputFactor() const { return inputPhaseInverted_ ? -inputGain_ : inputGain_; }
 
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
@@ -256,8 +262,8 @@ protected:
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);
     VstOpBus* getSourceBus() const { return sourceBus_; }
-    // The gain of the direct-monitoring input stage: 1.
-    virtual float getInputStageGain() const { return 1.0f; }
+    // The gain of the direct-monitoring input stage: the input factor.
+    virtual float getInputStageGain() const { return getInputFactor(); }
     // The arrangement of the channel's own signal: its source's; null without one.
     ASpeakerArrangement* getSignalArrangement() const;
 
@@ -272,6 +278,9 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
+    // The channel graph's input stage and the direct-monitoring input stage follow the input
+    // factor.
+    void applyInputFactor();
     // The routes that the output bus reaches become streams of the channel's own speakers,
     // through the panner's stages; without them a mono channel takes every route on its one
     // speaker and any other channel the routes of the speakers it has.
@@ -284,6 +293,8 @@ private:
     bool selected_ = false;
     bool mutePreSend_ = true;
     bool muted_ = false;
+    float inputGain_ = 1.0f;
+    bool inputPhaseInverted_ = false;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
@@ -413,7 +424,7 @@ protected:
     VstOpTrack* track_;
     std::string frozenStream_;
 
-    // 1 while monitoring, else 0.
+    // The input factor while monitoring, else 0.
     float getInputStageGain() const override;
 
 private:

@@ -200,6 +200,26 @@ bool VSTChannel::applySoloMute(bool on)
     return true;
 }
 
+void VSTChannel::setInputGain(float gain)
+{
+    inputGain_ = gain;
+    applyInputFactor();
+}
+
+void VSTChannel::setInputPhase(bool inverted)
+{
+    inputPhaseInverted_ = inverted;
+    applyInputFactor();
+}
+
+void VSTChannel::applyInputFactor()
+{
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->getInputSplitter()->targetVolume = getInputFactor();
+    if (inputNode_)
+        inputNode_->setGain(getInputStageGain());
+}
+
 void VSTChannel::applyFaderMute()
 {
     const bool muted = isEffectivelyMuted();
@@ -211,7 +231,7 @@ void VSTChannel::applyFaderMute()
 
 float VSTAudioChannel::getInputStageGain() const
 {
-    return (getChannelFlags() & kFlagMonitoring) ? 1.0f : 0.0f;
+    return (getChannelFlags() & kFlagMonitoring) ? getInputFactor() : 0.0f;
 }
 
 void VSTInputChannel::connectDirectMonitoringInputs()

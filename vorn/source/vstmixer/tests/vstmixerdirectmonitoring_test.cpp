@@ -212,6 +212,39 @@ TEST_F(MixerDirectMonitoringTest, FaderAndMuteEditsMoveTheRouteWithoutARebuild)
     EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
 }
 
+TEST_F(MixerDirectMonitoringTest, TheInputGainAndPhaseReachTheInputStageWhileTheTrackMonitors)
+{
+    ASSERT_TRUE(input && output);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    VstOpChannelVuVolumeSplitter* inputStage = audio->getProcessUnit()->getInputSplitter();
+    audio->setInputGain(0.5f);
+    EXPECT_FLOAT_EQ(inputStage->targetVolume, 0.5f);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f) << "not monitored: the input stage stays at 0";
+    audio->setInputPhase(true);
+    EXPECT_FLOAT_EQ(inputStage->targetVolume, -0.5f);
+    audio->setMonitor(2);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), -0.5f);
+    audio->setInputPhase(false);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+    audio->setInputGain(2.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 2.0f);
+    mixer->rebuildDirectMonitoring();
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 2.0f);
+    audio->setMonitor(0);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+    audio->setInputGain(1.0f);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
+
+    // A bus channel's input stage always follows its input gain.
+    ASSERT_NE(input->getProcessUnit(), nullptr);
+    input->setInputGain(0.5f);
+    EXPECT_FLOAT_EQ(input->getDirectMonitoringInputNode()->getGain(), 0.5f);
+    EXPECT_FLOAT_EQ(input->getProcessUnit()->getInputSplitter()->targetVolume, 0.5f);
+}
+
 TEST_F(MixerDirectMonitoringTest, AGroupsFaderEditMovesTheRoutesThatPassIt)
 {
     ASSERT_TRUE(input && output);

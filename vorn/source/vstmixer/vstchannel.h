@@ -292,9 +292,6 @@ private:
     int32_t panLaw_ = 1;
     bool selected_ = false;
     bool mutePreSend_ = true;
-    bool muted_ = false;
-    float inputGain_ = 1.0f;
-    bool inputPhaseInverted_ = false;
     int32_t meterPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
@@ -312,6 +309,9 @@ private:
     VstDirectMonitoringGainNode* inputNode_ = nullptr;
     VstDirectMonitoringGainNode* faderNode_ = nullptr;
     IPtr<VstCtrlPanner> panner_ = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
+    bool muted_ = false;
+    float inputGain_ = 1.0f;
+    bool inputPhaseInverted_ = false;
     bool scrubBypassed_ = false;
     // The insert slots the scrub bypass switched off (held).
     std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;

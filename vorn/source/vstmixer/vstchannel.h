@@ -179,7 +179,8 @@ public:
         speakerCount_ = output;
     }
 
-    // Direct monitoring: the channel's input, fader and panner stages join the root's graph at
+    // Direct monitoring: the channel's input, fader and panner stages and those of its sends
+    // with a destination in the "Foldbacks" and "Outputs" folders join the root's graph at
     // gain 0 (create; the panner's stages follow the pan mode of the channel's speaker counts
     // then) and leave it (remove); nothing without a root, or for stages that are (not) there.
     // GUI thread.
@@ -285,6 +286,9 @@ private:
     // through the panner's stages; without them a mono channel takes every route on its one
     // speaker and any other channel the routes of the speakers it has.
     void collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth);
+    // The routes the output bus reaches and, through their stages, those of the sends in the
+    // "Outputs" folder, of the speakers of the target arrangement.
+    void collectOutputPaths(const ASpeakerArrangement& target, VstDirectMonitoringStreams& out, int32_t depth);
 
     VSTMixerDevice* mixer_;
     int32_t kind_;

@@ -2,6 +2,7 @@
 // hardware routes that the channels' routing gives them) and the fader and mute that drive them.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
@@ -31,6 +32,42 @@ bool isDirectlyMonitorable(PPort* port)
     return face && face->supportsDirectMonitoring();
 }
 
+// A send of the folder at the index that has a destination; null otherwise.
+ASendSlot* sendWithDestination(ASlotFolder* folder, int32_t index)
+{
+    ASlot* slot = folder->getSlot(index);
+    if (!slot || !slot->isTypeOf("ASendSlot"))
+        return nullptr;
+    auto* send = static_cast<ASendSlot*>(slot);
+    return send->getDestination() ? send : nullptr;
+}
+
+// The same, only while the send has its stage.
+ASendSlot* monitoredSend(ASlotFolder* folder, int32_t index)
+{
+    ASendSlot* send = sendWithDestination(folder, index);
+    return send && send->getMonitoringNode() ? send : nullptr;
+}
+
+// Streams of the speakers of an arrangement: a mono one takes every route on its one speaker,
+// any other the routes of the speakers it has.
+void mapOntoSpeakers(const ASpeakerArrangement& own, const VstDirectMonitoringStreams& streams,
+                     VstDirectMonitoringStreams& out)
+{
+    const bool mono = own.countSpeakers() == 1;
+    for (const IPtr<VstDirectMonitoringStream>& stream : streams) {
+        if (!mono) {
+            if (own.hasSpeaker(stream->getSpeakerType()))
+                out.push_back(stream);
+            continue;
+        }
+        auto mapped = IPtr<VstDirectMonitoringStream>::adopt(new VstDirectMonitoringStream(own.getSpeakerType(0)));
+        for (const IPtr<VstDirectMonitoringConnection>& connection : stream->getConnections())
+            mapped->addConnection(connection.get());
+        out.push_back(mapped);
+    }
+}
+
 } // namespace
 
 void VSTChannel::createDirectMonitoring(VstDirectMonitoringRoot* root)
@@ -46,6 +83,10 @@ void VSTChannel::createDirectMonitoring(VstDirectMonitoringRoot* root)
     ASpeakerArrangement* target = output ? output->getInputArrangement(0) : nullptr;
     panner_->setArrangements(own ? own->countSpeakers() : 0, target ? target->countSpeakers() : 0);
     panner_->createDirectMonitoringNodes(root);
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = sendWithDestination(folder, i))
+                send->createMonitoringNode(root);
 }
 
 void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
@@ -58,6 +99,10 @@ void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
         *node = nullptr;
     }
     panner_->removeDirectMonitoringNodes(root);
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASlot* slot = folder->getSlot(i); slot && slot->isTypeOf("ASendSlot"))
+                static_cast<ASendSlot*>(slot)->removeMonitoringNode(root);
 }
 
 ASpeakerArrangement* VSTChannel::getSignalArrangement() const
@@ -109,11 +154,35 @@ void VSTChannel::collectDirectMonitoringPaths(const ASpeakerArrangement& input, 
     ASpeakerArrangement* own = getSignalArrangement();
     if (!inputNode_ || !own)
         return;
-    VstDirectMonitoringStreams beforePanner;
-    collectPannerPaths(*own, beforePanner, depth);
+    VstDirectMonitoringStreams afterFader;
+    collectPannerPaths(*own, afterFader, depth);
+    // Studio sends after the fader join the fader's routes; those before it pass beside it.
     VstDirectMonitoringStreams beforeFader;
-    faderNode_->collectStreams(*own, *own, beforePanner, beforeFader);
+    for (int32_t i = 0; i < foldbacks_->countSlots(); ++i) {
+        ASendSlot* send = monitoredSend(foldbacks_, i);
+        if (!send)
+            continue;
+        VstDirectMonitoringStreams reached;
+        collectBusPaths(mixer_, send->getDestination(), reached, depth);
+        VstDirectMonitoringStreams mapped;
+        mapOntoSpeakers(*own, reached, mapped);
+        send->getMonitoringNode()->collectStreams(*own, *own, mapped, send->isPreFader() ? beforeFader : afterFader);
+    }
+    faderNode_->collectStreams(*own, *own, afterFader, beforeFader);
     inputNode_->collectStreams(input, input, beforeFader, out);
+}
+
+void VSTChannel::collectOutputPaths(const ASpeakerArrangement& target, VstDirectMonitoringStreams& out, int32_t depth)
+{
+    collectBusPaths(mixer_, getOutputBus(), out, depth);
+    for (int32_t i = 0; i < outputs_->countSlots(); ++i) {
+        ASendSlot* send = monitoredSend(outputs_, i);
+        if (!send)
+            continue;
+        VstDirectMonitoringStreams reached;
+        collectBusPaths(mixer_, send->getDestination(), reached, depth);
+        send->getMonitoringNode()->collectStreams(target, target, reached, out);
+    }
 }
 
 void VSTChannel::collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth)
@@ -127,7 +196,7 @@ void VSTChannel::collectPannerPaths(const ASpeakerArrangement& own, VstDirectMon
         // own routes, since a route takes one input port.
         for (int32_t i = 0; i < 2; ++i) {
             VstDirectMonitoringStreams downstream;
-            collectBusPaths(mixer_, output, downstream, depth);
+            collectOutputPaths(*target, downstream, depth);
             ASpeakerArrangement speaker;
             speaker.addSpeaker(own.getSpeakerType(i));
             (i == 0 ? first : second)->collectStreams(speaker, *target, downstream, out);
@@ -135,23 +204,11 @@ void VSTChannel::collectPannerPaths(const ASpeakerArrangement& own, VstDirectMon
         return;
     }
     VstDirectMonitoringStreams downstream;
-    collectBusPaths(mixer_, output, downstream, depth);
-    if (first && target) {
+    collectOutputPaths(target ? *target : own, downstream, depth);
+    if (first && target)
         first->collectStreams(own, *target, downstream, out);
-        return;
-    }
-    const bool mono = own.countSpeakers() == 1;
-    for (const IPtr<VstDirectMonitoringStream>& stream : downstream) {
-        if (!mono) {
-            if (own.hasSpeaker(stream->getSpeakerType()))
-                out.push_back(stream);
-            continue;
-        }
-        auto mapped = IPtr<VstDirectMonitoringStream>::adopt(new VstDirectMonitoringStream(own.getSpeakerType(0)));
-        for (const IPtr<VstDirectMonitoringConnection>& connection : stream->getConnections())
-            mapped->addConnection(connection.get());
-        out.push_back(mapped);
-    }
+    else
+        mapOntoSpeakers(own, downstream, out);
 }
 
 void VSTChannel::dropDetachedDirectMonitoring()
@@ -162,6 +219,10 @@ void VSTChannel::dropDetachedDirectMonitoring()
              inputNode_, faderNode_, panner_->getFirstNode(), panner_->getSecondNode()})
         if (node)
             node->dropDetachedConnections();
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = monitoredSend(folder, i))
+                send->getMonitoringNode()->dropDetachedConnections();
 }
 
 void VSTChannel::refreshDirectMonitoring()
@@ -170,6 +231,10 @@ void VSTChannel::refreshDirectMonitoring()
         return;
     faderNode_->setGain(isEffectivelyMuted() ? 0.0f : getVolume());
     panner_->refreshDirectMonitoring();
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = monitoredSend(folder, i))
+                send->refreshMonitoringNode();
     inputNode_->setGain(getInputStageGain());
 }
 

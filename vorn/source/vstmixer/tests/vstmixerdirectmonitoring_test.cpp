@@ -3,6 +3,7 @@
 // switched on and off, and the root following the driver's offer.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "devices/pportdirectmonitoring.h"
@@ -380,6 +381,96 @@ TEST_F(MixerDirectMonitoringTest, AMonoTrackIsPannedOntoBothDeviceOutputs)
     panner->setPanX(0.25f);
     EXPECT_FLOAT_EQ(gain(inM, outL_), 0.75f);
     EXPECT_FLOAT_EQ(gain(inM, outR_), 0.25f);
+}
+
+// A second output bus whose left pin reaches a port the driver can route.
+VSTOutputChannel* addCueOutput(VSTMixerDevice& mixer, PPort* left, int32_t leftSpeaker)
+{
+    mixer.addOutputBusOfType("Cue Out", ASpeakerArrangement::kStereo, false);
+    auto* cue = static_cast<VSTOutputChannel*>(mixer.getChannelOfKind(kChannelOutput, 1));
+    if (cue)
+        cue->getDriverBus()->findPinBySpeaker(leftSpeaker)->connect(left);
+    return cue;
+}
+
+ASendSlot* addSend(ASlotFolder* folder, VstOpBus* destination, float level)
+{
+    auto* send = new ASendSlot();
+    if (!folder->addSlot(send)) {
+        send->release();
+        return nullptr;
+    }
+    send->release();
+    send->setDestination(destination);
+    send->setOn(true);
+    send->setLevel(level);
+    return send;
+}
+
+TEST_F(MixerDirectMonitoringTest, AStudioSendRoutesTheInputToItsBusWithItsLevel)
+{
+    ASSERT_TRUE(input && output);
+    PPort* cueL = addPort("Cue L", left_, true, true);
+    VSTOutputChannel* cue = addCueOutput(*mixer, cueL, left_);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(cue && audio);
+    ASendSlot* send = addSend(audio->getFoldbacks(), cue->getMainBus(), 0.5f);
+    ASSERT_NE(send, nullptr);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    ASSERT_NE(send->getMonitoringNode(), nullptr);
+    audio->setMonitor(2);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 1.0f);
+
+    // After the fader: the fader scales the send too.
+    audio->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.25f);
+    send->setLevel(1.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.5f);
+    send->setOn(false);
+    EXPECT_EQ(gain(inL_, cueL), 0.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+    send->setOn(true);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.5f);
+
+    // Before the fader: the send passes beside it.
+    send->setPreFader(true);
+    mixer->rebuildDirectMonitoring();
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 1.0f);
+    audio->setVolume(0.25f);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 1.0f);
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
+
+    // A channel that goes takes its send's stage out of the graph.
+    const int32_t nodes = root->countNodes();
+    ASSERT_TRUE(mixer->removeChannel(audio));
+    EXPECT_EQ(root->countNodes(), nodes - 4);
+}
+
+TEST_F(MixerDirectMonitoringTest, ADirectOutputRoutesTheInputAfterTheFaderAndThePanner)
+{
+    ASSERT_TRUE(input && output);
+    PPort* cueL = addPort("Cue L", left_, true, true);
+    VSTOutputChannel* cue = addCueOutput(*mixer, cueL, left_);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(cue && audio);
+    ASendSlot* direct = addSend(audio->getOutputs(), cue->getMainBus(), 0.5f);
+    ASSERT_NE(direct, nullptr);
+    // A send without a destination has no stage.
+    auto* idle = new ASendSlot();
+    ASSERT_TRUE(audio->getOutputs()->addSlot(idle));
+    idle->release();
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->rebuildDirectMonitoring();
+    EXPECT_EQ(idle->getMonitoringNode(), nullptr);
+    audio->setMonitor(2);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.5f);
+    audio->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.25f);
+    audio->getPanner()->setPanX(1.0f);
+    EXPECT_EQ(gain(inL_, cueL), 0.0f);
+    EXPECT_EQ(gain(inL_, outL_), 0.0f);
 }
 
 TEST_F(MixerDirectMonitoringTest, ARouteThroughAGroupReachesTheDeviceOutputsOfTheGroup)

@@ -1,6 +1,8 @@
-// ASlot, ASendSlot and ASlotFolder: slot places, send settings and their announcements.
+// ASlot, ASendSlot and ASlotFolder: slot places, send settings and their announcements, and a
+// send's direct-monitoring stage.
 #include "aoperator/aslot.h"
 
+#include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include <algorithm>
@@ -16,7 +18,32 @@ ASendSlot::ASendSlot() : patcher_(new VstOpOutputPatcher("send patcher")) {}
 
 ASendSlot::~ASendSlot()
 {
+    if (monitoringNode_)
+        monitoringNode_->release();
     patcher_->release();
+}
+
+void ASendSlot::createMonitoringNode(VstDirectMonitoringRoot* root)
+{
+    if (!root || monitoringNode_)
+        return;
+    monitoringNode_ = new VstDirectMonitoringGainNode();
+    root->addNode(monitoringNode_);
+}
+
+void ASendSlot::removeMonitoringNode(VstDirectMonitoringRoot* root)
+{
+    if (!root || !monitoringNode_)
+        return;
+    root->removeNode(monitoringNode_);
+    monitoringNode_->release();
+    monitoringNode_ = nullptr;
+}
+
+void ASendSlot::refreshMonitoringNode()
+{
+    if (monitoringNode_)
+        monitoringNode_->setGain(on_ ? level_ : 0.0f);
 }
 
 VstOpPatcher* ASendSlot::getPatcher() const
@@ -29,6 +56,7 @@ void ASendSlot::setOn(bool on)
     if (on == on_)
         return;
     on_ = on;
+    refreshMonitoringNode();
     changed(on ? kMsgSwitchedOn : kMsgSwitchedOff);
 }
 
@@ -45,6 +73,7 @@ void ASendSlot::setLevel(float level)
     if (level == level_)
         return;
     level_ = level;
+    refreshMonitoringNode();
     changed(kMsgLevelChanged);
 }
 

@@ -11,6 +11,8 @@
 namespace vorn {
 
 class ASlotFolder;
+class VstDirectMonitoringGainNode;
+class VstDirectMonitoringRoot;
 class VstOpBus;
 class VstOpOutputPatcher;
 class VstOpPatcher;
@@ -81,6 +83,14 @@ public:
     VstProcessUnit* getChannelUnit() const { return channelUnit_; }
     void setChannelUnit(VstProcessUnit* unit) { channelUnit_ = unit; }
 
+    // The send's stage in the direct-monitoring graph: joins the root at gain 0 (nothing
+    // without a root or while it exists) and leaves it again. While it exists it takes the
+    // send's level while the send is on, else 0. GUI thread.
+    void createMonitoringNode(VstDirectMonitoringRoot* root);
+    void removeMonitoringNode(VstDirectMonitoringRoot* root);
+    VstDirectMonitoringGainNode* getMonitoringNode() const { return monitoringNode_; }
+    void refreshMonitoringNode();
+
 protected:
     ~ASendSlot() override;
 
@@ -89,6 +99,7 @@ private:
     VstOpBus* destination_ = nullptr;
     VstOperator* destinationOperator_ = nullptr;
     VstProcessUnit* channelUnit_ = nullptr;
+    VstDirectMonitoringGainNode* monitoringNode_ = nullptr;
     float level_ = 1.0f;
     bool on_ = false;
     bool preFader_ = false;

@@ -341,6 +341,8 @@ void VSTChannel::rebuildProcessUnit()
     unit->setSource(source);
     unit->setOutputBus(output);
     unit->setVolume(volume);
+    unit->getPreSplitter()->muteRamp = isEffectivelyMuted();
+    unit->getInputSplitter()->targetVolume = getInputFactor();
     unit->setMeterPosition(meterPosition);
     unit->setEqPosition(eqPosition);
     for (ASlotFolder* folder : {sends_, foldbacks_, outputs_}) {

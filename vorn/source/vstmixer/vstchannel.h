@@ -6,6 +6,7 @@
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <cstdint>
@@ -111,7 +112,13 @@ public:
     void setSelected(bool on) { selected_ = on; }
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
-    void setPanLaw(int32_t mode) { panLaw_ = mode; }
+    void setPanLaw(int32_t mode)
+    {
+        panLaw_ = mode;
+        panner_->setPanLaw(mode);
+    }
+    // The channel's panner, owned by the channel; never null.
+    VstCtrlPanner* getPanner() const { return panner_.get(); }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
     // The channel graph meters at its input for 0, behind its fader for 2, else at its output.
     int32_t getMeterPosition() const { return meterPosition_; }
@@ -186,9 +193,11 @@ public:
         speakerCount_ = output;
     }
 
-    // Direct monitoring: the channel's input and fader stages join the root's graph at gain 0
-    // (create) and leave it (remove); nothing without a root, or for stages that are (not)
-    // there. GUI thread.
+    // Direct monitoring: the channel's input, fader and panner stages and those of its sends
+    // with a destination in the "Foldbacks" and "Outputs" folders join the root's graph at
+    // gain 0 (create; the panner's stages follow the pan mode of the channel's speaker counts
+    // then) and leave it (remove); nothing without a root, or for stages that are (not) there.
+    // GUI thread.
     void createDirectMonitoring(VstDirectMonitoringRoot* root);
     void removeDirectMonitoring(VstDirectMonitoringRoot* root);
     // Held by the channel while it is in a graph; null otherwise.
@@ -202,8 +211,28 @@ public:
     // The routes a bus's signal reaches: the device ports of a device output bus, the paths of
     // the audio channels that record from a recorder, else those of the channel reading the bus.
     static void collectBusPaths(VSTMixerDevice* mixer, VstOpBus* bus, VstDirectMonitoringStreams& out, int32_t depth);
-    // The stages take their gains: the fader's volume, the input stage's input gain.
+    // Every stage lets go of the routes that never reached a device input.
+    void dropDetachedDirectMonitoring();
+    // The stages take their gains: the fader's volume (0 while muted), the panner's positions,
+    // the input stage's input gain.
     void refreshDirectMonitoring();
+
+    // The fader: its gain factor goes to the channel graph and, while the channel is not muted,
+    // to the fader stage. The mute (the channel's own, or one by another channel's solo) ramps
+    // the channel graph's fader to silence and sets the fader stage to 0. Control thread.
+    void setVolume(float gain);
+    // The channel graph's fader gain; 1 without a channel graph.
+    float getVolume() const;
+    void setMute(bool on);
+    bool isMuted() const { return muted_; }
+    bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
+    bool applySoloMute(bool on) override;
+    // The input gain factor and phase: the channel graph's input stage takes the factor,
+    // negated while the phase is inverted, and so does the direct-monitoring input stage (an
+    // audio channel's only while it monitors). Control thread.
+    void setInputGain(float gain);
+    void setInputPhase(bool inverted);
+    float getInputFactor() const { return inputPhaseInverted_ ? -inputGain_ : inputGain_; }
 
     // Bus channels: the bus whose pins take the device's ports, and the arrangement of the
     // channel's busses; null for the other channels.
@@ -253,8 +282,8 @@ protected:
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);
     VstOpBus* getSourceBus() const { return sourceBus_; }
-    // The gain of the direct-monitoring input stage: 1.
-    virtual float getInputStageGain() const { return 1.0f; }
+    // The gain of the direct-monitoring input stage: the input factor.
+    virtual float getInputStageGain() const { return getInputFactor(); }
     // The arrangement of the channel's own signal: its source's; null without one.
     ASpeakerArrangement* getSignalArrangement() const;
 
@@ -267,6 +296,18 @@ private:
     // that no entry took are removed with their routes. Announces the kind's change when
     // anything changed.
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+    // The channel graph's fader and the fader stage follow the effective mute.
+    void applyFaderMute();
+    // The channel graph's input stage and the direct-monitoring input stage follow the input
+    // factor.
+    void applyInputFactor();
+    // The routes that the output bus reaches become streams of the channel's own speakers,
+    // through the panner's stages; without them a mono channel takes every route on its one
+    // speaker and any other channel the routes of the speakers it has.
+    void collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth);
+    // The routes the output bus reaches and, through their stages, those of the sends in the
+    // "Outputs" folder, of the speakers of the target arrangement.
+    void collectOutputPaths(const ASpeakerArrangement& target, VstDirectMonitoringStreams& out, int32_t depth);
 
     VSTMixerDevice* mixer_;
     int32_t kind_;
@@ -293,6 +334,10 @@ private:
     int32_t inputSpeakerCount_ = 2;
     VstDirectMonitoringGainNode* inputNode_ = nullptr;
     VstDirectMonitoringGainNode* faderNode_ = nullptr;
+    IPtr<VstCtrlPanner> panner_ = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
+    bool muted_ = false;
+    float inputGain_ = 1.0f;
+    bool inputPhaseInverted_ = false;
     bool scrubBypassed_ = false;
     // The insert slots the scrub bypass switched off (held).
     std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;
@@ -405,7 +450,7 @@ protected:
     VstOpTrack* track_;
     std::string frozenStream_;
 
-    // 1 while monitoring, else 0.
+    // The input factor while monitoring, else 0.
     float getInputStageGain() const override;
 
 private:

@@ -1,7 +1,8 @@
-// The mixer channels' stages in the direct-monitoring graph: their input and fader nodes and the
-// hardware routes that the channels' routing gives them.
+// The mixer channels' stages in the direct-monitoring graph (their input and fader nodes and the
+// hardware routes that the channels' routing gives them) and the fader and mute that drive them.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
@@ -12,6 +13,8 @@
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+
+#include <initializer_list>
 
 namespace vorn {
 
@@ -29,6 +32,42 @@ bool isDirectlyMonitorable(PPort* port)
     return face && face->supportsDirectMonitoring();
 }
 
+// A send of the folder at the index that has a destination; null otherwise.
+ASendSlot* sendWithDestination(ASlotFolder* folder, int32_t index)
+{
+    ASlot* slot = folder->getSlot(index);
+    if (!slot || !slot->isTypeOf("ASendSlot"))
+        return nullptr;
+    auto* send = static_cast<ASendSlot*>(slot);
+    return send->getDestination() ? send : nullptr;
+}
+
+// The same, only while the send has its stage.
+ASendSlot* monitoredSend(ASlotFolder* folder, int32_t index)
+{
+    ASendSlot* send = sendWithDestination(folder, index);
+    return send && send->getMonitoringNode() ? send : nullptr;
+}
+
+// Streams of the speakers of an arrangement: a mono one takes every route on its one speaker,
+// any other the routes of the speakers it has.
+void mapOntoSpeakers(const ASpeakerArrangement& own, const VstDirectMonitoringStreams& streams,
+                     VstDirectMonitoringStreams& out)
+{
+    const bool mono = own.countSpeakers() == 1;
+    for (const IPtr<VstDirectMonitoringStream>& stream : streams) {
+        if (!mono) {
+            if (own.hasSpeaker(stream->getSpeakerType()))
+                out.push_back(stream);
+            continue;
+        }
+        auto mapped = IPtr<VstDirectMonitoringStream>::adopt(new VstDirectMonitoringStream(own.getSpeakerType(0)));
+        for (const IPtr<VstDirectMonitoringConnection>& connection : stream->getConnections())
+            mapped->addConnection(connection.get());
+        out.push_back(mapped);
+    }
+}
+
 } // namespace
 
 void VSTChannel::createDirectMonitoring(VstDirectMonitoringRoot* root)
@@ -39,6 +78,15 @@ void VSTChannel::createDirectMonitoring(VstDirectMonitoringRoot* root)
     faderNode_ = new VstDirectMonitoringGainNode();
     root->addNode(inputNode_);
     root->addNode(faderNode_);
+    ASpeakerArrangement* own = getSignalArrangement();
+    VstOpBus* output = getOutputBus();
+    ASpeakerArrangement* target = output ? output->getInputArrangement(0) : nullptr;
+    panner_->setArrangements(own ? own->countSpeakers() : 0, target ? target->countSpeakers() : 0);
+    panner_->createDirectMonitoringNodes(root);
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = sendWithDestination(folder, i))
+                send->createMonitoringNode(root);
 }
 
 void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
@@ -50,6 +98,11 @@ void VSTChannel::removeDirectMonitoring(VstDirectMonitoringRoot* root)
         (*node)->release();
         *node = nullptr;
     }
+    panner_->removeDirectMonitoringNodes(root);
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASlot* slot = folder->getSlot(i); slot && slot->isTypeOf("ASendSlot"))
+                static_cast<ASendSlot*>(slot)->removeMonitoringNode(root);
 }
 
 ASpeakerArrangement* VSTChannel::getSignalArrangement() const
@@ -101,26 +154,149 @@ void VSTChannel::collectDirectMonitoringPaths(const ASpeakerArrangement& input, 
     ASpeakerArrangement* own = getSignalArrangement();
     if (!inputNode_ || !own)
         return;
-    VstDirectMonitoringStreams downstream;
-    collectBusPaths(mixer_, getOutputBus(), downstream, depth);
-    // Without panner stages the paths pass on the speakers the channel's signal has.
     VstDirectMonitoringStreams afterFader;
-    faderNode_->collectStreams(*own, *own, downstream, afterFader);
-    inputNode_->collectStreams(input, input, afterFader, out);
+    collectPannerPaths(*own, afterFader, depth);
+    // Studio sends after the fader join the fader's routes; those before it pass beside it.
+    VstDirectMonitoringStreams beforeFader;
+    for (int32_t i = 0; i < foldbacks_->countSlots(); ++i) {
+        ASendSlot* send = monitoredSend(foldbacks_, i);
+        if (!send)
+            continue;
+        VstDirectMonitoringStreams reached;
+        collectBusPaths(mixer_, send->getDestination(), reached, depth);
+        VstDirectMonitoringStreams mapped;
+        mapOntoSpeakers(*own, reached, mapped);
+        send->getMonitoringNode()->collectStreams(*own, *own, mapped, send->isPreFader() ? beforeFader : afterFader);
+    }
+    faderNode_->collectStreams(*own, *own, afterFader, beforeFader);
+    inputNode_->collectStreams(input, input, beforeFader, out);
+}
+
+void VSTChannel::collectOutputPaths(const ASpeakerArrangement& target, VstDirectMonitoringStreams& out, int32_t depth)
+{
+    collectBusPaths(mixer_, getOutputBus(), out, depth);
+    for (int32_t i = 0; i < outputs_->countSlots(); ++i) {
+        ASendSlot* send = monitoredSend(outputs_, i);
+        if (!send)
+            continue;
+        VstDirectMonitoringStreams reached;
+        collectBusPaths(mixer_, send->getDestination(), reached, depth);
+        send->getMonitoringNode()->collectStreams(target, target, reached, out);
+    }
+}
+
+void VSTChannel::collectPannerPaths(const ASpeakerArrangement& own, VstDirectMonitoringStreams& out, int32_t depth)
+{
+    VstDirectMonitoringMonoBalanceNode* first = panner_->getFirstNode();
+    VstDirectMonitoringMonoBalanceNode* second = panner_->getSecondNode();
+    VstOpBus* output = getOutputBus();
+    ASpeakerArrangement* target = output ? output->getInputArrangement(0) : nullptr;
+    if (first && second && target) {
+        // A split stereo panner: each of the channel's two speakers has its own stage and its
+        // own routes, since a route takes one input port.
+        for (int32_t i = 0; i < 2; ++i) {
+            VstDirectMonitoringStreams downstream;
+            collectOutputPaths(*target, downstream, depth);
+            ASpeakerArrangement speaker;
+            speaker.addSpeaker(own.getSpeakerType(i));
+            (i == 0 ? first : second)->collectStreams(speaker, *target, downstream, out);
+        }
+        return;
+    }
+    VstDirectMonitoringStreams downstream;
+    collectOutputPaths(target ? *target : own, downstream, depth);
+    if (first && target)
+        first->collectStreams(own, *target, downstream, out);
+    else
+        mapOntoSpeakers(own, downstream, out);
+}
+
+void VSTChannel::dropDetachedDirectMonitoring()
+{
+    if (!inputNode_)
+        return;
+    for (VstDirectMonitoringNode* node : std::initializer_list<VstDirectMonitoringNode*>{
+             inputNode_, faderNode_, panner_->getFirstNode(), panner_->getSecondNode()})
+        if (node)
+            node->dropDetachedConnections();
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = monitoredSend(folder, i))
+                send->getMonitoringNode()->dropDetachedConnections();
 }
 
 void VSTChannel::refreshDirectMonitoring()
 {
     if (!inputNode_)
         return;
-    VstProcessChannel* unit = getProcessUnit();
-    faderNode_->setGain(unit ? unit->getPreSplitter()->targetVolume : 1.0f);
+    faderNode_->setGain(isEffectivelyMuted() ? 0.0f : getVolume());
+    panner_->refreshDirectMonitoring();
+    for (ASlotFolder* folder : {foldbacks_, outputs_})
+        for (int32_t i = 0; i < folder->countSlots(); ++i)
+            if (ASendSlot* send = monitoredSend(folder, i))
+                send->refreshMonitoringNode();
     inputNode_->setGain(getInputStageGain());
+}
+
+void VSTChannel::setVolume(float gain)
+{
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setVolume(gain);
+    if (faderNode_ && !isEffectivelyMuted())
+        faderNode_->setGain(gain);
+}
+
+float VSTChannel::getVolume() const
+{
+    VstProcessChannel* unit = getProcessUnit();
+    return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
+}
+
+void VSTChannel::setMute(bool on)
+{
+    muted_ = on;
+    applyFaderMute();
+}
+
+bool VSTChannel::applySoloMute(bool on)
+{
+    PSoloHandler::applySoloMute(on);
+    applyFaderMute();
+    return true;
+}
+
+void VSTChannel::setInputGain(float gain)
+{
+    inputGain_ = gain;
+    applyInputFactor();
+}
+
+void VSTChannel::setInputPhase(bool inverted)
+{
+    inputPhaseInverted_ = inverted;
+    applyInputFactor();
+}
+
+void VSTChannel::applyInputFactor()
+{
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->getInputSplitter()->targetVolume = getInputFactor();
+    if (inputNode_)
+        inputNode_->setGain(getInputStageGain());
+}
+
+void VSTChannel::applyFaderMute()
+{
+    const bool muted = isEffectivelyMuted();
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->getPreSplitter()->muteRamp = muted;
+    if (faderNode_)
+        faderNode_->setGain(muted ? 0.0f : getVolume());
 }
 
 float VSTAudioChannel::getInputStageGain() const
 {
-    return (getChannelFlags() & kFlagMonitoring) ? 1.0f : 0.0f;
+    return (getChannelFlags() & kFlagMonitoring) ? getInputFactor() : 0.0f;
 }
 
 void VSTInputChannel::connectDirectMonitoringInputs()

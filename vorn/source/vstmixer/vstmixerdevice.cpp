@@ -811,9 +811,7 @@ void VSTMixerDevice::rebuildDirectMonitoring()
     for (VSTChannel* input : *listOfKind(kChannelInput))
         static_cast<VSTInputChannel*>(input)->connectDirectMonitoringInputs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
-        for (VstDirectMonitoringGainNode* node :
-             {channel->getDirectMonitoringInputNode(), channel->getDirectMonitoringFaderNode()})
-            node->dropDetachedConnections();
+        channel->dropDetachedDirectMonitoring();
         channel->refreshDirectMonitoring();
     }
     directMonitoring_->setHold(false);

@@ -1,0 +1,100 @@
+// VstCtrlPanner, a mixer channel's panner as the channel uses it: its pan mode from the channel
+// counts, the pan positions, bypass and pan law, the left and right gains of a position, and
+// the balance stages it keeps in the direct-monitoring graph so that the hardware pans a
+// directly monitored input as the channel does.
+#pragma once
+
+#include "base/fobject.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class VstDirectMonitoringMonoBalanceNode;
+class VstDirectMonitoringRoot;
+
+class VstCtrlPanner : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(VstCtrlPanner, CmObject)
+
+    // Pan modes.
+    enum PanMode : int32_t
+    {
+        kStereoDual = 0,
+        kStereoCombined = 1,
+        kStereoBalance = 2,
+        kNoPanner = 3,
+        kMonoToStereo = 4,
+        kSurround = 5,
+        kMonoToMono = 6,
+        kMultiChannel = 7,
+        kStereoToMono = 8,
+        kMultiToMono = 9,
+    };
+
+    struct Gains
+    {
+        float left;
+        float right;
+    };
+
+    VstCtrlPanner() = default;
+    // Copies the positions, modes and pan law; the copy has no stages of its own yet.
+    VstCtrlPanner(const VstCtrlPanner& other);
+    CmObject* clone() const override { return new VstCtrlPanner(*this); }
+
+    // The pan mode of input and output channel counts; -1 for stereo to stereo, where the
+    // stereo pan type decides.
+    static int32_t panModeFor(int32_t inputChannels, int32_t outputChannels);
+    // The left and right gains of a normalized position (0 hard left, 0.5 centre, 1 hard right)
+    // under a routing (a pan mode) and a pan law (0 "-6dB", 1 "-3dB", 2 "0dB", 3 "-4.5dB",
+    // 4 equal power; balance and unknown laws use the 0 dB balance law).
+    static Gains getPositionGains(int32_t routing, int32_t panLaw, float position);
+
+    // The pan mode follows the channel counts; stereo to stereo takes the stereo pan type.
+    void setArrangements(int32_t inputChannels, int32_t outputChannels);
+    int32_t getPanMode() const { return panMode_; }
+    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it.
+    void setStereoPanType(int32_t type);
+    int32_t getStereoPanType() const { return stereoPanType_; }
+
+    // Each sends the gains it changes to the stages.
+    void setPanX(float position);
+    void setPanX2(float position);
+    void setBypass(bool on);
+    void setPanLaw(int32_t panLaw);
+    float getPanX() const { return panX_; }
+    float getPanX2() const { return panX2_; }
+    bool isBypassed() const { return bypass_; }
+    int32_t getPanLaw() const { return panLaw_; }
+
+    // The stages of the current pan mode join the root at gain 0 (two mono balance stages for
+    // dual and combined, one stereo balance stage for balance, one mono balance stage for mono
+    // to stereo, none otherwise); nothing without a root or while the stages exist. Removing
+    // takes them out of the root and releases them. GUI thread.
+    void createDirectMonitoringNodes(VstDirectMonitoringRoot* root);
+    void removeDirectMonitoringNodes(VstDirectMonitoringRoot* root);
+    VstDirectMonitoringMonoBalanceNode* getFirstNode() const { return first_; }
+    VstDirectMonitoringMonoBalanceNode* getSecondNode() const { return second_; }
+    // The stages take the gains of the positions, or of the bypass positions while bypassed:
+    // left hard left and right hard right (dual, combined), else the centre.
+    void refreshDirectMonitoring();
+
+protected:
+    ~VstCtrlPanner() override;
+
+private:
+    Gains gainsOf(float position) const { return getPositionGains(panMode_, panLaw_, position); }
+
+    int32_t panMode_ = kNoPanner;
+    int32_t stereoPanType_ = kStereoBalance;
+    int32_t panLaw_ = 1;
+    float panX_ = 0.5f;
+    float panX2_ = 0.5f;
+    bool bypass_ = false;
+    VstDirectMonitoringMonoBalanceNode* first_ = nullptr;
+    VstDirectMonitoringMonoBalanceNode* second_ = nullptr;
+};
+
+} // namespace vorn

@@ -212,20 +212,7 @@ void UTextSwitch::sizeToFit()
     const bool resize = hasStyle(kAutoWidth) ? frame.getWidth() != width : frame.getWidth() < width;
     if (!resize)
         return;
-    const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
-    URect placed(frame);
-    if (attach == kAttachLeft) {
-        placed.right = placed.left + width;
-    } else if (attach == kAttachRight) {
-        placed.left = placed.right - width;
-    } else {
-        placed.left = (frame.left + frame.right - width) / 2;
-        placed.right = placed.left + width;
-    }
-    if (UView* parent = getParent())
-        parent->setChildFrame(this, placed, isShown());
-    else
-        setFrame(placed, false);
+    resizeWidthByAttachment(*this, width);
     if (hasStyle(kRespectWidth | kRespectHeight))
         fitBitmapToSize();
 }

@@ -430,4 +430,31 @@ bool UControl::getParameterAt(const UPoint& point, bool hitTest, UValue*& value,
     return value != nullptr;
 }
 
+void UControl::setDialogFocus(bool on) { invalidate(); }
+
+URect placeWidthByAttachment(const UView& view, int32_t width)
+{
+    const URect& old = view.getFrameRect();
+    URect frame = old;
+    const uint32_t attach = view.getAttachment() & (UView::kAttachLeft | UView::kAttachRight);
+    if (attach == UView::kAttachLeft) {
+        frame.right = wrapCoordinate(int64_t(frame.left) + width);
+    } else if (attach == UView::kAttachRight) {
+        frame.left = wrapCoordinate(int64_t(frame.right) - width);
+    } else {
+        frame.left = wrapCoordinate((int64_t(old.left) + old.right - width) / 2);
+        frame.right = wrapCoordinate(int64_t(frame.left) + width);
+    }
+    return frame;
+}
+
+void resizeWidthByAttachment(UView& view, int32_t width)
+{
+    const URect placed = placeWidthByAttachment(view, width);
+    if (UView* parent = view.getParent())
+        parent->setChildFrame(&view, placed, view.isShown());
+    else
+        view.setFrame(placed, false);
+}
+
 } // namespace vorn

@@ -91,6 +91,10 @@ public:
     // The control's shortcut key for dialogs: none here (false, key untouched).
     virtual bool getShortcutKey(UKeyCode& key) const { return false; }
     virtual bool setShortcutKey(const UKeyCode& key) { return false; }
+    // A modal dialog's mark on its focus control; the base ignores the flag and invalidates.
+    virtual void setDialogFocus(bool on);
+    virtual bool hasDialogFocus() const { return false; }
+    virtual bool acceptsDialogFocus() const { return false; }
 
     // The bound value, never null; no reference added.
     UValue* getValue() const { return value_; }
@@ -129,5 +133,11 @@ private:
     // The "Wheel" handling of the value; 1 when handled.
     int64_t onWheel(FMessage* message);
 };
+
+// The view's frame rectangle with the width, placed by its horizontal attach bits: attached left
+// only it keeps the left edge, right only the right edge, otherwise it keeps the centre.
+URect placeWidthByAttachment(const UView& view, int32_t width);
+// Gives the view that width, placed as above, through its parent's layout when it has a parent.
+void resizeWidthByAttachment(UView& view, int32_t width);
 
 } // namespace vorn

@@ -146,18 +146,7 @@ bool UPlatformControl::attached(UView* parent)
 void UPlatformControl::resizeToFit(int32_t width, int32_t height)
 {
     const URect old = getFrameRect();
-    URect frame = old;
-    if (width != old.getWidth()) {
-        const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
-        if (attach == kAttachLeft) {
-            frame.right = wrapCoordinate(int64_t(frame.left) + width);
-        } else if (attach == kAttachRight) {
-            frame.left = wrapCoordinate(int64_t(frame.right) - width);
-        } else {
-            frame.left = wrapCoordinate((int64_t(old.left) + old.right - width) / 2);
-            frame.right = wrapCoordinate(int64_t(frame.left) + width);
-        }
-    }
+    URect frame = width != old.getWidth() ? placeWidthByAttachment(*this, width) : old;
     frame.bottom = wrapCoordinate(int64_t(frame.top) + height);
     if (frame.equals(old))
         return;

@@ -1,10 +1,12 @@
-// The text switch: its look by kind and state, sizing to the title and the in-place rename.
+// The text switches: their look by kind and state, sizing to the title, the in-place rename and
+// the title in bitmap fonts.
 #include "gui/controls/utextswitch.h"
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/utextedit.h"
 #include "gui/graphics/ubrush.h"
@@ -22,6 +24,7 @@ namespace vorn {
 namespace {
 
 FUnknown* createTextSwitch() { return static_cast<CmObject*>(new UTextSwitch); }
+FUnknown* createBitmapTextSwitch() { return static_cast<CmObject*>(new UBitmapTextSwitch); }
 
 constexpr int32_t kStandardFont = 1;
 constexpr int32_t kTitleColour = 20;
@@ -209,20 +212,7 @@ void UTextSwitch::sizeToFit()
     const bool resize = hasStyle(kAutoWidth) ? frame.getWidth() != width : frame.getWidth() < width;
     if (!resize)
         return;
-    const uint32_t attach = getAttachment() & (kAttachLeft | kAttachRight);
-    URect placed(frame);
-    if (attach == kAttachLeft) {
-        placed.right = placed.left + width;
-    } else if (attach == kAttachRight) {
-        placed.left = placed.right - width;
-    } else {
-        placed.left = (frame.left + frame.right - width) / 2;
-        placed.right = placed.left + width;
-    }
-    if (UView* parent = getParent())
-        parent->setChildFrame(this, placed, isShown());
-    else
-        setFrame(placed, false);
+    resizeWidthByAttachment(*this, width);
     if (hasStyle(kRespectWidth | kRespectHeight))
         fitBitmapToSize();
 }
@@ -290,6 +280,73 @@ int64_t UTextSwitch::notify(FMessage* message)
         return 1;
     }
     return USwitch::notify(message);
+}
+
+// ---- UBitmapTextSwitch ----
+
+MetaClass UBitmapTextSwitch::metaClass("UBitmapTextSwitch", createBitmapTextSwitch, nullptr, &UTextSwitch::metaClass);
+
+UBitmapTextSwitch::UBitmapTextSwitch() = default;
+
+UBitmapTextSwitch::UBitmapTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style)
+    : UTextSwitch(frame, strip, title, style)
+{
+}
+
+UBitmapTextSwitch::UBitmapTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style,
+                                     UValue* value)
+    : UTextSwitch(frame, strip, title, style, value)
+{
+}
+
+UBitmapTextSwitch::UBitmapTextSwitch(const URect& frame, UBitmap* strip, uint32_t style, UValue* value,
+                                     UStringValue* textValue)
+    : UTextSwitch(frame, strip, style, value, textValue)
+{
+}
+
+UBitmapTextSwitch::UBitmapTextSwitch(const UBitmapTextSwitch& other)
+    : UTextSwitch(other), fontNormal_(other.fontNormal_), fontPressed_(other.fontPressed_),
+      fontRollover_(other.fontRollover_), fontDisabled_(other.fontDisabled_), textMargin_(other.textMargin_)
+{
+}
+
+UBitmapTextSwitch::~UBitmapTextSwitch() = default;
+
+void UBitmapTextSwitch::setBitmapFonts(UBitmapFont* normal, UBitmapFont* pressed, UBitmapFont* rollover,
+                                       UBitmapFont* disabled)
+{
+    if (!pressed)
+        pressed = normal;
+    if (!rollover)
+        rollover = pressed;
+    if (!disabled)
+        disabled = rollover;
+    fontNormal_ = normal;
+    fontPressed_ = pressed;
+    fontRollover_ = rollover;
+    fontDisabled_ = disabled;
+}
+
+int32_t UBitmapTextSwitch::getTitleWidth() const
+{
+    if (!fontNormal_)
+        return 0;
+    return fontNormal_->getTextWidth(getName().text16()) + textMargin_;
+}
+
+void UBitmapTextSwitch::drawTitle(UDrawPort& port, const URect& rect, const UColor&)
+{
+    const bool pressed = value_->getInt() == 1;
+    UBitmapFont* font = nullptr;
+    if (!value_->isEnabled())
+        font = fontDisabled_;
+    else if (getPressState() == 2)
+        font = pressed ? fontPressed_ : fontRollover_;
+    else
+        font = pressed ? fontPressed_ : fontNormal_;
+    if (font)
+        font->draw(getName().text16(), port, rect, getJustification(), textMargin_, UDrawDevice::kTransferCopy);
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 // UTextSwitch, a switch whose title (its name) is drawn over its strip or over the scheme's
-// button face, which can size itself to the title and be renamed in place.
+// button face, which can size itself to the title and be renamed in place, and
+// UBitmapTextSwitch, which draws that title with bitmap fonts chosen by its state.
 #pragma once
 
 #include "gui/controls/uswitch.h"
@@ -9,6 +10,7 @@
 
 namespace vorn {
 
+class UBitmapFont;
 class UStringValue;
 class UTextEdit;
 
@@ -78,6 +80,49 @@ private:
     UStringValue* textValue_ = nullptr;
     UTextEdit* editControl_ = nullptr;
     int32_t justification_ = 0;
+};
+
+// The title in the bitmap font of the state: disabled, pressed (value 1), rollover while hovered,
+// else normal. Holds a reference on each font, so that it may outlive the skin that made them.
+// GUI thread only.
+class UBitmapTextSwitch : public UTextSwitch
+{
+public:
+    VORN_DECLARE_CMCLASS(UBitmapTextSwitch, UTextSwitch)
+
+    UBitmapTextSwitch();
+    UBitmapTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style);
+    UBitmapTextSwitch(const URect& frame, UBitmap* strip, const ConstString& title, uint32_t style, UValue* value);
+    UBitmapTextSwitch(const URect& frame, UBitmap* strip, uint32_t style, UValue* value, UStringValue* textValue);
+    UBitmapTextSwitch(const UBitmapTextSwitch& other);
+    CmObject* clone() const override { return new UBitmapTextSwitch(*this); }
+
+    // 0 without a normal font, else its width of the title plus the margin.
+    int32_t getTitleWidth() const override;
+    // The state's font draws the title with the justification and the margin; the colour is not
+    // used. Nothing without a font.
+    void drawTitle(UDrawPort& port, const URect& rect, const UColor& colour) override;
+
+    // A missing pressed font is the normal one, a missing rollover font the pressed one, a
+    // missing disabled font the rollover one.
+    void setBitmapFonts(UBitmapFont* normal, UBitmapFont* pressed, UBitmapFont* rollover, UBitmapFont* disabled);
+    UBitmapFont* getFontNormal() const { return fontNormal_; }
+    UBitmapFont* getFontPressed() const { return fontPressed_; }
+    UBitmapFont* getFontRollover() const { return fontRollover_; }
+    UBitmapFont* getFontDisabled() const { return fontDisabled_; }
+    // Added to the title's width and kept between a left or right aligned title and the edge.
+    void setTextMargin(int32_t margin) { textMargin_ = margin; }
+    int32_t getTextMargin() const { return textMargin_; }
+
+protected:
+    ~UBitmapTextSwitch() override;
+
+private:
+    IPtr<UBitmapFont> fontNormal_;
+    IPtr<UBitmapFont> fontPressed_;
+    IPtr<UBitmapFont> fontRollover_;
+    IPtr<UBitmapFont> fontDisabled_;
+    int32_t textMargin_ = 0;
 };
 
 } // namespace vorn

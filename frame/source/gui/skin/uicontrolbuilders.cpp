@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapdisplay.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
@@ -430,10 +431,33 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     return made;
 }
 
+// The title in the bitmap fonts of the description: no element kind names a set of fonts, so the
+// font that "fontNames" names is the normal one and, by the fallbacks, that of every state.
+UView* makeBitmapTextSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
+{
+    auto* node = static_cast<FBitmapTextSwitchNode*>(element);
+    ElementValue value(wizard, node, controller);
+    const URect frame = node->getTitle().isEmpty() ? frameOf(node, -1, -1)
+                                                   : frameOf(node, UScheme::kButtonWidth, UScheme::kButtonHeight);
+    auto* made = new (std::nothrow) UBitmapTextSwitch(frame, findBitmap(wizard, node->getBitmap()),
+                                                      titleOf(wizard, node, true), uint32_t(node->getStyle()),
+                                                      value.get());
+    if (!made)
+        return nullptr;
+    made->setTextOffset(UPoint(node->getOffset()));
+    made->setTextMargin(node->getMargin());
+    made->setJustification(node->getJustification());
+    UIDescription* description = wizard.getDescription();
+    if (UBitmapFont* font = description ? description->getBitmapFont(text8(node->getFontNames()).c_str()) : nullptr)
+        made->setBitmapFonts(font, nullptr, nullptr, nullptr);
+    return made;
+}
+
 // The switch with the script handlers of its events.
 UView* buildSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
 {
-    UView* made = makeSwitch(wizard, element, controller);
+    UView* made = element->getKind() == kTagBitmapTextSwitch ? makeBitmapTextSwitch(wizard, element, controller)
+                                                             : makeSwitch(wizard, element, controller);
     if (made && wizard.getDescription())
         USkinScripts::attachEvents(*wizard.getDescription(), *static_cast<FSwitchNode*>(element), made);
     return made;

@@ -1,9 +1,11 @@
-// Tests of the text switch: its title drawn in its colour or the disabled one, sizing to the
-// title by the attach bits, a new title with "autowidth", and the in-place rename.
+// Tests of the text switches: the title drawn in its colour or the disabled one, sizing to the
+// title by the attach bits, a new title with "autowidth", the in-place rename, and the title in
+// the bitmap font of the state.
 #include "gui/controls/utextswitch.h"
 
 #include "collect/fmessage.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/ubitmapfont.h"
 #include "gui/controls/utextedit.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/values/unumericvalue.h"
@@ -125,6 +127,190 @@ TEST_F(TextSwitchTest, ADoubleClickOnAnEditSwitchRenamesItInPlace)
     EXPECT_EQ(text->getEditControl(), nullptr);
     EXPECT_EQ(text->countSubViews(), 0);
     EXPECT_STREQ(text->getName().text8(), "Take 2");
+}
+
+namespace {
+
+constexpr uint32_t kNormalInk = 0xE01010u;
+constexpr uint32_t kPressedInk = 0x1010E0u;
+constexpr uint32_t kRolloverInk = 0x10E010u;
+constexpr uint32_t kDisabledInk = 0xE010E0u;
+
+// A font of the capitals whose every cell (20 x 20) is one colour.
+IPtr<UBitmapFont> inkFont(uint32_t ink)
+{
+    auto bitmap = controltest::makeBitmap(200, 60, [ink](int32_t, int32_t) { return ink; });
+    return IPtr<UBitmapFont>::adopt(new UBitmapFont(bitmap, u"capitals", 10, 0));
+}
+
+class BitmapTextSwitchTest : public TextSwitchTest
+{
+protected:
+    void SetUp() override
+    {
+        TextSwitchTest::SetUp();
+        normal_ = inkFont(kNormalInk);
+        pressed_ = inkFont(kPressedInk);
+        rollover_ = inkFont(kRolloverInk);
+        disabled_ = inkFont(kDisabledInk);
+        value_ = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    }
+    // The ink of the only font colour drawn in the view, or 0 when none or several are.
+    uint32_t inkDrawn(UView* view)
+    {
+        uint32_t found = 0;
+        for (uint32_t ink : {kNormalInk, kPressedInk, kRolloverInk, kDisabledInk}) {
+            if (countColour(view, ink) == 0)
+                continue;
+            if (found != 0)
+                return 0;
+            found = ink;
+        }
+        return found;
+    }
+    // The first and last columns of the view that hold the ink, -1 when none.
+    std::pair<int32_t, int32_t> inkColumns(UView* view, uint32_t ink)
+    {
+        std::pair<int32_t, int32_t> columns(-1, -1);
+        for (int32_t x = 0; x < view->getWidth(); ++x) {
+            if (pixelAt(view, x, view->getHeight() / 2) != ink)
+                continue;
+            if (columns.first < 0)
+                columns.first = x;
+            columns.second = x;
+        }
+        return columns;
+    }
+
+    IPtr<UBitmapFont> normal_, pressed_, rollover_, disabled_;
+    IPtr<UIntValue> value_;
+};
+
+} // namespace
+
+TEST_F(BitmapTextSwitchTest, TheTitleIsDrawnInTheFontOfTheState)
+{
+    struct Case
+    {
+        bool allFonts;
+        int32_t value;
+        bool enabled;
+        bool hovered;
+        uint32_t ink;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, 0, true, false, kNormalInk, "off"},
+        {true, 1, true, false, kPressedInk, "on"},
+        {true, 0, true, true, kRolloverInk, "hovered"},
+        {true, 1, true, true, kPressedInk, "on and hovered"},
+        {true, 0, false, false, kDisabledInk, "disabled"},
+        {false, 0, true, false, kNormalInk, "normal font only, off"},
+        {false, 1, true, false, kNormalInk, "normal font only, on"},
+        {false, 0, true, true, kNormalInk, "normal font only, hovered"},
+        {false, 0, false, false, kNormalInk, "normal font only, disabled"},
+    };
+    int32_t top = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        value_->setValue(c.value);
+        value_->enable(c.enabled);
+        // Hovering needs "rollover", which draws nothing while disabled.
+        const uint32_t style = USwitchBase::kOnOff | (c.hovered ? uint32_t(USwitchBase::kRollover) : 0u);
+        auto* text = new UBitmapTextSwitch(URect(10, top, 110, top + 20), nullptr, ConstString("AB"), style,
+                                           value_.get());
+        top += 20;
+        if (c.allFonts)
+            text->setBitmapFonts(normal_, pressed_, rollover_, disabled_);
+        else
+            text->setBitmapFonts(normal_, nullptr, nullptr, nullptr);
+        show(text);
+        if (c.hovered)
+            display().injectMouseMove(toScreen(text, UPoint(50, 10)));
+        EXPECT_EQ(inkDrawn(text), c.ink);
+        if (c.hovered)
+            display().injectMouseMove(Point(0, 0));
+    }
+}
+
+TEST_F(BitmapTextSwitchTest, AClickTurnsTheSwitchOnAndTheTitleIntoThePressedFont)
+{
+    auto* text = new UBitmapTextSwitch(URect(10, 10, 110, 30), nullptr, ConstString("REC"), USwitchBase::kOnOff,
+                                       value_.get());
+    text->setBitmapFonts(normal_, pressed_, nullptr, nullptr);
+    EXPECT_EQ(text->getFontRollover(), pressed_.get());
+    EXPECT_EQ(text->getFontDisabled(), pressed_.get());
+    show(text);
+    EXPECT_EQ(inkDrawn(text), kNormalInk);
+    press(text, UPoint(50, 10));
+    EXPECT_EQ(value_->getInt(), 1);
+    EXPECT_EQ(inkDrawn(text), kPressedInk);
+}
+
+TEST_F(BitmapTextSwitchTest, TheMarginKeepsAnAlignedTitleFromTheEdge)
+{
+    struct Case
+    {
+        int32_t justification;
+        const char* what;
+    };
+    const Case cases[] = {{UTextSwitch::kJustifyLeft, "left"}, {UTextSwitch::kJustifyRight, "right"}, {0, "centred"}};
+    int32_t top = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* text = new UBitmapTextSwitch(URect(10, top, 130, top + 20), nullptr, ConstString("AB"),
+                                           USwitchBase::kOnOff | USwitchBase::kNoDraw, value_.get());
+        top += 30;
+        text->setBitmapFonts(normal_, nullptr, nullptr, nullptr);
+        text->setTextMargin(6);
+        text->setJustification(c.justification);
+        show(text);
+        const int32_t width = normal_->getTextWidth(u"AB");
+        const auto [first, last] = inkColumns(text, kNormalInk);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(last - first + 1, width);
+        if (c.justification == UTextSwitch::kJustifyLeft)
+            EXPECT_EQ(first, 6);
+        else if (c.justification == UTextSwitch::kJustifyRight)
+            EXPECT_EQ(last, 120 - 6 - 1);
+        else
+            EXPECT_EQ(first, (120 - width) / 2);
+    }
+}
+
+TEST_F(BitmapTextSwitchTest, WithoutFontsNoTitleIsDrawnOrMeasured)
+{
+    auto* bare = new UBitmapTextSwitch(URect(10, 10, 30, 30), nullptr, ConstString("AB"), USwitchBase::kOnOff,
+                                       value_.get());
+    bare->setTextMargin(6);
+    show(bare);
+    EXPECT_EQ(bare->getTitleWidth(), 0);
+    EXPECT_EQ(inkDrawn(bare), 0u);
+
+    bare->setBitmapFonts(normal_, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare->getTitleWidth(), normal_->getTextWidth(u"AB") + 6);
+    bare->setJustification(UTextSwitch::kJustifyLeft);
+    bare->sizeToFit();
+    EXPECT_EQ(bare->getFrameRect().getWidth(), normal_->getTextWidth(u"AB") + 6 + 10);
+}
+
+TEST_F(BitmapTextSwitchTest, ACloneKeepsTheFontsAndTheMarginAndAnswersItsClass)
+{
+    IPtr<UBitmapTextSwitch> text = IPtr<UBitmapTextSwitch>::adopt(
+        new UBitmapTextSwitch(URect(0, 0, 100, 20), nullptr, ConstString("AB"), USwitchBase::kOnOff));
+    text->setBitmapFonts(normal_, pressed_, rollover_, disabled_);
+    text->setTextMargin(3);
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(text->clone());
+    ASSERT_TRUE(copy->isA("UBitmapTextSwitch"));
+    EXPECT_TRUE(copy->isTypeOf("UTextSwitch", true));
+    EXPECT_FALSE(copy->isTypeOf("UTextSwitch", false));
+    auto* cloned = static_cast<UBitmapTextSwitch*>(copy.get());
+    EXPECT_EQ(cloned->getFontNormal(), normal_.get());
+    EXPECT_EQ(cloned->getFontPressed(), pressed_.get());
+    EXPECT_EQ(cloned->getFontRollover(), rollover_.get());
+    EXPECT_EQ(cloned->getFontDisabled(), disabled_.get());
+    EXPECT_EQ(cloned->getTextMargin(), 3);
+    EXPECT_EQ(std::string(cloned->getName().text8()), "AB");
 }
 
 } // namespace vorn

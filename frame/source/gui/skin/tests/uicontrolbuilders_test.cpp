@@ -28,6 +28,7 @@
 #include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextswitch.h"
 #include "gui/dialogs/ulinkview.h"
 #include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
@@ -593,6 +594,50 @@ TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
     EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
     ASSERT_TRUE(childAt(top, 2)->isA("UBitmapRotateTextDisplay")) << childAt(top, 2)->className();
     EXPECT_TRUE(static_cast<UTextDisplay*>(childAt(top, 2))->hasStyle(UBitmapRotateTextDisplay::kRotate180));
+}
+
+TEST_F(ControlBuilderTest, BitmapTextSwitchTakesTheFontThatItsFontNamesNameAndItsMargin)
+{
+    SkinFolder folder;
+    folder.writePng("glyphs.png", 200, 60, 0xC02030);
+    load(R"(<skin><resources><bitmap name="glyphs" path="glyphs.png"/>
+      <bitmapfont name="lcd" bitmap="glyphs" chars="capitals" columns="10"/></resources>
+      <templates><template name="T" size="0,0,300,100">
+        <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="lcd" margin="4" just="left"
+                          offset="2,0" size="10,10,120,20"/>
+        <bitmaptextswitch name="mute" title="REC" style="onoff|nodraw" fontNames="missing" size="10,40,120,20"/>
+      </template></templates></skin>)");
+    FPath path(String(u"skin.xml"), kFile);
+    wizard_->getDescription()->setFileSystem(folder.files(), &path);
+    IPtr<UView> top = build("T");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    ASSERT_TRUE(childAt(top, 0)->isA("UBitmapTextSwitch")) << childAt(top, 0)->className();
+    ASSERT_TRUE(childAt(top, 1)->isA("UBitmapTextSwitch")) << childAt(top, 1)->className();
+    auto* withFont = static_cast<UBitmapTextSwitch*>(childAt(top, 0));
+    auto* withoutFont = static_cast<UBitmapTextSwitch*>(childAt(top, 1));
+    UBitmapFont* lcd = wizard_->getDescription()->getBitmapFont("lcd");
+    ASSERT_NE(lcd, nullptr);
+    EXPECT_EQ(withFont->getFontNormal(), lcd);
+    EXPECT_EQ(withFont->getFontPressed(), lcd);
+    EXPECT_EQ(withFont->getFontRollover(), lcd);
+    EXPECT_EQ(withFont->getFontDisabled(), lcd);
+    EXPECT_EQ(withFont->getTextMargin(), 4);
+    EXPECT_EQ(withFont->getJustification(), UTextSwitch::kJustifyLeft);
+    EXPECT_EQ(withFont->getValue(), value("mute"));
+    EXPECT_EQ(withoutFont->getFontNormal(), nullptr);
+    EXPECT_EQ(withoutFont->getTitleWidth(), 0);
+
+    top->addRef();
+    show(top);
+    // The title starts past the offset and the margin; the switch without its font shows none.
+    EXPECT_NE(pixelAt(withFont, 5, 10), 0xC02030u);
+    EXPECT_EQ(pixelAt(withFont, 6, 10), 0xC02030u);
+    for (int32_t x = 0; x < 120; ++x)
+        ASSERT_NE(pixelAt(withoutFont, x, 10), 0xC02030u) << x;
+    press(withFont, UPoint(60, 10));
+    EXPECT_EQ(value("mute")->getInt(), 1);
+    EXPECT_EQ(pixelAt(withFont, 6, 10), 0xC02030u) << "every state draws in the one font";
 }
 
 TEST_F(ControlBuilderTest, BuiltSliderFollowsTheMouse)

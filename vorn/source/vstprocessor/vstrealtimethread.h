@@ -29,6 +29,7 @@ public:
     ~VstRealtimeThread();
 
     VstProcessor* getProcessor() const { return processor_; }
+    int32_t getProcessorIndex() const { return processorIndex_; }
     // The root's gates, one per slot; none until the order is built.
     void setGates(CounterGate* const* gates) { gates_ = gates; }
     // Slot and block position back to 0.

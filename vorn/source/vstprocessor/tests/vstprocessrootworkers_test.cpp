@@ -7,6 +7,8 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstrealtimethread.h"
 
+#include "base/fthread.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -138,6 +140,59 @@ TEST(VstProcessRootWorkers, WorkersAreNamedAfterTheirProcessorsAndCappedAt31)
     root->createWorkers({});
     EXPECT_FALSE(root->isMultiprocessing());
     EXPECT_EQ(root->getThreadCount(), 1);
+}
+
+// The processor indexes the workers run on.
+std::vector<int32_t> workerProcessors(const VstProcessRoot& root)
+{
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < root.countWorkers(); ++i)
+        indexes.push_back(root.getWorker(i)->getProcessorIndex());
+    return indexes;
+}
+
+TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
+{
+    const ProcessorInfo processors;
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    EXPECT_EQ(root->getUsableProcessorCount(), processors.processorCount);
+    // Without multiprocessing the reserve only changes the count.
+    root->setReserveProcessor(true);
+    EXPECT_TRUE(root->isReserveProcessor());
+    EXPECT_EQ(root->getUsableProcessorCount(), processors.processorCount - 1);
+    EXPECT_EQ(root->countWorkers(), 0);
+    EXPECT_EQ(root->canUseMultiprocessing(), processors.processorCount > 2);
+    root->setReserveProcessor(false);
+    if (processors.processorCount < 3 || processors.processorCount > 32)
+        GTEST_SKIP() << "needs 3 to 32 processors, has " << processors.processorCount;
+    root->setMultiprocessing(true);
+    const std::vector<int32_t> all = workerProcessors(*root);
+    ASSERT_FALSE(all.empty());
+    const int32_t last = processors.processorCount - 1;
+    std::vector<int32_t> expected;
+    for (int32_t index : all) {
+        if (index != last)
+            expected.push_back(index);
+    }
+    const int32_t restarts = root->getPendingRestarts();
+    root->setReserveProcessor(true);
+    EXPECT_TRUE(root->isMultiprocessing());
+    EXPECT_EQ(workerProcessors(*root), expected);
+    EXPECT_GT(root->getPendingRestarts(), restarts);
+    root->setReserveProcessor(false);
+    EXPECT_EQ(workerProcessors(*root), all);
+    // The workers made again run blocks once the root starts.
+    root->setBlockSize(kFrames, kFrames);
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    for (int32_t b = 0; b < 4; ++b) {
+        root->processBuffer(0, int64_t(b) * kFrames);
+        awaitWorkers(*root);
+    }
+    EXPECT_EQ(root->getPosition(), 4 * kFrames);
+    root->stopProcessing();
+    root->setMultiprocessing(false);
 }
 
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)

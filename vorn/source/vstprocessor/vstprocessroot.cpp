@@ -137,7 +137,16 @@ void VstProcessRoot::setMultiprocessing(bool on)
         }
     }
     createWorkers(indices);
+    updateWorkerPriority();
     requestRestart();
+}
+
+void VstProcessRoot::updateWorkerPriority()
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    const bool timeCritical = driver && driver->getProcessLevel() > 0;
+    for (const auto& worker : workers_)
+        worker->requestPriority(timeCritical);
 }
 
 int32_t VstProcessRoot::getUsableProcessorCount() const

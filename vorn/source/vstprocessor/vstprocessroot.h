@@ -137,6 +137,9 @@ public:
     // root's destruction switches it off. Control thread.
     void setPowerScheme(bool on);
     bool isPowerScheme() const { return powerScheme_; }
+    // Every worker asks for the time-critical level when the driver front end's priority value
+    // is positive, else for the highest ordinary level. Control thread.
+    void updateWorkerPriority();
     int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
     VstRealtimeThread* getWorker(int32_t index) const;
     bool isStalled() const { return stalled_.load(); }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,7 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     root->setReserveProcessor(false);
     EXPECT_EQ(workerProcessors(*root), all);
     // The workers made again run blocks once the root starts.
+    root->setSampleRate(44100.0);
     root->setBlockSize(kFrames, kFrames);
     root->requestRestart();
     root->processPendingRestarts();
@@ -193,6 +195,41 @@ TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
     EXPECT_EQ(root->getPosition(), 4 * kFrames);
     root->stopProcessing();
     root->setMultiprocessing(false);
+}
+
+// Runs blocks until every worker applied the level or two seconds passed; true when they did.
+bool blocksUntilApplied(VstProcessRoot& root, const std::vector<int32_t>& levels)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int64_t b = 0; std::chrono::steady_clock::now() < deadline; ++b) {
+        bool applied = true;
+        for (int32_t w = 0; w < root.countWorkers(); ++w)
+            applied = applied && root.getWorker(w)->getAppliedPriority() == levels[size_t(w)];
+        if (applied)
+            return true;
+        root.processBuffer(0, root.getPosition());
+        awaitWorkers(root);
+    }
+    return false;
+}
+
+TEST(VstProcessRootWorkers, WorkersTakeTheLevelAskedForBetweenTheirBlocks)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    EXPECT_EQ(root->getWorker(0)->getAppliedPriority(), 0) << "not started";
+    root->requestRestart();
+    root->processPendingRestarts();
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 4})) << "the highest ordinary level from the start";
+    root->getWorker(1)->requestPriority(true);
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 5}));
+    // Without a driver front end there is no positive priority value.
+    root->updateWorkerPriority();
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 4}));
+    EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
 }
 
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)

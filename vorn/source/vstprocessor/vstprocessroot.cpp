@@ -296,6 +296,10 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 
 void VstProcessRoot::dispatch()
 {
+    if (pinDriverThread_.load(std::memory_order_relaxed)) {
+        pinDriverThread_.store(false, std::memory_order_relaxed);
+        FThread::setCallingThreadAffinity(0);
+    }
     int32_t next = (ringSlot_ + 1) % kRing;
     for (const auto& worker : workers_) {
         if (worker->getSlot() == next) {
@@ -488,6 +492,7 @@ void VstProcessRoot::restart()
         }
         for (const auto& worker : workers_)
             worker->setGates(gatePointers_);
+        pinDriverThread_.store(true);
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
         addChild(endBarrier_);
         if (!main.empty())

@@ -145,6 +145,10 @@ public:
     bool isStalled() const { return stalled_.load(); }
     // How many times processing stalled since the root was made. Any thread.
     int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
+    // Whether the thread of the next block pins itself to processor 0 first: asked for by every
+    // restart with workers, since the workers, pinned to the other processors, run at a
+    // real-time level that a driver thread sharing their processor would wait behind.
+    bool isDriverPinPending() const { return pinDriverThread_.load(); }
     // The block slot the next block uses.
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
@@ -214,6 +218,7 @@ protected:
     std::atomic<bool> fadeInPending_{true};
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<bool> pinDriverThread_{false};
     std::atomic<int64_t> stalls_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <array>
 #include <chrono>
 #include <thread>
@@ -229,6 +231,36 @@ TEST(VstProcessRootWorkers, WorkersTakeTheLevelAskedForBetweenTheirBlocks)
     root->updateWorkerPriority();
     EXPECT_TRUE(blocksUntilApplied(*root, {4, 4}));
     EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
+}
+
+TEST(VstProcessRootWorkers, TheDriverThreadPinsItselfToTheFirstProcessorAfterARestart)
+{
+    if (!ProcessorInfo().isAvailable(0))
+        GTEST_SKIP() << "processor 0 is not the process's";
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    EXPECT_FALSE(root->isDriverPinPending());
+    root->requestRestart();
+    root->processPendingRestarts();
+    EXPECT_TRUE(root->isDriverPinPending());
+    int32_t processors = 0;
+    bool onFirst = false;
+    std::thread driver([&] {
+        root->processBuffer(0, 0);
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+            processors = CPU_COUNT(&mask);
+            onFirst = CPU_ISSET(0, &mask);
+        }
+    });
+    driver.join();
+    awaitWorkers(*root);
+    EXPECT_EQ(processors, 1);
+    EXPECT_TRUE(onFirst);
+    EXPECT_FALSE(root->isDriverPinPending());
     root->stopProcessing();
 }
 

@@ -56,12 +56,31 @@ bool applyPriority(ThreadHandle thread, int32_t priority)
     return setpriority(PRIO_PROCESS, id_t(id), -5 * priority) == 0 || isRefusal(errno);
 }
 
+// The set the process started with: read once, as the program loads, so that a main thread
+// that pins itself later (as a driver or rendering thread) does not narrow it.
+struct StartMask
+{
+    StartMask()
+    {
+        CPU_ZERO(&mask);
+        valid = sched_getaffinity(getpid(), sizeof(mask), &mask) == 0;
+    }
+    cpu_set_t mask;
+    bool valid = false;
+};
+
 bool readProcessMask(cpu_set_t& mask)
 {
-    CPU_ZERO(&mask);
-    // The set the process started with, kept by its main thread.
-    return sched_getaffinity(getpid(), sizeof(mask), &mask) == 0;
+    static const StartMask start;
+    mask = start.mask;
+    return start.valid;
 }
+
+// Reads the set before main runs.
+const bool gProcessMaskRead = [] {
+    cpu_set_t mask;
+    return readProcessMask(mask);
+}();
 
 // Names the thread for the system: UTF-8, at most 15 bytes, cut between characters.
 void setSystemName(pthread_t thread, const String& name)
@@ -231,11 +250,12 @@ void FThread::start()
     launch->resume.release(1);
 }
 
-bool FThread::setAffinity(int32_t processor)
+namespace {
+
+// Runs the thread on the processor (-1: on all processors of the process); false for another
+// negative index or a processor (index mod 64) the process may not use.
+bool pinThread(pthread_t thread, int32_t processor)
 {
-    affinity_ = processor;
-    if (!hasHandle_ || joined_)
-        return false;
     cpu_set_t process;
     if (!readProcessMask(process))
         return false;
@@ -249,7 +269,22 @@ bool FThread::setAffinity(int32_t processor)
         CPU_ZERO(&wanted);
         CPU_SET(bit, &wanted);
     }
-    return pthread_setaffinity_np(thread_, sizeof(wanted), &wanted) == 0;
+    return pthread_setaffinity_np(thread, sizeof(wanted), &wanted) == 0;
+}
+
+} // namespace
+
+bool FThread::setAffinity(int32_t processor)
+{
+    affinity_ = processor;
+    if (!hasHandle_ || joined_)
+        return false;
+    return pinThread(thread_, processor);
+}
+
+bool FThread::setCallingThreadAffinity(int32_t processor)
+{
+    return pinThread(pthread_self(), processor);
 }
 
 bool FThread::setProAudioPriority(bool enable, bool critical)

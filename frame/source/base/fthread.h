@@ -57,6 +57,8 @@ public:
     // another negative index, or when processor (index mod 64) is not one the process may use.
     // Owning thread.
     bool setAffinity(int32_t processor);
+    // The same for whichever thread calls, started here or not (a driver's callback thread).
+    static bool setCallingThreadAffinity(int32_t processor);
     // Ends an earlier real-time registration of the calling thread, then, when enable is set,
     // makes the calling thread real-time ("Pro Audio"; critical is the higher of its two
     // priorities) when the system allows it, else leaves it as it is. Then re-applies the stored

@@ -992,8 +992,13 @@ void VstDeck::storeSettings()
     section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(preRecordSeconds_ * 1000.0)));
     section->setInt("AudioBoost", hasEngineFlag(kAudioBoost) ? 1 : 0);
     section->setInt("PreloadSeconds", static_cast<int64_t>(std::round(recorder_->getPreload())));
-    if (root_ && VstProcessRoot::hasSeveralProcessors())
+    if (!root_)
+        return;
+    if (root_->canUseMultiprocessing())
         section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
+    if (VstProcessRoot::hasSeveralProcessors())
+        section->setInt("ReserveCPU", root_->isReserveProcessor() ? 1 : 0);
+    section->setInt("DisableCpuEnergySaving", root_->isPowerScheme() ? 1 : 0);
 }
 
 void VstDeck::loadSettings()
@@ -1017,11 +1022,17 @@ void VstDeck::loadSettings()
         broadcastUpdatePriority();
     if (section->getIntChecked("PreloadSeconds", value))
         recorder_->setPreload(value);
-    if (root_ && VstProcessRoot::hasSeveralProcessors()) {
+    if (!root_)
+        return;
+    // The reserve decides how many processors multiprocessing may use, so it goes first.
+    if (VstProcessRoot::hasSeveralProcessors() && section->getIntChecked("ReserveCPU", value))
+        root_->setReserveProcessor(value != 0);
+    if (root_->canUseMultiprocessing()) {
         const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
         if (multi != root_->isMultiprocessing())
             root_->setMultiprocessing(multi);
     }
+    root_->setPowerScheme(section->getIntChecked("DisableCpuEnergySaving", value) && value != 0);
 }
 
 bool VstDeck::migrateSettings()

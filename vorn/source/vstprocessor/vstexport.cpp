@@ -7,9 +7,11 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstprocessunit.h"
 
+#include "aoperator/asynthslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "gui/app/ucontroller.h"
@@ -217,6 +219,13 @@ void VstExporter::collectMixerUnits(std::vector<VstProcessUnit*>& units)
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (!mixer)
         return;
+    // The instruments first (the rack's, then the instrument channels'), then the channels.
+    std::vector<ASynthSlot*> slots;
+    mixer->collectInstrumentSlots(slots, VSTMixerDevice::kRackInstrumentSlots | VSTMixerDevice::kTrackInstrumentSlots);
+    for (ASynthSlot* slot : slots) {
+        if (VstProcessUnit* unit = slot->getProcessUnit())
+            units.push_back(unit);
+    }
     for (int32_t i = 0; VSTChannel* channel = mixer->getChannelAt(i); ++i) {
         if (VstProcessUnit* unit = channel->getProcessingUnit())
             units.push_back(unit);

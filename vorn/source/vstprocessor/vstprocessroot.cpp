@@ -22,6 +22,7 @@
 #include "base/fbarrier.h"
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
+#include "storage/fpowermanager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +109,7 @@ constexpr int32_t kMaxWorkers = 31;
 
 VstProcessRoot::~VstProcessRoot()
 {
+    setPowerScheme(false);
     endWorkers();
     releaseOrder();
     releaseWorkers();
@@ -126,15 +128,52 @@ void VstProcessRoot::setMultiprocessing(bool on)
         return;
     stopProcessing();
     std::vector<int32_t> indices;
-    if (on) {
+    if (on && canUseMultiprocessing()) {
         ProcessorInfo processors;
-        for (int32_t i = 1; i < processors.processorCount && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
+        const int32_t count = getUsableProcessorCount();
+        for (int32_t i = 1; i < count && static_cast<int32_t>(indices.size()) < kMaxWorkers; ++i) {
             if (processors.isAvailable(i))
                 indices.push_back(i);
         }
     }
     createWorkers(indices);
+    updateWorkerPriority();
     requestRestart();
+}
+
+void VstProcessRoot::updateWorkerPriority()
+{
+    PVelkorManager* driver = PVelkorManager::instance();
+    const bool timeCritical = driver && driver->getProcessLevel() > 0;
+    for (const auto& worker : workers_)
+        worker->requestPriority(timeCritical);
+}
+
+int32_t VstProcessRoot::getUsableProcessorCount() const
+{
+    return ProcessorInfo().processorCount - (reserveProcessor_ ? 1 : 0);
+}
+
+void VstProcessRoot::setReserveProcessor(bool on)
+{
+    if (on == reserveProcessor_)
+        return;
+    reserveProcessor_ = on;
+    if (!multiprocessing_)
+        return;
+    stopProcessing();
+    setMultiprocessing(false);
+    setMultiprocessing(true);
+    requestRestart();
+}
+
+void VstProcessRoot::setPowerScheme(bool on)
+{
+    if (on == powerScheme_)
+        return;
+    powerScheme_ = on;
+    if (FPowerManager* manager = FPowerManager::instance())
+        manager->enableAudioPowerScheme(on);
 }
 
 void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
@@ -257,6 +296,10 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 
 void VstProcessRoot::dispatch()
 {
+    if (pinDriverThread_.load(std::memory_order_relaxed)) {
+        pinDriverThread_.store(false, std::memory_order_relaxed);
+        FThread::setCallingThreadAffinity(0);
+    }
     int32_t next = (ringSlot_ + 1) % kRing;
     for (const auto& worker : workers_) {
         if (worker->getSlot() == next) {
@@ -449,6 +492,7 @@ void VstProcessRoot::restart()
         }
         for (const auto& worker : workers_)
             worker->setGates(gatePointers_);
+        pinDriverThread_.store(true);
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
         addChild(endBarrier_);
         if (!main.empty())

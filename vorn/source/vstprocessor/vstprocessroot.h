@@ -84,8 +84,12 @@ public:
         requestRestart();
         processPendingRestarts();
     }
-    // True when the machine has more than one processor.
+    // True when the machine has more than one processor: only then can one be reserved.
     static bool hasSeveralProcessors();
+    // The processors the engine may use: the machine's, one fewer with the reserve option.
+    int32_t getUsableProcessorCount() const;
+    // True when more than one processor is usable.
+    bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
     // processing. Control thread.
     void closeGraph();
@@ -125,11 +129,26 @@ public:
     // Workers for the processors from 1 up that the process may use (at most 31), when there
     // are at least two; stops processing and asks for a restart. Control thread.
     void setMultiprocessing(bool on);
+    // Leaves one processor to the rest of the system (one worker fewer); while multiprocessing
+    // runs, the workers are made again and a restart is asked for. Control thread.
+    void setReserveProcessor(bool on);
+    bool isReserveProcessor() const { return reserveProcessor_; }
+    // Switches the machine's dedicated audio power scheme on or off when the value changes; the
+    // root's destruction switches it off. Control thread.
+    void setPowerScheme(bool on);
+    bool isPowerScheme() const { return powerScheme_; }
+    // Every worker asks for the time-critical level when the driver front end's priority value
+    // is positive, else for the highest ordinary level. Control thread.
+    void updateWorkerPriority();
     int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
     VstRealtimeThread* getWorker(int32_t index) const;
     bool isStalled() const { return stalled_.load(); }
     // How many times processing stalled since the root was made. Any thread.
     int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
+    // Whether the thread of the next block pins itself to processor 0 first: asked for by every
+    // restart with workers, since the workers, pinned to the other processors, run at a
+    // real-time level that a driver thread sharing their processor would wait behind.
+    bool isDriverPinPending() const { return pinDriverThread_.load(); }
     // The block slot the next block uses.
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
@@ -199,6 +218,7 @@ protected:
     std::atomic<bool> fadeInPending_{true};
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
+    std::atomic<bool> pinDriverThread_{false};
     std::atomic<int64_t> stalls_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};
@@ -207,6 +227,8 @@ protected:
     std::atomic<bool> inProcess_{false};
     bool graphChanged_ = false;
     bool multiprocessing_ = false;
+    bool reserveProcessor_ = false;
+    bool powerScheme_ = false;
     int32_t graphClosed_ = 0;
 };
 

@@ -39,8 +39,22 @@ void VstRealtimeThread::start(const std::atomic<int32_t>* blockFrames)
 {
     blockFrames_ = blockFrames;
     runner_ = std::make_unique<Runner>(name_.text8(), *this);
-    runner_->setPriority(4);
     runner_->start();
+}
+
+void VstRealtimeThread::requestPriority(bool timeCritical)
+{
+    timeCritical_.store(timeCritical);
+    priorityRequests_.fetch_add(1);
+}
+
+void VstRealtimeThread::applyPriority()
+{
+    const bool critical = timeCritical_.load();
+    const int32_t level = critical ? 5 : 4;
+    runner_->setPriority(level);
+    runner_->setProAudioPriority(true, critical);
+    appliedPriority_.store(level);
 }
 
 bool VstRealtimeThread::waitForEnd(int32_t milliseconds)
@@ -52,7 +66,13 @@ uint32_t VstRealtimeThread::loop()
 {
     runner_->setAffinity(processorIndex_);
     running_.store(true);
+    // Differs from every count, so the first pass applies the level.
+    int32_t appliedRequests = priorityRequests_.load() - 1;
     while (running_.load()) {
+        if (const int32_t requests = priorityRequests_.load(); requests != appliedRequests) {
+            appliedRequests = requests;
+            applyPriority();
+        }
         int32_t slot = slot_.load();
         if (gates_)
             gates_[slot]->wait();

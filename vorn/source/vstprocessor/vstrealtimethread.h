@@ -29,6 +29,7 @@ public:
     ~VstRealtimeThread();
 
     VstProcessor* getProcessor() const { return processor_; }
+    int32_t getProcessorIndex() const { return processorIndex_; }
     // The root's gates, one per slot; none until the order is built.
     void setGates(CounterGate* const* gates) { gates_ = gates; }
     // Slot and block position back to 0.
@@ -42,11 +43,19 @@ public:
     bool waitForEnd(int32_t milliseconds);
     bool isRunning() const { return running_.load(); }
     int32_t getSlot() const { return slot_.load(); }
+    // Asks the loop for the time-critical level with "Pro Audio" at critical priority, or for
+    // the highest ordinary level with "Pro Audio" at high priority (the default). The loop
+    // applies the latest request when it starts and before it waits for its next slot. Any
+    // thread.
+    void requestPriority(bool timeCritical);
+    // The level the loop applied last (5 or 4); 0 before it applied one. Any thread.
+    int32_t getAppliedPriority() const { return appliedPriority_.load(); }
 
 private:
     class Runner;
 
     uint32_t loop();
+    void applyPriority();
 
     String name_;
     int32_t processorIndex_;
@@ -57,6 +66,9 @@ private:
     std::atomic<int32_t> slot_{0};
     int64_t blockPosition_ = 0;
     std::atomic<bool> running_{false};
+    std::atomic<int32_t> priorityRequests_{0};
+    std::atomic<bool> timeCritical_{false};
+    std::atomic<int32_t> appliedPriority_{0};
 };
 
 } // namespace vorn

@@ -352,6 +352,33 @@ TEST(FThread, AffinityPinsToOneProcessorOrToTheWholeProcess)
     }
 }
 
+TEST(FThread, AMainThreadPinnedLaterNarrowsNeitherTheProcessNorNewThreads)
+{
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(getpid(), sizeof(process), &process), 0);
+    if (CPU_COUNT(&process) < 2)
+        GTEST_SKIP() << "needs two processors";
+    ASSERT_EQ(getpid(), pid_t(gettid())) << "runs on the main thread";
+    const int cpu = firstCpuOf(process);
+    const int32_t available = ProcessorInfo().availableCount;
+
+    ASSERT_TRUE(FThread::setCallingThreadAffinity(cpu));
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    EXPECT_EQ(CPU_COUNT(&mask), 1);
+    EXPECT_EQ(ProcessorInfo().availableCount, available);
+    TestThread thread;
+    thread.start();
+    ASSERT_TRUE(thread.inRun.waitFor(10000));
+    ASSERT_EQ(sched_getaffinity(pid_t(thread.getHandle()), sizeof(mask), &mask), 0);
+    EXPECT_TRUE(CPU_EQUAL(&process, &mask)) << "a new thread runs on every processor of the process";
+
+    EXPECT_TRUE(FThread::setCallingThreadAffinity(-1));
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    EXPECT_TRUE(CPU_EQUAL(&process, &mask));
+    EXPECT_FALSE(FThread::setCallingThreadAffinity(-2));
+}
+
 TEST(FThread, ProAudioRegistersTheCallingThreadAndReappliesTheAffinity)
 {
     struct Seen

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -930,6 +931,50 @@ TEST(VstDeckSettings, StoreLoadAndMigrate)
     EXPECT_EQ(value, 1235);
     EXPECT_TRUE(section->getIntChecked("RecordLatencyCompensation", value));
     EXPECT_EQ(value, 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
+TEST(VstDeckSettings, ProcessorOptionsGoToTheRootAndBack)
+{
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    FDefaults* section = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+    ASSERT_NE(section, nullptr);
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    const bool several = VstProcessRoot::hasSeveralProcessors();
+    struct Case
+    {
+        int32_t reserve;  // -1: absent
+        int32_t energy;   // -1: absent
+        bool reserved;
+        bool powerScheme;
+    };
+    for (const Case& c : {Case{1, 1, several, true}, Case{-1, -1, several, false}, Case{0, 0, false, false},
+                          Case{-1, 1, false, true}}) {
+        section->setInt("MultiProcessing", 0);
+        for (const auto& [key, value] : {std::pair{"ReserveCPU", c.reserve}, std::pair{"DisableCpuEnergySaving", c.energy}}) {
+            if (value < 0)
+                section->removeKey(key);
+            else
+                section->setInt(key, value);
+        }
+        deck->loadSettings();
+        EXPECT_EQ(root->isReserveProcessor(), c.reserved) << c.reserve << " " << c.energy;
+        EXPECT_EQ(root->isPowerScheme(), c.powerScheme) << c.reserve << " " << c.energy;
+        EXPECT_FALSE(root->isMultiprocessing());
+        // Stored back as they stand.
+        section->removeKey("ReserveCPU");
+        section->removeKey("DisableCpuEnergySaving");
+        deck->storeSettings();
+        int32_t value = -1;
+        EXPECT_EQ(section->getIntChecked("ReserveCPU", value), several);
+        if (several) {
+            EXPECT_EQ(value, c.reserved ? 1 : 0);
+        }
+        ASSERT_TRUE(section->getIntChecked("DisableCpuEnergySaving", value));
+        EXPECT_EQ(value, c.powerScheme ? 1 : 0);
+    }
+    deck = nullptr;
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 

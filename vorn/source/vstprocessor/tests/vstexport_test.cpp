@@ -9,8 +9,10 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstexportfilewriter.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "aoperator/asynthslot.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
@@ -20,6 +22,7 @@
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstexportchannel.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +387,50 @@ TEST_F(VstExportTest, RefusedBlockFailsTheRun)
     EXPECT_EQ(sink.taken().size(), 1u);
     EXPECT_EQ(channel->getOutputBus(), outputBus());
     EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstExportTest, OfflineRunSilencesTheRackInstrumentsAndGivesBackOnlyThoseItSilenced)
+{
+    ASSERT_TRUE(registerBuiltInPlugins());
+    VSTChannel* channel = addChannel(0);
+    ASynthSlot* playing = mixer_->loadRackInstrument(VstPlugTone::classId());
+    ASynthSlot* silent = mixer_->loadRackInstrument(VstPlugTone::classId());
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(silent, nullptr);
+    std::vector<VstProcessUnit*> units{playing->getProcessUnit(), silent->getProcessUnit()};
+    for (VstProcessUnit* unit : units) {
+        ASSERT_NE(unit, nullptr);
+        root_->addChild(unit);
+    }
+    silent->getProcessUnit()->setEnabled(false);
+    startGraph();
+    // Asked on the rendering thread before the run and, last, once the other units are
+    // suspended.
+    struct Watch : RecordingSink
+    {
+        std::vector<VstProcessUnit*> units;
+        std::vector<int32_t> enabledDuringRun;
+        IAudioExportProgress* getProgress() override
+        {
+            enabledDuringRun.clear();
+            for (VstProcessUnit* unit : units)
+                enabledDuringRun.push_back(unit->isEnabled() ? 1 : 0);
+            return nullptr;
+        }
+    } watch;
+    watch.units = units;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {channel}, nullptr, seconds(0.0), seconds(0.1), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_EQ(watch.enabledDuringRun, (std::vector<int32_t>{0, 0}));
+    EXPECT_TRUE(playing->getProcessUnit()->isEnabled());
+    EXPECT_FALSE(silent->getProcessUnit()->isEnabled());
+    EXPECT_TRUE(channel->getProcessingUnit()->isEnabled()) << "the exported channel is kept";
+    EXPECT_FALSE(watch.taken().empty());
+    root_->stopProcessing();
+    for (VstProcessUnit* unit : units)
+        root_->removeChild(unit);
+    mixer_->emptyInstrumentRack();
 }
 
 TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)

@@ -7,9 +7,14 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstrealtimethread.h"
 
+#include "base/fthread.h"
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <array>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -138,6 +143,125 @@ TEST(VstProcessRootWorkers, WorkersAreNamedAfterTheirProcessorsAndCappedAt31)
     root->createWorkers({});
     EXPECT_FALSE(root->isMultiprocessing());
     EXPECT_EQ(root->getThreadCount(), 1);
+}
+
+// The processor indexes the workers run on.
+std::vector<int32_t> workerProcessors(const VstProcessRoot& root)
+{
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < root.countWorkers(); ++i)
+        indexes.push_back(root.getWorker(i)->getProcessorIndex());
+    return indexes;
+}
+
+TEST(VstProcessRootWorkers, ReservingAProcessorLeavesTheLastOneWithoutWorker)
+{
+    const ProcessorInfo processors;
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    EXPECT_EQ(root->getUsableProcessorCount(), processors.processorCount);
+    // Without multiprocessing the reserve only changes the count.
+    root->setReserveProcessor(true);
+    EXPECT_TRUE(root->isReserveProcessor());
+    EXPECT_EQ(root->getUsableProcessorCount(), processors.processorCount - 1);
+    EXPECT_EQ(root->countWorkers(), 0);
+    EXPECT_EQ(root->canUseMultiprocessing(), processors.processorCount > 2);
+    root->setReserveProcessor(false);
+    if (processors.processorCount < 3 || processors.processorCount > 32)
+        GTEST_SKIP() << "needs 3 to 32 processors, has " << processors.processorCount;
+    root->setMultiprocessing(true);
+    const std::vector<int32_t> all = workerProcessors(*root);
+    ASSERT_FALSE(all.empty());
+    const int32_t last = processors.processorCount - 1;
+    std::vector<int32_t> expected;
+    for (int32_t index : all) {
+        if (index != last)
+            expected.push_back(index);
+    }
+    const int32_t restarts = root->getPendingRestarts();
+    root->setReserveProcessor(true);
+    EXPECT_TRUE(root->isMultiprocessing());
+    EXPECT_EQ(workerProcessors(*root), expected);
+    EXPECT_GT(root->getPendingRestarts(), restarts);
+    root->setReserveProcessor(false);
+    EXPECT_EQ(workerProcessors(*root), all);
+    // The workers made again run blocks once the root starts.
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    for (int32_t b = 0; b < 4; ++b) {
+        root->processBuffer(0, int64_t(b) * kFrames);
+        awaitWorkers(*root);
+    }
+    EXPECT_EQ(root->getPosition(), 4 * kFrames);
+    root->stopProcessing();
+    root->setMultiprocessing(false);
+}
+
+// Runs blocks until every worker applied the level or two seconds passed; true when they did.
+bool blocksUntilApplied(VstProcessRoot& root, const std::vector<int32_t>& levels)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int64_t b = 0; std::chrono::steady_clock::now() < deadline; ++b) {
+        bool applied = true;
+        for (int32_t w = 0; w < root.countWorkers(); ++w)
+            applied = applied && root.getWorker(w)->getAppliedPriority() == levels[size_t(w)];
+        if (applied)
+            return true;
+        root.processBuffer(0, root.getPosition());
+        awaitWorkers(root);
+    }
+    return false;
+}
+
+TEST(VstProcessRootWorkers, WorkersTakeTheLevelAskedForBetweenTheirBlocks)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    EXPECT_EQ(root->getWorker(0)->getAppliedPriority(), 0) << "not started";
+    root->requestRestart();
+    root->processPendingRestarts();
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 4})) << "the highest ordinary level from the start";
+    root->getWorker(1)->requestPriority(true);
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 5}));
+    // Without a driver front end there is no positive priority value.
+    root->updateWorkerPriority();
+    EXPECT_TRUE(blocksUntilApplied(*root, {4, 4}));
+    EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
+}
+
+TEST(VstProcessRootWorkers, TheDriverThreadPinsItselfToTheFirstProcessorAfterARestart)
+{
+    if (!ProcessorInfo().isAvailable(0))
+        GTEST_SKIP() << "processor 0 is not the process's";
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2});
+    EXPECT_FALSE(root->isDriverPinPending());
+    root->requestRestart();
+    root->processPendingRestarts();
+    EXPECT_TRUE(root->isDriverPinPending());
+    int32_t processors = 0;
+    bool onFirst = false;
+    std::thread driver([&] {
+        root->processBuffer(0, 0);
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+            processors = CPU_COUNT(&mask);
+            onFirst = CPU_ISSET(0, &mask);
+        }
+    });
+    driver.join();
+    awaitWorkers(*root);
+    EXPECT_EQ(processors, 1);
+    EXPECT_TRUE(onFirst);
+    EXPECT_FALSE(root->isDriverPinPending());
+    root->stopProcessing();
 }
 
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)

@@ -137,12 +137,16 @@ void VstProcessUnit::resumeAfterChange()
 void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
                                          std::vector<VstProcessUnit*>& secondary)
 {
-    if (contains(list, this))
+    // A unit met again while its own sources are collected closes a routing cycle: it is
+    // placed once, where the walk first reached it, instead of recursing without end.
+    if (collectingOrder_ || contains(list, this))
         return;
+    collectingOrder_ = true;
     for (int32_t i = 0; i < countSources(); ++i) {
         if (VstProcessUnit* source = getSource(i))
             source->collectProcessOrder(list, secondary);
     }
+    collectingOrder_ = false;
     if (enabled_)
         insertIntoOrder(list, countSources());
 }
@@ -200,12 +204,20 @@ VstProcessRoot* VstProcessUnit::getRoot() const
 
 bool VstProcessUnit::dependsOn(VstProcessUnit* unit)
 {
-    if (unit == this)
-        return true;
-    for (int32_t i = 0; i < countSources(); ++i) {
-        VstProcessUnit* source = getSource(i);
-        if (source && source->dependsOn(unit))
+    // Each unit is asked once, so a routing cycle upstream ends the walk.
+    std::vector<VstProcessUnit*> visited;
+    std::vector<VstProcessUnit*> pending{this};
+    while (!pending.empty()) {
+        VstProcessUnit* next = pending.back();
+        pending.pop_back();
+        if (next == unit)
             return true;
+        if (contains(visited, next))
+            continue;
+        visited.push_back(next);
+        for (int32_t i = 0; i < next->countSources(); ++i)
+            if (VstProcessUnit* source = next->getSource(i))
+                pending.push_back(source);
     }
     return false;
 }

@@ -37,7 +37,8 @@ public:
     bool process() override { return false; }
 
     // Adds the unit's sources, then (when enabled) the unit itself, to the order; a unit already
-    // in the list is left where it is. The secondary list is only passed on to the sources.
+    // in the list, or met again through a routing cycle, is left where it is. The secondary list
+    // is only passed on to the sources. Control thread.
     virtual void collectProcessOrder(std::vector<VstProcessUnit*>& list,
                                      std::vector<VstProcessUnit*>& secondary);
     virtual bool reservedQuery() { return false; }
@@ -71,7 +72,7 @@ public:
     void insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount);
     // The parent when it is the processing root, else null.
     VstProcessRoot* getRoot() const;
-    // True for this unit and, recursively, any of its sources.
+    // True for this unit and, recursively, any of its sources; a cycle upstream ends the walk.
     bool dependsOn(VstProcessUnit* unit);
     // Adds this unit and, recursively, every source (or target) not yet in the list.
     void collectUpstream(std::vector<VstProcessUnit*>& list);
@@ -99,6 +100,8 @@ protected:
     std::atomic<bool> stopRequested_{false};
     bool stopped_ = true;
     bool preparePending_ = false;
+    // Set while collectProcessOrder walks the unit's sources.
+    bool collectingOrder_ = false;
 };
 
 } // namespace vorn

@@ -212,6 +212,27 @@ TEST_F(VstProcessUnitTest, DependenciesAndReachFollowTheLinks)
     EXPECT_EQ(down, (std::vector<VstProcessUnit*>{a, b, c}));
 }
 
+TEST_F(VstProcessUnitTest, ARoutingCycleEndsTheWalksInsteadOfRecursingWithoutEnd)
+{
+    TestUnit* a = unit("a");
+    TestUnit* b = unit("b");
+    TestUnit* c = unit("c");
+    TestUnit* lone = unit("lone");
+    b->feedFrom(a);
+    c->feedFrom(b);
+    a->feedFrom(c);
+    EXPECT_TRUE(c->dependsOn(a));
+    EXPECT_TRUE(a->dependsOn(c));
+    EXPECT_FALSE(c->dependsOn(lone));
+
+    std::vector<VstProcessUnit*> order;
+    std::vector<VstProcessUnit*> secondary;
+    c->collectProcessOrder(order, secondary);
+    EXPECT_EQ(order, (std::vector<VstProcessUnit*>{a, b, c}));
+    c->collectProcessOrder(order, secondary);
+    EXPECT_EQ(order.size(), 3u);
+}
+
 TEST(VstMpBarrierProcess, ClonesCarryTheSettingsAndJoinTheRoot)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

@@ -96,6 +96,17 @@ void reportAudioEngine()
     std::fflush(stdout);
 }
 
+// The translated text with the application's name put in for its placeholder "%s" (never used
+// as a format).
+String withApplicationName(const char16_t* text)
+{
+    String out(UTranslator::translateText(text));
+    const int32_t at = out.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        out.replace(at, 2, vorn::getApplicationName());
+    return out;
+}
+
 } // namespace
 
 PSequencerApplication::PSequencerApplication(std::string pngPath)
@@ -125,14 +136,12 @@ void PSequencerApplication::getFullTitle(String& out) const { out.assign16(kFram
 void PSequencerApplication::showAbout(bool asSplash)
 {
     if (!asSplash) {
-        GApplication::showAbout(false);
+        // Runs modally until a click or Escape closes it, and releases itself.
+        const String title = withApplicationName(u"About %s");
+        (new UAboutDialog(false, ConstString(title), nullptr, false))->openDialog();
         return;
     }
-    // The application's name is put in for the placeholder, never used as a format.
-    String title(UTranslator::translateText(u"Initializing %s..."));
-    const int32_t at = title.findNext(0, ConstString("%s"));
-    if (at >= 0)
-        title.replace(at, 2, vorn::getApplicationName());
+    const String title = withApplicationName(u"Initializing %s...");
     auto* splash = new UAboutDialog(true, ConstString(title), nullptr, false);
     if (!splash->openDialog()) {
         splash->release();
@@ -148,6 +157,9 @@ void PSequencerApplication::initialize()
     // activated and store them at quit.
     FDefaultPool& defaults = FDefaultPool::instance();
     defaults.load();
+    // The workspaces: their commands, a Workspaces submenu in the Window menu and the presets
+    // file, read with the defaults below and written when they are saved.
+    UWindowManager::instance().initialize();
     defaults.applyLoaded();
     GApplication::registerCommands();
     // The framework's preferences, all but the undo branches, and the editors' cross-hair
@@ -178,8 +190,6 @@ void PSequencerApplication::initialize()
         const FNPath list(ConstString("helpdocuments.xml"), folder, kFile);
         help->loadDocumentation(&list, nullptr);
     }
-    // The workspaces: their commands, and a Workspaces submenu in the Window menu.
-    UWindowManager::instance().initialize();
     closeSplash();
     if (!startWindow_->open()) {
         std::fprintf(stderr, "The start window could not be opened.\n");
@@ -195,10 +205,7 @@ UMenuBar* PSequencerApplication::createMainMenu()
         return nullptr;
     bar->createWindowMenu();
     auto* help = new UMenu(ConstString(UTranslator::translateText(u"Help")));
-    String about(UTranslator::translateText(u"About %s"));
-    const int32_t at = about.findNext(0, ConstString("%s"));
-    if (at >= 0)
-        about.replace(at, 2, vorn::getApplicationName());
+    const String about = withApplicationName(u"About %s");
     help->appendItem(about.text16(), kAboutItem, this);
     if (UOnlineHelp* manager = UOnlineHelp::getInstance(); manager && manager->countDocumentation() > 0) {
         if (UMenu* documentation = manager->createDocumentationMenu(nullptr, nullptr)) {

@@ -38,11 +38,13 @@ public:
     // be opened or written, or the connection to the X server was lost.
     int getExitCode() const { return exitCode_; }
 
-    // The splash window "Initializing Vorn 1...".
+    // The splash window "Initializing Vorn 1..."; else the about box "About Vorn 1", run
+    // modally (the Help menu's about item).
     void showAbout(bool asSplash) override;
-    // The user defaults, the framework's preferences, the first start batch (a failing
+    // The user defaults with the workspace functions (so the presets file is read with them),
+    // the framework's preferences, the first start batch (a failing
     // procedure ends the start), the skin and the start window, the component modules, the help
-    // map and the documentation list, and the workspace functions; the splash closes.
+    // map and the documentation list; the splash closes.
     void initialize() override;
     // The shell's File and Edit menus, the Window menu and the Help menu ("About Vorn 1" and the
     // Documentation submenu when the documentation list names manuals).

@@ -8,6 +8,7 @@
 #include "gui/workspace/unewlayoutdialog.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,9 @@ namespace vorn {
 namespace {
 
 UWindowManager* gManager = nullptr;
+
+const bool gDefaultsCallbacksAdded = (FDefaultPool::addAfterLoadCallback(&UWindowManager::loadPresetsWithDefaults),
+                                      FDefaultPool::addBeforeSaveCallback(&UWindowManager::savePresetsWithDefaults), true);
 
 } // namespace
 
@@ -496,6 +500,18 @@ bool UWindowManager::loadPresets()
 bool UWindowManager::savePresets() const
 {
     return FAttributes::saveObjectAsXml(ConstString(kPresetsFileName), kPresetsRootName, *this, false);
+}
+
+void UWindowManager::loadPresetsWithDefaults()
+{
+    if (UWindowManager& manager = instance(); manager.isInitialized())
+        manager.loadPresets();
+}
+
+void UWindowManager::savePresetsWithDefaults()
+{
+    if (const UWindowManager& manager = instance(); manager.isInitialized())
+        manager.savePresets();
 }
 
 bool UWindowManager::restoreWindowFromLayout(UWindowLayout& layout, UWindow* window)

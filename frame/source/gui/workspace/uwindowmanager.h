@@ -199,6 +199,10 @@ public:
     // save leaves the previous file.
     bool loadPresets();
     bool savePresets() const;
+    // The user defaults' after-load and before-save callbacks: they read and write the presets
+    // file, and do nothing until the workspace functions are initialised.
+    static void loadPresetsWithDefaults();
+    static void savePresetsWithDefaults();
 
 protected:
     ~UWindowManager() override;

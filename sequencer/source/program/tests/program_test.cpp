@@ -152,6 +152,26 @@ protected:
         return found;
     }
 
+    // A press and release of the first button at the point of the window.
+    void click(Window target, int x, int y)
+    {
+        Display* display = server_.connection();
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = target;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = event.xbutton.x_root = x;
+            event.xbutton.y = event.xbutton.y_root = y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
+            XSync(display, False);
+        }
+    }
+
     Window window_ = 0;
 };
 
@@ -167,6 +187,29 @@ TEST_F(Program, NamesItsSettingsFolderAfterTheMakerTheProductAndItsVersion)
     for (const fs::directory_entry& entry : fs::directory_iterator(settings()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Vorn 1_64"});
+}
+
+TEST_F(Program, WritesItsWorkspacePresetsAtQuitAndReadsThemOnTheNextStart)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const fs::path presets = settings() / "Vorn 1_64" / "Window Layouts.xml";
+    std::string text = readFile(presets);
+    const std::string off = "<int name=\"UseLayoutIDs\" value=\"0\"/>";
+    const size_t at = text.find(off);
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_NE(text.find("<Layouts>"), std::string::npos) << text;
+
+    // A flag changed in the file between the runs is read at the second start and written back
+    // at its quit.
+    text.replace(at, off.size(), "<int name=\"UseLayoutIDs\" value=\"1\"/>");
+    {
+        std::ofstream out(presets, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(presets).find("<int name=\"UseLayoutIDs\" value=\"1\"/>"), std::string::npos) << readFile(presets);
 }
 
 TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
@@ -354,7 +397,7 @@ TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
 
-TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpens)
+TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAboutBox)
 {
     // The titles of the menus are the runs of columns with dark letters in the light band,
     // apart by more than the space inside a title.
@@ -387,20 +430,7 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpens)
         XNextEvent(display, &event);
     }
     const int x = (titles.back().first + titles.back().second) / 2;
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = window_;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.x = event.xbutton.x_root = x;
-        event.xbutton.y = event.xbutton.y_root = 8;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, window_, True, ButtonPressMask | ButtonReleaseMask, &event);
-        XSync(display, False);
-    }
+    click(window_, x, 8);
     Window menu = 0;
     ASSERT_TRUE(eventually([&] {
         while (XPending(display) > 0) {
@@ -416,6 +446,33 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpens)
     EXPECT_GE(attributes.height, 16) << "at least the about item";
     EXPECT_LE(attributes.x, x);
     EXPECT_GE(attributes.x + attributes.width, x);
+
+    // The first item opens the about box: a picture-less window of 400 by 200; a click on it
+    // closes it.
+    click(menu, 20, 8);
+    Window about = 0;
+    ASSERT_TRUE(eventually([&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XWindowAttributes mapped;
+            if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &mapped) &&
+                mapped.width == 400 && mapped.height == 200)
+                about = event.xmap.window;
+        }
+        return about != 0;
+    })) << readFile(errors());
+    click(about, 200, 100);
+    bool closed = false;
+    ASSERT_TRUE(eventually([&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            closed = closed || (event.type == UnmapNotify && event.xunmap.window == about) ||
+                     (event.type == DestroyNotify && event.xdestroywindow.window == about);
+        }
+        return closed;
+    }));
 }
 
 TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)

@@ -7,11 +7,13 @@
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
+#include "storage/fdefaultpool.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -417,6 +419,38 @@ TEST_F(WorkspaceTest, WorkspacesBringTheWindowsBackAfterARestartWithoutMissingKi
     EXPECT_EQ(second.countOpen(), 1u) << "the kind that no longer exists is left out";
     ASSERT_TRUE(manager.restoreLayout(0));
     EXPECT_EQ(second.corners("TestEditor"), (Corners{{120, 80}}));
+}
+
+TEST_F(WorkspaceTest, ThePresetsFileGoesWithTheUserDefaultsOnceTheWorkspacesAreInitialised)
+{
+    // A fresh process: other tests of this one initialise the workspace functions for good.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failed = 0;
+            {
+                SettingsSandbox settings;
+                const auto& saves = FDefaultPool::getBeforeSaveCallbacks();
+                if (std::find(saves.begin(), saves.end(), &UWindowManager::savePresetsWithDefaults) == saves.end())
+                    failed |= 1;
+                if (manager.newLayout() != 0)
+                    failed |= 2;
+                UWindowManager::savePresetsWithDefaults();
+                if (manager.loadPresets())
+                    failed |= 4; // written before the workspace functions were on
+                manager.initialize();
+                UWindowManager::savePresetsWithDefaults();
+                if (!manager.removeLayout(0) || manager.countLayouts() != 0)
+                    failed |= 8;
+                FDefaultPool::instance().applyLoaded();
+                if (manager.countLayouts() != 1)
+                    failed |= 16; // not read back when the defaults were applied
+            }
+            std::_Exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(WorkspaceTest, MissingFilesAndPositionsChangeNothing)

@@ -145,6 +145,17 @@ bool MMarkerEvent::hasCopyMark() const
     return getIntAttribute(kIdCopyMark, mark) && mark != 0;
 }
 
+bool MMarkerEvent::takeCopyMark(MDataNode* node)
+{
+    if (!hasCopyMark())
+        return false;
+    removeAttribute(kIdCopyMark);
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    if (!owner || !owner->isTrack() || !owner->isTypeOf("MMarkerTrackEvent", true))
+        return false;
+    return static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(owner))->isIDUnique(this);
+}
+
 void MMarkerEvent::settleKind()
 {
     setFlag(kMarkerFlags, true);

@@ -86,6 +86,10 @@ public:
     bool removeUserValue(const char* id);
     // Whether the marker still carries the mark of a copy (removed when the copy is placed).
     bool hasCopyMark() const;
+    // Removes the mark of a copy that is placed in the node. True when the marker carried it
+    // and no other marker of its class in the marker track owning the node has its ID; false
+    // without the mark, outside a marker track, or on a clash (the caller renumbers then).
+    virtual bool takeCopyMark(MDataNode* node);
 
     // The event's part, then "Name" and "ID"; restoring reads "Name" and "ID" first (a missing
     // value keeps the field), then the event's part, and sets the sizing flag by kind.

@@ -260,6 +260,11 @@ public:
     // The object of an object value, no reference added; null when absent or not an object.
     CmObject* getObjectAttribute(uint32_t id) const;
     bool hasAttribute(uint32_t id) const;
+    // The outside face's named attributes: the value under the id the name stands for
+    // (MProjectObject::attributeIdOf); 0, or 1 when absent. Event classes with named values of
+    // their own answer those first.
+    virtual tresult getAttribute(const char* key, FVariant& value);
+    virtual tresult hasAttribute(const char* key);
     bool removeAttribute(uint32_t id);
     int32_t countAttributes() const { return attributes_.count(); }
     // The controller cached under "Ctrl", else one the component registry makes for the

@@ -11,6 +11,7 @@
 #include "engine/mmovecommands.h"
 #include "engine/mtrackcommands.h"
 #include "marker/mmarkerevent.h"
+#include "marker/pmarkerattributesettings.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
@@ -581,6 +582,62 @@ TEST_F(MarkerMoveTest, APastedCopyWhoseIdIsTakenGetsTheNextFreeIdInTheSameStep)
     EXPECT_EQ(copy->getID(), 2);
     EXPECT_TRUE(track->isIDUnique(copy));
     root->deactivate();
+}
+
+TEST_F(MarkerTrackTest, UserAttributesAreReadThroughTheMarkerTrackByTheirType)
+{
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root.get());
+    ASSERT_NE(settings, nullptr);
+    const std::string text = settings->addUserAttribute(String("Take Note"), PMarkerAttributeDef::kText);
+    const std::string number = settings->addUserAttribute(String("Take Count"), PMarkerAttributeDef::kNumber);
+    const std::string yesNo = settings->addUserAttribute(String("Take Done"), PMarkerAttributeDef::kYesNo);
+    MMarkerEvent* placed = marker<MMarkerEvent>(1, 0.0);
+    add(placed);
+    IProjectObject2* face = placed->getProjectObject();
+
+    struct Case
+    {
+        const std::string* id;
+        const char* stored;
+        uint16_t kind;
+        double expected;
+    };
+    const Case cases[] = {
+        {&yesNo, "0", FVariant::kInteger, 0}, {&yesNo, "0.5", FVariant::kInteger, 0},
+        {&yesNo, "", FVariant::kInteger, 0},  {&yesNo, "no", FVariant::kInteger, 1},
+        {&number, "1,5", FVariant::kFloat, 1.5}, {&number, "abc", FVariant::kFloat, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(placed->setUserValue(c.id->c_str(), ConstString(c.stored)));
+        FVariant value;
+        ASSERT_EQ(face->getAttribute(c.id->c_str(), value), kResultOk);
+        ASSERT_EQ(value.getType() & c.kind, c.kind);
+        EXPECT_DOUBLE_EQ(c.kind == FVariant::kFloat ? value.getFloat() : double(value.getInt()), c.expected);
+    }
+
+    ASSERT_TRUE(placed->setUserValue(text.c_str(), ConstString("Verse")));
+    FVariant value;
+    ASSERT_EQ(face->getAttribute(text.c_str(), value), kResultOk);
+    ASSERT_NE(value.getString16(), nullptr);
+    EXPECT_EQ(String(value.getString16()), String("Verse"));
+    EXPECT_EQ(face->hasAttribute(text.c_str()), kResultOk);
+
+    FVariant untouched;
+    untouched.setInt(42);
+    EXPECT_EQ(face->getAttribute("User:999", untouched), 1) << "no definition and no value";
+    EXPECT_EQ(face->hasAttribute("User:999"), 1);
+    EXPECT_EQ(placed->readUserAttribute(text.c_str(), 7, untouched), 1) << "an unknown type";
+    EXPECT_EQ(untouched.getInt(), 42);
+    EXPECT_EQ(face->getAttribute(nullptr, untouched), 1);
+
+    // A lower-case prefix is no user attribute name: the event's own list answers.
+    EXPECT_EQ(face->hasAttribute("user:1"), 1);
+
+    IPtr<MMarkerEvent> loose = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(2, 0.0));
+    ASSERT_TRUE(loose->setUserValue(text.c_str(), ConstString("Chorus")));
+    EXPECT_EQ(loose->getProjectObject()->getAttribute(text.c_str(), untouched), 1) << "outside a marker track";
+    EXPECT_EQ(loose->getProjectObject()->hasAttribute(text.c_str()), kResultOk);
 }
 
 } // namespace

@@ -238,6 +238,9 @@ public:
                               const MEditMethods* converter = nullptr);
     // The shared edit operations of the event's kind; the plain events' in the base.
     virtual MEditMethods& getEditMethods() const;
+    // Run over a node's events when the node is set up again: an event repairs what its place
+    // in the node requires. True when it is in order.
+    virtual bool refreshInNode() { return true; }
 
     // The events passing the filter, depth first or level by level, this event first. Found
     // events are appended to found without references. Answers whether any was found.

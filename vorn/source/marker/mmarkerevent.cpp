@@ -203,6 +203,21 @@ bool MMarkerEvent::hasCopyMark() const
     return getIntAttribute(kIdCopyMark, mark) && mark != 0;
 }
 
+bool MMarkerEvent::refreshInNode()
+{
+    MDataNode* node = getParentNode();
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    if (!owner || !owner->isTypeOf("MMarkerTrackEvent", true))
+        return false;
+    auto* track = static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(owner));
+    if (!track->isIDUnique(this)) {
+        IPtr<MMarkerIdCommand> repair = IPtr<MMarkerIdCommand>::adopt(
+            new MMarkerIdCommand(this, track, hasNoLength() ? track->nextMarkerID() : track->nextCycleMarkerID(), nullptr));
+        repair->execute();
+    }
+    return MEvent::refreshInNode();
+}
+
 bool MMarkerEvent::takeCopyMark(MDataNode* node)
 {
     if (!hasCopyMark())

@@ -97,6 +97,9 @@ public:
     tresult readUserAttribute(const char* id, int32_t type, FVariant& value);
     // Whether the marker still carries the mark of a copy (removed when the copy is placed).
     bool hasCopyMark() const;
+    // In a marker track: an ID that another marker of exactly this class there has is replaced
+    // at once (not undoable) by the next free ID of the kind. False outside a marker track.
+    bool refreshInNode() override;
     // Removes the mark of a copy that is placed in the node. True when the marker carried it
     // and no other marker of its class in the marker track owning the node has its ID; false
     // without the mark, outside a marker track, or on a clash (the caller renumbers then).

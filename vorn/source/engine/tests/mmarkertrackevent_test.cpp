@@ -640,5 +640,29 @@ TEST_F(MarkerTrackTest, UserAttributesAreReadThroughTheMarkerTrackByTheirType)
     EXPECT_EQ(loose->getProjectObject()->hasAttribute(text.c_str()), kResultOk);
 }
 
+
+TEST_F(MarkerTrackTest, SettingUpTheNodeAgainRenumbersTheFirstOfTwoMarkersSharingAnId)
+{
+    MMarkerEvent* first = marker<MMarkerEvent>(2, 0.0);
+    MMarkerEvent* second = marker<MMarkerEvent>(2, 5.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 1.0, 2.0);
+    MMarkerEvent* other = marker<MMarkerEvent>(1, 3.0);
+    add(first);
+    add(second);
+    add(cycle);
+    add(other);
+    MListNode* node = track->getListNode();
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        EXPECT_TRUE(node->eventAt(i)->refreshInNode());
+    EXPECT_EQ(first->getID(), 3) << "1 and 2 are taken";
+    EXPECT_EQ(second->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 2) << "a cycle marker may share a position marker's ID";
+    EXPECT_EQ(other->getID(), 1);
+
+    IPtr<MMarkerEvent> loose = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(2, 0.0));
+    EXPECT_FALSE(loose->refreshInNode());
+    EXPECT_EQ(loose->getID(), 2);
+}
+
 } // namespace
 } // namespace vorn

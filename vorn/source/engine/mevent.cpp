@@ -7,6 +7,7 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
+#include "engine/iprojectedit.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -701,6 +702,41 @@ bool MEvent::restore(const FAttributes& attributes)
     setListNode(static_cast<MListNode*>(node.get()));
     attributes.restoreIntKeyedList(attributes_, nullptr, false);
     return true;
+}
+
+tresult MEvent::getAttribute(const char* key, FVariant& value)
+{
+    FAttributeValue* attribute = attributes_.findByID(MProjectObject::attributeIdOf(key));
+    if (!attribute)
+        return MProjectObject::kRefused;
+    switch (attribute->getKind()) {
+    case FAttributeValue::kInteger:
+        value.setInt(attribute->getInt());
+        break;
+    case FAttributeValue::kFloat:
+        value.setFloat(attribute->getFloat());
+        break;
+    case FAttributeValue::kString:
+        if (attribute->isWideString())
+            value.setString16(attribute->getString16());
+        else
+            value.setString8(attribute->getString8());
+        break;
+    case FAttributeValue::kObject:
+        value.setObject(attribute->getObject());
+        break;
+    case FAttributeValue::kInterface:
+        value.setObject(attribute->getInterface());
+        break;
+    default:
+        return kEditNotImplemented;
+    }
+    return kResultOk;
+}
+
+tresult MEvent::hasAttribute(const char* key)
+{
+    return hasAttribute(MProjectObject::attributeIdOf(key)) ? kResultOk : MProjectObject::kRefused;
 }
 
 } // namespace vorn

@@ -238,6 +238,9 @@ public:
                               const MEditMethods* converter = nullptr);
     // The shared edit operations of the event's kind; the plain events' in the base.
     virtual MEditMethods& getEditMethods() const;
+    // Run over a node's events when the node is set up again: an event repairs what its place
+    // in the node requires. True when it is in order.
+    virtual bool refreshInNode() { return true; }
 
     // The events passing the filter, depth first or level by level, this event first. Found
     // events are appended to found without references. Answers whether any was found.
@@ -260,6 +263,11 @@ public:
     // The object of an object value, no reference added; null when absent or not an object.
     CmObject* getObjectAttribute(uint32_t id) const;
     bool hasAttribute(uint32_t id) const;
+    // The outside face's named attributes: the value under the id the name stands for
+    // (MProjectObject::attributeIdOf); 0, or 1 when absent. Event classes with named values of
+    // their own answer those first.
+    virtual tresult getAttribute(const char* key, FVariant& value);
+    virtual tresult hasAttribute(const char* key);
     bool removeAttribute(uint32_t id);
     int32_t countAttributes() const { return attributes_.count(); }
     // The controller cached under "Ctrl", else one the component registry makes for the

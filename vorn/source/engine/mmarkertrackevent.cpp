@@ -18,6 +18,7 @@
 #include "engine/mroot.h"
 #include "engine/msizecommands.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackcommands.h"
 #include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
@@ -32,6 +33,8 @@ namespace vorn {
 namespace {
 
 FUnknown* createMarkerTrack() { return static_cast<FObject*>(static_cast<MTrackEvent*>(new MMarkerTrackEvent)); }
+
+FUnknown* createActivateCommand() { return static_cast<FObject*>(new MActivateFromHiddenCommand); }
 
 // Edges this close to the time a search starts from are passed by (track domain).
 constexpr double kNeighbourTolerance = 1e-4;
@@ -104,6 +107,8 @@ const FUID& IMarkerTrack::iid()
 }
 
 MetaClass MMarkerTrackEvent::metaClass("MMarkerTrackEvent", &createMarkerTrack, nullptr, &MTrackEvent::metaClass, 0);
+MetaClass MActivateFromHiddenCommand::metaClass("MActivateFromHiddenCommand", &createActivateCommand, nullptr,
+                                                &MCommand::metaClass, 0);
 
 MMarkerTrackEvent::MMarkerTrackEvent(const ConstString& name)
 {
@@ -331,6 +336,38 @@ MEvent* MMarkerTrackEvent::findCycleMarkerAt(double start, double end)
     return nullptr;
 }
 
+void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack)
+{
+    const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
+    auto* repair = new MMarkerIdCommand(marker, this, id, nextTrack);
+    if (repair->execute())
+        action->addTarget(repair, false);
+    else
+        repair->release();
+}
+
+void MMarkerTrackEvent::activateIfInserted(GAction* action)
+{
+    CmLinkedList inserts;
+    for (int32_t i = 0, n = action->countTargets(); i < n; ++i)
+        if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i)))
+            command->collectCommandsOfKind("MInsertTrackCommand", &inserts);
+    for (int32_t i = 0; i < inserts.count(); ++i) {
+        if (static_cast<MInsertTrackCommand*>(inserts.at(i))->getTrack() != this)
+            continue;
+        MRoot* root = getRoot();
+        MMarkerTrackEvent* active = root ? root->getMarkerTrackEvent() : nullptr;
+        if (!active || active->getParentNode() || active == this)
+            return;
+        auto* activate = new MActivateFromHiddenCommand(root, active, this);
+        if (activate->execute())
+            action->addTarget(activate, false);
+        else
+            activate->release();
+        return;
+    }
+}
+
 int64_t MMarkerTrackEvent::notify(FMessage* message)
 {
     const int64_t answer = MTrackEvent::notify(message);
@@ -341,10 +378,15 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
     if (!object || !object->isTypeOf("GAction", true) || !node)
         return 1;
     auto* action = static_cast<GAction*>(object);
+    activateIfInserted(action);
     CmLinkedList moves;
-    for (int32_t i = 0, n = action->countTargets(); i < n; ++i)
-        if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i)))
+    CmLinkedList inserts;
+    for (int32_t i = 0, n = action->countTargets(); i < n; ++i) {
+        if (auto* command = dynamic_cast<MCommand*>(action->getTarget(i))) {
             command->collectCommandsOfKind("MMoveCommand", &moves);
+            command->collectCommandsOfKind("MInsertCommand", &inserts);
+        }
+    }
     for (int32_t i = 0; i < moves.count(); ++i) {
         auto* move = static_cast<MMoveCommand*>(moves.at(i));
         MEvent* moved = move->getEvent();
@@ -359,14 +401,77 @@ int64_t MMarkerTrackEvent::notify(FMessage* message)
         MMarkerTrackEvent* previous = sourceOwner && sourceOwner->isTypeOf("MMarkerTrackEvent", true)
                                           ? static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(sourceOwner))
                                           : nullptr;
-        const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();
-        auto* repair = new MMarkerIdCommand(marker, this, id, previous);
-        if (repair->execute())
-            action->addTarget(repair, false);
-        else
-            repair->release();
+        renumberInAction(action, marker, previous);
+    }
+    // A pasted copy keeps its original's ID until it is placed; a clash here renumbers it.
+    for (int32_t i = 0; i < inserts.count(); ++i) {
+        MEvent* inserted = static_cast<MInsertCommand*>(inserts.at(i))->getEvent();
+        if (!inserted || !inserted->isTypeOf("MMarkerEvent", true) || inserted->getParentNode() != node)
+            continue;
+        auto* marker = static_cast<MMarkerEvent*>(inserted);
+        if (marker->hasCopyMark() && !marker->takeCopyMark(node))
+            renumberInAction(action, marker, nullptr);
     }
     return 1;
+}
+
+MActivateFromHiddenCommand::MActivateFromHiddenCommand(MRoot* root, MMarkerTrackEvent* previous,
+                                                       MMarkerTrackEvent* inserted)
+    : root_(root), previous_(previous), inserted_(inserted)
+{
+    if (previous_)
+        static_cast<MTrackEvent*>(previous_)->addRef();
+}
+
+MActivateFromHiddenCommand::MActivateFromHiddenCommand(const MActivateFromHiddenCommand& other)
+    : MActivateFromHiddenCommand(other.root_, other.previous_, other.inserted_)
+{
+}
+
+MActivateFromHiddenCommand::~MActivateFromHiddenCommand()
+{
+    if (insert_)
+        insert_->release();
+    if (previous_)
+        static_cast<MTrackEvent*>(previous_)->release();
+}
+
+bool MActivateFromHiddenCommand::doAction()
+{
+    if (!root_ || !previous_ || !inserted_)
+        return false;
+    MListNode* held = previous_->getListNode();
+    if (held && held->countEvents() > 0 && !insert_) {
+        // The insert command takes over a reference of its own to the track it places.
+        static_cast<MTrackEvent*>(previous_)->addRef();
+        insert_ = new MInsertTrackCommand(previous_, root_->getListNode(), -1);
+        if (!insert_->execute()) {
+            insert_->release();
+            insert_ = nullptr;
+        }
+    }
+    root_->setActiveMarkerTrack(inserted_);
+    return true;
+}
+
+bool MActivateFromHiddenCommand::undoAction()
+{
+    if (!root_ || !previous_ || !inserted_)
+        return false;
+    if (insert_) {
+        insert_->unexecute();
+        insert_->release();
+        insert_ = nullptr;
+    }
+    root_->setActiveMarkerTrack(previous_);
+    return true;
+}
+
+void MActivateFromHiddenCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    MMacroCommand::collectObjects(nodes, objects);
+    if (objects && previous_)
+        objects->add(static_cast<MTrackEvent*>(previous_));
 }
 
 bool MMarkerTrackEvent::readBinary(CmStreamContext& archive)

@@ -2,11 +2,14 @@
 // MMarkerTrackEvent, the track whose node holds the position and cycle markers.
 #pragma once
 
+#include "engine/mmacrocommand.h"
 #include "engine/mtrackevent.h"
 
 namespace vorn {
 
 class CmStreamContext;
+class GAction;
+class MInsertTrackCommand;
 class MMarkerEvent;
 class MRoot;
 
@@ -91,9 +94,11 @@ public:
     bool getCycleMarker(int32_t id, double& start, double& end) override;
     MEvent* findCycleMarkerAt(double start, double end) override;
 
-    // "TestConstraints" after an action: a marker that the action's moves brought into this
-    // track from another node and whose ID another marker of its class here has gets the next
-    // free ID of its kind, as a further step of the action. Every message also goes to the
+    // "TestConstraints" after an action, each repair a further step of the action: when the
+    // action inserted this track while the root's active marker track is unplaced, this one
+    // becomes active (MActivateFromHiddenCommand); a marker that the action's moves brought
+    // into this track from another node, or a copy it inserted here, whose ID another marker
+    // of its class here has gets the next free ID of its kind. Every message also goes to the
     // track event.
     int64_t notify(FMessage* message) override;
 
@@ -110,6 +115,40 @@ private:
     double toSeconds(double local) const;
     // Inserts the marker (taking over the caller's reference) as an undoable action.
     bool insertMarker(MMarkerEvent* marker);
+    void activateIfInserted(GAction* action);
+    // Gives the marker the next free ID of its kind as a further step of the action.
+    void renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack);
+};
+
+// Makes a newly inserted marker track the root's active one in place of an unplaced active
+// track; that track, when it holds markers, is first appended to the track list so that none
+// is lost. Undo takes it out of the list again and makes it active again. Keeps the previous
+// track alive. GUI thread.
+class MActivateFromHiddenCommand : public MMacroCommand
+{
+public:
+    VORN_DECLARE_CMCLASS(MActivateFromHiddenCommand, MMacroCommand)
+
+    MActivateFromHiddenCommand() = default;
+    MActivateFromHiddenCommand(MRoot* root, MMarkerTrackEvent* previous, MMarkerTrackEvent* inserted);
+    // The same tracks; the copy has performed nothing yet.
+    MActivateFromHiddenCommand(const MActivateFromHiddenCommand& other);
+    CmObject* clone() const override { return new MActivateFromHiddenCommand(*this); }
+
+    // False when the root or one of the tracks is missing.
+    bool doAction() override;
+    bool undoAction() override;
+    bool redoAction() override { return doAction(); }
+    void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
+
+protected:
+    ~MActivateFromHiddenCommand() override;
+
+private:
+    MRoot* root_ = nullptr;
+    MMarkerTrackEvent* previous_ = nullptr;
+    MMarkerTrackEvent* inserted_ = nullptr;
+    MInsertTrackCommand* insert_ = nullptr;
 };
 
 } // namespace vorn

@@ -32,8 +32,6 @@ const FUID& IProjectObject2::iid()
 
 namespace {
 
-constexpr tresult kRefused = 1;
-
 MContext* contextOf(FUnknown* ctx) { return programObject<MContext>(ctx, "MContext"); }
 MEditContext* editContextOf(FUnknown* ctx) { return programObject<MEditContext>(ctx, "MEditContext"); }
 
@@ -174,37 +172,12 @@ tresult MProjectObject::setAttribute(const char* key, const FVariant& value, boo
 
 tresult MProjectObject::getAttribute(const char* key, FVariant& value)
 {
-    FAttributeValue* attribute = event_.attributes_.findByID(attributeIdOf(key));
-    if (!attribute)
-        return kRefused;
-    switch (attribute->getKind()) {
-    case FAttributeValue::kInteger:
-        value.setInt(attribute->getInt());
-        break;
-    case FAttributeValue::kFloat:
-        value.setFloat(attribute->getFloat());
-        break;
-    case FAttributeValue::kString:
-        if (attribute->isWideString())
-            value.setString16(attribute->getString16());
-        else
-            value.setString8(attribute->getString8());
-        break;
-    case FAttributeValue::kObject:
-        value.setObject(attribute->getObject());
-        break;
-    case FAttributeValue::kInterface:
-        value.setObject(attribute->getInterface());
-        break;
-    default:
-        return kEditNotImplemented;
-    }
-    return kResultOk;
+    return event_.getAttribute(key, value);
 }
 
 tresult MProjectObject::hasAttribute(const char* key)
 {
-    return event_.hasAttribute(attributeIdOf(key)) ? kResultOk : kRefused;
+    return event_.hasAttribute(key);
 }
 
 tresult MProjectObject::removeAttribute(const char* key, FUnknown*)

@@ -14,6 +14,9 @@ class MEvent;
 class MProjectObject : public IProjectObject2
 {
 public:
+    // The answer for a refused change and an absent value.
+    static constexpr tresult kRefused = 1;
+
     explicit MProjectObject(MEvent& event) : event_(event) {}
     MProjectObject(const MProjectObject&) = delete;
     MProjectObject& operator=(const MProjectObject&) = delete;

@@ -96,21 +96,6 @@ void MRoot::setActiveMarkerTrack(MMarkerTrackEvent* track)
     takeMarkerTrack(track);
 }
 
-void MRoot::checkMarkerTrack()
-{
-    if (!markerEvent_ || markerEvent_->getParentNode() ||
-        (markerEvent_->getListNode() && markerEvent_->getListNode()->countEvents() > 0))
-        return;
-    std::vector<MTrackEvent*> tracks;
-    collectTracks(tracks, true);
-    for (MTrackEvent* track : tracks) {
-        if (track->isA("MMarkerTrackEvent")) {
-            setActiveMarkerTrack(static_cast<MMarkerTrackEvent*>(track));
-            return;
-        }
-    }
-}
-
 void MRoot::setAutoFadeSettings(MAutoFadeSetting* setting)
 {
     if (!setting || setting == autoFade_)

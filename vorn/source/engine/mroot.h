@@ -123,10 +123,6 @@ public:
     // lives in no list. GUI thread.
     MMarkerTrackEvent* getMarkerTrackEvent() const { return markerEvent_; }
     void setActiveMarkerTrack(MMarkerTrackEvent* track);
-    // After the changes of an edit: an active marker track that lives in no list and holds no
-    // markers gives way to the first marker track of the track list, when there is one. One
-    // that holds markers stays, so that no marker is lost. GUI thread.
-    void checkMarkerTrack();
 
     // The project's media pool, owned by the root. GUI thread.
     PPool* getPool() const { return pool_; }

@@ -284,7 +284,6 @@ void MRootUpdater::processUpdates(MRoot* root)
     for (size_t i = 0; i < done.size(); ++i)
         if (!(done.at(i)->getNodeFlags() & MDataNode::kQueued))
             done.at(i)->updateDone(kMsgChanged);
-    root->checkMarkerTrack();
 
     if (desktop && cursorChanged && UDesktop::peek() == desktop)
         desktop->setWaitCursor(cursorWasOn);

@@ -11,7 +11,9 @@
 #include "engine/meditcontext.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
+#include "marker/pmarkerattributesettings.h"
 
+#include <cstring>
 #include <new>
 #include <strings.h>
 
@@ -139,10 +141,92 @@ bool MMarkerEvent::removeUserValue(const char* id)
     return set && set->removeAttribute(id);
 }
 
+namespace {
+
+bool isUserAttributeName(const char* key) { return std::strncmp(key, "User:", 5) == 0; }
+
+} // namespace
+
+tresult MMarkerEvent::getAttribute(const char* key, FVariant& value)
+{
+    if (!key)
+        return MProjectObject::kRefused;
+    if (!isUserAttributeName(key))
+        return MEvent::getAttribute(key, value);
+    MDataNode* node = getParentNode();
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    if (!owner || !owner->isTypeOf("MMarkerTrackEvent", true))
+        return MProjectObject::kRefused;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(owner->getRoot());
+    if (!settings)
+        return MProjectObject::kRefused;
+    return readUserAttribute(key, settings->getAttributeTypeByID(key), value);
+}
+
+tresult MMarkerEvent::hasAttribute(const char* key)
+{
+    if (!key)
+        return MProjectObject::kRefused;
+    if (!isUserAttributeName(key))
+        return MEvent::hasAttribute(key);
+    return hasUserValue(key) ? kResultOk : MProjectObject::kRefused;
+}
+
+tresult MMarkerEvent::readUserAttribute(const char* id, int32_t type, FVariant& value)
+{
+    FAttributes* set = id ? getAttributeSet() : nullptr;
+    const char16_t* text = set ? set->getString16(id) : nullptr;
+    if (!text)
+        return MProjectObject::kRefused;
+    switch (type) {
+    case 0:
+        value.setString16(text);
+        return kResultOk;
+    case 1: {
+        double number = 0.0;
+        if (!ConstString(text).scanFloat(number))
+            number = 0.0;
+        value.setFloat(number);
+        return kResultOk;
+    }
+    case 2:
+        value.setInt(text[0] != 0 && text[0] != u'0' ? 1 : 0);
+        return kResultOk;
+    default:
+        return MProjectObject::kRefused;
+    }
+}
+
 bool MMarkerEvent::hasCopyMark() const
 {
     int64_t mark = 0;
     return getIntAttribute(kIdCopyMark, mark) && mark != 0;
+}
+
+bool MMarkerEvent::refreshInNode()
+{
+    MDataNode* node = getParentNode();
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    if (!owner || !owner->isTypeOf("MMarkerTrackEvent", true))
+        return false;
+    auto* track = static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(owner));
+    if (!track->isIDUnique(this)) {
+        IPtr<MMarkerIdCommand> repair = IPtr<MMarkerIdCommand>::adopt(
+            new MMarkerIdCommand(this, track, hasNoLength() ? track->nextMarkerID() : track->nextCycleMarkerID(), nullptr));
+        repair->execute();
+    }
+    return MEvent::refreshInNode();
+}
+
+bool MMarkerEvent::takeCopyMark(MDataNode* node)
+{
+    if (!hasCopyMark())
+        return false;
+    removeAttribute(kIdCopyMark);
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    if (!owner || !owner->isTrack() || !owner->isTypeOf("MMarkerTrackEvent", true))
+        return false;
+    return static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(owner))->isIDUnique(this);
 }
 
 void MMarkerEvent::settleKind()

@@ -84,8 +84,26 @@ public:
     bool getUserValue(const char* id, String& text);
     bool setUserValue(const char* id, const ConstString& text);
     bool removeUserValue(const char* id);
+    // Names that begin with "User:" are the marker's attribute values: reading converts the
+    // text by the type the project's marker attribute settings give the attribute, for a
+    // marker in a marker track of a project; 1 when there is no such value. Other names as
+    // every event answers.
+    using MEvent::hasAttribute;
+    tresult getAttribute(const char* key, FVariant& value) override;
+    tresult hasAttribute(const char* key) override;
+    // The text under the id as the type (0 text, not owned by the output; 1 number, a decimal
+    // comma accepted, 0.0 when none can be read; 2 yes/no: 1 for a text that is not empty and
+    // does not begin with '0'); 1 without a text or for another type, the output unchanged.
+    tresult readUserAttribute(const char* id, int32_t type, FVariant& value);
     // Whether the marker still carries the mark of a copy (removed when the copy is placed).
     bool hasCopyMark() const;
+    // In a marker track: an ID that another marker of exactly this class there has is replaced
+    // at once (not undoable) by the next free ID of the kind. False outside a marker track.
+    bool refreshInNode() override;
+    // Removes the mark of a copy that is placed in the node. True when the marker carried it
+    // and no other marker of its class in the marker track owning the node has its ID; false
+    // without the mark, outside a marker track, or on a clash (the caller renumbers then).
+    virtual bool takeCopyMark(MDataNode* node);
 
     // The event's part, then "Name" and "ID"; restoring reads "Name" and "ID" first (a missing
     // value keeps the field), then the event's part, and sets the sizing flag by kind.

@@ -7,8 +7,11 @@
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
+#include "engine/mtrackcommands.h"
 #include "marker/mmarkerevent.h"
+#include "marker/pmarkerattributesettings.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
@@ -420,6 +423,245 @@ TEST_F(MarkerMoveTest, AMarkerMovedIntoATrackWhereItsIdIsTakenGetsTheNextFreeIdI
     EXPECT_EQ(moving->getParentNode(), into->getListNode());
     EXPECT_TRUE(into->isIDUnique(moving));
     root->deactivate();
+}
+
+TEST_F(MarkerMoveTest, AnInsertedMarkerTrackTakesOverFromTheUnplacedOneWhichKeepsItsMarkers)
+{
+    struct Case
+    {
+        bool unplacedHoldsMarkers;
+        int32_t tracksAfterInsert;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 2}}) {
+        SCOPED_TRACE(c.unplacedHoldsMarkers);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        MMarkerTrackEvent* unplaced = root->getMarkerTrackEvent();
+        ASSERT_NE(unplaced, nullptr);
+        ASSERT_EQ(unplaced->getParentNode(), nullptr);
+        IPtr<MTrackEvent> unplacedHeld(unplaced);
+        MMarkerEvent* kept = nullptr;
+        if (c.unplacedHoldsMarkers) {
+            kept = marker<MMarkerEvent>(1, 4.0);
+            ASSERT_TRUE(unplaced->getListNode()->addEvent(kept));
+        }
+        const int32_t tracksBefore = root->getListNode()->countEvents();
+        root->setRoot(root.get());
+        ASSERT_TRUE(root->activate());
+        root->deliverChanges();
+
+        MMarkerTrackEvent* placed = MMarkerTrackEvent::createNamed();
+        IPtr<MTrackEvent> placedHeld(placed);
+        IPtr<MInsertTrackCommand> insert =
+            IPtr<MInsertTrackCommand>::adopt(new MInsertTrackCommand(placed, root->getListNode(), -1));
+        ASSERT_TRUE(insert->executeAsAction(u"Add Track", root.get()));
+        root->deliverChanges();
+        auto checkInserted = [&] {
+            EXPECT_EQ(root->getMarkerTrackEvent(), placed);
+            EXPECT_EQ(placed->getParentNode(), root->getListNode());
+            EXPECT_EQ(root->getListNode()->countEvents(), tracksBefore + c.tracksAfterInsert);
+            if (kept) {
+                EXPECT_EQ(unplaced->getParentNode(), root->getListNode()) << "markers are never lost";
+                EXPECT_EQ(root->getListNode()->eventAt(root->getListNode()->countEvents() - 1), unplaced);
+                EXPECT_EQ(kept->getParentNode(), unplaced->getListNode());
+                EXPECT_EQ(unplaced->getRoot(), root.get());
+            } else {
+                EXPECT_EQ(unplaced->getParentNode(), nullptr);
+                EXPECT_EQ(unplaced->getRoot(), nullptr);
+            }
+        };
+        checkInserted();
+
+        ASSERT_TRUE(root->getActionProcessor()->undo());
+        root->deliverChanges();
+        EXPECT_EQ(root->getMarkerTrackEvent(), unplaced);
+        EXPECT_EQ(unplaced->getParentNode(), nullptr);
+        EXPECT_EQ(unplaced->getRoot(), root.get());
+        EXPECT_EQ(placed->getParentNode(), nullptr);
+        EXPECT_EQ(root->getListNode()->countEvents(), tracksBefore);
+        if (kept) {
+            EXPECT_EQ(kept->getParentNode(), unplaced->getListNode());
+        }
+
+        ASSERT_TRUE(root->getActionProcessor()->redo());
+        root->deliverChanges();
+        checkInserted();
+        root->deactivate();
+    }
+}
+
+TEST_F(MarkerMoveTest, InsertingAMarkerTrackBesideAPlacedActiveOneChangesNothingElse)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* first = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(first));
+    root->setActiveMarkerTrack(first);
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+    const int32_t tracksBefore = root->getListNode()->countEvents();
+    MMarkerTrackEvent* second = MMarkerTrackEvent::createNamed();
+    IPtr<MInsertTrackCommand> insert =
+        IPtr<MInsertTrackCommand>::adopt(new MInsertTrackCommand(second, root->getListNode(), -1));
+    ASSERT_TRUE(insert->executeAsAction(u"Add Track", root.get()));
+    root->deliverChanges();
+    EXPECT_EQ(root->getMarkerTrackEvent(), first);
+    EXPECT_EQ(root->getListNode()->countEvents(), tracksBefore + 1);
+    root->deactivate();
+}
+
+TEST(MActivateFromHiddenCommand, FailsWithoutItsTracksAndIsRecordedAsACommand)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<MActivateFromHiddenCommand> empty = IPtr<MActivateFromHiddenCommand>::adopt(
+        new MActivateFromHiddenCommand(root.get(), root->getMarkerTrackEvent(), nullptr));
+    EXPECT_FALSE(empty->execute());
+    const MetaClass* record = ClassFactory::instance()->findByName("MActivateFromHiddenCommand");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->base, &MCommand::metaClass);
+    IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("MActivateFromHiddenCommand"));
+    ASSERT_NE(made.get(), nullptr);
+    auto* command = dynamic_cast<MActivateFromHiddenCommand*>(made.get());
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isTypeOf("MMacroCommand", true));
+    EXPECT_FALSE(command->execute()) << "an empty command has nothing to activate";
+}
+
+TEST(MMarkerEvent, TakingTheCopyMarkAnswersWhetherTheIdIsUniqueInTheMarkerTrack)
+{
+    IPtr<MMarkerTrackEvent> track = IPtr<MMarkerTrackEvent>::adopt(MMarkerTrackEvent::createNamed());
+    MMarkerEvent* original = marker<MMarkerEvent>(3, 1.0);
+    ASSERT_TRUE(track->getListNode()->addEvent(original));
+    struct Case
+    {
+        int32_t id;
+        bool copied;
+        bool answer;
+    };
+    for (const Case c : {Case{3, true, false}, Case{4, true, true}, Case{4, false, false}}) {
+        SCOPED_TRACE(c.id);
+        MMarkerEvent* copy = c.copied ? static_cast<MMarkerEvent*>(original->clone()) : marker<MMarkerEvent>(c.id, 2.0);
+        copy->setID(c.id);
+        ASSERT_EQ(copy->hasCopyMark(), c.copied);
+        ASSERT_TRUE(track->getListNode()->addEvent(copy));
+        EXPECT_EQ(copy->takeCopyMark(track->getListNode()), c.answer);
+        EXPECT_FALSE(copy->hasCopyMark());
+        EXPECT_FALSE(copy->takeCopyMark(track->getListNode())) << "the mark is taken once";
+        ASSERT_TRUE(track->getListNode()->removeEvent(copy));
+        copy->release();
+    }
+    IPtr<MMarkerEvent> loose = IPtr<MMarkerEvent>::adopt(static_cast<MMarkerEvent*>(original->clone()));
+    EXPECT_FALSE(loose->takeCopyMark(nullptr));
+    EXPECT_FALSE(loose->hasCopyMark());
+}
+
+TEST_F(MarkerMoveTest, APastedCopyWhoseIdIsTakenGetsTheNextFreeIdInTheSameStep)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = MMarkerTrackEvent::createNamed();
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    MMarkerEvent* original = marker<MMarkerEvent>(1, 2.0);
+    ASSERT_TRUE(track->getListNode()->addEvent(original));
+    root->setRoot(root.get());
+    ASSERT_TRUE(root->activate());
+    root->deliverChanges();
+
+    auto* copy = static_cast<MMarkerEvent*>(original->clone());
+    copy->setStart(8.0);
+    IPtr<MInsertCommand> paste = IPtr<MInsertCommand>::adopt(new MInsertCommand(copy, track->getListNode()));
+    ASSERT_TRUE(paste->executeAsAction(u"Paste", root.get()));
+    EXPECT_EQ(copy->getParentNode(), track->getListNode());
+    EXPECT_EQ(copy->getID(), 2);
+    EXPECT_EQ(original->getID(), 1);
+    EXPECT_FALSE(copy->hasCopyMark());
+
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(copy->getParentNode(), nullptr);
+    EXPECT_EQ(copy->getID(), 1);
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    EXPECT_EQ(copy->getParentNode(), track->getListNode());
+    EXPECT_EQ(copy->getID(), 2);
+    EXPECT_TRUE(track->isIDUnique(copy));
+    root->deactivate();
+}
+
+TEST_F(MarkerTrackTest, UserAttributesAreReadThroughTheMarkerTrackByTheirType)
+{
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root.get());
+    ASSERT_NE(settings, nullptr);
+    const std::string text = settings->addUserAttribute(String("Take Note"), PMarkerAttributeDef::kText);
+    const std::string number = settings->addUserAttribute(String("Take Count"), PMarkerAttributeDef::kNumber);
+    const std::string yesNo = settings->addUserAttribute(String("Take Done"), PMarkerAttributeDef::kYesNo);
+    MMarkerEvent* placed = marker<MMarkerEvent>(1, 0.0);
+    add(placed);
+    IProjectObject2* face = placed->getProjectObject();
+
+    struct Case
+    {
+        const std::string* id;
+        const char* stored;
+        uint16_t kind;
+        double expected;
+    };
+    const Case cases[] = {
+        {&yesNo, "0", FVariant::kInteger, 0}, {&yesNo, "0.5", FVariant::kInteger, 0},
+        {&yesNo, "", FVariant::kInteger, 0},  {&yesNo, "no", FVariant::kInteger, 1},
+        {&number, "1,5", FVariant::kFloat, 1.5}, {&number, "abc", FVariant::kFloat, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(placed->setUserValue(c.id->c_str(), ConstString(c.stored)));
+        FVariant value;
+        ASSERT_EQ(face->getAttribute(c.id->c_str(), value), kResultOk);
+        ASSERT_EQ(value.getType() & c.kind, c.kind);
+        EXPECT_DOUBLE_EQ(c.kind == FVariant::kFloat ? value.getFloat() : double(value.getInt()), c.expected);
+    }
+
+    ASSERT_TRUE(placed->setUserValue(text.c_str(), ConstString("Verse")));
+    FVariant value;
+    ASSERT_EQ(face->getAttribute(text.c_str(), value), kResultOk);
+    ASSERT_NE(value.getString16(), nullptr);
+    EXPECT_EQ(String(value.getString16()), String("Verse"));
+    EXPECT_EQ(face->hasAttribute(text.c_str()), kResultOk);
+
+    FVariant untouched;
+    untouched.setInt(42);
+    EXPECT_EQ(face->getAttribute("User:999", untouched), 1) << "no definition and no value";
+    EXPECT_EQ(face->hasAttribute("User:999"), 1);
+    EXPECT_EQ(placed->readUserAttribute(text.c_str(), 7, untouched), 1) << "an unknown type";
+    EXPECT_EQ(untouched.getInt(), 42);
+    EXPECT_EQ(face->getAttribute(nullptr, untouched), 1);
+
+    // A lower-case prefix is no user attribute name: the event's own list answers.
+    EXPECT_EQ(face->hasAttribute("user:1"), 1);
+
+    IPtr<MMarkerEvent> loose = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(2, 0.0));
+    ASSERT_TRUE(loose->setUserValue(text.c_str(), ConstString("Chorus")));
+    EXPECT_EQ(loose->getProjectObject()->getAttribute(text.c_str(), untouched), 1) << "outside a marker track";
+    EXPECT_EQ(loose->getProjectObject()->hasAttribute(text.c_str()), kResultOk);
+}
+
+
+TEST_F(MarkerTrackTest, SettingUpTheNodeAgainRenumbersTheFirstOfTwoMarkersSharingAnId)
+{
+    MMarkerEvent* first = marker<MMarkerEvent>(2, 0.0);
+    MMarkerEvent* second = marker<MMarkerEvent>(2, 5.0);
+    MMarkerEvent* cycle = marker<MRangeMarkerEvent>(2, 1.0, 2.0);
+    MMarkerEvent* other = marker<MMarkerEvent>(1, 3.0);
+    add(first);
+    add(second);
+    add(cycle);
+    add(other);
+    MListNode* node = track->getListNode();
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        EXPECT_TRUE(node->eventAt(i)->refreshInNode());
+    EXPECT_EQ(first->getID(), 3) << "1 and 2 are taken";
+    EXPECT_EQ(second->getID(), 2);
+    EXPECT_EQ(cycle->getID(), 2) << "a cycle marker may share a position marker's ID";
+    EXPECT_EQ(other->getID(), 1);
+
+    IPtr<MMarkerEvent> loose = IPtr<MMarkerEvent>::adopt(marker<MMarkerEvent>(2, 0.0));
+    EXPECT_FALSE(loose->refreshInNode());
+    EXPECT_EQ(loose->getID(), 2);
 }
 
 } // namespace

@@ -154,35 +154,6 @@ TEST_F(ActiveProjectTest, AnotherActiveMarkerTrackReplacesTheFirstAndBothNodesAr
     EXPECT_EQ(root->getMarkerTrackEvent(), secondTrack);
 }
 
-TEST_F(ActiveProjectTest, AnEmptyUnplacedMarkerTrackGivesWayToOneInsertedIntoTheTrackList)
-{
-    struct Case
-    {
-        bool unplacedHoldsMarkers;
-        bool replaced;
-    };
-    for (const Case c : {Case{false, true}, Case{true, false}}) {
-        SCOPED_TRACE(c.unplacedHoldsMarkers);
-        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
-        MMarkerTrackEvent* unplaced = root->getMarkerTrackEvent();
-        IPtr<MTrackEvent> unplacedHeld(unplaced);
-        if (c.unplacedHoldsMarkers) {
-            ASSERT_TRUE(unplaced->getListNode()->addEvent(new MMarkerEvent));
-        }
-        root->setRoot(root.get());
-        ASSERT_TRUE(root->activate());
-        root->deliverChanges();
-        MMarkerTrackEvent* placed = MMarkerTrackEvent::createNamed();
-        IPtr<MInsertTrackCommand> insert =
-            IPtr<MInsertTrackCommand>::adopt(new MInsertTrackCommand(placed, root->getListNode(), -1));
-        ASSERT_TRUE(insert->executeAsAction(u"Add Track", root.get()));
-        root->deliverChanges();
-        EXPECT_EQ(root->getMarkerTrackEvent(), c.replaced ? placed : unplaced);
-        EXPECT_EQ(placed->getParentNode(), root->getListNode());
-        root->deactivate();
-    }
-}
-
 TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)
 {
     SmallProject project;

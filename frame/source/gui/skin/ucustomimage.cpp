@@ -2,10 +2,14 @@
 #include "gui/skin/ucustomimage.h"
 
 #include "gui/graphics/udibitmap.h"
+#include "gui/app/uwindow.h"
 #include "gui/graphics/udrawdevice.h"
+#include "gui/graphics/uimagefilter.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/view/udatapackage.h"
+#include "gui/view/udragpack.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 
@@ -136,6 +140,50 @@ bool UCustomImage::loadCustomImage(FPath& path)
         customPath_->release();
     customPath_ = &path;
     return true;
+}
+
+namespace {
+
+// The first dragged file that an image filter reads; no reference for the caller.
+FPath* firstImageFile(UDragPack* pack)
+{
+    IDataPackage* objects = pack ? pack->getObjects() : nullptr;
+    if (!objects || !objects->hasFiles())
+        return nullptr;
+    for (int32_t i = 0; i < objects->countFiles(); ++i)
+        if (FPath* path = objects->getFile(i); path && canImportImage(*path))
+            return path;
+    return nullptr;
+}
+
+} // namespace
+
+bool UCustomImage::isDropBlocked(const UPoint& point) const
+{
+    UWindow* window = getWindow();
+    if (!window)
+        return false;
+    UPoint at = point;
+    localToWindow(at);
+    UView* top = window->findViewAt(at, true, nullptr);
+    return top && top != this && !top->isTypeOf("UImage", true) && !top->isTypeOf("UFrame", true);
+}
+
+bool UCustomImage::dragEnter(const UPoint& point, UDragPack* pack)
+{
+    return !isDropBlocked(point) && firstImageFile(pack);
+}
+
+bool UCustomImage::dragOver(const UPoint& point, UDragPack*) { return !isDropBlocked(point); }
+
+int32_t UCustomImage::drop(const UPoint&, UDragPack* pack)
+{
+    FPath* path = firstImageFile(pack);
+    if (!path)
+        return 0;
+    if (loadCustomImage(*path))
+        invalidate();
+    return 2;
 }
 
 bool UCustomImage::attached(UView* parent)

@@ -60,6 +60,13 @@ public:
     bool attached(UView* parent) override;
     // A chosen file is remembered under the key; then the base work.
     bool removed(UView* parent) override;
+    // Image files dragged onto the picture replace it. The drop is refused where the topmost
+    // view under the point is neither an image nor a frame (another view lies over this one);
+    // dragEnter also asks for an image file among the dragged files. drop takes the first
+    // one: 0 without one, else 2 (the view redrawn when the file could be read).
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    bool dragOver(const UPoint& point, UDragPack* pack) override;
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
 
     const String& getStorageKey() const { return key_; }
     FPath* getCustomPath() const { return customPath_; }
@@ -72,6 +79,7 @@ protected:
 
 private:
     void buildKey();
+    bool isDropBlocked(const UPoint& point) const;
 
     String key_;
     int32_t style_;

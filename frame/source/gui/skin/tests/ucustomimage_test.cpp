@@ -7,6 +7,8 @@
 #include "gui/graphics/uimagefilter.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/view/udatapackage.h"
+#include "gui/view/udragpack.h"
 #include "gui/view/ubaseview.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
@@ -89,6 +91,43 @@ protected:
     skintest::ParsedSkin skin_;
     IPtr<UDIBitmap> bitmap_ = filled(20, 20, 0xFF808080u);
 };
+
+TEST_F(CustomImage, AnImageFileDroppedOnThePictureReplacesItWhereNothingLiesOverIt)
+{
+    auto* parent = new UView(URect(0, 0, 100, 50), ConstString(""));
+    show(parent);
+    auto* image = new UCustomImage(URect(0, 0, 40, 40), bitmap_.get(), 65, nullptr);
+    parent->addView(image);
+    // A plain view over the right half of the picture blocks drops there.
+    parent->addView(new UView(URect(20, 0, 40, 40), ConstString("")));
+
+    IPtr<FNPath> text = temp_.path("notes.txt");
+    IPtr<FNPath> picture = writePicture("dropped.png", 0xFF405060u);
+    auto makePack = [&](std::initializer_list<FNPath*> paths) {
+        auto* package = new UDataPackage;
+        for (FNPath* path : paths) {
+            path->addRef();
+            package->addPath(path);
+        }
+        return IPtr<UDragPack>::adopt(new UDragPack(static_cast<IDataPackage*>(package), nullptr, 0));
+    };
+
+    IPtr<UDragPack> onlyText = makePack({text.get()});
+    EXPECT_FALSE(image->dragEnter(UPoint(5, 5), onlyText.get())) << "no image file among the files";
+    EXPECT_EQ(image->drop(UPoint(5, 5), onlyText.get()), 0);
+
+    IPtr<UDragPack> files = makePack({text.get(), picture.get()});
+    EXPECT_FALSE(image->dragEnter(UPoint(30, 5), files.get())) << "another view lies over the point";
+    EXPECT_FALSE(image->dragOver(UPoint(30, 5), files.get()));
+    EXPECT_TRUE(image->dragEnter(UPoint(5, 5), files.get()));
+    EXPECT_TRUE(image->dragOver(UPoint(5, 5), files.get()));
+    EXPECT_EQ(image->drop(UPoint(5, 5), files.get()), 2);
+    ASSERT_NE(image->getCustomPath(), nullptr);
+    EXPECT_EQ(image->getCustomPath(), picture.get()) << "the first image file of the dragged files";
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    EXPECT_EQ(surface.pixelAt(5, 5) & 0xFFFFFFu, 0x405060u);
+}
 
 TEST_F(CustomImage, TheKeyNamesTheSkinAndTheWindow)
 {

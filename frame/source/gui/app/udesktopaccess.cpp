@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    static FUnknown* asUnknown(UWindow* window) { return window ? static_cast<CmObject*>(window) : nullptr; }
+    static FUnknown* asUnknown(UWindow* window) { return window ? window->asWindowInterface() : nullptr; }
 
     // A new proxy of the parameter under the mouse, handed out with its reference.
     IValue2* find(bool hitTest, IString* name)

@@ -22,7 +22,8 @@ public:
     // A new proxy of the parameter under the mouse (with the hit test), one reference for the
     // caller; null when there is none.
     virtual IValue2* getValueUnderMouse() = 0;
-    // The front document window (kind 0) or panel (kind 1), null when none; no reference added.
+    // The front document window (kind 0) or panel (kind 1) as its IWindow, null when none; no
+    // reference added.
     virtual FUnknown* getFrontDocumentWindow() = 0;
     virtual FUnknown* getFrontPanel() = 0;
     // Searches without the hit test when *value is 1 on entry, with it otherwise. Found: a new

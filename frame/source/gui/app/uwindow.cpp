@@ -28,10 +28,13 @@
 #include "gui/os/win/uscreen.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/fcontroller.h"
+#include "gui/values/ustringvalue.h"
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace vorn {
 
@@ -98,6 +101,66 @@ const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
 }
 
 } // namespace
+
+const FUID& IWindow::iid()
+{
+    static const FUID id = FUID::fromInts(0x0FE01691, 0x488742C1, 0xB5413F14, 0x51C27A66);
+    return id;
+}
+
+tresult UWindow::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (IWindow::iid().equals(iid)) {
+        addRef();
+        *obj = asWindowInterface();
+        return kResultOk;
+    }
+    return UView::queryInterface(iid, obj);
+}
+
+void UWindow::addToDesktop()
+{
+    if (UDesktop* desktop = UDesktop::instance())
+        desktop->addChildWindow(this);
+}
+
+void UWindow::setParent(FUnknown* parent)
+{
+    CmObject* object = toCmObject(parent);
+    if (object && object->isTypeOf("UWindow"))
+        static_cast<UWindow*>(object)->addChildWindow(this);
+}
+
+void UWindow::setVisible(bool visible)
+{
+    if (visible)
+        show();
+    else
+        hide();
+}
+
+UValue* UWindow::getAttribute(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "windowType") == 0) {
+        static constexpr const char* kKindNames[] = {"document", "floating", "modal", "popup", "full",
+                                                     nullptr,    "overlay",  "child"};
+        const int32_t kind = getWindowKind();
+        if (kind < 0 || kind >= int32_t(std::size(kKindNames)) || !kKindNames[kind])
+            return nullptr;
+        return new UStringValue(kKindNames[kind]);
+    }
+    IPtr<IController> controller = vorn::queryInterface<IController>(controller_);
+    if (!controller)
+        return nullptr;
+    UValue* value = controller->getValue(name);
+    if (value)
+        value->addRef();
+    return value;
+}
 
 UWindow::UWindow() : background_(UColor(uint32_t(0xFFFFFF)))
 {
@@ -1007,7 +1070,7 @@ void UWindow::updateSizeFromFrame()
 
 void UWindow::setSizeState(int32_t state)
 {
-    if (state == sizeState_)
+    if (state == sizeState_ || state < kRestored || state > kMaximized)
         return;
     sizeState_ = state;
     if (platform_)

@@ -3,6 +3,7 @@
 // controller, scheme, name, frame and size state, shape and opacity, painting.
 #pragma once
 
+#include "gui/app/iwindow.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/oswindow.h"
 #include "gui/os/win/iplatformwindow.h"
@@ -18,16 +19,6 @@ class UMenuBar;
 class UScheme;
 class UWindow;
 
-// An object told once when a window it listens to closes (UWindow::addCloseListener).
-class ICloseWindowNotification
-{
-public:
-    virtual void windowClosing(UWindow* window) = 0;
-
-protected:
-    ~ICloseWindowNotification() = default;
-};
-
 // The window's own and client coordinates coincide: its frameRect is its client area on the
 // screen (a child window's: in its native parent's client area), its sizeRect (0, 0, width,
 // height). GUI thread only.
@@ -35,6 +26,16 @@ class UWindow : public UView
 {
 public:
     VORN_DECLARE_CMCLASS(UWindow, UView)
+
+    // The IWindow sub-object under its identifier (one reference added to the window),
+    // everything else as a view answers.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    // The window's IWindow, without an added reference.
+    IWindow* asWindowInterface()
+    {
+        face_.bind(this);
+        return &face_;
+    }
 
     // Style bits of getStyleFlags.
     enum Style : uint32_t
@@ -152,6 +153,15 @@ public:
     void endModal(bool accepted);
     bool isRunningModal() const { return modalRunning_ && modalResult_ == kModalRefused; }
     bool isModalAccepted() const { return modalResult_ == kModalAccepted; }
+    // The desktop's addChildWindow with this window.
+    void addToDesktop();
+    // The parent's addChildWindow with this window when the parent is a window (or an interface
+    // of one); nothing for anything else.
+    void setParent(FUnknown* parent);
+    // show or hide.
+    void setVisible(bool visible);
+    // As IWindow::getAttribute: one reference for the caller.
+    UValue* getAttribute(const char* name);
     bool isOpen() const { return (state_ & kOpen) != 0; }
     bool isClosing() const { return (state_ & kClosing) != 0; }
     uint32_t getState() const { return state_; }
@@ -327,7 +337,7 @@ public:
 
     int32_t getSizeState() const { return sizeState_; }
     // Minimises, maximises or restores the native window and remembers the state; nothing when
-    // equal.
+    // equal or not a size state.
     void setSizeState(int32_t state);
     // The native window's report that the user changed the size state: leaving a state and
     // entering one each send the controller "MsgWindowMinimized" or "MsgWindowMaximized"
@@ -502,6 +512,39 @@ private:
     // The only child view when it derives from "UBaseView"; null otherwise.
     UView* getTopBaseView() const;
 
+    // The IWindow face of the window: counts and queries go to the window, each operation to
+    // the window's own. It is bound to its window when handed out, so a copied window's face
+    // serves the copy.
+    class Face final : public IWindow
+    {
+    public:
+        Face() = default;
+        Face(const Face&) {}
+        Face& operator=(const Face&) { return *this; }
+        ~Face() override = default;
+        void bind(UWindow* window) { window_ = window; }
+
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return window_->queryInterface(iid, obj); }
+        uint32_t addRef() override { return window_->addRef(); }
+        uint32_t release() override { return window_->release(); }
+        void addToDesktop() override { window_->addToDesktop(); }
+        void setParent(FUnknown* parent) override { window_->setParent(parent); }
+        void setVisible(bool visible) override { window_->setVisible(visible); }
+        void setSizeState(int32_t state) override { window_->setSizeState(state); }
+        void activate() override { window_->activate(); }
+        const FString& getTitle() const override { return window_->getTitle(); }
+        void setTitle(const ConstString& title) override { window_->setTitle(title); }
+        bool close(bool byUser) override { return window_->close(byUser); }
+        void redraw() override { window_->redraw(); }
+        void addCloseListener(ICloseWindowNotification* listener) override { window_->addCloseListener(listener); }
+        void removeCloseListener(ICloseWindowNotification* listener) override { window_->removeCloseListener(listener); }
+        UValue* getAttribute(const char* name) override { return window_->getAttribute(name); }
+
+    private:
+        UWindow* window_ = nullptr;
+    };
+
+    Face face_;
     IPtr<IPlatformWindow> platform_;
     IPtr<IPlatformRegion> shape_;
     IPtr<FUnknown> controller_;

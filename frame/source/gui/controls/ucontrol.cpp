@@ -292,7 +292,7 @@ void UControl::setDefaultControl(bool on)
 {
     if (!on)
         FAttributeList::remove(kDefaultControlAttribute);
-    else if (canBeDefault())
+    else if (acceptsDialogFocus())
         FAttributeList::setInt(kDefaultControlAttribute, 1);
 }
 
@@ -429,8 +429,6 @@ bool UControl::getParameterAt(const UPoint& point, bool hitTest, UValue*& value,
         getTooltip(name, point);
     return value != nullptr;
 }
-
-void UControl::setDialogFocus(bool on) { invalidate(); }
 
 URect placeWidthByAttachment(const UView& view, int32_t width)
 {

@@ -91,10 +91,12 @@ public:
     // The control's shortcut key for dialogs: none here (false, key untouched).
     virtual bool getShortcutKey(UKeyCode& key) const { return false; }
     virtual bool setShortcutKey(const UKeyCode& key) { return false; }
-    // A modal dialog's mark on its focus control; the base ignores the flag and invalidates.
-    virtual void setDialogFocus(bool on);
-    virtual bool hasDialogFocus() const { return false; }
-    virtual bool acceptsDialogFocus() const { return false; }
+    // A modal dialog's mark on its focus control. The base passes these to the default-look
+    // operations (setDefaultLook, hasDefaultLook, canBeDefault), so that a control implementing
+    // either set carries the mark: a plain control invalidates and answers false.
+    virtual void setDialogFocus(bool on) { setDefaultLook(on); }
+    virtual bool hasDialogFocus() const { return hasDefaultLook(); }
+    virtual bool acceptsDialogFocus() const { return canBeDefault(); }
 
     // The bound value, never null; no reference added.
     UValue* getValue() const { return value_; }
@@ -108,7 +110,7 @@ public:
     // reset modifiers (Ctrl) and the click was made with the primary button alone, resets the
     // value to its default and answers whether it had one; otherwise false, nothing changes.
     bool checkResetToDefault();
-    // Marks (only when canBeDefault) or unmarks the control as its dialog's default control.
+    // Marks (only when acceptsDialogFocus) or unmarks the control as its dialog's default control.
     void setDefaultControl(bool on);
     bool isDefaultControl() const;
     // Calls the value controller's IValueTriggerTarget with the value and the current modifiers;

@@ -112,7 +112,7 @@ std::vector<UControl*> dialogControls(const UView* root)
     std::vector<UControl*> controls;
     for (int32_t i = 0; i < found.count(); ++i) {
         auto* control = static_cast<UControl*>(found.at(i));
-        if (control && control->canBeDefault())
+        if (control && control->acceptsDialogFocus())
             controls.push_back(control);
     }
     return controls;
@@ -183,10 +183,10 @@ void UModalDialog::setFocusView(UControl* control)
     focusControl_ = control;
     if (control) {
         control->addRef();
-        control->setDefaultLook(true);
+        control->setDialogFocus(true);
     }
     if (previous) {
-        previous->setDefaultLook(false);
+        previous->setDialogFocus(false);
         previous->release();
     }
 }
@@ -267,17 +267,17 @@ int64_t UModalDialog::notify(FMessage* message)
     if (take || message->isId("OnViewLooseFocus")) {
         CmObject* object = message->getObject("View");
         UControl* control = object && object->isTypeOf("UControl", true) ? static_cast<UControl*>(object) : nullptr;
-        const bool accepts = control && control->canBeDefault();
+        const bool accepts = control && control->acceptsDialogFocus();
         if (take && accepts) {
-            if (focusControl_ && focusControl_ != control && focusControl_->hasDefaultLook())
-                focusControl_->setDefaultLook(false);
-            if (!control->hasDefaultLook())
-                control->setDefaultLook(true);
+            if (focusControl_ && focusControl_ != control && focusControl_->hasDialogFocus())
+                focusControl_->setDialogFocus(false);
+            if (!control->hasDialogFocus())
+                control->setDialogFocus(true);
         } else if (take) {
-            if (focusControl_ && !focusControl_->hasDefaultLook())
-                focusControl_->setDefaultLook(true);
+            if (focusControl_ && !focusControl_->hasDialogFocus())
+                focusControl_->setDialogFocus(true);
         } else if (accepts && control != focusControl_) {
-            control->setDefaultLook(false);
+            control->setDialogFocus(false);
         }
         return 1;
     }

@@ -34,7 +34,8 @@ public:
     virtual tresult mergeSkinText(const char* xml) = 0;
     // kResultOk when the dialog ended confirmed.
     virtual tresult runDialog(const char* templateName, FUnknown* controller) = 0;
-    // A document window (openWindow), a panel (openWindow2) built from the template.
+    // A document window (openWindow), a panel (openWindow2) built from the template. The
+    // windows of these and of the pop-up operations are handed out as their IWindow.
     virtual tresult openWindow(const char* templateName, FUnknown* controller, FUnknown** window) = 0;
     virtual tresult openWindow2(const char* templateName, FUnknown* controller, FUnknown** window) = 0;
     virtual tresult createView(const char* templateName, FUnknown* controller, FUnknown** view) = 0;

@@ -234,7 +234,7 @@ tresult SkinHostService::open(const char* templateName, FUnknown* controller, in
         *made = opened;
     if (window) {
         opened->addRef();
-        *window = static_cast<CmObject*>(opened);
+        *window = opened->asWindowInterface();
     }
     return kResultOk;
 }

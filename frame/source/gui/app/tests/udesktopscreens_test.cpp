@@ -160,7 +160,7 @@ TEST_F(DesktopScreens, ParameterUnderTheMouseComesAsAProxyThroughTheAccessInterf
         auto other = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(id->data()));
         EXPECT_TRUE(other);
     }
-    EXPECT_EQ(access->getFrontDocumentWindow(), static_cast<FUnknown*>(static_cast<CmObject*>(window)));
+    EXPECT_EQ(access->getFrontDocumentWindow(), static_cast<FUnknown*>(window->asWindowInterface()));
     EXPECT_EQ(access->getFrontPanel(), nullptr);
 
     IValue2* slot = nullptr;

@@ -82,6 +82,20 @@ TEST_F(ButtonTest, DefaultLookReachesTheNativeButtonAtOnce)
     EXPECT_FALSE(buttonOf(button)->isDefaultStyle());
 }
 
+TEST_F(ButtonTest, TheDialogFocusMarkIsTheDefaultLook)
+{
+    auto* button = place(new UTextButton(URect(20, 20, 120, 45), nullptr, ConstString("OK"), 0));
+    EXPECT_TRUE(button->acceptsDialogFocus());
+    EXPECT_FALSE(button->hasDialogFocus());
+    button->setDialogFocus(true);
+    EXPECT_TRUE(button->hasDialogFocus());
+    EXPECT_TRUE(button->hasDefaultLook());
+    EXPECT_TRUE(buttonOf(button)->isDefaultStyle());
+    button->setDialogFocus(false);
+    EXPECT_FALSE(button->hasDialogFocus());
+    EXPECT_FALSE(buttonOf(button)->isDefaultStyle());
+}
+
 TEST_F(ButtonTest, ShortcutKeyIsKeptAndWheelIsNotHandled)
 {
     IPtr<UTextButton> button = IPtr<UTextButton>::adopt(new UTextButton(URect(0, 0, 80, 20), nullptr, ConstString("Go"), 0));

@@ -17,6 +17,7 @@
 namespace vorn::shelltest {
 
 // Windows virtual keys the tests press.
+constexpr uint8_t kVkTab = 0x09;
 constexpr uint8_t kVkReturn = 0x0D;
 constexpr uint8_t kVkEscape = 0x1B;
 

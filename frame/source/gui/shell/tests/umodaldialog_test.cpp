@@ -27,6 +27,7 @@ namespace {
 using shelltest::AnsweringController;
 using shelltest::kVkEscape;
 using shelltest::kVkReturn;
+using shelltest::kVkTab;
 using shelltest::ShellTest;
 
 class ModalDialogTest : public ShellTest
@@ -312,6 +313,49 @@ TEST_F(ModalDialogTest, FocusMarksFollowTheKeyboardFocus)
     EXPECT_TRUE(ok->hasDefaultLook()) << "the focus control gets the mark back";
     EXPECT_EQ(dialog->getFocusControl(), ok);
     dialog->cancel();
+}
+
+// A control that carries the dialog-focus mark through the mark operations alone and logs each
+// change as "title on" or "title off".
+class MarkedControl : public UControl
+{
+public:
+    MarkedControl(const URect& frame, const char* title, std::vector<std::string>& log)
+        : UControl(frame, ConstString(title), nullptr, 0), title_(title), log_(log)
+    {
+        setWantsFocus(true);
+    }
+    void setDialogFocus(bool on) override
+    {
+        mark_ = on;
+        log_.push_back(title_ + (on ? " on" : " off"));
+    }
+    bool hasDialogFocus() const override { return mark_; }
+    bool acceptsDialogFocus() const override { return true; }
+
+private:
+    std::string title_;
+    std::vector<std::string>& log_;
+    bool mark_ = false;
+};
+
+TEST_F(ModalDialogTest, TabMovesTheDialogFocusMarkWithTheKeyboardFocus)
+{
+    std::vector<std::string> log;
+    auto* dialog = new UModalDialog(URect(0, 0, 300, 100), 0, ConstString("Marks"));
+    IPtr<UModalDialog> held(dialog);
+    auto* top = new MarkedControl(URect(10, 10, 90, 30), "Top", log);
+    auto* low = new MarkedControl(URect(10, 60, 90, 80), "Low", log);
+    dialog->addView(top);
+    dialog->addView(low);
+    pressKey(kVkTab);
+    pressKey(kVkEscape);
+    EXPECT_EQ(dialog->runModal(), UWindow::kModalCancelled);
+    EXPECT_EQ(dialog->getFocusControl(), low) << "the lowest control is the focus control";
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
+              (std::vector<std::string>{"Low on", "Low off", "Top on"}))
+        << "the focus control is marked, then the mark follows Tab to the other control";
 }
 
 TEST_F(ModalDialogTest, ModalResultFlagFollowsModalOkAndCancel)

@@ -219,6 +219,9 @@ TEST_F(SkinHostServiceTest, WindowsAreListedUntilTheyCloseAndTheRestCloseWithThe
     IPtr<UWindow> document = IPtr<UWindow>::adopt(static_cast<UWindow*>(toCmObject(first)));
     IPtr<UWindow> panel = IPtr<UWindow>::adopt(static_cast<UWindow*>(toCmObject(second)));
     ASSERT_TRUE(document && panel);
+    EXPECT_EQ(first, static_cast<FUnknown*>(document->asWindowInterface())) << "windows are handed out as IWindow";
+    EXPECT_EQ(second, static_cast<FUnknown*>(panel->asWindowInterface()));
+    EXPECT_EQ(document->getRefCount(), 2) << "one reference for the caller, besides the window's own";
     EXPECT_STREQ(document->className(), "UDocWindow");
     EXPECT_STREQ(panel->className(), "UPanel");
     EXPECT_STREQ(document->getWindowName().text8(), "Editor");

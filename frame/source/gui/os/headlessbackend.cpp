@@ -271,29 +271,7 @@ void HeadlessWindow::update()
 
 void HeadlessWindow::scroll(const Rect& rect, Point delta)
 {
-    Rect area;
-    if (!Rect::getIntersection(rect, sizeOf(client_), area) || area.isEmpty())
-        return;
-    Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
-    Rect kept;
-    bool any = Rect::getIntersection(moved, area, kept) && !kept.isEmpty();
-    if (any) {
-        const OsPixels& px = surface_->pixels();
-        osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
-        surface_->markDirty();
-    }
-    // The pending update inside the area moves with the pixels.
-    OsRegion inside = update_;
-    inside.combine(OsRegion(area), OsRegionOp::intersect);
-    update_.combine(OsRegion(area), OsRegionOp::subtract);
-    inside.offset(delta.x, delta.y);
-    inside.combine(OsRegion(area), OsRegionOp::intersect);
-    update_.combine(inside, OsRegionOp::unite);
-
-    OsRegion uncovered(area);
-    if (any)
-        uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
-    update_.combine(uncovered, OsRegionOp::unite);
+    osScrollSurface(*surface_, update_, client_.getWidth(), client_.getHeight(), rect, delta);
 }
 
 void HeadlessWindow::toFront()

@@ -1,6 +1,8 @@
 // OsSurface: a 32-bit premultiplied pixel surface over a Cairo image surface.
 #include "gui/os/ossurface.h"
 
+#include "gui/os/osregion.h"
+
 #include <cairo.h>
 
 namespace vorn {
@@ -75,6 +77,35 @@ bool OsSurface::writePng(const char* path)
 {
     cairo_surface_flush(surface_);
     return cairo_surface_write_to_png(surface_, path) == CAIRO_STATUS_SUCCESS;
+}
+
+Rect osScrollSurface(OsSurface& surface, OsRegion& update, int32_t width, int32_t height, const Rect& rect,
+                     Point delta)
+{
+    Rect area;
+    if (!Rect::getIntersection(rect, Rect(0, 0, width, height), area) || area.isEmpty())
+        return Rect();
+    Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
+    Rect kept;
+    const bool any = Rect::getIntersection(moved, area, kept) && !kept.isEmpty();
+    if (any) {
+        const OsPixels& px = surface.pixels();
+        osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
+        surface.markDirty();
+    }
+    // The pending update inside the area moves with the pixels.
+    OsRegion inside = update;
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update.combine(OsRegion(area), OsRegionOp::subtract);
+    inside.offset(delta.x, delta.y);
+    inside.combine(OsRegion(area), OsRegionOp::intersect);
+    update.combine(inside, OsRegionOp::unite);
+
+    OsRegion uncovered(area);
+    if (any)
+        uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
+    update.combine(uncovered, OsRegionOp::unite);
+    return any ? kept : Rect();
 }
 
 } // namespace vorn

@@ -50,4 +50,12 @@ private:
     OsPixels pixels_;
 };
 
+class OsRegion;
+
+// A window's scroll on its surface: the pixels of rect (clipped to the client area of width x
+// height) move by delta, the pending update inside the area moves with them and the part the
+// move uncovers joins it. Answers the rectangle that received moved pixels, empty when none.
+Rect osScrollSurface(OsSurface& surface, OsRegion& update, int32_t width, int32_t height, const Rect& rect,
+                     Point delta);
+
 } // namespace vorn

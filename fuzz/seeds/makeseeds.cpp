@@ -9,6 +9,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "marker/mmarkerevent.h"
+#include "marker/pmarkerattributesettings.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -726,8 +727,8 @@ void trackBinarySeeds()
     save("trackbinary", "folder", archived(*static_cast<MTrackEvent*>(folder.get())));
 }
 
-// A project root in its binary form: two tracks (one in a folder), markers, a working folder
-// and identifiers of a track and a part.
+// A project root in its binary form: two tracks (one in a folder), markers and a user marker
+// attribute, a working folder and identifiers of a track and a part.
 void rootBinarySeeds()
 {
     auto root = IPtr<MRoot>::adopt(new MRoot);
@@ -747,6 +748,9 @@ void rootBinarySeeds()
     chorus->setID(1);
     chorus->setRange(8.0, 12.0);
     root->getMarkerTrackEvent()->getListNode()->addEvent(chorus);
+    // The project's marker attribute settings travel among the root's attributes.
+    if (PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(root.get()))
+        settings->addUserAttribute(ConstString("Take"), PMarkerAttributeDef::kText);
     root->setWorkingDirectory(IPtr<FNPath>::adopt(new FNPath(ConstString("\\home\\user\\Song"), kFolder)).get());
     root->setRoot(root.get());
     root->assignEventID(piano);

@@ -117,6 +117,18 @@ String withApplicationName(const char16_t* text)
     return out;
 }
 
+// A project that cannot be read or written: an alert, or without a display (where nobody could
+// answer one) a line on the error output.
+void reportProjectFailure(const String& reason)
+{
+    if (OsDisplay::instance().isHeadless()) {
+        std::fprintf(stderr, "%s\n", String(reason).text8());
+        std::fflush(stderr);
+        return;
+    }
+    showAlert(String(reason).text16(), 0);
+}
+
 } // namespace
 
 PSequencerApplication::PSequencerApplication(std::string pngPath)
@@ -312,12 +324,15 @@ GDocument* PSequencerApplication::getActiveDocument()
 
 GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
 {
+    readFailed_ = false;
     GDocument* document = GApplication::loadDocument(path, reopen);
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         PProjectFile::open(reading_);
     }
     reading_ = {};
+    if (!document && path && !readFailed_)
+        reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
     return document;
 }
 
@@ -326,7 +341,8 @@ GDocument* PSequencerApplication::readDocumentFile(FStream& stream)
     reading_ = {};
     String error;
     if (!PProjectFile::read(stream, ConstString(kWriterName), reading_, error)) {
-        showAlert(String(error).text16(), 0);
+        readFailed_ = true;
+        reportProjectFailure(error);
         return nullptr;
     }
     reading_.document->addRef();
@@ -349,7 +365,7 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
         return true;
     if (lastError_.isEmpty())
         lastError_ = UTranslator::translateText(u"The project could not be saved.");
-    showAlert(String(lastError_).text16(), 0);
+    reportProjectFailure(lastError_);
     return false;
 }
 

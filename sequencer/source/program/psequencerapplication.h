@@ -69,13 +69,15 @@ public:
     GDocument* newDocument(CmObject* argument) override;
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
-    // GApplication's loading; a project read becomes the active one with its windows.
+    // GApplication's loading; a project read becomes the active one with its windows. A file
+    // that cannot be opened or read is reported (an alert; without a display a line on the
+    // error output).
     GDocument* loadDocument(FPath* path, bool reopen) override;
-    // The project file: read as a project (an alert with the reason when it cannot be) and
-    // written with the running application's version record.
+    // The project file: read as a project (the reason reported when it cannot be) and written
+    // with the running application's version record.
     GDocument* readDocumentFile(FStream& stream) override;
     bool writeDocumentFile(GDocument& document, FStream& stream) override;
-    // GApplication's saving; a failure shows an alert with the reason.
+    // GApplication's saving; a failure is reported with its reason as loading reports.
     bool saveDocument(GDocument* document, FPath* path) override;
     // The project file type, "Vorn Project" (extension "vpr").
     const FFileType& getDocumentFileType() override;
@@ -100,6 +102,8 @@ private:
     // What the project file held besides the document, until loadDocument opens it.
     PProjectFileContents reading_;
     String lastError_;
+    // Set when reading the file failed and the reason was given.
+    bool readFailed_ = false;
 };
 
 } // namespace vorn

@@ -11,6 +11,8 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/app/uwindow.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
@@ -22,6 +24,8 @@
 #include "storage/fnpath.h"
 #include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
+
+#include <utility>
 
 namespace vorn {
 
@@ -397,9 +401,20 @@ void PArrangement::setAutoSaveInProgress(bool on) { gAutoSaveInProgress = on; }
 
 bool PArrangement::initDefaults()
 {
-    if (FDefaults* section = FDefaultPool::instance().getSection(kDefaultsSection, 0, true)) {
-        section->initString("Default Author Name", u"");
-        section->initString("Default Company Name", u"");
+    static constexpr std::pair<const char*, const char16_t*> kKeys[] = {
+        {"Default Author Name", u"Default Author Name"}, {"Default Company Name", u"Default Company Name"}};
+    if (FDefaults* section = FDefaultPool::instance().getSection(kDefaultsSection, 0, true))
+        for (const auto& [key, title] : kKeys)
+            section->initString(key, u"");
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return true;
+    const char16_t* folder[] = {UTranslator::translateText(u"General"), UTranslator::translateText(u"Personalization"),
+                                nullptr};
+    for (const auto& [key, title] : kKeys) {
+        auto* preference = new GPreferenceValue(GPreferenceValue::kTextField, UTranslator::translateText(title), nullptr);
+        preference->bind(kDefaultsSection, key);
+        manager->addPreference(preference, folder, "ProjectDefaults", false);
     }
     return true;
 }

@@ -133,7 +133,9 @@ public:
     static void setTemplateSaveInProgress(bool on);
     static void setAutoSaveInProgress(bool on);
 
-    // The init procedure "PArrangement": the default author and company keys.
+    // The init procedure "PArrangement": the default author and company keys of the section
+    // "Arrangement", and their two text preferences under "General" / "Personalization" when
+    // the preference manager exists. True.
     static bool initDefaults();
 
 protected:

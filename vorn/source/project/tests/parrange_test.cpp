@@ -5,6 +5,8 @@
 
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "gui/preferences/gpreference.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
@@ -12,14 +14,18 @@
 #include "project/parrsetup.h"
 #include "project/tests/projecttesting.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -294,6 +300,38 @@ TEST_F(ArrangementTest, OpeningTheMainWindowWithAFlagOpensNothing)
 {
     IPtr<PArrangement> project = newProject();
     EXPECT_EQ(project->openMainWindow(1), nullptr);
+}
+
+TEST_F(ArrangementTest, ThePersonalDataHaveDefaultKeysAndTwoPreferences)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_EQ(GPreferenceManager::global(), manager.get());
+    FDefaultPool::instance().removeSection(PArrangement::kDefaultsSection, 0);
+    ASSERT_TRUE(PArrangement::initDefaults());
+    FDefaults* section = FDefaultPool::instance().getSection(PArrangement::kDefaultsSection, 0, false);
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->hasKey("Default Author Name"));
+    EXPECT_TRUE(section->hasKey("Default Company Name"));
+    const char16_t* folder[] = {u"General", u"Personalization", nullptr};
+    std::vector<GPreference*> preferences;
+    ASSERT_TRUE(manager->collectObjects(folder, preferences));
+    ASSERT_EQ(preferences.size(), 2u);
+    EXPECT_EQ(text8(preferences[0]->getKey()), "Default Author Name");
+    EXPECT_EQ(text8(preferences[1]->getKey()), "Default Company Name");
+    EXPECT_EQ(text8(preferences[1]->getSection()), "Arrangement");
+    // A new project in a folder takes the personal data; the missing folder is made.
+    section->setString("Default Author Name", u"Ada");
+    const char* temp = std::getenv("TMPDIR");
+    const std::filesystem::path made = std::filesystem::path(temp ? temp : "/tmp") / "new project folder";
+    std::filesystem::remove_all(made);
+    IPtr<FNPath> place = IPtr<FNPath>::adopt(new FNPath(ConstString(made.c_str()), kFolder));
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(place.get()));
+    EXPECT_EQ(text8(project->getAuthor()), "Ada");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(project->getRoot()->getWorkingDirectory(), place.get());
+    std::filesystem::remove_all(made);
+    EXPECT_TRUE(newProject()->getAuthor().isEmpty()) << "not without a folder";
+    FDefaultPool::instance().removeSection(PArrangement::kDefaultsSection, 0);
 }
 
 TEST_F(ArrangementTest, TheFileWritersRecordIsKept)

@@ -287,7 +287,7 @@ bool PArrangement::readBinary(CmStreamContext& archive)
              && readArchivedString(streamer, defaultTitle_)))
         return false;
     if (version == 2)
-        if (CmObject* layout = archive.readObject("UWindowLayout"))
+        if (UWindowLayout* layout = UWindowManager::readLayoutSelection(archive))
             root_->setObjectAttribute(kLayoutAttribute, layout, FAttributeList::kTakeOver);
     return true;
 }

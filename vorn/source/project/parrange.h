@@ -94,8 +94,9 @@ public:
     // Class version 3: the root and the setup as object records, then author, company and
     // default title. Writing captures the transport's state of an active project first and
     // resets the modified state after it (an auto-save keeps it for the user). Reading takes
-    // every version 0 to 3 (texts from version 1; version 2 keeps its window layout on the
-    // root under "WLay"); false, the document unusable, when the root or the setup is missing.
+    // every version 0 to 3 (texts from version 1; version 2 keeps the window layout of its
+    // layout selection on the root under "WLay"); false, the document unusable, when the root
+    // or the setup is missing.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "Data Root", the sub-list "Setup", "Author", "Company" and "Def-Title" (texts when not

@@ -169,7 +169,10 @@ TEST_F(ArrangementTest, OlderClassVersionsReadTheirTextsAndVersionTwoItsWindowLa
         EXPECT_EQ(text8(back->getAuthor()), c.author);
         EXPECT_FALSE(back->getRoot()->hasAttribute(kLayoutAttribute));
     }
-    // Version 2: the window layout record follows the texts inside the document's record.
+    // Version 2: a layout selection follows the texts inside the document's record: a list of
+    // two layouts and the position of the second.
+    IPtr<UWindowLayout> first = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    first->setName(ConstString("First Layout"));
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
     layout->setName(ConstString("Old Layout"));
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
@@ -178,13 +181,16 @@ TEST_F(ArrangementTest, OlderClassVersionsReadTheirTextsAndVersionTwoItsWindowLa
         CmObjectArchive writer(*stream, true);
         ASSERT_TRUE(writer.writeObject(project.get()));
         documentEnd = stream->getSize();
-        ASSERT_TRUE(writer.writeObject(layout.get()));
+        FStreamer& out = writer.getStreamer();
+        ASSERT_TRUE(out.writeInt32(0) && out.writeInt32(2));
+        ASSERT_TRUE(first->writeBinary(writer) && layout->writeBinary(writer));
+        ASSERT_TRUE(out.writeInt32(1));
     }
     std::vector<uint8_t> bytes = test::bytesOf(*stream);
     const size_t layoutBytes = bytes.size() - size_t(documentEnd);
     std::vector<uint8_t> older = test::asOlderVersion(bytes, "Project", 2, 0);
     ASSERT_FALSE(older.empty());
-    // The document's size grows by the layout record behind it.
+    // The document's size grows by the layout selection behind it.
     const std::vector<uint8_t> nameEntry = {8, 0, 0, 0, 'P', 'r', 'o', 'j', 'e', 'c', 't', 0};
     const size_t sizeAt = size_t(std::search(older.begin(), older.end(), nameEntry.begin(), nameEntry.end()) - older.begin())
                           + nameEntry.size() + 2;

@@ -8,6 +8,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/utranslator.h"
+#include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/app/uwindow.h"
@@ -36,6 +37,8 @@ constexpr double kNoSetupSampleRate = 44100.0;
 constexpr int32_t kNoSetupSampleSize = 16;
 // The older window layout a version-2 project keeps on its root.
 constexpr uint32_t kLayoutAttribute = eventAttributeId("WLay");
+// The dirty flag of the root's node when the document's path changed.
+constexpr uint32_t kPathChangedFlag = 4;
 // Where the root keeps its document's path after the document is gone.
 constexpr uint32_t kPathAttribute = eventAttributeId("PATH");
 
@@ -165,8 +168,10 @@ void PArrangement::makeUniqueTitle()
 void PArrangement::setPath(FPath* path)
 {
     GDocument::setPath(path);
-    if (root_)
-        root_->changed(kMsgChanged);
+    if (MListNode* node = root_ ? root_->getListNode() : nullptr) {
+        node->addDirtyFlags(kPathChangedFlag);
+        node->changed(kMsgChanged);
+    }
 }
 
 void PArrangement::getDefaultPath(FPath& out) const
@@ -380,6 +385,8 @@ bool PArrangement::captureTransportState() const
         setup_->setTimeType(transport->getDisplayDomain().getKind());
     }
     takeRootLength(*setup_, *root_);
+    if (PAudioDevice* device = findStudioAudioDevice())
+        setup_->setSampleSize(device->getRecordBitDepth());
     return true;
 }
 

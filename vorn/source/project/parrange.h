@@ -75,7 +75,7 @@ public:
     // without a path has as its title.
     void makeUniqueTitle();
 
-    // The document's path; the root's node is marked and announces the change.
+    // The document's path; the root's node gets the dirty flag 4 and announces the change.
     void setPath(FPath* path) override;
     // The project folder, with the title as file name unless the title begins with "Untitled".
     void getDefaultPath(FPath& out) const override;
@@ -118,8 +118,8 @@ public:
     // The first "ProjectWindow" view component registered for the class; null with a nonzero
     // mode or without one.
     UWindow* openMainWindow(int32_t mode) override;
-    // The setup takes the transport's frame rate and display format and the root's length;
-    // only while the project is active. True.
+    // The setup takes the transport's frame rate and display format, the root's length and the
+    // audio device's sample size; only while the project is active. True.
     bool captureTransportState() const;
 
     // The setup's rate times its pull factor; 44100 without a setup.

@@ -5,6 +5,8 @@
 
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "devices/pstudio.h"
+#include "engine/mdatanode.h"
 #include "gui/preferences/gpreference.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/workspace/uwindowfactory.h"
@@ -300,6 +302,52 @@ TEST_F(ArrangementTest, TheDocumentLeavesItsRootWithoutBackReferencesAndWithItsP
     CmObject* path = root->getObjectAttribute(kPathAttribute);
     ASSERT_TRUE(path && path->isTypeOf("FPath"));
     EXPECT_TRUE(static_cast<FPath*>(path)->isEqual(songPath.get()));
+}
+
+TEST_F(ArrangementTest, TheActiveProjectsSetupTakesTheTransportsAndTheDevicesState)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    ASSERT_TRUE(studio->addDevice(new test::TwoRateDevice, 0));
+    IPtr<PArrangement> project = newProject();
+    project->getRoot()->setLength(777.0);
+    ASSERT_TRUE(project->captureTransportState());
+    EXPECT_EQ(project->getSetup()->getSampleSize(), 16) << "only while the project is active";
+    EXPECT_EQ(project->getSetup()->getLength().getSeconds(), 600.0);
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    ASSERT_TRUE(project->captureTransportState());
+    EXPECT_EQ(project->getSetup()->getSampleSize(), 24);
+    EXPECT_EQ(project->getSetup()->getLength().getSeconds(), 777.0);
+    studio->releaseDevices();
+}
+
+// Records the dirty flags a node holds when it announces a change.
+class NodeListener : public FObject
+{
+public:
+    void update(FUnknown* changed, int32_t) override
+    {
+        if (CmObject* object = toCmObject(changed); object && object->isTypeOf("MDataNode"))
+            flags.push_back(static_cast<MDataNode*>(object)->getPending());
+    }
+    std::vector<uint32_t> flags;
+};
+
+TEST_F(ArrangementTest, ANewPathMarksTheRootsNodeAndAnnouncesIt)
+{
+    IPtr<PArrangement> project = newProject();
+    // An active project's nodes queue their changes until the root delivers them.
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    MListNode* node = project->getRoot()->getListNode();
+    ASSERT_TRUE(node);
+    IPtr<NodeListener> listener = IPtr<NodeListener>::adopt(new NodeListener);
+    FObject::addDependent(static_cast<IDependent*>(node), listener.get());
+    project->setPath(IPtr<FNPath>::adopt(new FNPath(ConstString("/projects/Song.vpr"), kFile)));
+    EXPECT_TRUE(listener->flags.empty()) << "the node's change is queued";
+    project->getRoot()->deliverChanges();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    FObject::removeDependent(static_cast<IDependent*>(node), listener.get());
+    ASSERT_EQ(listener->flags.size(), 1u);
+    EXPECT_NE(listener->flags[0] & 4u, 0u);
 }
 
 TEST_F(ArrangementTest, OpeningTheMainWindowWithAFlagOpensNothing)

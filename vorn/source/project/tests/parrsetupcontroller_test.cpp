@@ -13,7 +13,6 @@
 #include "storage/fdefaultpool.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
-#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
@@ -160,37 +159,10 @@ TEST_F(SetupControllerTest, AnEditMarksTheDialogAndApplyChangesAppliesAndClearsI
     EXPECT_FALSE(values->isValueEnabled(Tag::kApplyTag));
 }
 
-// Audio hardware that runs at 48000 Hz and supports 44100 and 48000 Hz only.
-class TwoRateDevice : public PAudioDevice
-{
-public:
-    TwoRateDevice() : PAudioDevice("Two Rates") {}
-    bool isClockedExternally() const override { return false; }
-    bool isPullFactorSupported(double pull) const override { return pull == 1.0; }
-    double getPullFactor() const override { return 1.0; }
-    bool isSampleRateSupported(double rate) const override { return rate == 44100.0 || rate == 48000.0; }
-    double getSampleRate() const override { return 48000.0; }
-    void setSampleRate(double, double, bool) override {}
-    double getHardwarePullFactor() const override { return 1.0; }
-    double getHardwareSampleRate() const override { return 48000.0; }
-    bool checkSampleRate(double rate, bool, std::string* text) const override
-    {
-        const bool problem = rate != 48000.0;
-        if (problem && text)
-            *text = "differs from the hardware";
-        return problem;
-    }
-    bool checkPullFactor(double, bool, std::string*) const override { return false; }
-    bool setRecordBitDepth(int32_t) override { return true; }
-    int32_t getRecordBitDepth() const override { return 24; }
-    int32_t suspendEngine(bool) override { return 0; }
-    int32_t resumeEngine() override { return 0; }
-};
-
 TEST_F(SetupControllerTest, TheRatesMenuListsTheHardwaresRatesFirstAndApplyingTakesTheChosenOne)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
-    ASSERT_TRUE(studio->addDevice(new TwoRateDevice, 0));
+    ASSERT_TRUE(studio->addDevice(new test::TwoRateDevice, 0));
     PArrangeSetupController* values = make();
     auto* rates = static_cast<UMenuValue*>(values->findValue(Tag::kSampleRateTag));
     ASSERT_TRUE(rates->getMenu());
@@ -212,7 +184,7 @@ TEST_F(SetupControllerTest, TheRatesMenuListsTheHardwaresRatesFirstAndApplyingTa
 TEST_F(SetupControllerTest, ANewProjectTakesTheHardwaresRateWhenItDoesNotSupportTheSetups)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
-    ASSERT_TRUE(studio->addDevice(new TwoRateDevice, 0));
+    ASSERT_TRUE(studio->addDevice(new test::TwoRateDevice, 0));
     FDefaultPool::instance().getSection(PArrangeSetup::kDefaultsSection, 0, true);
     IPtr<PArrangeSetup> seeded = IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true));
     EXPECT_EQ(seeded->getSampleRate(), 48000.0f) << "seeded from the device";

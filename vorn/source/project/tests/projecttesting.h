@@ -10,12 +10,14 @@
 #include "engine/mroot.h"
 #include "engine/mtracklist.h"
 #include "midi/mmidievents.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vorn::test {
@@ -32,6 +34,33 @@ public:
 
 private:
     IPtr<MProject> list_;
+};
+
+// Audio hardware that runs at 48000 Hz, supports 44100 and 48000 Hz only and records 24 bits.
+class TwoRateDevice : public PAudioDevice
+{
+public:
+    TwoRateDevice() : PAudioDevice("Two Rates") {}
+    bool isClockedExternally() const override { return false; }
+    bool isPullFactorSupported(double pull) const override { return pull == 1.0; }
+    double getPullFactor() const override { return 1.0; }
+    bool isSampleRateSupported(double rate) const override { return rate == 44100.0 || rate == 48000.0; }
+    double getSampleRate() const override { return 48000.0; }
+    void setSampleRate(double, double, bool) override {}
+    double getHardwarePullFactor() const override { return 1.0; }
+    double getHardwareSampleRate() const override { return 48000.0; }
+    bool checkSampleRate(double rate, bool, std::string* text) const override
+    {
+        const bool problem = rate != 48000.0;
+        if (problem && text)
+            *text = "differs from the hardware";
+        return problem;
+    }
+    bool checkPullFactor(double, bool, std::string*) const override { return false; }
+    bool setRecordBitDepth(int32_t) override { return true; }
+    int32_t getRecordBitDepth() const override { return 24; }
+    int32_t suspendEngine(bool) override { return 0; }
+    int32_t resumeEngine() override { return 0; }
 };
 
 // A MIDI track inserted into the root's track list through its undo history, as an edit does.

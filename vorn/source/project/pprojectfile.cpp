@@ -1,6 +1,7 @@
 // PProjectFile: writing and reading the named parts of the binary project file.
 #include "project/pprojectfile.h"
 
+#include "collect/cmstreamcontext.h"
 #include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "engine/mproject.h"
@@ -22,11 +23,20 @@ constexpr auto kFileByteOrder = FStreamer::kBigEndian;
 
 void setReason(String& error, const char16_t* key) { error = UTranslator::translateText(key); }
 
+// Counts the errors met while a part is read: the archive skips an object it cannot read and
+// goes on, which would leave a project without what the damaged records held.
+class ErrorCount : public IStreamErrorListener
+{
+public:
+    void onStreamError(int32_t, const char*) override { ++count; }
+    int32_t count = 0;
+};
+
 // The part's object when it is of the class, with a reference for the caller; else null.
 template <class T>
-IPtr<T> partOf(FRiffArchive& archive, const char* name, const char* className)
+IPtr<T> partOf(FRiffArchive& archive, const char* name, const char* className, IStreamErrorListener* errors = nullptr)
 {
-    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.getObject(ConstString(name)));
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.getObject(ConstString(name), errors));
     if (!object || !object->isTypeOf(className))
         return {};
     return IPtr<T>(static_cast<T*>(object.get()));
@@ -61,8 +71,9 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
     if (!version)
         version = IPtr<PAppVersion>::adopt(
             new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
-    IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement");
-    if (!document || !document->hasContent()) {
+    ErrorCount errors;
+    IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement", &errors);
+    if (!document || !document->hasContent() || errors.count > 0) {
         setReason(error, u"The project in the file is damaged and could not be read.");
         return false;
     }

@@ -38,7 +38,8 @@ public:
     static bool write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error);
     // Reads a file that write made. The application's name names the writer of a file without
     // version record. False with a translated reason, and nothing kept, when the stream holds no
-    // project archive or its project cannot be read.
+    // project archive or its project cannot be read whole (a record of it that cannot be read
+    // refuses the project).
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
     // The steps after reading: the document keeps its file's writer, becomes the active

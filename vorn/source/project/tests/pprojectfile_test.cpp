@@ -232,6 +232,12 @@ TEST_F(ProjectFileTest, DamagedAndTruncatedFilesAreRefusedWithAReasonAndLeaveNoP
     for (size_t i = document + 40; i < document + 48 && i < damaged.size(); ++i)
         damaged[i] = '\x7f';
     cases.push_back({"a damaged document record", damaged});
+    // A track whose class no longer reads: the archive would skip it and go on.
+    std::string unknownTrack = whole;
+    const size_t track = unknownTrack.find("MMidiTrackEvent");
+    ASSERT_NE(track, std::string::npos);
+    unknownTrack[track + 14] = 'X';
+    cases.push_back({"a track record of an unknown class", unknownTrack});
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         writeBytes("Broken.vpr", bytes);

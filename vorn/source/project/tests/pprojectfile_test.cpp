@@ -251,6 +251,45 @@ TEST_F(ProjectFileTest, DamagedAndTruncatedFilesAreRefusedWithAReasonAndLeaveNoP
     }
 }
 
+TEST_F(ProjectFileTest, EveryCutAndEveryChangedByteGivesAReasonOrAWholeProject)
+{
+    std::string whole;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        String error;
+        ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error));
+        whole.assign(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    }
+    auto readBytes = [](const std::string& bytes, PProjectFileContents& contents, String& error) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+        stream->seek(0, FStreamer::kSeekSet);
+        return PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
+    };
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        PProjectFileContents contents;
+        String error;
+        EXPECT_FALSE(readBytes(whole.substr(0, cut), contents, error)) << cut;
+        EXPECT_FALSE(error.isEmpty()) << cut;
+    }
+    for (size_t at = 0; at < whole.size(); ++at) {
+        std::string changed = whole;
+        changed[at] = char(changed[at] ^ 0x5A);
+        PProjectFileContents contents;
+        String error;
+        if (readBytes(changed, contents, error)) {
+            ASSERT_TRUE(contents.document) << at;
+            EXPECT_TRUE(contents.document->getRoot() && contents.document->getSetup()) << at;
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << at;
+            EXPECT_FALSE(contents.document) << at;
+        }
+    }
+    EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
 TEST_F(ProjectFileTest, AFileWithoutVersionIsTakenAsAnOldProjectOfTheApplication)
 {
     IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));

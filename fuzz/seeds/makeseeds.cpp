@@ -44,6 +44,9 @@
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+#include "project/pprojectfile.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fchunklist.h"
 #include "storage/fcompressionstream.h"
@@ -767,6 +770,24 @@ void rootBinarySeeds()
     save("rootbinary", "two-tracks-with-markers", bytesOf(*stream));
 }
 
+// A project file as the program saves it: a project with a track, an author and the writer's
+// version record.
+void projectFileSeeds()
+{
+    auto project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    project->getRoot()->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Bass")));
+    project->setAuthor(ConstString("Ada"));
+    auto writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1.0"), 300));
+    IPtr<FMemoryStream> stream = newStream();
+    String error;
+    if (!PProjectFile::write(*stream, *writer, *project, error)) {
+        std::fprintf(stderr, "the sample project file does not write\n");
+        ++gFailures;
+        return;
+    }
+    save("projectfile", "one-track", bytesOf(*stream));
+}
+
 // A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,
 // a hidden group and a link-only entry.
 void tipFileSeeds()
@@ -885,6 +906,7 @@ int main(int argc, char** argv)
     projectSeeds();
     trackBinarySeeds();
     rootBinarySeeds();
+    projectFileSeeds();
     tipFileSeeds();
     mixerSettingsSeeds();
     httpSeeds();

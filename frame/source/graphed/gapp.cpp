@@ -123,11 +123,7 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     FStream* stream = files.createStream(target, kStreamRead | kStreamWrite, nullptr);
     if (!stream)
         return false;
-    bool written = false;
-    {
-        CmObjectArchive archive(*stream, true);
-        written = archive.writeObject(document) && archive.getResult() == 0 && stream->isOk();
-    }
+    const bool written = writeDocumentFile(*document, *stream) && stream->isOk();
     if (!written && stream->isTypeOf("FFileStream", true))
         static_cast<FFileStream*>(stream)->discard();
     const bool closed = files.closeStream(stream);
@@ -137,6 +133,18 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
         addRecentDocument(document->getPath());
     document->clearModified();
     return true;
+}
+
+bool GApplication::writeDocumentFile(GDocument& document, FStream& stream)
+{
+    CmObjectArchive archive(stream, true);
+    return archive.writeObject(&document) && archive.getResult() == 0;
+}
+
+GDocument* GApplication::readDocumentFile(FStream& stream)
+{
+    CmObjectArchive archive(stream, false);
+    return static_cast<GDocument*>(archive.readObject("GDocument"));
 }
 
 void GApplication::collectFileTypes(bool, CmContainer& types)
@@ -213,15 +221,10 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     FStream* stream = files.openStream(path, kStreamRead, nullptr);
     if (!stream)
         return nullptr;
-    CmObject* object = nullptr;
-    {
-        CmObjectArchive archive(*stream, false);
-        object = archive.readObject("GDocument");
-    }
+    GDocument* document = readDocumentFile(*stream);
     files.closeStream(stream);
-    if (!object)
+    if (!document)
         return nullptr;
-    auto* document = static_cast<GDocument*>(object);
     document->setPath(path);
     if (!document->hasContent()) {
         document->release();
@@ -475,7 +478,7 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
     const bool newVersion = sameText(name, "Save New Version");
     if (sameText(name, "Save") || newVersion) {
         GDocument* document = getActiveDocument();
-        if (!document || !document->isModified())
+        if (!document || !document->canSave())
             return -1;
         if (!perform)
             return 1;

@@ -14,6 +14,7 @@ class CmContainer;
 class FFileType;
 class FNPath;
 class FPath;
+class FStream;
 class GActionProcessor;
 class GDocument;
 class UCommandMenuItem;
@@ -47,10 +48,16 @@ public:
     // "Project", which then remembers the chosen file's). Null when the dialog is cancelled, the
     // file cannot be opened, holds no document, or the document has no content.
     virtual GDocument* loadDocument(FPath* path, bool reopen);
-    // Writes the document as the root object of an archive to the path (a native one), else to
-    // the document's own. The file is replaced only when it was written whole: a failed save
+    // Writes the document through writeDocumentFile to the path (a native one), else to the
+    // document's own. The file is replaced only when it was written whole: a failed save
     // keeps the old file and answers false.
     virtual bool saveDocument(GDocument* document, FPath* path);
+    // The document file's content: one reference for the caller, null when the stream holds
+    // no document. Here the root object of a binary object archive.
+    virtual GDocument* readDocumentFile(FStream& stream);
+    // Writes the document as the file's content; false when it is not written whole. Here as
+    // the root object of a binary object archive.
+    virtual bool writeDocumentFile(GDocument& document, FStream& stream);
     // The document the File commands work on; none here.
     virtual GDocument* getActiveDocument() { return nullptr; }
     // Appends the document file types (not referenced) the open and save dialogs offer: here the

@@ -44,7 +44,11 @@ public:
     virtual bool hasContent() { return true; }
     // Opens and answers the main window; none here.
     virtual UWindow* openMainWindow(int32_t mode) { return nullptr; }
-    virtual bool getSavedByVersion() { return false; }
+    // Fills the text with the name of the application that wrote the document's file; false
+    // when it is not known.
+    virtual bool getSavedByVersion(String& application) const { return false; }
+    // Whether "Save" and "Save New Version" are offered: here when the document is modified.
+    virtual bool canSave() const { return isModified(); }
 
     bool isListed() const { return listed_; }
 

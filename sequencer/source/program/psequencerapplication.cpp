@@ -5,11 +5,16 @@
 #include "startwindow.h"
 
 #include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/onetimeprocedure.h"
+#include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
@@ -24,6 +29,7 @@
 #include "gui/shell/mseventhandler.h"
 #include "gui/preferences/ucrosshairpreference.h"
 #include "gui/shell/uaboutdialog.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
@@ -71,6 +77,10 @@ constexpr const char* kApplicationName = "Vorn 1";
 constexpr const char16_t* kFrameTitle = u"Vorn";
 // The framework preferences the program offers: every one but "Use Undo Branches".
 constexpr int32_t kSequencerPreferences = 247;
+// The version record the program writes into its project files.
+constexpr const char* kWriterName = "Vorn";
+constexpr const char* kWriterVersion = "1.0";
+constexpr int32_t kWriterInternalNumber = 300;
 // How long the start waits for the driver's first call of the engine.
 constexpr auto kFirstBufferWait = std::chrono::seconds(3);
 
@@ -107,6 +117,18 @@ String withApplicationName(const char16_t* text)
     return out;
 }
 
+// A project that cannot be read or written: an alert, or without a display (where nobody could
+// answer one) a line on the error output.
+void reportProjectFailure(const String& reason)
+{
+    if (OsDisplay::instance().isHeadless()) {
+        std::fprintf(stderr, "%s\n", String(reason).text8());
+        std::fflush(stderr);
+        return;
+    }
+    showAlert(String(reason).text16(), 0);
+}
+
 } // namespace
 
 PSequencerApplication::PSequencerApplication(std::string pngPath)
@@ -118,6 +140,9 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
+    // The list of open projects, after the studio.
+    projects_ = IPtr<MProject>::adopt(new MProject());
+    MProject::setInstance(projects_.get());
     // The web pages and mail addresses of links open with the desktop's programs.
     browser_ = IPtr<GHTMLBrowser>::adopt(new GHTMLBrowser(1));
     volume_ = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
@@ -127,6 +152,10 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
 
 PSequencerApplication::~PSequencerApplication()
 {
+    reading_ = {};
+    openProjects_.clear();
+    if (MProject::getInstance() == projects_.get())
+        MProject::setInstance(nullptr);
     if (startWindow_)
         startWindow_->release();
 }
@@ -267,12 +296,83 @@ void PSequencerApplication::run()
         std::fprintf(stderr, "The connection to the X server was lost: Vorn ends.\n");
         exitCode_ = 1;
     }
+    openProjects_.clear();
     studio_->storeDeviceSettings();
     FDefaultPool::instance().save(true);
     studio_->deactivateDevices();
     std::printf("The audio engine has stopped.\n");
     studio_->releaseDevices();
     icons_.reset();
+}
+
+GDocument* PSequencerApplication::newDocument(CmObject*)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    openProjects_.push_back(project);
+    projects_->setActiveRoot(project->getRoot());
+    project->openMainWindow(0);
+    project->addRef();
+    return project.get();
+}
+
+GDocument* PSequencerApplication::getActiveDocument()
+{
+    MRoot* root = MProject::getActiveRoot();
+    CmObject* document = root ? root->getDocument() : nullptr;
+    return document && document->isTypeOf("GDocument") ? static_cast<GDocument*>(document) : nullptr;
+}
+
+GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
+{
+    readFailed_ = false;
+    GDocument* document = GApplication::loadDocument(path, reopen);
+    if (document && document == reading_.document.get()) {
+        openProjects_.push_back(reading_.document);
+        PProjectFile::open(reading_);
+    }
+    reading_ = {};
+    if (!document && path && !readFailed_)
+        reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
+    return document;
+}
+
+GDocument* PSequencerApplication::readDocumentFile(FStream& stream)
+{
+    reading_ = {};
+    String error;
+    if (!PProjectFile::read(stream, ConstString(kWriterName), reading_, error)) {
+        readFailed_ = true;
+        reportProjectFailure(error);
+        return nullptr;
+    }
+    reading_.document->addRef();
+    return reading_.document.get();
+}
+
+bool PSequencerApplication::writeDocumentFile(GDocument& document, FStream& stream)
+{
+    if (!document.isTypeOf("PArrangement"))
+        return GApplication::writeDocumentFile(document, stream);
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(
+        new PAppVersion(ConstString(kWriterName), ConstString(kWriterVersion), kWriterInternalNumber));
+    return PProjectFile::write(stream, *writer, static_cast<PArrangement&>(document), lastError_);
+}
+
+bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
+{
+    lastError_ = "";
+    if (GApplication::saveDocument(document, path))
+        return true;
+    if (lastError_.isEmpty())
+        lastError_ = UTranslator::translateText(u"The project could not be saved.");
+    reportProjectFailure(lastError_);
+    return false;
+}
+
+const FFileType& PSequencerApplication::getDocumentFileType()
+{
+    static const FFileType project(u"Vorn Project", u"VPRJ", u"vpr", u"vpr", u"vpr");
+    return project;
 }
 
 } // namespace vorn

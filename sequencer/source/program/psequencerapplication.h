@@ -4,14 +4,18 @@
 #pragma once
 
 #include "graphed/gapp.h"
+#include "project/pprojectfile.h"
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 
 class FSkinManager;
 class GHTMLBrowser;
 class GPreferenceManager;
+class MProject;
+class PArrangement;
 class PStudio;
 class UFileIconCache;
 class UIntValue;
@@ -60,6 +64,24 @@ public:
     // as GApplication.
     int64_t notify(FMessage* message) override;
 
+    // Projects. A new project without folder becomes the active one; the application keeps
+    // every open project until the end of the run (one reference for the caller too).
+    GDocument* newDocument(CmObject* argument) override;
+    // The active project's document; null without one.
+    GDocument* getActiveDocument() override;
+    // GApplication's loading; a project read becomes the active one with its windows. A file
+    // that cannot be opened or read is reported (an alert; without a display a line on the
+    // error output).
+    GDocument* loadDocument(FPath* path, bool reopen) override;
+    // The project file: read as a project (the reason reported when it cannot be) and written
+    // with the running application's version record.
+    GDocument* readDocumentFile(FStream& stream) override;
+    bool writeDocumentFile(GDocument& document, FStream& stream) override;
+    // GApplication's saving; a failure is reported with its reason as loading reports.
+    bool saveDocument(GDocument* document, FPath* path) override;
+    // The project file type, "Vorn Project" (extension "vpr").
+    const FFileType& getDocumentFileType() override;
+
 protected:
     ~PSequencerApplication() override;
 
@@ -75,6 +97,13 @@ private:
     IPtr<UIntValue> volume_;
     IPtr<StartController> startController_;
     UWindow* startWindow_ = nullptr; // held
+    IPtr<MProject> projects_;
+    std::vector<IPtr<PArrangement>> openProjects_;
+    // What the project file held besides the document, until loadDocument opens it.
+    PProjectFileContents reading_;
+    String lastError_;
+    // Set when reading the file failed and the reason was given.
+    bool readFailed_ = false;
 };
 
 } // namespace vorn

@@ -10,6 +10,8 @@
 #include "engine/mcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
+#include "graphed/gdocument.h"
+#include "gui/workspace/uwindowmanager.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "transport/tgtransport.h"
@@ -54,6 +56,23 @@ public:
 private:
     UDesktop* desktop_ = nullptr;
 };
+
+// The document that owns the root, when it is one.
+GDocument* documentOf(MRoot* root)
+{
+    CmObject* document = root ? root->getDocument() : nullptr;
+    return document && document->isTypeOf("GDocument") ? static_cast<GDocument*>(document) : nullptr;
+}
+
+// The workspace functions are on while any project is open.
+void enableWorkspaces(bool on)
+{
+    UWindowManager* manager = on ? &UWindowManager::instance() : UWindowManager::peek();
+    if (!manager || manager->areWorkspacesEnabled() == on)
+        return;
+    manager->setWorkspacesEnabled(on);
+    manager->updateMenus();
+}
 
 // The studio's devices suspended for the scope, and with a switch the solo manager told that
 // the active project changes.
@@ -166,6 +185,7 @@ bool MProject::addRoot(MRoot* root)
     for (IProjectNotification* listener : listeners_)
         listener->projectOpened(root);
     roots_.insert(roots_.begin(), root);
+    enableWorkspaces(true);
     return true;
 }
 
@@ -199,7 +219,11 @@ bool MProject::removeRoot(MRoot* root)
             root->deactivate();
         }
         activeRoot_ = nullptr;
+        if (GDocument* document = documentOf(root))
+            document->deactivate();
     }
+    if (roots_.empty())
+        enableWorkspaces(false);
     return true;
 }
 
@@ -226,6 +250,8 @@ bool MProject::setActiveRoot(MRoot* root)
                 listener->projectDeactivated(old);
             activeRoot_ = nullptr;
             old->deactivate();
+            if (GDocument* document = documentOf(old))
+                document->deactivate();
             if (context_ && context_->getContainer() == old)
                 context_.reset();
         }
@@ -236,6 +262,8 @@ bool MProject::setActiveRoot(MRoot* root)
         for (IProjectNotification* listener : listeners_)
             listener->projectActivating(root);
         result = root->activate();
+        if (GDocument* document = documentOf(root))
+            result = document->activate() && result;
         if (hub)
             hub->triggerDeferedUpdates();
         for (IProjectNotification* listener : listeners_)

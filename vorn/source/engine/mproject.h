@@ -57,20 +57,23 @@ public:
     MRoot* getRoot(int32_t index) const;
     bool isEmpty() const { return roots_.empty(); }
 
-    // Tells the listeners, then puts the root first; the root does not become active. False for
-    // null or a root that is in the list already.
+    // Tells the listeners, then puts the root first; the root does not become active. The
+    // window manager's workspace functions are on from the first root on. False for null or a
+    // root that is in the list already.
     bool addRoot(MRoot* root);
     // False when the root is not in the list or an activation runs. The active root is
     // deactivated without projectDeactivated; no other root becomes active. When the
     // application's current undo history is the root's, the application falls back to its
-    // default one.
+    // default one. The active root's document is deactivated; without roots the workspace
+    // functions are off.
     bool removeRoot(MRoot* root);
     bool canCloseRoot(MRoot* root) const;
     // Switches the active project and answers the new root's activation; false for null, a
     // root not in the list, or while a removal or another activation runs. A playing transport
     // is stopped for the switch and started again afterwards; the deferred changes are
     // delivered after the activation, and the posted messages and changes once more before the
-    // answer. The root's undo history becomes the application's current one.
+    // answer. The root's undo history becomes the application's current one. The documents
+    // owning the roots are deactivated and activated with them.
     bool setActiveRoot(MRoot* root);
 
     // The context of the active project (owned by the list), null without one.

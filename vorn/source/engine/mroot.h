@@ -16,6 +16,7 @@ namespace vorn {
 class FNPath;
 class FStream;
 class GActionProcessor;
+class IAudioSetup;
 class MAutoFadeSetting;
 class MMarkerTrackEvent;
 class MTraversalTask;
@@ -134,6 +135,13 @@ public:
     // one takes a reference (null is refused). GUI thread.
     FNPath* getWorkingDirectory() const { return workingDirectory_; }
     void setWorkingDirectory(FNPath* path);
+
+    // The project document that owns the root and its audio set-up: set by the document when
+    // it makes or reads the root, cleared when it goes. Not retained; null without document.
+    void setDocument(CmObject* document) { document_ = document; }
+    CmObject* getDocument() const { return document_; }
+    void setAudioSetup(IAudioSetup* setup) { audioSetup_ = setup; }
+    IAudioSetup* getAudioSetup() const { return audioSetup_; }
 
     // Walks the tracks of the track list with the task (with the root's context when contexts
     // are wanted), then, unless the task stopped, each global track that lives in no list,
@@ -305,6 +313,8 @@ private:
     PPool* pool_ = nullptr;
     MAutoFadeSetting* autoFade_ = nullptr;
     FNPath* workingDirectory_ = nullptr;
+    CmObject* document_ = nullptr;
+    IAudioSetup* audioSetup_ = nullptr;
     const void* savedUndoPosition_ = nullptr;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;

@@ -7,7 +7,11 @@
 #include "devices/pportlist.h"
 #include "devices/pportquery.h"
 #include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
 #include "midi/pmidiportselector.h"
+#include "project/parrange.h"
+#include "project/parrsetupcontroller.h"
 #include "transport/tmclgenerator.h"
 #include "transport/tmtcgenerator.h"
 #include "transport/transportdevice.h"
@@ -200,6 +204,12 @@ bool TSyncDialog::initialiseSettings()
 
 TSyncDialog::TSyncDialog() : device_(TransportDevice::instance())
 {
+    if (MRoot* root = MProject::getActiveRoot())
+        if (CmObject* document = root->getDocument(); document && document->isTypeOf("PArrangement")) {
+            auto* project = static_cast<PArrangement*>(document);
+            project->captureTransportState();
+            projectSetup_ = new PArrangeSetupController(project);
+        }
     FDefaults* stored = section();
     if (!stored)
         return;
@@ -257,6 +267,8 @@ TSyncDialog::TSyncDialog() : device_(TransportDevice::instance())
 
 TSyncDialog::~TSyncDialog()
 {
+    if (projectSetup_)
+        projectSetup_->release();
     if (device_ && TransportDevice::instance() == device_)
         if (UValue* sync = device_->getValue("syncActive"))
             FObject::removeDependent(static_cast<CmObject*>(sync), this);
@@ -495,13 +507,18 @@ bool TSyncDialog::testCondition(const char* name)
     for (const char* always : {"MMC_NONE", "MMC_SLAVE"})
         if (std::strcmp(name, always) == 0)
             return true;
-    return false;
+    for (const char* never : {"NINE_PIN", "ORVELLE", "QUELLSTAR", "JAM_SYNC", "showProjectColumn"})
+        if (std::strcmp(name, never) == 0)
+            return false;
+    if (std::strcmp(name, "ActiveProjectPresent") == 0)
+        return projectSetup_ != nullptr;
+    return projectSetup_ && projectSetup_->testCondition(name);
 }
 
 IController* TSyncDialog::getSubController(const char* name)
 {
     if (name && std::strcmp(name, "project") == 0)
-        return nullptr;
+        return projectSetup_;
     if (name && std::strcmp(name, "transport") == 0)
         return device_ ? device_->getValueController() : nullptr;
     return this;
@@ -592,6 +609,10 @@ void TSyncDialog::onChanged(CmObject* changedObject, int32_t message)
 
 void TSyncDialog::applySettings()
 {
+    if (projectSetup_) {
+        FMessage message("apply");
+        projectSetup_->notify(&message);
+    }
     FDefaults* stored = section();
     if (!stored)
         return;

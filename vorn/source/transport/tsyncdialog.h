@@ -18,6 +18,7 @@ namespace vorn {
 class CmLinkedList;
 class CmObject;
 class FDefaults;
+class PArrangeSetupController;
 class TransportDevice;
 
 // An integer 0..200 that holds even numbers only and steps by 2.
@@ -92,10 +93,12 @@ public:
     // and sets the generators' global switches from the stored ones.
     static bool initialiseSettings();
 
-    // The conditions of the template (none of the machines beyond MIDI exist here).
+    // The conditions of the template (none of the machines beyond MIDI exist here):
+    // "ActiveProjectPresent" while the dialog has the active project's setup; names the
+    // dialog does not know are the setup's answers.
     bool testCondition(const char* name) override;
-    // "transport" gives the transport device's values, any other name the dialog; "project"
-    // gives none (there is no project set-up controller).
+    // "project" gives the active project's setup (none without an active project),
+    // "transport" the transport device's values, any other name the dialog.
     IController* getSubController(const char* name) override;
     // "SyncParams", "MachParams" and "SlaveParams" give the set-up page (kind 101, 102, 103, else
     // 100) of the device the element's data names, at the element's rectangle; "SendMtcParams"
@@ -158,6 +161,9 @@ private:
     void withSyncOff(Change change);
 
     TransportDevice* device_ = nullptr;
+    // The active project's setup, brought up to date from the transport; applied with the
+    // dialog's settings. Counted; null without an active project.
+    PArrangeSetupController* projectSetup_ = nullptr;
     int32_t source_ = kSourceFirst;
     int32_t machine_ = kMachineFirst;
     int32_t slave_ = kSlaveFirst;

@@ -1,6 +1,8 @@
 // The window factory register, the workspaces and the window layout presets.
 #include "gui/workspace/uwindowmanager.h"
 
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
@@ -188,6 +190,29 @@ UWindowLayout* UWindowManager::captureLayout(CmObject* context)
     layout->capture(context);
     setApplyingLayout(wasApplying);
     return layout;
+}
+
+UWindowLayout* UWindowManager::readLayoutSelection(CmStreamContext& archive)
+{
+    FStreamer& in = archive.getStreamer();
+    int32_t marker = 0;
+    int32_t count = 0;
+    if (!in.readInt32(marker) || marker == -1 || !in.readInt32(count) || !archive.countFits(count, 4))
+        return nullptr;
+    LayoutList list;
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+        if (!layout->readBinary(archive))
+            return nullptr;
+        list.push_back(layout);
+    }
+    int32_t index = 0;
+    if (!in.readInt32(index))
+        return nullptr;
+    UWindowLayout* chosen = at(list, index);
+    if (chosen)
+        chosen->addRef();
+    return chosen;
 }
 
 int32_t UWindowManager::newWorkspace(bool interactive)

@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class CmStreamContext;
 class FAttributes;
 class FMessage;
 class UMenu;
@@ -188,6 +189,11 @@ public:
     // A new layout captured from the open windows with the manager applying (the screen size is
     // recorded); one reference for the caller.
     UWindowLayout* captureLayout(CmObject* context);
+    // Older binary projects keep their window layout as a binary layout list (int32 marker, -1
+    // for an empty list with nothing behind it; int32 count; each layout's binary form) and the
+    // int32 position of the one in use: that layout with one reference for the caller. Null
+    // for an empty list, a list that cannot be read whole and a position that holds nothing.
+    static UWindowLayout* readLayoutSelection(CmStreamContext& archive);
 
     // The presets file's content: the global presets as "Layouts" and the integers
     // "UseLayoutIDs", "UseProjectLayouts" and "AutoInstantiate". Restoring takes each flag only

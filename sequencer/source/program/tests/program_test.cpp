@@ -5,6 +5,10 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "collect/fmemorystream.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+#include "project/pprojectfile.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +69,15 @@ protected:
         }
     }
 
-    // Starts the program with the display (none when empty).
-    void start(const std::string& display)
+    // Starts the program with the display (none when empty) and the arguments after its path.
+    void start(const std::string& display, const std::vector<std::string>& arguments = {})
     {
         std::vector<std::string> environment;
         if (!display.empty())
             environment.push_back("DISPLAY=" + display);
-        pid_ = startChild({VORN_PROGRAM_PATH}, folders_, environment, output(), errors());
+        std::vector<std::string> command{VORN_PROGRAM_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        pid_ = startChild(command, folders_, environment, output(), errors());
         ASSERT_GT(pid_, 0);
     }
 
@@ -210,6 +216,58 @@ TEST_F(Program, WritesItsWorkspacePresetsAtQuitAndReadsThemOnTheNextStart)
     start("");
     ASSERT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(presets).find("<int name=\"UseLayoutIDs\" value=\"1\"/>"), std::string::npos) << readFile(presets);
+}
+
+// The bytes of a project file with one track, as the program writes it.
+std::string projectFile()
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    project->setAuthor(ConstString("Ada"));
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1.0"), 300));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    EXPECT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+    return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+}
+
+TEST_F(Program, OpensTheProjectFileNamedOnItsCommandLineAndRemembersIt)
+{
+    const fs::path file = folders_.root() / "Song.vpr";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << projectFile();
+    }
+    start("", {file.string()});
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_EQ(readFile(errors()).find("project"), std::string::npos) << readFile(errors());
+    const std::string defaults = readFile(settings() / "Vorn 1_64" / "Defaults.xml");
+    EXPECT_NE(defaults.find("Song.vpr"), std::string::npos) << "among the recent documents\n" << defaults;
+}
+
+TEST_F(Program, ReportsAProjectFileItCannotReadAndGoesOn)
+{
+    const std::string whole = projectFile();
+    const std::pair<const char*, std::string> cases[] = {{"Damaged.vpr", "RIFF\x10\0\0\0PRVKjunk"},
+                                                         {"Truncated.vpr", whole.substr(0, whole.size() / 2)}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path file = folders_.root() / name;
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << bytes;
+        }
+        start("", {file.string()});
+        ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+        const std::string errorText = readFile(errors());
+        EXPECT_TRUE(errorText.find("The file is not a project file or it is damaged.") != std::string::npos
+                    || errorText.find("The project in the file is damaged and could not be read.") != std::string::npos)
+            << errorText;
+        EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png")) << "the run went on";
+        EXPECT_EQ(readFile(settings() / "Vorn 1_64" / "Defaults.xml").find(name), std::string::npos);
+    }
+    start("", {(folders_.root() / "Missing.vpr").string()});
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(errors()).find("The project file could not be opened."), std::string::npos) << readFile(errors());
 }
 
 TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)

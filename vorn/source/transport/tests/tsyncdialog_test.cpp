@@ -5,6 +5,10 @@
 #include "transport/tsyncdialog.h"
 
 #include "collect/fmessage.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "project/parrange.h"
+#include "project/parrsetup.h"
 #include "devices/pmididevice.h"
 #include "devices/pmidisetupview.h"
 #include "devices/pportvalue.h"
@@ -395,6 +399,35 @@ TEST_F(SyncSetup, ConditionsAndSubControllers)
     EXPECT_EQ(dialog->getSubController("project"), nullptr);
     EXPECT_EQ(dialog->getSubController("transport"), device->getValueController());
     EXPECT_EQ(dialog->getSubController("other"), static_cast<IController*>(dialog.get()));
+}
+
+TEST_F(SyncSetup, TheActiveProjectsSetupIsTheProjectPartAndIsAppliedWithTheDialog)
+{
+    startDevice();
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(projects.get());
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects->setActiveRoot(project->getRoot()));
+        project->getRoot()->setLength(1234.0);
+        auto dialog = open();
+        EXPECT_TRUE(dialog->testCondition("ActiveProjectPresent"));
+        EXPECT_TRUE(dialog->testCondition("PROJECT_BAR_OFFSET")) << "asked of the project's setup";
+        EXPECT_FALSE(dialog->testCondition("showProjectColumn"));
+        IController* part = dialog->getSubController("project");
+        ASSERT_NE(part, nullptr);
+        EXPECT_DOUBLE_EQ(project->getSetup()->getLength().getSeconds(), 1234.0) << "brought up to date first";
+        UValue* author = part->getValue("authorname");
+        ASSERT_NE(author, nullptr);
+        author->setString(u"Grace", false);
+        EXPECT_TRUE(project->getAuthor().isEmpty());
+        FMessage ok("modal apply");
+        dialog->notify(&ok);
+        EXPECT_EQ(std::string(String(project->getAuthor()).text8()), "Grace");
+        EXPECT_TRUE(project->isModified());
+    }
+    MProject::setInstance(nullptr);
+    FDefaultPool::instance().removeSection(PArrangeSetup::kDefaultsSection, 0);
 }
 
 TEST_F(SyncSetup, WithoutTheTransportSectionTheDialogHasNoValues)

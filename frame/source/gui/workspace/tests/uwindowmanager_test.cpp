@@ -3,10 +3,12 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "storage/tests/settingssandbox.h"
 
@@ -470,6 +472,49 @@ TEST_F(WorkspaceTest, MissingFilesAndPositionsChangeNothing)
         EXPECT_FALSE(manager.renameWorkspace(index, ConstString("x")));
     }
     EXPECT_FALSE(manager.isModified());
+}
+
+// The bytes of a binary layout list of the names, then the position.
+std::vector<uint8_t> layoutSelection(std::initializer_list<const char*> names, int32_t position, int32_t marker = 0)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(stream->writeInt32(marker) && stream->writeInt32(int32_t(names.size())));
+        for (const char* name : names) {
+            IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+            layout->setName(ConstString(name));
+            EXPECT_TRUE(layout->writeBinary(writer));
+        }
+        EXPECT_TRUE(stream->writeInt32(position));
+    }
+    return std::vector<uint8_t>(stream->getData(), stream->getData() + stream->getSize());
+}
+
+IPtr<UWindowLayout> readSelection(std::vector<uint8_t> bytes)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    return IPtr<UWindowLayout>::adopt(UWindowManager::readLayoutSelection(reader));
+}
+
+TEST(UWindowManager, ALayoutSelectionAnswersTheLayoutAtItsPosition)
+{
+    IPtr<UWindowLayout> second = readSelection(layoutSelection({"Edit", "Mix", "Score"}, 1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(std::string(String(second->getName()).text8()), "Mix");
+    EXPECT_EQ(second->getRefCount(), 1) << "the caller's reference only";
+    EXPECT_FALSE(readSelection(layoutSelection({"Edit", "Mix"}, 2))) << "a position that holds nothing";
+    EXPECT_FALSE(readSelection(layoutSelection({"Edit"}, 0, -1))) << "an empty list";
+    const std::vector<uint8_t> whole = layoutSelection({"Edit", "Mix"}, 0);
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+        EXPECT_FALSE(readSelection(std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(cut)))) << cut;
+    std::vector<uint8_t> huge = whole;
+    huge[4] = 0xFF;
+    huge[5] = 0xFF;
+    huge[6] = 0xFF;
+    huge[7] = 0x7F;
+    EXPECT_FALSE(readSelection(huge)) << "a count the stream cannot hold";
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+// PArrangement, the document of one open project: its event tree and setup, author, company
+// and default title, the version record of its file's writer, the window manager's layouts of
+// the project, and its audio set-up as the engine asks for it.
+#pragma once
+
+#include "engine/iaudiosetup.h"
+#include "graphed/gdocument.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class FAttributes;
+class FNPath;
+class MRoot;
+class PAppVersion;
+class PArrangeSetup;
+
+// GUI thread only. A usable document has both a root and a setup; while it owns its root the
+// root is in the project list and points back at the document and its audio set-up.
+class PArrangement : public GDocument, public IAudioSetup
+{
+public:
+    VORN_DECLARE_CMCLASS(PArrangement, GDocument)
+
+    enum Flags : uint32_t
+    {
+        kAutoSavedChanges = 0x1, // the changes since the last save were written by an auto-save only
+        kAutoSaveFailed = 0x2,
+        kConversionPending = 0x4,
+        kFolderCreatedForProject = 0x8, // the application made the project's folder itself
+    };
+
+    // The user defaults section of the personal data.
+    static constexpr const char* kDefaultsSection = "Arrangement";
+
+    // Empty, for the class factory: filled by readBinary or restore.
+    PArrangement();
+    // A new project in the folder (may be null): a setup seeded from the defaults when a
+    // folder is given, the transport's display format, the audio device's rate when it does
+    // not take the setup's; a missing folder is created (the alert "Could not create project
+    // directory!" when that fails, and the project is made all the same); a new root of the
+    // setup's length in that folder; a unique title "Untitled<n>"; with a folder the default
+    // author and company; the root joins the project list.
+    explicit PArrangement(FNPath* folder);
+    PArrangement(const PArrangement&) = delete;
+    PArrangement& operator=(const PArrangement&) = delete;
+
+    // A project document is not copied.
+    CmObject* clone() const override { return nullptr; }
+
+    MRoot* getRoot() const { return root_; }
+    PArrangeSetup* getSetup() const { return setup_; }
+    const String& getAuthor() const { return author_; }
+    void setAuthor(const ConstString& text) { author_ = text; }
+    const String& getCompany() const { return company_; }
+    void setCompany(const ConstString& text) { company_ = text; }
+    const String& getDefaultTitle() const { return defaultTitle_; }
+    void setDefaultTitle(const ConstString& text) { defaultTitle_ = text; }
+    uint32_t getFlags() const { return flags_; }
+    void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    uint32_t getLastSaveTicks() const { return lastSaveTicks_; }
+    void setLastSaveTicks(uint32_t ticks) { lastSaveTicks_ = ticks; }
+
+    // Modified when the document's flag is set, when (not asked for an auto-save) an auto-save
+    // alone wrote the last changes, when the project is active and the window manager's
+    // layouts changed, or when the project model changed.
+    bool isModified(bool forAutoSave) const;
+    bool isModified() const override { return isModified(false); }
+    // A project can always be saved.
+    bool canSave() const override { return true; }
+    // Clears the window manager's layout change, the model's change and the document's flag.
+    void resetModified();
+    // "Untitled" (translated) and the first number from 1 that no other project document
+    // without a path has as its title.
+    void makeUniqueTitle();
+
+    // The document's path; the root's node gets the dirty flag 4 and announces the change.
+    void setPath(FPath* path) override;
+    // The project folder, with the title as file name unless the title begins with "Untitled".
+    void getDefaultPath(FPath& out) const override;
+    bool getSavedByVersion(String& application) const override;
+    // The record of the file's writer (a reference of the document's own); null clears it.
+    void setSavedByVersion(PAppVersion* version);
+    PAppVersion* getSavedByVersionRecord() const { return savedByVersion_; }
+
+    // The project's workspaces while it is not the active one: set takes over the caller's
+    // reference; collect replaces them by the window manager's (when its workspace functions
+    // are initialised; else none); get collects, then answers them (null when none).
+    void setProjectLayouts(FAttributes* layouts);
+    void collectProjectLayouts();
+    FAttributes* getProjectLayouts();
+
+    // Class version 3: the root and the setup as object records, then author, company and
+    // default title. Writing captures the transport's state of an active project first and
+    // resets the modified state after it (an auto-save keeps it for the user). Reading takes
+    // every version 0 to 3 (texts from version 1; version 2 keeps the window layout of its
+    // layout selection on the root under "WLay"); false, the document unusable, when the root
+    // or the setup is missing.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+    // "Data Root", the sub-list "Setup", "Author", "Company" and "Def-Title" (texts when not
+    // empty). Restoring answers false without a root.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // A change of the root's length is followed by the setup's length (deferred change 1).
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // Handles no message yet: 0.
+    int64_t notify(FMessage* message) override { return 0; }
+
+    // The project becomes the active one: the window manager takes its workspaces (or resets
+    // them), its context becomes the root and its layout change is cleared. True.
+    bool activate() override;
+    // The project stops being the active one: a layout change of the window manager marks the
+    // document modified, the workspaces are collected and the context is cleared. True.
+    bool deactivate() override;
+    bool hasContent() override { return root_ != nullptr; }
+    // The first "ProjectWindow" view component registered for the class; null with a nonzero
+    // mode or without one.
+    UWindow* openMainWindow(int32_t mode) override;
+    // The setup takes the transport's frame rate and display format, the root's length and the
+    // audio device's sample size; only while the project is active. True.
+    bool captureTransportState() const;
+
+    // The setup's rate times its pull factor; 44100 without a setup.
+    double getSampleRate() const override;
+    // The setup's rate; 44100 without a setup.
+    double getNominalSampleRate() const override;
+    // 16 without a setup.
+    int32_t getSampleSize() const override;
+
+    // The application saves a template or auto-saves: the modified state is kept by a
+    // template save and kept for the user by an auto-save. Process-wide, GUI thread.
+    static void setTemplateSaveInProgress(bool on);
+    static void setAutoSaveInProgress(bool on);
+
+    // The init procedure "PArrangement": the default author and company keys of the section
+    // "Arrangement", and their two text preferences under "General" / "Personalization" when
+    // the preference manager exists. True.
+    static bool initDefaults();
+
+protected:
+    // The root leaves the project list (keeping the path under "PATH") and loses its
+    // back-references; then the setup, the layouts and the version record go.
+    ~PArrangement() override;
+
+private:
+    // The root's back-references, the project list and an unmodified state after reading.
+    void attachReadRoot();
+    // The write steps before and after the document's own data.
+    bool beginWrite() const;
+    void endWrite(bool wasModified) const;
+
+    String author_;
+    String company_;
+    String defaultTitle_;
+    uint32_t lastSaveTicks_ = 0;
+    PAppVersion* savedByVersion_ = nullptr;
+    MRoot* root_ = nullptr;
+    PArrangeSetup* setup_ = nullptr;
+    FAttributes* projectLayouts_ = nullptr;
+    // Changed by writing (which resets the modified state), as the document base's flag is.
+    mutable uint32_t flags_ = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,104 @@
+// PProjectFile: writing and reading the named parts of the binary project file.
+#include "project/pprojectfile.h"
+
+#include "collect/cmstreamcontext.h"
+#include "collect/fstream.h"
+#include "collect/utranslator.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "gui/workspace/uwindowlayout.h"
+#include "gui/workspace/uwindowmanager.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+#include "storage/friffarchive.h"
+
+namespace vorn {
+
+namespace {
+// The writer assumed for a file without version record.
+constexpr const char* kOldVersion = "1.x";
+constexpr int32_t kOldInternalNumber = 150;
+// The file's chunk identifiers read as their letters ("RIFF", "PRVK") in this order.
+constexpr auto kFileByteOrder = FStreamer::kBigEndian;
+
+void setReason(String& error, const char16_t* key) { error = UTranslator::translateText(key); }
+
+// Counts the errors met while a part is read: the archive skips an object it cannot read and
+// goes on, which would leave a project without what the damaged records held.
+class ErrorCount : public IStreamErrorListener
+{
+public:
+    void onStreamError(int32_t, const char*) override { ++count; }
+    int32_t count = 0;
+};
+
+// The part's object when it is of the class, with a reference for the caller; else null.
+template <class T>
+IPtr<T> partOf(FRiffArchive& archive, const char* name, const char* className, IStreamErrorListener* errors = nullptr)
+{
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.getObject(ConstString(name), errors));
+    if (!object || !object->isTypeOf(className))
+        return {};
+    return IPtr<T>(static_cast<T*>(object.get()));
+}
+} // namespace
+
+bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error)
+{
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(UWindowManager::instance().captureLayout(document.getRoot()));
+    stream.setByteOrder(kFileByteOrder);
+    FRiffArchive archive(stream);
+    archive.addObject(ConstString(kVersionPart), const_cast<PAppVersion*>(&writer));
+    archive.addObject(ConstString(kDocumentPart), &document);
+    archive.addObject(ConstString(kLayoutPart), layout.get());
+    if (archive.writeArchive(FRiffArchive::kProjectForm))
+        return true;
+    setReason(error, u"The project could not be written.");
+    return false;
+}
+
+bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
+                        String& error)
+{
+    contents = {};
+    stream.setByteOrder(kFileByteOrder);
+    FRiffArchive archive(stream);
+    if (!archive.readIndex(FRiffArchive::kProjectForm) || archive.findEntry(ConstString(kDocumentPart)) < 0) {
+        setReason(error, u"The file is not a project file or it is damaged.");
+        return false;
+    }
+    IPtr<PAppVersion> version = partOf<PAppVersion>(archive, kVersionPart, "PAppVersion");
+    if (!version)
+        version = IPtr<PAppVersion>::adopt(
+            new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
+    ErrorCount errors;
+    IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement", &errors);
+    if (!document || !document->hasContent() || errors.count > 0) {
+        setReason(error, u"The project in the file is damaged and could not be read.");
+        return false;
+    }
+    contents.version = version;
+    contents.document = document;
+    contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout");
+    return true;
+}
+
+bool PProjectFile::open(PProjectFileContents& contents)
+{
+    PArrangement* document = contents.document.get();
+    if (!document)
+        return false;
+    document->setSavedByVersion(contents.version.get());
+    MProject* projects = MProject::getInstance();
+    if (!projects || !projects->setActiveRoot(document->getRoot()))
+        return false;
+    if (contents.layout) {
+        UWindowManager& manager = UWindowManager::instance();
+        manager.setApplyingLayout(true);
+        contents.layout->apply(document->getRoot());
+        manager.setApplyingLayout(false);
+    }
+    return true;
+}
+
+} // namespace vorn

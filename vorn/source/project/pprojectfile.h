@@ -1,0 +1,51 @@
+// PProjectFile, the binary project file: a RIFF archive of the form "PRVK" whose named parts
+// are the writer's version record, the project document and the window layout of the project.
+#pragma once
+
+#include "base/fobject.h"
+#include "base/fstring.h"
+#include "gui/workspace/uwindowlayout.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+
+namespace vorn {
+
+class FStream;
+
+// What one project file holds once read.
+struct PProjectFileContents
+{
+    IPtr<PArrangement> document;
+    // The file's writer; a record "1.x" of internal number 150 when the file has none.
+    IPtr<PAppVersion> version;
+    // The windows open when the project was saved; null when the file keeps none.
+    IPtr<UWindowLayout> layout;
+};
+
+// Every integer of the file is big-endian, so that its chunk identifiers read as their letters.
+// GUI thread.
+class PProjectFile
+{
+public:
+    static constexpr const char* kVersionPart = "Version";
+    static constexpr const char* kDocumentPart = "Arrangement1";
+    static constexpr const char* kLayoutPart = "WindowLayouts";
+
+    // Writes the parts "Version", "Arrangement1" and "WindowLayouts" (the open windows,
+    // captured with the project's root as context) from the start of the stream. False with a
+    // translated reason when a part cannot be written; the stream then holds no archive (the
+    // caller discards it).
+    static bool write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error);
+    // Reads a file that write made. The application's name names the writer of a file without
+    // version record. False with a translated reason, and nothing kept, when the stream holds no
+    // project archive or its project cannot be read whole (a record of it that cannot be read
+    // refuses the project).
+    static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
+                     String& error);
+    // The steps after reading: the document keeps its file's writer, becomes the active
+    // project, and the file's window layout is applied with its root as context. Answers the
+    // activation.
+    static bool open(PProjectFileContents& contents);
+};
+
+} // namespace vorn

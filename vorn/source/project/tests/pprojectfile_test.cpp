@@ -1,0 +1,316 @@
+// Tests of the project file: a project made, edited, saved, closed and opened again is the same
+// project with its windows where they were; damaged and truncated files are refused whole.
+#include "project/pprojectfile.h"
+
+#include "gui/app/tests/desktoptesting.h"
+#include "gui/graphics/urect.h"
+#include "gui/workspace/uwindowfactory.h"
+#include "gui/workspace/uwindowlayout.h"
+#include "gui/workspace/uwindowmanager.h"
+#include "engine/tests/testcommands.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+#include "project/tests/projecttesting.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/friffarchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window of the project that records its corner.
+class ProjectWindow : public desktoptest::TestWindow
+{
+public:
+    explicit ProjectWindow(const URect& frame) : TestWindow(frame, 0), corner(frame.left, frame.top) {}
+    bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
+    bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
+    UPoint corner;
+};
+
+// Makes and keeps the project's windows; every one belongs to the project.
+class ProjectWindowFactory : public UWindowFactory
+{
+public:
+    const char* getFactoryID() const override { return "ProjectFileProbe"; }
+    bool ownsWindow(UWindow* window) const override { return dynamic_cast<ProjectWindow*>(window) != nullptr; }
+    bool belongsToContext(UWindow*, CmObject*) const override { return true; }
+    UWindow* createWindow(CmObject* context) override
+    {
+        contexts.push_back(context);
+        return openAt(0, 0);
+    }
+    ProjectWindow* openAt(int32_t x, int32_t y)
+    {
+        windows.push_back(IPtr<ProjectWindow>::adopt(new ProjectWindow(URect(x, y, x + 100, y + 80))));
+        EXPECT_TRUE(windows.back()->open());
+        return windows.back().get();
+    }
+    std::vector<IPtr<ProjectWindow>> windows;
+    std::vector<CmObject*> contexts;
+};
+
+class ProjectFileTest : public desktoptest::DesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        factory = new ProjectWindowFactory;
+        factory->release();
+        const char* temp = std::getenv("TMPDIR");
+        folder = fs::path(temp ? temp : "/tmp") / "project file test";
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        closeWindows();
+        UWindowManager::instance().removeFactory(factory);
+        fs::remove_all(folder);
+        DesktopTest::TearDown();
+    }
+    void closeWindows()
+    {
+        for (IPtr<ProjectWindow>& window : factory->windows)
+            if (desktop->containsWindow(window.get()))
+                window->close();
+        factory->windows.clear();
+    }
+    IPtr<FNPath> fileNamed(const char* name) const
+    {
+        return IPtr<FNPath>::adopt(new FNPath(ConstString((folder / name).c_str()), kFile));
+    }
+    // Saves as the application does: a stream that replaces the file only when written whole.
+    bool save(PArrangement& project, FNPath& path, String& error) const
+    {
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.createStream(&path, kStreamRead | kStreamWrite, nullptr);
+        if (!stream)
+            return false;
+        const bool written = PProjectFile::write(*stream, *writer, project, error);
+        if (!written)
+            static_cast<FFileStream*>(stream)->discard();
+        return files.closeStream(stream) && written;
+    }
+    bool read(FNPath& path, PProjectFileContents& contents, String& error) const
+    {
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* stream = files.openStream(&path, kStreamRead, nullptr);
+        if (!stream)
+            return false;
+        const bool read = PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
+        files.closeStream(stream);
+        return read;
+    }
+    std::string fileBytes(const char* name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void writeBytes(const char* name, const std::string& bytes) const
+    {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    test::ProjectListScope projects;
+    ProjectWindowFactory* factory = nullptr;
+    fs::path folder;
+    IPtr<PAppVersion> writer = IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString("1"), 300));
+};
+
+TEST_F(ProjectFileTest, TheFileHoldsItsPartsInOrder)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    IPtr<FNPath> path = fileNamed("Parts.vpr");
+    String error;
+    ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    const std::string bytes = fileBytes("Parts.vpr");
+    ASSERT_GT(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "PRVK");
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->seek(0, FStreamer::kSeekSet);
+    stream->setByteOrder(FStreamer::kBigEndian);
+    FRiffArchive archive(*stream);
+    ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
+    ASSERT_EQ(archive.getEntryCount(), 3);
+    const char* names[] = {"Version", "Arrangement1", "WindowLayouts"};
+    const char* classes[] = {"PAppVersion", "PArrangement", "UWindowLayout"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(String(archive.getEntryName(i)).text8()), names[i]);
+        EXPECT_EQ(std::string(String(archive.getEntryClassName(i)).text8()), classes[i]);
+    }
+}
+
+TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows)
+{
+    IPtr<FNPath> path = fileNamed("Song.vpr");
+    std::string stored;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Drums"));
+        project->setAuthor(ConstString("Ada"));
+        factory->openAt(40, 30);
+        ASSERT_TRUE(project->isModified());
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        EXPECT_FALSE(project->isModified());
+        stored = test::withNumberedIds(test::storedProject(project->getRoot()));
+        closeWindows();
+    }
+    EXPECT_EQ(projects.get()->countRoots(), 0) << "closed";
+    const std::pair<int32_t, int32_t> moves[] = {{200, 100}, {300, 150}};
+    for (const auto& [x, y] : moves) {
+        SCOPED_TRACE(x);
+        PProjectFileContents contents;
+        String error;
+        ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+        ASSERT_TRUE(PProjectFile::open(contents));
+        PArrangement* project = contents.document.get();
+        EXPECT_EQ(MProject::getActiveRoot(), project->getRoot());
+        EXPECT_EQ(UWindowManager::instance().getContext(), project->getRoot());
+        EXPECT_EQ(test::withNumberedIds(test::storedProject(project->getRoot())), stored);
+        EXPECT_EQ(project->getRoot()->getListNode()->countEvents(), 2);
+        EXPECT_EQ(std::string(String(project->getAuthor()).text8()), "Ada");
+        EXPECT_FALSE(project->isModified());
+        String savedBy;
+        EXPECT_TRUE(project->getSavedByVersion(savedBy));
+        ASSERT_EQ(factory->windows.size(), 1u) << "the window of the saved layout";
+        ASSERT_EQ(factory->contexts.size(), 1u);
+        EXPECT_EQ(factory->contexts.back(), project->getRoot());
+        ProjectWindow* window = factory->windows.back().get();
+        EXPECT_TRUE(desktop->containsWindow(window));
+        EXPECT_EQ(window->corner.x, x == 200 ? 40 : 200);
+        EXPECT_EQ(window->corner.y, x == 200 ? 30 : 100);
+        window->corner = UPoint(x, y);
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        closeWindows();
+        factory->contexts.clear();
+        contents = {};
+        EXPECT_EQ(projects.get()->countRoots(), 0);
+    }
+}
+
+TEST_F(ProjectFileTest, DamagedAndTruncatedFilesAreRefusedWithAReasonAndLeaveNoProject)
+{
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        IPtr<FNPath> path = fileNamed("Whole.vpr");
+        String error;
+        ASSERT_TRUE(save(*project, *path, error));
+    }
+    const std::string whole = fileBytes("Whole.vpr");
+    ASSERT_GT(whole.size(), 100u);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"not a project", "RIFF\x04\0\0\0WAVE"},
+        {"cut in the header", whole.substr(0, 10)},
+        {"cut in the version", whole.substr(0, 60)},
+        {"cut in the middle", whole.substr(0, whole.size() / 2)},
+        {"cut before the end", whole.substr(0, whole.size() - 1)},
+    };
+    std::string damaged = whole;
+    const size_t document = damaged.find("Arrangement1");
+    ASSERT_NE(document, std::string::npos);
+    // The document's archive record: a class entry whose size field says far more than there is.
+    for (size_t i = document + 40; i < document + 48 && i < damaged.size(); ++i)
+        damaged[i] = '\x7f';
+    cases.push_back({"a damaged document record", damaged});
+    // A track whose class no longer reads: the archive would skip it and go on.
+    std::string unknownTrack = whole;
+    const size_t track = unknownTrack.find("MMidiTrackEvent");
+    ASSERT_NE(track, std::string::npos);
+    unknownTrack[track + 14] = 'X';
+    cases.push_back({"a track record of an unknown class", unknownTrack});
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeBytes("Broken.vpr", bytes);
+        IPtr<FNPath> path = fileNamed("Broken.vpr");
+        PProjectFileContents contents;
+        String error;
+        EXPECT_FALSE(read(*path, contents, error));
+        EXPECT_FALSE(contents.document);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(projects.get()->countRoots(), 0);
+    }
+}
+
+TEST_F(ProjectFileTest, EveryCutAndEveryChangedByteGivesAReasonOrAWholeProject)
+{
+    std::string whole;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        String error;
+        ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error));
+        whole.assign(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    }
+    auto readBytes = [](const std::string& bytes, PProjectFileContents& contents, String& error) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+        stream->seek(0, FStreamer::kSeekSet);
+        return PProjectFile::read(*stream, ConstString("Vorn"), contents, error);
+    };
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        PProjectFileContents contents;
+        String error;
+        EXPECT_FALSE(readBytes(whole.substr(0, cut), contents, error)) << cut;
+        EXPECT_FALSE(error.isEmpty()) << cut;
+    }
+    for (size_t at = 0; at < whole.size(); ++at) {
+        std::string changed = whole;
+        changed[at] = char(changed[at] ^ 0x5A);
+        PProjectFileContents contents;
+        String error;
+        if (readBytes(changed, contents, error)) {
+            ASSERT_TRUE(contents.document) << at;
+            EXPECT_TRUE(contents.document->getRoot() && contents.document->getSetup()) << at;
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << at;
+            EXPECT_FALSE(contents.document) << at;
+        }
+    }
+    EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
+TEST_F(ProjectFileTest, AFileWithoutVersionIsTakenAsAnOldProjectOfTheApplication)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->setByteOrder(FStreamer::kBigEndian);
+    {
+        FRiffArchive archive(*stream);
+        archive.addObject(ConstString("Arrangement1"), project.get());
+        ASSERT_TRUE(archive.writeArchive(FRiffArchive::kProjectForm));
+    }
+    project.reset();
+    stream->seek(0, FStreamer::kSeekSet);
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+    ASSERT_TRUE(contents.version);
+    EXPECT_EQ(std::string(String(contents.version->getApplication()).text8()), "Vorn");
+    EXPECT_EQ(std::string(String(contents.version->getVersion()).text8()), "1.x");
+    EXPECT_EQ(contents.version->getInternalNumber(), 150);
+    EXPECT_FALSE(contents.layout);
+}
+
+} // namespace
+} // namespace vorn

@@ -71,8 +71,12 @@ public:
     }
     ~DeviceSuspension()
     {
-        if (PStudio* studio = PStudio::instance())
+        if (PStudio* studio = PStudio::instance()) {
+            // What the devices of the old project marked modified does not make the new one so.
+            if (switching_)
+                studio->clearModified();
             studio->resumeDevices();
+        }
         if (switching_) {
             PSoloManager& solo = PSoloManager::instance();
             solo.setStateFlags(solo.getStateFlags() & ~uint32_t(PSoloManager::kSwitchingProject));
@@ -214,7 +218,13 @@ bool MProject::setActiveRoot(MRoot* root)
     FlagScope activating(activating_);
     // Nothing plays while the projects change places; playing restarts in the new project.
     TGTransport* transport = TGTransport::instance();
-    const bool restart = transport && transport->isPlaying() && transport->stop();
+    bool restart = false;
+    if (transport && transport->isPlaying()) {
+        transport->setProjectSwitchFlag(true);
+        restart = transport->stop();
+        if (!restart)
+            transport->setProjectSwitchFlag(false);
+    }
     WaitCursorScope waiting;
     bool result = false;
     UpdateHandler* hub = UpdateHandler::instance(false);
@@ -241,8 +251,11 @@ bool MProject::setActiveRoot(MRoot* root)
         for (IProjectNotification* listener : listeners_)
             listener->projectActivated(root);
     }
-    if (restart)
+    if (restart) {
         transport->start();
+        // Bounded: the transport's clock carries the start out within a tick or two.
+        transport->waitForCommands();
+    }
     // What the switch posted and the changes that causes reach their receivers before the
     // caller goes on.
     if (FMessenger* messenger = FMessenger::instance())

@@ -277,20 +277,56 @@ struct ProjectSwitchTransportTest : testing::TransportFixture
     IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
 };
 
-TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnAfterIt)
+// Lets the transport's clock thread tick freely from the moment the new project is active, as
+// the real clock does, so that the switch's wait for the restart ends.
+class ClockRelease : public IProjectNotification
+{
+public:
+    explicit ClockRelease(testing::SteppedTimerSource& source) : source_(source) {}
+    void projectActivated(MRoot*) override { source_.open(); }
+    void projectDeactivated(MRoot*) override {}
+    void projectOpened(MRoot*) override {}
+    void projectClosed(MRoot*) override {}
+    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+
+private:
+    testing::SteppedTimerSource& source_;
+};
+
+// Notes, for every stop it hears, whether the transport said it was a project switch's.
+class StopWatcher : public testing::Listener
+{
+public:
+    bool stop() override
+    {
+        switching.push_back(TGTransport::instance()->isSwitchingProject());
+        return true;
+    }
+    std::vector<bool> switching;
+};
+
+TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnBeforeTheSwitchAnswers)
 {
     runFrom(2.0, 10.0);
+    StopWatcher stops;
+    transport->addListener(&stops);
+    ClockRelease release(source);
+    list->addProjectNotification(&release);
     ASSERT_TRUE(list->setActiveRoot(b.get()));
-    tickAt(10.01);
+    list->removeProjectNotification(&release);
+    EXPECT_FALSE(transport->hasPendingCommands());
+    EXPECT_TRUE(transport->isPlaying());
     ASSERT_FALSE(listener.log.empty());
     EXPECT_EQ(listener.log.front(), "stop");
     EXPECT_EQ(listener.log.back(), "start");
-    tickAt(10.3);
-    EXPECT_TRUE(transport->isPlaying());
+    EXPECT_EQ(stops.switching, std::vector<bool>{true});
+    EXPECT_FALSE(transport->isSwitchingProject());
 
     transport->stop();
     tickAt(10.4);
     ASSERT_FALSE(transport->isPlaying());
+    EXPECT_EQ(stops.switching, (std::vector<bool>{true, false}));
+    transport->removeListener(&stops);
     listener.log.clear();
     ASSERT_TRUE(list->setActiveRoot(a.get()));
     tickAt(10.5);
@@ -359,6 +395,51 @@ TEST_F(ProjectListTest, DevicesAreSuspendedAndTheSoloManagerToldWhileProjectsCha
     ASSERT_TRUE(list->removeRoot(b.get()));
     EXPECT_EQ(device->suspended, 3);
     EXPECT_EQ(device->resumed, 3);
+    studio->releaseDevices();
+}
+
+// Notes whether its devices' modified marks were still set when it resumed.
+class MarkedDevice : public PDevice
+{
+public:
+    explicit MarkedDevice(const char* name) : PDevice(name, name) {}
+    void resume() override { markedAtResume.push_back(isModifiedDeep()); }
+    std::vector<bool> markedAtResume;
+};
+
+TEST_F(ProjectListTest, ASwitchClearsTheModifiedMarksOfStoredAndTrackedDevicesBeforeTheyResume)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    const uint32_t flagsOf[] = {PDeviceNode::kStoredWithProject, PDeviceNode::kTracksModified, 0};
+    const char* names[] = {"Stored", "Tracked", "Plain"};
+    std::vector<MarkedDevice*> devices;
+    for (uint32_t flags : flagsOf) {
+        auto* device = new MarkedDevice(names[devices.size()]);
+        auto* child = new PDeviceNode("Child");
+        device->addChild(child);
+        ASSERT_TRUE(studio->addDevice(device, flags));
+        devices.push_back(device);
+    }
+    auto markAll = [&] {
+        for (MarkedDevice* device : devices) {
+            static_cast<PDeviceNode*>(device->childAt(0))->markModified();
+            device->markedAtResume.clear();
+        }
+    };
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    markAll();
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(devices[0]->markedAtResume, std::vector<bool>{false});
+    EXPECT_EQ(devices[1]->markedAtResume, std::vector<bool>{false});
+    EXPECT_EQ(devices[2]->markedAtResume, std::vector<bool>{true});
+    EXPECT_TRUE(devices[2]->isModifiedDeep());
+    // Closing the active project resumes the devices with their marks.
+    markAll();
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    for (MarkedDevice* device : devices)
+        EXPECT_EQ(device->markedAtResume, std::vector<bool>{true});
+    list->removeRoot(b.get());
     studio->releaseDevices();
 }
 

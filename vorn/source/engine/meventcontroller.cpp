@@ -16,13 +16,17 @@
 #include "engine/mtrackevent.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/menus/gplugcommands.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/prootkeyvalue.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "timeedit/mlockvalue.h"
+#include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
 #include "transport/ttimevalue.h"
 
 #include <algorithm>
@@ -125,6 +129,11 @@ int64_t MEventController::notify(FMessage* message)
 {
     if (message && message->isId("Reset State")) {
         resetState(message->getObject("Parent"));
+        return 1;
+    }
+    if (message && message->isId("TextEditTyping")) {
+        if (MRoot* root = event_ ? event_->getRoot() : nullptr)
+            root->notify(message);
         return 1;
     }
     return FController::notify(message);
@@ -624,6 +633,17 @@ void MEventInfoController::applyChange(int32_t tag)
         macro->executeAsAction(title.text16(), subject->getRoot());
     }
     refreshField(tag, subject.get(), subjectContext);
+    locateField(tag);
+}
+
+void MEventInfoController::locateField(int32_t tag)
+{
+    const char* command = tag == kStart ? "Locate Selection" : (tag == kEnd || tag == kLength ? "Locate Selection End" : nullptr);
+    TGTransport* transport = TGTransport::instance();
+    GCommandManager* manager = GCommandManager::instance();
+    if (!command || !transport || !transport->isLocateAllowed() || !manager)
+        return;
+    manager->getPlugCommands()->executeCommand(TransportCommands::kCategory, command);
 }
 
 int64_t MEventInfoController::notify(FMessage* message)

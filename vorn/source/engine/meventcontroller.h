@@ -36,7 +36,9 @@ public:
     explicit MEventController(MEvent* event = nullptr);
 
     uint32_t release() override;
-    // "Reset State" (with the attribute "Parent"): resetState; handled.
+    // "Reset State" (with the attribute "Parent"): resetState; handled. "TextEditTyping" (a text
+    // field of the controller is being typed into): handed to the event's project root;
+    // handled.
     int64_t notify(FMessage* message) override;
 
     virtual void resetState(CmObject* parent) {}
@@ -123,6 +125,10 @@ public:
                         const MContext* referenceContext);
     // The undo title of the field's change; empty for an unknown tag.
     FString getActionTitle(int32_t tag) const;
+    // After a change of the start field the transport goes to the selection's start, after one
+    // of the end or length field to its end (the commands "Transport" / "Locate Selection" and
+    // "Locate Selection End"), when the global transport allows locating now.
+    void locateField(int32_t tag);
     // Fills one field (all of them for kAllFields) from the event and enables it or not.
     void refreshField(int32_t tag, MEvent* event, const MContext& context);
     // The command that gives the event the field's value, or null when nothing is to change;

@@ -12,11 +12,14 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/skin/tests/globalskintesting.h"
 #include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
 #include "tempobeat/mtransposeplayer.h"
+#include "transport/tgtransport.h"
 #include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +375,93 @@ TEST_F(EventControllerTest, ResetStateAndInvalidAreHandled)
     EXPECT_EQ(info->notify(&reset), 1);
     FMessage other("Something Else");
     EXPECT_EQ(info->notify(&other), 0);
+}
+
+// A command handler that notes the commands it is asked to perform.
+class CommandCatcher : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (!message->isId("Interpret") || !action || !action->isTypeOf("GAction"))
+            return 0;
+        performed.push_back(std::string(action->getCategory().text8()) + "/" + action->getName().text8());
+        return 1;
+    }
+    std::vector<std::string> performed;
+};
+
+TEST_F(EventControllerTest, TimeFieldsLocateTheTransportToTheSelectionWhenItAllowsLocating)
+{
+    struct Case
+    {
+        const char* field;
+        std::function<void(UValue*)> edit;
+        std::vector<std::string> performed;
+    };
+    const Case cases[] = {
+        {"start", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(6.5, true); },
+         {"Transport/Locate Selection"}},
+        {"end", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(3.5, true); },
+         {"Transport/Locate Selection End"}},
+        {"length", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(0.25, true); },
+         {"Transport/Locate Selection End"}},
+        {"name", [](UValue* v) { static_cast<UStringValue*>(v)->setStringAndEdit(ConstString("Bridge")); }, {}},
+    };
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport());
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_TRUE(manager);
+    CommandCatcher catcher;
+    manager->addCommandHandler(&catcher);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        catcher.performed.clear();
+        MMidiPartEvent* part = addPart(1.0);
+        IPtr<MEventInfoController> info = infoOf(part);
+        c.edit(info->getValue(c.field));
+        EXPECT_EQ(catcher.performed, c.performed);
+    }
+    // No locate while an offline pass renders, nor without a transport.
+    catcher.performed.clear();
+    transport->setState(kTransportOffline);
+    IPtr<MEventInfoController> info = infoOf(addPart(1.0));
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(7.5, true);
+    EXPECT_TRUE(catcher.performed.empty());
+    transport->setState(kTransportOwnClock);
+    transport.reset();
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(8.5, true);
+    EXPECT_TRUE(catcher.performed.empty());
+    manager->removeCommandHandler(&catcher);
+}
+
+// A project root that notes the messages it is handed.
+class ListeningRoot : public MRoot
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        heard.emplace_back(message->getId().text8());
+        return MRoot::notify(message);
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(EventControllerTest, TypingInAFieldIsToldToTheEventsRoot)
+{
+    IPtr<ListeningRoot> root = IPtr<ListeningRoot>::adopt(new ListeningRoot);
+    auto* part = new MMidiPartEvent(1.0, 1.0);
+    root->getListNode()->addEvent(part);
+    part->setRoot(root.get());
+    MContext context(root.get());
+    MEventController* made = part->getEventController(&context);
+    ASSERT_TRUE(made);
+    IPtr<MEventController> info = IPtr<MEventController>::adopt(made);
+    FMessage typing("TextEditTyping");
+    EXPECT_EQ(info->notify(&typing), 1);
+    EXPECT_EQ(root->heard, std::vector<std::string>{"TextEditTyping"});
+    IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
+    EXPECT_EQ(loose->notify(&typing), 1);
 }
 
 // A part with a transposition of its own and the root key 60, which may ignore the global one.

@@ -3,15 +3,18 @@
 
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
+#include "collect/cmarray.h"
 #include "collect/fmessenger.h"
 
 #include "devices/psolohandler.h"
 #include "devices/pstudio.h"
 #include "engine/mcontext.h"
+#include "engine/meditcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -88,6 +91,25 @@ public:
 private:
     bool switching_;
 };
+
+// The time editors' windows hold back their place and size changes while the projects change
+// places; ending applies what they collected and redraws them.
+void collectTimeEditorUpdates(bool on)
+{
+    UController* controller = UController::instance();
+    UDesktop* desktop = controller && controller->isMainThread() ? UDesktop::peek() : nullptr;
+    if (!desktop)
+        return;
+    CmArray windows;
+    windows.setOwnership(2);
+    desktop->collectWindowsOfClass("PTimeEditController", windows);
+    for (int32_t i = 0; i < windows.count(); ++i) {
+        auto* window = static_cast<UWindow*>(windows.at(i));
+        window->collectUpdates(on);
+        if (!on)
+            window->redraw();
+    }
+}
 
 } // namespace
 
@@ -226,6 +248,7 @@ bool MProject::setActiveRoot(MRoot* root)
             transport->setProjectSwitchFlag(false);
     }
     WaitCursorScope waiting;
+    collectTimeEditorUpdates(true);
     bool result = false;
     UpdateHandler* hub = UpdateHandler::instance(false);
     {
@@ -242,7 +265,7 @@ bool MProject::setActiveRoot(MRoot* root)
         moveToHead(root);
         activeRoot_ = root;
         if (!context_)
-            context_ = IPtr<MContext>::adopt(new MContext(root));
+            context_ = IPtr<MContext>::adopt(root->createEditContext(root));
         for (IProjectNotification* listener : listeners_)
             listener->projectActivating(root);
         result = root->activate();
@@ -262,6 +285,7 @@ bool MProject::setActiveRoot(MRoot* root)
         messenger->deliverPostedMessages();
     if (hub)
         hub->triggerDeferedUpdates();
+    collectTimeEditorUpdates(false);
     // Undo and Redo act on the active project's history.
     if (GApplication* application = GApplication::get())
         application->setCurrentProcessor(root->getActionProcessor());

@@ -9,10 +9,12 @@
 #include "devices/psolohandler.h"
 #include "devices/pstudio.h"
 #include "engine/mcontext.h"
+#include "engine/meditcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,10 @@ TEST_F(ProjectListTest, SwitchingTellsTheListenersAroundTheActivation)
     EXPECT_EQ(list->getRoot(0), a.get());
     EXPECT_TRUE(recorder.activeWhileActivating);
     EXPECT_EQ(list->getContextContainer(), a.get());
+    // The project's edit context: the one an editor of the root finds again.
+    IPtr<MEditContext> rootsOwn = IPtr<MEditContext>::adopt(a->createEditContext(a.get()));
+    EXPECT_EQ(static_cast<MContext*>(rootsOwn.get()), list->getContext());
+    rootsOwn.reset();
     ASSERT_TRUE(list->setActiveRoot(b.get()));
     EXPECT_EQ(MProject::getActiveRoot(), b.get());
     EXPECT_EQ(list->getContextContainer(), b.get());
@@ -487,6 +493,44 @@ TEST_F(ProjectSwitchCursorTest, TheWaitCursorShowsDuringASwitchFromTheGuiThreadA
     EXPECT_EQ(MProject::getActiveRoot(), a.get());
     EXPECT_FALSE(watcher.waiting);
     list->removeProjectNotification(&watcher);
+}
+
+// A window of the time editors' class.
+class TimeEditorWindow : public UWindow
+{
+public:
+    TimeEditorWindow() : UWindow(URect(100, 100, 400, 300), 0, ConstString("editor")) {}
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        return std::string(name) == "PTimeEditController" || UWindow::isTypeOf(name, askBase);
+    }
+};
+
+// Notes whether the window collects its updates while the new project activates.
+class CollectWatcher : public SwitchWatcher
+{
+public:
+    explicit CollectWatcher(UWindow& window) : window_(window) {}
+    void projectActivating(MRoot*) override { collecting = window_.isCollectingUpdates(); }
+    bool collecting = false;
+
+private:
+    UWindow& window_;
+};
+
+TEST_F(ProjectSwitchCursorTest, TimeEditorWindowsCollectTheirUpdatesWhileProjectsChangePlaces)
+{
+    // The creator's reference goes with cancel; the holder keeps the window until the end.
+    IPtr<TimeEditorWindow> editor(new TimeEditorWindow);
+    ASSERT_TRUE(editor->open());
+    CollectWatcher watcher(*editor);
+    list->addProjectNotification(&watcher);
+    list->addRoot(a.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(watcher.collecting);
+    EXPECT_FALSE(editor->isCollectingUpdates());
+    list->removeProjectNotification(&watcher);
+    editor->cancel();
 }
 
 } // namespace

@@ -51,8 +51,13 @@ public:
     // The increment and decrement keys of a field: count steps, negative ones down.
     virtual void stepValue(UValue* value, int32_t count) {}
     // The view that shows the controller's fields (caller's reference); null in the base.
-    using FController::createView;
     virtual UView* createView(const char* name) { return nullptr; }
+    // The skin's element named "notepad" becomes, while the controller has an event, a text
+    // editor on the event's notepad (made when missing) on the skin colour
+    // "inspectorNotepadBack", reporting to the controller with kNotepadTag; the builder builds
+    // every other element itself (null).
+    UView* createView(FTagNode* element, UIDescription* description) override;
+    static constexpr int32_t kNotepadTag = 0x6E707669;
 
     MEvent* getEvent() const { return event_; }
     // Null before a context was given.
@@ -115,6 +120,7 @@ public:
     void stepValue(UValue* value, int32_t count) override;
     // The global skin's template named by the view name, built with this controller; null
     // without a view name or such a template. The asked name is not used.
+    using MEventController::createView;
     UView* createView(const char* name) override;
 
     // The end field over several candidates: the typed end is clamped into the ends that every

@@ -12,9 +12,13 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/skin/fviewnode.h"
 #include "gui/skin/tests/globalskintesting.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
@@ -462,6 +466,72 @@ TEST_F(EventControllerTest, TypingInAFieldIsToldToTheEventsRoot)
     EXPECT_EQ(root->heard, std::vector<std::string>{"TextEditTyping"});
     IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
     EXPECT_EQ(loose->notify(&typing), 1);
+}
+
+TEST_F(EventControllerTest, ALongerEventTrimsWhatItOverlapsWhenOverlapsAreRemoved)
+{
+    using Span = std::pair<double, double>;
+    auto spans = [&] {
+        std::vector<Span> out;
+        for (int32_t i = 0; i < project.trackNode()->countEvents(); ++i) {
+            MEvent* e = project.trackNode()->eventAt(i);
+            out.emplace_back(e->getStart(), e->getLength());
+        }
+        return out;
+    };
+    for (uint8_t removeOverlaps : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(removeOverlaps));
+        MEditMethods::installDeleteOverlaps(&removeOverlaps);
+        MMidiPartEvent* part = addPart(1.0);
+        addPart(3.0);
+        IPtr<MEventInfoController> info = infoOf(part);
+        static_cast<TTimeValue*>(info->getValue("length"))->setSeconds(2.5, true);
+        if (removeOverlaps)
+            EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 2.5}, {3.5, 0.5}}));
+        else
+            EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 2.5}, {3.0, 1.0}}));
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 1.0}, {3.0, 1.0}}));
+        MEditMethods::installDeleteOverlaps(nullptr);
+        info.reset();
+        while (project.trackNode()->countEvents() > 0) {
+            MEvent* e = project.trackNode()->eventAt(0);
+            ASSERT_TRUE(project.trackNode()->removeEvent(e));
+            e->release();
+        }
+    }
+}
+
+TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    FViewNode element;
+    element.setName(ConstString("notepad"));
+    element.setSize(200, 80);
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
+    const UColor paper(250, 240, 200);
+    scheme->setSkinColor("inspectorNotepadBack", paper);
+    UView* made = nullptr;
+    {
+        USchemeScope current(scheme.get());
+        made = info->createView(&element, nullptr);
+    }
+    ASSERT_TRUE(made);
+    IPtr<UView> view = IPtr<UView>::adopt(made);
+    ASSERT_TRUE(view->isTypeOf("UTextEditorView"));
+    auto* editor = static_cast<UTextEditorView*>(view.get());
+    ASSERT_NE(part->getNotepad(false), nullptr);
+    EXPECT_EQ(editor->getBuffer(), part->getNotepad(false));
+    EXPECT_EQ(editor->getTag(), MEventController::kNotepadTag);
+    EXPECT_TRUE(editor->getBackgroundColor().equals(paper));
+    EXPECT_EQ(view->getWidth(), 200);
+
+    FViewNode other;
+    other.setName(ConstString("name"));
+    EXPECT_EQ(info->createView(&other, nullptr), nullptr);
+    IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
+    EXPECT_EQ(loose->createView(&element, nullptr), nullptr);
 }
 
 // A part with a transposition of its own and the root key 60, which may ignore the global one.

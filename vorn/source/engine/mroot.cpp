@@ -735,6 +735,10 @@ bool MRoot::deactivate()
     for (MTrackEvent* global : getGlobalTracks())
         if (!global->getParentNode())
             global->deactivate();
+    // The transport no longer counts by this project's tempo and signature once it is not
+    // active: it falls back to its own until the next project activates.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->getTempoTrack() == getTempoTrack())
+        transport->setTracks(nullptr, nullptr);
     return MGroupEvent::deactivate();
 }
 

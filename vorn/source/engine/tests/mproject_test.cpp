@@ -495,6 +495,49 @@ TEST_F(ProjectSwitchCursorTest, TheWaitCursorShowsDuringASwitchFromTheGuiThreadA
     list->removeProjectNotification(&watcher);
 }
 
+struct IdleProjectsTest : testing::TransportFixtureOn<controllertest::ControllerTest>
+{
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        MProject::setInstance(list.get());
+    }
+    void TearDown() override
+    {
+        list->removeRoot(a.get());
+        list->removeRoot(b.get());
+        MProject::setInstance(nullptr);
+        TransportFixtureOn::TearDown();
+    }
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(IdleProjectsTest, OnlyTheActiveProjectGrowsAheadOfThePlayingTransport)
+{
+    a->setLength(10.0);
+    b->setLength(10.0);
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    runFrom(100.0, 10.0);
+    controller().idle(false);
+    EXPECT_DOUBLE_EQ(a->getLength(), 10.0);
+    EXPECT_DOUBLE_EQ(b->getLength(), 430.0);
+    // Activated again, the first project does its idle work again.
+    transport->stop();
+    tickAt(10.5);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    runFrom(200.0, 11.0);
+    controller().idle(false);
+    EXPECT_DOUBLE_EQ(a->getLength(), 530.0);
+    EXPECT_DOUBLE_EQ(b->getLength(), 430.0);
+}
+
 // A window of the time editors' class.
 class TimeEditorWindow : public UWindow
 {

@@ -319,6 +319,7 @@ public:
 TEST_F(ProjectObjectTest, AnInstalledColorProviderAnswersForTheEventUntilItIsRemoved)
 {
     leaf->setColorValue(0xABCDEF);
+    IColorProvider* installed = getColorProvider();
     TestColorProvider provider;
     setColorProvider(&provider);
     int32_t colour = 0;
@@ -334,6 +335,7 @@ TEST_F(ProjectObjectTest, AnInstalledColorProviderAnswersForTheEventUntilItIsRem
     setColorProvider(nullptr);
     EXPECT_EQ(face()->getColor(nullptr, colour), kResultOk);
     EXPECT_EQ(colour, 0xABCDEF);
+    setColorProvider(installed);
 }
 
 TEST_F(ProjectObjectTest, TheIteratorWalksTheContentNodeAndWithoutOneThereIsNone)

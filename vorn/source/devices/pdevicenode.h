@@ -27,7 +27,11 @@ public:
         kChildrenInSetup = 0x20,
         kFrozen = 0x40,
         kBuiltIn = 0x100,
+        // The device's state is stored with the project.
+        kStoredWithProject = 0x200,
         kActivationFailed = 0x800,
+        // The studio's modified test takes the device into account.
+        kTracksModified = 0x1000,
     };
 
     // The class name is the identifier name; without a display name the node shows the

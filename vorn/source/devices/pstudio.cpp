@@ -162,6 +162,15 @@ void PStudio::resumeDevices()
     suspended_ = false;
 }
 
+void PStudio::clearModified()
+{
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        PDeviceNode* device = getDevice(i);
+        if (device && (device->getNodeFlags() & (PDeviceNode::kStoredWithProject | PDeviceNode::kTracksModified)))
+            device->clearModifiedDeep();
+    }
+}
+
 void PStudio::storeDeviceSettings()
 {
     for (int32_t i = 0; i < countDevices(); ++i) {

@@ -55,6 +55,9 @@ public:
     // When suspended: each device's resume operation in reverse order.
     void resumeDevices();
     bool areDevicesSuspended() const { return suspended_; }
+    // Clears the modified marks below every top-level device stored with the project or taken
+    // into account by the modified test.
+    void clearModified();
     // Hands the message to every device's handler in order.
     void notifyDevices(FMessage* message);
 

@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class IProjectIterator;
+
 // ctx carries the editing context: an MEditContext names the node a command works in, an
 // MContext maps positions. edit is the edit in progress (a PProjectEdit); without one, or in its
 // direct mode, a setter changes the event at once. Results: 0 done, 1 refused or not there,
@@ -53,6 +55,9 @@ public:
     virtual tresult setEnd(FUnknown* ctx, double seconds, FUnknown* edit) = 0;
     virtual double getOffset(FUnknown* ctx) = 0;
     virtual tresult setOffset(FUnknown* ctx, double seconds, FUnknown* edit) = 0;
+    // A read iterator over the content node's events (the caller's reference; it holds the
+    // project's tree locked for reading until released); null without content node.
+    virtual IProjectIterator* newIterator() = 0;
     // The first owner of the node holding the event, with a reference for the caller; null
     // outside a node.
     virtual IProjectObject* getParent() = 0;
@@ -63,11 +68,13 @@ class IProjectObject2 : public IProjectObject
 public:
     static const FUID& iid();
 
-    // The colour value; 1 when the event has none.
+    // The installed colour provider's colour for the event (ctx as MEditContext), 1 when it
+    // gives none; without a provider the event's colour value, 1 when it has none.
     virtual tresult getColor(FUnknown* ctx, int32_t& color) = 0;
     virtual tresult setColor(FUnknown* ctx, int32_t color, FUnknown* edit) = 0;
-    // 0 locked, 1 position locked, 2 size locked, 4 resizable, 5 deletable, 6 mutable, 7 range
-    // edits allowed, 8 recording; false for any other.
+    // 0 locked, 1 position locked, 2 size locked, 3 a drag sizes or moves events of the project
+    // (false without root), 4 resizable, 5 deletable, 6 mutable, 7 range edits allowed, 8
+    // recording; false for any other.
     virtual bool getState(int32_t which) = 0;
 };
 

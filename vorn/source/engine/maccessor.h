@@ -2,13 +2,38 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/iprojectiterator.h"
 
 #include <cstdint>
 
 namespace vorn {
 
+class MAccessor;
 class MEvent;
 class MEventFilter;
+
+// The outside face of an accessor, a part of it that counts with it.
+class MProjectIterator : public IProjectIterator
+{
+public:
+    explicit MProjectIterator(MAccessor& accessor) : accessor_(accessor) {}
+    MProjectIterator(const MProjectIterator&) = delete;
+    MProjectIterator& operator=(const MProjectIterator&) = delete;
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    IProjectObject* next() override;
+    bool isDone() override;
+    void first() override;
+    void last() override;
+    int32_t count() override;
+    IProjectObject* at(int32_t index) override;
+
+private:
+    MAccessor& accessor_;
+};
 
 // Kind 0 (read) holds the read side of the project root's reader/writer lock while it lives,
 // kind 1 (write) the write side, any other kind takes none (used by code that holds the lock
@@ -28,6 +53,10 @@ public:
     };
 
     int32_t getKind() const { return kind_; }
+
+    // Answers IProjectIterator with the face below.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    IProjectIterator* getProjectIterator() { return &face_; }
 
     // Answers the event at the cursor, then moves on to the next accepted one; null when done.
     virtual MEvent* next() { return nullptr; }
@@ -69,6 +98,9 @@ protected:
 
     int32_t kind_;
     const MEventFilter* filter_ = nullptr;
+
+private:
+    MProjectIterator face_{*this};
 };
 
 } // namespace vorn

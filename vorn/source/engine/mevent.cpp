@@ -19,6 +19,7 @@
 #include "engine/msizecommands.h"
 #include "engine/meventcontroller.h"
 #include "engine/mstoreoptions.h"
+#include "gui/controls/utexteditorview.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
 #include "transport/ttime.h"
@@ -545,6 +546,18 @@ MEventController* MEvent::getEventController(const MContext* context)
         controller->setContext(*context);
     setObjectAttribute(kIdController, controller, FAttributeList::kAddReference, kAttrNotSaved | kAttrNotCopied);
     return controller;
+}
+
+UTextEditorBuffer* MEvent::getNotepad(bool create)
+{
+    CmObject* held = getObjectAttribute(kIdNotepad);
+    if (held && held->isTypeOf("UTextEditorBuffer", true))
+        return static_cast<UTextEditorBuffer*>(held);
+    if (!create)
+        return nullptr;
+    auto* notepad = new UTextEditorBuffer(true);
+    setObjectAttribute(kIdNotepad, notepad, FAttributeList::kTakeOver);
+    return notepad;
 }
 
 void MEvent::removeEventController()

@@ -23,6 +23,7 @@ class MEditMethods;
 class MEventController;
 class MEventFilter;
 class TTimeDomain;
+class UTextEditorBuffer;
 
 // Builds the 32-bit attribute id of four characters, the first in the lowest byte.
 constexpr uint32_t eventAttributeId(const char (&text)[5])
@@ -84,6 +85,7 @@ public:
     static constexpr uint32_t kIdColorValue = eventAttributeId("Colr");
     static constexpr uint32_t kIdController = eventAttributeId("Ctrl");
     static constexpr uint32_t kIdHidden = eventAttributeId("THid");
+    static constexpr uint32_t kIdNotepad = eventAttributeId("NPad");
     static constexpr uint32_t kIdVertical = eventAttributeId("Vert");
 
     // Thirty days: the upper end of an event's time range.
@@ -278,6 +280,11 @@ public:
     MEventController* findEventController() const;
     // Drops the cache (and so the controller when nobody else holds it).
     void removeEventController();
+
+    // The event's notepad, saved and copied with it; with create an empty wide one is made when
+    // there is none. The event keeps it: no reference for the caller; null without one.
+    UTextEditorBuffer* getNotepad(bool create);
+    void removeNotepad() { removeAttribute(kIdNotepad); }
 
     // Setting one colour form removes the other.
     void setColorIndex(int32_t index);

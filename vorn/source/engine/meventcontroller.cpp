@@ -11,18 +11,26 @@
 #include "engine/mevent.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
+#include "engine/mpostcommands.h"
 #include "engine/mroot.h"
 #include "engine/msizecommands.h"
 #include "engine/mtrackevent.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/menus/gplugcommands.h"
+#include "gui/controls/utexteditorview.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/prootkeyvalue.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "timeedit/mlockvalue.h"
+#include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
 #include "transport/ttimevalue.h"
 
 #include <algorithm>
@@ -30,6 +38,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -127,7 +137,31 @@ int64_t MEventController::notify(FMessage* message)
         resetState(message->getObject("Parent"));
         return 1;
     }
+    if (message && message->isId("TextEditTyping")) {
+        if (MRoot* root = event_ ? event_->getRoot() : nullptr)
+            root->notify(message);
+        return 1;
+    }
     return FController::notify(message);
+}
+
+UView* MEventController::createView(FTagNode* element, UIDescription*)
+{
+    UTextEditorBuffer* notepad = event_ && element && element->getName().compare(ConstString("notepad")) == 0
+                                     ? event_->getNotepad(true)
+                                     : nullptr;
+    if (!notepad)
+        return nullptr;
+    const URect frame(static_cast<FViewNode*>(element)->getRect());
+    auto* view = new UTextEditorView(frame, notepad,
+                                     UTextEditorView::kWrap | UTextEditorView::kCommitOnRemove |
+                                         UTextEditorView::kCommitOnFocusLoss | UTextEditorView::kTypingMessages);
+    UColor background;
+    UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+    if (scheme && scheme->getSkinColor("inspectorNotepadBack", background))
+        view->setBackgroundColor(background);
+    view->setController(this, kNotepadTag);
+    return view;
 }
 
 void MEventController::setContext(const MContext& context)
@@ -608,6 +642,10 @@ void MEventInfoController::applyChange(int32_t tag)
         }
     }
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand());
+    // Moved or sized events trim what they then overlap, one removal per context after every
+    // change, when the context's edit methods ask for it.
+    const bool placesEvents = tag == kStart || tag == kEnd || tag == kLength;
+    std::vector<std::pair<MEvent*, IPtr<MRemoveOverlapsPostCommand>>> overlapRemovals;
     for (Selected& candidate : candidates) {
         MCommand* command = makeCommand(tag, candidate.event, candidate.context, invalid,
                                         absolute ? nullptr : first, absolute ? nullptr : firstContext);
@@ -616,14 +654,42 @@ void MEventInfoController::applyChange(int32_t tag)
                 command->release();
             break;
         }
-        if (command)
-            macro->addCommand(command);
+        if (!command)
+            continue;
+        macro->addCommand(command);
+        MEditMethods* methods = candidate.context.getEditMethods();
+        if (!placesEvents || candidate.event->isPointEvent() || !methods || !methods->deleteOverlapsEnabled())
+            continue;
+        MEvent* container = candidate.context.getContainer();
+        auto removal = std::find_if(overlapRemovals.begin(), overlapRemovals.end(),
+                                    [&](const auto& entry) { return entry.first == container; });
+        if (removal == overlapRemovals.end())
+            overlapRemovals.emplace_back(container, IPtr<MRemoveOverlapsPostCommand>::adopt(
+                                                        new MRemoveOverlapsPostCommand(candidate.context, candidate.event)));
+        else
+            removal->second->addPlacedEvent(candidate.event);
     }
+    if (!invalid)
+        for (auto& entry : overlapRemovals) {
+            entry.second->addRef();
+            macro->addCommand(entry.second.get());
+        }
     if (!invalid && !macro->isEmpty()) {
         const FString title = getActionTitle(tag);
         macro->executeAsAction(title.text16(), subject->getRoot());
     }
     refreshField(tag, subject.get(), subjectContext);
+    locateField(tag);
+}
+
+void MEventInfoController::locateField(int32_t tag)
+{
+    const char* command = tag == kStart ? "Locate Selection" : (tag == kEnd || tag == kLength ? "Locate Selection End" : nullptr);
+    TGTransport* transport = TGTransport::instance();
+    GCommandManager* manager = GCommandManager::instance();
+    if (!command || !transport || !transport->isLocateAllowed() || !manager)
+        return;
+    manager->getPlugCommands()->executeCommand(TransportCommands::kCategory, command);
 }
 
 int64_t MEventInfoController::notify(FMessage* message)

@@ -36,7 +36,9 @@ public:
     explicit MEventController(MEvent* event = nullptr);
 
     uint32_t release() override;
-    // "Reset State" (with the attribute "Parent"): resetState; handled.
+    // "Reset State" (with the attribute "Parent"): resetState; handled. "TextEditTyping" (a text
+    // field of the controller is being typed into): handed to the event's project root;
+    // handled.
     int64_t notify(FMessage* message) override;
 
     virtual void resetState(CmObject* parent) {}
@@ -49,8 +51,13 @@ public:
     // The increment and decrement keys of a field: count steps, negative ones down.
     virtual void stepValue(UValue* value, int32_t count) {}
     // The view that shows the controller's fields (caller's reference); null in the base.
-    using FController::createView;
     virtual UView* createView(const char* name) { return nullptr; }
+    // The skin's element named "notepad" becomes, while the controller has an event, a text
+    // editor on the event's notepad (made when missing) on the skin colour
+    // "inspectorNotepadBack", reporting to the controller with kNotepadTag; the builder builds
+    // every other element itself (null).
+    UView* createView(FTagNode* element, UIDescription* description) override;
+    static constexpr int32_t kNotepadTag = 0x6E707669;
 
     MEvent* getEvent() const { return event_; }
     // Null before a context was given.
@@ -113,6 +120,7 @@ public:
     void stepValue(UValue* value, int32_t count) override;
     // The global skin's template named by the view name, built with this controller; null
     // without a view name or such a template. The asked name is not used.
+    using MEventController::createView;
     UView* createView(const char* name) override;
 
     // The end field over several candidates: the typed end is clamped into the ends that every
@@ -123,6 +131,10 @@ public:
                         const MContext* referenceContext);
     // The undo title of the field's change; empty for an unknown tag.
     FString getActionTitle(int32_t tag) const;
+    // After a change of the start field the transport goes to the selection's start, after one
+    // of the end or length field to its end (the commands "Transport" / "Locate Selection" and
+    // "Locate Selection End"), when the global transport allows locating now.
+    void locateField(int32_t tag);
     // Fills one field (all of them for kAllFields) from the event and enables it or not.
     void refreshField(int32_t tag, MEvent* event, const MContext& context);
     // The command that gives the event the field's value, or null when nothing is to change;

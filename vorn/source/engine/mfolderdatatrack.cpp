@@ -33,8 +33,6 @@ FUnknown* createDataEvent() { return static_cast<CmObject*>(new MFolderDataEvent
 constexpr double kTolerance = 0.0001;
 // The lane-track bit of the track flag word: such tracks give no blocks.
 constexpr uint32_t kLaneTrack = 0x1;
-// The root's flag bit while an editor sizes an event interactively.
-constexpr uint32_t kRootSizing = 0x4;
 // Node change flags the data track reacts to.
 constexpr uint32_t kModifiedOrChanged = MDataNode::kModified | MDataNode::kChanged;
 constexpr uint32_t kExpandedOrCollapsed = 0x400;
@@ -392,7 +390,7 @@ void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)
     if (!changedObject || changedObject != folderNode || folderNode->countEvents() == 0)
         return;
     MRoot* root = getRoot();
-    if (root && (root->getRootFlags() & kRootSizing))
+    if (root && root->isDragUnderWay())
         return;
     const uint32_t pending = folderNode->getPending();
     MListNode* own = getListNode();

@@ -3,17 +3,20 @@
 
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
+#include "collect/cmarray.h"
 #include "collect/fmessenger.h"
 
 #include "devices/psolohandler.h"
 #include "devices/pstudio.h"
 #include "engine/mcontext.h"
+#include "engine/meditcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
 #include "graphed/gdocument.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -90,8 +93,12 @@ public:
     }
     ~DeviceSuspension()
     {
-        if (PStudio* studio = PStudio::instance())
+        if (PStudio* studio = PStudio::instance()) {
+            // What the devices of the old project marked modified does not make the new one so.
+            if (switching_)
+                studio->clearModified();
             studio->resumeDevices();
+        }
         if (switching_) {
             PSoloManager& solo = PSoloManager::instance();
             solo.setStateFlags(solo.getStateFlags() & ~uint32_t(PSoloManager::kSwitchingProject));
@@ -103,6 +110,25 @@ public:
 private:
     bool switching_;
 };
+
+// The time editors' windows hold back their place and size changes while the projects change
+// places; ending applies what they collected and redraws them.
+void collectTimeEditorUpdates(bool on)
+{
+    UController* controller = UController::instance();
+    UDesktop* desktop = controller && controller->isMainThread() ? UDesktop::peek() : nullptr;
+    if (!desktop)
+        return;
+    CmArray windows;
+    windows.setOwnership(2);
+    desktop->collectWindowsOfClass("PTimeEditController", windows);
+    for (int32_t i = 0; i < windows.count(); ++i) {
+        auto* window = static_cast<UWindow*>(windows.at(i));
+        window->collectUpdates(on);
+        if (!on)
+            window->redraw();
+    }
+}
 
 } // namespace
 
@@ -238,8 +264,15 @@ bool MProject::setActiveRoot(MRoot* root)
     FlagScope activating(activating_);
     // Nothing plays while the projects change places; playing restarts in the new project.
     TGTransport* transport = TGTransport::instance();
-    const bool restart = transport && transport->isPlaying() && transport->stop();
+    bool restart = false;
+    if (transport && transport->isPlaying()) {
+        transport->setProjectSwitchFlag(true);
+        restart = transport->stop();
+        if (!restart)
+            transport->setProjectSwitchFlag(false);
+    }
     WaitCursorScope waiting;
+    collectTimeEditorUpdates(true);
     bool result = false;
     UpdateHandler* hub = UpdateHandler::instance(false);
     {
@@ -258,7 +291,7 @@ bool MProject::setActiveRoot(MRoot* root)
         moveToHead(root);
         activeRoot_ = root;
         if (!context_)
-            context_ = IPtr<MContext>::adopt(new MContext(root));
+            context_ = IPtr<MContext>::adopt(root->createEditContext(root));
         for (IProjectNotification* listener : listeners_)
             listener->projectActivating(root);
         result = root->activate();
@@ -269,14 +302,18 @@ bool MProject::setActiveRoot(MRoot* root)
         for (IProjectNotification* listener : listeners_)
             listener->projectActivated(root);
     }
-    if (restart)
+    if (restart) {
         transport->start();
+        // Bounded: the transport's clock carries the start out within a tick or two.
+        transport->waitForCommands();
+    }
     // What the switch posted and the changes that causes reach their receivers before the
     // caller goes on.
     if (FMessenger* messenger = FMessenger::instance())
         messenger->deliverPostedMessages();
     if (hub)
         hub->triggerDeferedUpdates();
+    collectTimeEditorUpdates(false);
     // Undo and Redo act on the active project's history.
     if (GApplication* application = GApplication::get())
         application->setCurrentProcessor(root->getActionProcessor());

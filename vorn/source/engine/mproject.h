@@ -70,10 +70,14 @@ public:
     bool canCloseRoot(MRoot* root) const;
     // Switches the active project and answers the new root's activation; false for null, a
     // root not in the list, or while a removal or another activation runs. A playing transport
-    // is stopped for the switch and started again afterwards; the deferred changes are
-    // delivered after the activation, and the posted messages and changes once more before the
-    // answer. The root's undo history becomes the application's current one. The documents
-    // owning the roots are deactivated and activated with them.
+    // is stopped for the switch (with its project-switch flag set) and started again
+    // afterwards, and the switch waits, at most 5 s, until the transport has carried the start
+    // out. The devices' modified marks are cleared before they resume; the time editors'
+    // windows collect their place and size changes meanwhile (switches on the GUI thread); the
+    // project's context is the root's own edit context. The deferred changes are delivered
+    // after the activation, and the posted messages and changes once more before the answer.
+    // The root's undo history becomes the application's current one. The documents owning
+    // the roots are deactivated and activated with them.
     bool setActiveRoot(MRoot* root);
 
     // The context of the active project (owned by the list), null without one.

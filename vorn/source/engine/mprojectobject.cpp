@@ -2,6 +2,8 @@
 #include "engine/mprojectobject.h"
 
 #include "collect/fattributevalue.h"
+#include "engine/icolorprovider.h"
+#include "engine/maccessor.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -319,6 +321,12 @@ tresult MProjectObject::setOffset(FUnknown* ctx, double seconds, FUnknown* edit)
         });
 }
 
+IProjectIterator* MProjectObject::newIterator()
+{
+    MAccessor* accessor = event_.newAccessor(MAccessor::kRead);
+    return accessor ? accessor->getProjectIterator() : nullptr;
+}
+
 IProjectObject* MProjectObject::getParent()
 {
     MDataNode* node = event_.getParentNode();
@@ -329,8 +337,26 @@ IProjectObject* MProjectObject::getParent()
     return owner->getProjectObject();
 }
 
-tresult MProjectObject::getColor(FUnknown*, int32_t& color)
+namespace {
+
+IColorProvider* gColorProvider = nullptr;
+
+} // namespace
+
+void setColorProvider(IColorProvider* provider)
 {
+    gColorProvider = provider;
+}
+
+IColorProvider* getColorProvider()
+{
+    return gColorProvider;
+}
+
+tresult MProjectObject::getColor(FUnknown* ctx, int32_t& color)
+{
+    if (IColorProvider* provider = getColorProvider())
+        return provider->getColor(color, &event_, editContextOf(ctx)) ? kResultOk : kRefused;
     int64_t value = 0;
     if (!event_.getIntAttribute(MEvent::kIdColorValue, value))
         return kRefused;
@@ -359,6 +385,10 @@ bool MProjectObject::getState(int32_t which)
         return event_.hasFlag(MEvent::kPositionLocked);
     case 2:
         return event_.hasFlag(MEvent::kSizeLocked);
+    case 3: {
+        MRoot* root = event_.getRoot();
+        return root && root->isDragUnderWay();
+    }
     case 4:
         return event_.canResize();
     case 5:

@@ -54,6 +54,7 @@ public:
     tresult setEnd(FUnknown* ctx, double seconds, FUnknown* edit) override;
     double getOffset(FUnknown* ctx) override;
     tresult setOffset(FUnknown* ctx, double seconds, FUnknown* edit) override;
+    IProjectIterator* newIterator() override;
     IProjectObject* getParent() override;
     tresult getColor(FUnknown* ctx, int32_t& color) override;
     tresult setColor(FUnknown* ctx, int32_t color, FUnknown* edit) override;

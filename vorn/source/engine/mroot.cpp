@@ -719,13 +719,13 @@ bool MRoot::activate()
         if (!global->getParentNode())
             global->activate();
     const bool result = MGroupEvent::activate();
-    // From the first activation on, changed nodes queue with the updater and the root does its
-    // idle work.
+    // From the first activation on, changed nodes queue with the updater; the root does its
+    // idle work while it is active (listed once however often it is activated).
     hasUpdater_ = true;
-    if (!(rootFlags_ & kActivated)) {
-        rootFlags_ |= kActivated;
-        if (UController* controller = UController::instance())
-            controller->addIdleClient(this);
+    rootFlags_ |= kActivated;
+    if (UController* controller = UController::instance()) {
+        controller->removeIdleClient(this);
+        controller->addIdleClient(this);
     }
     return result;
 }
@@ -735,6 +735,13 @@ bool MRoot::deactivate()
     for (MTrackEvent* global : getGlobalTracks())
         if (!global->getParentNode())
             global->deactivate();
+    // The transport no longer counts by this project's tempo and signature once it is not
+    // active: it falls back to its own until the next project activates.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->getTempoTrack() == getTempoTrack())
+        transport->setTracks(nullptr, nullptr);
+    // An inactive project does no idle work: it does not grow while another one plays.
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
     return MGroupEvent::deactivate();
 }
 

@@ -181,7 +181,8 @@ public:
     {
         kEditSolo = 0x1,
         kModified = 0x2,
-        kBulkUpdate = 0x4,
+        // An editor's drag sizes or moves events; never stored.
+        kDragUnderWay = 0x4,
         kUpdatesSuspended = 0x10,
         kRemovingTracks = 0x20,
         kIdleWork = 0x40,
@@ -240,9 +241,12 @@ public:
     // root stops hearing its updater; resuming announces the nodes queued meanwhile.
     void suspendUpdates(bool on);
     bool areUpdatesSuspended() const { return (rootFlags_ & kUpdatesSuspended) != 0; }
-    // Bulk updates leave out the playback invalidation and the wait cursor.
-    void setBulkUpdate(bool on) { rootFlags_ = on ? (rootFlags_ | kBulkUpdate) : (rootFlags_ & ~kBulkUpdate); }
-    bool isBulkUpdate() const { return (rootFlags_ & kBulkUpdate) != 0; }
+    // Set by an editor's manipulator on the root of its edit context while a drag sizes or
+    // moves events, cleared when the drag ends. Meanwhile the updates leave out the playback
+    // invalidation and the wait cursor, folder data tracks do not rebuild and track colours do
+    // not follow the root. GUI thread.
+    void setDragUnderWay(bool on) { rootFlags_ = on ? (rootFlags_ | kDragUnderWay) : (rootFlags_ & ~kDragUnderWay); }
+    bool isDragUnderWay() const { return (rootFlags_ & kDragUnderWay) != 0; }
     // Queues the node once with the updater; false when nodes do not queue. Any thread.
     bool addChangedNode(MDataNode* node);
     void removeChangedNode(MDataNode* node);

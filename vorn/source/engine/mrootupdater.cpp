@@ -186,12 +186,12 @@ void MRootUpdater::processUpdates(MRoot* root)
     FRwLock& treeLock = root->getEventLock();
     treeLock.lockRead();
 
-    const bool bulk = root->isBulkUpdate();
+    const bool dragging = root->isDragUnderWay();
     UDesktop* desktop = UController::instance() ? UDesktop::peek() : nullptr;
     bool cursorWasOn = false;
     bool cursorChanged = false;
     if (desktop) {
-        const bool wanted = !bulk && !root->isRecordMacroOpen() && countQueuedNodes() > kWaitCursorNodes;
+        const bool wanted = !dragging && !root->isRecordMacroOpen() && countQueuedNodes() > kWaitCursorNodes;
         cursorWasOn = desktop->isWaitCursor();
         if (wanted != cursorWasOn && !cursorWasOn) {
             desktop->setWaitCursor(true);
@@ -268,7 +268,7 @@ void MRootUpdater::processUpdates(MRoot* root)
                 invalidated.emplace_back(track);
         }
     }
-    if (!bulk)
+    if (!dragging)
         for (const IPtr<MTrackEvent>& track : invalidated)
             track->invalidatePlayback();
     if (rootMask & MDataNode::kEventsAddedOrRemoved)

@@ -308,7 +308,7 @@ void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t mess
     }
     if (changedObject == colorSet_ || (colorSpecValue_ && changedObject == colorSpecValue_))
         synchronize();
-    else if (followingRoot_ && changedObject == root_ && !(root_->getRootFlags() & MRoot::kBulkUpdate))
+    else if (followingRoot_ && changedObject == root_ && !root_->isDragUnderWay())
         synchronize();
 }
 

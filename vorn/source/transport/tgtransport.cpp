@@ -590,13 +590,14 @@ void TGTransport::runCommands()
 void TGTransport::executeStop()
 {
     const int32_t phase = phase_.load();
-    if ((phase != kStarted && phase != kRunning) || deviceRecordLock_.load())
-        return;
-    stopRecordingIfOn();
-    TTransport::stop();
-    removeOneShotWakeups();
-    phase_.store(kStopped);
-    deferUpdate(kMsgChanged);
+    if ((phase == kStarted || phase == kRunning) && !deviceRecordLock_.load()) {
+        stopRecordingIfOn();
+        TTransport::stop();
+        removeOneShotWakeups();
+        phase_.store(kStopped);
+        deferUpdate(kMsgChanged);
+    }
+    projectSwitch_.store(0);
 }
 
 void TGTransport::executeStart()

@@ -115,8 +115,13 @@ public:
     // Locates at once under the task lock, then starts again when a start was requested.
     void locateNow(const TTime& time);
     void runCommands();
-    // Polls every 5 ms, at most 5 s, until the queue is empty.
+    // Polls every 5 ms, at most 5 s, until the queue is empty. Never on the audio thread.
     void waitForCommands();
+    // Set by the project list before it stops the transport for a switch of the active project;
+    // the transport clears it once it has carried out (or skipped) the next stop, so the
+    // listeners that hear that stop can tell it from the user's. Any thread.
+    void setProjectSwitchFlag(bool on) { projectSwitch_.store(on ? 1 : 0); }
+    bool isSwitchingProject() const { return projectSwitch_.load() != 0; }
     bool hasPendingCommands();
     // For a real-time thread: never waits; true also when the queue is busy and cannot be looked
     // at now.
@@ -167,6 +172,9 @@ public:
     // start has run and is harmless before. False under the record lock.
     bool cancelRecordStart() { return queueStopRecording(); }
     bool isRecording() const { return recording_.load(); }
+    // Whether a locate may be asked for now: not while recording (a locate ends the take) and
+    // not while an offline pass renders. Any thread.
+    bool isLocateAllowed() const { return !recording_.load() && state != kTransportOffline; }
     // "PreRecording" announces a recording, so that a stop of it is carried out although it has
     // not started. Answers 0.
     int64_t notify(FMessage* message) override;
@@ -323,6 +331,7 @@ private:
     std::atomic<int32_t> requestedState_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
     std::atomic<bool> deviceRecordLock_{false};
+    std::atomic<uint8_t> projectSwitch_{0};
     std::atomic<int32_t> exportFlags_{0};
     FLock recordLock_{"FLock"};
     TLinkedList<IRecord*> recorders_;

@@ -2,11 +2,16 @@
 #include "engine/mevent.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testevents.h"
+#include "gui/controls/utexteditorview.h"
 #include "midi/mmidievents.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vorn {
 namespace {
@@ -170,6 +175,50 @@ TEST(MEventTest, TheKindQueryAnswersTrackAndPartWithoutRegardToCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.event->isKind(c.kind), c.answer) << (c.kind ? c.kind : "null");
+}
+
+
+std::u16string notepadText(MEvent* event)
+{
+    UTextEditorBuffer* notepad = event ? event->getNotepad(false) : nullptr;
+    if (!notepad)
+        return u"(none)";
+    return std::u16string(reinterpret_cast<const char16_t*>(notepad->getData()), size_t(notepad->textLength()));
+}
+
+TEST(MEvent, TheNotepadIsMadeOnDemandAndTravelsWithCopiesAndBothStoredForms)
+{
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(1.0, 2.0));
+    EXPECT_EQ(part->getNotepad(false), nullptr);
+    UTextEditorBuffer* notepad = part->getNotepad(true);
+    ASSERT_NE(notepad, nullptr);
+    EXPECT_EQ(part->getNotepad(true), notepad);
+    ASSERT_TRUE(notepad->assignText(u"Verse two", 9, true));
+
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(part->copy(MEvent::kCopyDeep));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(notepadText(copy.get()), u"Verse two");
+    EXPECT_NE(copy->getNotepad(false), notepad);
+
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(part->store(*stored));
+    IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    ASSERT_TRUE(restored->restore(*stored));
+    EXPECT_EQ(notepadText(restored.get()), u"Verse two");
+
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(part.get()));
+    }
+    stream->rewind();
+    CmObjectArchive reader(*stream, false);
+    IPtr<CmObject> read = IPtr<CmObject>::adopt(reader.readObject("MEvent"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(notepadText(static_cast<MEvent*>(read.get())), u"Verse two");
+
+    part->removeNotepad();
+    EXPECT_EQ(part->getNotepad(false), nullptr);
 }
 
 } // namespace

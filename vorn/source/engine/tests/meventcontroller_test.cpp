@@ -12,11 +12,18 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/utexteditorview.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/skin/fviewnode.h"
 #include "gui/skin/tests/globalskintesting.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
 #include "tempobeat/mtransposeplayer.h"
+#include "transport/tgtransport.h"
 #include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +379,159 @@ TEST_F(EventControllerTest, ResetStateAndInvalidAreHandled)
     EXPECT_EQ(info->notify(&reset), 1);
     FMessage other("Something Else");
     EXPECT_EQ(info->notify(&other), 0);
+}
+
+// A command handler that notes the commands it is asked to perform.
+class CommandCatcher : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (!message->isId("Interpret") || !action || !action->isTypeOf("GAction"))
+            return 0;
+        performed.push_back(std::string(action->getCategory().text8()) + "/" + action->getName().text8());
+        return 1;
+    }
+    std::vector<std::string> performed;
+};
+
+TEST_F(EventControllerTest, TimeFieldsLocateTheTransportToTheSelectionWhenItAllowsLocating)
+{
+    struct Case
+    {
+        const char* field;
+        std::function<void(UValue*)> edit;
+        std::vector<std::string> performed;
+    };
+    const Case cases[] = {
+        {"start", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(6.5, true); },
+         {"Transport/Locate Selection"}},
+        {"end", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(3.5, true); },
+         {"Transport/Locate Selection End"}},
+        {"length", [](UValue* v) { static_cast<TTimeValue*>(v)->setSeconds(0.25, true); },
+         {"Transport/Locate Selection End"}},
+        {"name", [](UValue* v) { static_cast<UStringValue*>(v)->setStringAndEdit(ConstString("Bridge")); }, {}},
+    };
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport());
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_TRUE(manager);
+    CommandCatcher catcher;
+    manager->addCommandHandler(&catcher);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        catcher.performed.clear();
+        MMidiPartEvent* part = addPart(1.0);
+        IPtr<MEventInfoController> info = infoOf(part);
+        c.edit(info->getValue(c.field));
+        EXPECT_EQ(catcher.performed, c.performed);
+    }
+    // No locate while an offline pass renders, nor without a transport.
+    catcher.performed.clear();
+    transport->setState(kTransportOffline);
+    IPtr<MEventInfoController> info = infoOf(addPart(1.0));
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(7.5, true);
+    EXPECT_TRUE(catcher.performed.empty());
+    transport->setState(kTransportOwnClock);
+    transport.reset();
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(8.5, true);
+    EXPECT_TRUE(catcher.performed.empty());
+    manager->removeCommandHandler(&catcher);
+}
+
+// A project root that notes the messages it is handed.
+class ListeningRoot : public MRoot
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        heard.emplace_back(message->getId().text8());
+        return MRoot::notify(message);
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(EventControllerTest, TypingInAFieldIsToldToTheEventsRoot)
+{
+    IPtr<ListeningRoot> root = IPtr<ListeningRoot>::adopt(new ListeningRoot);
+    auto* part = new MMidiPartEvent(1.0, 1.0);
+    root->getListNode()->addEvent(part);
+    part->setRoot(root.get());
+    MContext context(root.get());
+    MEventController* made = part->getEventController(&context);
+    ASSERT_TRUE(made);
+    IPtr<MEventController> info = IPtr<MEventController>::adopt(made);
+    FMessage typing("TextEditTyping");
+    EXPECT_EQ(info->notify(&typing), 1);
+    EXPECT_EQ(root->heard, std::vector<std::string>{"TextEditTyping"});
+    IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
+    EXPECT_EQ(loose->notify(&typing), 1);
+}
+
+TEST_F(EventControllerTest, ALongerEventTrimsWhatItOverlapsWhenOverlapsAreRemoved)
+{
+    using Span = std::pair<double, double>;
+    auto spans = [&] {
+        std::vector<Span> out;
+        for (int32_t i = 0; i < project.trackNode()->countEvents(); ++i) {
+            MEvent* e = project.trackNode()->eventAt(i);
+            out.emplace_back(e->getStart(), e->getLength());
+        }
+        return out;
+    };
+    for (uint8_t removeOverlaps : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(removeOverlaps));
+        MEditMethods::installDeleteOverlaps(&removeOverlaps);
+        MMidiPartEvent* part = addPart(1.0);
+        addPart(3.0);
+        IPtr<MEventInfoController> info = infoOf(part);
+        static_cast<TTimeValue*>(info->getValue("length"))->setSeconds(2.5, true);
+        if (removeOverlaps)
+            EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 2.5}, {3.5, 0.5}}));
+        else
+            EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 2.5}, {3.0, 1.0}}));
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(spans(), (std::vector<Span>{{1.0, 1.0}, {3.0, 1.0}}));
+        MEditMethods::installDeleteOverlaps(nullptr);
+        info.reset();
+        while (project.trackNode()->countEvents() > 0) {
+            MEvent* e = project.trackNode()->eventAt(0);
+            ASSERT_TRUE(project.trackNode()->removeEvent(e));
+            e->release();
+        }
+    }
+}
+
+TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
+{
+    MMidiPartEvent* part = addPart(1.0);
+    IPtr<MEventInfoController> info = infoOf(part);
+    FViewNode element;
+    element.setName(ConstString("notepad"));
+    element.setSize(200, 80);
+    IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme);
+    const UColor paper(250, 240, 200);
+    scheme->setSkinColor("inspectorNotepadBack", paper);
+    UView* made = nullptr;
+    {
+        USchemeScope current(scheme.get());
+        made = info->createView(&element, nullptr);
+    }
+    ASSERT_TRUE(made);
+    IPtr<UView> view = IPtr<UView>::adopt(made);
+    ASSERT_TRUE(view->isTypeOf("UTextEditorView"));
+    auto* editor = static_cast<UTextEditorView*>(view.get());
+    ASSERT_NE(part->getNotepad(false), nullptr);
+    EXPECT_EQ(editor->getBuffer(), part->getNotepad(false));
+    EXPECT_EQ(editor->getTag(), MEventController::kNotepadTag);
+    EXPECT_TRUE(editor->getBackgroundColor().equals(paper));
+    EXPECT_EQ(view->getWidth(), 200);
+
+    FViewNode other;
+    other.setName(ConstString("name"));
+    EXPECT_EQ(info->createView(&other, nullptr), nullptr);
+    IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
+    EXPECT_EQ(loose->createView(&element, nullptr), nullptr);
 }
 
 // A part with a transposition of its own and the root key 60, which may ignore the global one.

@@ -361,6 +361,18 @@ TEST_F(FolderDataTest, ChangesOfTheTracksInsideReachTheDataTrackWhenTheyAreDeliv
     root->setUpdater(false);
 }
 
+TEST_F(FolderDataTest, BlocksStayWhileADragIsUnderWayAndFollowTheNextChangeAfterIt)
+{
+    addPart(0, 0.0, 4.0);
+    makeDataTrack();
+    root->setDragUnderWay(true);
+    addPart(1, 10.0, 12.0);
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}}));
+    root->setDragUnderWay(false);
+    addPart(1, 20.0, 21.0);
+    EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {10.0, 12.0}, {20.0, 21.0}}));
+}
+
 TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSet)
 {
     // A track that notes what it is told and what its node had pending meanwhile.

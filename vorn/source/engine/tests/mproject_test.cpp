@@ -9,10 +9,12 @@
 #include "devices/psolohandler.h"
 #include "devices/pstudio.h"
 #include "engine/mcontext.h"
+#include "engine/meditcontext.h"
 #include "engine/mroot.h"
 #include "graphed/gapp.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,10 @@ TEST_F(ProjectListTest, SwitchingTellsTheListenersAroundTheActivation)
     EXPECT_EQ(list->getRoot(0), a.get());
     EXPECT_TRUE(recorder.activeWhileActivating);
     EXPECT_EQ(list->getContextContainer(), a.get());
+    // The project's edit context: the one an editor of the root finds again.
+    IPtr<MEditContext> rootsOwn = IPtr<MEditContext>::adopt(a->createEditContext(a.get()));
+    EXPECT_EQ(static_cast<MContext*>(rootsOwn.get()), list->getContext());
+    rootsOwn.reset();
     ASSERT_TRUE(list->setActiveRoot(b.get()));
     EXPECT_EQ(MProject::getActiveRoot(), b.get());
     EXPECT_EQ(list->getContextContainer(), b.get());
@@ -277,20 +283,56 @@ struct ProjectSwitchTransportTest : testing::TransportFixture
     IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
 };
 
-TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnAfterIt)
+// Lets the transport's clock thread tick freely from the moment the new project is active, as
+// the real clock does, so that the switch's wait for the restart ends.
+class ClockRelease : public IProjectNotification
+{
+public:
+    explicit ClockRelease(testing::SteppedTimerSource& source) : source_(source) {}
+    void projectActivated(MRoot*) override { source_.open(); }
+    void projectDeactivated(MRoot*) override {}
+    void projectOpened(MRoot*) override {}
+    void projectClosed(MRoot*) override {}
+    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+
+private:
+    testing::SteppedTimerSource& source_;
+};
+
+// Notes, for every stop it hears, whether the transport said it was a project switch's.
+class StopWatcher : public testing::Listener
+{
+public:
+    bool stop() override
+    {
+        switching.push_back(TGTransport::instance()->isSwitchingProject());
+        return true;
+    }
+    std::vector<bool> switching;
+};
+
+TEST_F(ProjectSwitchTransportTest, APlayingTransportStopsForTheSwitchAndPlaysOnBeforeTheSwitchAnswers)
 {
     runFrom(2.0, 10.0);
+    StopWatcher stops;
+    transport->addListener(&stops);
+    ClockRelease release(source);
+    list->addProjectNotification(&release);
     ASSERT_TRUE(list->setActiveRoot(b.get()));
-    tickAt(10.01);
+    list->removeProjectNotification(&release);
+    EXPECT_FALSE(transport->hasPendingCommands());
+    EXPECT_TRUE(transport->isPlaying());
     ASSERT_FALSE(listener.log.empty());
     EXPECT_EQ(listener.log.front(), "stop");
     EXPECT_EQ(listener.log.back(), "start");
-    tickAt(10.3);
-    EXPECT_TRUE(transport->isPlaying());
+    EXPECT_EQ(stops.switching, std::vector<bool>{true});
+    EXPECT_FALSE(transport->isSwitchingProject());
 
     transport->stop();
     tickAt(10.4);
     ASSERT_FALSE(transport->isPlaying());
+    EXPECT_EQ(stops.switching, (std::vector<bool>{true, false}));
+    transport->removeListener(&stops);
     listener.log.clear();
     ASSERT_TRUE(list->setActiveRoot(a.get()));
     tickAt(10.5);
@@ -362,6 +404,51 @@ TEST_F(ProjectListTest, DevicesAreSuspendedAndTheSoloManagerToldWhileProjectsCha
     studio->releaseDevices();
 }
 
+// Notes whether its devices' modified marks were still set when it resumed.
+class MarkedDevice : public PDevice
+{
+public:
+    explicit MarkedDevice(const char* name) : PDevice(name, name) {}
+    void resume() override { markedAtResume.push_back(isModifiedDeep()); }
+    std::vector<bool> markedAtResume;
+};
+
+TEST_F(ProjectListTest, ASwitchClearsTheModifiedMarksOfStoredAndTrackedDevicesBeforeTheyResume)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    const uint32_t flagsOf[] = {PDeviceNode::kStoredWithProject, PDeviceNode::kTracksModified, 0};
+    const char* names[] = {"Stored", "Tracked", "Plain"};
+    std::vector<MarkedDevice*> devices;
+    for (uint32_t flags : flagsOf) {
+        auto* device = new MarkedDevice(names[devices.size()]);
+        auto* child = new PDeviceNode("Child");
+        device->addChild(child);
+        ASSERT_TRUE(studio->addDevice(device, flags));
+        devices.push_back(device);
+    }
+    auto markAll = [&] {
+        for (MarkedDevice* device : devices) {
+            static_cast<PDeviceNode*>(device->childAt(0))->markModified();
+            device->markedAtResume.clear();
+        }
+    };
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    markAll();
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(devices[0]->markedAtResume, std::vector<bool>{false});
+    EXPECT_EQ(devices[1]->markedAtResume, std::vector<bool>{false});
+    EXPECT_EQ(devices[2]->markedAtResume, std::vector<bool>{true});
+    EXPECT_TRUE(devices[2]->isModifiedDeep());
+    // Closing the active project resumes the devices with their marks.
+    markAll();
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    for (MarkedDevice* device : devices)
+        EXPECT_EQ(device->markedAtResume, std::vector<bool>{true});
+    list->removeRoot(b.get());
+    studio->releaseDevices();
+}
+
 // Notes whether the desktop shows the wait cursor while the new project activates.
 class CursorWatcher : public SwitchWatcher
 {
@@ -406,6 +493,87 @@ TEST_F(ProjectSwitchCursorTest, TheWaitCursorShowsDuringASwitchFromTheGuiThreadA
     EXPECT_EQ(MProject::getActiveRoot(), a.get());
     EXPECT_FALSE(watcher.waiting);
     list->removeProjectNotification(&watcher);
+}
+
+struct IdleProjectsTest : testing::TransportFixtureOn<controllertest::ControllerTest>
+{
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        MProject::setInstance(list.get());
+    }
+    void TearDown() override
+    {
+        list->removeRoot(a.get());
+        list->removeRoot(b.get());
+        MProject::setInstance(nullptr);
+        TransportFixtureOn::TearDown();
+    }
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(new MRoot);
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(new MRoot);
+};
+
+TEST_F(IdleProjectsTest, OnlyTheActiveProjectGrowsAheadOfThePlayingTransport)
+{
+    a->setLength(10.0);
+    b->setLength(10.0);
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    runFrom(100.0, 10.0);
+    controller().idle(false);
+    EXPECT_DOUBLE_EQ(a->getLength(), 10.0);
+    EXPECT_DOUBLE_EQ(b->getLength(), 430.0);
+    // Activated again, the first project does its idle work again.
+    transport->stop();
+    tickAt(10.5);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    runFrom(200.0, 11.0);
+    controller().idle(false);
+    EXPECT_DOUBLE_EQ(a->getLength(), 530.0);
+    EXPECT_DOUBLE_EQ(b->getLength(), 430.0);
+}
+
+// A window of the time editors' class.
+class TimeEditorWindow : public UWindow
+{
+public:
+    TimeEditorWindow() : UWindow(URect(100, 100, 400, 300), 0, ConstString("editor")) {}
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        return std::string(name) == "PTimeEditController" || UWindow::isTypeOf(name, askBase);
+    }
+};
+
+// Notes whether the window collects its updates while the new project activates.
+class CollectWatcher : public SwitchWatcher
+{
+public:
+    explicit CollectWatcher(UWindow& window) : window_(window) {}
+    void projectActivating(MRoot*) override { collecting = window_.isCollectingUpdates(); }
+    bool collecting = false;
+
+private:
+    UWindow& window_;
+};
+
+TEST_F(ProjectSwitchCursorTest, TimeEditorWindowsCollectTheirUpdatesWhileProjectsChangePlaces)
+{
+    // The creator's reference goes with cancel; the holder keeps the window until the end.
+    IPtr<TimeEditorWindow> editor(new TimeEditorWindow);
+    ASSERT_TRUE(editor->open());
+    CollectWatcher watcher(*editor);
+    list->addProjectNotification(&watcher);
+    list->addRoot(a.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(watcher.collecting);
+    EXPECT_FALSE(editor->isCollectingUpdates());
+    list->removeProjectNotification(&watcher);
+    editor->cancel();
 }
 
 } // namespace

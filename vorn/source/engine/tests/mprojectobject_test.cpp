@@ -4,6 +4,8 @@
 #include "engine/mprojectobject.h"
 
 #include "base/updatehandler.h"
+#include "engine/icolorprovider.h"
+#include "engine/iprojectiterator.h"
 #include "collect/fattributes.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -282,11 +284,82 @@ TEST_F(ProjectObjectTest, ParentCopyChangeFlagsAndStates)
     EXPECT_TRUE(face()->getState(8));
     EXPECT_FALSE(face()->getState(5));
     EXPECT_FALSE(face()->getState(99));
+    EXPECT_FALSE(face()->getState(3));
+    project.root->setDragUnderWay(true);
+    EXPECT_TRUE(face()->getState(3));
+    EXPECT_FALSE(loose->getProjectObject()->getState(3));
+    project.root->setDragUnderWay(false);
+    EXPECT_FALSE(face()->getState(3));
     leaf->setFlags(MEvent::kNotMutable);
     EXPECT_FALSE(face()->getState(6));
     EXPECT_TRUE(face()->getState(5));
     int32_t colour = 0;
     EXPECT_EQ(face()->getColor(nullptr, colour), 1);
+}
+
+
+// Gives every event it is asked for a colour of its own, or none; notes the context it got.
+class TestColorProvider : public IColorProvider
+{
+public:
+    bool getColor(int32_t& color, MEvent* event, MEditContext* context) override
+    {
+        asked = event;
+        contextSeen = context;
+        if (!gives)
+            return false;
+        color = 0x102030;
+        return true;
+    }
+    bool gives = true;
+    MEvent* asked = nullptr;
+    MEditContext* contextSeen = nullptr;
+};
+
+TEST_F(ProjectObjectTest, AnInstalledColorProviderAnswersForTheEventUntilItIsRemoved)
+{
+    leaf->setColorValue(0xABCDEF);
+    IColorProvider* installed = getColorProvider();
+    TestColorProvider provider;
+    setColorProvider(&provider);
+    int32_t colour = 0;
+    EXPECT_EQ(face()->getColor(unknownOf(context.get()), colour), kResultOk);
+    EXPECT_EQ(colour, 0x102030);
+    EXPECT_EQ(provider.asked, leaf);
+    EXPECT_EQ(provider.contextSeen, context.get());
+    provider.gives = false;
+    colour = 0;
+    EXPECT_EQ(face()->getColor(nullptr, colour), 1);
+    EXPECT_EQ(colour, 0);
+    EXPECT_EQ(provider.contextSeen, nullptr);
+    setColorProvider(nullptr);
+    EXPECT_EQ(face()->getColor(nullptr, colour), kResultOk);
+    EXPECT_EQ(colour, 0xABCDEF);
+    setColorProvider(installed);
+}
+
+TEST_F(ProjectObjectTest, TheIteratorWalksTheContentNodeAndWithoutOneThereIsNone)
+{
+    auto* second = test::makeLeaf(3.0, 1.0);
+    project.trackNode()->addEvent(second);
+    EXPECT_EQ(face()->newIterator(), nullptr);
+    IProjectIterator* iterator = project.track->getProjectObject()->newIterator();
+    ASSERT_NE(iterator, nullptr);
+    EXPECT_EQ(iterator->count(), 2);
+    EXPECT_EQ(iterator->at(1), static_cast<IProjectObject*>(second->getProjectObject()));
+    EXPECT_EQ(iterator->at(2), nullptr);
+    iterator->first();
+    EXPECT_EQ(iterator->next(), static_cast<IProjectObject*>(face()));
+    EXPECT_EQ(iterator->next(), static_cast<IProjectObject*>(second->getProjectObject()));
+    EXPECT_TRUE(iterator->isDone());
+    EXPECT_EQ(iterator->next(), nullptr);
+    iterator->last();
+    EXPECT_FALSE(iterator->isDone());
+    EXPECT_EQ(iterator->next(), static_cast<IProjectObject*>(second->getProjectObject()));
+    IPtr<IProjectIterator> asked = queryInterface<IProjectIterator>(iterator);
+    EXPECT_EQ(asked.get(), iterator);
+    asked.reset();
+    iterator->release();
 }
 
 } // namespace

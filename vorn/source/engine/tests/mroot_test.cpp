@@ -117,10 +117,19 @@ TEST(MRoot, ActivatingAProjectHandsTheTransportItsTempoAndSignature)
     EXPECT_EQ(transport->getTempoTrack(), first->getTempoTrack());
     EXPECT_EQ(transport->getSignatureTrack(), first->getSignatureTrack());
     first->deactivate();
+    // Without an active project the transport counts by its own tempo and signature again (the
+    // defaults, none where no default tracks are made).
+    EXPECT_NE(transport->getTempoTrack(), first->getTempoTrack());
+    EXPECT_NE(transport->getSignatureTrack(), first->getSignatureTrack());
     second->activate();
     EXPECT_EQ(transport->getTempoTrack(), second->getTempoTrack());
     EXPECT_EQ(transport->getSignatureTrack(), second->getSignatureTrack());
+    // A project deactivated after another one activated leaves the other's in place.
+    first->activate();
     second->deactivate();
+    EXPECT_EQ(transport->getTempoTrack(), first->getTempoTrack());
+    first->deactivate();
+    EXPECT_NE(transport->getTempoTrack(), first->getTempoTrack());
 }
 
 // A project in the program, whose changed nodes queue with the updater once it is active.

@@ -144,10 +144,10 @@ protected:
     ~CountingTrack() override = default;
 };
 
-TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessTheUpdateIsBulk)
+TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessADragIsUnderWay)
 {
-    for (bool bulk : {false, true}) {
-        SCOPED_TRACE(bulk);
+    for (bool dragging : {false, true}) {
+        SCOPED_TRACE(dragging);
         IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
         IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
         IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
@@ -156,11 +156,11 @@ TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessTheUpdateI
         ASSERT_TRUE(root->activate());
         idle();
         track->invalidations = 0;
-        root->setBulkUpdate(bulk);
+        root->setDragUnderWay(dragging);
         node->addEvent(test::makeLeaf(1.0));
         node->addEvent(test::makeLeaf(2.0));
         idle();
-        EXPECT_EQ(track->invalidations, bulk ? 0 : 1);
+        EXPECT_EQ(track->invalidations, dragging ? 0 : 1);
     }
 }
 

@@ -243,17 +243,17 @@ TEST_F(ColorFollowTest, AnUndoneAndRedoneColourShowsInTheValuesAtIdle)
     EXPECT_EQ(colorIndexOf(project.track), 5);
 }
 
-TEST_F(ColorFollowTest, AnInactiveTrackAndABulkUpdateLeaveTheValuesAlone)
+TEST_F(ColorFollowTest, AnInactiveTrackAndADragUnderWayLeaveTheValuesAlone)
 {
     ASSERT_TRUE(project.root->activate());
     idle();
     MTrackEventColorController* controller = project.track->getColorController();
     UValue* color = controller->getValue("color");
-    project.root->setBulkUpdate(true);
+    project.root->setDragUnderWay(true);
     project.track->setColorIndex(3);
     project.root->changed(kMsgChanged);
     EXPECT_EQ(color->getInt(), -1);
-    project.root->setBulkUpdate(false);
+    project.root->setDragUnderWay(false);
     project.root->changed(kMsgChanged);
     EXPECT_EQ(color->getInt(), 3);
     project.track->deactivate();

@@ -674,8 +674,8 @@ void projectSeeds()
     root->getListNode()->addEvent(piano);
     auto* part = new MMidiPartEvent(2.0, 8.0);
     piano->getListNode()->addEvent(part);
-    part->getListNode()->addEvent(new MNoteEvent(1.0, 0.5, 60));
-    part->getListNode()->addEvent(new MNoteEvent(3.0, 0.25, 64));
+    part->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+    part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64));
     auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
     root->getListNode()->addEvent(folder);
     auto* violin = new MMidiTrackEvent(ConstString("Violin"));
@@ -711,7 +711,7 @@ void trackBinarySeeds()
     midi->getTrack()->setConnection(connection);
     auto* part = new MMidiPartEvent(1.0, 4.0);
     midi->getListNode()->addEvent(part);
-    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
+    part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
     auto automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
     midi->setAutomationNode(automation.get());
     auto points = IPtr<MListNode>::adopt(new MListNode);
@@ -719,7 +719,7 @@ void trackBinarySeeds()
     auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
     curve->setParameter(7);
     automation->addEvent(curve);
-    points->addEvent(new MNoteEvent(2.0, 1.0, 1));
+    points->addEvent(new MMidiNote(2.0, 1.0, 1));
     save("trackbinary", "midi-with-automation", archived(*static_cast<MTrackEvent*>(midi.get())));
     auto tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
     save("trackbinary", "tempo", archived(*static_cast<MTrackEvent*>(tempo.get())));

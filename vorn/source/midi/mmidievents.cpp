@@ -8,6 +8,7 @@
 #include "engine/mdatanode.h"
 #include "gui/app/uapplication.h"
 #include "midi/mmiditrack.h"
+#include "midi/mmiditrackconstructor.h"
 #include "storage/cmobjectarchive.h"
 
 #include <strings.h>
@@ -227,6 +228,16 @@ MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)
     IPtr<MTrack> track = IPtr<MTrack>::adopt(new MMidiTrack(nullptr, output));
     setListNode(node.get());
     setTrack(track.get());
+}
+
+void MMidiTrackEvent::requestAutoChannel()
+{
+    setIntAttribute(kIdAutoChannel, 1);
+}
+
+bool MMidiTrackEvent::recordFollowsSelection() const
+{
+    return recordFollowsMidiSelection();
 }
 
 bool MMidiTrackEvent::writeBinary(CmStreamContext& archive) const

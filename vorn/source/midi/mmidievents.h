@@ -149,11 +149,20 @@ class MMidiTrackEvent : public MTrackEvent
 public:
     VORN_DECLARE_CMCLASS(MMidiTrackEvent, MTrackEvent)
 
+    // Set to 1 when the track is to choose its MIDI channel at its next activation.
+    static constexpr uint32_t kIdAutoChannel = eventAttributeId("SetC");
+
     // With a new node of that name and a new track implementation.
     explicit MMidiTrackEvent(const ConstString& name = ConstString());
     MMidiTrackEvent(const MMidiTrackEvent& other) = default;
 
     CmObject* clone() const override { return new MMidiTrackEvent(*this); }
+
+    // Asks that the track choose its MIDI channel when it is next activated ("SetC" = 1).
+    void requestAutoChannel();
+    // Whether selecting the track enables it for recording: the preference "Enable Record on
+    // Selected MIDI Track".
+    bool recordFollowsSelection() const;
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds

@@ -15,6 +15,7 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackconnection.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "collect/friffile.h"
 #include "base/textconvert.h"
@@ -709,6 +710,11 @@ void trackBinarySeeds()
     connection.deviceName = FString("Synth");
     connection.portName = FString("Port B");
     midi->getTrack()->setConnection(connection);
+    // The MIDI track's program with a preset object in its embedded chunk.
+    auto preset = IPtr<FAttributes>::adopt(new FAttributes);
+    preset->setInt("Program", 5);
+    static_cast<MMidiTrack*>(midi->getTrack())->setProgram(0, 5);
+    static_cast<MMidiTrack*>(midi->getTrack())->setPreset(2, preset.get());
     auto* part = new MMidiPartEvent(1.0, 4.0);
     midi->getListNode()->addEvent(part);
     part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
@@ -734,8 +740,17 @@ void rootBinarySeeds()
     auto root = IPtr<MRoot>::adopt(new MRoot);
     auto* piano = new MMidiTrackEvent(ConstString("Piano"));
     root->getListNode()->addEvent(piano);
+    static_cast<MMidiTrack*>(piano->getTrack())->setProgram(1, 33);
     auto* part = new MMidiPartEvent(2.0, 8.0);
     piano->getListNode()->addEvent(part);
+    // Notes of the MIDI events' own record: channel, both velocities and a release length.
+    auto* low = new MMidiNote(0.5, 1.0, 40, 20);
+    low->setChannel(9);
+    part->getListNode()->addEvent(low);
+    auto* high = new MMidiNote(2.0, 0.25, 90, 127);
+    high->setData3(12);
+    high->setTail(0.5);
+    part->getListNode()->addEvent(high);
     auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
     root->getListNode()->addEvent(folder);
     folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Violin")));

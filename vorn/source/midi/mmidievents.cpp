@@ -9,6 +9,7 @@
 #include "gui/app/uapplication.h"
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
+#include "midi/mmiditrackeditmethods.h"
 #include "storage/cmobjectarchive.h"
 
 #include <strings.h>
@@ -228,6 +229,11 @@ MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)
     IPtr<MTrack> track = IPtr<MTrack>::adopt(new MMidiTrack(nullptr, output));
     setListNode(node.get());
     setTrack(track.get());
+}
+
+MEditMethods& MMidiTrackEvent::getEditMethods() const
+{
+    return MMidiTrackEditMethods::instance();
 }
 
 void MMidiTrackEvent::requestAutoChannel()

@@ -158,6 +158,8 @@ public:
 
     CmObject* clone() const override { return new MMidiTrackEvent(*this); }
 
+    // The process-wide MIDI track edit methods.
+    MEditMethods& getEditMethods() const override;
     // Asks that the track choose its MIDI channel when it is next activated ("SetC" = 1).
     void requestAutoChannel();
     // Whether selecting the track enables it for recording: the preference "Enable Record on

@@ -19,7 +19,7 @@ namespace vorn {
 namespace {
 FUnknown* createNote() { return new MMidiNote; }
 FUnknown* createMidiPart() { return new MMidiPartEvent; }
-FUnknown* createMidiTrack() { return new MMidiTrackEvent; }
+FUnknown* createMidiTrack() { return static_cast<MEvent*>(new MMidiTrackEvent); }
 
 // The stored class version of the class in the archive being read; the own one elsewhere.
 int16_t storedVersion(const CmStreamContext& archive, const MetaClass& record)
@@ -46,12 +46,6 @@ void MMidiEvent::setChannel(int32_t channel)
 {
     if (uint32_t(channel) < 16)
         channel_ = uint8_t(channel);
-}
-
-double MMidiEvent::getLength() const
-{
-    const MEvent* next = nextOfSameClass();
-    return next ? next->getStart() - start_ : 2147483647.0;
 }
 
 bool MMidiEvent::isKind(const char* kind) const
@@ -229,6 +223,75 @@ MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)
     IPtr<MTrack> track = IPtr<MTrack>::adopt(new MMidiTrack(nullptr, output));
     setListNode(node.get());
     setTrack(track.get());
+}
+
+const FUID& IMidiTrack::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x2CEB98AF, 0x93134BDE, 0x8C8734E1, 0xA58091B4));
+    return id;
+}
+
+tresult MMidiTrackEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMidiTrack>(this, iid, obj))
+        return kResultOk;
+    return MTrackEvent::queryInterface(iid, obj);
+}
+
+MEvent* MMidiTrackEvent::copy(int32_t mode) const
+{
+    if (mode != kCopyWithoutContent)
+        return MTrackEvent::copy(mode);
+    MTrack* implementation = getTrack();
+    if (!implementation || !implementation->isTypeOf("MMidiTrack", true))
+        return MTrackEvent::copy(mode);
+    auto* original = static_cast<MMidiTrack*>(implementation);
+    // The duplicate is read back from the track's own record, so it gets port objects of its
+    // own; the program lives in this event's record and is copied by hand.
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    IPtr<CmObject> read;
+    TrackPresetScope::set({0, 0, TrackPresetScope::kDuplicating});
+    bool written = false;
+    {
+        CmObjectArchive writer(*stream, true);
+        written = writer.writeObject(original);
+    }
+    if (written) {
+        stream->seek(0, FStreamer::kSeekSet);
+        CmObjectArchive reader(*stream, false);
+        read = IPtr<CmObject>::adopt(reader.readObject("MTrack"));
+    }
+    TrackPresetScope::reset();
+    if (!read || !read->isTypeOf("MMidiTrack", true))
+        return nullptr;
+    auto* duplicate = static_cast<MMidiTrack*>(read.get());
+    duplicate->setProgram(original->getBank(), original->getPatch());
+    duplicate->setPreset(original->getPresetIndex(), nullptr);
+    auto* result = static_cast<MMidiTrackEvent*>(MTrackEvent::copy(kCopyWithoutContent));
+    result->setTrack(duplicate);
+    result->setName(ConstString(u"MIDI"));
+    result->setDomain(getDomain());
+    return result;
+}
+
+PSoloHandler* MMidiTrackEvent::getSoloHandler() const
+{
+    MTrack* track = getTrack();
+    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+}
+
+int32_t MMidiTrackEvent::getChannel()
+{
+    MTrack* track = getTrack();
+    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track)->getMidiChannelNumber() : -1;
+}
+
+bool MMidiTrackEvent::setChannel(int32_t channel)
+{
+    MTrack* track = getTrack();
+    if (track && track->isTypeOf("MMidiTrack", true))
+        static_cast<MMidiTrack*>(track)->setMidiChannelNumber(channel);
+    return true;
 }
 
 MEditMethods& MMidiTrackEvent::getEditMethods() const

@@ -36,12 +36,6 @@ public:
 
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
-    // Ignored: a point event's length is the distance to its successor.
-    void setLength(double) override {}
-    // The distance to the next event of the same class in the list, or 2147483647.0 without one.
-    double getLength() const override;
-    int32_t getOrderKind() const override { return kOrderByInsertion; }
-    bool isPointEvent() const override { return true; }
     // MIDI events may always be edited.
     bool isEditable() const override { return true; }
     // "midi" (in any case), else as the base.
@@ -98,7 +92,6 @@ public:
     int32_t getVertical() const override { return getData1(); }
     void setVertical(int32_t pitch) override { setData1(pitch); }
     int32_t getOrderKind() const override { return kOrderByVertical; }
-    bool isPointEvent() const override { return false; }
 
     int32_t getPitch() const { return getData1(); }
     int32_t getVelocity() const { return getData2(); }
@@ -143,8 +136,25 @@ protected:
     ~MMidiPartEvent() override = default;
 };
 
+// A MIDI track's interface for its channel: {2CEB98AF-9313-4BDE-8C87-34E1A58091B4}. GUI thread.
+class IMidiTrack : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The track chooses its MIDI channel when it is next activated.
+    virtual void requestAutoChannel() = 0;
+    // 0 to 15, or -1 (any).
+    virtual int32_t getChannel() = 0;
+    // True.
+    virtual bool setChannel(int32_t channel) = 0;
+
+protected:
+    ~IMidiTrack() override = default;
+};
+
 // A MIDI track: its parts lie in its own track node.
-class MMidiTrackEvent : public MTrackEvent
+class MMidiTrackEvent : public MTrackEvent, public IMidiTrack
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiTrackEvent, MTrackEvent)
@@ -158,10 +168,25 @@ public:
 
     CmObject* clone() const override { return new MMidiTrackEvent(*this); }
 
+    // IMidiTrack as well, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MTrackEvent::addRef(); }
+    uint32_t release() override { return MTrackEvent::release(); }
+
+    // Mode 1: an empty track named "MIDI" with a duplicate of the MIDI track (ports of its own)
+    // and the same bank, patch, preset index, attributes and time domain; the other modes as
+    // every track. Null when the duplicate cannot be made.
+    MEvent* copy(int32_t mode) const override;
+    // The MIDI track's solo participation; null without a MIDI track.
+    PSoloHandler* getSoloHandler() const override;
     // The process-wide MIDI track edit methods.
     MEditMethods& getEditMethods() const override;
     // Asks that the track choose its MIDI channel when it is next activated ("SetC" = 1).
-    void requestAutoChannel();
+    void requestAutoChannel() override;
+    // The MIDI track's channel number; -1 without a MIDI track.
+    int32_t getChannel() override;
+    // Gives the MIDI track the channel number. True.
+    bool setChannel(int32_t channel) override;
     // Whether selecting the track enables it for recording: the preference "Enable Record on
     // Selected MIDI Track".
     bool recordFollowsSelection() const;

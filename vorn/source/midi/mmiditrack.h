@@ -64,6 +64,7 @@ public:
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
+    void setMidiChannelNumber(int32_t channel) { midiChannel_ = channel; }
     // -1 when none.
     int32_t getBank() const { return bank_; }
     int32_t getPatch() const { return patch_; }

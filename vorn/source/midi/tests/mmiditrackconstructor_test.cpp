@@ -119,7 +119,7 @@ TEST(MidiTrackCreationWithoutPorts, TheConstructorTakesMidiPartsAndEventsAndAsks
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     EXPECT_TRUE(constructor.canCreate(part.get(), root.get()));
     EXPECT_TRUE(constructor.canCreate(note.get(), root.get()));
-    EXPECT_FALSE(constructor.canCreate(otherTrack.get(), root.get()));
+    EXPECT_FALSE(constructor.canCreate(static_cast<MEvent*>(otherTrack.get()), root.get()));
     EXPECT_FALSE(constructor.canCreate(nullptr, root.get()));
 
     IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(constructor.create(part.get(), root.get()));

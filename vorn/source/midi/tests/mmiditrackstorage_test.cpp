@@ -1,11 +1,14 @@
-// Tests of the MIDI track's own fields in its stored forms: what is written, the older kinds and
-// versions read, the defaults of absent values, and damaged records refused.
+// Tests of the MIDI track's own fields in its stored forms and those of its track event: what is
+// written, the older kinds and versions read, the defaults of absent values, damaged records
+// refused; the track event's empty copy and its MIDI track interface.
 #include "midi/mmiditrack.h"
 
 #include "collect/fattributes.h"
-#include "midi/mmidievents.h"
 #include "collect/fmemorystream.h"
+#include "engine/mdatanode.h"
+#include "midi/mmidievents.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +317,46 @@ TEST(MMidiTrackEventBinary, EveryTruncationIsRefusedAndAnotherImplementationIsNo
     CmObjectArchive writer(*stream, true);
     EXPECT_FALSE(event->writeBinary(writer));
     EXPECT_EQ(stream->getSize(), 0);
+}
+
+TEST(MMidiTrackEventCopy, AnEmptyCopyIsNamedMidiWithItsOwnTrackAndTheSameProgram)
+{
+    IPtr<MMidiTrackEvent> event = trackEventWithProgram();
+    event->getListNode()->addEvent(new MMidiPartEvent(0.0, 4.0));
+    event->setIntAttribute(eventAttributeId("Tst1"), 7);
+    midiTrackOf(event.get())->restore(*storedSettings());
+    midiTrackOf(event.get())->setProgram(2, 17);
+    midiTrackOf(event.get())->setPreset(3, nullptr);
+    IPtr<MEvent> copy = IPtr<MEvent>::adopt(event->copy(MEvent::kCopyWithoutContent));
+    ASSERT_TRUE(copy && copy->isA("MMidiTrackEvent"));
+    EXPECT_EQ(copy->getName(), FString("MIDI"));
+    EXPECT_EQ(copy->getListNode()->countEvents(), 0);
+    EXPECT_EQ(copy->getDomain().getKind(), event->getDomain().getKind());
+    EXPECT_TRUE(copy->hasAttribute(eventAttributeId("Tst1")));
+    MMidiTrack* track = midiTrackOf(static_cast<MMidiTrackEvent*>(copy.get()));
+    ASSERT_TRUE(track && track->isTypeOf("MMidiTrack"));
+    EXPECT_NE(track, midiTrackOf(event.get()));
+    EXPECT_NE(track->getMidiInput(), midiTrackOf(event.get())->getMidiInput());
+    EXPECT_EQ(track->getBank(), 2);
+    EXPECT_EQ(track->getPatch(), 17);
+    EXPECT_EQ(track->getPresetIndex(), 3);
+    expectSameSettings(*track, *midiTrackOf(event.get()));
+}
+
+TEST(MMidiTrackEventCopy, TheMidiTrackInterfaceAndTheSoloHandlerAreTheTracks)
+{
+    IPtr<MMidiTrackEvent> event = trackEventWithProgram();
+    IMidiTrack* face = nullptr;
+    ASSERT_EQ(event->queryInterface(IMidiTrack::iid().data(), reinterpret_cast<void**>(&face)), kResultOk);
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->setChannel(11));
+    EXPECT_EQ(face->getChannel(), 11);
+    EXPECT_EQ(midiTrackOf(event.get())->getMidiChannelNumber(), 11);
+    face->requestAutoChannel();
+    int64_t value = 0;
+    EXPECT_TRUE(event->getIntAttribute(MMidiTrackEvent::kIdAutoChannel, value));
+    face->release();
+    EXPECT_EQ(event->getSoloHandler(), static_cast<PSoloHandler*>(midiTrackOf(event.get())));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ double doubleOr(const FAttributes& attributes, const char* name, double fallback
 
 MetaClass MMidiEvent::metaClass("MMidiEvent", nullptr, nullptr, &MEvent::metaClass, 2);
 MetaClass MMidiNote::metaClass("MMidiNote", &createNote, nullptr, &MMidiEvent::metaClass, 1);
-MetaClass MMidiPartEvent::metaClass("MMidiPartEvent", &createMidiPart, nullptr, &MPartEvent::metaClass);
+MetaClass MMidiPartEvent::metaClass("MMidiPartEvent", &createMidiPart, nullptr, &MPartEvent::metaClass, 2);
 MetaClass MMidiTrackEvent::metaClass("MMidiTrackEvent", &createMidiTrack, nullptr, &MTrackEvent::metaClass, 3);
 
 void MMidiEvent::setChannel(int32_t channel)
@@ -210,6 +210,53 @@ MMidiPartEvent::MMidiPartEvent(double start, double length) : MMidiPartEvent()
 {
     setStart(start);
     setLength(length);
+}
+
+bool MMidiPartEvent::store(FAttributes& attributes) const
+{
+    if (!MPartEvent::store(attributes))
+        return false;
+    if (layeringOrder_ != 0)
+        attributes.setInt("Z-Order", layeringOrder_);
+    if (transpose_ != 0)
+        attributes.setInt("Transpose", transpose_);
+    if (velocityShift_ != 0)
+        attributes.setInt("Velocity", velocityShift_);
+    return true;
+}
+
+bool MMidiPartEvent::restore(const FAttributes& attributes)
+{
+    if (!MPartEvent::restore(attributes))
+        return false;
+    layeringOrder_ = int32_t(attributes.getIntValue("Z-Order"));
+    transpose_ = int16_t(attributes.getIntValue("Transpose"));
+    velocityShift_ = int16_t(attributes.getIntValue("Velocity"));
+    return true;
+}
+
+bool MMidiPartEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
+    if (!MPartEvent::writeBinary(archive) || !s.writeInt32(layeringOrder_) || !s.writeInt16(transpose_) ||
+        !s.writeInt16(velocityShift_))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool MMidiPartEvent::readBinary(CmStreamContext& archive)
+{
+    const int16_t version = storedVersion(archive, metaClass);
+    if (!MPartEvent::readBinary(archive))
+        return false;
+    FStreamer& s = archive.getStreamer();
+    if (!s.readInt32(layeringOrder_))
+        return false;
+    if (version >= 1 && !s.readInt16(transpose_))
+        return false;
+    if (version >= 2 && !s.readInt16(velocityShift_))
+        return false;
+    return archive.getResult() == 0;
 }
 
 MMidiTrackEvent::MMidiTrackEvent(const ConstString& name)

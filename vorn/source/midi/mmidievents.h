@@ -132,8 +132,29 @@ public:
 
     CmObject* clone() const override { return new MMidiPartEvent(*this); }
 
+    // The layering order among parts of equal start; -1 for a new part.
+    int32_t getLayeringOrder() const { return layeringOrder_; }
+    // Semitones added to the notes and the shift of their velocities on playback.
+    int32_t getTranspose() const override { return transpose_; }
+    int32_t getVelocityShift() const { return velocityShift_; }
+
+    // The part's values, then "Z-Order", "Transpose" and "Velocity" when not 0; restoring takes
+    // 0 for a missing one.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The part's record, then the layering order (int32), the transpose (int16, from class
+    // version 1) and the velocity shift (int16, from version 2). False on a short or damaged
+    // stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
 protected:
     ~MMidiPartEvent() override = default;
+
+private:
+    int32_t layeringOrder_ = -1;
+    int16_t transpose_ = 0;
+    int16_t velocityShift_ = 0;
 };
 
 // A MIDI track's interface for its channel: {2CEB98AF-9313-4BDE-8C87-34E1A58091B4}. GUI thread.

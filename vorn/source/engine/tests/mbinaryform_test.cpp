@@ -274,8 +274,8 @@ TEST(MListNodeBinary, ImpossibleEventCountsAreRefused)
 
 TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)
 {
-    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
-    std::vector<uint8_t> bytes = archived(part.get());
+    IPtr<OffsetLeaf> leaf = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+    std::vector<uint8_t> bytes = archived(leaf.get());
     ASSERT_GE(bytes.size(), 4u);
     // Without attributes their count is the last field of the generic record.
     const int32_t counts[] = {-5, 3, 0x7FFFFFFF};

@@ -1,6 +1,7 @@
 // Tests of the MIDI events' own record: a note keeps pitch, velocities, channel, offsets and
-// release length in both stored forms and through the project's binary record; older class
-// versions read their own fields; damaged records are refused.
+// release length in both stored forms and through the project's binary record; a MIDI part keeps
+// its layering, transpose and velocity shift; older class versions read their own fields;
+// damaged records are refused.
 #include "midi/mmidievents.h"
 
 #include "collect/fattributes.h"
@@ -250,6 +251,73 @@ TEST(MMidiNote, NotesKeepTheirPitchAndVelocityThroughTheProjectsBinaryRecord)
         MEvent* event = readPart->getListNode()->eventAt(i);
         ASSERT_TRUE(event->isTypeOf("MMidiNote", true));
         expectSameNote(*static_cast<MMidiNote*>(event), *static_cast<MMidiNote*>(part->getListNode()->eventAt(i)));
+    }
+}
+
+// A part whose own values are set the way a file gives them.
+IPtr<MMidiPartEvent> partWithValues()
+{
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(2.0, 4.0));
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_TRUE(part->store(*set));
+    set->setInt("Z-Order", 3);
+    set->setInt("Transpose", -12);
+    set->setInt("Velocity", 20);
+    EXPECT_TRUE(part->restore(*set));
+    return part;
+}
+
+TEST(MMidiPartEvent, ANewPartHasNoLayeringAndARestoredOneWithoutValuesHasZero)
+{
+    IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    EXPECT_EQ(part->getLayeringOrder(), -1);
+    EXPECT_EQ(part->getTranspose(), 0);
+    EXPECT_EQ(part->getVelocityShift(), 0);
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(part->store(*set));
+    EXPECT_EQ(set->getIntValue("Z-Order"), -1);
+    EXPECT_FALSE(set->hasAttribute("Transpose"));
+    EXPECT_FALSE(set->hasAttribute("Velocity"));
+    set->removeAttribute("Z-Order");
+    IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
+    ASSERT_TRUE(restored->restore(*set));
+    EXPECT_EQ(restored->getLayeringOrder(), 0);
+}
+
+TEST(MMidiPartEvent, TheOwnValuesTravelInBothForms)
+{
+    IPtr<MMidiPartEvent> part = partWithValues();
+    EXPECT_EQ(part->getLayeringOrder(), 3);
+    EXPECT_EQ(part->getTranspose(), -12);
+    EXPECT_EQ(part->getVelocityShift(), 20);
+    IPtr<MMidiPartEvent> read = readBack<MMidiPartEvent, MEvent>(archived(part.get()), "MMidiPartEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getLayeringOrder(), 3);
+    EXPECT_EQ(read->getTranspose(), -12);
+    EXPECT_EQ(read->getVelocityShift(), 20);
+    EXPECT_EQ(read->getStart(), 2.0);
+}
+
+TEST(MMidiPartEvent, OlderVersionsReadOnlyTheirOwnValues)
+{
+    const std::vector<uint8_t> current = archived(partWithValues().get());
+    const char name[] = "MMidiPartEvent";
+    const size_t versionAt = size_t(std::search(current.begin(), current.end(), name, name + sizeof name) - current.begin()) + sizeof name;
+    for (int16_t version = 0; version <= 2; ++version) {
+        SCOPED_TRACE(version);
+        // Version 1 ends before the velocity shift, version 0 before the transpose too.
+        const size_t dropped = version >= 2 ? 0 : version == 1 ? 2 : 4;
+        std::vector<uint8_t> older(current.begin(), current.end() - std::ptrdiff_t(dropped));
+        std::memcpy(older.data() + versionAt, &version, 2);
+        int32_t size = 0;
+        std::memcpy(&size, older.data() + versionAt + 2, 4);
+        size -= int32_t(dropped);
+        std::memcpy(older.data() + versionAt + 2, &size, 4);
+        IPtr<MMidiPartEvent> read = readBack<MMidiPartEvent, MEvent>(older, "MMidiPartEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getLayeringOrder(), 3);
+        EXPECT_EQ(read->getTranspose(), version >= 1 ? -12 : 0);
+        EXPECT_EQ(read->getVelocityShift(), version >= 2 ? 20 : 0);
     }
 }
 

@@ -28,6 +28,8 @@ int16_t storedVersion(const CmStreamContext& archive, const MetaClass& record)
     return objectArchive ? objectArchive->getClassVersion(record.className) : record.version;
 }
 
+bool isMidiKind(const char* kind) { return kind && strcasecmp(kind, "midi") == 0; }
+
 double doubleOr(const FAttributes& attributes, const char* name, double fallback)
 {
     double value = fallback;
@@ -50,7 +52,7 @@ void MMidiEvent::setChannel(int32_t channel)
 
 bool MMidiEvent::isKind(const char* kind) const
 {
-    return (kind && strcasecmp(kind, "midi") == 0) || MEvent::isKind(kind);
+    return isMidiKind(kind) || MEvent::isKind(kind);
 }
 
 bool MMidiEvent::store(FAttributes& attributes) const
@@ -325,6 +327,11 @@ PSoloHandler* MMidiTrackEvent::getSoloHandler() const
 {
     MTrack* track = getTrack();
     return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+}
+
+bool MMidiTrackEvent::isKind(const char* kind) const
+{
+    return isMidiKind(kind) || MTrackEvent::isKind(kind);
 }
 
 int32_t MMidiTrackEvent::getChannel()

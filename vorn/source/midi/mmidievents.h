@@ -200,6 +200,8 @@ public:
     MEvent* copy(int32_t mode) const override;
     // The MIDI track's solo participation; null without a MIDI track.
     PSoloHandler* getSoloHandler() const override;
+    // "midi" (in any case), else as every track.
+    bool isKind(const char* kind) const override;
     // The process-wide MIDI track edit methods.
     MEditMethods& getEditMethods() const override;
     // Asks that the track choose its MIDI channel when it is next activated ("SetC" = 1).

@@ -2,8 +2,11 @@
 // events dragged out of another MIDI track, and pasting such a drag as one undoable step.
 #include "midi/mmiditrackeditmethods.h"
 
+#include "base/classfactory.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/meditcontext.h"
+#include "engine/pprojectedit.h"
 #include "engine/mroot.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
@@ -133,6 +136,31 @@ TEST_F(MidiTrackEditMethods, PastingDraggedEventsInsertsOnePartAsOneUndoableStep
     EXPECT_TRUE(pasted->isA("MMidiPartEvent"));
     EXPECT_EQ(pasted->getListNode()->countEvents(), 2);
     test::expectUndoAndRedo(project.root.get(), before, test::storedProject(project.root.get()));
+}
+
+TEST_F(MidiTrackEditMethods, TheProjectEditInterfaceInsertsAMidiPartIntoAMidiTrack)
+{
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(project.root->createEditContext(keys));
+    ASSERT_TRUE(context);
+    FUnknown* made = ClassFactory::instance()->createInstance(IProjectEdit2::iid().data());
+    IPtr<IProjectEdit2> edit = IPtr<IProjectEdit2>::adopt(static_cast<IProjectEdit2*>(made));
+    ASSERT_TRUE(edit);
+    IPtr<MMidiPartEvent> part = partOf({0.0});
+    EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(part.get())), kEditOk);
+    ASSERT_EQ(edit->commit(static_cast<CmObject*>(project.root.get()), u"Insert"), kEditOk);
+    ASSERT_EQ(keys->getListNode()->countEvents(), 1);
+    EXPECT_EQ(keys->getListNode()->eventAt(0), part.get());
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 0.5, 60));
+    EXPECT_EQ(edit->insertEvent(static_cast<CmObject*>(context.get()), static_cast<CmObject*>(note.get())),
+              kEditInvalidArgument);
+    EXPECT_EQ(keys->getListNode()->countEvents(), 1);
+}
+
+TEST_F(MidiTrackEditMethods, AMidiTrackIsOfTheKindMidi)
+{
+    EXPECT_TRUE(keys->isKind("MIDI"));
+    EXPECT_TRUE(keys->isKind("track"));
+    EXPECT_FALSE(keys->isKind("part"));
 }
 
 } // namespace

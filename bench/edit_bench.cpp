@@ -26,7 +26,7 @@ struct Project
         root->getListNode()->addEvent(track);
         node = track->getListNode();
         for (int32_t e = 0; e < kEvents; ++e) {
-            auto* note = new MNoteEvent(0.25 * e, 0.2, 60);
+            auto* note = new MMidiNote(0.25 * e, 0.2, 60);
             note->setSelected(true);
             node->addEvent(note);
             events.push_back(note);

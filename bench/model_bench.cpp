@@ -39,8 +39,8 @@ struct Project
             arrays.push_back(IPtr<MArrayNode>::adopt(new MArrayNode));
             for (int32_t e = 0; e < kEventsPerTrack; ++e) {
                 double s = start(random);
-                part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
-                arrays.back()->addEvent(new MNoteEvent(s, 0.1, 60));
+                part->getListNode()->addEvent(new MMidiNote(s, 0.1, 60));
+                arrays.back()->addEvent(new MMidiNote(s, 0.1, 60));
                 starts.push_back(s);
             }
         }

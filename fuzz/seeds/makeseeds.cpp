@@ -15,6 +15,7 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackconnection.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "collect/friffile.h"
 #include "base/textconvert.h"
@@ -677,8 +678,8 @@ void projectSeeds()
     root->getListNode()->addEvent(piano);
     auto* part = new MMidiPartEvent(2.0, 8.0);
     piano->getListNode()->addEvent(part);
-    part->getListNode()->addEvent(new MNoteEvent(1.0, 0.5, 60));
-    part->getListNode()->addEvent(new MNoteEvent(3.0, 0.25, 64));
+    part->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+    part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64));
     auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
     root->getListNode()->addEvent(folder);
     auto* violin = new MMidiTrackEvent(ConstString("Violin"));
@@ -712,9 +713,14 @@ void trackBinarySeeds()
     connection.deviceName = FString("Synth");
     connection.portName = FString("Port B");
     midi->getTrack()->setConnection(connection);
+    // The MIDI track's program with a preset object in its embedded chunk.
+    auto preset = IPtr<FAttributes>::adopt(new FAttributes);
+    preset->setInt("Program", 5);
+    static_cast<MMidiTrack*>(midi->getTrack())->setProgram(0, 5);
+    static_cast<MMidiTrack*>(midi->getTrack())->setPreset(2, preset.get());
     auto* part = new MMidiPartEvent(1.0, 4.0);
     midi->getListNode()->addEvent(part);
-    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
+    part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
     auto automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
     midi->setAutomationNode(automation.get());
     auto points = IPtr<MListNode>::adopt(new MListNode);
@@ -722,7 +728,7 @@ void trackBinarySeeds()
     auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
     curve->setParameter(7);
     automation->addEvent(curve);
-    points->addEvent(new MNoteEvent(2.0, 1.0, 1));
+    points->addEvent(new MMidiNote(2.0, 1.0, 1));
     save("trackbinary", "midi-with-automation", archived(*static_cast<MTrackEvent*>(midi.get())));
     auto tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
     save("trackbinary", "tempo", archived(*static_cast<MTrackEvent*>(tempo.get())));
@@ -737,8 +743,17 @@ void rootBinarySeeds()
     auto root = IPtr<MRoot>::adopt(new MRoot);
     auto* piano = new MMidiTrackEvent(ConstString("Piano"));
     root->getListNode()->addEvent(piano);
+    static_cast<MMidiTrack*>(piano->getTrack())->setProgram(1, 33);
     auto* part = new MMidiPartEvent(2.0, 8.0);
     piano->getListNode()->addEvent(part);
+    // Notes of the MIDI events' own record: channel, both velocities and a release length.
+    auto* low = new MMidiNote(0.5, 1.0, 40, 20);
+    low->setChannel(9);
+    part->getListNode()->addEvent(low);
+    auto* high = new MMidiNote(2.0, 0.25, 90, 127);
+    high->setData3(12);
+    high->setTail(0.5);
+    part->getListNode()->addEvent(high);
     auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
     root->getListNode()->addEvent(folder);
     folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Violin")));

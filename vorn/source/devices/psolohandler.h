@@ -52,6 +52,8 @@ public:
 
 protected:
     void setBit(uint32_t bit, bool on) { soloFlags_ = on ? (soloFlags_ | bit) : (soloFlags_ & ~bit); }
+    // The whole word, as a stored participant restores it.
+    void setSoloFlags(uint32_t flags) { soloFlags_ = flags; }
 
 private:
     uint32_t soloFlags_ = 0;

@@ -88,6 +88,7 @@ public:
     // false or null without them.
     MEditMethods* getEditMethods() const;
     bool acceptsObject(CmObject* object) const;
+    // With one reference for the caller.
     MEvent* adoptObject(CmObject* object, double position) const;
     MEvent* createPart(bool flag) const;
     // Copies with the context's root, without source marks.

@@ -201,6 +201,7 @@ MEvent* MEditMethods::adoptObject(const MContext* ctx, CmObject* object, double 
     auto* event = static_cast<MEvent*>(object);
     if (ctx)
         ctx->setEventStartFromAbsolute(event, position);
+    event->addRef();
     return event;
 }
 
@@ -925,7 +926,6 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
     const double b = range.seconds.start;
     if (!(flags & kPasteNoAdoption)) {
         if (MEvent* adopted = adoptObject(&ctx, track, b)) {
-            adopted->addRef();
             preparer.insertEvent(adopted, ctx, !(flags & kPasteKeepPriority));
             if (!(flags & kPasteKeepOverlaps) && deleteOverlapsEnabled())
                 preparer.addPostCommand(new MRemoveOverlapsPostCommand(ctx, adopted));

@@ -94,8 +94,9 @@ public:
     virtual bool prepareInsert(const MContext& ctx, MEvent* event) const;
     // The domain of the event's own list node, else the context domain.
     virtual TTimeDomain getDomainFor(const MContext& ctx, const MEvent* event) const;
-    // An event object placed at the absolute position (when ctx is given) and answered; null for
-    // any other object. No reference is added.
+    // The event to insert for a pasted or dropped object, placed at the absolute position (when
+    // ctx is given), with one reference for the caller: in the base an event object itself, null
+    // for any other object; a kind may build a new event for an object.
     virtual MEvent* adoptObject(const MContext* ctx, CmObject* object, double position) const;
     // Appends copies of the source events to target, each with one reference for the caller.
     // When a copy fails the target is released and emptied and the answer is false. Copies with

@@ -626,6 +626,12 @@ bool MEvent::writeBinary(CmStreamContext& archive) const
         return false;
     if (!archive.writeObject(getListNode()))
         return false;
+    return writeAttributeList(archive);
+}
+
+bool MEvent::writeAttributeList(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
     int32_t count = 0;
     for (int32_t i = 0; i < attributes_.count(); ++i)
         count += writesAttribute(*static_cast<FIntIDAttribute*>(attributes_.at(i))) ? 1 : 0;
@@ -670,6 +676,11 @@ bool MEvent::readBinary(CmStreamContext& archive)
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     if (objectArchive && objectArchive->getClassVersion("MEvent") <= 0)
         return archive.getResult() == 0;
+    return readAttributeList(archive);
+}
+
+bool MEvent::readAttributeList(CmStreamContext& archive)
+{
     while (attributes_.count() > 0)
         attributes_.removeByID(static_cast<FIntIDAttribute*>(attributes_.at(0))->getID());
     return readObjectRecords(archive, "FIntIDAttribute", [this](CmObject* object) {
@@ -689,9 +700,19 @@ bool MEvent::store(FAttributes& attributes) const
         attributes.setFloat("Offset", getOffset());
     if (MListNode* node = getListNode())
         attributes.setObject("Node", node, false);
+    storeAttributeList(attributes);
+    return true;
+}
+
+void MEvent::storeAttributeList(FAttributes& attributes) const
+{
     // The section refers to the list's values; they live as long as the event.
     attributes.storeIntKeyedList(const_cast<FAttributeList&>(attributes_), nullptr);
-    return true;
+}
+
+void MEvent::restoreAttributeList(const FAttributes& attributes)
+{
+    attributes.restoreIntKeyedList(attributes_, nullptr, false);
 }
 
 bool MEvent::restore(const FAttributes& attributes)
@@ -713,7 +734,7 @@ bool MEvent::restore(const FAttributes& attributes)
     if ((node && !node->isTypeOf("MListNode")) || (!node && attributes.hasAttribute("Node")))
         return false;
     setListNode(static_cast<MListNode*>(node.get()));
-    attributes.restoreIntKeyedList(attributes_, nullptr, false);
+    restoreAttributeList(attributes);
     return true;
 }
 

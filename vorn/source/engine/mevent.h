@@ -309,6 +309,14 @@ protected:
     ~MEvent() override;
 
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    // The saved additional attributes in the binary form: an int32 count and the attributes as
+    // archived objects, as writeBinary writes them. Reading replaces the list and answers false
+    // on a short or damaged stream.
+    bool writeAttributeList(CmStreamContext& archive) const;
+    bool readAttributeList(CmStreamContext& archive);
+    // The saved additional attributes under "Additional Attributes".
+    void storeAttributeList(FAttributes& attributes) const;
+    void restoreAttributeList(const FAttributes& attributes);
 
 private:
     // The size command for the own measures in the context holding the event, when any is not 0.

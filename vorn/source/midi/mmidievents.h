@@ -1,5 +1,5 @@
-// The MIDI model's events as far as the project model needs them: the note event, the MIDI
-// part that holds notes and the MIDI track that holds parts.
+// The MIDI model's events as far as the project model needs them: the MIDI event base and the
+// note, the MIDI part that holds notes and the MIDI track that holds parts.
 #pragma once
 
 #include "engine/mpartevent.h"
@@ -7,46 +7,116 @@
 
 namespace vorn {
 
-// A note: start and length in its part's node, pitch as its vertical position (equal starts lie
-// in ascending pitch), velocity.
-class MNoteEvent : public MEvent
+// The base of the events inside a MIDI part, one class per kind of MIDI message: its own start,
+// the channel and three data bytes. MIDI events own no node and keep a short record of their own
+// in both stored forms instead of the generic event's. GUI thread.
+class MMidiEvent : public MEvent
 {
 public:
-    VORN_DECLARE_CMCLASS(MNoteEvent, MEvent)
+    VORN_DECLARE_CMCLASS(MMidiEvent, MEvent)
 
-    MNoteEvent() = default;
-    MNoteEvent(double start, double length, int32_t pitch, int32_t velocity = 100)
-        : start_(start), length_(length), pitch_(pitch), velocity_(velocity)
-    {
-    }
-    MNoteEvent(const MNoteEvent& other) = default;
+    // Set in the flags of every MIDI event from its creation.
+    static constexpr uint32_t kMidiEventFlag = 0x200;
+    // Note expression data of another program version, kept but not used.
+    static constexpr uint32_t kIdNoteExpression = eventAttributeId("NXP1");
 
-    CmObject* clone() const override { return new MNoteEvent(*this); }
+    // The status byte of the kind without channel bits (0x90 for notes).
+    virtual int32_t getStatus() const = 0;
+
+    uint8_t getChannel() const { return channel_; }
+    // Takes 0 to 15; any other value leaves the channel as it is.
+    virtual void setChannel(int32_t channel);
+    uint8_t getData1() const { return data1_; }
+    uint8_t getData2() const { return data2_; }
+    uint8_t getData3() const { return data3_; }
+    // The low 8 bits, unchecked.
+    virtual void setData1(int32_t value) { data1_ = uint8_t(value); }
+    virtual void setData2(int32_t value) { data2_ = uint8_t(value); }
+    virtual void setData3(int32_t value) { data3_ = uint8_t(value); }
+
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
-    void setLength(double length) override { length_ = length; }
-    double getLength() const override { return length_; }
-    void setOffset(double offset) override { offset_ = offset; }
-    double getOffset() const override { return offset_; }
-    int32_t getVertical() const override { return pitch_; }
-    void setVertical(int32_t pitch) override { pitch_ = pitch; }
-    int32_t getOrderKind() const override { return kOrderByVertical; }
+    // MIDI events may always be edited.
+    bool isEditable() const override { return true; }
+    // "midi" (in any case), else as the base.
+    bool isKind(const char* kind) const override;
 
-    int32_t getPitch() const { return pitch_; }
-    int32_t getVelocity() const { return velocity_; }
-
+    // "Start" always; "Channel", "Data1", "Data2" and the saved "Flags" when not 0; the saved
+    // attributes under "Additional Attributes". Restoring leaves a missing value as it is.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // start (double), channel, data1, data2 (8 bits each), the saved flags (16 bits, from class
+    // version 1) and the saved attributes (from version 2). Reading answers false on a short or
+    // damaged stream; note expression entries are kept and reported once as not supported.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
-    ~MNoteEvent() override = default;
+    MMidiEvent() { setFlags(kMidiEventFlag); }
+    MMidiEvent(const MMidiEvent& other) = default;
+    ~MMidiEvent() override = default;
 
 private:
-    double start_ = 0.0;
+    double start_ = -1.0;
+    uint8_t channel_ = 0;
+    uint8_t data1_ = 0;
+    uint8_t data2_ = 0;
+    uint8_t data3_ = 0;
+};
+
+// A note: pitch in data1 (also its vertical position: equal starts lie in ascending pitch),
+// velocity in data2, note-off velocity in data3; its length and the offsets by which recording
+// moved its start and length from where it was played, and a release length (its tail).
+class MMidiNote : public MMidiEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MMidiNote, MMidiEvent)
+
+    static constexpr int32_t kStatus = 0x90;
+    // The release length's entry in the attribute list while the binary form is written.
+    static constexpr uint32_t kIdReleaseLength = eventAttributeId("relP");
+
+    // Note-off velocity 64, lengths and offsets 0, start -1 until placed.
+    explicit MMidiNote(int32_t pitch = 0, int32_t velocity = 0);
+    MMidiNote(double start, double length, int32_t pitch, int32_t velocity = 100);
+    MMidiNote(const MMidiNote& other) = default;
+
+    CmObject* clone() const override { return new MMidiNote(*this); }
+    int32_t getStatus() const override { return kStatus; }
+    // Setting the start or the length clears the recording offset of that measure.
+    void setStart(double start) override;
+    void setLength(double length) override;
+    double getLength() const override { return length_; }
+    void setTail(double tail) override { releaseLength_ = tail; }
+    double getTail() const override { return releaseLength_; }
+    int32_t getVertical() const override { return getData1(); }
+    void setVertical(int32_t pitch) override { setData1(pitch); }
+    int32_t getOrderKind() const override { return kOrderByVertical; }
+
+    int32_t getPitch() const { return getData1(); }
+    int32_t getVelocity() const { return getData2(); }
+    int32_t getReleaseVelocity() const { return getData3(); }
+    double getInitialStartOffset() const { return initialStartOffset_; }
+    double getInitialLengthOffset() const { return initialLengthOffset_; }
+
+    // Adds "Length" (always), "Initial Startoffset", "Initial Lengthoffset", "Data3" and
+    // "Release Length" (each when not 0) to the MIDI event's values.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The MIDI event's record with the release length in its attribute list, then length,
+    // initial start offset and initial length offset (doubles) and data3 (8 bits, from class
+    // version 1). False on a short or damaged stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+protected:
+    ~MMidiNote() override = default;
+
+private:
     double length_ = 0.0;
-    double offset_ = 0.0;
-    int32_t pitch_ = 60;
-    int32_t velocity_ = 100;
+    double initialStartOffset_ = 0.0;
+    double initialLengthOffset_ = 0.0;
+    double releaseLength_ = 0.0;
 };
 
 // A part of notes; its content node is an MPartNode made with the part.
@@ -62,21 +132,95 @@ public:
 
     CmObject* clone() const override { return new MMidiPartEvent(*this); }
 
+    // The layering order among parts of equal start; -1 for a new part.
+    int32_t getLayeringOrder() const { return layeringOrder_; }
+    // Semitones added to the notes and the shift of their velocities on playback.
+    int32_t getTranspose() const override { return transpose_; }
+    int32_t getVelocityShift() const { return velocityShift_; }
+
+    // The part's values, then "Z-Order", "Transpose" and "Velocity" when not 0; restoring takes
+    // 0 for a missing one.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The part's record, then the layering order (int32), the transpose (int16, from class
+    // version 1) and the velocity shift (int16, from version 2). False on a short or damaged
+    // stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
 protected:
     ~MMidiPartEvent() override = default;
+
+private:
+    int32_t layeringOrder_ = -1;
+    int16_t transpose_ = 0;
+    int16_t velocityShift_ = 0;
+};
+
+// A MIDI track's interface for its channel: {2CEB98AF-9313-4BDE-8C87-34E1A58091B4}. GUI thread.
+class IMidiTrack : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The track chooses its MIDI channel when it is next activated.
+    virtual void requestAutoChannel() = 0;
+    // 0 to 15, or -1 (any).
+    virtual int32_t getChannel() = 0;
+    // True.
+    virtual bool setChannel(int32_t channel) = 0;
+
+protected:
+    ~IMidiTrack() override = default;
 };
 
 // A MIDI track: its parts lie in its own track node.
-class MMidiTrackEvent : public MTrackEvent
+class MMidiTrackEvent : public MTrackEvent, public IMidiTrack
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiTrackEvent, MTrackEvent)
+
+    // Set to 1 when the track is to choose its MIDI channel at its next activation.
+    static constexpr uint32_t kIdAutoChannel = eventAttributeId("SetC");
 
     // With a new node of that name and a new track implementation.
     explicit MMidiTrackEvent(const ConstString& name = ConstString());
     MMidiTrackEvent(const MMidiTrackEvent& other) = default;
 
     CmObject* clone() const override { return new MMidiTrackEvent(*this); }
+
+    // IMidiTrack as well, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MTrackEvent::addRef(); }
+    uint32_t release() override { return MTrackEvent::release(); }
+
+    // Mode 1: an empty track named "MIDI" with a duplicate of the MIDI track (ports of its own)
+    // and the same bank, patch, preset index, attributes and time domain; the other modes as
+    // every track. Null when the duplicate cannot be made.
+    MEvent* copy(int32_t mode) const override;
+    // The MIDI track's solo participation; null without a MIDI track.
+    PSoloHandler* getSoloHandler() const override;
+    // "midi" (in any case), else as every track.
+    bool isKind(const char* kind) const override;
+    // The process-wide MIDI track edit methods.
+    MEditMethods& getEditMethods() const override;
+    // Asks that the track choose its MIDI channel when it is next activated ("SetC" = 1).
+    void requestAutoChannel() override;
+    // The MIDI track's channel number; -1 without a MIDI track.
+    int32_t getChannel() override;
+    // Gives the MIDI track the channel number. True.
+    bool setChannel(int32_t channel) override;
+    // Whether selecting the track enables it for recording: the preference "Enable Record on
+    // Selected MIDI Track".
+    bool recordFollowsSelection() const;
+
+    // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
+    // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds
+    // one, else 0. Reading takes bank and patch from class version 1, the preset from 2; an
+    // unreadable preset chunk leaves no preset object. Writing fails, writing nothing, when the
+    // implementation is no MIDI track; reading fails on a short or damaged stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MMidiTrackEvent() override = default;

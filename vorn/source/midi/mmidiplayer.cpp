@@ -52,9 +52,9 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
 {
-    if (!event->isTypeOf("MNoteEvent", true))
+    if (!event->isTypeOf("MMidiNote", true))
         return false;
-    auto* note = static_cast<MNoteEvent*>(event);
+    auto* note = static_cast<MMidiNote*>(event);
     auto* pe = new PMidiEvent;
     pe->setTime(ctx.getAbsoluteStart(note));
     pe->setLength(ctx.getAbsoluteLength(note));

@@ -1,24 +1,75 @@
-// MMidiTrack: joining and leaving the MIDI player, and the dirty mark after an edit.
+// MMidiTrack: its settings and their stored forms, joining and leaving the MIDI player, and the
+// dirty mark after an edit.
 #include "midi/mmiditrack.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
 #include "midi/mmidiplayer.h"
+#include "storage/cmobjectarchive.h"
 
 namespace vorn {
 
 namespace {
 FUnknown* createMidiTrack() { return new MMidiTrack; }
+
+// Older files name a port by the unconnected kind.
+int16_t portKind(int16_t kind)
+{
+    return kind == MTrackConnection::kUnconnected ? int16_t(MTrackConnection::kPort) : kind;
+}
+
+FString stringOf(const FAttributes& attributes, const char* name)
+{
+    String text;
+    return attributes.getString(name, text) ? FString(text) : FString();
+}
+
+int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
+{
+    int32_t value = fallback;
+    attributes.getInt32(name, value);
+    return value;
+}
 } // namespace
 
 MetaClass MMidiTrack::metaClass("MMidiTrack", &createMidiTrack, nullptr, &MTrack::metaClass, 6);
 
-MMidiTrack::MMidiTrack(MRoot* root) : MTrack(root) {}
+MMidiTrack::MMidiTrack(MRoot* root) : MTrack(root)
+{
+    setTrackFlags(getTrackFlags() | kGlueKeepsEventsWhole);
+    inputConnection_.type = MTrackConnection::kPort;
+}
 
-MMidiTrack::MMidiTrack(const MMidiTrack& other) : MTrack(other) {}
+MMidiTrack::MMidiTrack(MRoot* root, const MTrackConnection& output) : MTrack(root, output)
+{
+    setTrackFlags(getTrackFlags() | kGlueKeepsEventsWhole);
+    inputConnection_.type = MTrackConnection::kPort;
+    makePorts("MIDI In", "MIDI Out");
+}
+
+MMidiTrack::MMidiTrack(const MMidiTrack& other)
+    : MTrack(other), inputConnection_(other.inputConnection_), midiInput_(other.midiInput_),
+      midiOutput_(other.midiOutput_), midiFlags_(other.midiFlags_), midiChannel_(other.midiChannel_),
+      drumMapName_(other.drumMapName_), bank_(other.bank_), patch_(other.patch_), presetIndex_(other.presetIndex_),
+      presetObject_(other.presetObject_)
+{
+    setTrackFlags(getTrackFlags() | kGlueKeepsEventsWhole);
+    setSoloFlags(other.getSoloFlags());
+}
 
 MMidiTrack::~MMidiTrack()
 {
     leavePlayer();
+}
+
+void MMidiTrack::makePorts(const char* inputName, const char* outputName)
+{
+    if (!midiInput_)
+        midiInput_ = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, inputName));
+    if (!midiOutput_)
+        midiOutput_ = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, outputName));
 }
 
 bool MMidiTrack::connect()
@@ -50,6 +101,127 @@ void MMidiTrack::leavePlayer()
         return;
     player_->removeClient(this);
     player_ = nullptr;
+}
+
+bool MMidiTrack::store(FAttributes& attributes) const
+{
+    if (!MTrack::store(attributes))
+        return false;
+    attributes.setInt("Input Type", inputConnection_.type);
+    attributes.setString("Input Device Name", inputConnection_.deviceName, true);
+    attributes.setInt("Input Channel ID", inputConnection_.channelId);
+    attributes.setString("Input Port Name", inputConnection_.portName, true);
+    attributes.setInt("Solo Flags", getSoloFlags() & ~uint32_t(kSoloed));
+    if (hasMidiFlag(kDrumMapNamed))
+        attributes.setString("DrummapName", drumMapName_, true);
+    attributes.setInt("Midi Channel", midiChannel_);
+    attributes.setInt("Bank", bank_);
+    attributes.setInt("Patch", patch_);
+    attributes.setInt("PresetIndex", presetIndex_);
+    if (presetObject_)
+        attributes.setObject("PresetObject", presetObject_.get(), false);
+    return true;
+}
+
+bool MMidiTrack::restore(const FAttributes& attributes)
+{
+    if (!MTrack::restore(attributes))
+        return false;
+    MTrackConnection output = getConnection();
+    output.type = portKind(output.type);
+    setConnection(output);
+    int16_t kind = inputConnection_.type;
+    attributes.getInt16("Input Type", kind);
+    inputConnection_.type = portKind(kind);
+    inputConnection_.deviceName = stringOf(attributes, "Input Device Name");
+    attributes.getInt32("Input Channel ID", inputConnection_.channelId);
+    inputConnection_.portName = stringOf(attributes, "Input Port Name");
+    uint32_t solo = 0;
+    if (attributes.getUInt32("Solo Flags", solo))
+        setSoloFlags(solo);
+    if (attributes.hasAttribute("DrummapName")) {
+        drumMapName_ = stringOf(attributes, "DrummapName");
+        setMidiFlag(kDrumMapNamed, true);
+    }
+    makePorts("Midi In", "Midi Out");
+    bank_ = intOr(attributes, "Bank", -1);
+    patch_ = intOr(attributes, "Patch", -1);
+    presetIndex_ = intOr(attributes, "PresetIndex", -1);
+    if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
+        presetObject_ = preset;
+    attributes.getInt32("Midi Channel", midiChannel_);
+    return true;
+}
+
+bool MMidiTrack::writeBinary(CmStreamContext& archive) const
+{
+    if (!MTrack::writeBinary(archive))
+        return false;
+    FStreamer& s = archive.getStreamer();
+    const bool named = hasMidiFlag(kDrumMapNamed);
+    if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||
+        !s.writeInt16(int16_t(inputConnection_.channelId)) || !writeArchivedString(s, inputConnection_.portName) ||
+        !s.writeInt32(midiChannel_) || !s.writeInt32(int32_t(getSoloFlags() & ~uint32_t(kSoloed))) ||
+        !s.writeInt32(0) || !archive.writeObject(nullptr) || !s.writeInt16(named ? 1 : 0))
+        return false;
+    if (named && !writeArchivedString(s, drumMapName_))
+        return false;
+    return archive.getResult() == 0;
+}
+
+bool MMidiTrack::readBinary(CmStreamContext& archive)
+{
+    // The version of this object's own class record, taken before nested records are read.
+    const int16_t version = archive.getVersion();
+    if (!MTrack::readBinary(archive))
+        return false;
+    MTrackConnection output = getConnection();
+    output.type = portKind(output.type);
+    setConnection(output);
+    makePorts("Midi In", "Midi Out");
+    FStreamer& s = archive.getStreamer();
+    int16_t kind = 0;
+    int16_t channelId = 0;
+    String device;
+    String port;
+    if (!s.readInt16(kind) || !readArchivedString(s, device) || !s.readInt16(channelId) ||
+        !readArchivedString(s, port) || !s.readInt32(midiChannel_))
+        return false;
+    inputConnection_.type = portKind(kind);
+    inputConnection_.deviceName = FString(device);
+    inputConnection_.channelId = channelId;
+    inputConnection_.portName = FString(port);
+    if (version >= 1) {
+        int32_t solo = 0;
+        int32_t unused = 0;
+        if (!s.readInt32(solo) || !s.readInt32(unused))
+            return false;
+        setSoloFlags(uint32_t(solo));
+    }
+    if (version >= 2) {
+        // No MIDI channel object exists to take a stored one: a channel read is dropped.
+        CmObject* channel = archive.readObject("PDeviceNode");
+        if (channel)
+            channel->release();
+        else if (archive.getResult() != 0)
+            return false;
+    }
+    drumMapName_ = FString();
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    const int16_t trackVersion = objectArchive ? objectArchive->getClassVersion("MMidiTrack") : metaClass.version;
+    if (trackVersion >= 3) {
+        int16_t named = 0;
+        if (!s.readInt16(named))
+            return false;
+        if (named) {
+            String name;
+            if (!readArchivedString(s, name))
+                return false;
+            drumMapName_ = FString(name);
+            setMidiFlag(kDrumMapNamed, true);
+        }
+    }
+    return archive.getResult() == 0;
 }
 
 } // namespace vorn

@@ -1,19 +1,48 @@
-// MMidiTrack, the implementation object of a MIDI track: a client of the process-wide MIDI
-// player while connected, marked to be collected again when its content changes.
+// MMidiTrack, the implementation object of a MIDI track: its port objects, input connection,
+// MIDI channel number, program, drum-map name and flags with their stored forms; a client of the
+// process-wide MIDI player while connected, marked to be collected again when its content
+// changes.
 #pragma once
 
+#include "devices/psolohandler.h"
 #include "engine/mtrack.h"
+#include "midi/pmidiport.h"
 
 namespace vorn {
 
 class MPlayer;
 
-class MMidiTrack : public MTrack
+class MMidiTrack : public MTrack, public PSoloHandler
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiTrack, MTrack)
 
+    // The MIDI track's own flag word (hasMidiFlag); every bit is set and cleared alone, with no
+    // further effect.
+    enum MidiFlags : uint16_t
+    {
+        kDrumMapNamed = 0x2,
+        // Record-disabled because another track records in an editor with editor record solo.
+        kRecordDisabledByEditor = 0x4,
+        kArmedBeforeEditorRecord = 0x8,
+        kPlaybackLive = 0x10,
+        // Input is taken regardless of record enable.
+        kMonitoring = 0x40,
+        kReenableRecordAfterStop = 0x80,
+        kEditingRecordPart = 0x100,
+        kRecordInterrupted = 0x200,
+        kReplaceRecording = 0x400,
+        kStopWithoutUndo = 0x800,
+    };
+    // The channel number that lets events keep their own channel.
+    static constexpr int32_t kAnyChannel = -1;
+
+    // Without port objects: they are made when the track is restored or read (the class
+    // registry's form).
     explicit MMidiTrack(MRoot* root = nullptr);
+    // With the output connection record and the port objects "MIDI In" and "MIDI Out".
+    MMidiTrack(MRoot* root, const MTrackConnection& output);
+    // Shares the other's port objects; copies its settings, input connection and solo flags.
     // Not connected and no player's client, as MTrack's copy.
     MMidiTrack(const MMidiTrack& other);
 
@@ -29,13 +58,70 @@ public:
     // The player whose client the track is; null while it is none.
     MPlayer* getPlayer() const { return player_.get(); }
 
+    // The port objects, no reference added; null until made.
+    PMidiInput* getMidiInput() const { return midiInput_.get(); }
+    PMidiOutput* getMidiOutput() const { return midiOutput_.get(); }
+    const MTrackConnection& getInputConnection() const { return inputConnection_; }
+    // 0 to 15, or kAnyChannel.
+    int32_t getMidiChannelNumber() const { return midiChannel_; }
+    void setMidiChannelNumber(int32_t channel) { midiChannel_ = channel; }
+    // -1 when none.
+    int32_t getBank() const { return bank_; }
+    int32_t getPatch() const { return patch_; }
+    int32_t getPresetIndex() const { return presetIndex_; }
+    // The stored preset object not yet matched with a device's presets; null when none. No
+    // reference added.
+    CmObject* getPresetObject() const { return presetObject_.get(); }
+    // Keep the values as read from a file; sending the program to the output is not done here.
+    void setProgram(int32_t bank, int32_t patch)
+    {
+        bank_ = bank;
+        patch_ = patch;
+    }
+    // Null leaves no preset object; the track holds a reference to one.
+    void setPreset(int32_t index, CmObject* object)
+    {
+        presetIndex_ = index;
+        presetObject_ = object;
+    }
+    const FString& getDrumMapName() const { return drumMapName_; }
+    bool hasMidiFlag(uint16_t flag) const { return (midiFlags_ & flag) != 0; }
+    void setMidiFlag(uint16_t flag, bool on) { midiFlags_ = on ? (midiFlags_ | flag) : (midiFlags_ & ~flag); }
+
+    // After MTrack's values: "Input Type", "Input Device Name", "Input Channel ID", "Input Port
+    // Name", "Solo Flags" (never the soloed bit), "DrummapName" (while a name is set), "Midi
+    // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held).
+    bool store(FAttributes& attributes) const override;
+    // Connection kind 2 of either side becomes 3; "Bank", "Patch" and "PresetIndex" absent give
+    // -1; missing port objects are made ("Midi In", "Midi Out"). False when MTrack refuses.
+    bool restore(const FAttributes& attributes) override;
+    // After MTrack's record: int16 input kind, input device name, int16 input channel
+    // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags
+    // (never the soloed bit), int32 0, the channel object (null), an int16 flag and, when it is
+    // 1, the drum-map name. Reading takes the solo flags from class version 1, the channel
+    // object from 2 and the drum-map name from 3; false on a short or damaged stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
 protected:
     ~MMidiTrack() override;
 
 private:
     void leavePlayer();
+    // Makes the port objects that are missing, named as given.
+    void makePorts(const char* inputName, const char* outputName);
 
     IPtr<MPlayer> player_;
+    MTrackConnection inputConnection_;
+    IPtr<PMidiInput> midiInput_;
+    IPtr<PMidiOutput> midiOutput_;
+    uint16_t midiFlags_ = 0;
+    int32_t midiChannel_ = 0;
+    FString drumMapName_;
+    int32_t bank_ = -1;
+    int32_t patch_ = -1;
+    int32_t presetIndex_ = -1;
+    IPtr<CmObject> presetObject_;
 };
 
 } // namespace vorn

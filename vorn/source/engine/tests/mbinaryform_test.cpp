@@ -2,6 +2,7 @@
 // content, and truncated or damaged streams refused without a crash.
 #include "engine/mevent.h"
 
+#include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/maccessor.h"
@@ -25,6 +26,35 @@ namespace vorn {
 namespace {
 
 constexpr uint32_t kIdSaved = eventAttributeId("Tst1");
+
+// A registered leaf that keeps an offset and writes the generic event record, as MIDI events
+// (which write a record of their own) do not.
+class OffsetLeaf : public MEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(OffsetLeaf, MEvent)
+    OffsetLeaf() = default;
+    OffsetLeaf(const OffsetLeaf& other) = default;
+    CmObject* clone() const override { return new OffsetLeaf(*this); }
+    void setStart(double start) override { start_ = start; }
+    double getStart() const override { return start_; }
+    void setLength(double length) override { length_ = length; }
+    double getLength() const override { return length_; }
+    void setOffset(double offset) override { offset_ = offset; }
+    double getOffset() const override { return offset_; }
+    int32_t getOrderKind() const override { return kOrderByInsertion; }
+
+protected:
+    ~OffsetLeaf() override = default;
+
+private:
+    double start_ = 0.0;
+    double length_ = 0.0;
+    double offset_ = 0.0;
+};
+
+FUnknown* createOffsetLeaf() { return new OffsetLeaf; }
+MetaClass OffsetLeaf::metaClass("OffsetLeaf", &createOffsetLeaf, nullptr, &MEvent::metaClass);
 constexpr uint32_t kIdTransient = eventAttributeId("Tst2");
 constexpr uint32_t kIdNotCopied = eventAttributeId("Tst3");
 
@@ -36,9 +66,9 @@ IPtr<MMidiPartEvent> partWithNotes()
     frames.setLinear(kTime25, 1.0 / 25.0);
     part->getListNode()->setDomain(frames);
     part->setVertical(3);
-    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
-    part->getListNode()->addEvent(new MNoteEvent(1.5, 0.25, 62));
-    part->getListNode()->addEvent(new MNoteEvent(1.5, 2.0, 64));
+    part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
+    part->getListNode()->addEvent(new MMidiNote(1.5, 0.25, 62));
+    part->getListNode()->addEvent(new MMidiNote(1.5, 2.0, 64));
     return part;
 }
 
@@ -54,16 +84,18 @@ std::vector<std::pair<double, double>> spansOf(MEvent* container)
 
 TEST(MEventBinary, EventKeepsPositionsSavedFlagsAndSavedAttributes)
 {
-    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.25, 0.5, 60));
-    note->setOffset(0.125);
-    note->setFlags(MEvent::kMuted | MEvent::kSelected | MEvent::kPositionLocked);
-    note->setIntAttribute(kIdSaved, -7);
-    note->setIntAttribute(kIdTransient, 5, MEvent::kAttrNotSaved);
-    note->setIntAttribute(kIdNotCopied, 9, MEvent::kAttrNotCopied);
+    IPtr<OffsetLeaf> event = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+    event->setStart(1.25);
+    event->setLength(0.5);
+    event->setOffset(0.125);
+    event->setFlags(MEvent::kMuted | MEvent::kSelected | MEvent::kPositionLocked);
+    event->setIntAttribute(kIdSaved, -7);
+    event->setIntAttribute(kIdTransient, 5, MEvent::kAttrNotSaved);
+    event->setIntAttribute(kIdNotCopied, 9, MEvent::kAttrNotCopied);
 
-    IPtr<MEvent> read = readBack<MEvent>(archived(note.get()), "MEvent");
+    IPtr<MEvent> read = readBack<MEvent>(archived(event.get()), "MEvent");
     ASSERT_TRUE(read);
-    EXPECT_TRUE(read->isTypeOf("MNoteEvent"));
+    EXPECT_TRUE(read->isTypeOf("OffsetLeaf"));
     EXPECT_EQ(read->getStart(), 1.25);
     EXPECT_EQ(read->getLength(), 0.5);
     EXPECT_EQ(read->getOffset(), 0.125);
@@ -78,7 +110,7 @@ TEST(MEventBinary, EventKeepsPositionsSavedFlagsAndSavedAttributes)
 
 TEST(MEventBinary, InMemoryCopyLeavesNotCopiedAttributesOut)
 {
-    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 60));
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 60));
     note->setIntAttribute(kIdSaved, 1);
     note->setIntAttribute(kIdNotCopied, 2, MEvent::kAttrNotCopied);
     MStoreOptions::set(MStoreOptions::kInMemoryCopy);
@@ -153,14 +185,14 @@ TEST(MEventBinary, SharedContentIsReadBackShared)
 
 TEST(MEventAttributes, SavedAdditionalAttributesSurviveStoreAndRestore)
 {
-    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 60));
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 60));
     note->setColorIndex(4);
     note->setIntAttribute(kIdTransient, 5, MEvent::kAttrNotSaved);
     IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(note->store(*attributes));
     EXPECT_TRUE(attributes->getAttributes("Additional Attributes"));
 
-    IPtr<MNoteEvent> restored = IPtr<MNoteEvent>::adopt(new MNoteEvent());
+    IPtr<MMidiNote> restored = IPtr<MMidiNote>::adopt(new MMidiNote());
     ASSERT_TRUE(restored->restore(*attributes));
     int64_t value = 0;
     EXPECT_TRUE(restored->getIntAttribute(MEvent::kIdColorIndex, value));
@@ -189,7 +221,7 @@ TEST(MDataNodeAttributes, NewNodesAndEventsWithoutContentAreInSeconds)
 {
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
     EXPECT_EQ(node->getDomain().getKind(), kTimeSeconds);
-    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.0, 1.0, 60));
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(0.0, 1.0, 60));
     TTimeDomain frames;
     frames.setLinear(kTime25, 1.0 / 25.0);
     note->setDomain(frames);
@@ -242,10 +274,10 @@ TEST(MListNodeBinary, ImpossibleEventCountsAreRefused)
 
 TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)
 {
-    IPtr<MNoteEvent> note = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.0, 1.0, 60));
-    std::vector<uint8_t> bytes = archived(note.get());
+    IPtr<OffsetLeaf> leaf = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
+    std::vector<uint8_t> bytes = archived(leaf.get());
     ASSERT_GE(bytes.size(), 4u);
-    // Without attributes their count is the last field of the record.
+    // Without attributes their count is the last field of the generic record.
     const int32_t counts[] = {-5, 3, 0x7FFFFFFF};
     for (int32_t count : counts) {
         std::vector<uint8_t> damaged = bytes;
@@ -259,7 +291,7 @@ TEST(MArrayNodeBinary, EventsComeBackInStartOrderWithTheirNode)
     IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
     node->setName("Tempo");
     for (double start : {3.0, 1.0, 2.0, 2.0})
-        node->addEvent(new MNoteEvent(start, 0.5, 60));
+        node->addEvent(new MMidiNote(start, 0.5, 60));
     std::vector<uint8_t> bytes = archived(node.get());
     IPtr<MArrayNode> read = readBack<MArrayNode>(bytes, "MArrayNode");
     ASSERT_TRUE(read);
@@ -280,7 +312,7 @@ TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
     // A list node keeps the order it is given when written; read as an array it must be sorted.
     IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
     for (double start : {1.0, 2.0, 3.0})
-        node->addEvent(new MNoteEvent(start, 0.5, 60));
+        node->addEvent(new MMidiNote(start, 0.5, 60));
     std::vector<uint8_t> bytes = archived(node.get());
     // The last note's start (the only 3.0 in the stream) becomes 0.5: the stream is out of order.
     size_t at = bytes.size();
@@ -305,7 +337,7 @@ TEST(MArrayNodeBinary, EventsStoredOutOfOrderAreSortedOnReading)
 // entry (tag, name, version, size) and its data lie before it.
 size_t secondRecordOf(const std::vector<uint8_t>& bytes)
 {
-    const char name[] = "MNoteEvent";
+    const char name[] = "MMidiNote";
     auto it = std::search(bytes.begin(), bytes.end(), name, name + sizeof name);
     if (it == bytes.end())
         return bytes.size();
@@ -319,7 +351,7 @@ TEST(MArrayNodeBinary, ANegativeRecordSizeStopsTheReadingAndAnUnknownClassIsSkip
 {
     IPtr<MArrayNode> node = IPtr<MArrayNode>::adopt(new MArrayNode());
     for (double start : {1.0, 2.0, 3.0})
-        node->addEvent(new MNoteEvent(start, 0.5, 60));
+        node->addEvent(new MMidiNote(start, 0.5, 60));
     const std::vector<uint8_t> bytes = archived(node.get());
     const size_t second = secondRecordOf(bytes);
     ASSERT_LT(second + 8, bytes.size());

@@ -205,9 +205,11 @@ TEST_F(EditMethodsTest, AMovedBorderTakesTheContentAlong)
 TEST_F(EditMethodsTest, AnAdoptedEventTakesTheAbsolutePosition)
 {
     IPtr<test::LeafEvent> leaf = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0, 1.0));
-    EXPECT_EQ(track.adoptObject(leaf.get(), 7.5), leaf.get());
+    IPtr<MEvent> adopted = IPtr<MEvent>::adopt(track.adoptObject(leaf.get(), 7.5));
+    EXPECT_EQ(adopted.get(), leaf.get());
     EXPECT_DOUBLE_EQ(leaf->getStart(), 7.5);
-    EXPECT_EQ(methods.adoptObject(nullptr, leaf.get(), 9.0), leaf.get());
+    IPtr<MEvent> unplaced = IPtr<MEvent>::adopt(methods.adoptObject(nullptr, leaf.get(), 9.0));
+    EXPECT_EQ(unplaced.get(), leaf.get());
     EXPECT_DOUBLE_EQ(leaf->getStart(), 7.5);
     IPtr<MRange> range = IPtr<MRange>::adopt(new MRange(0.0, 1.0));
     EXPECT_EQ(methods.adoptObject(&track, range.get(), 1.0), nullptr);

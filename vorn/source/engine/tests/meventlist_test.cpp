@@ -16,9 +16,9 @@ namespace {
 TEST(MEventList, MadeFromAContainerHoldsClonesOfItsEventsInOrder)
 {
     IPtr<CmArray> source = IPtr<CmArray>::adopt(new CmArray);
-    IPtr<MNoteEvent> high = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 5));
-    IPtr<MNoteEvent> low = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.0, 1.0, 3));
-    IPtr<MNoteEvent> early = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.5, 1.0, 9));
+    IPtr<MMidiNote> high = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 5));
+    IPtr<MMidiNote> low = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 3));
+    IPtr<MMidiNote> early = IPtr<MMidiNote>::adopt(new MMidiNote(0.5, 1.0, 9));
     IPtr<CmArray> stranger = IPtr<CmArray>::adopt(new CmArray);
     source->add(high.get());
     source->add(stranger.get());
@@ -69,12 +69,12 @@ struct PathTest : ::testing::Test
         part = new MMidiPartEvent(8.0, 4.0);
         track->getListNode()->addEvent(part);
         for (double s : {0.0, 1.0, 2.0})
-            part->getListNode()->addEvent(note = new MNoteEvent(s, 0.5, 60));
+            part->getListNode()->addEvent(note = new MMidiNote(s, 0.5, 60));
     }
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MMidiTrackEvent* track = nullptr;
     MMidiPartEvent* part = nullptr;
-    MNoteEvent* note = nullptr;
+    MMidiNote* note = nullptr;
 };
 
 TEST_F(PathTest, APathNamesTrackPartAndEventAndResolvesBack)

@@ -15,6 +15,7 @@
 #include "engine/tests/testfolders.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrackeditmethods.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,8 @@ TEST_F(FolderEditTest, FolderAndDataTracksAnswerTheFolderMethodsForBlocksOnly)
     makeDataTrack();
     EXPECT_EQ(&folder->getEditMethods(), &MFolderEditMethods::forFolderTracks());
     EXPECT_EQ(&data->getEditMethods(), &MFolderEditMethods::forDataTracks());
-    EXPECT_EQ(&tracks[0]->getEditMethods(), &MEditMethods::plainEvents());
+    // The MIDI track inside the folder answers the methods of its own kind.
+    EXPECT_EQ(&tracks[0]->getEditMethods(), &MMidiTrackEditMethods::instance());
     EXPECT_TRUE(methods().ownsEvent(block(0)));
     EXPECT_TRUE(methods().isContentEdit(block(0)));
     MEvent* part = tracks[0]->getListNode()->eventAt(0);

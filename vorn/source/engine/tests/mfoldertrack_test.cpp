@@ -165,12 +165,12 @@ TEST_F(FolderTest, ADeepCopyCopiesTheWholeTreeAndAnEmptyCopyHasNoChildrenNorName
 // the original's content alone.
 TEST_F(FolderTest, DeepCopiesOfTracksOwnTheirContent)
 {
-    first->getListNode()->addEvent(new MNoteEvent(1.0, 1.0, 60));
+    first->getListNode()->addEvent(new MMidiNote(1.0, 1.0, 60));
     IPtr<MEvent> copy = IPtr<MEvent>::adopt(first->copy(MEvent::kCopyDeep));
     ASSERT_TRUE(copy && copy->getListNode());
     EXPECT_NE(copy->getListNode(), first->getListNode());
     EXPECT_EQ(copy->getListNode()->countEvents(), 1);
-    copy->getListNode()->addEvent(new MNoteEvent(2.0, 1.0, 62));
+    copy->getListNode()->addEvent(new MMidiNote(2.0, 1.0, 62));
     EXPECT_EQ(first->getListNode()->countEvents(), 1);
 
     IPtr<MEvent> folderCopy = IPtr<MEvent>::adopt(outer->copy(MEvent::kCopyDeep));

@@ -84,7 +84,7 @@ TEST(MRoot, FitLengthToContent)
     MTrackEvent* track = newTrack("T");
     root->getListNode()->addEvent(track);
     auto* part = new MMidiPartEvent(80.0, 10.0);
-    part->getListNode()->addEvent(new MNoteEvent(5.0, 5.0, 60));
+    part->getListNode()->addEvent(new MMidiNote(5.0, 5.0, 60));
     track->getListNode()->addEvent(part);
     EXPECT_EQ(root->getContentEnd(), 90.0);
     struct { double length; double expected; } cases[] = {{80.0, 100.0}, {120.0, 120.0}};

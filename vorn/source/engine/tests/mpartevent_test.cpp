@@ -26,7 +26,7 @@ IPtr<MMidiPartEvent> partWithNotes(double start, double length, std::initializer
     IPtr<MMidiPartEvent> part = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(start, length));
     int32_t pitch = 60;
     for (Span n : notes)
-        part->getListNode()->addEvent(new MNoteEvent(n.start, n.length, pitch++));
+        part->getListNode()->addEvent(new MMidiNote(n.start, n.length, pitch++));
     return part;
 }
 

@@ -131,7 +131,7 @@ TEST(MEditMethodsCopyRange, ACopyOfPartsOutlivesItsProjectAndMarksItsSourceOnlyW
         auto* part = new MMidiPartEvent(1.0, 2.0);
         track->getListNode()->addEvent(part);
         part->setRoot(project.root.get());
-        part->getListNode()->addEvent(new MNoteEvent(0.0, 0.5, 60));
+        part->getListNode()->addEvent(new MMidiNote(0.0, 0.5, 60));
         transfer = copyOf(contextOf(project, track), 0.0, 5.0, MEditMethods::kCopyMarkSource);
         ASSERT_TRUE(transfer);
         ASSERT_EQ(transfer->countEvents(), 1);
@@ -399,7 +399,7 @@ TEST(MEditMethodsPasteRange, PastedPartsTakeTheTrackNameWhenThePreferenceSaysSo)
         part->setName(ConstString("Verse"));
         source->getListNode()->addEvent(part);
         part->setRoot(project.root.get());
-        part->getListNode()->addEvent(new MNoteEvent(0.5, 0.5, 64));
+        part->getListNode()->addEvent(new MMidiNote(0.5, 0.5, 64));
         IPtr<MTransferTrack> transfer = copyOf(contextOf(project, source), 0.0, 4.0, 0);
         ASSERT_TRUE(transfer);
         EXPECT_EQ(pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 4.0, nullptr), (Spans{{11.0, 2.0}}));

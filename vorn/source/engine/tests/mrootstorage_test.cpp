@@ -48,9 +48,9 @@ struct StorageTest : ::testing::Test
         piano->getTrack()->setConnection(connection);
         auto* part = new MMidiPartEvent(2.0, 8.0);
         ASSERT_TRUE(piano->getListNode()->addEvent(part));
-        note = new MNoteEvent(1.0, 0.5, 60);
+        note = new MMidiNote(1.0, 0.5, 60);
         ASSERT_TRUE(part->getListNode()->addEvent(note));
-        ASSERT_TRUE(part->getListNode()->addEvent(new MNoteEvent(3.0, 0.25, 64)));
+        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(3.0, 0.25, 64)));
         auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
         ASSERT_TRUE(root->getListNode()->addEvent(folder));
         auto* violin = new MMidiTrackEvent(ConstString("Violin"));
@@ -70,7 +70,7 @@ struct StorageTest : ::testing::Test
             curve->setShown(parameter == 7);
             ASSERT_TRUE(automation->addEvent(curve));
         }
-        ASSERT_TRUE(automation->eventAt(1)->getListNode()->addEvent(new MNoteEvent(5.0, 1.0, 62)));
+        ASSERT_TRUE(automation->eventAt(1)->getListNode()->addEvent(new MMidiNote(5.0, 1.0, 62)));
         MVirtualGroupEvent* group = root->createVirtualGroup(ConstString("Tied"));
         ASSERT_TRUE(group->getGroup()->addMember(note));
         ASSERT_TRUE(group->getGroup()->addMember(violinPart));
@@ -96,7 +96,7 @@ struct StorageTest : ::testing::Test
     }
 
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    MNoteEvent* note = nullptr;
+    MMidiNote* note = nullptr;
     int32_t trackId = 0;
     int32_t noteId = 0;
 };

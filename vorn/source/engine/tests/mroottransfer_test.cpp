@@ -364,7 +364,7 @@ TEST(MRootTransfer, SharedContentIsSharedWithinAProjectAndCopiedIntoAnother)
     auto* part = new MMidiPartEvent(1.0, 2.0);
     keys->getListNode()->addEvent(part);
     part->setRoot(source.root.get());
-    part->getListNode()->addEvent(new MNoteEvent(0.5, 0.5, 64));
+    part->getListNode()->addEvent(new MMidiNote(0.5, 0.5, 64));
     // A second part shares the first one's content.
     MEvent* twin = part->copy(MEvent::kCopySharingContent);
     twin->setStart(20.0);

@@ -39,7 +39,7 @@ IPtr<MMidiTrackEvent> trackWithAutomation()
     track->getTrack()->setConnection(connection);
     auto* part = new MMidiPartEvent(1.0, 4.0);
     track->getListNode()->addEvent(part);
-    part->getListNode()->addEvent(new MNoteEvent(0.5, 1.0, 60));
+    part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
     IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
     track->setAutomationNode(automation.get());
     IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
@@ -48,7 +48,7 @@ IPtr<MMidiTrackEvent> trackWithAutomation()
     curve->setParameter(7);
     curve->setShown(true);
     automation->addEvent(curve);
-    points->addEvent(new MNoteEvent(2.0, 1.0, 1));
+    points->addEvent(new MMidiNote(2.0, 1.0, 1));
     return track;
 }
 

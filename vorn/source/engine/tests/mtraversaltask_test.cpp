@@ -47,8 +47,8 @@ struct TraversalTest : ::testing::Test
             tracks.push_back(track);
             auto* part = new MMidiPartEvent(10.0 * (t + 1), 4.0);
             track->getListNode()->addEvent(part);
-            part->getListNode()->addEvent(new MNoteEvent(1.0, 0.5, 60));
-            part->getListNode()->addEvent(new MNoteEvent(2.0, 0.5, 62));
+            part->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+            part->getListNode()->addEvent(new MMidiNote(2.0, 0.5, 62));
         }
     }
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);

@@ -194,8 +194,8 @@ IPtr<MVirtualGroupEvent> readGroup(std::vector<uint8_t> bytes)
 TEST(MVirtualGroup, ReadingAGroupFlagsEveryMemberReadAndRefusesATruncatedOne)
 {
     auto group = newGroup("Take");
-    IPtr<MNoteEvent> first = IPtr<MNoteEvent>::adopt(new MNoteEvent(0.5, 1.0, 60));
-    IPtr<MNoteEvent> second = IPtr<MNoteEvent>::adopt(new MNoteEvent(1.5, 1.0, 64));
+    IPtr<MMidiNote> first = IPtr<MMidiNote>::adopt(new MMidiNote(0.5, 1.0, 60));
+    IPtr<MMidiNote> second = IPtr<MMidiNote>::adopt(new MMidiNote(1.5, 1.0, 64));
     ASSERT_TRUE(group->getGroup()->addMember(first.get()));
     ASSERT_TRUE(group->getGroup()->addMember(second.get()));
     const std::vector<uint8_t> bytes = archivedGroup(group.get());

@@ -50,7 +50,7 @@ struct PlayerTest : ::testing::Test
     }
     static void addNote(MMidiPartEvent* part, double localStart, double length, int32_t pitch)
     {
-        part->getListNode()->addEvent(new MNoteEvent(localStart, length, pitch));
+        part->getListNode()->addEvent(new MMidiNote(localStart, length, pitch));
     }
     // Takes every queued event of the track that starts before the time.
     static std::vector<IPtr<PEvent>> take(MMidiTrackEvent* track, double before)

@@ -29,7 +29,7 @@ struct PlayerTransportTest : testing::TransportFixture
         auto* part = new MMidiPartEvent(0.0, 60.0);
         track->getListNode()->addEvent(part);
         for (double s : {2.2, 2.9, 3.6})
-            part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
+            part->getListNode()->addEvent(new MMidiNote(s, 0.1, 60));
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ struct PlayerIdleTest : PlayerTransportTest
         ASSERT_DOUBLE_EQ(transport->getEnginePosition().getSeconds(), 2.0);
         ASSERT_EQ(track->getTrack()->countQueued(), 1);
         // An edit: a note at 2.3 s, inside the collected look-ahead.
-        part()->getListNode()->addEvent(new MNoteEvent(2.3, 0.1, 62));
+        part()->getListNode()->addEvent(new MMidiNote(2.3, 0.1, 62));
     }
     void TearDown() override
     {
@@ -119,7 +119,7 @@ TEST_F(PlayerIdleTest, AMarkedClientIsCollectedAgainAtTheNextIdlePassOnly)
     EXPECT_EQ(queued(), 2);
     EXPECT_FALSE(track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
     // The player left the idle clients: a further edit waits for the next mark.
-    part()->getListNode()->addEvent(new MNoteEvent(2.4, 0.1, 64));
+    part()->getListNode()->addEvent(new MMidiNote(2.4, 0.1, 64));
     controller.idle(false);
     EXPECT_EQ(queued(), 2);
 }

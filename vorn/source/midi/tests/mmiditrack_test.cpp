@@ -34,7 +34,7 @@ struct MidiTrackTest : testing::TransportFixture
         part = new MMidiPartEvent(0.0, 60.0);
         track->getListNode()->addEvent(part);
         for (double s : {2.2, 2.9})
-            part->getListNode()->addEvent(new MNoteEvent(s, 0.1, 60));
+            part->getListNode()->addEvent(new MMidiNote(s, 0.1, 60));
         list->addRoot(root.get());
         list->setActiveRoot(root.get());
     }
@@ -108,7 +108,7 @@ TEST_F(MidiTrackTest, AnEditWhileThePlayerIsPlayingIsHeardAndItsUndoToo)
     ASSERT_EQ(midiTrack()->countQueued(), 1);
 
     IPtr<MInsertCommand> insert =
-        IPtr<MInsertCommand>::adopt(new MInsertCommand(new MNoteEvent(2.3, 0.1, 62), part->getListNode()));
+        IPtr<MInsertCommand>::adopt(new MInsertCommand(new MMidiNote(2.3, 0.1, 62), part->getListNode()));
     ASSERT_TRUE(insert->executeAsAction(u"Insert Note", root.get()));
     idle();
     EXPECT_FALSE(midiTrack()->getClientFlags() & MTrack::kCollectAgain);

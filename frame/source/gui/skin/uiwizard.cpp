@@ -1,4 +1,4 @@
-// UIWizard's skin variables, skin dependents, skin resources and named view classes, and the
+// UIWizard's skin variables, skin dependents, skin resources and named schemes, and the
 // registration of ISkinDependent.
 #include "gui/skin/uiwizard.h"
 
@@ -33,42 +33,6 @@ namespace {
 
 UIWizard* globalWizard = nullptr;
 UIWizard* currentWizard = nullptr;
-
-struct NamedScheme
-{
-    std::string name;
-    UScheme* scheme;
-};
-
-// Holds one reference to each scheme until exit.
-struct NamedSchemes
-{
-    std::vector<NamedScheme> entries;
-
-    ~NamedSchemes()
-    {
-        for (NamedScheme& entry : entries)
-            entry.scheme->release();
-    }
-};
-
-std::vector<NamedScheme>& namedSchemes()
-{
-    static NamedSchemes schemes;
-    return schemes.entries;
-}
-
-struct ViewClass
-{
-    std::string name;
-    ViewClassCreator creator;
-};
-
-std::vector<ViewClass>& viewClasses()
-{
-    static std::vector<ViewClass> classes;
-    return classes;
-}
 
 // Indexed by kind code; filled during static initialisation, so made on first use.
 std::vector<ViewBuilder>& viewBuilders()
@@ -597,48 +561,12 @@ UScheme* UIWizard::findScheme(const char* name)
 {
     if (!name || !*name)
         return nullptr;
-    for (const NamedScheme& entry : namedSchemes()) {
-        if (entry.name == name)
-            return entry.scheme;
-    }
+    if (UScheme* registered = findSchemeClass(name))
+        return registered;
     if (std::strcmp(name, "main") == 0)
         return UDelegatingScheme::getDefaultScheme();
     if (std::strcmp(name, "dialog") == 0)
         return UDelegatingScheme::getDialogScheme();
-    return nullptr;
-}
-
-bool registerScheme(const char* name, UScheme* scheme)
-{
-    if (!name || !*name || !scheme)
-        return false;
-    // A name entered twice keeps its first scheme for look-ups.
-    scheme->addRef();
-    namedSchemes().push_back({name, scheme});
-    return true;
-}
-
-bool registerViewClass(const char* name, ViewClassCreator creator)
-{
-    if (!name || !*name || !creator || isViewClassRegistered(name))
-        return false;
-    viewClasses().push_back({name, creator});
-    return true;
-}
-
-bool isViewClassRegistered(const char* name)
-{
-    return findViewClass(name) != nullptr;
-}
-
-ViewClassCreator findViewClass(const char* name)
-{
-    if (!name)
-        return nullptr;
-    for (const ViewClass& entry : viewClasses()) {
-        if (entry.name == name)
-            return entry.creator;
-    }
     return nullptr;
 }
 

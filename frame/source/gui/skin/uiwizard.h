@@ -1,11 +1,12 @@
 // UIWizard, the process-wide skin builder: skin variables, the skin dependents it tells of skin
-// changes, the named view classes, the skin's resources; ISkinDependent and ISkinResources.
+// changes, the skin's resources; ISkinDependent and ISkinResources.
 #pragma once
 
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "collect/cmstack.h"
 #include "gui/skin/ucolortransform.h"
+#include "gui/skin/uviewclass.h"
 
 #include <string>
 #include <vector>
@@ -60,10 +61,6 @@ public:
     // The skin's bitmap collection of that name; null when it has none.
     virtual UBitmapCollection* findBitmapCollection(const char* name) = 0;
 };
-
-// Builds a view of a named view class from its description element for a controller; null when
-// it cannot.
-using ViewClassCreator = UView* (*)(FTagNode* element, IController* controller);
 
 // Builds the view of one element kind for the view-tree builder: the view with one reference for
 // the caller (the builder then applies the common fields and builds the element's children into
@@ -271,17 +268,6 @@ private:
     std::vector<ISkinDependent*> dependents_;
     ISkinResources* resources_ = nullptr;
 };
-
-// Enters a scheme under a name for the skin's named schemes (retained until exit). A name entered
-// again keeps its first scheme for look-ups. False for a null or empty name or a null scheme.
-bool registerScheme(const char* name, UScheme* scheme);
-
-// Enters a view class into the process-wide list of named view classes; false for a null or
-// empty name, a null creator, or a name already registered. Start-up or GUI thread.
-bool registerViewClass(const char* name, ViewClassCreator creator);
-bool isViewClassRegistered(const char* name);
-// The creator registered under exactly that name, or null.
-ViewClassCreator findViewClass(const char* name);
 
 // Enters the builder of an element kind (a kind code of the tag table) for the view-tree
 // builder; a later registration of the same kind replaces the earlier one. False for a null

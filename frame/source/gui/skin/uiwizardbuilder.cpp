@@ -3,6 +3,7 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/fstring.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucursorview.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
@@ -293,7 +294,7 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         case kTagView: view = buildGenericView(element, controller); break;
         case kTagControl: view = buildControl(element, controller); break;
         case kTagKeyCommandMemo:
-            if (ViewClassCreator creator = findViewClass("UKeyCommandMemo"))
+            if (ViewClassCreator creator = findControlClass("UKeyCommandMemo"))
                 view = creator(element, controller);
             break;
         case kTagRadioButton:
@@ -347,9 +348,12 @@ UView* UIWizard::buildGenericView(FViewNode* element, IController* controller)
 UView* UIWizard::buildControl(FViewNode* element, IController* controller)
 {
     const char* className = static_cast<FControlNode*>(element)->getControlAttribute("class");
-    if (ViewClassCreator creator = findViewClass(className))
-        return creator(element, controller);
-    return nullptr;
+    if (className && *className) {
+        if (ViewClassCreator creator = findControlClass(className))
+            return creator(element, controller);
+    }
+    UApplication* application = UApplication::getApplication();
+    return application ? application->createCustomView(element, controller) : nullptr;
 }
 
 UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)

@@ -1124,7 +1124,7 @@ TEST_F(ControlBuilderTest, RenderDrawsItsTemplateIntoAPictureCroppedAndScaled)
 TEST_F(ControlBuilderTest, JoypadControlsAreBitmapJoypadsOnlyWithABitmapOfTheSkin)
 {
     ASSERT_TRUE(registerJoyPadClass());
-    ASSERT_NE(findViewClass("UJoyPad"), nullptr);
+    ASSERT_NE(findControlClass("UJoyPad"), nullptr);
     load(R"(<?xml version="1.0"?>
 <skin>
   <templates>

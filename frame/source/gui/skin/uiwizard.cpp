@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "collect/rawresourceref.h"
 #include "collect/utranslator.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
@@ -14,6 +15,7 @@
 #include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/guivalueregistry.h"
@@ -457,12 +459,22 @@ UValue* UIWizard::lookupValue(const char* name, IController* controller) const
     // The values of the skin's own value texts come first.
     if (UValue* shared = getGuiValue(expanded.text8(), controller))
         return shared;
-    if (!controller)
-        return nullptr;
-    UValue* value = controller->getValue(expanded.text8());
+    UValue* value = controller ? controller->getValue(expanded.text8()) : nullptr;
+    // Then the preferences, by their "pref:" reference.
+    if (!value)
+        value = GPreferenceValueAccessor::getValue(expanded.text8());
     if (value)
         value->addRef();
     return value;
+}
+
+bool UIWizard::resolveColor(const char* text, UColor& colour) const
+{
+    if (!text || !*text)
+        return false;
+    String expanded = expandText(ConstString(text), false);
+    expanded.toMultiByte();
+    return parseColor(expanded.text8(), colour);
 }
 
 UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* controller) const

@@ -24,6 +24,7 @@ class UIWizardVariable;
 class IController;
 class UBitmap;
 class UBitmapCollection;
+class UColor;
 class UIDescription;
 class UScheme;
 class UValue;
@@ -184,9 +185,15 @@ public:
     bool evaluateCondition(const char* condition, IController* controller) const;
 
     // The value of that name (skin variables in it replaced first): a "ctrl:" or "glob:" value
-    // of the GUI value registry, else the controller's; one reference for the caller, null when
-    // there is none.
+    // of the GUI value registry, else the controller's, else the preference value of a "pref:"
+    // reference; one reference for the caller, null when there is none.
     UValue* lookupValue(const char* name, IController* controller) const;
+    // Fills colour from a colour text (skin variables replaced first, no translation): a colour
+    // literal, else a standard colour name of the main scheme (its colour by index), else the
+    // main scheme's named skin colour. False, colour untouched, for a null or empty text or one
+    // that nothing matches.
+    bool resolveColor(const char* text, UColor& colour) const;
+
     // lookupValue of the element's name; null for an element without name.
     UValue* lookupElementValue(const FViewNode* element, IController* controller) const;
 
@@ -204,6 +211,10 @@ public:
     // The view of one view element (one reference for the caller) with its common fields
     // applied but without its children; null when nothing is built for it.
     UView* buildView(FViewNode* element, IController* controller);
+    // Appends the element's descendants to the list in document order, each before its own
+    // descendants, leaving out every "variant" (with what it holds) whose condition does not
+    // hold; a "variant" without a condition counts as failing. Whether the list is non-empty.
+    bool collectChildren(FTagNode* element, IController* controller, std::vector<FTagNode*>& list) const;
 
     // The skin dependents, told in the order of registration; held without references.
     void addSkinDependent(ISkinDependent* dependent);
@@ -247,7 +258,11 @@ private:
     void buildRepeat(FTagNode* element, UView* parent, IController* controller);
     void buildWithDefines(FTagNode* element, UView* parent, IController* controller);
     void buildMutable(FTagNode* element, UView* parent, IController* controller);
-    void buildElement(FViewNode* element, UView* parent, IController* controller);
+    // The view of the element added to the parent; its children built into it unless
+    // withChildren is false (a radio group builds its own).
+    void buildElement(FViewNode* element, UView* parent, IController* controller, bool withChildren = true);
+    // The buttons of a radio group with a direction: every view element below it, flattened.
+    void buildRadioMembers(FViewNode* element, UView* group, IController* controller);
     // For an element that names a cursor: a cursor view over the built view, in the same parent.
     void addCursorView(FViewNode* element, UView* view, UView* parent);
     UView* buildGenericView(FViewNode* element, IController* controller);

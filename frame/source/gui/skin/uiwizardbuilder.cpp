@@ -5,6 +5,7 @@
 #include "base/fstring.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucursorview.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uradiogroup.h"
@@ -37,6 +38,9 @@
 namespace vorn {
 
 namespace {
+
+// The style bits that give a radio group a direction of its own.
+constexpr int32_t kRadioDirections = URowColumnLayout::kHorizontal | URowColumnLayout::kVertical;
 
 // A "for" stops after this many rounds, whatever its range says.
 constexpr int32_t kMaxRepeats = 1000;
@@ -164,13 +168,15 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
             base->setScheme(static_cast<UDelegatingScheme*>(scheme));
         UColor background;
         if (!templateNode->getBackground().isEmpty()
-            && description->getColor(text8(templateNode->getBackground()).c_str(), background))
+            && resolveColor(text8(templateNode->getBackground()).c_str(), background))
             base->setBackgroundBrush(UBrush(background));
     }
 
     buildTemplate(templateNode, top, controller);
     if (frame.isEmpty())
         top->sizeToSubViews(0, 0);
+    if (templateNode->getAttach() != 0)
+        top->setAttachment(uint16_t(templateNode->getAttach()));
     if (controller)
         controller->viewsCreated(top, templateNode);
     return top;
@@ -205,10 +211,12 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
             break;
         }
         case kTagController: {
-            IController* sub = nullptr;
-            if (controller && !child->getData().isEmpty())
-                sub = controller->getSubController(text8(child->getData()).c_str());
-            buildChildren(child, view, sub ? sub : controller);
+            // The part of the template for the sub-controller of the node's name; nothing
+            // without one.
+            const std::string name = text8(expandText(child->getName(), false));
+            IController* sub = controller && !name.empty() ? controller->getSubController(name.c_str()) : nullptr;
+            if (sub)
+                buildChildren(child, view, sub);
             break;
         }
         case kTagSeparated:
@@ -238,7 +246,7 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
     return true;
 }
 
-void UIWizard::buildElement(FViewNode* element, UView* parent, IController* controller)
+void UIWizard::buildElement(FViewNode* element, UView* parent, IController* controller, bool withChildren)
 {
     UView* view = buildView(element, controller);
     if (!view)
@@ -248,17 +256,51 @@ void UIWizard::buildElement(FViewNode* element, UView* parent, IController* cont
         return;
     }
     bool hadChildren = view->countSubViews() > 0;
-    // A scroll view was built around its children already.
-    if (element->getKind() != kTagScrollView)
+    const bool radioGroup = element->getKind() == kTagRadioGroup && view->isTypeOf("URadioGroup");
+    if (radioGroup && (static_cast<FRadioGroupNode*>(element)->getStyle() & kRadioDirections)) {
+        buildRadioMembers(element, view, controller);
+    } else if (withChildren && element->getKind() != kTagScrollView) {
+        // A scroll view was built around its children already.
         buildChildren(element, view, controller);
-    // A radio group without a layout takes the controls built anywhere inside it.
-    if (element->getKind() == kTagRadioGroup && view->isTypeOf("URadioGroup"))
-        static_cast<URadioGroup*>(view)->joinNestedControls();
+        // A radio group without a direction takes the controls built anywhere inside it.
+        if (radioGroup)
+            static_cast<URadioGroup*>(view)->joinNestedControls();
+    }
     if (!hadChildren && view->countSubViews() > 0 && element->getRect().isEmpty())
         view->sizeToSubViews(0, 0);
     addCursorView(element, view, parent);
     if (controller)
         controller->viewCreated(view, element);
+}
+
+void UIWizard::buildRadioMembers(FViewNode* element, UView* group, IController* controller)
+{
+    std::vector<FTagNode*> members;
+    collectChildren(element, controller, members);
+    for (FTagNode* member : members) {
+        if (member->isKind(kTagView))
+            buildElement(static_cast<FViewNode*>(member), group, controller, false);
+    }
+}
+
+bool UIWizard::collectChildren(FTagNode* element, IController* controller, std::vector<FTagNode*>& list) const
+{
+    if (!element)
+        return !list.empty();
+    for (int32_t i = 0; i < element->countChildren(); ++i) {
+        FTagNode* child = element->getChild(i);
+        if (!child)
+            continue;
+        if (child->getKind() == kTagVariant) {
+            const std::string condition = text8(static_cast<FConditionNode*>(child)->getCondition());
+            if (condition.empty() || !evaluateCondition(condition.c_str(), controller))
+                continue;
+        }
+        list.push_back(child);
+        if (child->countChildren() > 0)
+            collectChildren(child, controller, list);
+    }
+    return !list.empty();
 }
 
 void UIWizard::addCursorView(FViewNode* element, UView* view, UView* parent)
@@ -386,21 +428,32 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
         && (view->getName().isEmpty() || view->getName().compare(element->getName()) == 0))
         view->setName(expandText(element->getName(), false));
     if (!element->getTip().isEmpty())
-        view->setTooltip(element->getTip());
-    if (!element->getTipExId().isEmpty())
+        view->setTooltip(expandText(element->getTip(), true));
+    if (!element->getTipExId().isEmpty()) {
+        if (UToolTipHandler::isSpyMode() && element->getTipExId().compare(ConstString("off")) == 0)
+            UToolTipHandler::markNoAutoAssign(view);
         view->setTooltipExId(element->getTipExId());
-    std::string command = text8(element->getCommand());
-    size_t bar = command.find('|');
-    if (bar != std::string::npos && bar > 0 && bar + 1 < command.size()) {
-        std::string category = command.substr(0, bar);
-        std::string name = command.substr(bar + 1);
+    } else if (UToolTipHandler::isSpyMode() && !element->getName().isEmpty()) {
+        String name = expandText(element->getName(), false);
+        name.toWideString();
+        UToolTipHandler::setViewName(view, name.text16());
+    }
+    // A category and a command name, each with its skin variables replaced; any other number of
+    // parts binds nothing.
+    const std::string command = text8(element->getCommand());
+    const size_t bar = command.find('|');
+    if (bar != std::string::npos && command.find('|', bar + 1) == std::string::npos) {
+        const std::string category = text8(expandText(ConstString(command.substr(0, bar).c_str()), false));
+        const std::string name = text8(expandText(ConstString(command.substr(bar + 1).c_str()), false));
         GCommandManager* commands = GCommandManager::instance();
         if (commands && commands->findCommand(category.c_str(), name.c_str())) {
             view->setString8("commandCategory", category.c_str(), true);
             view->setString8("commandName", name.c_str(), true);
         }
     }
-    view->setAttachment(uint16_t(element->getAttach()));
+    // No attach bits leave the view's own attachment (a class creator may have set one).
+    if (element->getAttach() != 0)
+        view->setAttachment(uint16_t(element->getAttach()));
     if (element->getNoFocus())
         view->setWantsFocus(false);
     else if (element->getNoRemote() > 0)

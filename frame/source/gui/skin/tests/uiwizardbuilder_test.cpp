@@ -129,7 +129,7 @@ const char* const kSkin = R"(<skin>
     <variant condition="NOT wide">
       <view name="narrowOnly" size="0,0,5,5"/>
     </variant>
-    <controller data="sub">
+    <controller name="sub">
       <control class="TestGauge" name="subLevel" size="0,50,4,4"/>
     </controller>
     <view name="Panel" data="sub" size="100,100,0,0"/>

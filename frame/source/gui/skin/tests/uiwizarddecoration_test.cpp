@@ -1,0 +1,206 @@
+// Tests of what the view-tree builder puts on every built view and template: tips and tip ids,
+// commands, attachments, and the parts of a template built for a sub-controller.
+#include "gui/skin/uiwizard.h"
+
+#include "collect/fattributevalue.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/utooltiphandler.h"
+#include "gui/menus/gcommand.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/values/fcontroller.h"
+#include "gui/view/uview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace vorn {
+namespace {
+
+UView* findNamed(UView* root, const char* name)
+{
+    for (UView* child = root->getFirstSubView(); child; child = root->getNextSubView(child)) {
+        if (child->getName().compare(ConstString(name)) == 0)
+            return child;
+        if (UView* deeper = findNamed(child, name))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// The text of the view's attribute of that name, either width; "" when it has none.
+std::string attributeText(UView* view, const char16_t* name)
+{
+    FStringIDAttribute* attribute = view->find(ConstString(name));
+    if (!attribute)
+        return "";
+    if (const char* narrow = attribute->getString8())
+        return narrow;
+    String text;
+    if (const char16_t* wide = attribute->getString16())
+        text.assign16(wide);
+    text.toMultiByte();
+    return text.text8() ? text.text8() : "";
+}
+
+// A view class whose creator attaches its view to all four edges itself.
+UView* createSelfAttached(FTagNode* element, IController*)
+{
+    auto* view = new UView(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("selfAttached"));
+    view->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachRight | UView::kAttachTop | UView::kAttachBottom));
+    return view;
+}
+
+// Sub-controllers by name.
+class PartsController : public FController
+{
+public:
+    IController* getSubController(const char* name) override
+    {
+        auto it = parts.find(name ? name : "");
+        return it == parts.end() ? nullptr : it->second;
+    }
+    std::map<std::string, IController*> parts;
+};
+
+// Builds the template "T" of the XML for the controller; null when it does not parse or build.
+class DecorationTest : public ::testing::Test
+{
+protected:
+    IPtr<UView> build(const char* templates, IController* controller = nullptr)
+    {
+        const std::string xml = std::string("<skin><templates>") + templates + "</templates></skin>";
+        // The wizard of an earlier build holds its own reference to its description.
+        if (skin_.description) {
+            skin_.description->release();
+            skin_.description = nullptr;
+        }
+        skintest::parseSkin(xml.c_str(), skin_);
+        if (!skin_.ok)
+            return IPtr<UView>();
+        wizard_ = IPtr<UIWizard>::adopt(new UIWizard);
+        wizard_->setDescription(skin_.description);
+        return IPtr<UView>::adopt(wizard_->createView("T", controller));
+    }
+
+    skintest::ParsedSkin skin_;
+    IPtr<UIWizard> wizard_;
+};
+
+TEST_F(DecorationTest, TipsHaveTheirVariablesReplaced)
+{
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100">
+        <for variable="$i" range="1,2"><view name="row$i" size="0,0,5,5" tip="Row $i"/></for>
+      </template>)");
+    ASSERT_TRUE(top);
+    for (const char* name : {"row1", "row2"}) {
+        UView* row = findNamed(top.get(), name);
+        ASSERT_TRUE(row) << name;
+        String tip;
+        row->getTooltip(tip, UPoint(0, 0));
+        EXPECT_EQ(std::string(tip.text8()), std::string("Row ") + name[3]) << name;
+    }
+}
+
+TEST_F(DecorationTest, TipIdsAndViewNamesFollowTheSpyMode)
+{
+    const bool spy = UToolTipHandler::isSpyMode();
+    const char* const xml = R"(<template name="T" size="0,0,100,100">
+        <view name="quiet" size="0,0,5,5" tipexID="off"/>
+        <view name="given" size="0,0,5,5" tipexID="help.given"/>
+        <view name="named" size="0,0,5,5"/>
+      </template>)";
+    const struct
+    {
+        bool spyMode;
+        const char* view;
+        const char* tipId;
+        bool marked;
+        const char* viewName;
+    } cases[] = {
+        {true, "quiet", "off", true, nullptr},
+        {true, "given", "help.given", false, nullptr},
+        {true, "named", "", false, "named"},
+        {false, "quiet", "off", false, nullptr},
+        {false, "named", "", false, nullptr},
+    };
+    for (const auto& row : cases) {
+        UToolTipHandler::setSpyMode(row.spyMode);
+        IPtr<UView> top = build(xml);
+        ASSERT_TRUE(top);
+        UView* view = findNamed(top.get(), row.view);
+        ASSERT_TRUE(view) << row.view;
+        EXPECT_STREQ(view->getTooltipExId().text8() ? view->getTooltipExId().text8() : "", row.tipId) << row.view;
+        EXPECT_EQ(view->find(ConstString(u"NoTipExAutoAssign")) != nullptr, row.marked) << row.view << " " << row.spyMode;
+        EXPECT_EQ(attributeText(view, u"ViewName"), row.viewName ? row.viewName : "") << row.view << " " << row.spyMode;
+    }
+    UToolTipHandler::setSpyMode(spy);
+}
+
+TEST_F(DecorationTest, CommandsOfExactlyTwoPartsBindWithVariablesReplaced)
+{
+    GCommandManager::instance()->addCommand("DecorationTest", "Run", ConstString("Run"), UKeyCode());
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100">
+        <view name="plain" size="0,0,5,5" command="DecorationTest|Run"/>
+        <mutable variable="$cat|$cmd" setting="DecorationTest|Run">
+          <view name="substituted" size="0,0,5,5" command="$cat|$cmd"/>
+        </mutable>
+        <view name="three" size="0,0,5,5" command="DecorationTest|Run|More"/>
+        <view name="one" size="0,0,5,5" command="DecorationTest"/>
+      </template>)");
+    ASSERT_TRUE(top);
+    const struct
+    {
+        const char* view;
+        bool bound;
+    } cases[] = {{"plain", true}, {"substituted", true}, {"three", false}, {"one", false}};
+    for (const auto& row : cases) {
+        UView* view = findNamed(top.get(), row.view);
+        ASSERT_TRUE(view) << row.view;
+        EXPECT_EQ(attributeText(view, u"commandCategory"), row.bound ? "DecorationTest" : "") << row.view;
+        EXPECT_EQ(attributeText(view, u"commandName"), row.bound ? "Run" : "") << row.view;
+    }
+}
+
+TEST_F(DecorationTest, AttachBitsApplyOnlyWhenGiven)
+{
+    ASSERT_TRUE(registerViewClass("DecorationSelfAttached", &createSelfAttached));
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100" attach="right|bottom">
+        <view name="DecorationSelfAttached" size="0,0,5,5"/>
+        <view name="DecorationSelfAttached" size="0,10,5,5" attach="left"/>
+      </template>)");
+    ASSERT_TRUE(top);
+    const uint32_t all = UView::kAttachLeft | UView::kAttachRight | UView::kAttachTop | UView::kAttachBottom;
+    EXPECT_EQ(top->getAttachment(), uint32_t(UView::kAttachRight | UView::kAttachBottom));
+    UView* first = top->getFirstSubView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getAttachment(), all) << "no attach keeps the creator's";
+    UView* second = top->getNextSubView(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getAttachment(), uint32_t(UView::kAttachLeft));
+}
+
+TEST_F(DecorationTest, ControllerNodesBuildOnlyForAKnownSubController)
+{
+    IPtr<PartsController> main = IPtr<PartsController>::adopt(new PartsController);
+    IPtr<PartsController> part = IPtr<PartsController>::adopt(new PartsController);
+    main->parts["Part2"] = part->asController();
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100">
+        <for variable="$n" range="1,2">
+          <controller name="Part$n"><view name="inside$n" size="0,0,5,5"/></controller>
+        </for>
+        <controller name="Missing"><view name="missing" size="0,0,5,5"/></controller>
+      </template>)",
+                            main->asController());
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(findNamed(top.get(), "inside1")) << "no sub-controller of that name";
+    EXPECT_TRUE(findNamed(top.get(), "inside2")) << "the name with its variable replaced";
+    EXPECT_FALSE(findNamed(top.get(), "missing"));
+    EXPECT_EQ(top->countSubViews(), 1);
+}
+
+} // namespace
+} // namespace vorn

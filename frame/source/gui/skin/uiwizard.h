@@ -255,6 +255,7 @@ private:
 
     // The builders of one element kind each, building into the parent.
     void buildFrame(FTagNode* frame, UView* parent, IController* controller);
+    void buildSeparated(FTagNode* element, UView* parent, IController* controller);
     void buildRepeat(FTagNode* element, UView* parent, IController* controller);
     void buildWithDefines(FTagNode* element, UView* parent, IController* controller);
     void buildMutable(FTagNode* element, UView* parent, IController* controller);
@@ -265,6 +266,8 @@ private:
     void buildRadioMembers(FViewNode* element, UView* group, IController* controller);
     // For an element that names a cursor: a cursor view over the built view, in the same parent.
     void addCursorView(FViewNode* element, UView* view, UView* parent);
+    // The view of the element by its kind, before its common fields are applied.
+    UView* createElementView(FViewNode* element, IController* controller);
     UView* buildGenericView(FViewNode* element, IController* controller);
     UView* buildControl(FViewNode* element, IController* controller);
     UView* buildRadioButton(FViewNode* element, IController* controller);

@@ -9,6 +9,7 @@
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uradiogroup.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
@@ -19,6 +20,7 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/uscheme.h"
@@ -26,6 +28,7 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/urowcolumn.h"
+#include "gui/view/useparatorview.h"
 #include "gui/view/usizehandle.h"
 #include "gui/view/uview.h"
 
@@ -166,14 +169,45 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
             base->setHelpId(templateNode->getHelp());
         if (scheme && scheme->isTypeOf("UDelegatingScheme"))
             base->setScheme(static_cast<UDelegatingScheme*>(scheme));
-        UColor background;
-        if (!templateNode->getBackground().isEmpty()
-            && resolveColor(text8(templateNode->getBackground()).c_str(), background))
-            base->setBackgroundBrush(UBrush(background));
     }
 
-    buildTemplate(templateNode, top, controller);
-    if (frame.isEmpty())
+    // A background bitmap of the skin gives the template its size and holds its children; any
+    // other background text is a colour.
+    bool empty = frame.isEmpty();
+    UView* content = top;
+    UImage* image = nullptr;
+    const uint32_t backgroundStyle = templateNode->getBackgroundStyle();
+    if (!templateNode->getBackground().isEmpty()) {
+        const std::string background = text8(templateNode->getBackground());
+        UBitmap* bitmap = description->getBitmap(background.c_str());
+        if (bitmap && bitmap->getWidth() > 0 && bitmap->getHeight() > 0) {
+            const URect bitmapFrame(0, 0, bitmap->getWidth(), bitmap->getHeight());
+            image = UImage::createForStyle(bitmapFrame, bitmap, int32_t(backgroundStyle), Rect(0, 0, 0, 0));
+            if (image && top->addView(image)) {
+                if (backgroundStyle != 0)
+                    image->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight
+                                                  | UView::kAttachBottom));
+                else
+                    empty = false;
+                const URect& origin = top->getFrameRect();
+                placeWithoutLayout(*top, URect(origin.left, origin.top, endOf(origin.left, bitmapFrame.right),
+                                               endOf(origin.top, bitmapFrame.bottom)));
+                content = image;
+            } else if (image) {
+                image->release();
+                image = nullptr;
+            }
+        } else {
+            UColor colour;
+            if (top->isTypeOf("UBaseView") && resolveColor(background.c_str(), colour))
+                static_cast<UBaseView*>(top)->setBackgroundBrush(UBrush(colour));
+        }
+    }
+
+    buildTemplate(templateNode, content, controller);
+    if (image && backgroundStyle != 0)
+        image->sizeToSubViews(0, 0);
+    if (empty)
         top->sizeToSubViews(0, 0);
     if (templateNode->getAttach() != 0)
         top->setAttachment(uint16_t(templateNode->getAttach()));
@@ -220,8 +254,7 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
             break;
         }
         case kTagSeparated:
-            // The children go into the parent itself.
-            buildChildren(child, view, controller);
+            buildSeparated(child, view, controller);
             break;
         case kTagFor:
             buildRepeat(child, view, controller);
@@ -324,10 +357,31 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
 {
     if (!element)
         return nullptr;
-    if (controller) {
-        if (UView* own = controller->createView(element, getDescription()))
-            return own;
+    UView* view = nullptr;
+    {
+        // "view" and "control" elements are made under their substituted name.
+        const bool named = element->getKind() == kTagView || element->getKind() == kTagControl;
+        ElementNameScope nameScope(named ? this : nullptr, element);
+        if (controller)
+            view = controller->createView(element, getDescription());
+        if (!view)
+            view = createElementView(element, controller);
     }
+    if (!view)
+        return nullptr;
+    applyCommonFields(view, element);
+    if (controller) {
+        UView* verified = controller->verifyView(view, element);
+        if (verified != view) {
+            view->release();
+            view = verified;
+        }
+    }
+    return view;
+}
+
+UView* UIWizard::createElementView(FViewNode* element, IController* controller)
+{
     UView* view = nullptr;
     if (ViewBuilder builder = findViewBuilder(element->getKind())) {
         view = builder(*this, element, controller);
@@ -348,22 +402,13 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
         default: break;
         }
     }
-    if (!view)
-        return nullptr;
-    applyCommonFields(view, element);
-    if (controller) {
-        UView* verified = controller->verifyView(view, element);
-        if (verified != view) {
-            view->release();
-            view = verified;
-        }
-    }
     return view;
 }
 
 UView* UIWizard::buildGenericView(FViewNode* element, IController* controller)
 {
-    std::string name = text8(expandText(element->getName(), false));
+    // The name is substituted already (buildView).
+    std::string name = text8(element->getName());
     if (!name.empty()) {
         UIDescription* description = getDescription();
         FTagNode* found = description ? description->findTemplate(name.c_str()) : nullptr;
@@ -504,6 +549,43 @@ void UIWizard::buildFrame(FTagNode* frameNode, UView* parent, IController* contr
     container->setAttachment(uint16_t(frame->getAttachment()));
     if (!parent->addView(container))
         container->release();
+}
+
+void UIWizard::buildSeparated(FTagNode* element, UView* parent, IController* controller)
+{
+    // The children go into the parent itself, with a separator between each two neighbours.
+    auto* node = static_cast<FSeparatedNode*>(element);
+    const int32_t first = parent->countSubViews();
+    buildChildren(node, parent, controller);
+    std::vector<UView*> added;
+    int32_t index = 0;
+    for (UView* child = parent->getFirstSubView(); child; child = parent->getNextSubView(child), ++index) {
+        if (index >= first)
+            added.push_back(child);
+    }
+    UIDescription* description = getDescription();
+    const std::string bitmapName = text8(node->getBitmap());
+    UBitmap* look = description && !bitmapName.empty() ? description->getBitmap(bitmapName.c_str()) : nullptr;
+    std::vector<UView*> separators;
+    for (size_t i = 0; i + 1 < added.size(); ++i) {
+        auto* separator = new (std::nothrow) USeparatorView(added[i], added[i + 1], node->getStyle(), look);
+        if (!separator)
+            continue;
+        separator->setMinTopLeft(node->getMinTopLeft());
+        separator->setMinBottomRight(node->getMinBottomRight());
+        separators.push_back(separator);
+    }
+    for (UView* separator : separators) {
+        if (controller) {
+            UView* verified = controller->verifyView(separator, node);
+            if (verified != separator) {
+                separator->release();
+                separator = verified;
+            }
+        }
+        if (separator && !parent->addView(separator))
+            separator->release();
+    }
 }
 
 void UIWizard::buildRepeat(FTagNode* element, UView* parent, IController* controller)

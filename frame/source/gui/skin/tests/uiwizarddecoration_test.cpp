@@ -7,14 +7,18 @@
 #include "gui/app/utooltiphandler.h"
 #include "gui/menus/gcommand.h"
 #include "gui/skin/fviewnode.h"
+#include "gui/skin/tests/descriptiontesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/values/fcontroller.h"
+#include "gui/view/useparatorview.h"
 #include "gui/view/uview.h"
+#include "storage/fpath.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace vorn {
@@ -54,10 +58,29 @@ UView* createSelfAttached(FTagNode* element, IController*)
     return view;
 }
 
-// Sub-controllers by name.
+// The names the "NameProbe" control class was built with.
+std::vector<std::string>& probedNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+UView* createNameProbe(FTagNode* element, IController*)
+{
+    probedNames().push_back(element->getName().text8() ? element->getName().text8() : "");
+    return new UView(URect(static_cast<FViewNode*>(element)->getRect()), element->getName());
+}
+
+// Sub-controllers by name; records the names of the elements it is asked to build.
 class PartsController : public FController
 {
 public:
+    UView* createView(FTagNode* element, UIDescription*) override
+    {
+        asked.push_back(element->getName().text8() ? element->getName().text8() : "");
+        return nullptr;
+    }
+    std::vector<std::string> asked;
     IController* getSubController(const char* name) override
     {
         auto it = parts.find(name ? name : "");
@@ -200,6 +223,109 @@ TEST_F(DecorationTest, ControllerNodesBuildOnlyForAKnownSubController)
     EXPECT_TRUE(findNamed(top.get(), "inside2")) << "the name with its variable replaced";
     EXPECT_FALSE(findNamed(top.get(), "missing"));
     EXPECT_EQ(top->countSubViews(), 1);
+}
+
+TEST_F(DecorationTest, ViewAndControlElementsAreBuiltUnderTheirSubstitutedName)
+{
+    ASSERT_TRUE(registerControlClass("NameProbe", &createNameProbe));
+    probedNames().clear();
+    IPtr<PartsController> controller = IPtr<PartsController>::adopt(new PartsController);
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100">
+        <for variable="$i" range="1,2">
+          <control class="NameProbe" name="probe$i" size="0,0,5,5"/>
+          <view name="plain$i" size="0,0,5,5"/>
+          <text name="label$i" size="0,0,5,5"/>
+        </for>
+      </template>)",
+                            controller->asController());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(probedNames(), (std::vector<std::string>{"probe1", "probe2"}));
+    // Other kinds reach the controller with the name as written.
+    EXPECT_EQ(controller->asked,
+              (std::vector<std::string>{"probe1", "plain1", "label$i", "probe2", "plain2", "label$i"}));
+    EXPECT_TRUE(findNamed(top.get(), "plain2"));
+    FTagNode* templateNode = skin_.description->findTemplate("T");
+    ASSERT_TRUE(templateNode);
+    FTagNode* loop = templateNode->getChild(0);
+    ASSERT_TRUE(loop);
+    EXPECT_STREQ(loop->getChild(0)->getName().text8(), "probe$i") << "the name as written afterwards";
+    EXPECT_STREQ(loop->getChild(1)->getName().text8(), "plain$i");
+}
+
+TEST_F(DecorationTest, SeparatedChildrenGetASeparatorBetweenEachTwoNeighbours)
+{
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,400,100">
+        <view name="before" size="0,0,5,5"/>
+        <separated min-topleft="40" min-bottomright="50">
+          <view name="a" size="0,0,100,50"/>
+          <view name="b" size="110,0,100,50"/>
+          <view name="c" size="220,0,100,50"/>
+        </separated>
+      </template>)");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->countSubViews(), 6) << "the four views and two separators, all in the template's view";
+    int32_t separators = 0;
+    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child)) {
+        if (!child->isTypeOf("USeparatorView"))
+            continue;
+        ++separators;
+        auto* separator = static_cast<USeparatorView*>(child);
+        EXPECT_EQ(separator->getMinTopLeft(), 40);
+        EXPECT_EQ(separator->getMinBottomRight(), 50);
+    }
+    EXPECT_EQ(separators, 2) << "none between the view before the block and the first of it";
+}
+
+TEST(TemplateBackground, ABitmapGivesTheTemplateItsSizeAndHoldsItsChildren)
+{
+    SkinFolder folder;
+    folder.writePng("bg.png", 40, 30, 0x336699);
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(R"(<skin><resources><bitmap name="bg" path="bg.png"/></resources><templates>
+        <template name="Fixed" background="bg"><view name="child" size="2,3,5,5"/></template>
+        <template name="Stretched" background="bg" background-style="scale">
+          <view name="wide" size="0,0,60,50"/>
+        </template>
+        <template name="Coloured" background="#FF0000" size="0,0,20,10"/>
+      </templates></skin>)",
+                        skin);
+    ASSERT_TRUE(skin.ok);
+    FPath path(String(u"skin.xml"), kFile);
+    skin.description->setFileSystem(folder.files(), &path);
+    IPtr<UIWizard> wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    wizard->setDescription(skin.description);
+
+    // Background style 0: the bitmap's size, not sized to the children afterwards.
+    IPtr<UView> fixed = IPtr<UView>::adopt(wizard->createView("Fixed", nullptr));
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->getFrameRect(), Rect(0, 0, 40, 30));
+    UView* image = fixed->getFirstSubView();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->isTypeOf("UImage")) << image->className();
+    EXPECT_EQ(image->getFrameRect(), Rect(0, 0, 40, 30));
+    EXPECT_EQ(image->getAttachment(), 0u);
+    UView* child = image->getFirstSubView();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(std::string(child->getName().text8()), "child");
+
+    // Another style: the image follows all four edges and the sizeless template grows to its
+    // children.
+    IPtr<UView> stretched = IPtr<UView>::adopt(wizard->createView("Stretched", nullptr));
+    ASSERT_TRUE(stretched);
+    UView* stretchedImage = stretched->getFirstSubView();
+    ASSERT_TRUE(stretchedImage);
+    ASSERT_TRUE(stretchedImage->isTypeOf("UImage"));
+    EXPECT_EQ(stretchedImage->getAttachment(),
+              uint32_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight | UView::kAttachBottom));
+    EXPECT_EQ(stretchedImage->getFrameRect().getWidth(), 60);
+    EXPECT_EQ(stretched->getFrameRect().getWidth(), 60);
+    EXPECT_EQ(stretched->getFrameRect().getHeight(), 50);
+
+    // A text that names no bitmap is a colour: no image view.
+    IPtr<UView> coloured = IPtr<UView>::adopt(wizard->createView("Coloured", nullptr));
+    ASSERT_TRUE(coloured);
+    EXPECT_EQ(coloured->countSubViews(), 0);
+    EXPECT_EQ(coloured->getFrameRect(), Rect(0, 0, 20, 10));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uradiogroup.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
@@ -121,6 +122,29 @@ UView* buildRowColumn(FRowColNode* element)
     row->getLayout().cell = element->getItemSize() >= 0 ? element->getItemSize() : -1;
     row->setMargins(spacing[0], spacing[1], spacing[2], spacing[3]);
     return row;
+}
+
+// A "control" element's background colour for a text display and its default-control mark.
+void applyControlFields(const UIWizard& wizard, UView* view, FControlNode* element)
+{
+    UColor colour;
+    if (view->isTypeOf("UTextDisplay") && wizard.resolveColor(element->getControlAttribute("bgcolor"), colour))
+        static_cast<UTextDisplay*>(view)->setBackgroundBrush(UBrush(colour));
+    // The word "default" in the style marks a control that can be the window's default one.
+    if (!view->isTypeOf("UControl") || !static_cast<UControl*>(view)->canBeDefault())
+        return;
+    const char* style = element->getControlAttribute("style");
+    for (const char* p = style ? style : ""; *p;) {
+        while (*p == ' ' || *p == '|' || *p == '\t')
+            ++p;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '|' && *p != '\t')
+            ++p;
+        if (std::string(start, size_t(p - start)) == "default") {
+            view->setInt(ConstString(UControl::kDefaultControlAttribute), 1);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -496,6 +520,8 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
             view->setString8("commandName", name.c_str(), true);
         }
     }
+    if (element->getKind() == kTagControl)
+        applyControlFields(*this, view, static_cast<FControlNode*>(element));
     // No attach bits leave the view's own attachment (a class creator may have set one).
     if (element->getAttach() != 0)
         view->setAttachment(uint16_t(element->getAttach()));

@@ -5,6 +5,10 @@
 #include "collect/fattributevalue.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/utooltiphandler.h"
+#include "gui/controls/ucontrol.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/ubrush.h"
 #include "gui/menus/gcommand.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/tests/descriptiontesting.h"
@@ -69,6 +73,23 @@ UView* createNameProbe(FTagNode* element, IController*)
 {
     probedNames().push_back(element->getName().text8() ? element->getName().text8() : "");
     return new UView(URect(static_cast<FViewNode*>(element)->getRect()), element->getName());
+}
+
+// Control classes making a button that can be the default control, a plain control that
+// cannot, and a text display.
+UView* createDefaultCapable(FTagNode* element, IController*)
+{
+    return new UTextButton(URect(static_cast<FViewNode*>(element)->getRect()), nullptr, ConstString("OK"), 0);
+}
+
+UView* createPlainControl(FTagNode* element, IController*)
+{
+    return new UControl(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("plain"), nullptr, 0);
+}
+
+UView* createTextDisplay(FTagNode* element, IController*)
+{
+    return new UTextDisplay(URect(static_cast<FViewNode*>(element)->getRect()), 0, nullptr, ConstString("text"), -1);
 }
 
 // Sub-controllers by name; records the names of the elements it is asked to build.
@@ -274,6 +295,35 @@ TEST_F(DecorationTest, SeparatedChildrenGetASeparatorBetweenEachTwoNeighbours)
         EXPECT_EQ(separator->getMinBottomRight(), 50);
     }
     EXPECT_EQ(separators, 2) << "none between the view before the block and the first of it";
+}
+
+TEST_F(DecorationTest, ControlElementsMarkTheDefaultControlAndColourTextDisplays)
+{
+    ASSERT_TRUE(registerControlClass("DecorationDefaultCapable", &createDefaultCapable));
+    ASSERT_TRUE(registerControlClass("DecorationPlainControl", &createPlainControl));
+    ASSERT_TRUE(registerControlClass("DecorationTextDisplay", &createTextDisplay));
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,100,100">
+        <control class="DecorationDefaultCapable" size="0,0,5,5" style="bold default"/>
+        <control class="DecorationDefaultCapable" size="0,0,5,5" style="defaults"/>
+        <control class="DecorationPlainControl" size="0,0,5,5" style="default"/>
+        <control class="DecorationTextDisplay" size="0,0,5,5" bgcolor="#FF0000"/>
+        <control class="DecorationTextDisplay" size="0,0,5,5" bgcolor="no colour"/>
+      </template>)");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->countSubViews(), 5);
+    const bool marked[] = {true, false, false, false, false};
+    int32_t index = 0;
+    for (UView* child = top->getFirstSubView(); child; child = top->getNextSubView(child), ++index)
+        EXPECT_EQ(child->find(ConstString(UControl::kDefaultControlAttribute)) != nullptr, marked[index]) << index;
+    UView* coloured = top->getFirstSubView();
+    for (int32_t i = 0; i < 3; ++i)
+        coloured = top->getNextSubView(coloured);
+    ASSERT_TRUE(coloured->isTypeOf("UTextDisplay"));
+    EXPECT_TRUE(static_cast<UTextDisplay*>(coloured)->hasOwnBackgroundBrush());
+    EXPECT_EQ(static_cast<UTextDisplay*>(coloured)->getFieldBrush().getColor().getRGB(), 0xFF0000u);
+    UView* plain = top->getNextSubView(coloured);
+    ASSERT_TRUE(plain->isTypeOf("UTextDisplay"));
+    EXPECT_FALSE(static_cast<UTextDisplay*>(plain)->hasOwnBackgroundBrush());
 }
 
 TEST(TemplateBackground, ABitmapGivesTheTemplateItsSizeAndHoldsItsChildren)

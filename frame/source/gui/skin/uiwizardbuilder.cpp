@@ -533,46 +533,28 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
 
 void UIWizard::buildFrame(FTagNode* frameNode, UView* parent, IController* controller)
 {
+    // Rows go left to right; frames and columns top to bottom.
     auto* frame = static_cast<FFrameNode*>(frameNode);
-    UView* container = new (std::nothrow) UView(URect(0, 0, frame->getWidth(), frame->getHeight()), frame->getName());
+    const int32_t direction = frame->getKind() == kTagRow ? URowColumnLayout::kHorizontal : URowColumnLayout::kVertical;
+    const int32_t style = (frame->getStyle() & ~kRadioDirections) | direction;
+    auto* container =
+        new (std::nothrow) URowColumn(URect(0, 0, std::max(frame->getWidth(), 0), std::max(frame->getHeight(), 0)), style);
     if (!container)
         return;
+    container->setName(frame->getTitle());
+    container->getLayout().setSpacing(frame->getMargin(), frame->getMargin(), frame->getSpacing(), frame->getSpacing());
     buildChildren(frame, container, controller);
-
-    // Rows go left to right, columns top to bottom; a plain frame keeps its children's places
-    // inside the margin.
-    int32_t margin = frame->getMargin();
-    int32_t spacing = frame->getSpacing();
-    int32_t cursor = margin;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    for (UView* child = container->getFirstSubView(); child; child = container->getNextSubView(child)) {
-        const URect& old = child->getFrameRect();
-        int32_t width = old.getWidth();
-        int32_t height = old.getHeight();
-        URect placed;
-        switch (frame->getKind()) {
-        case kTagRow:
-            placed = URect(cursor, margin, endOf(cursor, width), endOf(margin, height));
-            cursor = endOf(placed.right, spacing);
-            break;
-        case kTagCol:
-            placed = URect(margin, cursor, endOf(margin, width), endOf(cursor, height));
-            cursor = endOf(placed.bottom, spacing);
-            break;
-        default:
-            placed = URect(endOf(old.left, margin), endOf(old.top, margin), endOf(old.right, margin),
-                           endOf(old.bottom, margin));
-            break;
-        }
-        child->setFrame(placed, false);
-        right = std::max(right, placed.right);
-        bottom = std::max(bottom, placed.bottom);
-    }
-    int32_t width = frame->getWidth() > 0 ? frame->getWidth() : endOf(right, margin);
-    int32_t height = frame->getHeight() > 0 ? frame->getHeight() : endOf(bottom, margin);
+    container->getLayout().arrange(container);
+    container->setLayoutLocked(true, false);
+    container->sizeToSubViews(0, 0);
+    container->setLayoutLocked(false, false);
+    // A width or height given is the least the container takes.
+    const URect& sized = container->getFrameRect();
+    const int32_t width = std::max(sized.getWidth(), frame->getWidth());
+    const int32_t height = std::max(sized.getHeight(), frame->getHeight());
     placeWithoutLayout(*container, URect(0, 0, width, height));
-    container->setAttachment(uint16_t(frame->getAttachment()));
+    if (frame->getAttachment() != 0)
+        container->setAttachment(uint16_t(frame->getAttachment()));
     if (!parent->addView(container))
         container->release();
 }

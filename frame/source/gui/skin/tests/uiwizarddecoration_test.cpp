@@ -326,6 +326,36 @@ TEST_F(DecorationTest, ControlElementsMarkTheDefaultControlAndColourTextDisplays
     EXPECT_FALSE(static_cast<UTextDisplay*>(plain)->hasOwnBackgroundBrush());
 }
 
+TEST_F(DecorationTest, LayoutNodesAreRowsAndColumnsThatKeepTheirLeastSize)
+{
+    IPtr<UView> top = build(R"(<template name="T" size="0,0,400,300">
+        <row title="wide" width="200" margin="0" spacing="10">
+          <view name="a" size="0,0,70,20"/><view name="b" size="0,0,70,30"/>
+        </row>
+        <col title="stacked" margin="1" spacing="2">
+          <view name="c" size="5,5,10,10"/><view name="d" size="5,5,10,10"/>
+        </col>
+      </template>)");
+    ASSERT_TRUE(top) << skin_.ok << " " << skin_.error;
+    UView* row = top->getFirstSubView();
+    ASSERT_TRUE(row);
+    String rowName(row->getName());
+    rowName.toMultiByte();
+    EXPECT_STREQ(rowName.text8(), "wide") << "the title names the container";
+    ASSERT_TRUE(row->isTypeOf("URowColumn")) << row->className();
+    EXPECT_EQ(row->getFrameRect(), Rect(0, 0, 200, 30)) << "150 wide by its children, 200 by its width";
+    EXPECT_EQ(findNamed(row, "b")->getFrameRect(), Rect(80, 0, 150, 30));
+    UView* column = top->getNextSubView(row);
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(column->isTypeOf("URowColumn"));
+    EXPECT_EQ(findNamed(column, "c")->getFrameRect(), Rect(1, 1, 11, 11));
+    EXPECT_EQ(findNamed(column, "d")->getFrameRect(), Rect(1, 13, 11, 23));
+    // A row keeps arranging: a view added later goes behind the others.
+    auto* later = new UView(URect(0, 0, 5, 5), ConstString("later"));
+    ASSERT_TRUE(row->addView(later));
+    EXPECT_EQ(later->getFrameRect().left, 160);
+}
+
 TEST(TemplateBackground, ABitmapGivesTheTemplateItsSizeAndHoldsItsChildren)
 {
     SkinFolder folder;

@@ -102,7 +102,7 @@ UView* createStartPanel(FTagNode* element, IController*)
     return new StartView(URect(static_cast<FViewNode*>(element)->getRect()), band);
 }
 
-const bool startPanelRegistered = registerViewClass("StartPanel", &createStartPanel);
+const bool startPanelRegistered = registerControlClass("StartPanel", &createStartPanel);
 
 // Finds the installed skin packs and lets the application choose one: the one loaded last, else
 // the default one, else the first. False when none loads.

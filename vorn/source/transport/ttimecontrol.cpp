@@ -127,7 +127,7 @@ UView* createTimeControl(FTagNode* element, IController* controller)
     return made;
 }
 
-[[maybe_unused]] const bool kTimeControlRegistered = registerViewClass("TimeControl", &createTimeControl);
+[[maybe_unused]] const bool kTimeControlRegistered = registerControlClass("TimeControl", &createTimeControl);
 
 } // namespace
 

@@ -235,7 +235,7 @@ bool registerVSTControls()
         {"VstTalkbackControl", &createTalkback},
     };
     for (const Row& row : kRows)
-        registerViewClass(row.name, row.creator);
+        registerControlClass(row.name, row.creator);
     return true;
 }
 

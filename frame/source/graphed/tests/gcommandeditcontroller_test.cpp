@@ -59,7 +59,7 @@ const char* const kSkin = R"(<skin>
     <view name="macroControls" size="120,320,500,90">
       <view name="macroView" size="0,0,300,90"/>
     </view>
-    <controller data="Preset">
+    <controller name="Preset">
       <view name="preset control" size="10,395,100,20"/>
       <button name="store preset" title="Store" size="120,395,60,20"/>
     </controller>

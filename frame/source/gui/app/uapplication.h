@@ -20,12 +20,15 @@ class FComponentDescription;
 class FMessage;
 class FNPath;
 class FSkinManager;
+class FTagNode;
 class FThread;
+class IController;
 class String;
 class UController;
 class UMenu;
 class UMenuBar;
 class UMenuItem;
+class UView;
 class UWindow;
 struct UKeyCode;
 
@@ -130,6 +133,9 @@ public:
     // Told when a skin was read and its dependents were told; false rejects it (loadSkin then
     // answers false). Yes here.
     virtual bool onSkinLoaded() { return true; }
+    // The view of a skin element that the view-tree builder cannot build itself (a "control"
+    // whose class is not registered), with one reference for the builder; null here.
+    virtual UView* createCustomView(FTagNode* element, IController* controller) { return nullptr; }
     // Starts chooseSkin (false) on a thread of its own; the state is kSkinLoading from this call
     // until the thread ends with kSkinLoaded or kSkinLoadFailed. The thread holds the wizard
     // and the defaults pool meanwhile: the GUI thread leaves them alone until onMainWindowReady

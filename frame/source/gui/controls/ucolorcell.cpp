@@ -108,7 +108,7 @@ UView* createColorCellView(FTagNode* element, IController* controller)
     return new (std::nothrow) UColorCell(URect(node->getRect()), value.get(), style, radius);
 }
 
-[[maybe_unused]] const bool kColorCellRegistered = registerViewClass("colorcell", &createColorCellView);
+[[maybe_unused]] const bool kColorCellRegistered = registerControlClass("colorcell", &createColorCellView);
 
 } // namespace
 

@@ -251,6 +251,8 @@ namespace {
 
 constexpr const char* kNoTargetUpdate = "noTargetUpdateOnSelect";
 
+} // namespace
+
 // The text value named by the element, the list value named by "menu", the edit style and the
 // justification of the kept attributes; a side of 0 takes the scheme's data-field metric.
 UView* createComboBoxView(FTagNode* element, IController* controller)
@@ -289,9 +291,5 @@ UView* createComboBoxView(FTagNode* element, IController* controller)
         box->setTargetUpdateOnSelect(false);
     return box;
 }
-
-[[maybe_unused]] const bool kComboBoxRegistered = registerViewClass("combobox", &createComboBoxView);
-
-} // namespace
 
 } // namespace vorn

@@ -10,8 +10,11 @@
 
 namespace vorn {
 
+class FTagNode;
+class IController;
 class UFont;
 class UUpDownBox;
+class UView;
 
 // The control's value is the text value; the list value gives the entries over its index range
 // (any integer value whose text follows its integer; a UMenuValue with a menu pops up its menu).
@@ -91,5 +94,9 @@ private:
     int32_t listHeight_ = kDefaultListHeight;
     uint32_t flags_ = kUpdateTargetOnSelect;
 };
+
+// The skin's control class "combobox": the text value named by the element, the list value named
+// by "menu"; one reference for the caller, null when the element gives no text value.
+UView* createComboBoxView(FTagNode* element, IController* controller);
 
 } // namespace vorn

@@ -53,7 +53,7 @@ UView* createExpansionBoxView(FTagNode* element, IController* controller)
     return box;
 }
 
-[[maybe_unused]] const bool kExpansionBoxRegistered = registerViewClass("ExpansionBox", &createExpansionBoxView);
+[[maybe_unused]] const bool kExpansionBoxRegistered = registerControlClass("ExpansionBox", &createExpansionBoxView);
 
 } // namespace
 

@@ -363,7 +363,7 @@ UView* createJoyPad(FTagNode* element, IController* controller)
 
 bool registerJoyPadClass()
 {
-    return findViewClass("UJoyPad") || registerViewClass("UJoyPad", &createJoyPad);
+    return isControlClass("UJoyPad") || registerControlClass("UJoyPad", &createJoyPad);
 }
 
 namespace {

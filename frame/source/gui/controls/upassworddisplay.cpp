@@ -61,7 +61,7 @@ UView* createPasswordDisplay(FTagNode* element, IController* controller)
     return display;
 }
 
-[[maybe_unused]] const bool kPasswordRegistered = registerViewClass("password", &createPasswordDisplay);
+[[maybe_unused]] const bool kPasswordRegistered = registerControlClass("password", &createPasswordDisplay);
 
 } // namespace
 

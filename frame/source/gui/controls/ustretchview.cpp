@@ -247,6 +247,8 @@ struct ControlAttributes
     UValue* yValue = nullptr;
 };
 
+} // namespace
+
 UView* createStretchViewClass(FTagNode* element, IController* controller)
 {
     ControlAttributes attributes(element, controller);
@@ -261,10 +263,5 @@ UView* createOffsetViewClass(FTagNode* element, IController* controller)
     const URect frame(static_cast<FViewNode*>(element)->getRect());
     return new (std::nothrow) UOffsetView(frame, attributes.xValue, attributes.yValue, attributes.style(kOffsetStyles));
 }
-
-[[maybe_unused]] const bool kStretchRegistered = registerViewClass("ustretchview", &createStretchViewClass);
-[[maybe_unused]] const bool kOffsetRegistered = registerViewClass("uoffsetview", &createOffsetViewClass);
-
-} // namespace
 
 } // namespace vorn

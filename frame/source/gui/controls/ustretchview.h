@@ -8,6 +8,9 @@
 
 namespace vorn {
 
+class FTagNode;
+class IController;
+
 // The shared part: the two values (either may be null; one reference each, and the view is their
 // dependent) and the layout on their changes, on attaching and removal and at construction.
 // GUI thread only.
@@ -86,5 +89,11 @@ public:
 protected:
     ~UOffsetView() override = default;
 };
+
+// The skin's control classes "ustretchview" and "uoffsetview": the element's "xvalue" and
+// "yvalue" name the controller's values, "style" and the minimum percentages shape the view.
+// One reference for the caller.
+UView* createStretchViewClass(FTagNode* element, IController* controller);
+UView* createOffsetViewClass(FTagNode* element, IController* controller);
 
 } // namespace vorn

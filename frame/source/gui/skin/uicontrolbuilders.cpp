@@ -170,16 +170,9 @@ UBitmap* findBitmap(UIWizard& wizard, const String& name)
     return name.isEmpty() ? nullptr : wizard.findBitmap(text8(name).c_str());
 }
 
-// A skin colour of the description, else any colour text.
 bool findColor(UIWizard& wizard, const String& name, UColor& colour)
 {
-    if (name.isEmpty())
-        return false;
-    const std::string text = text8(name);
-    UIDescription* description = wizard.getDescription();
-    if (description && description->getColor(text.c_str(), colour))
-        return true;
-    return parseColor(text.c_str(), colour);
+    return !name.isEmpty() && wizard.resolveColor(text8(name).c_str(), colour);
 }
 
 // The scheme's control of the kind; null when the scheme makes none.

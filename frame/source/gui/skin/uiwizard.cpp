@@ -1,4 +1,4 @@
-// UIWizard's skin variables, skin dependents, skin resources and named view classes, and the
+// UIWizard's skin variables, skin dependents, skin resources and named schemes, and the
 // registration of ISkinDependent.
 #include "gui/skin/uiwizard.h"
 
@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "collect/rawresourceref.h"
 #include "collect/utranslator.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
@@ -14,6 +15,7 @@
 #include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
+#include "gui/preferences/gpreferencemanager.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/guivalueregistry.h"
@@ -33,42 +35,6 @@ namespace {
 
 UIWizard* globalWizard = nullptr;
 UIWizard* currentWizard = nullptr;
-
-struct NamedScheme
-{
-    std::string name;
-    UScheme* scheme;
-};
-
-// Holds one reference to each scheme until exit.
-struct NamedSchemes
-{
-    std::vector<NamedScheme> entries;
-
-    ~NamedSchemes()
-    {
-        for (NamedScheme& entry : entries)
-            entry.scheme->release();
-    }
-};
-
-std::vector<NamedScheme>& namedSchemes()
-{
-    static NamedSchemes schemes;
-    return schemes.entries;
-}
-
-struct ViewClass
-{
-    std::string name;
-    ViewClassCreator creator;
-};
-
-std::vector<ViewClass>& viewClasses()
-{
-    static std::vector<ViewClass> classes;
-    return classes;
-}
 
 // Indexed by kind code; filled during static initialisation, so made on first use.
 std::vector<ViewBuilder>& viewBuilders()
@@ -493,12 +459,22 @@ UValue* UIWizard::lookupValue(const char* name, IController* controller) const
     // The values of the skin's own value texts come first.
     if (UValue* shared = getGuiValue(expanded.text8(), controller))
         return shared;
-    if (!controller)
-        return nullptr;
-    UValue* value = controller->getValue(expanded.text8());
+    UValue* value = controller ? controller->getValue(expanded.text8()) : nullptr;
+    // Then the preferences, by their "pref:" reference.
+    if (!value)
+        value = GPreferenceValueAccessor::getValue(expanded.text8());
     if (value)
         value->addRef();
     return value;
+}
+
+bool UIWizard::resolveColor(const char* text, UColor& colour) const
+{
+    if (!text || !*text)
+        return false;
+    String expanded = expandText(ConstString(text), false);
+    expanded.toMultiByte();
+    return parseColor(expanded.text8(), colour);
 }
 
 UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* controller) const
@@ -597,48 +573,12 @@ UScheme* UIWizard::findScheme(const char* name)
 {
     if (!name || !*name)
         return nullptr;
-    for (const NamedScheme& entry : namedSchemes()) {
-        if (entry.name == name)
-            return entry.scheme;
-    }
+    if (UScheme* registered = findSchemeClass(name))
+        return registered;
     if (std::strcmp(name, "main") == 0)
         return UDelegatingScheme::getDefaultScheme();
     if (std::strcmp(name, "dialog") == 0)
         return UDelegatingScheme::getDialogScheme();
-    return nullptr;
-}
-
-bool registerScheme(const char* name, UScheme* scheme)
-{
-    if (!name || !*name || !scheme)
-        return false;
-    // A name entered twice keeps its first scheme for look-ups.
-    scheme->addRef();
-    namedSchemes().push_back({name, scheme});
-    return true;
-}
-
-bool registerViewClass(const char* name, ViewClassCreator creator)
-{
-    if (!name || !*name || !creator || isViewClassRegistered(name))
-        return false;
-    viewClasses().push_back({name, creator});
-    return true;
-}
-
-bool isViewClassRegistered(const char* name)
-{
-    return findViewClass(name) != nullptr;
-}
-
-ViewClassCreator findViewClass(const char* name)
-{
-    if (!name)
-        return nullptr;
-    for (const ViewClass& entry : viewClasses()) {
-        if (entry.name == name)
-            return entry.creator;
-    }
     return nullptr;
 }
 

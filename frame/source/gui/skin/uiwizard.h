@@ -1,11 +1,12 @@
 // UIWizard, the process-wide skin builder: skin variables, the skin dependents it tells of skin
-// changes, the named view classes, the skin's resources; ISkinDependent and ISkinResources.
+// changes, the skin's resources; ISkinDependent and ISkinResources.
 #pragma once
 
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "collect/cmstack.h"
 #include "gui/skin/ucolortransform.h"
+#include "gui/skin/uviewclass.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class UIWizardVariable;
 class IController;
 class UBitmap;
 class UBitmapCollection;
+class UColor;
 class UIDescription;
 class UScheme;
 class UValue;
@@ -60,10 +62,6 @@ public:
     // The skin's bitmap collection of that name; null when it has none.
     virtual UBitmapCollection* findBitmapCollection(const char* name) = 0;
 };
-
-// Builds a view of a named view class from its description element for a controller; null when
-// it cannot.
-using ViewClassCreator = UView* (*)(FTagNode* element, IController* controller);
 
 // Builds the view of one element kind for the view-tree builder: the view with one reference for
 // the caller (the builder then applies the common fields and builds the element's children into
@@ -187,9 +185,15 @@ public:
     bool evaluateCondition(const char* condition, IController* controller) const;
 
     // The value of that name (skin variables in it replaced first): a "ctrl:" or "glob:" value
-    // of the GUI value registry, else the controller's; one reference for the caller, null when
-    // there is none.
+    // of the GUI value registry, else the controller's, else the preference value of a "pref:"
+    // reference; one reference for the caller, null when there is none.
     UValue* lookupValue(const char* name, IController* controller) const;
+    // Fills colour from a colour text (skin variables replaced first, no translation): a colour
+    // literal, else a standard colour name of the main scheme (its colour by index), else the
+    // main scheme's named skin colour. False, colour untouched, for a null or empty text or one
+    // that nothing matches.
+    bool resolveColor(const char* text, UColor& colour) const;
+
     // lookupValue of the element's name; null for an element without name.
     UValue* lookupElementValue(const FViewNode* element, IController* controller) const;
 
@@ -207,6 +211,10 @@ public:
     // The view of one view element (one reference for the caller) with its common fields
     // applied but without its children; null when nothing is built for it.
     UView* buildView(FViewNode* element, IController* controller);
+    // Appends the element's descendants to the list in document order, each before its own
+    // descendants, leaving out every "variant" (with what it holds) whose condition does not
+    // hold; a "variant" without a condition counts as failing. Whether the list is non-empty.
+    bool collectChildren(FTagNode* element, IController* controller, std::vector<FTagNode*>& list) const;
 
     // The skin dependents, told in the order of registration; held without references.
     void addSkinDependent(ISkinDependent* dependent);
@@ -247,12 +255,19 @@ private:
 
     // The builders of one element kind each, building into the parent.
     void buildFrame(FTagNode* frame, UView* parent, IController* controller);
+    void buildSeparated(FTagNode* element, UView* parent, IController* controller);
     void buildRepeat(FTagNode* element, UView* parent, IController* controller);
     void buildWithDefines(FTagNode* element, UView* parent, IController* controller);
     void buildMutable(FTagNode* element, UView* parent, IController* controller);
-    void buildElement(FViewNode* element, UView* parent, IController* controller);
+    // The view of the element added to the parent; its children built into it unless
+    // withChildren is false (a radio group builds its own).
+    void buildElement(FViewNode* element, UView* parent, IController* controller, bool withChildren = true);
+    // The buttons of a radio group with a direction: every view element below it, flattened.
+    void buildRadioMembers(FViewNode* element, UView* group, IController* controller);
     // For an element that names a cursor: a cursor view over the built view, in the same parent.
     void addCursorView(FViewNode* element, UView* view, UView* parent);
+    // The view of the element by its kind, before its common fields are applied.
+    UView* createElementView(FViewNode* element, IController* controller);
     UView* buildGenericView(FViewNode* element, IController* controller);
     UView* buildControl(FViewNode* element, IController* controller);
     UView* buildRadioButton(FViewNode* element, IController* controller);
@@ -271,17 +286,6 @@ private:
     std::vector<ISkinDependent*> dependents_;
     ISkinResources* resources_ = nullptr;
 };
-
-// Enters a scheme under a name for the skin's named schemes (retained until exit). A name entered
-// again keeps its first scheme for look-ups. False for a null or empty name or a null scheme.
-bool registerScheme(const char* name, UScheme* scheme);
-
-// Enters a view class into the process-wide list of named view classes; false for a null or
-// empty name, a null creator, or a name already registered. Start-up or GUI thread.
-bool registerViewClass(const char* name, ViewClassCreator creator);
-bool isViewClassRegistered(const char* name);
-// The creator registered under exactly that name, or null.
-ViewClassCreator findViewClass(const char* name);
 
 // Enters the builder of an element kind (a kind code of the tag table) for the view-tree
 // builder; a later registration of the same kind replaces the earlier one. False for a null

@@ -3,10 +3,14 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/fstring.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucursorview.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uradiogroup.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
@@ -17,6 +21,7 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uimage.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizardvariable.h"
 #include "gui/skin/uscheme.h"
@@ -24,6 +29,7 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/urowcolumn.h"
+#include "gui/view/useparatorview.h"
 #include "gui/view/usizehandle.h"
 #include "gui/view/uview.h"
 
@@ -36,6 +42,9 @@
 namespace vorn {
 
 namespace {
+
+// The style bits that give a radio group a direction of its own.
+constexpr int32_t kRadioDirections = URowColumnLayout::kHorizontal | URowColumnLayout::kVertical;
 
 // A "for" stops after this many rounds, whatever its range says.
 constexpr int32_t kMaxRepeats = 1000;
@@ -115,6 +124,29 @@ UView* buildRowColumn(FRowColNode* element)
     return row;
 }
 
+// A "control" element's background colour for a text display and its default-control mark.
+void applyControlFields(const UIWizard& wizard, UView* view, FControlNode* element)
+{
+    UColor colour;
+    if (view->isTypeOf("UTextDisplay") && wizard.resolveColor(element->getControlAttribute("bgcolor"), colour))
+        static_cast<UTextDisplay*>(view)->setBackgroundBrush(UBrush(colour));
+    // The word "default" in the style marks a control that can be the window's default one.
+    if (!view->isTypeOf("UControl") || !static_cast<UControl*>(view)->canBeDefault())
+        return;
+    const char* style = element->getControlAttribute("style");
+    for (const char* p = style ? style : ""; *p;) {
+        while (*p == ' ' || *p == '|' || *p == '\t')
+            ++p;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '|' && *p != '\t')
+            ++p;
+        if (std::string(start, size_t(p - start)) == "default") {
+            view->setInt(ConstString(UControl::kDefaultControlAttribute), 1);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 UView* UIWizard::createView(const char* templateName, IController* controller, UView* view)
@@ -161,15 +193,48 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
             base->setHelpId(templateNode->getHelp());
         if (scheme && scheme->isTypeOf("UDelegatingScheme"))
             base->setScheme(static_cast<UDelegatingScheme*>(scheme));
-        UColor background;
-        if (!templateNode->getBackground().isEmpty()
-            && description->getColor(text8(templateNode->getBackground()).c_str(), background))
-            base->setBackgroundBrush(UBrush(background));
     }
 
-    buildTemplate(templateNode, top, controller);
-    if (frame.isEmpty())
+    // A background bitmap of the skin gives the template its size and holds its children; any
+    // other background text is a colour.
+    bool empty = frame.isEmpty();
+    UView* content = top;
+    UImage* image = nullptr;
+    const uint32_t backgroundStyle = templateNode->getBackgroundStyle();
+    if (!templateNode->getBackground().isEmpty()) {
+        const std::string background = text8(templateNode->getBackground());
+        UBitmap* bitmap = description->getBitmap(background.c_str());
+        if (bitmap && bitmap->getWidth() > 0 && bitmap->getHeight() > 0) {
+            const URect bitmapFrame(0, 0, bitmap->getWidth(), bitmap->getHeight());
+            image = UImage::createForStyle(bitmapFrame, bitmap, int32_t(backgroundStyle), Rect(0, 0, 0, 0));
+            if (image && top->addView(image)) {
+                if (backgroundStyle != 0)
+                    image->setAttachment(uint16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight
+                                                  | UView::kAttachBottom));
+                else
+                    empty = false;
+                const URect& origin = top->getFrameRect();
+                placeWithoutLayout(*top, URect(origin.left, origin.top, endOf(origin.left, bitmapFrame.right),
+                                               endOf(origin.top, bitmapFrame.bottom)));
+                content = image;
+            } else if (image) {
+                image->release();
+                image = nullptr;
+            }
+        } else {
+            UColor colour;
+            if (top->isTypeOf("UBaseView") && resolveColor(background.c_str(), colour))
+                static_cast<UBaseView*>(top)->setBackgroundBrush(UBrush(colour));
+        }
+    }
+
+    buildTemplate(templateNode, content, controller);
+    if (image && backgroundStyle != 0)
+        image->sizeToSubViews(0, 0);
+    if (empty)
         top->sizeToSubViews(0, 0);
+    if (templateNode->getAttach() != 0)
+        top->setAttachment(uint16_t(templateNode->getAttach()));
     if (controller)
         controller->viewsCreated(top, templateNode);
     return top;
@@ -204,15 +269,16 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
             break;
         }
         case kTagController: {
-            IController* sub = nullptr;
-            if (controller && !child->getData().isEmpty())
-                sub = controller->getSubController(text8(child->getData()).c_str());
-            buildChildren(child, view, sub ? sub : controller);
+            // The part of the template for the sub-controller of the node's name; nothing
+            // without one.
+            const std::string name = text8(expandText(child->getName(), false));
+            IController* sub = controller && !name.empty() ? controller->getSubController(name.c_str()) : nullptr;
+            if (sub)
+                buildChildren(child, view, sub);
             break;
         }
         case kTagSeparated:
-            // The children go into the parent itself.
-            buildChildren(child, view, controller);
+            buildSeparated(child, view, controller);
             break;
         case kTagFor:
             buildRepeat(child, view, controller);
@@ -237,7 +303,7 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
     return true;
 }
 
-void UIWizard::buildElement(FViewNode* element, UView* parent, IController* controller)
+void UIWizard::buildElement(FViewNode* element, UView* parent, IController* controller, bool withChildren)
 {
     UView* view = buildView(element, controller);
     if (!view)
@@ -247,17 +313,51 @@ void UIWizard::buildElement(FViewNode* element, UView* parent, IController* cont
         return;
     }
     bool hadChildren = view->countSubViews() > 0;
-    // A scroll view was built around its children already.
-    if (element->getKind() != kTagScrollView)
+    const bool radioGroup = element->getKind() == kTagRadioGroup && view->isTypeOf("URadioGroup");
+    if (radioGroup && (static_cast<FRadioGroupNode*>(element)->getStyle() & kRadioDirections)) {
+        buildRadioMembers(element, view, controller);
+    } else if (withChildren && element->getKind() != kTagScrollView) {
+        // A scroll view was built around its children already.
         buildChildren(element, view, controller);
-    // A radio group without a layout takes the controls built anywhere inside it.
-    if (element->getKind() == kTagRadioGroup && view->isTypeOf("URadioGroup"))
-        static_cast<URadioGroup*>(view)->joinNestedControls();
+        // A radio group without a direction takes the controls built anywhere inside it.
+        if (radioGroup)
+            static_cast<URadioGroup*>(view)->joinNestedControls();
+    }
     if (!hadChildren && view->countSubViews() > 0 && element->getRect().isEmpty())
         view->sizeToSubViews(0, 0);
     addCursorView(element, view, parent);
     if (controller)
         controller->viewCreated(view, element);
+}
+
+void UIWizard::buildRadioMembers(FViewNode* element, UView* group, IController* controller)
+{
+    std::vector<FTagNode*> members;
+    collectChildren(element, controller, members);
+    for (FTagNode* member : members) {
+        if (member->isKind(kTagView))
+            buildElement(static_cast<FViewNode*>(member), group, controller, false);
+    }
+}
+
+bool UIWizard::collectChildren(FTagNode* element, IController* controller, std::vector<FTagNode*>& list) const
+{
+    if (!element)
+        return !list.empty();
+    for (int32_t i = 0; i < element->countChildren(); ++i) {
+        FTagNode* child = element->getChild(i);
+        if (!child)
+            continue;
+        if (child->getKind() == kTagVariant) {
+            const std::string condition = text8(static_cast<FConditionNode*>(child)->getCondition());
+            if (condition.empty() || !evaluateCondition(condition.c_str(), controller))
+                continue;
+        }
+        list.push_back(child);
+        if (child->countChildren() > 0)
+            collectChildren(child, controller, list);
+    }
+    return !list.empty();
 }
 
 void UIWizard::addCursorView(FViewNode* element, UView* view, UView* parent)
@@ -281,29 +381,15 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
 {
     if (!element)
         return nullptr;
-    if (controller) {
-        if (UView* own = controller->createView(element, getDescription()))
-            return own;
-    }
     UView* view = nullptr;
-    if (ViewBuilder builder = findViewBuilder(element->getKind())) {
-        view = builder(*this, element, controller);
-    } else {
-        switch (element->getKind()) {
-        case kTagView: view = buildGenericView(element, controller); break;
-        case kTagControl: view = buildControl(element, controller); break;
-        case kTagKeyCommandMemo:
-            if (ViewClassCreator creator = findViewClass("UKeyCommandMemo"))
-                view = creator(element, controller);
-            break;
-        case kTagRadioButton:
-        case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
-        case kTagRowCol:
-        case kTagRack: view = buildRowColumn(static_cast<FRowColNode*>(element)); break;
-        // A grip at the bottom-right corner.
-        case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
-        default: break;
-        }
+    {
+        // "view" and "control" elements are made under their substituted name.
+        const bool named = element->getKind() == kTagView || element->getKind() == kTagControl;
+        ElementNameScope nameScope(named ? this : nullptr, element);
+        if (controller)
+            view = controller->createView(element, getDescription());
+        if (!view)
+            view = createElementView(element, controller);
     }
     if (!view)
         return nullptr;
@@ -318,9 +404,35 @@ UView* UIWizard::buildView(FViewNode* element, IController* controller)
     return view;
 }
 
+UView* UIWizard::createElementView(FViewNode* element, IController* controller)
+{
+    UView* view = nullptr;
+    if (ViewBuilder builder = findViewBuilder(element->getKind())) {
+        view = builder(*this, element, controller);
+    } else {
+        switch (element->getKind()) {
+        case kTagView: view = buildGenericView(element, controller); break;
+        case kTagControl: view = buildControl(element, controller); break;
+        case kTagKeyCommandMemo:
+            if (ViewClassCreator creator = findControlClass("UKeyCommandMemo"))
+                view = creator(element, controller);
+            break;
+        case kTagRadioButton:
+        case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;
+        case kTagRowCol:
+        case kTagRack: view = buildRowColumn(static_cast<FRowColNode*>(element)); break;
+        // A grip at the bottom-right corner.
+        case kTagSizeHandle: view = new (std::nothrow) USizeHandle(URect(element->getRect()), 1, 1); break;
+        default: break;
+        }
+    }
+    return view;
+}
+
 UView* UIWizard::buildGenericView(FViewNode* element, IController* controller)
 {
-    std::string name = text8(expandText(element->getName(), false));
+    // The name is substituted already (buildView).
+    std::string name = text8(element->getName());
     if (!name.empty()) {
         UIDescription* description = getDescription();
         FTagNode* found = description ? description->findTemplate(name.c_str()) : nullptr;
@@ -347,9 +459,12 @@ UView* UIWizard::buildGenericView(FViewNode* element, IController* controller)
 UView* UIWizard::buildControl(FViewNode* element, IController* controller)
 {
     const char* className = static_cast<FControlNode*>(element)->getControlAttribute("class");
-    if (ViewClassCreator creator = findViewClass(className))
-        return creator(element, controller);
-    return nullptr;
+    if (className && *className) {
+        if (ViewClassCreator creator = findControlClass(className))
+            return creator(element, controller);
+    }
+    UApplication* application = UApplication::getApplication();
+    return application ? application->createCustomView(element, controller) : nullptr;
 }
 
 UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)
@@ -382,21 +497,34 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
         && (view->getName().isEmpty() || view->getName().compare(element->getName()) == 0))
         view->setName(expandText(element->getName(), false));
     if (!element->getTip().isEmpty())
-        view->setTooltip(element->getTip());
-    if (!element->getTipExId().isEmpty())
+        view->setTooltip(expandText(element->getTip(), true));
+    if (!element->getTipExId().isEmpty()) {
+        if (UToolTipHandler::isSpyMode() && element->getTipExId().compare(ConstString("off")) == 0)
+            UToolTipHandler::markNoAutoAssign(view);
         view->setTooltipExId(element->getTipExId());
-    std::string command = text8(element->getCommand());
-    size_t bar = command.find('|');
-    if (bar != std::string::npos && bar > 0 && bar + 1 < command.size()) {
-        std::string category = command.substr(0, bar);
-        std::string name = command.substr(bar + 1);
+    } else if (UToolTipHandler::isSpyMode() && !element->getName().isEmpty()) {
+        String name = expandText(element->getName(), false);
+        name.toWideString();
+        UToolTipHandler::setViewName(view, name.text16());
+    }
+    // A category and a command name, each with its skin variables replaced; any other number of
+    // parts binds nothing.
+    const std::string command = text8(element->getCommand());
+    const size_t bar = command.find('|');
+    if (bar != std::string::npos && command.find('|', bar + 1) == std::string::npos) {
+        const std::string category = text8(expandText(ConstString(command.substr(0, bar).c_str()), false));
+        const std::string name = text8(expandText(ConstString(command.substr(bar + 1).c_str()), false));
         GCommandManager* commands = GCommandManager::instance();
         if (commands && commands->findCommand(category.c_str(), name.c_str())) {
             view->setString8("commandCategory", category.c_str(), true);
             view->setString8("commandName", name.c_str(), true);
         }
     }
-    view->setAttachment(uint16_t(element->getAttach()));
+    if (element->getKind() == kTagControl)
+        applyControlFields(*this, view, static_cast<FControlNode*>(element));
+    // No attach bits leave the view's own attachment (a class creator may have set one).
+    if (element->getAttach() != 0)
+        view->setAttachment(uint16_t(element->getAttach()));
     if (element->getNoFocus())
         view->setWantsFocus(false);
     else if (element->getNoRemote() > 0)
@@ -405,48 +533,67 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
 
 void UIWizard::buildFrame(FTagNode* frameNode, UView* parent, IController* controller)
 {
+    // Rows go left to right; frames and columns top to bottom.
     auto* frame = static_cast<FFrameNode*>(frameNode);
-    UView* container = new (std::nothrow) UView(URect(0, 0, frame->getWidth(), frame->getHeight()), frame->getName());
+    const int32_t direction = frame->getKind() == kTagRow ? URowColumnLayout::kHorizontal : URowColumnLayout::kVertical;
+    const int32_t style = (frame->getStyle() & ~kRadioDirections) | direction;
+    auto* container =
+        new (std::nothrow) URowColumn(URect(0, 0, std::max(frame->getWidth(), 0), std::max(frame->getHeight(), 0)), style);
     if (!container)
         return;
+    container->setName(frame->getTitle());
+    container->getLayout().setSpacing(frame->getMargin(), frame->getMargin(), frame->getSpacing(), frame->getSpacing());
     buildChildren(frame, container, controller);
-
-    // Rows go left to right, columns top to bottom; a plain frame keeps its children's places
-    // inside the margin.
-    int32_t margin = frame->getMargin();
-    int32_t spacing = frame->getSpacing();
-    int32_t cursor = margin;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    for (UView* child = container->getFirstSubView(); child; child = container->getNextSubView(child)) {
-        const URect& old = child->getFrameRect();
-        int32_t width = old.getWidth();
-        int32_t height = old.getHeight();
-        URect placed;
-        switch (frame->getKind()) {
-        case kTagRow:
-            placed = URect(cursor, margin, endOf(cursor, width), endOf(margin, height));
-            cursor = endOf(placed.right, spacing);
-            break;
-        case kTagCol:
-            placed = URect(margin, cursor, endOf(margin, width), endOf(cursor, height));
-            cursor = endOf(placed.bottom, spacing);
-            break;
-        default:
-            placed = URect(endOf(old.left, margin), endOf(old.top, margin), endOf(old.right, margin),
-                           endOf(old.bottom, margin));
-            break;
-        }
-        child->setFrame(placed, false);
-        right = std::max(right, placed.right);
-        bottom = std::max(bottom, placed.bottom);
-    }
-    int32_t width = frame->getWidth() > 0 ? frame->getWidth() : endOf(right, margin);
-    int32_t height = frame->getHeight() > 0 ? frame->getHeight() : endOf(bottom, margin);
+    container->getLayout().arrange(container);
+    container->setLayoutLocked(true, false);
+    container->sizeToSubViews(0, 0);
+    container->setLayoutLocked(false, false);
+    // A width or height given is the least the container takes.
+    const URect& sized = container->getFrameRect();
+    const int32_t width = std::max(sized.getWidth(), frame->getWidth());
+    const int32_t height = std::max(sized.getHeight(), frame->getHeight());
     placeWithoutLayout(*container, URect(0, 0, width, height));
-    container->setAttachment(uint16_t(frame->getAttachment()));
+    if (frame->getAttachment() != 0)
+        container->setAttachment(uint16_t(frame->getAttachment()));
     if (!parent->addView(container))
         container->release();
+}
+
+void UIWizard::buildSeparated(FTagNode* element, UView* parent, IController* controller)
+{
+    // The children go into the parent itself, with a separator between each two neighbours.
+    auto* node = static_cast<FSeparatedNode*>(element);
+    const int32_t first = parent->countSubViews();
+    buildChildren(node, parent, controller);
+    std::vector<UView*> added;
+    int32_t index = 0;
+    for (UView* child = parent->getFirstSubView(); child; child = parent->getNextSubView(child), ++index) {
+        if (index >= first)
+            added.push_back(child);
+    }
+    UIDescription* description = getDescription();
+    const std::string bitmapName = text8(node->getBitmap());
+    UBitmap* look = description && !bitmapName.empty() ? description->getBitmap(bitmapName.c_str()) : nullptr;
+    std::vector<UView*> separators;
+    for (size_t i = 0; i + 1 < added.size(); ++i) {
+        auto* separator = new (std::nothrow) USeparatorView(added[i], added[i + 1], node->getStyle(), look);
+        if (!separator)
+            continue;
+        separator->setMinTopLeft(node->getMinTopLeft());
+        separator->setMinBottomRight(node->getMinBottomRight());
+        separators.push_back(separator);
+    }
+    for (UView* separator : separators) {
+        if (controller) {
+            UView* verified = controller->verifyView(separator, node);
+            if (verified != separator) {
+                separator->release();
+                separator = verified;
+            }
+        }
+        if (separator && !parent->addView(separator))
+            separator->release();
+    }
 }
 
 void UIWizard::buildRepeat(FTagNode* element, UView* parent, IController* controller)

@@ -2,6 +2,7 @@
 #include "gui/skin/uiwizardvariable.h"
 
 #include "base/classfactory.h"
+#include "gui/skin/ftagnode.h"
 #include "gui/skin/uiwizard.h"
 
 #include <new>
@@ -56,6 +57,21 @@ UIWizardVariableScope::~UIWizardVariableScope()
     if (UIWizardVariable* variable = wizard_->popVariable())
         variable->release();
     wizard_->release();
+}
+
+ElementNameScope::ElementNameScope(const UIWizard* wizard, FTagNode* node) : node_(nullptr)
+{
+    if (!wizard || !node || node->getName().isEmpty())
+        return;
+    savedName_.assign(node->getName());
+    node->setName(wizard->expandText(savedName_, false));
+    node_ = node;
+}
+
+ElementNameScope::~ElementNameScope()
+{
+    if (node_)
+        node_->setName(savedName_);
 }
 
 } // namespace vorn

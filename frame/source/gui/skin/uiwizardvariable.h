@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+class FTagNode;
 class UIWizard;
 
 // A name and its value: a 64-bit integer for loop variables, a 16-bit string otherwise. The
@@ -52,6 +53,22 @@ private:
     UIWizard* wizard_;
     FString name_;
     FString value_;
+};
+
+// Replaces the node's name by its substituted form (no translation) for its lifetime and puts
+// the saved name back when it ends, so that what builds the node's view sees the substituted
+// name. A null wizard or node leaves the name alone.
+class ElementNameScope
+{
+public:
+    ElementNameScope(const UIWizard* wizard, FTagNode* node);
+    ~ElementNameScope();
+    ElementNameScope(const ElementNameScope&) = delete;
+    ElementNameScope& operator=(const ElementNameScope&) = delete;
+
+private:
+    FTagNode* node_;
+    FString savedName_;
 };
 
 } // namespace vorn

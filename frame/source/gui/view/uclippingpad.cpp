@@ -43,7 +43,7 @@ UView* createClippingPad(FTagNode* element, IController* controller)
     return pad;
 }
 
-[[maybe_unused]] const bool kClippingPadRegistered = registerViewClass("clipping-pad", &createClippingPad);
+[[maybe_unused]] const bool kClippingPadRegistered = registerControlClass("clipping-pad", &createClippingPad);
 
 } // namespace
 

@@ -107,7 +107,7 @@ TEST_F(VSTControlClassesTest, EveryClassIsRegistered)
     for (const char* name : {"VstSoloControl", "VstChannelBusMenuControl", "VstFxTypeMenu", "VstFxTypeMenuWithFirst",
                              "VstMeter", "VstMeterSmall", "VstInputGain", "VstStudioFaderControl",
                              "VstChanRemotedControl", "VstTalkbackControl"})
-        EXPECT_TRUE(isViewClassRegistered(name)) << name;
+        EXPECT_TRUE(isControlClass(name)) << name;
     EXPECT_TRUE(registerVSTControls()) << "a second registration still answers true";
 }
 

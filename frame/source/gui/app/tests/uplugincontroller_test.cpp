@@ -37,7 +37,7 @@ UView* createPlugGauge(FTagNode* element, IController* controller)
     return new UControl(URect(static_cast<FViewNode*>(element)->getRect()), element->getName(), value, 0);
 }
 
-const bool kGaugeRegistered = registerViewClass("PlugTestGauge", createPlugGauge);
+const bool kGaugeRegistered = registerControlClass("PlugTestGauge", createPlugGauge);
 
 // Counts the changes a value reports to its dependents.
 class ChangeCounter : public FObject

@@ -243,7 +243,7 @@ IPtr<UView> buildCell(const char* element, UValue* value)
 
 TEST(UColorCellSkin, ControlClassBindsAColourValueOrAnotherSchemeColour)
 {
-    ASSERT_NE(findViewClass("colorcell"), nullptr);
+    ASSERT_NE(findControlClass("colorcell"), nullptr);
     auto colour = IPtr<UColorValue>::adopt(new UColorValue());
     colour->setInt(0x123456);
     IPtr<UView> built = buildCell(R"(<control class="colorcell" name="colour" size="1,2,21,12" style="border outline" radius="3"/>)",

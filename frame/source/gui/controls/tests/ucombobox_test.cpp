@@ -321,7 +321,9 @@ private:
 
 TEST(UComboBox, SkinsMakeItAsTheControlClassCombobox)
 {
-    ASSERT_NE(findViewClass("combobox"), nullptr);
+    // The start-up procedure registers the framework's control classes.
+    ASSERT_TRUE(registerFrameworkControlClasses());
+    ASSERT_NE(findControlClass("combobox"), nullptr);
     UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
     ASSERT_NE(scheme, nullptr);
     const struct

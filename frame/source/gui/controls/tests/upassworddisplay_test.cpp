@@ -73,18 +73,17 @@ private:
     UValue* value_;
 };
 
-TEST(UPasswordDisplay, SkinsMakeItAsTheControlClassPasswordOrAViewNamedPassword)
+TEST(UPasswordDisplay, SkinsMakeItAsTheControlClassPasswordButNotAsAViewNamedPassword)
 {
-    ASSERT_NE(findViewClass("password"), nullptr);
-    // A "view" element naming the class reaches its creator as well: it has no kept control
-    // attributes, so it gets the field at the view's size.
+    ASSERT_NE(findControlClass("password"), nullptr);
+    // A "view" element looks among the view classes only: of that name it gets a plain view.
     const struct
     {
         const char* element;
-        const char* name;
+        bool display;
     } cases[] = {
-        {R"(<control class="password" name="secret" size="10,10,120,20" displaywidth="90"/>)", "secret"},
-        {R"(<view name="password" size="10,10,120,20"/>)", "password"},
+        {R"(<control class="password" name="secret" size="10,10,120,20" displaywidth="90"/>)", true},
+        {R"(<view name="password" size="10,10,120,20"/>)", false},
     };
     for (const auto& row : cases) {
         skintest::ParsedSkin skin;
@@ -101,11 +100,11 @@ TEST(UPasswordDisplay, SkinsMakeItAsTheControlClassPasswordOrAViewNamedPassword)
         ASSERT_TRUE(top);
         UView* built = top->getFirstSubView();
         ASSERT_NE(built, nullptr);
-        ASSERT_TRUE(built->isTypeOf("UPasswordDisplay")) << built->className();
-        auto* display = static_cast<UPasswordDisplay*>(built);
-        EXPECT_EQ(display->getFrameRect(), Rect(10, 10, 130, 30)) << row.name;
-        EXPECT_EQ(display->getStyle() & 0xFFFFFF, UPasswordDisplay::kPasswordStyle);
-        if (std::string(row.name) == "secret") {
+        EXPECT_EQ(built->getFrameRect(), Rect(10, 10, 130, 30)) << row.element;
+        ASSERT_EQ(built->isTypeOf("UPasswordDisplay"), row.display) << built->className();
+        if (row.display) {
+            auto* display = static_cast<UPasswordDisplay*>(built);
+            EXPECT_EQ(display->getStyle() & 0xFFFFFF, UPasswordDisplay::kPasswordStyle);
             EXPECT_EQ(display->getValue(), value.get());
         }
         top.reset();

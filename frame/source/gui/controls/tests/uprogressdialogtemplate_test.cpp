@@ -30,7 +30,7 @@ UView* createTemplateBar(FTagNode* element, IController* controller)
     return new UCustomProgressBar(URect(static_cast<FViewNode*>(element)->getRect()), value, 0);
 }
 
-const bool kBarRegistered = registerViewClass("ProgressTemplateBar", createTemplateBar);
+const bool kBarRegistered = registerControlClass("ProgressTemplateBar", createTemplateBar);
 
 const char* const kSkin = R"(<skin>
 <templates>

@@ -147,6 +147,8 @@ TEST_F(StretchViewTest, SkinControlClassesReadValuesStylesAndPercentages)
       <control class="uoffsetview" size="0,30,100,20" yvalue="level" style="invert-yvalue"/>
       <control class="ustretchview" size="0,60,100,20" yminpercent="none"/>
     </template></templates></skin>)";
+    // The start-up procedure registers the framework's control classes.
+    ASSERT_TRUE(registerFrameworkControlClasses());
     skintest::ParsedSkin skin;
     skintest::parseSkin(xml, skin);
     ASSERT_TRUE(skin.ok);

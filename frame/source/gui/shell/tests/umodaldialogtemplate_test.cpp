@@ -67,7 +67,7 @@ UScheme* clearSchemeColours()
         auto* plain = new UScheme();
         auto* scheme = new UDelegatingScheme(plain);
         plain->release();
-        const bool done = registerScheme("TemplateDialogClear", scheme);
+        const bool done = registerSchemeClass("TemplateDialogClear", scheme);
         scheme->release();
         return done ? plain : nullptr;
     }();

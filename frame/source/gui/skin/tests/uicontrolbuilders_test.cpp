@@ -1124,7 +1124,7 @@ TEST_F(ControlBuilderTest, RenderDrawsItsTemplateIntoAPictureCroppedAndScaled)
 TEST_F(ControlBuilderTest, JoypadControlsAreBitmapJoypadsOnlyWithABitmapOfTheSkin)
 {
     ASSERT_TRUE(registerJoyPadClass());
-    ASSERT_NE(findViewClass("UJoyPad"), nullptr);
+    ASSERT_NE(findControlClass("UJoyPad"), nullptr);
     load(R"(<?xml version="1.0"?>
 <skin>
   <templates>
@@ -1384,6 +1384,46 @@ TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerString
     ASSERT_EQ(loose->countMembers(), 2) << "without a layout the control inside the view joins too";
     EXPECT_EQ(loose->getMember(0), value("ok")) << "the direct child joined as it was added";
     EXPECT_EQ(loose->getMember(1), value("mute"));
+}
+
+const char* const kFlatRadioSkin = R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Flat" size="0,0,300,200">
+      <radiogroup name="dial" size="0,0,200,20" style="horizontal">
+        <row>
+          <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
+          <variant condition="WINDOWS"><switch name="ok" bitmap="muteStrip" size="0,0,0,0"/></variant>
+          <variant condition="NOT WINDOWS"><switch name="gain" bitmap="muteStrip" size="0,0,0,0"/></variant>
+          <variant><switch name="pan" bitmap="muteStrip" size="0,0,0,0"/></variant>
+          <view name="holder" size="0,0,20,20"><switch name="drive" bitmap="muteStrip" size="0,0,0,0"/></view>
+        </row>
+      </radiogroup>
+    </template>
+  </templates>
+</skin>
+)";
+
+TEST_F(ControlBuilderTest, ARadioGroupWithADirectionTakesTheViewsBelowItFlattened)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    load(kFlatRadioSkin);
+    IPtr<UView> top = build("Flat");
+    ASSERT_NE(top, nullptr);
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isTypeOf("URadioGroup")) << first->className();
+    auto* group = static_cast<URadioGroup*>(first);
+    // No row: every view element below the group becomes its own child, in document order (the
+    // view's switch too, beside the view); a variant without a condition counts as failing here.
+    ASSERT_EQ(group->countSubViews(), 4);
+    ASSERT_EQ(group->countMembers(), 3);
+    EXPECT_EQ(group->getMember(0), value("mute"));
+    EXPECT_EQ(group->getMember(1), value("ok"));
+    EXPECT_EQ(group->getMember(2), value("drive"));
+    UView* holder = childAt(group, 2);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(std::string(holder->getName().text8()), "holder");
+    EXPECT_EQ(holder->countSubViews(), 0);
 }
 
 const char* const kControlledLinkSkin = R"(<?xml version="1.0"?>

@@ -116,7 +116,7 @@ UView* createTestPanel(FTagNode* element, IController* controller)
     return new UView(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("registered panel"));
 }
 
-const bool kRegistered = registerViewClass("TestGauge", createTestGauge) && registerViewClass("TestPanel", createTestPanel);
+const bool kRegistered = registerControlClass("TestGauge", createTestGauge) && registerViewClass("TestPanel", createTestPanel);
 
 const char* const kSkin = R"(<skin>
 <templates>
@@ -129,7 +129,7 @@ const char* const kSkin = R"(<skin>
     <variant condition="NOT wide">
       <view name="narrowOnly" size="0,0,5,5"/>
     </variant>
-    <controller data="sub">
+    <controller name="sub">
       <control class="TestGauge" name="subLevel" size="0,50,4,4"/>
     </controller>
     <view name="Panel" data="sub" size="100,100,0,0"/>
@@ -412,7 +412,7 @@ TEST_F(UIWizardBuilder, TemplateDataSchemeAndStylesReachTheTopView)
     // Entered once: the registry keeps a name's first scheme until exit.
     static UScheme* const scheme = [] {
         auto* made = new UDelegatingScheme(UDelegatingScheme::getDefaultScheme());
-        const bool done = registerScheme("SkinViewsTestScheme", made);
+        const bool done = registerSchemeClass("SkinViewsTestScheme", made);
         made->release();
         return done ? made : nullptr;
     }();
@@ -815,16 +815,16 @@ TEST(UIWizard, FirstWizardBecomesCurrentUntilItGoes)
 TEST(UIWizard, NamedSchemesAreFoundByExactName)
 {
     UScheme* scheme = new UScheme;
-    EXPECT_TRUE(registerScheme("TestDark", scheme));
+    EXPECT_TRUE(registerSchemeClass("TestDark", scheme));
     EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
     EXPECT_EQ(UIWizard::findScheme("testdark"), nullptr);
-    EXPECT_FALSE(registerScheme("", scheme));
-    EXPECT_FALSE(registerScheme("X", nullptr));
+    EXPECT_FALSE(registerSchemeClass("", scheme));
+    EXPECT_FALSE(registerSchemeClass("X", nullptr));
     EXPECT_EQ(UIWizard::findScheme(""), nullptr);
     EXPECT_EQ(UIWizard::findScheme(nullptr), nullptr);
 
     UScheme* later = new UScheme;
-    EXPECT_TRUE(registerScheme("TestDark", later));
+    EXPECT_TRUE(registerSchemeClass("TestDark", later));
     EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
     later->release();
     scheme->release();
@@ -842,7 +842,7 @@ TEST(UIWizard, MainAndDialogNamesFallBackToTheProcessSchemes)
     EXPECT_EXIT(
         {
             UScheme* own = new UScheme;
-            const bool entered = registerScheme("main", own);
+            const bool entered = registerSchemeClass("main", own);
             const bool found = UIWizard::findScheme("main") == own;
             std::_Exit(entered && found ? 0 : 1);
         },

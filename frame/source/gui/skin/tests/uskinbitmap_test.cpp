@@ -60,16 +60,6 @@ private:
     std::vector<std::string>& log_;
 };
 
-UView* makePlainView(FTagNode*, IController*)
-{
-    return new UView(URect(0, 0, 1, 1), ConstString("made"));
-}
-
-UView* makeOtherView(FTagNode*, IController*)
-{
-    return nullptr;
-}
-
 } // namespace
 
 TEST(UIWizard, SkinVariablesAreSetAndClearedByExactName)
@@ -158,23 +148,6 @@ TEST(UIWizard, DependentDestroyedDuringNotificationIsNotTold)
     UIWizard::getGlobal()->notifySkinDependents();
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(victim, nullptr);
-}
-
-TEST(UIWizard, ViewClassesRegisterOncePerName)
-{
-    EXPECT_TRUE(registerViewClass("test-plain-view", &makePlainView));
-    EXPECT_FALSE(registerViewClass("test-plain-view", &makeOtherView));
-    EXPECT_FALSE(registerViewClass("", &makePlainView));
-    EXPECT_FALSE(registerViewClass(nullptr, &makePlainView));
-    EXPECT_FALSE(registerViewClass("test-null-creator", nullptr));
-    EXPECT_TRUE(isViewClassRegistered("test-plain-view"));
-    EXPECT_FALSE(isViewClassRegistered("Test-Plain-View"));
-    ViewClassCreator creator = findViewClass("test-plain-view");
-    ASSERT_EQ(creator, &makePlainView);
-    UView* view = creator(nullptr, nullptr);
-    ASSERT_NE(view, nullptr);
-    view->release();
-    EXPECT_EQ(findViewClass("test-null-creator"), nullptr);
 }
 
 TEST(USkinBitmap, WithoutASkinItIsNotLoaded)

@@ -30,7 +30,7 @@ TEST(UClippingPad, ParentBelowTheDesignSizeSetsTheMaximumAndBackTheMinimum)
 
 TEST(UClippingPad, SkinKnowsTheClass)
 {
-    EXPECT_NE(findViewClass("clipping-pad"), nullptr);
+    EXPECT_NE(findControlClass("clipping-pad"), nullptr);
 }
 
 } // namespace vorn

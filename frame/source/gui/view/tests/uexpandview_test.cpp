@@ -269,7 +269,7 @@ TEST_F(ExpansionBoxTest, DrawsMinusWhenExpandedAndPlusOtherwise)
 
 TEST(UExpansionBoxSkin, ViewClassReadsTheBoxStyle)
 {
-    ASSERT_NE(findViewClass("ExpansionBox"), nullptr);
+    ASSERT_NE(findControlClass("ExpansionBox"), nullptr);
     skintest::ParsedSkin skin;
     skintest::parseSkin(R"(<skin><templates><template name="T" size="0,0,50,50">
       <control class="ExpansionBox" name="x" size="1,1,12,12" boxStyle="transparent plus" penCol="#FF0000"/>

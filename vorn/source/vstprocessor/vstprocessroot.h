@@ -232,4 +232,28 @@ protected:
     int32_t graphClosed_ = 0;
 };
 
+// Stops a running root for the object's lifetime and restarts it, with a new order, when the
+// object goes; does nothing for a null or stopped root, whose own restart picks the change up.
+// For changes of the routing between units. Control thread.
+class VstScopedRootStop
+{
+public:
+    explicit VstScopedRootStop(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
+    {
+        if (restart_)
+            root_->stopProcessing();
+    }
+    ~VstScopedRootStop()
+    {
+        if (restart_)
+            root_->resumeProcessing();
+    }
+    VstScopedRootStop(const VstScopedRootStop&) = delete;
+    VstScopedRootStop& operator=(const VstScopedRootStop&) = delete;
+
+private:
+    VstProcessRoot* root_;
+    bool restart_;
+};
+
 } // namespace vorn

@@ -77,6 +77,21 @@ VstRootPerformanceAnalyser& VstRootPerformanceAnalyser::instance()
     return analyser;
 }
 
+void VstUnitPerformanceRecord::setLabel(const char* name)
+{
+    if (!name || !*name) {
+        std::strcpy(label, "NO LABEL");
+        return;
+    }
+    size_t length = std::min(std::strlen(name), static_cast<size_t>(kLabelLength));
+    // A cut inside a UTF-8 sequence goes back to the sequence's first byte.
+    if (length == static_cast<size_t>(kLabelLength))
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    std::memcpy(label, name, length);
+    label[length] = 0;
+}
+
 VstUnitPerformanceAnalyser& VstUnitPerformanceAnalyser::instance()
 {
     static VstUnitPerformanceAnalyser analyser;

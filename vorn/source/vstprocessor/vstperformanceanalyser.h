@@ -102,7 +102,19 @@ protected:
     std::atomic<bool> reportDue_{false};
 };
 
-// The per-unit analyser: the same interface, doing nothing.
+// What a processing unit keeps for the per-unit analyser: its label.
+struct VstUnitPerformanceRecord
+{
+    static constexpr int32_t kLabelLength = 31;
+
+    // The name cut to kLabelLength bytes at a character border; "NO LABEL" for null or "".
+    void setLabel(const char* name);
+
+    char label[kLabelLength + 1] = "NO LABEL";
+};
+
+// The per-unit analyser: the same interface, doing nothing; units register their records with
+// it as they are made and unregister them as they go.
 class VstUnitPerformanceAnalyser : public VstRootPerformanceAnalyser
 {
 public:
@@ -112,6 +124,9 @@ public:
 
     void addMeasurement(int64_t start, int64_t end) override {}
     bool writeReport(const VstPerformanceReportInfo& info) override { return false; }
+    // The handle the unit keeps for its record; this analyser keeps no records and answers 0.
+    int64_t registerRecord(VstUnitPerformanceRecord* record) { return 0; }
+    void unregisterRecord(int64_t handle) {}
 };
 
 } // namespace vorn

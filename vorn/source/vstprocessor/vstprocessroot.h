@@ -193,6 +193,12 @@ protected:
     void releaseWorkers();
     void endWorkers();
     void releaseOrder();
+    // Removes the barrier waits of threads without work around them: the thread of processor p
+    // holds the (p + 1)-th reference of every barrier group and gets units in a level only when
+    // it has more than p units. Its reference to a barrier that ends a level in which it has no
+    // work goes when it has none in the next level either; when it has work in the next level,
+    // it sleeps at that barrier at once. The first barrier and the end barrier keep all theirs.
+    void thinBarriers(std::vector<VstProcessUnit*>& order);
     void partition(const std::vector<VstProcessUnit*>& order);
     void dispatch();
 

@@ -121,6 +121,20 @@ bool VstRootPerformanceAnalyser::arm()
     return true;
 }
 
+int32_t VstRootPerformanceAnalyser::interpretCommand(const ConstString& category, const ConstString& name,
+                                                     bool perform)
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    if (!same(category, "PerformanceValidation") || !same(name, "TriggerExport"))
+        return 0;
+    if (!perform)
+        return !armed_.load() && framesCount_ > 0 ? 1 : 0;
+    return arm() ? 1 : 0;
+}
+
 bool VstRootPerformanceAnalyser::writePendingReport(const VstPerformanceReportInfo& info)
 {
     if (!reportDue_.load(std::memory_order_acquire))

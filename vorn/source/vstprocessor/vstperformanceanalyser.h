@@ -78,6 +78,11 @@ public:
     bool isReportDue() const { return reportDue_.load(); }
     // Writes the report when the run is complete; false when it is not, or when writing failed.
     bool writePendingReport(const VstPerformanceReportInfo& info);
+    // The application's commands of the category "PerformanceValidation": "TriggerExport" arms
+    // the analyser (1; 0, not handled, when it cannot); without perform it only answers whether
+    // it would. The settings command has no dialog here and, as every other command, answers 0.
+    // GUI thread.
+    int32_t interpretCommand(const ConstString& category, const ConstString& name, bool perform);
 
     // The report goes to the name followed by ".txt"; an empty name is ignored.
     void setFileName(const ConstString& name);

@@ -49,6 +49,11 @@ public:
     virtual bool writeClass(const MetaClass* record) = 0;
     // The class record of the next class tag, or null (the tag says why).
     virtual const MetaClass* readClass(int32_t& tag, int16_t& version) = 0;
+    // Places the stream behind the data of the object whose binary form is being read, whatever
+    // its reader took of it, so that a reader passes over a record it does not know. False
+    // (nothing moved) where the context keeps no record lengths, as this base does, or outside
+    // an object.
+    virtual bool skipRestOfRecord() { return false; }
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 

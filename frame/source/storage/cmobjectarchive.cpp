@@ -286,6 +286,18 @@ void CmObjectArchive::skipObject(ClassPart& part)
     part.tag = kNullRecord;
 }
 
+bool CmObjectArchive::skipRestOfRecord()
+{
+    if (isWriting() || nesting_ == 0)
+        return false;
+    FStream& stream = getStream();
+    if (stream.tell() != limit_ && stream.seek(limit_, FStreamer::kSeekSet) != limit_) {
+        setError(kStreamFailed);
+        return false;
+    }
+    return true;
+}
+
 void CmObjectArchive::seekToEnd(const ClassPart& part)
 {
     FStream& stream = getStream();

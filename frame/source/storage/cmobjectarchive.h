@@ -58,6 +58,10 @@ public:
     // positive tag for an object back-reference (left to the caller), and on errors.
     const MetaClass* readClass(int32_t& tag, int16_t& version) override;
 
+    // Seeks to the end of the innermost object's data; false in writing mode, outside an object
+    // and when the seek fails (recorded as kStreamFailed).
+    bool skipRestOfRecord() override;
+
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;
     // Keeps one more reference to an object read by this archive until the archive goes; false

@@ -11,6 +11,7 @@
 #include "project/parrange.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/onetimeprocedure.h"
@@ -22,6 +23,7 @@
 #include "gui/dialogs/ghtmlbrowser.h"
 #include "gui/dialogs/ufileiconcache.h"
 #include "gui/dialogs/uonlinehelp.h"
+#include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
@@ -281,6 +283,11 @@ int64_t PSequencerApplication::notify(FMessage* message)
             controller->requestQuit(false);
         return 1;
     }
+    if (message && (message->isId("Interpret") || message->isId("CanInterpret")))
+        if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction"))
+            if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
+                    action->getCategory(), action->getName(), message->isId("Interpret")))
+                return answer;
     return GApplication::notify(message);
 }
 

@@ -5,6 +5,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeckpreferences.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
 
@@ -347,6 +348,25 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     setEngineFlag(kCheckRecordSpace, false);
 }
 
+bool VstDeck::writePendingPerformanceReport()
+{
+    VstRootPerformanceAnalyser& analyser = VstRootPerformanceAnalyser::instance();
+    if (!analyser.isReportDue())
+        return false;
+    VstPerformanceReportInfo info;
+    PVelkorManager* driver = PVelkorManager::instance();
+    if (PVelkorDevice* device = driver ? driver->getCurrentDevice() : nullptr)
+        info.driverName.assignUtf8(device->getDeviceNodeName());
+    info.boostedPriority = hasEngineFlag(kAudioBoost);
+    if (root_) {
+        info.energySavingDisabled = root_->isPowerScheme();
+        info.threadCount = root_->getThreadCount();
+        info.blockFrames = root_->getBlockFrames();
+        info.sampleRate = root_->getSampleRate();
+    }
+    return analyser.writePendingReport(info);
+}
+
 int64_t VstDeck::notify(FMessage* message)
 {
     if (!message)
@@ -356,6 +376,7 @@ int64_t VstDeck::notify(FMessage* message)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
         idleRecordSpace(tickMs());
+        writePendingPerformanceReport();
         if (restartPending_)
             restartEngine(false);
         return 1;

@@ -243,6 +243,10 @@ public:
     // The "Idle" handling's part: the check runs while it is due, and while the transport is
     // asked to play and records, once more than 15000 ms passed since the last check.
     void idleRecordSpace(int64_t nowMs, IRecordVolumes& volumes = IRecordVolumes::native());
+    // The "Idle" handling's part: once the root's performance analyser has measured its run,
+    // writes the report with the driver, priority, power scheme, threads and block of now
+    // (the driver thread only stores the times). False when no report was due or writing failed.
+    bool writePendingPerformanceReport();
     int64_t getLastRecordSpaceCheck() const { return lastRecordSpaceCheckMs_; }
     static int64_t tickMs();
     // The recorder's record-start mark.

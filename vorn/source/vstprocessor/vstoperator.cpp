@@ -6,6 +6,7 @@
 #include "vstprocessor/vstprocessunit.h"
 
 #include "base/classfactory.h"
+#include "collect/cmstreamcontext.h"
 
 namespace vorn {
 
@@ -50,6 +51,12 @@ VstOperator::VstOperator(const VstOperator& other) : VstProcessNode(other), root
         }
         to.channels = from.channels;
     }
+}
+
+bool VstOperator::readBinary(CmStreamContext& archive)
+{
+    archive.skipRestOfRecord();
+    return archive.getResult() == 0;
 }
 
 VstOperator::~VstOperator()

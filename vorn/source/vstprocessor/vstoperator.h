@@ -30,6 +30,9 @@ public:
     // The node state, the root, the time offset, deep copies of both bus lists with their
     // connections, the channel counts; activity arrays and buffer tables of its own.
     CmObject* clone() const override { return new VstOperator(*this); }
+    // Restores nothing: the stream is placed behind the operator's stored record, whatever it
+    // holds. True when the archive reports no error.
+    bool readBinary(CmStreamContext& archive) override;
 
     void setRoot(VstProcessNode* root) override;
     // Keeps the time offset's length in samples.

@@ -77,6 +77,21 @@ VstRootPerformanceAnalyser& VstRootPerformanceAnalyser::instance()
     return analyser;
 }
 
+void VstUnitPerformanceRecord::setLabel(const char* name)
+{
+    if (!name || !*name) {
+        std::strcpy(label, "NO LABEL");
+        return;
+    }
+    size_t length = std::min(std::strlen(name), static_cast<size_t>(kLabelLength));
+    // A cut inside a UTF-8 sequence goes back to the sequence's first byte.
+    if (length == static_cast<size_t>(kLabelLength))
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    std::memcpy(label, name, length);
+    label[length] = 0;
+}
+
 VstUnitPerformanceAnalyser& VstUnitPerformanceAnalyser::instance()
 {
     static VstUnitPerformanceAnalyser analyser;
@@ -104,6 +119,20 @@ bool VstRootPerformanceAnalyser::arm()
     reportDue_.store(false);
     armed_.store(true, std::memory_order_release);
     return true;
+}
+
+int32_t VstRootPerformanceAnalyser::interpretCommand(const ConstString& category, const ConstString& name,
+                                                     bool perform)
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    if (!same(category, "PerformanceValidation") || !same(name, "TriggerExport"))
+        return 0;
+    if (!perform)
+        return !armed_.load() && framesCount_ > 0 ? 1 : 0;
+    return arm() ? 1 : 0;
 }
 
 bool VstRootPerformanceAnalyser::writePendingReport(const VstPerformanceReportInfo& info)

@@ -78,6 +78,11 @@ public:
     bool isReportDue() const { return reportDue_.load(); }
     // Writes the report when the run is complete; false when it is not, or when writing failed.
     bool writePendingReport(const VstPerformanceReportInfo& info);
+    // The application's commands of the category "PerformanceValidation": "TriggerExport" arms
+    // the analyser (1; 0, not handled, when it cannot); without perform it only answers whether
+    // it would. The settings command has no dialog here and, as every other command, answers 0.
+    // GUI thread.
+    int32_t interpretCommand(const ConstString& category, const ConstString& name, bool perform);
 
     // The report goes to the name followed by ".txt"; an empty name is ignored.
     void setFileName(const ConstString& name);
@@ -102,7 +107,19 @@ protected:
     std::atomic<bool> reportDue_{false};
 };
 
-// The per-unit analyser: the same interface, doing nothing.
+// What a processing unit keeps for the per-unit analyser: its label.
+struct VstUnitPerformanceRecord
+{
+    static constexpr int32_t kLabelLength = 31;
+
+    // The name cut to kLabelLength bytes at a character border; "NO LABEL" for null or "".
+    void setLabel(const char* name);
+
+    char label[kLabelLength + 1] = "NO LABEL";
+};
+
+// The per-unit analyser: the same interface, doing nothing; units register their records with
+// it as they are made and unregister them as they go.
 class VstUnitPerformanceAnalyser : public VstRootPerformanceAnalyser
 {
 public:
@@ -112,6 +129,9 @@ public:
 
     void addMeasurement(int64_t start, int64_t end) override {}
     bool writeReport(const VstPerformanceReportInfo& info) override { return false; }
+    // The handle the unit keeps for its record; this analyser keeps no records and answers 0.
+    int64_t registerRecord(VstUnitPerformanceRecord* record) { return 0; }
+    void unregisterRecord(int64_t handle) {}
 };
 
 } // namespace vorn

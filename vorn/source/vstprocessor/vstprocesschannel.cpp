@@ -531,11 +531,12 @@ void VstProcessChannel::setEqPosition(int32_t index)
     eqPatcher_->changed(kMsgChanged);
     eqPosition_ = index;
     prepareBuffers();
-    if (eqPatcher_->getLatencySamples() <= 0)
+    const bool replan = eqPatcher_->getLatencySamples() > 0;
+    if (!replan)
         propagateOffsets();
-    else
-        requestReplan();
     resumeAfterChange();
+    if (replan)
+        requestReplan();
 }
 
 void VstProcessChannel::movePatcher(VstOpPatcher* patcher, VstOpPatcher* previous, VstOpPatcher* next, bool keepInput)
@@ -686,7 +687,10 @@ void VstProcessChannel::dropLink(VstOpPatcher*& link)
 
 void VstProcessChannel::requestReplan()
 {
-    if (VstProcessRoot* root = getRoot())
+    // A running root is restarted with the new order at once: nothing else would restart it.
+    VstProcessRoot* root = getRoot();
+    VstScopedRootStop change(root);
+    if (root)
         root->requestRebuild();
 }
 

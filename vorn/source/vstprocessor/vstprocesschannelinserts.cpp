@@ -225,7 +225,11 @@ VstOpFreezePlayer* VstProcessChannel::getFreezePlayer() const
 
 void VstProcessChannel::setFreezePlayer(VstOpFreezePlayer* player)
 {
-    if (!inputSplitter_ || (!player && !frozen_) || !suspendForChange())
+    if (!inputSplitter_ || (!player && !frozen_))
+        return;
+    // Freezing changes which units feed this one: the running root restarts with a new order.
+    VstScopedRootStop change(getRoot());
+    if (!suspendForChange())
         return;
     VstOpFreezePlayer* previous = freezePlayer_;
     if (player) {

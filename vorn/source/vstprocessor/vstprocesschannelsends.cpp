@@ -16,29 +16,6 @@ namespace vorn {
 
 namespace {
 
-// A change of the routing between units: the running root is stopped for it and restarted
-// (with a new order) when the change is made.
-class RoutingChange
-{
-public:
-    explicit RoutingChange(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
-    {
-        if (restart_)
-            root_->stopProcessing();
-    }
-    ~RoutingChange()
-    {
-        if (restart_)
-            root_->resumeProcessing();
-    }
-    RoutingChange(const RoutingChange&) = delete;
-    RoutingChange& operator=(const RoutingChange&) = delete;
-
-private:
-    VstProcessRoot* root_;
-    bool restart_;
-};
-
 int32_t lastSend(const VstOpChannelSplitter* splitter)
 {
     return splitter->getSendCount() - 1;
@@ -93,7 +70,7 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
 {
     if (!isSendOrFoldback(slot))
         return;
-    RoutingChange change(getRoot());
+    VstScopedRootStop change(getRoot());
     if (slot->isOn())
         updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
@@ -153,7 +130,7 @@ void VstProcessChannel::connectDirectOutput(ASendSlot* slot)
 {
     if (!isDirectOutput(slot) || !outputSplitter_)
         return;
-    RoutingChange change(getRoot());
+    VstScopedRootStop change(getRoot());
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t index = slot->getIndex();
     if (VstOperator* old = patcher->getOperator())
@@ -223,7 +200,7 @@ void VstProcessChannel::setListenTarget(VstOpBus* bus)
 {
     if (!hasListen_ || !inputSplitter_)
         return;
-    RoutingChange change(getRoot());
+    VstScopedRootStop change(getRoot());
     inputSplitter_->setSend(lastSend(inputSplitter_), preListenPatcher_, bus);
     outputSplitter_->setSend(lastSend(outputSplitter_), postListenPatcher_, bus);
     rebuildConnectedOutputs();
@@ -280,7 +257,7 @@ void VstProcessChannel::setRecordTapTarget(VstOpBus* bus)
 {
     if (!recordTapPatcher_ || !outputSplitter_)
         return;
-    RoutingChange change(getRoot());
+    VstScopedRootStop change(getRoot());
     const int32_t tap = countFolder(outputs_);
     outputSplitter_->setSend(tap, recordTapPatcher_, bus);
     outputSplitter_->setSendEnabled(tap, false);

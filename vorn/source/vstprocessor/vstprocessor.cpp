@@ -72,16 +72,21 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
         stealing_ = false;
         stealCursor_ = 0;
     }
+    // Whether the thread passed the barrier before the current level: only then is that level's
+    // work free to run, its own and what it steals.
+    bool waited = true;
     while (level_ < levelCount_) {
         // A level without a barrier for this thread has no share of it: the thread goes on to
-        // the next level without waiting, so that it still runs its units there.
+        // the next level without waiting. Barrier thinning leaves it no units there either, so
+        // it steals nothing until it has passed a barrier again.
         if (!getGridEntry(row_, level_)) {
             nextLevel();
+            waited = false;
             continue;
         }
         VstMpBarrierProcess* endedLevel = nullptr;
         VstProcessUnit* unit = stealing_ ? nullptr : takeOwn();
-        if (!unit) {
+        if (!unit && waited) {
             stealing_ = true;
             unit = steal();
         }
@@ -89,8 +94,10 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
             unit = endedLevel = nextLevel();
         unit->setThreadIndex(threadIndex_);
         unit->process();
-        if (unit == endedLevel)
+        if (unit == endedLevel) {
+            waited = true;
             continue;
+        }
         if (VstMpBarrierProcess* barrier = getGridEntry(row_, level_))
             barrier->addProgress();
     }

@@ -252,6 +252,50 @@ void VstProcessRoot::releaseOrder()
     singleOrder_.clear();
 }
 
+void VstProcessRoot::thinBarriers(std::vector<VstProcessUnit*>& order)
+{
+    struct Group
+    {
+        size_t first = 0; // index of the group's first reference in order
+        int32_t references = 0;
+        int32_t unitsAfter = 0; // units of the level the group leads into
+    };
+    std::vector<Group> groups;
+    int32_t unitsBefore = 0;
+    std::vector<int32_t> levelBefore; // units of the level each group ends
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i]->isTypeOf("VstMpBarrierProcess", false)) {
+            if (i == 0 || order[i - 1] != order[i]) {
+                groups.push_back({i, 0, 0});
+                levelBefore.push_back(unitsBefore);
+                unitsBefore = 0;
+            }
+            ++groups.back().references;
+        } else {
+            ++unitsBefore;
+            if (!groups.empty() && groups.back().first + static_cast<size_t>(groups.back().references) <= i)
+                ++groups.back().unitsAfter;
+        }
+    }
+    const int32_t processors = getThreadCount();
+    // From the last group back, so that the indexes of the groups before stay valid.
+    for (size_t g = groups.size(); g-- > 1;) {
+        auto* barrier = static_cast<VstMpBarrierProcess*>(order[groups[g].first]);
+        if (barrier == endBarrier_)
+            continue;
+        const int32_t ending = std::min(levelBefore[g], processors);
+        const int32_t next = std::min(groups[g].unitsAfter, processors);
+        const int32_t kept = std::min(groups[g].references, std::max(ending, next));
+        const int32_t sleepers = std::max(next - ending, 0);
+        if (kept < groups[g].references) {
+            const auto from = order.begin() + static_cast<std::ptrdiff_t>(groups[g].first);
+            order.erase(from + kept, from + groups[g].references);
+            barrier->setParticipants(kept);
+        }
+        barrier->setEarlySleepers(std::min(sleepers, kept));
+    }
+}
+
 void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 {
     struct Level
@@ -486,7 +530,8 @@ void VstProcessRoot::restart()
     if (multiprocessing_) {
         const int32_t participants = getThreadCount();
         for (int32_t i = 0; i < kRing; ++i) {
-            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
+            // Idle workers sleep at once between blocks instead of spinning.
+            slotGates_[i] = std::make_unique<CounterGate>(participants, participants);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }
@@ -497,6 +542,7 @@ void VstProcessRoot::restart()
         addChild(endBarrier_);
         if (!main.empty())
             main.insert(main.end(), static_cast<size_t>(participants), endBarrier_);
+        thinBarriers(main);
         partition(main);
     } else {
         singleOrder_ = secondary;
@@ -508,9 +554,10 @@ void VstProcessRoot::restart()
     position_.store(0);
     ringSlot_ = 0;
     // The first blocks map through slices of the position they start at, whether or not the
-    // disk preloader has come round yet.
-    if (sampleRate_ > 0.0)
-        context_.refreshSlices(double(getProjectSamplePosition(true)) / sampleRate_);
+    // disk preloader has come round yet. Without a sample rate no position can be told in
+    // seconds: the slices of the project's start stand in, rather than a wait for slices that
+    // nothing would bring.
+    context_.refreshSlices(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0);
     context_.waitForSlices(kSliceWaitMs);
     for (const auto& worker : workers_) {
         worker->reset();

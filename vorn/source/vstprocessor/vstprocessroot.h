@@ -193,6 +193,12 @@ protected:
     void releaseWorkers();
     void endWorkers();
     void releaseOrder();
+    // Removes the barrier waits of threads without work around them: the thread of processor p
+    // holds the (p + 1)-th reference of every barrier group and gets units in a level only when
+    // it has more than p units. Its reference to a barrier that ends a level in which it has no
+    // work goes when it has none in the next level either; when it has work in the next level,
+    // it sleeps at that barrier at once. The first barrier and the end barrier keep all theirs.
+    void thinBarriers(std::vector<VstProcessUnit*>& order);
     void partition(const std::vector<VstProcessUnit*>& order);
     void dispatch();
 
@@ -230,6 +236,30 @@ protected:
     bool reserveProcessor_ = false;
     bool powerScheme_ = false;
     int32_t graphClosed_ = 0;
+};
+
+// Stops a running root for the object's lifetime and restarts it, with a new order, when the
+// object goes; does nothing for a null or stopped root, whose own restart picks the change up.
+// For changes of the routing between units. Control thread.
+class VstScopedRootStop
+{
+public:
+    explicit VstScopedRootStop(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
+    {
+        if (restart_)
+            root_->stopProcessing();
+    }
+    ~VstScopedRootStop()
+    {
+        if (restart_)
+            root_->resumeProcessing();
+    }
+    VstScopedRootStop(const VstScopedRootStop&) = delete;
+    VstScopedRootStop& operator=(const VstScopedRootStop&) = delete;
+
+private:
+    VstProcessRoot* root_;
+    bool restart_;
 };
 
 } // namespace vorn

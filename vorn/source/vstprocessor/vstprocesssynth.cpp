@@ -93,7 +93,10 @@ VstOpBus* VstProcessSynth::getOutputDestination(int32_t index) const
 
 void VstProcessSynth::requestReplan()
 {
-    if (VstProcessRoot* root = getRoot())
+    // A running root is restarted with the new order at once: nothing else would restart it.
+    VstProcessRoot* root = getRoot();
+    VstScopedRootStop change(root);
+    if (root)
         root->requestRebuild();
 }
 
@@ -164,6 +167,8 @@ VstOpFreezePlayer* VstProcessSynth::freezePlayerOf(const VstOpOutputPatcher* out
 
 void VstProcessSynth::setFreezePlayer(int32_t index, VstOpFreezePlayer* player)
 {
+    // The output's operator changes and with it what the unit depends on: not while it runs.
+    VstScopedRootStop change(getRoot());
     VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
     if (freezePlayers_.size() < outputPatchers_.size())
         freezePlayers_.resize(outputPatchers_.size(), nullptr);

@@ -33,11 +33,18 @@ bool contains(const std::vector<VstProcessUnit*>& list, const VstProcessUnit* un
 
 MetaClass VstProcessUnit::metaClass("VstProcessUnit", &createProcessUnit, nullptr, &VstProcessNode::metaClass);
 
-VstProcessUnit::VstProcessUnit() : bufferPool_(new ABufferPool()) {}
+VstProcessUnit::VstProcessUnit()
+    : bufferPool_(new ABufferPool()),
+      performanceHandle_(VstUnitPerformanceAnalyser::instance().registerRecord(&performanceRecord_))
+{
+}
 
+// The copy registers a record of its own, holding the original's label.
 VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
     : VstProcessNode(other),
       bufferPool_(new ABufferPool()),
+      performanceRecord_(other.performanceRecord_),
+      performanceHandle_(VstUnitPerformanceAnalyser::instance().registerRecord(&performanceRecord_)),
       threadIndex_(other.threadIndex_),
       latencySamples_(other.latencySamples_),
       busy_(other.busy_.load()),
@@ -49,7 +56,14 @@ VstProcessUnit::VstProcessUnit(const VstProcessUnit& other)
 
 VstProcessUnit::~VstProcessUnit()
 {
+    VstUnitPerformanceAnalyser::instance().unregisterRecord(performanceHandle_);
     bufferPool_->release();
+}
+
+void VstProcessUnit::setName(const char* text)
+{
+    VstProcessNode::setName(text);
+    performanceRecord_.setLabel(text);
 }
 
 CmObject* VstProcessUnit::clone() const

@@ -2,6 +2,7 @@
 // hold for changes and its place in the processing order.
 #pragma once
 
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessnode.h"
 
 #include <atomic>
@@ -30,6 +31,8 @@ public:
     VstProcessUnit();
 
     CmObject* clone() const override;
+    // Also the label of the unit's performance record.
+    void setName(const char* text) override;
 
     void resume() override;
     void start() override;
@@ -88,12 +91,16 @@ public:
     bool isStopped() const { return stopped_; }
     bool isPreparePending() const { return preparePending_; }
     ABufferPool* getBufferPool() const { return bufferPool_; }
+    // The record registered with the per-unit analyser for the unit's life.
+    const VstUnitPerformanceRecord& getPerformanceRecord() const { return performanceRecord_; }
 
 protected:
     VstProcessUnit(const VstProcessUnit& other);
     ~VstProcessUnit() override;
 
     ABufferPool* bufferPool_ = nullptr;
+    VstUnitPerformanceRecord performanceRecord_;
+    int64_t performanceHandle_ = 0;
     int32_t threadIndex_ = 0;
     int32_t latencySamples_ = 0;
     std::atomic<bool> busy_{false};

@@ -93,28 +93,34 @@ bool VSTTimeBuffer::request(int64_t start, int64_t end)
     const bool joins = !held.isEmpty() && e >= start && end >= s && (start < s || start == e) && (e < end || end == s) &&
                        !(start < s && end > e);
     VSTTimeBufferEntry next;
-    int32_t result = 0;
+    int32_t ringIndex = 0;
+    int32_t frames = 0;
+    int64_t position = start;
     if (joins && start < s) {
-        const int32_t startIndex = wrap(start + held.startIndex - s);
-        result = fill(start, startIndex, static_cast<int32_t>(s - start));
-        next = {start, e, startIndex, held.endIndex};
+        ringIndex = wrap(start + held.startIndex - s);
+        frames = static_cast<int32_t>(s - start);
+        next = {start, e, ringIndex, held.endIndex};
         if (e - start > capacity_) {
             next.end = start + capacity_;
-            next.endIndex = startIndex;
+            next.endIndex = ringIndex;
         }
     } else if (joins) {
-        result = fill(e, held.endIndex, static_cast<int32_t>(end - e));
-        const int32_t endIndex = wrap(static_cast<int64_t>(held.endIndex) + (end - e));
+        ringIndex = held.endIndex;
+        frames = static_cast<int32_t>(end - e);
+        position = e;
+        const int32_t endIndex = wrap(static_cast<int64_t>(held.endIndex) + frames);
         next = {s, end, held.startIndex, endIndex};
         if (end - s > capacity_) {
             next.start = end - capacity_;
             next.startIndex = endIndex;
         }
     } else {
-        result = fill(start, 0, static_cast<int32_t>(end - start));
-        next = {start, end, 0, static_cast<int32_t>(end - start)};
+        frames = static_cast<int32_t>(end - start);
+        next = {start, end, 0, frames};
     }
-    return finishFill(result, next);
+    int32_t written = 0;
+    const int32_t result = fill(held, position, ringIndex, frames, written);
+    return finishFill(result, held, ringIndex, written, next);
 }
 
 bool VSTTimeBuffer::prefill(int64_t start, int64_t end, bool fromEnd)
@@ -127,11 +133,29 @@ bool VSTTimeBuffer::prefill(int64_t start, int64_t end, bool fromEnd)
     if (fromEnd)
         start = end - length;
     const int32_t ringIndex = wrap(static_cast<int64_t>(lastReadIndex_.load(std::memory_order_relaxed)) - half);
-    const int32_t result = fill(start, ringIndex, length);
-    return finishFill(result, {start, start + length, ringIndex, wrap(static_cast<int64_t>(ringIndex) + length)});
+    const VSTTimeBufferEntry held = currentEntry();
+    int32_t written = 0;
+    const int32_t result = fill(held, start, ringIndex, length, written);
+    return finishFill(result, held, ringIndex, written,
+                      {start, start + length, ringIndex, wrap(static_cast<int64_t>(ringIndex) + length)});
 }
 
 bool VSTTimeBuffer::read(int64_t start, int64_t end, float** buffers)
+{
+    // A fill that overwrites frames publishes the shrunk range first and then counts the
+    // overwrite, so a copy that saw the count unchanged before and after copied one range only.
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t before = overwrites_.load(std::memory_order_acquire);
+        if (!copyOut(start, end, buffers))
+            return false;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (overwrites_.load(std::memory_order_relaxed) == before)
+            return true;
+    }
+    return false;
+}
+
+bool VSTTimeBuffer::copyOut(int64_t start, int64_t end, float** buffers)
 {
     const int64_t frames = end - start;
     if (frames <= 0 || frames > capacity_ || !block_ || channelCount_ == 0 || !buffers)
@@ -215,14 +239,56 @@ int32_t VSTTimeBuffer::wrap(int64_t index) const
     return static_cast<int32_t>(wrapped);
 }
 
-int32_t VSTTimeBuffer::fill(int64_t position, int32_t ringIndex, int32_t frames)
+VSTTimeBufferEntry VSTTimeBuffer::survivorOf(const VSTTimeBufferEntry& entry, int32_t ringIndex, int32_t frames) const
 {
+    if (entry.isEmpty() || frames <= 0)
+        return entry;
+    if (frames >= capacity_)
+        return VSTTimeBufferEntry();
+    // Offsets from the entry's start index: the entry holds [0, length), the fill writes
+    // [offset, offset + frames) around the ring.
+    const int64_t length = entry.end - entry.start;
+    const int64_t offset = wrap(static_cast<int64_t>(ringIndex) - entry.startIndex);
+    const int64_t wrapsTo = offset + frames > capacity_ ? offset + frames - capacity_ : 0;
+    int64_t from = 0;
+    int64_t to = 0;
+    if (offset >= length) {
+        from = std::min(wrapsTo, length);
+        to = length;
+    } else {
+        const int64_t before = std::max<int64_t>(offset - wrapsTo, 0);
+        const int64_t after = std::max<int64_t>(length - (offset + frames), 0);
+        if (before >= after) {
+            from = wrapsTo;
+            to = offset;
+        } else {
+            from = offset + frames;
+            to = length;
+        }
+    }
+    if (from >= to)
+        return VSTTimeBufferEntry();
+    return {entry.start + from, entry.start + to, wrap(entry.startIndex + from), wrap(entry.startIndex + to)};
+}
+
+int32_t VSTTimeBuffer::fill(const VSTTimeBufferEntry& held, int64_t position, int32_t ringIndex, int32_t frames,
+                            int32_t& written)
+{
+    written = 0;
+    const VSTTimeBufferEntry survivor = survivorOf(held, ringIndex, frames);
+    if (survivor.start != held.start || survivor.end != held.end) {
+        publishLocked(survivor);
+        overwrites_.fetch_add(1, std::memory_order_acq_rel);
+        // The count is visible before any frame of the fill is.
+        std::atomic_thread_fence(std::memory_order_release);
+    }
     if (ringIndex + static_cast<int64_t>(frames) > capacity_) {
         const int32_t before = capacity_ - ringIndex;
         if (before > 0) {
             const int32_t result = readInto(position, ringIndex, before);
             if (result < 0)
                 return result;
+            written = before;
         }
         position += before;
         frames -= before;
@@ -233,6 +299,8 @@ int32_t VSTTimeBuffer::fill(int64_t position, int32_t ringIndex, int32_t frames)
     // A fill that ends on the ring's last frame refreshes the guard samples too.
     if (result >= 0 && frames > 0 && ringIndex + frames == capacity_)
         copyLastFrameToGuards();
+    if (result >= 0)
+        written += frames;
     return result;
 }
 
@@ -254,14 +322,16 @@ int32_t VSTTimeBuffer::readInto(int64_t position, int32_t ringIndex, int32_t fra
     return source_->read(position, frames, channelCount_, at);
 }
 
-bool VSTTimeBuffer::finishFill(int32_t result, const VSTTimeBufferEntry& entry)
+bool VSTTimeBuffer::finishFill(int32_t result, const VSTTimeBufferEntry& held, int32_t ringIndex, int32_t written,
+                               const VSTTimeBufferEntry& entry)
 {
     if (result >= 0) {
         publishLocked(entry);
         return true;
     }
-    if (result != IVSTTimeBufferSource::kNotReady)
-        publishLocked(VSTTimeBufferEntry());
+    // Data not there yet keeps what the source did not overwrite.
+    publishLocked(result == IVSTTimeBufferSource::kNotReady ? survivorOf(held, ringIndex, written)
+                                                            : VSTTimeBufferEntry());
     return false;
 }
 

@@ -46,8 +46,11 @@ struct VSTTimeBufferEntry
 // samples that repeat the ring's last frame for interpolating readers.
 // request, prefill, resize, publish and invalidate take the buffer's lock: loading threads and
 // the GUI thread. read, getRange and contains take no lock and never allocate: the real-time
-// thread. A range is changed only by publishing a new history entry, so a reader sees a whole one;
-// the block itself is freed by resize, which owners call only while the engine is suspended.
+// thread. A range is changed only by publishing a new history entry, so a reader sees a whole one.
+// Before a fill overwrites frames of the range held, the buffer publishes what stays of that range
+// and counts an overwrite; a read that an overwrite overtook while it copied tries once more and
+// otherwise answers false, so a copied block never mixes two ranges. The block itself is freed by
+// resize, which owners call only while the engine is suspended.
 class VSTTimeBuffer
 {
 public:
@@ -79,7 +82,8 @@ public:
     // ring before the last read index. Fails as request.
     bool prefill(int64_t start, int64_t end, bool fromEnd);
     // Copies [start, end) into one buffer per channel. False when the range is empty, longer than
-    // the ring or not wholly held, or without a block.
+    // the ring or not wholly held, without a block, or when fills overwrote the frames twice
+    // while they were copied (the buffers then hold no valid block).
     bool read(int64_t start, int64_t end, float** buffers);
     // The source's answers; false and 0 without a source.
     bool isRangeReady(int64_t start, int64_t end, bool backwards) const;
@@ -96,10 +100,18 @@ private:
     VSTTimeBufferEntry currentEntry() const;
     void publishLocked(const VSTTimeBufferEntry& entry);
     int32_t wrap(int64_t index) const;
-    int32_t fill(int64_t position, int32_t ringIndex, int32_t frames);
+    // Reads frames from the source into the ring from ringIndex, after publishing what stays of
+    // the held range; written counts the frames the source delivered before a failure.
+    int32_t fill(const VSTTimeBufferEntry& held, int64_t position, int32_t ringIndex, int32_t frames,
+                 int32_t& written);
+    // What stays of entry when frames from ringIndex on are written: the longer part of it that
+    // lies outside those ring indexes.
+    VSTTimeBufferEntry survivorOf(const VSTTimeBufferEntry& entry, int32_t ringIndex, int32_t frames) const;
+    bool copyOut(int64_t start, int64_t end, float** buffers);
     int32_t readInto(int64_t position, int32_t ringIndex, int32_t frames);
     void copyLastFrameToGuards();
-    bool finishFill(int32_t result, const VSTTimeBufferEntry& entry);
+    bool finishFill(int32_t result, const VSTTimeBufferEntry& held, int32_t ringIndex, int32_t written,
+                    const VSTTimeBufferEntry& entry);
 
     // A slot is written again after kHistorySize publications; its version is odd while it is
     // written, so a reader that was overtaken sees the change and reads the current one again.
@@ -121,6 +133,8 @@ private:
     // Written by read on the real-time thread, read by prefill.
     std::atomic<int32_t> lastReadIndex_{0};
     std::atomic<int32_t> current_{0};
+    // Counts the fills that overwrote frames of a published range; read around every copy.
+    std::atomic<uint32_t> overwrites_{0};
     HistoryEntry history_[kHistorySize];
 };
 

@@ -186,6 +186,60 @@ struct ErrorLog : IStreamErrorListener
 // A node with the data bytes of a node of that value without children.
 Bytes leafData(int32_t value) { return Bytes().int32(value).int32(0); }
 
+// Reads the first word of its record and passes over the rest.
+class OaSkipper : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(OaSkipper, CmObject)
+
+    bool readBinary(CmStreamContext& archive) override
+    {
+        const int64_t start = archive.getStream().tell();
+        if (!archive.getStreamer().readInt32(first))
+            return false;
+        skipped = archive.skipRestOfRecord();
+        consumed = archive.getStream().tell() - start;
+        return true;
+    }
+
+    int32_t first = 0;
+    bool skipped = false;
+    int64_t consumed = 0;
+};
+
+MetaClass OaSkipper::metaClass("OaSkipper", [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new OaSkipper)); },
+                               nullptr, &CmObject::metaClass);
+
+TEST(CmObjectArchive, SkippingTheRestOfARecordStopsAtTheInnermostObjectsEnd)
+{
+    const Bytes skipper = Bytes().entry(-1, "OaSkipper", 0).int32(12).int32(7).int32(8).int32(9);
+    struct Case { bool nested; };
+    for (const Case c : {Case{false}, Case{true}}) {
+        Bytes bytes;
+        if (c.nested)
+            bytes.entry(-1, "OaNode", kNodeVersion).int32(8 + int32_t(skipper.data.size())).int32(5).int32(1);
+        bytes.bytes(skipper).int32(0);
+        auto stream = streamOf(bytes.data);
+        CmObjectArchive reader(*stream, false);
+        EXPECT_FALSE(reader.skipRestOfRecord()) << "outside an object";
+        auto read = IPtr<CmObject>::adopt(reader.readObject(nullptr));
+        ASSERT_NE(read, nullptr);
+        CmObject* object = c.nested ? static_cast<OaNode*>(read.get())->children.at(0).get() : read.get();
+        ASSERT_NE(object, nullptr);
+        auto* found = static_cast<OaSkipper*>(object);
+        ASSERT_TRUE(found->isTypeOf("OaSkipper"));
+        EXPECT_EQ(found->first, 7);
+        EXPECT_TRUE(found->skipped);
+        EXPECT_EQ(found->consumed, 12) << c.nested;
+        EXPECT_EQ(reader.readObject(nullptr), nullptr);
+        EXPECT_EQ(reader.getResult(), 0);
+        EXPECT_EQ(stream->tell(), int64_t(bytes.data.size()));
+    }
+    auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive writer(*out, true);
+    EXPECT_FALSE(writer.skipRestOfRecord());
+}
+
 TEST(CmObjectArchive, NullObjectIsFourZeroBytes)
 {
     const std::vector<uint8_t> bytes = archiveOf({nullptr});

@@ -229,6 +229,20 @@ TEST_F(VstChannelFreezeTest, TheFreezePatcherFollowsTheInsertOfTheFreezePosition
     EXPECT_EQ(slots_[1]->getPatcher()->getPrevious(), first->getPatcher());
 }
 
+TEST_F(VstChannelFreezeTest, FreezingAndUnfreezingOutsideAnExportRestartTheRunningEngine)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    startGraph();
+    auto* audio = static_cast<VSTAudioChannel*>(channel_);
+    for (const std::string& path : {folder_ + "/Audio 01.wav", std::string()}) {
+        audio->setFrozenStream(path);
+        EXPECT_EQ(channel_->getProcessUnit()->isFrozen(), !path.empty());
+        EXPECT_FALSE(root_->isStopped()) << path;
+        EXPECT_EQ(root_->getPendingRestarts(), 0) << path;
+        EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+    }
+}
+
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)
 {
     auto none = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {}));

@@ -10,6 +10,7 @@
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocessunit.h"
 
@@ -41,6 +42,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -431,6 +435,37 @@ TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
     EXPECT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() == fadeIns + 1; }));
     EXPECT_EQ(setup.deck->notify(&idle), 1);
     EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 1);
+}
+
+TEST(VstDeck, AMeasuredRunOfBlocksIsReportedAtTheNextIdle)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    const std::string base = ::testing::TempDir() + "deck_performance";
+    std::filesystem::remove(base + ".txt");
+    VstRootPerformanceAnalyser& analyser = VstRootPerformanceAnalyser::instance();
+    analyser.setFileName(String().assignUtf8(base.c_str()));
+    analyser.setFramesCount(8);
+    FMessage idle("Idle");
+    EXPECT_FALSE(setup.deck->writePendingPerformanceReport()) << "nothing measured";
+    ASSERT_TRUE(analyser.arm());
+    ASSERT_TRUE(deliverUntil([&] { return analyser.isReportDue(); }, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(setup.deck->notify(&idle), 1);
+    EXPECT_FALSE(analyser.isArmed());
+    std::ifstream file(base + ".txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Performance Validation Results:"), std::string::npos);
+    EXPECT_NE(text.str().find(std::string("ASIO Driver:               ") + setup.device->getDeviceNodeName()),
+              std::string::npos);
+    EXPECT_NE(text.str().find("Frames measured:           8\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Audio Thread Count:        " + std::to_string(setup.root->getThreadCount())),
+              std::string::npos);
+    analyser.setFileName(ConstString("performance"));
+    analyser.setFramesCount(1000);
+    std::filesystem::remove(base + ".txt");
 }
 
 TEST(VstDeck, ANewDriverTakesTheProjectsRateOrTheEngineFollowsItWithoutProject)

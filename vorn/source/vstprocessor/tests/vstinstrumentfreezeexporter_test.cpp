@@ -171,6 +171,20 @@ TEST_F(VstInstrumentFreezeTest, AFrozenOutputPlaysItsFileWhenTheInstrumentIsOff)
     root_->setOfflineMode(false);
 }
 
+TEST_F(VstInstrumentFreezeTest, FreezingAndUnfreezingAnOutputOutsideAnExportRestartTheRunningEngine)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    VstProcessSynth* unit = addInstrument();
+    ASSERT_FALSE(root_->isStopped());
+    for (const std::string& path : {folder_ + "/Tone.wav", std::string()}) {
+        slot_->setFrozenStream(0, path);
+        EXPECT_EQ(VstProcessSynth::freezePlayerOf(unit->getOutputPatcher(0)) != nullptr, !path.empty());
+        EXPECT_FALSE(root_->isStopped()) << path;
+        EXPECT_EQ(root_->getPendingRestarts(), 0) << path;
+        EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+    }
+}
+
 TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskAccessIsSuspended)
 {
     makeMixer();

@@ -7,6 +7,8 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,86 @@ TEST_F(VstOperatorTest, BaseRefusesArrangementProposals)
     ASpeakerArrangement mono(ASpeakerArrangement::kMono);
     EXPECT_FALSE(a->setBusArrangements({&mono}, {}));
     EXPECT_EQ(a->getInputChannels(), 2);
+}
+
+// An object whose record holds what an older operator stored: readBinary hands it to an
+// operator, which is to pass over all of it.
+class StoredOperatorRecord : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(StoredOperatorRecord, CmObject)
+
+    bool writeBinary(CmStreamContext& archive) const override
+    {
+        for (int32_t word : {11, 22, 33})
+            if (!archive.getStreamer().writeInt32(word))
+                return false;
+        return true;
+    }
+    bool readBinary(CmStreamContext& archive) override
+    {
+        if (failBefore)
+            archive.setError(CmObjectArchive::kBadObject);
+        const int64_t start = archive.getStream().tell();
+        auto op = IPtr<VstOperator>::adopt(new VstOperator());
+        answer = op->readBinary(archive);
+        consumed = archive.getStream().tell() - start;
+        return true;
+    }
+
+    static bool failBefore;
+    static bool answer;
+    static int64_t consumed;
+};
+
+bool StoredOperatorRecord::failBefore = false;
+bool StoredOperatorRecord::answer = false;
+int64_t StoredOperatorRecord::consumed = 0;
+MetaClass StoredOperatorRecord::metaClass(
+    "StoredOperatorRecord", [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new StoredOperatorRecord)); },
+    nullptr, &CmObject::metaClass);
+
+TEST(VstOperatorBinary, ReadingPassesOverTheWholeStoredRecordAndAnswersTheArchivesState)
+{
+    for (bool failBefore : {false, true}) {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            CmObjectArchive writer(*stream, true);
+            auto record = IPtr<StoredOperatorRecord>::adopt(new StoredOperatorRecord);
+            ASSERT_TRUE(writer.writeObject(record.get()));
+        }
+        stream->rewind();
+        StoredOperatorRecord::failBefore = failBefore;
+        StoredOperatorRecord::answer = failBefore;
+        StoredOperatorRecord::consumed = 0;
+        CmObjectArchive reader(*stream, false);
+        auto read = IPtr<CmObject>::adopt(reader.readObject(nullptr));
+        EXPECT_NE(read, nullptr);
+        EXPECT_EQ(StoredOperatorRecord::consumed, 12) << failBefore;
+        EXPECT_EQ(StoredOperatorRecord::answer, !failBefore);
+    }
+    StoredOperatorRecord::failBefore = false;
+}
+
+TEST(VstOperatorBinary, AnOperatorRecordOfAnOlderDocumentReadsAndTheNextRecordFollows)
+{
+    // An operator record with data this program does not know, then a null record.
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(stream->writeInt32(-1));
+    ASSERT_TRUE(stream->writeString8("VstOperator"));
+    ASSERT_TRUE(stream->writeInt16(0));
+    ASSERT_TRUE(stream->writeInt32(10));
+    for (int32_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(stream->writeInt8(int8_t(0x40 + i)));
+    ASSERT_TRUE(stream->writeInt32(0));
+    stream->rewind();
+    CmObjectArchive reader(*stream, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("VstOperator"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(reader.readObject(nullptr), nullptr);
+    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(stream->tell(), stream->getSize());
 }
 
 TEST(ASpeakerArrangementFree, NextFreeTypeIsTheSmallestMissingPosition)

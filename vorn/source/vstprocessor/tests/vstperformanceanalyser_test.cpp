@@ -180,6 +180,29 @@ TEST_F(PerformanceReportTest, RunsThatCannotEndOrCannotBeWrittenEndCleanly)
     EXPECT_TRUE(analyser_.arm());
 }
 
+TEST_F(PerformanceReportTest, TheTriggerCommandArmsOnceAndOtherCommandsAreNotHandled)
+{
+    const ConstString category("PerformanceValidation");
+    struct Case { const char* category; const char* name; };
+    const Case unhandled[] = {{"PerformanceValidation", "ExportSettings"}, {"PerformanceValidation", "Trigger"},
+                              {"Edit", "TriggerExport"}, {"PerformanceValidationX", "TriggerExport"}};
+    for (const Case& c : unhandled)
+        for (bool perform : {false, true})
+            EXPECT_EQ(analyser_.interpretCommand(ConstString(c.category), ConstString(c.name), perform), 0)
+                << c.category << " " << c.name;
+    EXPECT_FALSE(analyser_.isArmed());
+    EXPECT_EQ(analyser_.interpretCommand(category, ConstString("TriggerExport"), false), 1);
+    EXPECT_FALSE(analyser_.isArmed()) << "asking does not arm";
+    EXPECT_EQ(analyser_.interpretCommand(category, ConstString("TriggerExport"), true), 1);
+    EXPECT_TRUE(analyser_.isArmed());
+    EXPECT_EQ(analyser_.interpretCommand(category, ConstString("TriggerExport"), false), 0);
+    EXPECT_EQ(analyser_.interpretCommand(category, ConstString("TriggerExport"), true), 0) << "already armed";
+    analyser_.setFramesCount(2);
+    measure({100, 100});
+    ASSERT_TRUE(analyser_.writePendingReport(info_));
+    EXPECT_EQ(analyser_.interpretCommand(category, ConstString("TriggerExport"), true), 1) << "armed again after the report";
+}
+
 TEST(VstRootPerformanceAnalyser, TheRootMeasuresEveryBlockItProcesses)
 {
     ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(64));

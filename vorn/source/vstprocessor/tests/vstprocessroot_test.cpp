@@ -96,6 +96,17 @@ TEST_F(VstProcessRootTest, OnlyTheLastOutstandingStopRestarts)
     EXPECT_TRUE(root_->isStopped());
 }
 
+TEST(VstProcessRootSlices, ARestartWithoutASampleRateMapsThroughTheProjectStartsSlices)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    ASSERT_FALSE(root->getProcessContext().hasSlices());
+    root->requestRestart();
+    root->processPendingRestarts();
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_TRUE(root->getProcessContext().hasSlices());
+    root->stopProcessing();
+}
+
 TEST_F(VstProcessRootTest, UnitsRunSourcesFirstOnTheDriverThread)
 {
     EventUnit* out = unit("out");

@@ -5,6 +5,8 @@
 
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstrealtimethread.h"
 
 #include "base/fthread.h"
@@ -14,7 +16,9 @@
 #include <sched.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,13 +32,18 @@ using testing::TestUnit;
 constexpr int32_t kFrames = 64;
 
 // A real driver calls once per buffer period; a test that calls at once waits until every worker
-// waits at the slot of the next block, so that none falls a ring behind.
-void awaitWorkers(const VstProcessRoot& root)
+// waits at the slot of the next block, so that none falls a ring behind. False after 5 s.
+bool awaitWorkers(const VstProcessRoot& root)
 {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (int32_t w = 0; w < root.countWorkers(); ++w) {
-        while (root.getWorker(w)->getSlot() != root.getRingSlot())
+        while (root.getWorker(w)->getSlot() != root.getRingSlot()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
             std::this_thread::yield();
+        }
     }
+    return true;
 }
 
 // Sources make a signal of their own; the others sum their sources with a gain.
@@ -261,6 +270,104 @@ TEST(VstProcessRootWorkers, TheDriverThreadPinsItselfToTheFirstProcessorAfterARe
     EXPECT_EQ(processors, 1);
     EXPECT_TRUE(onFirst);
     EXPECT_FALSE(root->isDriverPinPending());
+    root->stopProcessing();
+}
+
+// Notes where in the run of a block it started and ended; a slow unit takes spinNs to run.
+class SequencedUnit : public TestUnit
+{
+public:
+    explicit SequencedUnit(std::atomic<int64_t>& clock, int64_t spinNs = 0) : clock_(clock), spinNs_(spinNs) {}
+
+    bool process() override
+    {
+        started.store(clock_.fetch_add(1));
+        const int64_t until = getNanosecondClock() + spinNs_;
+        while (getNanosecondClock() < until) {
+        }
+        ended.store(clock_.fetch_add(1));
+        return TestUnit::process();
+    }
+
+    std::atomic<int64_t> started{0};
+    std::atomic<int64_t> ended{0};
+
+private:
+    std::atomic<int64_t>& clock_;
+    int64_t spinNs_;
+};
+
+TEST(VstProcessRootWorkers, ThreadsWithoutWorkAroundABarrierLeaveItOrSleepThereAtOnce)
+{
+    // Levels of 4, 1, 1, 4 and 1 units on four threads; the single unit of the second level is
+    // slow, so that the threads without work there reach the third level long before it ends.
+    std::atomic<int64_t> clock{0};
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kFrames);
+    std::vector<IPtr<SequencedUnit>> units;
+    auto make = [&](int64_t spinNs = 0) {
+        units.push_back(IPtr<SequencedUnit>::adopt(new SequencedUnit(clock, spinNs)));
+        root->addChild(units.back());
+        return units.back().get();
+    };
+    SequencedUnit* out = make();
+    SequencedUnit* narrow = make(2000000);
+    SequencedUnit* middle = make();
+    middle->feedFrom(narrow);
+    std::vector<SequencedUnit*> sources;
+    std::vector<SequencedUnit*> wide;
+    for (int32_t i = 0; i < 4; ++i) {
+        sources.push_back(make());
+        narrow->feedFrom(sources.back());
+        wide.push_back(make());
+        wide.back()->feedFrom(middle);
+        out->feedFrom(wide.back());
+    }
+    root->createWorkers({1, 2, 3});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_EQ(root->countBarriers(), 4);
+
+    // The barrier ending the second level keeps the one thread with work there; the one ending
+    // the third keeps all four, three of them sleeping at once; the first keeps all.
+    struct Expected { int32_t participants; int32_t sleepers; };
+    const Expected expected[] = {{4, 0}, {1, 0}, {4, 3}, {4, 0}};
+    std::vector<VstMpBarrierProcess*> barriers;
+    for (int32_t i = 0; i < root->countChildren(); ++i) {
+        VstProcessNode* child = root->getChild(i);
+        const std::string name = child->getName().text8();
+        if (child->isTypeOf("VstMpBarrierProcess", false) && name.rfind("barrier ", 0) == 0 &&
+            name.find(" clone ") == std::string::npos)
+            barriers.push_back(static_cast<VstMpBarrierProcess*>(child));
+    }
+    ASSERT_EQ(barriers.size(), 4u);
+    for (size_t b = 0; b < barriers.size(); ++b) {
+        EXPECT_EQ(barriers[b]->getParticipants(), expected[b].participants) << b;
+        EXPECT_EQ(barriers[b]->getEarlySleepers(), expected[b].sleepers) << b;
+        ASSERT_EQ(barriers[b]->countClones(), VstProcessor::kRowCount - 1);
+        EXPECT_EQ(barriers[b]->getClone(0)->getParticipants(), expected[b].participants);
+    }
+    for (int32_t w = 0; w < root->countWorkers(); ++w) {
+        EXPECT_EQ(root->getWorker(w)->getProcessor()->getGridEntry(0, 1), nullptr) << w;
+        EXPECT_EQ(root->getWorker(w)->getProcessor()->getGridEntry(0, 2), barriers[2]) << w;
+    }
+
+    constexpr int32_t kBlocks = 6;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+        root->processBuffer(0, int64_t(b) * kFrames);
+        ASSERT_TRUE(awaitWorkers(*root));
+        for (SequencedUnit* source : sources)
+            EXPECT_GT(narrow->started.load(), source->ended.load());
+        EXPECT_GT(middle->started.load(), narrow->ended.load()) << "block " << b;
+        for (SequencedUnit* unit : wide) {
+            EXPECT_GT(unit->started.load(), middle->ended.load());
+            EXPECT_GT(out->started.load(), unit->ended.load());
+        }
+    }
+    for (const IPtr<SequencedUnit>& unit : units)
+        EXPECT_EQ(unit->processCount.load(), kBlocks);
+    EXPECT_FALSE(root->isStalled());
     root->stopProcessing();
 }
 

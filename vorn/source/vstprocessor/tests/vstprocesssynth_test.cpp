@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace vorn {
@@ -120,6 +122,18 @@ TEST_F(VstProcessSynthTest, AnInstrumentIsHeardOnStereoOut)
     EXPECT_STREQ(outputBus()->getName().text8(), "Stereo Out");
     for (size_t i = 0; i < heard.size(); ++i)
         ASSERT_EQ(heard[i], VstPlugTone::sampleAt(0, int64_t(i))) << i;
+}
+
+TEST_F(VstProcessSynthTest, ConnectingAnOutputWhileTheEngineRunsRestartsItWithTheNewOrder)
+{
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", tone(1))));
+    startGraph();
+    unit->connectInstrumentOutput(0, outputBus());
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_EQ(root_->getPendingRestarts(), 0);
+    const std::vector<float> heard = renderLeft(2);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float sample) { return sample != 0.0f; }))
+        << "the tone is heard";
 }
 
 TEST_F(VstProcessSynthTest, OnlyConnectedOutputsAreTargetsAndDisconnectingRemovesThePair)

@@ -233,6 +233,29 @@ TEST_F(VstProcessUnitTest, ARoutingCycleEndsTheWalksInsteadOfRecursingWithoutEnd
     EXPECT_EQ(order.size(), 3u);
 }
 
+TEST(VstProcessUnitPerformance, TheRecordsLabelIsTheUnitsNameCutTo31BytesOrNoLabel)
+{
+    struct Case { const char* name; const char* label; };
+    const Case cases[] = {
+        {"", "NO LABEL"},
+        {"Audio 01", "Audio 01"},
+        {"A name that runs far past thirty-one bytes", "A name that runs far past thirt"},
+        // The 31st byte begins a two-byte character: the label ends before it.
+        {"123456789012345678901234567890\xC3\xA9x", "123456789012345678901234567890"},
+    };
+    for (const Case& c : cases) {
+        auto unit = IPtr<VstProcessUnit>::adopt(new VstProcessUnit());
+        EXPECT_STREQ(unit->getPerformanceRecord().label, "NO LABEL");
+        unit->setName(c.name);
+        EXPECT_STREQ(unit->getPerformanceRecord().label, c.label) << c.name;
+        auto copy = IPtr<CmObject>::adopt(unit->clone());
+        EXPECT_STREQ(static_cast<VstProcessUnit*>(copy.get())->getPerformanceRecord().label, c.label);
+        EXPECT_NE(&static_cast<VstProcessUnit*>(copy.get())->getPerformanceRecord(), &unit->getPerformanceRecord());
+    }
+    auto named = IPtr<TestUnit>::adopt(new TestUnit("channel unit"));
+    EXPECT_STREQ(named->getPerformanceRecord().label, "channel unit");
+}
+
 TEST(VstMpBarrierProcess, ClonesCarryTheSettingsAndJoinTheRoot)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,18 +31,47 @@ public:
         calls.push_back({position, frames});
         if (result < 0)
             return result;
+        if (notReadyFromCall >= 0 && static_cast<int32_t>(calls.size()) > notReadyFromCall)
+            return kNotReady;
         for (int32_t c = 0; c < channelCount; ++c)
             for (int32_t i = 0; i < frames; ++i)
                 buffers[c][i] = sampleAt(c, position + i) + offset;
+        if (afterWrite) {
+            // Runs once, while the fill still holds the buffer's lock.
+            std::function<void()> run = std::move(afterWrite);
+            afterWrite = nullptr;
+            run();
+        }
         return result;
     }
     bool isRangeReady(int64_t start, int64_t end, bool backwards) override { return ready && start < end && !backwards; }
     int64_t getDelay() override { return 64; }
 
     std::vector<Call> calls;
+    std::function<void()> afterWrite;
+    // Calls from this index on (0 = the first) answer kNotReady without writing; -1 never.
+    int32_t notReadyFromCall = -1;
     int32_t result = 0;
     float offset = 0.0f;
     bool ready = true;
+};
+
+// The sample primitives with a hook that runs once at the start of the next copy: what a loading
+// thread does while the real-time thread copies.
+class HookedPrimitives : public OptAudioprimitivesGeneric
+{
+public:
+    int32_t copy(int32_t count, const float* src, float* dst) override
+    {
+        if (hook) {
+            std::function<void()> run = std::move(hook);
+            hook = nullptr;
+            run();
+        }
+        return OptAudioprimitivesGeneric::copy(count, src, dst);
+    }
+
+    std::function<void()> hook;
 };
 
 class VSTTimeBufferTest : public ::testing::Test
@@ -233,6 +263,69 @@ TEST_F(VSTTimeBufferTest, DataNotReadyKeepsThePreviousRange)
     EXPECT_EQ(range().end, 5800);
     source.result = 0;
     EXPECT_TRUE(readsSource(5000, 5700));
+}
+
+TEST_F(VSTTimeBufferTest, AReadDuringAJumpNeverCopiesTheFramesBeingOverwritten)
+{
+    // Index i holds position 5000 + i; the jump writes positions 0 to 300 over indexes 0 to 300.
+    ASSERT_TRUE(buffer.request(5000, 5800));
+    bool overwrittenRead = true;
+    bool untouchedRead = false;
+    source.afterWrite = [&] {
+        std::vector<float> left(100), right(100);
+        float* out[] = {left.data(), right.data()};
+        overwrittenRead = buffer.read(5000, 5100, out);
+        untouchedRead = readsSource(5400, 5500);
+    };
+    ASSERT_TRUE(buffer.request(0, 300));
+    EXPECT_FALSE(overwrittenRead);
+    EXPECT_TRUE(untouchedRead);
+    EXPECT_TRUE(readsSource(0, 300));
+}
+
+TEST_F(VSTTimeBufferTest, DataNotReadyAfterAPartialFillKeepsOnlyWhatWasNotOverwritten)
+{
+    ASSERT_TRUE(buffer.request(5000, 5800));
+    // The last read at index 200 places the prefill at index 700: 300 frames up to the ring's
+    // end, over positions 5700 to 5800, then 200 from index 0, which the source cannot give.
+    ASSERT_TRUE(readsSource(5200, 5300));
+    source.calls.clear();
+    source.notReadyFromCall = 1;
+    EXPECT_FALSE(buffer.prefill(9000, 9900, false));
+    ASSERT_EQ(source.calls.size(), 2u);
+    source.notReadyFromCall = -1;
+    EXPECT_EQ(range().start, 5000);
+    EXPECT_EQ(range().end, 5700);
+    EXPECT_TRUE(readsSource(5000, 5700));
+    EXPECT_FALSE(readsSource(5700, 5800));
+}
+
+TEST_F(VSTTimeBufferTest, ACopyOvertakenByAFillNeverMixesTwoRanges)
+{
+    // A full ring holds [5000, 6000) from index 0; while a read copies, the loader extends it to
+    // 6200, overwriting indexes 0 to 200 (positions 5000 to 5200).
+    struct Case { int64_t start; bool readable; };
+    const Case cases[] = {{5100, false}, {5500, true}, {5950, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(buffer.request(9000, 9001));
+        ASSERT_TRUE(buffer.request(5000, 6000));
+        auto* hooked = new HookedPrimitives();
+        OptAudioprimitives* installed = gOptAudioprimitives;
+        gOptAudioprimitives = hooked;
+        bool extended = false;
+        hooked->hook = [&] { extended = buffer.request(6000, 6200); };
+        std::vector<float> left(50, -1.0f), right(50, -1.0f);
+        float* out[] = {left.data(), right.data()};
+        const bool read = buffer.read(c.start, c.start + 50, out);
+        gOptAudioprimitives = installed;
+        hooked->release();
+        ASSERT_TRUE(extended) << c.start;
+        EXPECT_EQ(read, c.readable) << c.start;
+        for (int32_t i = 0; read && i < 50; ++i) {
+            ASSERT_EQ(left[i], sampleAt(0, c.start + i)) << c.start;
+            ASSERT_EQ(right[i], sampleAt(1, c.start + i)) << c.start;
+        }
+    }
 }
 
 TEST_F(VSTTimeBufferTest, AFailedReadEmptiesTheBuffer)

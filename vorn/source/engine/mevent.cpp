@@ -613,6 +613,12 @@ bool MEvent::writeBinary(CmStreamContext& archive) const
         return false;
     if (!archive.writeObject(getListNode()))
         return false;
+    return writeOwnAttributes(archive);
+}
+
+bool MEvent::writeOwnAttributes(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
     int32_t count = 0;
     for (int32_t i = 0; i < attributes_.count(); ++i)
         count += writesAttribute(*static_cast<FIntIDAttribute*>(attributes_.at(i))) ? 1 : 0;
@@ -657,6 +663,11 @@ bool MEvent::readBinary(CmStreamContext& archive)
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     if (objectArchive && objectArchive->getClassVersion("MEvent") <= 0)
         return archive.getResult() == 0;
+    return readOwnAttributes(archive);
+}
+
+bool MEvent::readOwnAttributes(CmStreamContext& archive)
+{
     while (attributes_.count() > 0)
         attributes_.removeByID(static_cast<FIntIDAttribute*>(attributes_.at(0))->getID());
     return readObjectRecords(archive, "FIntIDAttribute", [this](CmObject* object) {
@@ -702,6 +713,17 @@ bool MEvent::restore(const FAttributes& attributes)
     setListNode(static_cast<MListNode*>(node.get()));
     attributes.restoreIntKeyedList(attributes_, nullptr, false);
     return true;
+}
+
+void MEvent::storeOwnAttributes(FAttributes& attributes, const char* section) const
+{
+    // The section refers to the list's values; they live as long as the event.
+    attributes.storeIntKeyedList(const_cast<FAttributeList&>(attributes_), section);
+}
+
+void MEvent::restoreOwnAttributes(const FAttributes& attributes, const char* section)
+{
+    attributes.restoreIntKeyedList(attributes_, section, false);
 }
 
 tresult MEvent::getAttribute(const char* key, FVariant& value)

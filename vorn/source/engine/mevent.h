@@ -303,6 +303,15 @@ protected:
 
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
 
+    // The integer-keyed attributes alone, for kinds whose stored form has no event part: in the
+    // attribute form under the section (null: at the top level), and in the binary form as an
+    // int32 count and the archived attributes. Reading replaces the attributes; false on a
+    // damaged stream.
+    void storeOwnAttributes(FAttributes& attributes, const char* section) const;
+    void restoreOwnAttributes(const FAttributes& attributes, const char* section);
+    bool writeOwnAttributes(CmStreamContext& archive) const;
+    bool readOwnAttributes(CmStreamContext& archive);
+
 private:
     // The size command for the own measures in the context holding the event, when any is not 0.
     void switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain);

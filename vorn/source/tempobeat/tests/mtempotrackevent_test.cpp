@@ -141,10 +141,12 @@ TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
 TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 {
     IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
+    tempo->setFixedTempo(84.0f);
     tempo->setFixedTempoMode(true);
     IPtr<MTempoTrackEvent> readTempo = readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(tempo.get())), "MTempoTrackEvent");
     ASSERT_TRUE(readTempo);
-    EXPECT_EQ(readTempo->getFixedTempo(), 96.0f);
+    EXPECT_EQ(readTempo->getFixedTempo(), 84.0f);
+    EXPECT_EQ(readTempo->getTempoByRule(0.0), 96.0f);
     EXPECT_TRUE(readTempo->isFixedTempo());
     IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(5, 16));
     IPtr<MSignatureTrackEvent> readSignature =
@@ -153,10 +155,11 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     EXPECT_EQ(readSignature->getNumerator(), 5);
     EXPECT_EQ(readSignature->getDenominator(), 16);
 
-    // The values are the last bytes of each record.
+    // The values are the last bytes of each record; the tempo track's fixed tempo comes
+    // before its mode and the count of its additional attributes.
     std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
     const float zero = 0.0f;
-    std::memcpy(badTempo.data() + badTempo.size() - 6, &zero, 4);
+    std::memcpy(badTempo.data() + badTempo.size() - 10, &zero, 4);
     EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent")));
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
     const int16_t none = 0;
@@ -192,7 +195,8 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
     struct { const char* from; const char* to; } damages[] = {
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
-        {"name=\"Tempo\" value=\"120\"", "name=\"Tempo\" value=\"0\""},
+        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
+        {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
         {"name=\"Denominator\" value=\"4\"", "name=\"Denominator\" value=\"0\""},
     };
     for (const auto& damage : damages) {

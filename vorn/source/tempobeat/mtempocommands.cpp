@@ -14,6 +14,7 @@
 #include "engine/mroot.h"
 #include "engine/mtransfertrack.h"
 #include "gui/menus/gaction.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 
@@ -440,6 +441,60 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     if (!scale->isEmpty())
         scale->executeAsAction(u"Process Tempo", root);
     return true;
+}
+
+// ---- rescaling for reinterpreted bars ----
+
+void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
+                         int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift)
+{
+    MListNode* node = tempo.getListNode();
+    if (!node || denominator < 1 || n <= a)
+        return;
+    const double newLength = double((int64_t(numerator) * 1920) / denominator);
+    const double e = double(signature.barStart(a));
+    const double oldEnd = double(signature.barStart(n));
+    const std::vector<MTempoEvent*> points = tempo.points();
+    const MContext ctx(MContext(tempo.getRoot()), &tempo);
+    for (int64_t m = a; m < n; ++m) {
+        const double v = double(signature.barStart(m));
+        const double u = double(signature.barStart(m + 1));
+        BarInfo info;
+        if (!signature.barInfo(v, info) || info.denominator < 1)
+            continue;
+        const double oldLength = double((int64_t(info.numerator) * 1920) / info.denominator);
+        const double ratio = newLength / oldLength;
+        const double target = double(m - a) * newLength + e;
+        MTempoEvent* atOrBefore = nullptr;
+        for (MTempoEvent* point : points)
+            if (point->getStart() <= v)
+                atOrBefore = point;
+        if (atOrBefore && atOrBefore->getStart() != v)
+            preparer.insertEvent(new MTempoEvent(target, float(tempo.getTempoByRule(v) * ratio), atOrBefore->getTempoType()),
+                                 ctx, false);
+        for (MTempoEvent* point : points) {
+            if (point->getStart() < v || point->getStart() >= u)
+                continue;
+            const double moved = point->getStart() - v + target;
+            if (moved != point->getStart() && isMovable(tempo, point))
+                preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
+            preparer.addCommand(new MSetTempoCommand(point, node, float(point->getTempo() * ratio)));
+        }
+    }
+    // The points after the bars keep their place after the bars' new end, where the tempo in
+    // force at the old end goes on.
+    const double g = double(n - a) * newLength + e;
+    MTempoEvent* firstAfter = nullptr;
+    for (MTempoEvent* point : points) {
+        if (point->getStart() < oldEnd)
+            continue;
+        firstAfter = firstAfter ? firstAfter : point;
+        preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
+    }
+    if (!firstAfter || !near(firstAfter->getStart(), oldEnd, kTimeTolerance))
+        preparer.insertEvent(new MTempoEvent(g, tempo.getTempoByRule(oldEnd),
+                                             firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump),
+                             ctx, false);
 }
 
 } // namespace vorn

@@ -9,7 +9,9 @@
 
 namespace vorn {
 
+class MCommandPreparer;
 class MListNode;
+class MSignatureTrackEvent;
 class MTempoEvent;
 class MTempoTrackEvent;
 
@@ -112,5 +114,14 @@ public:
 private:
     MTempoTrackEditMethods() = default;
 };
+
+// Bars a to n - 1 of the signature track get the signature numerator/denominator: collects the
+// commands that move the tempo points of each bar to its new place and scale their tempo by
+// the ratio of the bar lengths (a point is added at each bar start that has none), so the bars
+// last as long in seconds as before; the points after the bars move by shift ticks (the change
+// of the bars' total length), and the tempo in force after the bars is kept at their new end.
+// The caller commits the preparer. GUI thread.
+void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
+                         int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift);
 
 } // namespace vorn

@@ -1,5 +1,5 @@
-// MTempoTrackEvent and MSignatureTrackEvent: the maps they answer, their stored values and the
-// change they announce to the project.
+// MTempoTrackNode and MTempoTrackEvent: the tempo map over the track's points, its conversions,
+// its stored forms and setting a tempo at a position.
 #include "tempobeat/mtempotrackevent.h"
 
 #include "base/classfactory.h"
@@ -22,39 +22,9 @@ namespace {
 
 FUnknown* createTempoTrack() { return static_cast<FObject*>(static_cast<MTrackEvent*>(new MTempoTrackEvent)); }
 
-FUnknown* createSignatureTrack()
-{
-    return static_cast<FObject*>(static_cast<MTrackEvent*>(new MSignatureTrackEvent));
-}
-
-// A global track's own list node and implementation, and no mixer number.
-void setUpGlobalTrack(MTrackEvent& track, MListNode* node)
-{
-    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
-    track.setListNode(node);
-    track.setTrack(implementation.get());
-    track.setTrackFlags(track.getTrackFlags() | MTrackEvent::kNoMixerChannel);
-}
-
-// The track's content node is modified: the root's updater works the change out at idle.
-void announceChange(MTrackEvent& track)
-{
-    if (MListNode* node = track.getListNode()) {
-        node->addDirtyFlags(MDataNode::kModified);
-        node->changed(kMsgChanged);
-    }
-}
-
-bool usableSignature(int32_t numerator, int32_t denominator)
-{
-    return numerator >= 1 && denominator >= 1 && denominator <= TSimpleSignatureTrack::kWholeNoteTicks;
-}
-
 } // namespace
 
 MetaClass MTempoTrackEvent::metaClass("MTempoTrackEvent", &createTempoTrack, nullptr, &MTrackEvent::metaClass, 2);
-MetaClass MSignatureTrackEvent::metaClass("MSignatureTrackEvent", &createSignatureTrack, nullptr,
-                                          &MTrackEvent::metaClass);
 
 // ---- MTempoTrackNode ----
 
@@ -538,80 +508,6 @@ bool MTempoTrackEvent::restore(const FAttributes& attributes)
     restoreOwnAttributes(attributes, "Additional Attributes");
     node->setSecondsCacheValid(false);
     updateSecondsCache();
-    return true;
-}
-
-// ---- MSignatureTrackEvent ----
-
-MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominator)
-    : map_(IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack))
-{
-    setUpGlobalTrack(*this, IPtr<MListNode>::adopt(new MListNode).get());
-    map_->setSignature(0.0, numerator, denominator);
-}
-
-MSignatureTrackEvent::MSignatureTrackEvent(const MSignatureTrackEvent& other)
-    : MTrackEvent(other), ISignatureTrack(),
-      map_(IPtr<TSimpleSignatureTrack>::adopt(static_cast<TSimpleSignatureTrack*>(other.map_->clone())))
-{
-}
-
-tresult MSignatureTrackEvent::queryInterface(const uint8_t* iid, void** obj)
-{
-    if (answerInterface<ISignatureTrack>(this, iid, obj))
-        return kResultOk;
-    return MTrackEvent::queryInterface(iid, obj);
-}
-
-void MSignatureTrackEvent::setSignature(int32_t numerator, int32_t denominator)
-{
-    if (!usableSignature(numerator, denominator) ||
-        (numerator == map_->getNumerator() && denominator == map_->getDenominator()))
-        return;
-    map_->setSignature(0.0, numerator, denominator);
-    announceChange(*this);
-}
-
-bool MSignatureTrackEvent::writeBinary(CmStreamContext& archive) const
-{
-    FStreamer& streamer = archive.getStreamer();
-    return MTrackEvent::writeBinary(archive) && streamer.writeInt16(int16_t(map_->getNumerator())) &&
-           streamer.writeInt16(int16_t(map_->getDenominator())) && archive.getResult() == 0;
-}
-
-bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
-{
-    if (!MTrackEvent::readBinary(archive))
-        return false;
-    FStreamer& streamer = archive.getStreamer();
-    int16_t numerator = 0;
-    int16_t denominator = 0;
-    if (!streamer.readInt16(numerator) || !streamer.readInt16(denominator) || !usableSignature(numerator, denominator))
-        return false;
-    map_->setSignature(0.0, numerator, denominator);
-    return true;
-}
-
-bool MSignatureTrackEvent::store(FAttributes& attributes) const
-{
-    if (!MTrackEvent::store(attributes))
-        return false;
-    attributes.setInt("Numerator", map_->getNumerator());
-    attributes.setInt("Denominator", map_->getDenominator());
-    return true;
-}
-
-bool MSignatureTrackEvent::restore(const FAttributes& attributes)
-{
-    if (!MTrackEvent::restore(attributes))
-        return false;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    attributes.getInt32("Numerator", numerator);
-    attributes.getInt32("Denominator", denominator);
-    if (!usableSignature(numerator, denominator))
-        return false;
-    map_->setSignature(0.0, numerator, denominator);
     return true;
 }
 

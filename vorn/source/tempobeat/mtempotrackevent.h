@@ -1,12 +1,12 @@
-// MTempoTrackNode, MTempoTrackEvent and MSignatureTrackEvent, the project's tempo and signature
-// tracks: track events outside the track list that are the project's tempo and signature maps.
+// MTempoTrackNode and MTempoTrackEvent, the project's tempo track: a track event outside the
+// track list that is the project's tempo map (the signature track comes with it).
 #pragma once
 
 #include "engine/mdatanode.h"
 #include "engine/mtrackevent.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/tlocaltempotrack.h"
-#include "tempobeat/tsimplesignaturetrack.h"
 
 #include <vector>
 
@@ -140,45 +140,6 @@ private:
 
     float rehearsalTempo_ = TLocalTempoTrack::kDefaultTempo;
     bool rehearsalMode_ = false;
-};
-
-// One time signature for the whole project. A change marks the track's list node modified and
-// queues it as the tempo track does. No mixer channel. GUI thread.
-class MSignatureTrackEvent : public MTrackEvent, public ISignatureTrack
-{
-public:
-    VORN_DECLARE_CMCLASS(MSignatureTrackEvent, MTrackEvent)
-
-    MSignatureTrackEvent(int32_t numerator = 4, int32_t denominator = 4);
-    MSignatureTrackEvent(const MSignatureTrackEvent& other);
-
-    CmObject* clone() const override { return new MSignatureTrackEvent(*this); }
-    tresult queryInterface(const uint8_t* iid, void** obj) override;
-    uint32_t addRef() override { return MTrackEvent::addRef(); }
-    uint32_t release() override { return MTrackEvent::release(); }
-
-    bool barInfo(double ticks, BarInfo& info) override { return map_->barInfo(ticks, info); }
-    double barToTicks(int64_t bar, int32_t beat, double ticks) override { return map_->barToTicks(bar, beat, ticks); }
-    // Parts out of range (numerator below 1, denominator below 1 or above 1920) are refused
-    // as the map refuses them; an unchanged signature announces nothing.
-    void setSignature(int32_t numerator, int32_t denominator);
-    int32_t getNumerator() const { return map_->getNumerator(); }
-    int32_t getDenominator() const { return map_->getDenominator(); }
-
-    // The track event's binary form, then int16 numerator and denominator; a signature the map
-    // refuses refuses the track.
-    bool writeBinary(CmStreamContext& archive) const override;
-    bool readBinary(CmStreamContext& archive) override;
-    // The track event's values, "Numerator" and "Denominator".
-    bool store(FAttributes& attributes) const override;
-    // False as a track event's restore, or for a stored signature the map refuses.
-    bool restore(const FAttributes& attributes) override;
-
-protected:
-    ~MSignatureTrackEvent() override = default;
-
-private:
-    IPtr<TSimpleSignatureTrack> map_;
 };
 
 } // namespace vorn

@@ -102,7 +102,7 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
     struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
     for (const auto& r : refused)
-        signature->setSignature(r.numerator, r.denominator);
+        signature->setSignature(0.0, r.numerator, r.denominator);
     EXPECT_EQ(signature->getNumerator(), 4);
     EXPECT_EQ(signature->getDenominator(), 4);
     EXPECT_EQ(root->getTempoTrackEvent()->getListNode()->getPending(), 0u);
@@ -113,7 +113,7 @@ TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     root->getTempoTrackEvent()->setFixedTempo(90.0f);
     root->getTempoTrackEvent()->setFixedTempoMode(true);
-    root->getSignatureTrackEvent()->setSignature(3, 8);
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 8);
     auto* track = new ListeningTrack(root.get(), true);
     ASSERT_TRUE(root->getListNode()->addEvent(track));
     root->setRoot(root.get());
@@ -161,9 +161,10 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     const float zero = 0.0f;
     std::memcpy(badTempo.data() + badTempo.size() - 10, &zero, 4);
     EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent")));
+    // The numerator comes before the denominator, the four extras and the attribute count.
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
     const int16_t none = 0;
-    std::memcpy(badSignature.data() + badSignature.size() - 2, &none, 2);
+    std::memcpy(badSignature.data() + badSignature.size() - 16, &none, 2);
     EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(badSignature, "MSignatureTrackEvent")));
     std::vector<uint8_t> cut = archived(static_cast<MTrackEvent*>(signature.get()));
     cut.resize(cut.size() - 1);
@@ -197,7 +198,7 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
         {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
         {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
-        {"name=\"Denominator\" value=\"4\"", "name=\"Denominator\" value=\"0\""},
+        {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {
         std::string damaged = document;
@@ -243,7 +244,7 @@ TEST_F(GlobalTrackUpdateTest, ATempoChangeReachesTheMusicalTracksAndMarksTheProj
 
     // A signature change marks the project but is no tempo change.
     root->markSaved();
-    root->getSignatureTrackEvent()->setSignature(7, 8);
+    root->getSignatureTrackEvent()->setSignature(0.0, 7, 8);
     idle();
     EXPECT_EQ(musical->tempoNotices, 1);
     EXPECT_TRUE(root->isModified());

@@ -17,6 +17,8 @@
 #include "engine/mtrack.h"
 #include "engine/pprojectedit.h"
 #include "tempobeat/msignatureeditmethods.h"
+#include "tempobeat/mtempocommands.h"
+#include "tempobeat/mtempoevent.h"
 
 #include <cmath>
 #include <limits>
@@ -55,12 +57,6 @@ int64_t advance(int64_t start, int64_t bars, int64_t length)
 bool usableSignature(int32_t numerator, int32_t denominator)
 {
     return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
-}
-
-PProjectEdit* recordingEdit(FUnknown* edit)
-{
-    PProjectEdit* projectEdit = programObject<PProjectEdit>(edit, "PProjectEdit");
-    return projectEdit && projectEdit->getMode() != PProjectEdit::kPerformWithoutUndo ? projectEdit : nullptr;
 }
 
 } // namespace
@@ -245,10 +241,7 @@ bool MTimeSignatureCommand::doAction()
 
 void MTimeSignatureCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
 {
-    if (nodes && node_)
-        nodes->add(node_);
-    if (objects && event_)
-        objects->add(event_);
+    collectNodeAndEvent(nodes, objects, node_, event_);
 }
 
 // ---- MSignatureTrackEvent ----

@@ -48,18 +48,18 @@ bool isMovable(const MTempoTrackEvent& track, const MTempoEvent* point)
     return point != track.getTempoNode()->firstPoint() && point->isEditable();
 }
 
-void collectTouched(CmContainer* nodes, CmContainer* objects, MListNode* node, MTempoEvent* point)
-{
-    if (nodes && node)
-        nodes->add(node);
-    if (objects && point)
-        objects->add(point);
-}
-
 } // namespace
 
 MetaClass MSetTempoCommand::metaClass("MSetTempoCommand", &createSetTempo, nullptr, &MCommand::metaClass);
 MetaClass MTempoTypeCommand::metaClass("MTempoTypeCommand", &createTempoType, nullptr, &MCommand::metaClass);
+
+void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* node, MEvent* event)
+{
+    if (nodes && node)
+        nodes->add(node);
+    if (objects && event)
+        objects->add(event);
+}
 
 // ---- the point commands ----
 
@@ -81,7 +81,7 @@ bool MSetTempoCommand::doAction()
 
 void MSetTempoCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
 {
-    collectTouched(nodes, objects, node_, point_);
+    collectNodeAndEvent(nodes, objects, node_, point_);
 }
 
 bool MTempoTypeCommand::doAction()
@@ -101,7 +101,7 @@ bool MTempoTypeCommand::doAction()
 
 void MTempoTypeCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
 {
-    collectTouched(nodes, objects, node_, point_);
+    collectNodeAndEvent(nodes, objects, node_, point_);
 }
 
 // ---- MTempoTrackEditMethods ----

@@ -9,11 +9,17 @@
 
 namespace vorn {
 
+class CmContainer;
 class MCommandPreparer;
+class MEvent;
 class MListNode;
 class MSignatureTrackEvent;
 class MTempoEvent;
 class MTempoTrackEvent;
+
+// The target collection of the commands that change one event of one node: the node to nodes,
+// the event to objects; a null container or member is skipped.
+void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* node, MEvent* event);
 
 // Puts a tempo into a point, raised to 1 BPM. Each execution keeps the tempo that was there, so
 // undo and redo are executing again. Holds no references. GUI thread.

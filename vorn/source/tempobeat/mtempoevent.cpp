@@ -20,14 +20,13 @@ FUnknown* createTempoEvent() { return static_cast<FObject*>(static_cast<MEvent*>
 
 float secondsPerBeatOf(float bpm) { return float(60.0 / double(std::max(bpm, 1.0f))); }
 
-// The edit that records commands: null without one and for an edit that performs at once.
+} // namespace
+
 PProjectEdit* recordingEdit(FUnknown* edit)
 {
     PProjectEdit* projectEdit = programObject<PProjectEdit>(edit, "PProjectEdit");
     return projectEdit && projectEdit->getMode() != PProjectEdit::kPerformWithoutUndo ? projectEdit : nullptr;
 }
-
-} // namespace
 
 MetaClass MTempoEvent::metaClass("MTempoEvent", &createTempoEvent, nullptr, &MEvent::metaClass);
 

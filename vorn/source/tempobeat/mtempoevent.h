@@ -8,6 +8,12 @@
 
 namespace vorn {
 
+class PProjectEdit;
+
+// The project edit behind the argument when it records commands; null without one and for an
+// edit that performs at once (the setters then change their value directly).
+PProjectEdit* recordingEdit(FUnknown* edit);
+
 // A tempo point as components see it. Setters follow the undoable-setter convention: without a
 // project edit that records (or when it performs at once) the value is set directly; otherwise
 // a command goes to the edit, and a missing edit context answers 0x80070057 with nothing

@@ -379,6 +379,7 @@ bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
             if (!added)
                 point->release();
             accessor->release();
+            node->deferUpdate(kMsgChanged);
             return added;
         }
         IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(point, node));
@@ -389,6 +390,7 @@ bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
         nearest->putTempoType(type);
         node->childChanged(nearest, true);
         accessor->release();
+        node->deferUpdate(kMsgChanged);
         return true;
     }
     MCommand* tempo = nullptr;

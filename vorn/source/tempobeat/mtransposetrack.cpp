@@ -14,6 +14,7 @@
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "storage/fcomponentregistry.h"
+#include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtransposeplayer.h"
 
 #include <strings.h>
@@ -240,10 +241,7 @@ bool MSetTransposeCommand::doAction()
 
 void MSetTransposeCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
 {
-    if (nodes && node_)
-        nodes->add(node_);
-    if (objects && event_)
-        objects->add(event_);
+    collectNodeAndEvent(nodes, objects, node_, event_);
 }
 
 // ---- MTransposeTrackEditMethods ----

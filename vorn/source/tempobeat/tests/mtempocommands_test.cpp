@@ -6,14 +6,17 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mproject.h"
 #include "engine/mtransfertrack.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +393,42 @@ TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)
     EXPECT_EQ(MTempoTrackEditMethods::instance().interpretAction(ctx, process.get(), true), 5);
     EXPECT_EQ(MTempoTrackEditMethods::instance().interpretAction(ctx, other.get(), false), 0);
     EXPECT_EQ(&p.tempo()->getEditMethods(), &MTempoTrackEditMethods::instance());
+}
+
+// The program around a project, whose idle pass delivers the deferred changes.
+class ActiveTempoTest : public controllertest::ControllerTest
+{
+protected:
+    void idle() { controller().idle(false); }
+};
+
+TEST_F(ActiveTempoTest, ATempoEditOfTheActiveProjectMovesTheMusicalLocators)
+{
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport);
+    ASSERT_EQ(TGTransport::instance(), transport.get());
+    MProject* previous = MProject::getInstance();
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    test::SmallProject project;
+    project.root->setRoot(project.root.get());
+    ASSERT_TRUE(list->addRoot(project.root.get()));
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    transport->setDisplayDomainKind(kTimeTicks);
+    transport->setLocators(TTime(TTimeDomain::secondsDomain(), 2.0), TTime(TTimeDomain::secondsDomain(), 4.0));
+    const auto left = [&] { return transport->getLeftLocator().getValueIn(TTimeDomain::secondsDomain()); };
+    const auto right = [&] { return transport->getRightLocator().getValueIn(TTimeDomain::secondsDomain()); };
+
+    ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    idle();
+    EXPECT_DOUBLE_EQ(left(), 4.0);
+    EXPECT_DOUBLE_EQ(right(), 8.0);
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    idle();
+    EXPECT_DOUBLE_EQ(left(), 2.0);
+    EXPECT_DOUBLE_EQ(right(), 4.0);
+
+    list->removeRoot(project.root.get());
+    MProject::setInstance(previous);
 }
 
 TEST(MTempoTrackEvent, StoredFormsKeepThePoints)

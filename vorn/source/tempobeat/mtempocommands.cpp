@@ -275,8 +275,9 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
     MTempoTrackEvent* track = tempoTrackOf(ctx);
     if ((flags & kPasteNoAdoption) || !track || !source || track->isLocked())
         return false;
-    const double c = track->secondsToTicks(range.seconds.start);
-    const double b = track->secondsToTicks(range.seconds.end);
+    // The range in ticks keeps the length of the copy, whatever the tempo at the target.
+    const double c = range.ticks.start;
+    const double b = range.ticks.end;
     if (c < 0.0)
         return false;
     const bool insertMode = (flags & kPasteInsertTime) != 0;

@@ -7,6 +7,7 @@
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mproject.h"
+#include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
@@ -359,6 +360,27 @@ TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
     EXPECT_FALSE(MTempoTrackEditMethods::instance().pasteRange(refused, ctx, copy.get(), range,
                                                               MEditMethods::kPasteNoAdoption, 0, nullptr));
     EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST(MTempoTrackEditMethods, AProjectRangeCarriesItsTempoIntoAnotherProject)
+{
+    // 120 BPM, 60 from tick 960: the range 0 .. 3 s holds ticks 0 .. 1920, which at the
+    // target's 120 BPM would be 2 s: the paste covers the copied ticks, not the seconds.
+    TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root()->copyRange(0.0, 3.0, 0, 0));
+    ASSERT_TRUE(matrix);
+    MTransferTrack* tempo = matrix->findTrack("MTempoTrackEvent");
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->countEvents(), 3);
+
+    TempoProject p({{3840.0, 90.0f, MTempoEvent::kJump}});
+    expectUndoable(p, [&] {
+        IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        EXPECT_TRUE(p.root()->insertTransferMatrix(macro.get(), matrix.get(), 0.0, 0, 0));
+        return macro->executeAsAction(u"Paste", p.root());
+    }, {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}, {1920.0, 120.0f, 0}, {3840.0, 90.0f, 0}});
+    // The pasted ticks last the three seconds they were copied from.
+    EXPECT_DOUBLE_EQ(p.tempo()->ticksToSeconds(1920.0), 3.0);
 }
 
 TEST(MTempoTrackEvent, ScalingARangeBetweenJumpsScalesItsFirstPointOnly)

@@ -237,8 +237,10 @@ double latestEnd(const MContext& ctx, const MEvent* container)
             MContext inner(ctx, event);
             end = std::max(end, latestEnd(inner, event));
         }
+        // A point event ends where it starts, whatever length it shows (a transpose event
+        // reaches to the next one, the last far beyond any content).
         if (!event->isTrack())
-            end = std::max(end, ctx.getAbsoluteEnd(event));
+            end = std::max(end, event->isPointEvent() ? ctx.getAbsoluteStart(event) : ctx.getAbsoluteEnd(event));
     }
     accessor->release();
     return end;

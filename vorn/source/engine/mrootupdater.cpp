@@ -9,6 +9,7 @@
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrackevent.h"
 #include "engine/pprojectedit.h"
@@ -16,6 +17,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "transport/tgtransport.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -277,6 +279,10 @@ void MRootUpdater::processUpdates(MRoot* root)
         root->changed(kMsgChanged);
     if (tempoChanged || signatureChanged)
         root->markModified();
+    // The transport's musical locators keep their place in bars and beats.
+    if ((tempoChanged || signatureChanged) && root == MProject::getActiveRoot())
+        if (TGTransport* transport = TGTransport::instance())
+            transport->reapplyLocators();
     if (IUpdateHandler* hub = FObject::getUpdateHandler())
         for (size_t i = 0; i < done.size(); ++i)
             hub->triggerUpdates(static_cast<IDependent*>(done.at(i)), kMsgChanged);

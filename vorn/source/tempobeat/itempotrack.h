@@ -38,8 +38,8 @@ struct BarInfo
     int64_t barIndex = 0;     // 0 is the first bar of the project, negative before it
     int32_t beatIndex = 0;    // from 0 within the bar
     double ticksInBeat = 0.0; // ticks from the start of the beat
-    int64_t reserved1 = 0;
-    int64_t reserved2 = 0;
+    int64_t signatureStart = 0;     // ticks of the signature that rules the bar
+    int64_t nextSignatureStart = 0; // ticks of the next signature; the largest value without one
     int16_t numerator = 4;
     int16_t denominator = 4;
 };

@@ -1,5 +1,5 @@
-// MTempoTrackEvent and MSignatureTrackEvent: the maps they answer, their stored values and the
-// change they announce to the project.
+// MTempoTrackNode and MTempoTrackEvent: the tempo map over the track's points, its conversions,
+// its stored forms and setting a tempo at a position.
 #include "tempobeat/mtempotrackevent.h"
 
 #include "base/classfactory.h"
@@ -7,7 +7,14 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "tempobeat/mtempocommands.h"
+#include "tempobeat/mtempoevent.h"
+
+#include <cmath>
 
 namespace vorn {
 
@@ -15,54 +22,132 @@ namespace {
 
 FUnknown* createTempoTrack() { return static_cast<FObject*>(static_cast<MTrackEvent*>(new MTempoTrackEvent)); }
 
-FUnknown* createSignatureTrack()
-{
-    return static_cast<FObject*>(static_cast<MTrackEvent*>(new MSignatureTrackEvent));
-}
+} // namespace
 
-// A global track's own list node and implementation, and no mixer number.
-void setUpGlobalTrack(MTrackEvent& track)
-{
-    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
-    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
-    track.setListNode(node.get());
-    track.setTrack(implementation.get());
-    track.setTrackFlags(track.getTrackFlags() | MTrackEvent::kNoMixerChannel);
-}
+MetaClass MTempoTrackEvent::metaClass("MTempoTrackEvent", &createTempoTrack, nullptr, &MTrackEvent::metaClass, 2);
 
-// The track's content node is modified: the root's updater works the change out at idle.
-void announceChange(MTrackEvent& track)
+// ---- MTempoTrackNode ----
+
+namespace {
+
+FUnknown* createTempoNode() { return static_cast<FObject*>(new MTempoTrackNode); }
+
+// A list accessor that marks its tempo node's cache stale when write access ends.
+class TempoTrackAccessor : public MListAccessor
 {
-    if (MListNode* node = track.getListNode()) {
-        node->addDirtyFlags(MDataNode::kModified);
-        node->changed(kMsgChanged);
+public:
+    TempoTrackAccessor(MTempoTrackNode* node, int32_t kind) : MListAccessor(node, kind), tempoNode_(node) {}
+
+protected:
+    ~TempoTrackAccessor() override
+    {
+        if (kind_ != kRead)
+            tempoNode_->setSecondsCacheValid(false);
     }
+
+private:
+    MTempoTrackNode* tempoNode_;
+};
+
+} // namespace
+
+MetaClass MTempoTrackNode::metaClass("MTempoTrackNode", &createTempoNode, nullptr, &MListNode::metaClass);
+
+MAccessor* MTempoTrackNode::newAccessor(int32_t kind) const
+{
+    return new TempoTrackAccessor(const_cast<MTempoTrackNode*>(this), kind);
 }
 
-bool usableSignature(int32_t numerator, int32_t denominator)
+bool MTempoTrackNode::addEvent(MEvent* event)
 {
-    return numerator >= 1 && denominator >= 1 && denominator <= TSimpleSignatureTrack::kWholeNoteTicks;
+    setSecondsCacheValid(false);
+    return MListNode::addEvent(event);
+}
+
+bool MTempoTrackNode::removeEvent(MEvent* event)
+{
+    setSecondsCacheValid(false);
+    return MListNode::removeEvent(event);
+}
+
+void MTempoTrackNode::childChanged(MEvent* event, bool modified)
+{
+    setSecondsCacheValid(false);
+    MListNode::childChanged(event, modified);
+}
+
+void MTempoTrackNode::deferUpdate(int32_t message)
+{
+    setSecondsCacheValid(false);
+    MListNode::deferUpdate(message);
+}
+
+MTempoEvent* MTempoTrackNode::firstPoint() const
+{
+    MEvent* first = head();
+    return first && first->isTypeOf("MTempoEvent", true) ? static_cast<MTempoEvent*>(first) : nullptr;
+}
+
+// ---- MTempoTrackEvent ----
+
+namespace {
+
+// The first point's position lock and deletion lock.
+constexpr uint32_t kFirstPointFlags = MEvent::kPositionLocked | MEvent::kNotDeletable;
+
+bool zeroLength(double a, double b) { return a == b || std::fabs(b - a) < 1e-8; }
+
+// The ramp's line from a to b: BPM change per quarter note and the BPM at tick 0.
+bool rampSlope(const MTempoEvent& a, const MTempoEvent& b, double& slope, double& intercept)
+{
+    if (zeroLength(a.getStart(), b.getStart()))
+        return false;
+    const double from = 60.0 / double(a.getSecondsPerBeat());
+    const double to = 60.0 / double(b.getSecondsPerBeat());
+    slope = (to - from) * kTicksPerQuarter / (b.getStart() - a.getStart());
+    intercept = from - slope * a.getStart() / kTicksPerQuarter;
+    return true;
+}
+
+// Seconds from a to the tick position inside the ramp from a to b.
+double rampSeconds(const MTempoEvent& a, const MTempoEvent& b, double ticks)
+{
+    double slope = 0.0;
+    double intercept = 0.0;
+    if (!rampSlope(a, b, slope, intercept))
+        return 0.0;
+    const double e = a.getStart();
+    if (slope == 0.0)
+        return (ticks - e) * (60.0 / intercept) / kTicksPerQuarter;
+    return (std::log(slope / kTicksPerQuarter * ticks + intercept) -
+            std::log(e * slope / kTicksPerQuarter + intercept)) * (60.0 / slope);
+}
+
+MTempoEvent* nextPoint(const MEvent* event)
+{
+    auto* next = event ? static_cast<MEvent*>(event->getNext()) : nullptr;
+    return static_cast<MTempoEvent*>(next);
 }
 
 } // namespace
 
-MetaClass MTempoTrackEvent::metaClass("MTempoTrackEvent", &createTempoTrack, nullptr, &MTrackEvent::metaClass);
-MetaClass MSignatureTrackEvent::metaClass("MSignatureTrackEvent", &createSignatureTrack, nullptr,
-                                          &MTrackEvent::metaClass);
-
-// ---- MTempoTrackEvent ----
-
-MTempoTrackEvent::MTempoTrackEvent(float tempo) : map_(IPtr<TLocalTempoTrack>::adopt(new TLocalTempoTrack))
+MTempoTrackEvent::MTempoTrackEvent(float tempo)
 {
-    setUpGlobalTrack(*this);
-    if (tempo > 0.0f)
-        map_->set(tempo);
+    setUpGlobalTrack(*this, IPtr<MListNode>::adopt(new MTempoTrackNode).get());
+    setFlag(kNoRangeEdits, true);
+    addFirstPoint(tempo);
 }
 
 MTempoTrackEvent::MTempoTrackEvent(const MTempoTrackEvent& other)
-    : MTrackEvent(other), ITempoTrack(),
-      map_(IPtr<TLocalTempoTrack>::adopt(static_cast<TLocalTempoTrack*>(other.map_->clone())))
+    : MTrackEvent(other), ITempoTrack(), rehearsalTempo_(other.rehearsalTempo_), rehearsalMode_(other.rehearsalMode_)
 {
+}
+
+void MTempoTrackEvent::addFirstPoint(float tempo)
+{
+    auto* first = new MTempoEvent(0.0, tempo, MTempoEvent::kJump);
+    getListNode()->addEvent(first);
+    updateSecondsCache();
 }
 
 tresult MTempoTrackEvent::queryInterface(const uint8_t* iid, void** obj)
@@ -72,139 +157,359 @@ tresult MTempoTrackEvent::queryInterface(const uint8_t* iid, void** obj)
     return MTrackEvent::queryInterface(iid, obj);
 }
 
+MTempoTrackNode* MTempoTrackEvent::getTempoNode() const { return static_cast<MTempoTrackNode*>(getListNode()); }
+
+bool MTempoTrackEvent::setListNode(MListNode* node)
+{
+    if (node && !node->isTypeOf("MTempoTrackNode", true))
+        return false;
+    return MTrackEvent::setListNode(node);
+}
+
+std::vector<MTempoEvent*> MTempoTrackEvent::points() const
+{
+    std::vector<MTempoEvent*> list;
+    if (MTempoTrackNode* node = getTempoNode())
+        for (MTempoEvent* point = node->firstPoint(); point; point = nextPoint(point))
+            list.push_back(point);
+    return list;
+}
+
+bool MTempoTrackEvent::hasTempoEvents() const
+{
+    MTempoTrackNode* node = getTempoNode();
+    MTempoEvent* first = node ? node->firstPoint() : nullptr;
+    return first && nextPoint(first);
+}
+
+MTempoEvent* MTempoTrackEvent::segmentAt(double ticks, MTempoEvent*& following) const
+{
+    following = nullptr;
+    MTempoTrackNode* node = getTempoNode();
+    MTempoEvent* point = node ? node->firstPoint() : nullptr;
+    if (!point)
+        return nullptr;
+    // Every 200th point is indexed: start from the last indexed one not after the position.
+    if (!(node->getNodeFlags() & MDataNode::kIndexStale))
+        for (MEvent* indexed : node->getIndex()) {
+            if (indexed->getStart() > ticks)
+                break;
+            point = static_cast<MTempoEvent*>(indexed);
+        }
+    for (MTempoEvent* next = nextPoint(point); next && next->getStart() <= ticks; next = nextPoint(point))
+        point = next;
+    following = nextPoint(point);
+    return point;
+}
+
+float MTempoTrackEvent::getTempoByRule(double ticks) const
+{
+    MTempoEvent* following = nullptr;
+    MTempoEvent* point = segmentAt(ticks, following);
+    while (point) {
+        const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
+        if (type == MTempoEvent::kJump)
+            return float(60.0 / double(point->getSecondsPerBeat()));
+        if (type != MTempoEvent::kRamp)
+            return 120.0f;
+        double slope = 0.0;
+        double intercept = 0.0;
+        if (rampSlope(*point, *following, slope, intercept))
+            return float(slope * ticks / kTicksPerQuarter + intercept);
+        point = following;
+        following = nextPoint(point);
+    }
+    return 120.0f;
+}
+
+float MTempoTrackEvent::getTempoAt(double ticks) { return rehearsalMode_ ? rehearsalTempo_ : getTempoByRule(ticks); }
+
+float MTempoTrackEvent::getTempoAtSeconds(double seconds)
+{
+    return rehearsalMode_ ? rehearsalTempo_ : getTempoByRule(secondsToTicks(seconds));
+}
+
+void MTempoTrackEvent::updateSecondsCache() const
+{
+    MTempoTrackNode* node = getTempoNode();
+    if (!node || node->isSecondsCacheValid())
+        return;
+    if (MTempoEvent* first = node->firstPoint()) {
+        first->setFlags(first->getFlags() | kFirstPointFlags);
+        first->setStart(0.0);
+        first->setSeconds(0.0);
+        MTempoEvent* previous = first;
+        for (MTempoEvent* point = nextPoint(first); point; point = nextPoint(point)) {
+            point->setFlags(point->getFlags() & ~kFirstPointFlags);
+            double duration = 0.0;
+            if (point->getTempoType() == MTempoEvent::kJump)
+                duration = (point->getStart() - previous->getStart()) * double(previous->getSecondsPerBeat()) /
+                           kTicksPerQuarter;
+            else if (point->getTempoType() == MTempoEvent::kRamp)
+                duration = rampSeconds(*previous, *point, point->getStart());
+            point->setSeconds(previous->getSeconds() + duration);
+            previous = point;
+        }
+    }
+    node->setSecondsCacheValid(true);
+}
+
+double MTempoTrackEvent::ticksToSeconds(double ticks)
+{
+    if (rehearsalMode_)
+        return double(float(60.0 / double(rehearsalTempo_))) * ticks / kTicksPerQuarter;
+    MTempoTrackNode* node = getTempoNode();
+    MTempoEvent* first = node ? node->firstPoint() : nullptr;
+    if (ticks < 0.0)
+        return first ? double(first->getSecondsPerBeat()) * ticks / kTicksPerQuarter : ticks * 0.5 / kTicksPerQuarter;
+    updateSecondsCache();
+    MTempoEvent* following = nullptr;
+    MTempoEvent* point = segmentAt(ticks, following);
+    if (!point)
+        return ticks * 0.5 / kTicksPerQuarter;
+    const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
+    if (type == MTempoEvent::kJump)
+        return (ticks - point->getStart()) * double(point->getSecondsPerBeat()) / kTicksPerQuarter + point->getSeconds();
+    if (type == MTempoEvent::kRamp)
+        return point->getSeconds() + rampSeconds(*point, *following, ticks);
+    return ticks * 0.5 / kTicksPerQuarter;
+}
+
+double MTempoTrackEvent::secondsToTicks(double seconds)
+{
+    if (rehearsalMode_)
+        return seconds / double(float(60.0 / double(rehearsalTempo_))) * kTicksPerQuarter;
+    MTempoTrackNode* node = getTempoNode();
+    MTempoEvent* point = node ? node->firstPoint() : nullptr;
+    if (seconds <= 0.0)
+        return point ? seconds / double(point->getSecondsPerBeat()) * kTicksPerQuarter : seconds * 2.0 * kTicksPerQuarter;
+    updateSecondsCache();
+    if (!point)
+        return seconds * 2.0 * kTicksPerQuarter;
+    // The seconds grow with the position: the segment is the last point not after the time.
+    if (!(node->getNodeFlags() & MDataNode::kIndexStale))
+        for (MEvent* indexed : node->getIndex()) {
+            if (static_cast<MTempoEvent*>(indexed)->getSeconds() > seconds)
+                break;
+            point = static_cast<MTempoEvent*>(indexed);
+        }
+    for (MTempoEvent* next = nextPoint(point); next && next->getSeconds() <= seconds; next = nextPoint(point))
+        point = next;
+    double result = 0.0;
+    for (;;) {
+        MTempoEvent* following = nextPoint(point);
+        const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
+        if (type == MTempoEvent::kJump) {
+            result = (seconds - point->getSeconds()) / double(point->getSecondsPerBeat()) * kTicksPerQuarter +
+                     point->getStart();
+            break;
+        }
+        if (type != MTempoEvent::kRamp) {
+            result = seconds * 2.0 * kTicksPerQuarter;
+            break;
+        }
+        double slope = 0.0;
+        double intercept = 0.0;
+        if (!rampSlope(*point, *following, slope, intercept)) {
+            point = following;
+            continue;
+        }
+        const double elapsed = seconds - point->getSeconds();
+        if (slope != 0.0)
+            result = (std::exp(std::log(point->getStart() * slope / kTicksPerQuarter + intercept) + elapsed * slope / 60.0) -
+                      intercept) / (slope / kTicksPerQuarter);
+        else
+            result = elapsed * (intercept * kTicksPerQuarter) / 60.0 + point->getStart();
+        break;
+    }
+    return std::floor(result * 1000.0 + 0.5) / 1000.0;
+}
+
+void MTempoTrackEvent::announceSettings()
+{
+    if (MListNode* node = getListNode()) {
+        node->addDirtyFlags(MDataNode::kModified);
+        node->changed(kMsgChanged);
+    }
+}
+
 void MTempoTrackEvent::setFixedTempo(float bpm)
 {
-    if (!(bpm > 0.0f) || bpm == map_->getFixedTempo())
+    if (!(bpm > 0.0f) || bpm == rehearsalTempo_)
         return;
-    map_->set(bpm);
-    announceChange(*this);
+    rehearsalTempo_ = bpm;
+    announceSettings();
 }
 
 void MTempoTrackEvent::setFixedTempoMode(bool fixed)
 {
-    if (fixed == map_->isFixedTempo())
+    if (fixed == rehearsalMode_)
         return;
-    map_->setFixedTempoMode(fixed);
-    announceChange(*this);
+    rehearsalMode_ = fixed;
+    announceSettings();
+}
+
+void MTempoTrackEvent::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject && changedObject == static_cast<CmObject*>(getListNode()))
+        updateSecondsCache();
+    MTrackEvent::onChanged(changedObject, message);
+}
+
+MEditMethods& MTempoTrackEvent::getEditMethods() const { return MTempoTrackEditMethods::instance(); }
+
+bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
+{
+    MTempoTrackNode* node = getTempoNode();
+    if (!node)
+        return false;
+    MRoot* root = getRoot();
+    if (root && root->isDragUnderWay())
+        root = nullptr;
+    MAccessor* accessor = node->newAccessor(root ? MAccessor::kRead : MAccessor::kUnlocked);
+    auto* nearest = static_cast<MTempoEvent*>(accessor->nearest(position));
+    if (root) {
+        accessor->release();
+        accessor = nullptr;
+    }
+    if (!nearest || std::fabs(position - nearest->getStart()) >= kPointTolerance) {
+        auto* point = new MTempoEvent(position, bpm, type);
+        if (!root) {
+            const bool added = accessor->add(point);
+            if (!added)
+                point->release();
+            accessor->release();
+            node->deferUpdate(kMsgChanged);
+            return added;
+        }
+        IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(point, node));
+        return insert->executeAsAction(u"Set Tempo", root);
+    }
+    if (!root) {
+        nearest->putTempo(bpm);
+        nearest->putTempoType(type);
+        node->childChanged(nearest, true);
+        accessor->release();
+        node->deferUpdate(kMsgChanged);
+        return true;
+    }
+    MCommand* tempo = nullptr;
+    MCommand* curve = nullptr;
+    if (std::fabs(double(bpm) - double(nearest->getTempo())) >= kPointTolerance)
+        tempo = new MSetTempoCommand(nearest, node, bpm);
+    if (type != nearest->getTempoType())
+        curve = new MTempoTypeCommand(nearest, node, type);
+    if (!tempo && !curve)
+        return false;
+    IPtr<MCommand> command;
+    if (tempo && curve) {
+        auto* macro = new MMacroCommand;
+        macro->addCommand(tempo);
+        macro->addCommand(curve);
+        command = IPtr<MCommand>::adopt(macro);
+    } else {
+        command = IPtr<MCommand>::adopt(tempo ? tempo : curve);
+    }
+    return command->executeAsAction(u"Set Tempo", root);
 }
 
 bool MTempoTrackEvent::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return MTrackEvent::writeBinary(archive) && streamer.writeFloat(map_->getFixedTempo()) &&
-           streamer.writeInt16(map_->isFixedTempo() ? 1 : 0) && archive.getResult() == 0;
+    const std::vector<MTempoEvent*> list = points();
+    if (!streamer.writeInt32(int32_t(list.size())))
+        return false;
+    for (const MTempoEvent* point : list)
+        if (!streamer.writeFloat(point->getSecondsPerBeat()) || !streamer.writeDouble(point->getSeconds()) ||
+            !streamer.writeDouble(point->getStart()) || !streamer.writeInt16(int16_t(point->getTempoType())))
+            return false;
+    return streamer.writeFloat(rehearsalTempo_) && streamer.writeInt16(rehearsalMode_ ? 1 : 0) &&
+           writeAttributeList(archive) && archive.getResult() == 0;
 }
 
 bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
 {
-    if (!MTrackEvent::readBinary(archive))
-        return false;
     FStreamer& streamer = archive.getStreamer();
-    float tempo = 0.0f;
-    int16_t fixed = 0;
-    if (!streamer.readFloat(tempo) || !streamer.readInt16(fixed) || !(tempo > 0.0f) || tempo > 1.0e6f)
+    int32_t count = 0;
+    // Each point takes 22 bytes: a count beyond what the stream holds is damage.
+    if (!streamer.readInt32(count) || count < 1 || !archive.countFits(count, 22))
         return false;
-    map_->set(tempo);
-    map_->setFixedTempoMode(fixed != 0);
-    return true;
+    std::vector<IPtr<MTempoEvent>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        float secondsPerBeat = 0.0f;
+        double seconds = 0.0;
+        double position = 0.0;
+        int16_t type = 0;
+        if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
+            !streamer.readInt16(type) || !(secondsPerBeat > 0.0f) || !(secondsPerBeat < 3600.0f) ||
+            !std::isfinite(seconds) || !std::isfinite(position))
+            return false;
+        IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
+        point->setSecondsPerBeat(secondsPerBeat);
+        point->setSeconds(seconds);
+        read.push_back(point);
+    }
+    // Version 1 added the fixed tempo and mode, version 2 the additional attributes.
+    float rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
+    int16_t rehearsalMode = 0;
+    if (archive.getVersion() > 0)
+        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) || !(rehearsalTempo > 0.0f))
+            return false;
+    if (archive.getVersion() >= 2 && !readAttributeList(archive))
+        return false;
+    MTempoTrackNode* node = getTempoNode();
+    node->clearEvents();
+    for (IPtr<MTempoEvent>& point : read) {
+        point->addRef();
+        node->addEvent(point.get());
+    }
+    rehearsalTempo_ = rehearsalTempo;
+    rehearsalMode_ = rehearsalMode != 0;
+    // The stored seconds are trusted until the next change.
+    node->setSecondsCacheValid(true);
+    return archive.getResult() == 0;
 }
 
 bool MTempoTrackEvent::store(FAttributes& attributes) const
 {
-    if (!MTrackEvent::store(attributes))
-        return false;
-    attributes.setFloat("Tempo", map_->getFixedTempo());
-    if (map_->isFixedTempo())
-        attributes.setInt("Fixed", 1);
+    if (MTempoTrackNode* node = getTempoNode())
+        node->storePoints(attributes);
+    attributes.setFloat("RehearsalTempo", double(rehearsalTempo_));
+    if (rehearsalMode_)
+        attributes.setInt("RehearsalMode", 1);
+    storeAttributeList(attributes);
     return true;
 }
 
 bool MTempoTrackEvent::restore(const FAttributes& attributes)
 {
-    if (!MTrackEvent::restore(attributes))
+    MTempoTrackNode* node = getTempoNode();
+    if (!node)
         return false;
-    double tempo = TLocalTempoTrack::kDefaultTempo;
-    attributes.getDouble("Tempo", tempo);
-    if (!(tempo > 0.0) || tempo > 1.0e6)
+    double rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
+    attributes.getDouble("RehearsalTempo", rehearsalTempo);
+    if (!(rehearsalTempo > 0.0) || rehearsalTempo > 1.0e6)
         return false;
-    bool fixed = false;
-    attributes.getBool("Fixed", fixed);
-    map_->set(float(tempo));
-    map_->setFixedTempoMode(fixed);
-    return true;
-}
-
-// ---- MSignatureTrackEvent ----
-
-MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominator)
-    : map_(IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack))
-{
-    setUpGlobalTrack(*this);
-    map_->setSignature(0.0, numerator, denominator);
-}
-
-MSignatureTrackEvent::MSignatureTrackEvent(const MSignatureTrackEvent& other)
-    : MTrackEvent(other), ISignatureTrack(),
-      map_(IPtr<TSimpleSignatureTrack>::adopt(static_cast<TSimpleSignatureTrack*>(other.map_->clone())))
-{
-}
-
-tresult MSignatureTrackEvent::queryInterface(const uint8_t* iid, void** obj)
-{
-    if (answerInterface<ISignatureTrack>(this, iid, obj))
-        return kResultOk;
-    return MTrackEvent::queryInterface(iid, obj);
-}
-
-void MSignatureTrackEvent::setSignature(int32_t numerator, int32_t denominator)
-{
-    if (!usableSignature(numerator, denominator) ||
-        (numerator == map_->getNumerator() && denominator == map_->getDenominator()))
-        return;
-    map_->setSignature(0.0, numerator, denominator);
-    announceChange(*this);
-}
-
-bool MSignatureTrackEvent::writeBinary(CmStreamContext& archive) const
-{
-    FStreamer& streamer = archive.getStreamer();
-    return MTrackEvent::writeBinary(archive) && streamer.writeInt16(int16_t(map_->getNumerator())) &&
-           streamer.writeInt16(int16_t(map_->getDenominator())) && archive.getResult() == 0;
-}
-
-bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
-{
-    if (!MTrackEvent::readBinary(archive))
+    IPtr<MTempoTrackNode> read = IPtr<MTempoTrackNode>::adopt(new MTempoTrackNode);
+    if (!read->restorePoints(attributes) || !read->firstPoint())
         return false;
-    FStreamer& streamer = archive.getStreamer();
-    int16_t numerator = 0;
-    int16_t denominator = 0;
-    if (!streamer.readInt16(numerator) || !streamer.readInt16(denominator) || !usableSignature(numerator, denominator))
-        return false;
-    map_->setSignature(0.0, numerator, denominator);
-    return true;
-}
-
-bool MSignatureTrackEvent::store(FAttributes& attributes) const
-{
-    if (!MTrackEvent::store(attributes))
-        return false;
-    attributes.setInt("Numerator", map_->getNumerator());
-    attributes.setInt("Denominator", map_->getDenominator());
-    return true;
-}
-
-bool MSignatureTrackEvent::restore(const FAttributes& attributes)
-{
-    if (!MTrackEvent::restore(attributes))
-        return false;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    attributes.getInt32("Numerator", numerator);
-    attributes.getInt32("Denominator", denominator);
-    if (!usableSignature(numerator, denominator))
-        return false;
-    map_->setSignature(0.0, numerator, denominator);
+    for (int32_t i = 0; i < read->countEvents(); ++i)
+        if (!read->eventAt(i)->isTypeOf("MTempoEvent", true))
+            return false;
+    node->clearEvents();
+    while (MEvent* point = read->firstPoint()) {
+        point->addRef();
+        read->removeEvent(point);
+        node->addEvent(point);
+        point->release();
+    }
+    rehearsalTempo_ = float(rehearsalTempo);
+    int32_t mode = 0;
+    attributes.getInt32("RehearsalMode", mode);
+    rehearsalMode_ = mode > 0;
+    restoreAttributeList(attributes);
+    node->setSecondsCacheValid(false);
+    updateSecondsCache();
     return true;
 }
 

@@ -34,8 +34,8 @@ bool TSimpleSignatureTrack::barInfo(double ticks, BarInfo& info)
     // Positions beyond the 64-bit tick range have no bar either.
     if (bar <= 0 || beat <= 0 || !(std::fabs(ticks) < 9.0e18))
         return false;
-    info.reserved1 = 0;
-    info.reserved2 = 0;
+    info.signatureStart = 0;
+    info.nextSignatureStart = 0;
     info.numerator = static_cast<int16_t>(numerator_);
     info.denominator = static_cast<int16_t>(denominator_);
     const auto position = static_cast<int64_t>(ticks);

@@ -145,6 +145,10 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
             if (displayDomain_.isMusical())
                 displayDomain_ = musicalDomain_;
             musicalPosition_.convertTo(musicalDomain_);
+            if (leftLocatorMusical_.getDomain().isMusical()) {
+                leftLocatorMusical_.convertTo(musicalDomain_);
+                rightLocatorMusical_.convertTo(musicalDomain_);
+            }
         }
     }
     changed(kMsgChanged);
@@ -287,7 +291,25 @@ void TGTransport::setLocators(const TTime& left, const TTime& right)
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(false);
     cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    if (musicalDomain_.isMusical()) {
+        leftLocatorMusical_ = leftLocator_;
+        leftLocatorMusical_.convertTo(musicalDomain_);
+        rightLocatorMusical_ = rightLocator_;
+        rightLocatorMusical_.convertTo(musicalDomain_);
+    }
     TTransport::setLocators(leftLocator_, rightLocator_);
+}
+
+void TGTransport::reapplyLocators()
+{
+    if (musicalLocators_ && leftLocatorMusical_.getDomain().isMusical()) {
+        const TTime left = leftLocatorMusical_;
+        const TTime right = rightLocatorMusical_;
+        setLocators(left, right);
+        setPunchInTime(left);
+        setPunchOutTime(right);
+    }
+    changed(kMsgChanged);
 }
 
 void TGTransport::setCycleOn(bool on)

@@ -234,6 +234,10 @@ public:
     // 0 the musical domain, 10 samples at the sample rate, any other a linear kind.
     void setDisplayDomainKind(int32_t kind);
     bool hasMusicalLocators() const { return musicalLocators_; }
+    // After a change of the active project's tempo or signature: with musical locators, the
+    // locators and the punch times are set again from the musical copies of the locators, so
+    // their seconds follow the new tempo; then a change is announced. GUI thread.
+    void reapplyLocators();
 
     // False (unchanged) unless finite and above 0.
     bool setSampleRate(double rate);
@@ -324,6 +328,9 @@ private:
     TTime musicalPosition_;
     TTime leftLocator_;
     TTime rightLocator_;
+    // The locators in the musical domain, set with them.
+    TTime leftLocatorMusical_;
+    TTime rightLocatorMusical_;
     double autoStopTime_ = -1.0;
     bool locateAfterAutoStop_ = false;
     TTime clockTime_;

@@ -48,8 +48,15 @@ constexpr Record kRecords[] = {
     {"MVirtualGroupEvent", "MEvent", 0, true},
     {"MAutomationNode", "MTrackList", 0, true},
     {"MAutomationTrackEvent", "MTrackEvent", 0, true},
-    {"MTempoTrackEvent", "MTrackEvent", 0, true},
-    {"MSignatureTrackEvent", "MTrackEvent", 0, true},
+    {"MTempoTrackEvent", "MTrackEvent", 2, true},
+    {"MTempoTrackNode", "MListNode", 0, true},
+    {"MTempoEvent", "MEvent", 0, true},
+    {"MSetTempoCommand", "MCommand", 0, true},
+    {"MTempoTypeCommand", "MCommand", 0, true},
+    {"MSignatureTrackEvent", "MTrackEvent", 2, true},
+    {"MSignatureTrackNode", "MListNode", 0, true},
+    {"MTimeSignatureEvent", "MEvent", 0, true},
+    {"MTimeSignatureCommand", "MCommand", 0, true},
     {"MMarkerTrackEvent", "MTrackEvent", 0, true},
     {"MMarkerEvent", "MEvent", 0, true},
     {"MRangeMarkerEvent", "MMarkerEvent", 0, true},
@@ -138,6 +145,14 @@ TEST(ClassRegistrations, ModelObjectsAreReCreatedByTheirStoredClassName)
         if (!record.created || !meta || meta->isDerivedFrom("MCommand"))
             continue;
         SCOPED_TRACE(record.name);
+        // A signature event travels only inside its track's binary form: alone it is refused.
+        if (std::strcmp(record.name, "MTimeSignatureEvent") == 0) {
+            IPtr<CmObject> alone = IPtr<CmObject>::adopt(toCmObject(ClassFactory::instance()->createInstanceByName(record.name)));
+            IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            CmObjectArchive writer(*stream, true);
+            EXPECT_FALSE(writer.writeObject(alone.get()));
+            continue;
+        }
         IPtr<CmObject> original = IPtr<CmObject>::adopt(toCmObject(ClassFactory::instance()->createInstanceByName(record.name)));
         ASSERT_TRUE(original);
         // A track event is read back only with its implementation, which a made one lacks.

@@ -102,7 +102,7 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
     struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
     for (const auto& r : refused)
-        signature->setSignature(r.numerator, r.denominator);
+        signature->setSignature(0.0, r.numerator, r.denominator);
     EXPECT_EQ(signature->getNumerator(), 4);
     EXPECT_EQ(signature->getDenominator(), 4);
     EXPECT_EQ(root->getTempoTrackEvent()->getListNode()->getPending(), 0u);
@@ -113,7 +113,7 @@ TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     root->getTempoTrackEvent()->setFixedTempo(90.0f);
     root->getTempoTrackEvent()->setFixedTempoMode(true);
-    root->getSignatureTrackEvent()->setSignature(3, 8);
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 8);
     auto* track = new ListeningTrack(root.get(), true);
     ASSERT_TRUE(root->getListNode()->addEvent(track));
     root->setRoot(root.get());
@@ -141,10 +141,12 @@ TEST(MTempoTrackEvent, TheProjectStoresAndReadsBackItsTempoAndSignature)
 TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 {
     IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
+    tempo->setFixedTempo(84.0f);
     tempo->setFixedTempoMode(true);
     IPtr<MTempoTrackEvent> readTempo = readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(tempo.get())), "MTempoTrackEvent");
     ASSERT_TRUE(readTempo);
-    EXPECT_EQ(readTempo->getFixedTempo(), 96.0f);
+    EXPECT_EQ(readTempo->getFixedTempo(), 84.0f);
+    EXPECT_EQ(readTempo->getTempoByRule(0.0), 96.0f);
     EXPECT_TRUE(readTempo->isFixedTempo());
     IPtr<MSignatureTrackEvent> signature = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(5, 16));
     IPtr<MSignatureTrackEvent> readSignature =
@@ -153,14 +155,16 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     EXPECT_EQ(readSignature->getNumerator(), 5);
     EXPECT_EQ(readSignature->getDenominator(), 16);
 
-    // The values are the last bytes of each record.
+    // The values are the last bytes of each record; the tempo track's fixed tempo comes
+    // before its mode and the count of its additional attributes.
     std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
     const float zero = 0.0f;
-    std::memcpy(badTempo.data() + badTempo.size() - 6, &zero, 4);
+    std::memcpy(badTempo.data() + badTempo.size() - 10, &zero, 4);
     EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent")));
+    // The numerator comes before the denominator, the four extras and the attribute count.
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
     const int16_t none = 0;
-    std::memcpy(badSignature.data() + badSignature.size() - 2, &none, 2);
+    std::memcpy(badSignature.data() + badSignature.size() - 16, &none, 2);
     EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(badSignature, "MSignatureTrackEvent")));
     std::vector<uint8_t> cut = archived(static_cast<MTrackEvent*>(signature.get()));
     cut.resize(cut.size() - 1);
@@ -192,8 +196,9 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
     struct { const char* from; const char* to; } damages[] = {
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
-        {"name=\"Tempo\" value=\"120\"", "name=\"Tempo\" value=\"0\""},
-        {"name=\"Denominator\" value=\"4\"", "name=\"Denominator\" value=\"0\""},
+        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
+        {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
+        {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {
         std::string damaged = document;
@@ -239,7 +244,7 @@ TEST_F(GlobalTrackUpdateTest, ATempoChangeReachesTheMusicalTracksAndMarksTheProj
 
     // A signature change marks the project but is no tempo change.
     root->markSaved();
-    root->getSignatureTrackEvent()->setSignature(7, 8);
+    root->getSignatureTrackEvent()->setSignature(0.0, 7, 8);
     idle();
     EXPECT_EQ(musical->tempoNotices, 1);
     EXPECT_TRUE(root->isModified());

@@ -60,14 +60,14 @@ TEST(TSimpleSignatureTrack, BarsAndBeatsFollowTheSignatureInTicks)
 
     auto track = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
     BarInfo info;
-    info.reserved1 = 77;
+    info.signatureStart = 77;
     ASSERT_TRUE(track->barInfo(2500.0, info));
     EXPECT_EQ(info.barIndex, 1);
     EXPECT_EQ(info.barStart, 1920);
     EXPECT_EQ(info.barEnd, 3840);
     EXPECT_EQ(info.beatIndex, 1);
     EXPECT_EQ(info.ticksInBeat, 100.0);
-    EXPECT_EQ(info.reserved1, 0);
+    EXPECT_EQ(info.signatureStart, 0);
     EXPECT_EQ(info.numerator, 4);
     EXPECT_EQ(info.denominator, 4);
     ASSERT_TRUE(track->barInfo(2500.75, info));

@@ -7,6 +7,7 @@
 #include "transport/teternaltransformer.h"
 #include "transport/tests/transportfixture.h"
 #include "base/fuid.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/treferenceclock.h"
@@ -456,6 +457,29 @@ TEST_F(TransportFixture, TheMusicalPositionAndMusicalTasksFollowTheTempoTrack)
     ASSERT_EQ(beats.calls.size(), 3u);
     EXPECT_NEAR(beats.calls[0].time, 969.6, 1e-6);
     EXPECT_NEAR(beats.calls[1].time - beats.calls[0].time, 480.0, 9.61);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(TransportFixture, MusicalLocatorsKeepTheirBarsWhenTheTempoChanges)
+{
+    IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    transport->setLocators(TTime(TTimeDomain::secondsDomain(), 2.0), TTime(TTimeDomain::secondsDomain(), 4.0));
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, 0));
+    const auto seconds = [](const TTime& time) { return time.getValueIn(TTimeDomain::secondsDomain()); };
+    // Locators shown in seconds stay where they are.
+    transport->reapplyLocators();
+    EXPECT_DOUBLE_EQ(seconds(transport->getLeftLocator()), 2.0);
+    EXPECT_DOUBLE_EQ(seconds(transport->getRightLocator()), 4.0);
+    // Musical ones keep their ticks: at half the tempo they lie twice as late.
+    transport->setDisplayDomainKind(kTimeTicks);
+    transport->reapplyLocators();
+    EXPECT_DOUBLE_EQ(seconds(transport->getLeftLocator()), 4.0);
+    EXPECT_DOUBLE_EQ(seconds(transport->getRightLocator()), 8.0);
+    EXPECT_DOUBLE_EQ(seconds(transport->getPunchInTime()), 4.0);
+    EXPECT_DOUBLE_EQ(seconds(transport->getPunchOutTime()), 8.0);
     transport->setTracks(nullptr, nullptr);
 }
 

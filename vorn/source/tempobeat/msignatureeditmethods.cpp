@@ -1,0 +1,516 @@
+// MSignatureTrackEditMethods: inserting, deleting, erasing, copying and pasting bars of the
+// signature track, and the signature track's bar operations.
+#include "tempobeat/msignatureeditmethods.h"
+
+#include "collect/utranslator.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mroot.h"
+#include "engine/mtrackactions.h"
+#include "engine/mtransfertrack.h"
+#include "tempobeat/msignaturetrack.h"
+#include "tempobeat/mtempocommands.h"
+#include "tempobeat/mtempotrackevent.h"
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+MSignatureTrackEvent* signatureTrackOf(const MContext& ctx)
+{
+    MEvent* container = ctx.getContainer();
+    return container && container->isTypeOf("MSignatureTrackEvent", true)
+               ? static_cast<MSignatureTrackEvent*>(container)
+               : nullptr;
+}
+
+double ticksAt(const MSignatureTrackEvent& track, double seconds)
+{
+    MRoot* root = track.getRoot();
+    ITempoTrack* tempo = root ? root->getTempoTrack() : nullptr;
+    return tempo ? tempo->secondsToTicks(seconds) : seconds * 960.0;
+}
+
+// The bar at the time, with the fraction of the bar reached.
+double barsAt(MSignatureTrackEvent& track, double seconds)
+{
+    BarInfo info;
+    if (!track.barInfo(ticksAt(track, seconds), info))
+        return 0.0;
+    const double length = double(info.barEnd - info.barStart);
+    const double into = double(info.beatIndex) * (length > 0 ? 1920.0 / info.denominator : 0.0) + info.ticksInBeat;
+    return double(info.barIndex) + (length > 0 && info.denominator > 0 ? into / length : 0.0);
+}
+
+bool sameSignature(const BarInfo& info, int32_t numerator, int32_t denominator)
+{
+    return info.numerator == numerator && info.denominator == denominator;
+}
+
+// Whole notes as a reduced fraction.
+struct Notes
+{
+    int64_t numerator = 0;
+    int64_t denominator = 1;
+
+    void add(int64_t n, int64_t d)
+    {
+        numerator = numerator * d + n * denominator;
+        denominator *= d;
+        const int64_t divisor = std::gcd(numerator, denominator);
+        if (divisor > 1) {
+            numerator /= divisor;
+            denominator /= divisor;
+        }
+    }
+    int compare(const Notes& other) const
+    {
+        const __int128 left = __int128(numerator) * other.denominator;
+        const __int128 right = __int128(other.numerator) * denominator;
+        return left < right ? -1 : (left > right ? 1 : 0);
+    }
+};
+
+struct Span
+{
+    int64_t bar;
+    int32_t numerator;
+    int32_t denominator;
+};
+
+// The length of bars a to b - 1 of the events (bar order) in whole notes; the bars before the
+// first event count with its signature.
+Notes measureBars(const std::vector<Span>& spans, int64_t a, int64_t b)
+{
+    Notes out;
+    for (size_t i = 0; i < spans.size() && b > a; ++i) {
+        const int64_t from = i == 0 ? a : std::max(a, spans[i].bar);
+        const int64_t to = i + 1 < spans.size() ? std::min(b, spans[i + 1].bar) : b;
+        if (to > from && spans[i].denominator > 0)
+            out.add((to - from) * spans[i].numerator, spans[i].denominator);
+    }
+    return out;
+}
+
+std::vector<Span> spansOf(const std::vector<MTimeSignatureEvent*>& events)
+{
+    std::vector<Span> spans;
+    for (MTimeSignatureEvent* event : events)
+        spans.push_back({event->getBar(), event->getNumerator(), event->getDenominator()});
+    return spans;
+}
+
+MTimeSignatureEvent* newSignature(int64_t bar, int32_t numerator, int32_t denominator)
+{
+    return new MTimeSignatureEvent(bar, int16_t(numerator), int16_t(denominator));
+}
+
+void moveToBar(MCommandPreparer& preparer, MListNode* node, MTimeSignatureEvent* event, int64_t bar)
+{
+    preparer.addCommand(new MMoveInsideCommand(event, node, double(bar), event->getPriority()));
+}
+
+} // namespace
+
+MSignatureTrackEditMethods& MSignatureTrackEditMethods::instance()
+{
+    static MSignatureTrackEditMethods methods;
+    return methods;
+}
+
+bool MSignatureTrackEditMethods::acceptsObject(CmObject* object, const MContext*) const
+{
+    return object && object->isTypeOf("MTimeSignatureEvent", true);
+}
+
+bool MSignatureTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                                            bool checkOnly, bool, MAccessor* iterator) const
+{
+    return !iterator && insertBars(preparer, ctx, range.seconds.start, range.seconds.end, checkOnly, nullptr);
+}
+
+bool MSignatureTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                            double length, bool checkOnly, bool, MAccessor* iterator) const
+{
+    return !iterator && deleteBars(preparer, ctx, start, length, checkOnly, nullptr);
+}
+
+bool MSignatureTrackEditMethods::insertBars(MCommandPreparer& preparer, const MContext& ctx, double start, double end,
+                                            bool checkOnly, const MBarRecord* record) const
+{
+    MSignatureTrackEvent* track = signatureTrackOf(ctx);
+    if (!track || (!record && !(end - start > 0.0)))
+        return false;
+    MListNode* node = track->getListNode();
+    const std::vector<MTimeSignatureEvent*> events = track->signatures();
+    if (!record) {
+        // Plain time moves the later signatures by the whole bars it spans.
+        BarInfo from;
+        BarInfo to;
+        if (!track->barInfo(ticksAt(*track, start), from) || !track->barInfo(ticksAt(*track, end), to))
+            return false;
+        const int64_t count = to.barIndex - from.barIndex;
+        if (events.size() < 2)
+            return !checkOnly;
+        for (size_t i = 1; i < events.size(); ++i) {
+            if (events[i]->getBar() <= from.barIndex)
+                continue;
+            if (count == 0 || checkOnly)
+                return true;
+            moveToBar(preparer, node, events[i], events[i]->getBar() + count);
+        }
+        return true;
+    }
+    const int64_t startTicks = track->barStart(record->startBar);
+    const int64_t endTicks = track->barStart(record->endBar);
+    BarInfo startBar;
+    BarInfo endBar;
+    if (!track->barInfo(double(startTicks), startBar) || !track->barInfo(double(endTicks), endBar))
+        return false;
+    if (checkOnly) {
+        for (size_t i = 1; i < events.size(); ++i)
+            if (double(track->barStart(events[i]->getBar())) >= double(startTicks) - 0.0001)
+                return true;
+        return false;
+    }
+    const bool eventAtStart = startBar.signatureStart == startTicks;
+    const bool startDiffers = !sameSignature(startBar, record->numerator, record->denominator);
+    if (record->mode == MSignatureTrackEvent::kInsertBars) {
+        for (MTimeSignatureEvent* event : events)
+            if (event->getBar() >= record->startBar)
+                moveToBar(preparer, node, event, event->getBar() + (record->endBar - record->startBar));
+        if (startDiffers || record->startBar == 0 || eventAtStart)
+            preparer.insertEvent(newSignature(record->startBar, record->numerator, record->denominator), ctx, false);
+        if (!eventAtStart && startDiffers)
+            preparer.insertEvent(newSignature(record->endBar, startBar.numerator, startBar.denominator), ctx, false);
+    } else if (record->mode == MSignatureTrackEvent::kReplaceBars) {
+        for (MTimeSignatureEvent* event : events)
+            if (event->getBar() >= record->startBar && event->getBar() < record->endBar)
+                preparer.removeEvent(event, ctx, false, true);
+        if (startDiffers || eventAtStart)
+            preparer.insertEvent(newSignature(record->startBar, record->numerator, record->denominator), ctx, false);
+        if (endBar.signatureStart != endTicks && !sameSignature(endBar, record->numerator, record->denominator))
+            preparer.insertEvent(newSignature(record->endBar, endBar.numerator, endBar.denominator), ctx, false);
+    }
+    return true;
+}
+
+bool MSignatureTrackEditMethods::deleteBars(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                            double length, bool checkOnly, const MBarRecord* record) const
+{
+    MSignatureTrackEvent* track = signatureTrackOf(ctx);
+    if (!track || !(length > 0.0))
+        return false;
+    // Shorter bars in place of longer ones: the replacement is the insert side's.
+    if (record && record->mode == MSignatureTrackEvent::kReplaceBars)
+        return insertBars(preparer, ctx, start, start - length, checkOnly, record);
+    const int64_t d = std::llround(barsAt(*track, start));
+    const int64_t t = std::llround(barsAt(*track, start + length));
+    MTimeSignatureEvent* before = nullptr;
+    std::vector<MTimeSignatureEvent*> inside;
+    std::vector<MTimeSignatureEvent*> after;
+    for (MTimeSignatureEvent* event : track->signatures()) {
+        if (checkOnly && event->getBar() > d)
+            return true;
+        if (event->getBar() <= d)
+            before = event;
+        else if (event->getBar() < t)
+            inside.push_back(event);
+        else
+            after.push_back(event);
+    }
+    if (checkOnly)
+        return false;
+    const int64_t count = t - d;
+    MListNode* node = track->getListNode();
+    for (MTimeSignatureEvent* event : inside)
+        preparer.removeEvent(event, ctx, false, true);
+    bool closing = true;
+    bool beforeRemoved = false;
+    if (!after.empty() && count > 0) {
+        MTimeSignatureEvent* first = after.front();
+        if (before && before->getBar() == first->getBar() - count) {
+            preparer.removeEvent(before, ctx, false, true);
+            beforeRemoved = true;
+            closing = false;
+        } else {
+            closing = first->getBar() != t;
+        }
+        for (MTimeSignatureEvent* event : after)
+            moveToBar(preparer, node, event, event->getBar() - count);
+    }
+    if (!inside.empty() && closing) {
+        // The signature in force after the deleted bars goes on where they were.
+        BarInfo at;
+        if (track->barInfo(double(track->barStart(t)), at)) {
+            if (before && before->getBar() == d && !beforeRemoved)
+                preparer.removeEvent(before, ctx, false, true);
+            preparer.insertEvent(newSignature(d, at.numerator, at.denominator), ctx, false);
+        }
+    }
+    return true;
+}
+
+bool MSignatureTrackEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                             double length, bool checkOnly, MAccessor* iterator, bool) const
+{
+    MSignatureTrackEvent* track = signatureTrackOf(ctx);
+    if (!track || iterator)
+        return false;
+    const double d = barsAt(*track, start);
+    const double e = barsAt(*track, start + length);
+    bool found = false;
+    for (MTimeSignatureEvent* event : track->signatures()) {
+        const double bar = double(event->getBar());
+        if (std::fabs(bar) < 0.0001 || bar < d - 0.0001 || bar > e)
+            continue;
+        if (checkOnly)
+            return true;
+        preparer.removeEvent(event, ctx, false, true);
+        found = true;
+    }
+    return checkOnly ? found : true;
+}
+
+MTransferTrack* MSignatureTrackEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                                      int32_t, MLinkMap*) const
+{
+    MSignatureTrackEvent* track = signatureTrackOf(ctx);
+    if (!track)
+        return nullptr;
+    const int64_t d = std::llround(barsAt(*track, start));
+    const int64_t t = std::llround(barsAt(*track, start + length));
+    bool atStart = false;
+    MTimeSignatureEvent* before = nullptr;
+    std::vector<MEvent*> taken;
+    for (MTimeSignatureEvent* event : track->signatures()) {
+        if (event->getBar() > t)
+            break;
+        if (event->getBar() < d) {
+            before = event;
+            continue;
+        }
+        atStart = atStart || event->getBar() == d;
+        taken.push_back(event);
+    }
+    std::vector<MEvent*> copies;
+    if (!copyEvents(track->getRoot(), taken, copies, kCopyPlain, false))
+        return nullptr;
+    auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    if (!atStart && before)
+        transfer->addEvent(newSignature(0, before->getNumerator(), before->getDenominator()));
+    for (MEvent* copy : copies) {
+        auto* signature = static_cast<MTimeSignatureEvent*>(copy);
+        signature->setBar(signature->getBar() - d);
+        transfer->addEvent(signature);
+    }
+    return transfer;
+}
+
+bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* source,
+                                            const MRangeTriple& range, int32_t flags, int32_t, MLinkMap*) const
+{
+    MSignatureTrackEvent* track = signatureTrackOf(ctx);
+    if ((flags & kPasteNoAdoption) || !track || !source || track->isLocked())
+        return false;
+    const int64_t c = int64_t(barsAt(*track, range.seconds.start));
+    const int64_t x = int64_t(barsAt(*track, range.seconds.end));
+    const int64_t n = x - c;
+    const bool insertMode = (flags & kPasteInsertTime) != 0;
+    if (insertMode && n < 1)
+        return false;
+    std::vector<MEvent*> accepted;
+    bool pastesBarZero = false;
+    for (CmIDLink* link = source->getEvents().getHead(); link; link = link->getNext()) {
+        if (!acceptsObject(link, &ctx))
+            continue;
+        auto* event = static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(link));
+        // The closing event of a copied range is not pasted.
+        if (n >= 1 && event->getBar() == n)
+            continue;
+        pastesBarZero = pastesBarZero || event->getBar() == 0;
+        accepted.push_back(event);
+    }
+    std::vector<MEvent*> made;
+    if (!copyEvents(track->getRoot(), accepted, made, kCopyPlain, false))
+        return false;
+    std::vector<MTimeSignatureEvent*> copies;
+    for (MEvent* copy : made)
+        copies.push_back(static_cast<MTimeSignatureEvent*>(copy));
+    // The target's first event stays unless the paste at bar 0 brings one of its own.
+    const auto kept = [&](const MTimeSignatureEvent* event) { return event->getBar() == 0 && !(c == 0 && pastesBarZero); };
+    MListNode* node = track->getListNode();
+    const std::vector<MTimeSignatureEvent*> targets = track->signatures();
+    const std::vector<Span> targetSpans = spansOf(targets);
+    const std::vector<Span> copySpans = spansOf(copies);
+    for (MTimeSignatureEvent* copy : copies)
+        copy->setBar(c + copy->getBar());
+    if (insertMode) {
+        bool atStart = false;
+        MTimeSignatureEvent* before = nullptr;
+        for (MTimeSignatureEvent* event : targets) {
+            if (event->getBar() < c)
+                before = event;
+            atStart = atStart || event->getBar() == c;
+            if (event->getBar() >= c && !kept(event))
+                moveToBar(preparer, node, event, event->getBar() + n);
+        }
+        for (MTimeSignatureEvent* copy : copies)
+            preparer.insertEvent(copy, ctx, false);
+        if (!atStart && before && !copies.empty() &&
+            (copies.back()->getNumerator() != before->getNumerator() ||
+             copies.back()->getDenominator() != before->getDenominator()))
+            preparer.insertEvent(newSignature(x, before->getNumerator(), before->getDenominator()), ctx, false);
+        return true;
+    }
+    // The pasted bars replace as much music as they hold.
+    const Notes pasted = measureBars(copySpans, 0, n);
+    const Notes replaced = measureBars(targetSpans, c, x);
+    int64_t r = x;
+    Notes remainder;
+    if (replaced.compare(pasted) > 0) {
+        while (r - 1 > c && measureBars(targetSpans, c, r - 1).compare(pasted) > 0)
+            --r;
+        remainder = measureBars(targetSpans, c, r);
+        remainder.add(-pasted.numerator, pasted.denominator);
+    } else if (replaced.compare(pasted) < 0) {
+        while (measureBars(targetSpans, c, r + 1).compare(pasted) < 0)
+            ++r;
+        r = r + 1;
+        remainder = measureBars(targetSpans, c, r);
+        remainder.add(-pasted.numerator, pasted.denominator);
+    }
+    MTimeSignatureEvent* last = nullptr;
+    MTimeSignatureEvent* following = nullptr;
+    std::vector<MTimeSignatureEvent*> later;
+    for (MTimeSignatureEvent* event : targets) {
+        if (event->getBar() < r) {
+            last = event;
+            if (event->getBar() >= c && !kept(event))
+                preparer.removeEvent(event, ctx, false, true);
+        } else {
+            following = following ? following : event;
+            later.push_back(event);
+        }
+    }
+    for (MTimeSignatureEvent* copy : copies)
+        preparer.insertEvent(copy, ctx, false);
+    int32_t lastNumerator = copies.empty() ? 0 : copies.back()->getNumerator();
+    int32_t lastDenominator = copies.empty() ? 0 : copies.back()->getDenominator();
+    int64_t g = x;
+    if (remainder.numerator > 0) {
+        int64_t numerator = remainder.numerator;
+        int64_t denominator = remainder.denominator;
+        while (denominator < 4) {
+            numerator *= 2;
+            denominator *= 2;
+        }
+        if (numerator <= 0x7FFF && denominator <= 1920) {
+            preparer.insertEvent(newSignature(x, int32_t(numerator), int32_t(denominator)), ctx, false);
+            lastNumerator = int32_t(numerator);
+            lastDenominator = int32_t(denominator);
+            g = x + 1;
+        }
+    }
+    if (following && g != r)
+        for (MTimeSignatureEvent* event : later)
+            moveToBar(preparer, node, event, event->getBar() + (g - r));
+    if (following && following->getBar() == r)
+        return true;
+    if (last && (lastNumerator != last->getNumerator() || lastDenominator != last->getDenominator()))
+        preparer.insertEvent(newSignature(g, last->getNumerator(), last->getDenominator()), ctx, false);
+    return true;
+}
+
+// ---- the bar operations ----
+
+bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator,
+                                       int32_t denominator)
+{
+    MRoot* root = getRoot();
+    MTempoTrackEvent* tempo = root ? root->getTempoTrackEvent() : nullptr;
+    if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 || numerator < 1 || denominator < 1 ||
+        denominator > 1920)
+        return false;
+    const int64_t a = userBar - 1;
+    const int64_t b = a + count;
+    const double f = barToTicks(a, 0, 0.0);
+    const double o = barToTicks(b, 0, 0.0);
+    const double l = f + double(count) * double((numerator * 1920) / denominator);
+    const double sf = tempo->ticksToSeconds(f);
+    const double sl = tempo->ticksToSeconds(l);
+    const double so = tempo->ticksToSeconds(o);
+    MCommandPreparer preparer(root);
+    const MBarRecord record{a, b, numerator, denominator, mode};
+    const MContext rootContext(root);
+    const MContext ownContext(rootContext, this);
+    // Every track but this one: the track list, then the global tracks outside it.
+    const auto overOtherTracks = [&](MTrackAction& action) {
+        action.runOver(root);
+        for (MTrackEvent* global : root->getGlobalTracks())
+            if (global != this && !global->getParentNode())
+                action.run(MContext(rootContext, global));
+    };
+    const char16_t* title = u"Insert Bars";
+    if (mode == kInsertBars || (mode == kReplaceBars && l >= o)) {
+        const double at = mode == kInsertBars ? sf : so;
+        MInsertTimeAction action(preparer, at, sl - at, false, false);
+        overOtherTracks(action);
+        MSignatureTrackEditMethods::instance().insertBars(preparer, ownContext, at, sl, false, &record);
+        title = mode == kInsertBars ? u"Insert Bars" : u"Replace Bars";
+    } else if (mode == kDeleteBars || mode == kReplaceBars) {
+        const double at = mode == kDeleteBars ? sf : sl;
+        MDeleteTimeAction action(preparer, at, so - at, false, false);
+        overOtherTracks(action);
+        MSignatureTrackEditMethods::instance().deleteBars(preparer, ownContext, at, so - at, false, &record);
+        title = mode == kDeleteBars ? u"Delete Bars" : u"Replace Bars";
+    } else {
+        reinterpretBars(preparer, a, b, numerator, denominator);
+        title = u"Reinterpret Bars";
+    }
+    preparer.commit(UTranslator::translateText(title));
+    return true;
+}
+
+void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a, int64_t b, int32_t numerator,
+                                           int32_t denominator)
+{
+    MRoot* root = getRoot();
+    MListNode* node = getListNode();
+    if (!root || !node)
+        return;
+    const MContext ownContext(MContext(root), this);
+    const int64_t newLength = (int64_t(numerator) * 1920) / denominator;
+    int64_t sum = 0;
+    for (int64_t g = a; g < b; ++g) {
+        const int64_t p = barStart(g);
+        BarInfo info;
+        MTimeSignatureEvent* governing = nullptr;
+        if (!findBar(double(p), info, &governing))
+            return;
+        sum += newLength - (int64_t(info.numerator) * 1920) / std::max<int16_t>(info.denominator, 1);
+        const bool startsHere = info.signatureStart == p && governing->getBar() == g;
+        if (g == a) {
+            if (startsHere)
+                preparer.addCommand(
+                    new MTimeSignatureCommand(governing, node, int16_t(numerator), int16_t(denominator)));
+            else
+                preparer.insertEvent(newSignature(a, numerator, denominator), ownContext, false);
+        } else if (startsHere) {
+            preparer.removeEvent(governing, ownContext, false, true);
+        }
+    }
+    BarInfo end;
+    if (findBar(double(barStart(b)), end, nullptr) && end.signatureStart != barStart(b))
+        preparer.insertEvent(newSignature(b, end.numerator, end.denominator), ownContext, false);
+    if (sum != 0)
+        rescaleTempoForBars(*root->getTempoTrackEvent(), *this, preparer, a, b, numerator, denominator, sum);
+}
+
+} // namespace vorn

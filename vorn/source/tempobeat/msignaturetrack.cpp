@@ -1,0 +1,612 @@
+// MTimeSignatureEvent, MSignatureTrackNode, MTimeSignatureCommand and MSignatureTrackEvent: bars
+// and beats over the signature events, setting a signature, the stored forms.
+#include "tempobeat/msignaturetrack.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmcontainer.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
+#include "collect/utranslator.h"
+#include "engine/iprojectedit.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
+#include "engine/mtrack.h"
+#include "engine/pprojectedit.h"
+#include "tempobeat/msignatureeditmethods.h"
+#include "tempobeat/mtempocommands.h"
+#include "tempobeat/mtempoevent.h"
+
+#include <cmath>
+#include <limits>
+#include <strings.h>
+
+namespace vorn {
+
+namespace {
+
+constexpr int64_t kNoNextSignature = std::numeric_limits<int64_t>::max();
+
+FUnknown* createSignatureEvent() { return static_cast<FObject*>(static_cast<MEvent*>(new MTimeSignatureEvent)); }
+FUnknown* createSignatureNode() { return static_cast<FObject*>(new MSignatureTrackNode); }
+FUnknown* createSignatureCommand() { return static_cast<FObject*>(new MTimeSignatureCommand); }
+FUnknown* createSignatureTrack()
+{
+    return static_cast<FObject*>(static_cast<MTrackEvent*>(new MSignatureTrackEvent));
+}
+
+MTimeSignatureEvent* nextSignature(const MEvent* event)
+{
+    return static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(event->getNext()));
+}
+
+// start + bars x length, the largest value when it does not fit.
+int64_t advance(int64_t start, int64_t bars, int64_t length)
+{
+    int64_t span = 0;
+    int64_t end = 0;
+    if (__builtin_mul_overflow(bars, length, &span) || __builtin_add_overflow(start, span, &end))
+        return kNoNextSignature;
+    return end;
+}
+
+// Signatures a user or a caller may set: every bar and beat at least one tick long.
+bool usableSignature(int32_t numerator, int32_t denominator)
+{
+    return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
+}
+
+} // namespace
+
+MetaClass MTimeSignatureEvent::metaClass("MTimeSignatureEvent", &createSignatureEvent, nullptr, &MEvent::metaClass);
+MetaClass MSignatureTrackNode::metaClass("MSignatureTrackNode", &createSignatureNode, nullptr, &MListNode::metaClass);
+MetaClass MTimeSignatureCommand::metaClass("MTimeSignatureCommand", &createSignatureCommand, nullptr,
+                                           &MCommand::metaClass);
+MetaClass MSignatureTrackEvent::metaClass("MSignatureTrackEvent", &createSignatureTrack, nullptr,
+                                          &MTrackEvent::metaClass, 2);
+
+void setUpGlobalTrack(MTrackEvent& track, MListNode* node)
+{
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    track.setListNode(node);
+    track.setTrack(implementation.get());
+    track.setTrackFlags(track.getTrackFlags() | MTrackEvent::kNoMixerChannel);
+}
+
+const FUID& ISignatureObject::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x08EB2289, 0x62424422, 0x96DF63D8, 0xF770BAF2));
+    return id;
+}
+
+// ---- MTimeSignatureEvent ----
+
+MTimeSignatureEvent::MTimeSignatureEvent(int64_t bar, int16_t numerator, int16_t denominator)
+    : numerator_(numerator), denominator_(denominator)
+{
+    setFlag(kNoShuffle, true);
+    setFlag(kPositionLocked, true);
+    setBar(bar);
+}
+
+MTimeSignatureEvent::MTimeSignatureEvent(const MTimeSignatureEvent& other)
+    : MEvent(other), ISignatureObject(), bar_(other.bar_), numerator_(other.numerator_),
+      denominator_(other.denominator_), extras_(other.extras_)
+{
+}
+
+tresult MTimeSignatureEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<ISignatureObject>(this, iid, obj))
+        return kResultOk;
+    return MEvent::queryInterface(iid, obj);
+}
+
+void MTimeSignatureEvent::setStart(double start)
+{
+    // Whole bars only; a position beyond the bar range keeps the bar.
+    if (std::fabs(start) < 9.0e18)
+        setBar(std::llround(start));
+}
+
+bool MTimeSignatureEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "signature") == 0) || MEvent::isKind(kind);
+}
+
+void MTimeSignatureEvent::setBar(int64_t bar)
+{
+    if (bar == 0)
+        setFlag(kPositionLocked, true);
+    else if (bar_ == 0)
+        setFlag(kPositionLocked, false);
+    bar_ = bar;
+}
+
+int64_t MTimeSignatureEvent::getBeatLength() const { return denominator_ != 0 ? 1920 / denominator_ : 480; }
+
+int64_t MTimeSignatureEvent::getBarLength() const
+{
+    return denominator_ != 0 ? int64_t(numerator_) * (1920 / denominator_) : 1920;
+}
+
+tresult MTimeSignatureEvent::setSignature(FUnknown* context, int32_t numerator, int32_t denominator, FUnknown* edit)
+{
+    PProjectEdit* projectEdit = recordingEdit(edit);
+    if (!projectEdit) {
+        putSignature(int16_t(numerator), int16_t(denominator));
+        return kEditOk;
+    }
+    MContext* ctx = programObject<MContext>(context, "MContext");
+    if (!ctx)
+        return kEditInvalidArgument;
+    projectEdit->performCommand(
+        new MTimeSignatureCommand(this, ctx->getListNode(), int16_t(numerator), int16_t(denominator)));
+    return kEditOk;
+}
+
+bool MTimeSignatureEvent::store(FAttributes& attributes) const
+{
+    attributes.setInt("Bar", bar_);
+    attributes.setInt("Numerator", numerator_);
+    attributes.setInt("Denominator", denominator_);
+    const struct
+    {
+        const char* name;
+        int16_t value;
+    } extras[] = {{"SubNumerator1", extras_.subNumerator1},
+                  {"SubNumerator2", extras_.subNumerator2},
+                  {"SubNumerator3", extras_.subNumerator3},
+                  {"Flags", extras_.flags}};
+    for (const auto& extra : extras)
+        if (extra.value != 0)
+            attributes.setInt(extra.name, extra.value);
+    // The track sets the position for the pass that stores it; it is written once.
+    int64_t position = 0;
+    if (getIntAttribute(kIdStoredPosition, position)) {
+        attributes.setInt("Position", position);
+        const_cast<MTimeSignatureEvent*>(this)->removeAttribute(kIdStoredPosition);
+    }
+    return true;
+}
+
+bool MTimeSignatureEvent::restore(const FAttributes& attributes)
+{
+    int64_t bar = 0;
+    int64_t position = 0;
+    if (!attributes.getInt64("Bar", bar)) {
+        bar = 0;
+        if (attributes.getInt64("Position", position))
+            setIntAttribute(kIdStoredPosition, position);
+    }
+    setBar(bar);
+    int32_t value = 0;
+    if (attributes.getInt32("Numerator", value))
+        numerator_ = int16_t(value);
+    if (attributes.getInt32("Denominator", value))
+        denominator_ = int16_t(value);
+    int16_t* extras[] = {&extras_.subNumerator1, &extras_.subNumerator2, &extras_.subNumerator3, &extras_.flags};
+    const char* names[] = {"SubNumerator1", "SubNumerator2", "SubNumerator3", "Flags"};
+    for (int i = 0; i < 4; ++i)
+        if (attributes.getInt32(names[i], value))
+            *extras[i] = int16_t(value);
+    // A bar of no length (or a negative one) has no bar line after it.
+    return numerator_ >= 1 && denominator_ >= 0;
+}
+
+// ---- MSignatureTrackNode ----
+
+MTimeSignatureEvent* MSignatureTrackNode::firstSignature() const
+{
+    MEvent* first = head();
+    return first && first->isTypeOf("MTimeSignatureEvent", true) ? static_cast<MTimeSignatureEvent*>(first) : nullptr;
+}
+
+// ---- MTimeSignatureCommand ----
+
+MTimeSignatureCommand::MTimeSignatureCommand(MTimeSignatureEvent* event, MListNode* node, int16_t numerator,
+                                             int16_t denominator, const MTimeSignatureEvent::Extras* extras)
+    : event_(event), node_(node), numerator_(numerator), denominator_(denominator)
+{
+    if (extras && event && !(*extras == event->getExtras())) {
+        hasExtras_ = true;
+        extras_ = *extras;
+    }
+}
+
+bool MTimeSignatureCommand::doAction()
+{
+    if (!event_ || !node_)
+        return false;
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    const int16_t numerator = int16_t(event_->getNumerator());
+    const int16_t denominator = int16_t(event_->getDenominator());
+    event_->putSignature(numerator_, denominator_);
+    if (hasExtras_) {
+        const MTimeSignatureEvent::Extras previous = event_->getExtras();
+        event_->setExtras(extras_);
+        extras_ = previous;
+    }
+    node_->childChanged(event_, true);
+    numerator_ = numerator;
+    denominator_ = denominator;
+    accessor->release();
+    return true;
+}
+
+void MTimeSignatureCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(nodes, objects, node_, event_);
+}
+
+// ---- MSignatureTrackEvent ----
+
+MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominator)
+{
+    setUpGlobalTrack(*this, IPtr<MListNode>::adopt(new MSignatureTrackNode).get());
+    setFlag(kNoRangeEdits, true);
+    if (!usableSignature(numerator, denominator)) {
+        numerator = 4;
+        denominator = 4;
+    }
+    addInitialSignature(int16_t(numerator), int16_t(denominator));
+}
+
+void MSignatureTrackEvent::addInitialSignature(int16_t numerator, int16_t denominator)
+{
+    MAccessor* accessor = getListNode()->newAccessor(MAccessor::kUnlocked);
+    auto* first = new MTimeSignatureEvent(0, numerator, denominator);
+    if (!accessor->add(first))
+        first->release();
+    accessor->release();
+}
+
+tresult MSignatureTrackEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<ISignatureTrack>(this, iid, obj))
+        return kResultOk;
+    return MTrackEvent::queryInterface(iid, obj);
+}
+
+MSignatureTrackNode* MSignatureTrackEvent::getSignatureNode() const
+{
+    return static_cast<MSignatureTrackNode*>(getListNode());
+}
+
+bool MSignatureTrackEvent::setListNode(MListNode* node)
+{
+    if (node && !node->isTypeOf("MSignatureTrackNode", true))
+        return false;
+    return MTrackEvent::setListNode(node);
+}
+
+std::vector<MTimeSignatureEvent*> MSignatureTrackEvent::signatures() const
+{
+    std::vector<MTimeSignatureEvent*> list;
+    if (MSignatureTrackNode* node = getSignatureNode())
+        for (MTimeSignatureEvent* event = node->firstSignature(); event; event = nextSignature(event))
+            list.push_back(event);
+    return list;
+}
+
+int32_t MSignatureTrackEvent::getNumerator() const
+{
+    MTimeSignatureEvent* first = getSignatureNode() ? getSignatureNode()->firstSignature() : nullptr;
+    return first ? first->getNumerator() : 4;
+}
+
+int32_t MSignatureTrackEvent::getDenominator() const
+{
+    MTimeSignatureEvent* first = getSignatureNode() ? getSignatureNode()->firstSignature() : nullptr;
+    return first ? first->getDenominator() : 4;
+}
+
+bool MSignatureTrackEvent::findBar(double ticks, BarInfo& info, MTimeSignatureEvent** governing) const
+{
+    MSignatureTrackNode* node = getSignatureNode();
+    MTimeSignatureEvent* first = node ? node->firstSignature() : nullptr;
+    const double a = std::fabs(ticks);
+    const double b = std::floor(a + 0.0000001);
+    if (!first || !(b < 9.0e18))
+        return false;
+    const double fraction = a - b;
+    int64_t c = int64_t(b);
+    if (c == 0x7FFFFFFF)
+        c = 0x7FFFFFFE;
+    if (ticks < 0.0) {
+        const int64_t length = first->getBarLength();
+        const int64_t beat = first->getBeatLength();
+        const int64_t m = c / length;
+        int64_t r = c % length;
+        const bool inside = r != 0;
+        if (inside)
+            r = length - r;
+        info.barStart = -(c + r);
+        info.barEnd = std::min<int64_t>(info.barStart + length, 0);
+        info.barIndex = -m - (inside ? 1 : 0);
+        info.beatIndex = int32_t(r / beat);
+        info.ticksInBeat = double(r % beat) + fraction;
+        info.signatureStart = 0;
+        info.nextSignatureStart = 0;
+        info.numerator = int16_t(first->getNumerator());
+        info.denominator = int16_t(first->getDenominator());
+        if (governing)
+            *governing = first;
+        return true;
+    }
+    int64_t start = 0;
+    for (MTimeSignatureEvent* event = first; event; event = nextSignature(event)) {
+        const int64_t length = event->getBarLength();
+        MTimeSignatureEvent* following = nextSignature(event);
+        const int64_t next = following ? advance(start, following->getBar() - event->getBar(), length) : kNoNextSignature;
+        if (c < next) {
+            const int64_t beat = event->getBeatLength();
+            const int64_t u = (c - start) % length;
+            info.barStart = c - u;
+            info.barEnd = std::min(advance(info.barStart, 1, length), next);
+            info.barIndex = (c - start) / length + event->getBar();
+            info.beatIndex = int32_t(u / beat);
+            info.ticksInBeat = double(u % beat) + fraction;
+            info.signatureStart = start;
+            info.nextSignatureStart = next;
+            info.numerator = int16_t(event->getNumerator());
+            info.denominator = int16_t(event->getDenominator());
+            if (governing)
+                *governing = event;
+            return true;
+        }
+        start = next;
+    }
+    return false;
+}
+
+int64_t MSignatureTrackEvent::getBarIndex(int64_t ticks) const
+{
+    BarInfo info;
+    return findBar(double(ticks), info, nullptr) ? info.barIndex : 0;
+}
+
+double MSignatureTrackEvent::barToTicks(int64_t bar, int32_t beat, double ticks)
+{
+    MSignatureTrackNode* node = getSignatureNode();
+    MTimeSignatureEvent* event = node ? node->firstSignature() : nullptr;
+    if (!event)
+        return double(kNoNextSignature);
+    int64_t start = 0;
+    for (MTimeSignatureEvent* next = nextSignature(event); next && next->getBar() <= bar; next = nextSignature(event)) {
+        start = advance(start, next->getBar() - event->getBar(), event->getBarLength());
+        event = next;
+    }
+    return double(start) + double(bar - event->getBar()) * double(event->getBarLength()) +
+           double(beat) * double(event->getBeatLength()) + ticks;
+}
+
+int64_t MSignatureTrackEvent::snapToBar(int64_t position, int32_t mode, int32_t tolerance) const
+{
+    if (position < 0)
+        return 0;
+    MSignatureTrackNode* node = getSignatureNode();
+    MTimeSignatureEvent* governing = node ? node->firstSignature() : nullptr;
+    if (!governing)
+        return position;
+    int64_t start = 0;
+    int64_t governingStart = 0;
+    for (MTimeSignatureEvent* event = governing; event && start <= position; event = nextSignature(event)) {
+        if (start == position)
+            return position;
+        governing = event;
+        governingStart = start;
+        MTimeSignatureEvent* following = nextSignature(event);
+        start = following ? advance(start, following->getBar() - event->getBar(), event->getBarLength()) : kNoNextSignature;
+    }
+    const int64_t length = governing->getBarLength();
+    const int64_t rest = (position - governingStart) % length;
+    const int64_t before = position - rest;
+    if (mode == kSnapNearest)
+        return rest > length / 2 ? before + length : before;
+    if (mode == kSnapForward)
+        return rest > tolerance ? before + length : before;
+    return before;
+}
+
+void MSignatureTrackEvent::setSignature(double position, int32_t numerator, int32_t denominator)
+{
+    BarInfo info;
+    MListNode* node = getListNode();
+    if (isLocked() || !node || !usableSignature(numerator, denominator) || !findBar(position, info, nullptr) ||
+        info.barIndex < 0)
+        return;
+    MRoot* root = getRoot();
+    if (root && root->isDragUnderWay())
+        root = nullptr;
+    MTimeSignatureEvent* atBar = nullptr;
+    for (MTimeSignatureEvent* event : signatures())
+        if (event->getBar() == info.barIndex)
+            atBar = event;
+    IPtr<MCommand> command;
+    const char16_t* title = u"Modify Signature";
+    if (atBar) {
+        command = IPtr<MCommand>::adopt(
+            new MTimeSignatureCommand(atBar, node, int16_t(numerator), int16_t(denominator)));
+    } else {
+        auto* event = new MTimeSignatureEvent(info.barIndex, int16_t(numerator), int16_t(denominator));
+        command = IPtr<MCommand>::adopt(new MInsertCommand(event, node));
+        title = u"Add Signature";
+    }
+    if (root)
+        command->executeAsAction(UTranslator::translateText(title), root);
+    else
+        command->execute();
+}
+
+bool MSignatureTrackEvent::hasChanged() const
+{
+    MListNode* node = getListNode();
+    return node && node->getPending() != 0;
+}
+
+bool MSignatureTrackEvent::removeDuplicateSignatures(MMacroCommand* macro)
+{
+    MListNode* node = getListNode();
+    if (!node)
+        return false;
+    bool removed = false;
+    MTimeSignatureEvent* previous = nullptr;
+    for (MTimeSignatureEvent* event : signatures()) {
+        if (!previous || event->getBar() != previous->getBar()) {
+            previous = event;
+            continue;
+        }
+        if (macro) {
+            auto* remove = new MRemoveCommand(event, node);
+            if (remove->execute()) {
+                macro->addCommand(remove);
+                removed = true;
+            } else {
+                remove->release();
+            }
+        } else if (node->removeEvent(event)) {
+            event->release();
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+MEditMethods& MSignatureTrackEvent::getEditMethods() const { return MSignatureTrackEditMethods::instance(); }
+
+FString MSignatureTrackEvent::getName() const
+{
+    FString name = MTrackEvent::getName();
+    if (name.isEmpty())
+        name = FString(UTranslator::translateText(u"Signature"));
+    return name;
+}
+
+bool MSignatureTrackEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "signature") == 0) || MTrackEvent::isKind(kind);
+}
+
+bool MSignatureTrackEvent::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    const std::vector<MTimeSignatureEvent*> list = signatures();
+    if (!streamer.writeInt32(int32_t(list.size())))
+        return false;
+    int64_t start = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const MTimeSignatureEvent* event = list[i];
+        if (i > 0)
+            start = advance(start, event->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
+        // The form holds 32-bit tick starts: a start beyond them would come back elsewhere.
+        if (start > std::numeric_limits<int32_t>::max())
+            return false;
+        const MTimeSignatureEvent::Extras& extras = event->getExtras();
+        if (!streamer.writeInt32(int32_t(start)) || !streamer.writeInt16(int16_t(event->getNumerator())) ||
+            !streamer.writeInt16(int16_t(event->getDenominator())) || !streamer.writeInt16(extras.subNumerator1) ||
+            !streamer.writeInt16(extras.subNumerator2) || !streamer.writeInt16(extras.subNumerator3) ||
+            !streamer.writeInt16(extras.flags))
+            return false;
+    }
+    return writeAttributeList(archive) && archive.getResult() == 0;
+}
+
+bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t count = 0;
+    if (!streamer.readInt32(count) || !archive.countFits(count, 8))
+        return false;
+    std::vector<IPtr<MTimeSignatureEvent>> read;
+    int64_t bar = 0;
+    int32_t previousStart = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t start = 0;
+        int16_t numerator = 0;
+        int16_t denominator = 0;
+        MTimeSignatureEvent::Extras extras;
+        if (!streamer.readInt32(start) || !streamer.readInt16(numerator) || !streamer.readInt16(denominator))
+            return false;
+        if (archive.getVersion() > 0 &&
+            (!streamer.readInt16(extras.subNumerator1) || !streamer.readInt16(extras.subNumerator2) ||
+             !streamer.readInt16(extras.subNumerator3) || !streamer.readInt16(extras.flags)))
+            return false;
+        if (numerator < 1 || denominator < 0)
+            return false;
+        if (i > 0)
+            bar += (int64_t(start) - previousStart) / read.back()->getBarLength();
+        previousStart = start;
+        IPtr<MTimeSignatureEvent> event = IPtr<MTimeSignatureEvent>::adopt(new MTimeSignatureEvent(bar, numerator, denominator));
+        event->setExtras(extras);
+        read.push_back(event);
+    }
+    if (archive.getVersion() > 1 && !readAttributeList(archive))
+        return false;
+    MSignatureTrackNode* node = getSignatureNode();
+    node->clearEvents();
+    for (IPtr<MTimeSignatureEvent>& event : read) {
+        event->addRef();
+        node->addEvent(event.get());
+    }
+    if (read.empty())
+        addInitialSignature(4, 4);
+    return archive.getResult() == 0;
+}
+
+bool MSignatureTrackEvent::store(FAttributes& attributes) const
+{
+    const std::vector<MTimeSignatureEvent*> list = signatures();
+    int64_t start = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            start = advance(start, list[i]->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
+        list[i]->setIntAttribute(MTimeSignatureEvent::kIdStoredPosition, start);
+    }
+    getSignatureNode()->storeSignatures(attributes);
+    storeAttributeList(attributes);
+    return true;
+}
+
+bool MSignatureTrackEvent::restore(const FAttributes& attributes)
+{
+    MSignatureTrackNode* node = getSignatureNode();
+    if (!node)
+        return false;
+    IPtr<MSignatureTrackNode> read = IPtr<MSignatureTrackNode>::adopt(new MSignatureTrackNode);
+    if (!read->restoreSignatures(attributes))
+        return false;
+    for (int32_t i = 0; i < read->countEvents(); ++i)
+        if (!read->eventAt(i)->isTypeOf("MTimeSignatureEvent", true))
+            return false;
+    node->clearEvents();
+    MTimeSignatureEvent* previous = nullptr;
+    int64_t previousPosition = 0;
+    while (MTimeSignatureEvent* event = read->firstSignature()) {
+        event->addRef();
+        read->removeEvent(event);
+        event->release();
+        int64_t position = 0;
+        // Older documents place the events by tick position: bars follow from the lengths.
+        if (event->getIntAttribute(MTimeSignatureEvent::kIdStoredPosition, position)) {
+            event->removeAttribute(MTimeSignatureEvent::kIdStoredPosition);
+            event->setBar(previous ? previous->getBar() + (position - previousPosition) / previous->getBarLength() : 0);
+            previousPosition = position;
+        }
+        if (!previous)
+            event->setBar(0);
+        node->addEvent(event);
+        previous = event;
+    }
+    if (!previous)
+        addInitialSignature(4, 4);
+    restoreAttributeList(attributes);
+    return true;
+}
+
+} // namespace vorn

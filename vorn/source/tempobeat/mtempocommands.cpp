@@ -1,0 +1,501 @@
+// MSetTempoCommand, MTempoTypeCommand and MTempoTrackEditMethods: undoable changes of tempo
+// points, the tempo track's range edits and the scaling of a range's tempo.
+#include "tempobeat/mtempocommands.h"
+
+#include "base/classfactory.h"
+#include "collect/cmcontainer.h"
+#include "engine/maccessor.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mroot.h"
+#include "engine/mtransfertrack.h"
+#include "gui/menus/gaction.h"
+#include "tempobeat/msignaturetrack.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createSetTempo() { return static_cast<FObject*>(new MSetTempoCommand); }
+FUnknown* createTempoType() { return static_cast<FObject*>(new MTempoTypeCommand); }
+
+// Tolerances in ticks: insert and delete time, and copy and paste.
+constexpr double kTimeTolerance = MTempoTrackEvent::kPointTolerance;
+constexpr double kCopyTolerance = 0.001;
+
+bool near(double a, double b, double tolerance) { return a == b || std::fabs(a - b) < tolerance; }
+
+MTempoTrackEvent* tempoTrackOf(const MContext& ctx)
+{
+    MEvent* container = ctx.getContainer();
+    return container && container->isTypeOf("MTempoTrackEvent", true) ? static_cast<MTempoTrackEvent*>(container)
+                                                                     : nullptr;
+}
+
+// The first point stays where it is: the range edits pass it by.
+bool isMovable(const MTempoTrackEvent& track, const MTempoEvent* point)
+{
+    return point != track.getTempoNode()->firstPoint() && point->isEditable();
+}
+
+} // namespace
+
+MetaClass MSetTempoCommand::metaClass("MSetTempoCommand", &createSetTempo, nullptr, &MCommand::metaClass);
+MetaClass MTempoTypeCommand::metaClass("MTempoTypeCommand", &createTempoType, nullptr, &MCommand::metaClass);
+
+void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* node, MEvent* event)
+{
+    if (nodes && node)
+        nodes->add(node);
+    if (objects && event)
+        objects->add(event);
+}
+
+// ---- the point commands ----
+
+bool MSetTempoCommand::doAction()
+{
+    if (!point_ || !node_)
+        return false;
+    const float previous = point_->getTempo();
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    // The exact seconds per beat come back on undo, also for a tempo raised to 1 BPM.
+    point_->putTempo(value_);
+    node_->childChanged(point_, true);
+    value_ = previous;
+    accessor->release();
+    return true;
+}
+
+void MSetTempoCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(nodes, objects, node_, point_);
+}
+
+bool MTempoTypeCommand::doAction()
+{
+    if (!point_ || !node_)
+        return false;
+    const int32_t previous = point_->getTempoType();
+    MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return false;
+    point_->putTempoType(value_);
+    node_->childChanged(point_, true);
+    value_ = previous;
+    accessor->release();
+    return true;
+}
+
+void MTempoTypeCommand::collectObjects(CmContainer* nodes, CmContainer* objects) const
+{
+    collectNodeAndEvent(nodes, objects, node_, point_);
+}
+
+// ---- MTempoTrackEditMethods ----
+
+MTempoTrackEditMethods& MTempoTrackEditMethods::instance()
+{
+    static MTempoTrackEditMethods methods;
+    return methods;
+}
+
+bool MTempoTrackEditMethods::acceptsObject(CmObject* object, const MContext*) const
+{
+    return object && object->isTypeOf("MTempoEvent", true);
+}
+
+int32_t MTempoTrackEditMethods::interpretAction(const MContext&, CmObject* action, bool) const
+{
+    if (action && action->isTypeOf("GAction", true) &&
+        static_cast<GAction*>(action)->getName() == ConstString("Process Tempo"))
+        return 5;
+    return 0;
+}
+
+bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                                        bool checkOnly, bool, MAccessor*) const
+{
+    MTempoTrackEvent* track = tempoTrackOf(ctx);
+    if (!track || !(range.seconds.end - range.seconds.start > 0.0))
+        return false;
+    const double f = track->secondsToTicks(range.seconds.start);
+    const double shift = track->secondsToTicks(range.seconds.end) - f;
+    MListNode* node = track->getListNode();
+    MTempoEvent* atInsert = nullptr;
+    MTempoEvent* firstMoved = nullptr;
+    for (MTempoEvent* point : track->points()) {
+        if (!isMovable(*track, point))
+            continue;
+        if (near(point->getStart(), f, kTimeTolerance)) {
+            atInsert = point;
+        } else if (point->getStart() > f) {
+            if (checkOnly)
+                return true;
+            preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + shift, point->getPriority()));
+            if (!firstMoved)
+                firstMoved = point;
+        }
+    }
+    if (checkOnly)
+        return false;
+    // A ramp across the insert position is split: the inserted stretch keeps one tempo.
+    if (firstMoved && firstMoved->getTempoType() == MTempoEvent::kRamp) {
+        if (atInsert) {
+            preparer.addCommand(new MMoveInsideCommand(atInsert, node, atInsert->getStart() + shift, atInsert->getPriority()));
+            preparer.insertEvent(new MTempoEvent(f, atInsert->getTempo(), MTempoEvent::kJump), ctx, false);
+        } else {
+            const float tempo = track->getTempoByRule(f);
+            preparer.insertEvent(new MTempoEvent(f, tempo, MTempoEvent::kRamp), ctx, false);
+            preparer.insertEvent(new MTempoEvent(f + shift, tempo, MTempoEvent::kJump), ctx, false);
+        }
+    }
+    return true;
+}
+
+bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length,
+                                        bool checkOnly, bool, MAccessor*) const
+{
+    MTempoTrackEvent* track = tempoTrackOf(ctx);
+    if (!track || !(length > 0.0))
+        return false;
+    const double o = track->secondsToTicks(start);
+    const double t = track->secondsToTicks(start + length);
+    const double diff = t - o;
+    MListNode* node = track->getListNode();
+    MTempoEvent* firstAffected = nullptr;
+    MTempoEvent* atStart = nullptr;
+    MTempoEvent* atEnd = nullptr;
+    for (MTempoEvent* point : track->points()) {
+        if (!isMovable(*track, point))
+            continue;
+        const double j = point->getStart();
+        const bool endsHere = near(j, t, kTimeTolerance);
+        const bool startsHere = near(j, o, kTimeTolerance);
+        if (j > t || endsHere) {
+            if (checkOnly)
+                return true;
+            if (!firstAffected)
+                firstAffected = point;
+            if (endsHere) {
+                preparer.removeEvent(point, ctx, false, true);
+                atEnd = point;
+            } else {
+                preparer.addCommand(new MMoveInsideCommand(point, node, j - diff, point->getPriority()));
+            }
+        } else if (j > o || startsHere) {
+            if (checkOnly)
+                return true;
+            if (!firstAffected)
+                firstAffected = point;
+            if (startsHere)
+                atStart = point;
+            preparer.removeEvent(point, ctx, false, true);
+        }
+    }
+    if (!firstAffected)
+        return !checkOnly;
+    const float after = atEnd ? atEnd->getTempo() : track->getTempoByRule(t);
+    if (firstAffected->getTempoType() == MTempoEvent::kRamp) {
+        // The ramp into the deleted stretch ends just before the cut; the tempo after it starts at once.
+        const float before = atStart ? atStart->getTempo() : track->getTempoByRule(o);
+        preparer.insertEvent(new MTempoEvent(o - kTimeTolerance, before, MTempoEvent::kRamp), ctx, false);
+        preparer.insertEvent(new MTempoEvent(o + kTimeTolerance, after, MTempoEvent::kJump), ctx, false);
+    } else if (std::fabs(o) >= kTimeTolerance) {
+        preparer.insertEvent(new MTempoEvent(o, after, MTempoEvent::kJump), ctx, false);
+    } else {
+        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, after));
+    }
+    return true;
+}
+
+MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                                  int32_t, MLinkMap*) const
+{
+    MTempoTrackEvent* track = tempoTrackOf(ctx);
+    if (!track)
+        return nullptr;
+    const double c = track->secondsToTicks(start);
+    const double d = track->secondsToTicks(start + length);
+    std::vector<MEvent*> taken;
+    bool pointAtStart = false;
+    bool pointAtEnd = false;
+    MTempoEvent* firstAfter = nullptr;
+    for (MTempoEvent* point : track->points()) {
+        const double position = point->getStart();
+        if (near(position, d, kCopyTolerance)) {
+            taken.push_back(point);
+            pointAtEnd = true;
+            break;
+        }
+        if (position > d) {
+            firstAfter = point;
+            break;
+        }
+        if (position >= c || near(position, c, kCopyTolerance)) {
+            pointAtStart = pointAtStart || near(position, c, kCopyTolerance);
+            taken.push_back(point);
+        }
+    }
+    std::vector<MEvent*> copies;
+    if (!copyEvents(track->getRoot(), taken, copies, kCopyPlain, false))
+        return nullptr;
+    auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    // The copies count ticks, whatever the track's node counts in.
+    if (MRoot* root = track->getRoot())
+        transfer->setTimeBase(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+    if (!pointAtStart)
+        transfer->addEvent(new MTempoEvent(0.0, track->getTempoByRule(c), MTempoEvent::kJump));
+    for (MEvent* copy : copies) {
+        copy->setStart(copy->getStart() - c);
+        copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked | MEvent::kNotDeletable));
+        transfer->addEvent(copy);
+    }
+    if (!pointAtEnd)
+        transfer->addEvent(new MTempoEvent(d - c, track->getTempoByRule(d),
+                                           firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump));
+    return transfer;
+}
+
+bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* source,
+                                        const MRangeTriple& range, int32_t flags, int32_t, MLinkMap*) const
+{
+    MTempoTrackEvent* track = tempoTrackOf(ctx);
+    if ((flags & kPasteNoAdoption) || !track || !source || track->isLocked())
+        return false;
+    // The range in ticks keeps the length of the copy, whatever the tempo at the target.
+    const double c = range.ticks.start;
+    const double b = range.ticks.end;
+    if (c < 0.0)
+        return false;
+    const bool insertMode = (flags & kPasteInsertTime) != 0;
+    std::vector<MEvent*> accepted;
+    for (CmIDLink* link = source->getEvents().getHead(); link; link = link->getNext())
+        if (acceptsObject(link, &ctx))
+            accepted.push_back(static_cast<MEvent*>(link));
+    std::vector<MEvent*> made;
+    if (!copyEvents(track->getRoot(), accepted, made, kCopyPlain, false))
+        return false;
+    std::vector<MTempoEvent*> copies;
+    for (MEvent* copy : made)
+        copies.push_back(static_cast<MTempoEvent*>(copy));
+    const auto dropAll = [&copies] {
+        for (MTempoEvent* copy : copies)
+            copy->release();
+        copies.clear();
+        return true;
+    };
+    // The copies are placed first: a refused paste collects nothing.
+    MTempoEvent* copyAtStart = nullptr;
+    MTempoEvent* copyAtEnd = nullptr;
+    for (MTempoEvent* copy : copies) {
+        copy->setStart(copy->getStart() + c);
+        if (copy->getStart() < 0.0) {
+            dropAll();
+            return false;
+        }
+        if (!copyAtStart && near(copy->getStart(), c, kCopyTolerance))
+            copyAtStart = copy;
+        if (near(copy->getStart(), b, kCopyTolerance))
+            copyAtEnd = copy;
+    }
+    const std::vector<MTempoEvent*> targets = track->points();
+    MTempoEvent* lastBefore = nullptr;
+    MTempoEvent* pointAtStart = nullptr;
+    MTempoEvent* pointAtEnd = nullptr;
+    MTempoEvent* firstAfter = nullptr;
+    for (MTempoEvent* point : targets) {
+        const double g = point->getStart();
+        const bool startsHere = near(g, c, kCopyTolerance);
+        if (g < c && !startsHere)
+            lastBefore = point;
+        else if (startsHere)
+            pointAtStart = pointAtStart ? pointAtStart : point;
+        if (near(g, b, kCopyTolerance))
+            pointAtEnd = point;
+        if (!firstAfter && g > c && !startsHere)
+            firstAfter = point;
+    }
+    // A paste that would repeat the tempo already in force changes nothing.
+    if (copies.size() == 2 && copyAtStart && copies[0]->getTempo() == copies[1]->getTempo() && lastBefore &&
+        !pointAtStart && !firstAfter && lastBefore->getTempo() == copyAtStart->getTempo())
+        return dropAll();
+    MListNode* node = track->getListNode();
+    for (MTempoEvent* point : targets) {
+        if (!isMovable(*track, point))
+            continue;
+        const double g = point->getStart();
+        const bool startsHere = near(g, c, kCopyTolerance);
+        const bool endsHere = near(g, b, kCopyTolerance);
+        if (insertMode) {
+            if (g > c || startsHere)
+                preparer.addCommand(new MMoveInsideCommand(point, node, g + (b - c), point->getPriority()));
+        } else {
+            if (g > b && !endsHere)
+                break;
+            if (g > c && g < b && !startsHere && !endsHere)
+                preparer.removeEvent(point, ctx, false, true);
+        }
+    }
+    const auto drop = [&copies](MTempoEvent*& copy) {
+        copies.erase(std::find(copies.begin(), copies.end(), copy));
+        copy->release();
+        copy = nullptr;
+    };
+    bool endDropped = false;
+    if (!insertMode && pointAtEnd && copyAtEnd) {
+        if (copyAtEnd == copyAtStart)
+            copyAtStart = nullptr;
+        drop(copyAtEnd);
+        endDropped = true;
+    }
+    float tempo = 0.0f;
+    if (pointAtStart) {
+        tempo = pointAtStart->getTempo();
+        if (!insertMode && copyAtStart) {
+            if (isMovable(*track, pointAtStart)) {
+                if (pointAtStart->getTempoType() != MTempoEvent::kRamp)
+                    preparer.removeEvent(pointAtStart, ctx, false, true);
+                else
+                    copyAtStart->setStart(c + kCopyTolerance);
+                copyAtStart->putTempoType(MTempoEvent::kJump);
+            } else {
+                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, copyAtStart->getTempo()));
+                if (copyAtEnd == copyAtStart)
+                    copyAtEnd = nullptr;
+                drop(copyAtStart);
+            }
+        }
+    } else {
+        tempo = track->getTempoByRule(c);
+        // The old ramp ends at the range start with the value it has there.
+        if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp)
+            preparer.insertEvent(new MTempoEvent(c, tempo, MTempoEvent::kRamp), ctx, false);
+    }
+    for (MTempoEvent* copy : copies)
+        preparer.insertEvent(copy, ctx, false);
+    if (!insertMode && pointAtEnd)
+        return true;
+    if (!insertMode)
+        tempo = track->getTempoByRule(b);
+    if (copyAtEnd) {
+        if (copyAtEnd->getTempoType() == MTempoEvent::kRamp) {
+            copyAtEnd->setStart(b - kCopyTolerance);
+            preparer.insertEvent(new MTempoEvent(b, tempo, MTempoEvent::kJump), ctx, false);
+        } else {
+            copyAtEnd->putTempo(tempo);
+        }
+    } else if (!endDropped) {
+        preparer.insertEvent(new MTempoEvent(b, tempo, MTempoEvent::kJump), ctx, false);
+    }
+    return true;
+}
+
+// ---- scaling a range ----
+
+bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
+{
+    MTempoTrackNode* node = getTempoNode();
+    if (!node || !node->firstPoint())
+        return false;
+    MRoot* root = getRoot();
+    MTempoEvent* afterQ = nullptr;
+    MTempoEvent* q = segmentAt(start, afterQ);
+    MTempoEvent* afterR = nullptr;
+    MTempoEvent* r = segmentAt(end, afterR);
+    IPtr<MMacroCommand> inserts = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    MTempoEvent* endPoint = nullptr;
+    if (std::fabs(end - r->getStart()) >= 0.1) {
+        endPoint = new MTempoEvent(end, getTempoByRule(end), afterR ? afterR->getTempoType() : MTempoEvent::kJump);
+        inserts->addCommand(new MInsertCommand(endPoint, node));
+        r = endPoint;
+    }
+    if (std::fabs(start - q->getStart()) >= 0.1) {
+        auto* startPoint =
+            new MTempoEvent(start, getTempoByRule(start), afterQ ? afterQ->getTempoType() : MTempoEvent::kJump);
+        inserts->addCommand(new MInsertCommand(startPoint, node));
+    }
+    if (!inserts->isEmpty() && !inserts->executeAsAction(u"Insert Tempo Events", root))
+        return false;
+    IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    MTempoEvent* following = nullptr;
+    for (MTempoEvent* point = segmentAt(start, following); point; point = following) {
+        following = static_cast<MTempoEvent*>(static_cast<MEvent*>(point->getNext()));
+        if (point == r && point->getTempoType() == MTempoEvent::kJump)
+            break;
+        scale->addCommand(new MSetTempoCommand(point, node, point->getTempo() * factor));
+        if (point == r)
+            break;
+    }
+    if (!scale->isEmpty())
+        scale->executeAsAction(u"Process Tempo", root);
+    return true;
+}
+
+// ---- rescaling for reinterpreted bars ----
+
+void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
+                         int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift)
+{
+    MListNode* node = tempo.getListNode();
+    if (!node || denominator < 1 || n <= a)
+        return;
+    const double newLength = double((int64_t(numerator) * 1920) / denominator);
+    const double e = double(signature.barStart(a));
+    const double oldEnd = double(signature.barStart(n));
+    const std::vector<MTempoEvent*> points = tempo.points();
+    const MContext ctx(MContext(tempo.getRoot()), &tempo);
+    for (int64_t m = a; m < n; ++m) {
+        const double v = double(signature.barStart(m));
+        const double u = double(signature.barStart(m + 1));
+        BarInfo info;
+        if (!signature.barInfo(v, info) || info.denominator < 1)
+            continue;
+        const double oldLength = double((int64_t(info.numerator) * 1920) / info.denominator);
+        const double ratio = newLength / oldLength;
+        const double target = double(m - a) * newLength + e;
+        MTempoEvent* atOrBefore = nullptr;
+        for (MTempoEvent* point : points)
+            if (point->getStart() <= v)
+                atOrBefore = point;
+        if (atOrBefore && atOrBefore->getStart() != v)
+            preparer.insertEvent(new MTempoEvent(target, float(tempo.getTempoByRule(v) * ratio), atOrBefore->getTempoType()),
+                                 ctx, false);
+        for (MTempoEvent* point : points) {
+            if (point->getStart() < v || point->getStart() >= u)
+                continue;
+            const double moved = point->getStart() - v + target;
+            if (moved != point->getStart() && isMovable(tempo, point))
+                preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
+            preparer.addCommand(new MSetTempoCommand(point, node, float(point->getTempo() * ratio)));
+        }
+    }
+    // The points after the bars keep their place after the bars' new end, where the tempo in
+    // force at the old end goes on.
+    const double g = double(n - a) * newLength + e;
+    MTempoEvent* firstAfter = nullptr;
+    for (MTempoEvent* point : points) {
+        if (point->getStart() < oldEnd)
+            continue;
+        firstAfter = firstAfter ? firstAfter : point;
+        preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
+    }
+    if (!firstAfter || !near(firstAfter->getStart(), oldEnd, kTimeTolerance))
+        preparer.insertEvent(new MTempoEvent(g, tempo.getTempoByRule(oldEnd),
+                                             firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump),
+                             ctx, false);
+}
+
+} // namespace vorn

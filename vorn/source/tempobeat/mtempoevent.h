@@ -1,0 +1,93 @@
+// ITempoObject and MTempoEvent: one point of the project's tempo map, with its tempo, curve type
+// and the absolute time the tempo track caches in it.
+#pragma once
+
+#include "engine/mevent.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class PProjectEdit;
+
+// The project edit behind the argument when it records commands; null without one and for an
+// edit that performs at once (the setters then change their value directly).
+PProjectEdit* recordingEdit(FUnknown* edit);
+
+// A tempo point as components see it. Setters follow the undoable-setter convention: without a
+// project edit that records (or when it performs at once) the value is set directly; otherwise
+// a command goes to the edit, and a missing edit context answers 0x80070057 with nothing
+// changed.
+class ITempoObject : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Quarter notes per minute.
+    virtual float getTempo() const = 0;
+    virtual tresult setTempo(FUnknown* context, float bpm, FUnknown* edit) = 0;
+    // 0 jump, 1 linear ramp from the previous point.
+    virtual int32_t getTempoType() const = 0;
+    virtual tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) = 0;
+
+protected:
+    ~ITempoObject() override = default;
+};
+
+// The point's start is its position in ticks; it has no length. The tempo is kept as seconds
+// per quarter note; setters raise a tempo below 1 BPM to 1. GUI thread, like every event; the
+// tempo track reads the fields from the threads that convert times.
+class MTempoEvent : public MEvent, public ITempoObject
+{
+public:
+    VORN_DECLARE_CMCLASS(MTempoEvent, MEvent)
+
+    static constexpr int32_t kJump = 0;
+    static constexpr int32_t kRamp = 1;
+
+    MTempoEvent(double position = 0.0, float bpm = 120.0f, int32_t type = kJump);
+    MTempoEvent(const MTempoEvent& other);
+    CmObject* clone() const override { return new MTempoEvent(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MEvent::addRef(); }
+    uint32_t release() override { return MEvent::release(); }
+
+    void setStart(double start) override { position_ = start; }
+    double getStart() const override { return position_; }
+    void setLength(double) override {}
+    double getLength() const override { return 0.0; }
+    int32_t getOrderKind() const override { return kOrderByInsertion; }
+    bool isPointEvent() const override { return true; }
+    // "tempo", in any case; else as every event answers.
+    bool isKind(const char* kind) const override;
+
+    float getTempo() const override { return float(60.0 / double(secondsPerBeat_)); }
+    tresult setTempo(FUnknown* context, float bpm, FUnknown* edit) override;
+    int32_t getTempoType() const override { return type_; }
+    tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) override;
+
+    // Direct changes, without announcement; the tempo is raised to 1 BPM.
+    void putTempo(float bpm);
+    void putTempoType(int32_t type) { type_ = type; }
+    float getSecondsPerBeat() const { return secondsPerBeat_; }
+    void setSecondsPerBeat(float secondsPerBeat) { secondsPerBeat_ = secondsPerBeat; }
+    double getSeconds() const { return seconds_; }
+    void setSeconds(double seconds) { seconds_ = seconds; }
+
+    // "BPM", "PPQ" and, when not 0, "Func"; reading takes "TempoSPB" as seconds per beat when
+    // "BPM" is missing, else 120 BPM.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+
+protected:
+    ~MTempoEvent() override = default;
+
+private:
+    float secondsPerBeat_;
+    double seconds_ = 0.0;
+    double position_;
+    int32_t type_;
+};
+
+} // namespace vorn

@@ -1,0 +1,349 @@
+// Tests of the signature track: bars and beats over its signature events, setting a signature,
+// its stored forms, and the bar edits and bar operations, each done, undone and redone through
+// the project's history and compared with the whole stored project.
+#include "tempobeat/msignaturetrack.h"
+
+#include "collect/fmemorystream.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mtransfertrack.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+#include "storage/tests/objectarchivetesting.h"
+#include "tempobeat/msignatureeditmethods.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Sig
+{
+    int64_t bar;
+    int32_t numerator;
+    int32_t denominator;
+    bool operator==(const Sig& other) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sig& s)
+{
+    return out << s.bar << ":" << s.numerator << "/" << s.denominator;
+}
+
+std::vector<Sig> sigsOf(const MSignatureTrackEvent& track)
+{
+    std::vector<Sig> list;
+    for (MTimeSignatureEvent* event : track.signatures())
+        list.push_back({event->getBar(), event->getNumerator(), event->getDenominator()});
+    return list;
+}
+
+// A project whose signature events are set up directly before a test edits them.
+struct SignatureProject
+{
+    explicit SignatureProject(const std::vector<Sig>& more = {}, const std::vector<double>& starts = {})
+        : project(starts)
+    {
+        for (const Sig& s : more)
+            EXPECT_TRUE(signature()->getListNode()->addEvent(
+                new MTimeSignatureEvent(s.bar, int16_t(s.numerator), int16_t(s.denominator))));
+    }
+    MRoot* root() const { return project.root.get(); }
+    MSignatureTrackEvent* signature() const { return project.root->getSignatureTrackEvent(); }
+    GActionProcessor* history() const { return project.root->getActionProcessor(); }
+    std::string stored() const { return test::storedProject(root()); }
+    MContext context() const { return MContext(MContext(project.root.get()), signature()); }
+    double seconds(double ticks) const { return root()->getTempoTrack()->ticksToSeconds(ticks); }
+
+    test::SmallProject project;
+};
+
+// Runs the edit, which must enter the history as one step, then checks undo and redo against
+// the whole stored project.
+template <class Edit>
+void expectUndoable(SignatureProject& p, Edit edit, const std::vector<Sig>& after)
+{
+    const std::string before = p.stored();
+    ASSERT_TRUE(edit());
+    EXPECT_EQ(sigsOf(*p.signature()), after);
+    const std::string done = p.stored();
+    EXPECT_NE(done, before);
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), before);
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(p.stored(), done);
+    EXPECT_EQ(sigsOf(*p.signature()), after);
+}
+
+TEST(MSignatureTrackEvent, BarsFollowTheSignatureEvents)
+{
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    BarInfo info;
+    ASSERT_TRUE(track->barInfo(4000.0, info));
+    EXPECT_EQ(info.barIndex, 2);
+    EXPECT_EQ(info.barStart, 3840);
+    EXPECT_EQ(info.barEnd, 5760);
+    EXPECT_EQ(info.beatIndex, 0);
+    EXPECT_DOUBLE_EQ(info.ticksInBeat, 160.0);
+    EXPECT_EQ(info.signatureStart, 0);
+    EXPECT_EQ(info.nextSignatureStart, std::numeric_limits<int64_t>::max());
+
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(2, 3, 4)));
+    ASSERT_TRUE(track->barInfo(3840.0 + 1440.0, info));
+    EXPECT_EQ(info.barIndex, 3);
+    EXPECT_EQ(info.beatIndex, 0);
+    EXPECT_EQ(info.signatureStart, 3840);
+    EXPECT_EQ(info.numerator, 3);
+    EXPECT_DOUBLE_EQ(track->barToTicks(3, 1, 0.0), 5760.0);
+    EXPECT_DOUBLE_EQ(track->barToTicks(1, 0, 0.0), 1920.0);
+
+    ASSERT_TRUE(track->barInfo(-100.0, info));
+    EXPECT_EQ(info.barStart, -1920);
+    EXPECT_EQ(info.barEnd, 0);
+    EXPECT_EQ(info.barIndex, -1);
+    EXPECT_EQ(info.beatIndex, 3);
+    EXPECT_DOUBLE_EQ(info.ticksInBeat, 380.0);
+
+    ASSERT_TRUE(track->barInfo(1919.99999995, info));
+    EXPECT_EQ(info.barIndex, 1);
+    EXPECT_EQ(info.beatIndex, 0);
+    EXPECT_LT(info.ticksInBeat, 0.0);
+    EXPECT_FALSE(track->barInfo(1.0e30, info));
+}
+
+TEST(MSignatureTrackEvent, SnapsToBarLines)
+{
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);
+    const struct
+    {
+        int64_t position;
+        int32_t mode;
+        int32_t tolerance;
+        int64_t expected;
+    } cases[] = {
+        {2880, MSignatureTrackEvent::kSnapNearest, 0, 1920},   {2881, MSignatureTrackEvent::kSnapNearest, 0, 3840},
+        {1990, MSignatureTrackEvent::kSnapForward, 100, 1920}, {2100, MSignatureTrackEvent::kSnapForward, 100, 3840},
+        {3800, MSignatureTrackEvent::kSnapBackward, 0, 1920},  {-5, MSignatureTrackEvent::kSnapNearest, 0, 0},
+        {3840, MSignatureTrackEvent::kSnapForward, 0, 3840},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(track->snapToBar(c.position, c.mode, c.tolerance), c.expected) << c.position << " " << c.mode;
+}
+
+TEST(MSignatureTrackEvent, SetSignatureModifiesOrAddsAsOneStep)
+{
+    SignatureProject p;
+    expectUndoable(p, [&] {
+        p.signature()->setSignature(4000.0, 3, 4);
+        return true;
+    }, {{0, 4, 4}, {2, 3, 4}});
+    expectUndoable(p, [&] {
+        p.signature()->setSignature(3840.0 + 100.0, 5, 8);
+        return true;
+    }, {{0, 4, 4}, {2, 5, 8}});
+    expectUndoable(p, [&] {
+        p.signature()->setSignature(0.0, 6, 8);
+        return true;
+    }, {{0, 6, 8}, {2, 5, 8}});
+    // Bars without length and positions before the first bar change nothing.
+    const std::string before = p.stored();
+    p.signature()->setSignature(0.0, 0, 4);
+    p.signature()->setSignature(0.0, 3, 0);
+    p.signature()->setSignature(-4000.0, 3, 4);
+    EXPECT_EQ(p.stored(), before);
+}
+
+TEST(MTimeSignatureCommand, ExchangesSignatureAndExtras)
+{
+    SignatureProject p({{4, 3, 4}});
+    MTimeSignatureEvent* event = p.signature()->signatures()[1];
+    MTimeSignatureEvent::Extras extras;
+    extras.subNumerator1 = 3;
+    extras.subNumerator2 = 2;
+    extras.flags = 1;
+    IPtr<MTimeSignatureCommand> command = IPtr<MTimeSignatureCommand>::adopt(
+        new MTimeSignatureCommand(event, p.signature()->getListNode(), 7, 8, &extras));
+    ASSERT_TRUE(command->doAction());
+    EXPECT_EQ(event->getNumerator(), 7);
+    EXPECT_EQ(event->getExtras(), extras);
+    ASSERT_TRUE(command->undoAction());
+    EXPECT_EQ(event->getNumerator(), 3);
+    EXPECT_EQ(event->getExtras(), MTimeSignatureEvent::Extras());
+    IPtr<MTimeSignatureCommand> empty = IPtr<MTimeSignatureCommand>::adopt(new MTimeSignatureCommand);
+    EXPECT_FALSE(empty->doAction());
+}
+
+TEST(MSignatureTrackEvent, RemovesDuplicateSignatures)
+{
+    SignatureProject p({{4, 3, 4}, {4, 5, 4}, {8, 4, 4}});
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    EXPECT_TRUE(p.signature()->removeDuplicateSignatures(macro.get()));
+    ASSERT_EQ(p.signature()->signatures().size(), 3u);
+    EXPECT_EQ(p.signature()->signatures()[1]->getBar(), 4);
+    EXPECT_FALSE(p.signature()->removeDuplicateSignatures(nullptr));
+}
+
+TEST(MSignatureTrackEvent, AProjectWrittenAndReadKeepsItsSignatures)
+{
+    SignatureProject p({{4, 3, 4}, {9, 7, 8}});
+    MTimeSignatureEvent::Extras extras;
+    extras.subNumerator1 = 3;
+    extras.subNumerator2 = 2;
+    extras.subNumerator3 = 2;
+    p.signature()->signatures()[2]->setExtras(extras);
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(p.root()->writeDocument(*stream));
+    const std::string document(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    EXPECT_NE(document.find("name=\"Position\" value=\"14880\""), std::string::npos);
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(sigsOf(*back->getSignatureTrackEvent()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}, {9, 7, 8}}));
+    EXPECT_EQ(back->getSignatureTrackEvent()->signatures()[2]->getExtras(), extras);
+    EXPECT_TRUE(back->getSignatureTrackEvent()->signatures()[0]->hasFlag(MEvent::kPositionLocked));
+    EXPECT_FALSE(back->getSignatureTrackEvent()->signatures()[1]->hasFlag(MEvent::kPositionLocked));
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(p.stored()));
+
+    // An older document gives tick positions only: the bars follow from them.
+    std::string older = document;
+    for (const char* bar : {"<int name=\"Bar\" value=\"4\"/>", "<int name=\"Bar\" value=\"9\"/>"}) {
+        const size_t at = older.find(bar);
+        ASSERT_NE(at, std::string::npos) << bar;
+        older.erase(at, std::string(bar).size());
+    }
+    IPtr<FMemoryStream> olderStream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    olderStream->writeRaw(older.data(), int64_t(older.size()));
+    olderStream->seek(0, FStreamer::kSeekSet);
+    IPtr<MRoot> olderBack = IPtr<MRoot>::adopt(MRoot::readDocument(*olderStream, error));
+    ASSERT_TRUE(olderBack);
+    EXPECT_EQ(sigsOf(*olderBack->getSignatureTrackEvent()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}, {9, 7, 8}}));
+}
+
+TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
+{
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(3, 5, 4)));
+    MTimeSignatureEvent::Extras extras;
+    extras.flags = 2;
+    track->signatures()[1]->setExtras(extras);
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 6, 8}, {3, 5, 4}}));
+    EXPECT_EQ(read->signatures()[1]->getExtras(), extras);
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+        EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent"))) << size;
+    }
+}
+
+TEST(MSignatureTrackEvent, InsertBarsPlacesTheNewSignatureAndMovesEverything)
+{
+    // Bar 4 of 4/4 at 120 BPM starts at 8 s; two bars of 3/4 last 3 s.
+    SignatureProject p({{10, 5, 4}}, {10.0});
+    expectUndoable(p, [&] { return p.signature()->processBars(5, 2, MSignatureTrackEvent::kInsertBars, 3, 4); },
+                   {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}, {12, 5, 4}});
+    EXPECT_DOUBLE_EQ(p.project.eventAt(0)->getStart(), 13.0);
+    EXPECT_EQ(test::startsOf(p.project.trackNode()), std::vector<double>{13.0});
+}
+
+TEST(MSignatureTrackEvent, InsertingBarsOfTheSameSignatureAddsNoEvent)
+{
+    SignatureProject p({{10, 5, 4}});
+    expectUndoable(p, [&] { return p.signature()->processBars(5, 2, MSignatureTrackEvent::kInsertBars, 4, 4); },
+                   {{0, 4, 4}, {12, 5, 4}});
+    SignatureProject q;
+    expectUndoable(q, [&] { return q.signature()->processBars(1, 1, MSignatureTrackEvent::kInsertBars, 4, 4); },
+                   {{0, 4, 4}, {1, 4, 4}});
+}
+
+TEST(MSignatureTrackEvent, DeleteBarsKeepsTheSignatureThatFollowed)
+{
+    SignatureProject p({{5, 3, 4}, {8, 4, 4}});
+    expectUndoable(p, [&] { return p.signature()->processBars(5, 2, MSignatureTrackEvent::kDeleteBars, 4, 4); },
+                   {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
+}
+
+TEST(MSignatureTrackEvent, ReplaceBarsTakesTheDifferenceFromTheOtherTracks)
+{
+    // Bars 4 and 5 end at 12 s; as 3/4 they end at 11 s.
+    SignatureProject p({}, {14.0});
+    expectUndoable(p, [&] { return p.signature()->processBars(5, 2, MSignatureTrackEvent::kReplaceBars, 3, 4); },
+                   {{0, 4, 4}, {4, 3, 4}, {6, 4, 4}});
+    EXPECT_DOUBLE_EQ(p.project.eventAt(0)->getStart(), 13.0);
+}
+
+TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
+{
+    SignatureProject p({}, {20.0});
+    MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+    const double endBefore = tempo->ticksToSeconds(p.signature()->barToTicks(4, 0, 0.0));
+    const double afterBefore = tempo->ticksToSeconds(p.signature()->barToTicks(6, 0, 0.0));
+    expectUndoable(p, [&] { return p.signature()->processBars(1, 4, MSignatureTrackEvent::kReinterpretBars, 3, 4); },
+                   {{0, 3, 4}, {4, 4, 4}});
+    EXPECT_FLOAT_EQ(tempo->getTempoAt(0.0), 90.0f);
+    EXPECT_FLOAT_EQ(tempo->getTempoAt(6000.0), 120.0f);
+    // Tempos are kept as single-precision seconds per beat.
+    EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(4, 0, 0.0)), endBefore, 1e-6);
+    EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(6, 0, 0.0)), afterBefore, 1e-6);
+    EXPECT_DOUBLE_EQ(p.project.eventAt(0)->getStart(), 20.0);
+    EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
+}
+
+TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)
+{
+    SignatureProject p({{2, 3, 4}, {9, 4, 4}});
+    const MContext ctx = p.context();
+    const double start = p.seconds(p.signature()->barToTicks(4, 0, 0.0));
+    const double end = p.seconds(p.signature()->barToTicks(6, 0, 0.0));
+    IPtr<MTransferTrack> copy =
+        IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(ctx, start, end - start, 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->countEvents(), 1);
+    auto* first = static_cast<MTimeSignatureEvent*>(copy->firstEvent());
+    EXPECT_EQ(first->getBar(), 0);
+    EXPECT_EQ(first->getNumerator(), 3);
+    EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
+}
+
+TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
+{
+    SignatureProject source;
+    source.signature()->signatures()[0]->putSignature(3, 4);
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
+        source.context(), 0.0, source.seconds(2880.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+
+    SignatureProject p({{10, 5, 4}});
+    const MContext ctx = p.context();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(2, 0, 0.0)),
+                                                         p.seconds(p.signature()->barToTicks(4, 0, 0.0)));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+        return preparer.commit(u"Paste");
+    }, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
+}
+
+TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)
+{
+    SignatureProject p({{2, 3, 4}, {9, 4, 4}});
+    const MContext ctx = p.context();
+    MCommandPreparer preparer(p.root());
+    const double end = p.seconds(p.signature()->barToTicks(5, 0, 0.0));
+    EXPECT_TRUE(MSignatureTrackEditMethods::instance().deleteRange(preparer, ctx, 0.0, end, true, nullptr, false));
+    EXPECT_TRUE(MSignatureTrackEditMethods::instance().deleteRange(preparer, ctx, 0.0, end, false, nullptr, false));
+    ASSERT_TRUE(preparer.commit(u"Erase"));
+    EXPECT_EQ(sigsOf(*p.signature()), (std::vector<Sig>{{0, 4, 4}, {9, 4, 4}}));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,509 @@
+// Tests of the tempo map's points: conversions, the point commands, setTempoAt, the tempo
+// track's range edits and the scaling of a range, each edit done, undone and redone through
+// the project's history and compared with the whole stored project.
+#include "tempobeat/mtempocommands.h"
+
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mproject.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
+#include "engine/pprojectedit.h"
+#include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/menus/gaction.h"
+#include "storage/tests/objectarchivetesting.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
+#include "transport/tgtransport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Point
+{
+    double position;
+    float bpm;
+    int32_t type;
+};
+
+// The track's points as (position, BPM rounded to thousandths, type).
+std::vector<Point> pointsOf(const MTempoTrackEvent& track)
+{
+    std::vector<Point> list;
+    for (MTempoEvent* point : track.points())
+        list.push_back({point->getStart(), std::round(point->getTempo() * 1000.0f) / 1000.0f, point->getTempoType()});
+    return list;
+}
+
+void expectPoints(const MTempoTrackEvent& track, const std::vector<Point>& expected)
+{
+    const std::vector<Point> actual = pointsOf(track);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(actual[i].position, expected[i].position, 1e-6) << "point " << i;
+        EXPECT_NEAR(actual[i].bpm, expected[i].bpm, 1e-3) << "point " << i;
+        EXPECT_EQ(actual[i].type, expected[i].type) << "point " << i;
+    }
+}
+
+// A stand-alone tempo track (no project: its edits are direct) with the points after the first.
+IPtr<MTempoTrackEvent> standAlone(float first, const std::vector<Point>& more)
+{
+    IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(first));
+    for (const Point& p : more)
+        EXPECT_TRUE(track->setTempoAt(p.position, p.bpm, p.type));
+    return track;
+}
+
+// The title of the step undo would take back; "-" without one.
+std::string undoTitle(GActionProcessor* history)
+{
+    GAction* action = history->getUndoAction();
+    if (!action)
+        return "-";
+    String title(action->getTitle());
+    title.toMultiByte();
+    return title.text8();
+}
+
+// A project whose tempo map is set up directly (outside the history) before a test edits it.
+struct TempoProject
+{
+    explicit TempoProject(const std::vector<Point>& more = {}, float first = 120.0f)
+    {
+        tempo()->getTempoNode()->firstPoint()->putTempo(first);
+        for (const Point& p : more) {
+            auto* point = new MTempoEvent(p.position, p.bpm, p.type);
+            EXPECT_TRUE(tempo()->getListNode()->addEvent(point));
+        }
+        tempo()->updateSecondsCache();
+    }
+    MRoot* root() const { return project.root.get(); }
+    MTempoTrackEvent* tempo() const { return project.root->getTempoTrackEvent(); }
+    GActionProcessor* history() const { return project.root->getActionProcessor(); }
+    std::string stored() const { return test::storedProject(root()); }
+    MContext trackContext() const { return MContext(MContext(project.root.get()), tempo()); }
+    double seconds(double ticks) const { return tempo()->ticksToSeconds(ticks); }
+
+    test::SmallProject project;
+};
+
+// Runs the command as one undoable action and lets go of it.
+bool run(MCommand* command, MRoot* root)
+{
+    const bool done = command->executeAsAction(u"Set Tempo", root);
+    command->release();
+    return done;
+}
+
+// Runs the edit, which must enter the history as one step, then checks undo and redo against
+// the whole stored project.
+template <class Edit>
+void expectUndoable(TempoProject& p, Edit edit, const std::vector<Point>& after)
+{
+    const std::string before = p.stored();
+    ASSERT_TRUE(edit());
+    expectPoints(*p.tempo(), after);
+    const std::string done = p.stored();
+    EXPECT_NE(done, before);
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), before);
+    ASSERT_TRUE(p.history()->redo());
+    EXPECT_EQ(p.stored(), done);
+    expectPoints(*p.tempo(), after);
+}
+
+TEST(MTempoTrackEvent, ConvertsAcrossJumpsAndRamps)
+{
+    IPtr<MTempoTrackEvent> single = standAlone(120.0f, {});
+    EXPECT_DOUBLE_EQ(single->ticksToSeconds(480.0), 0.5);
+    EXPECT_DOUBLE_EQ(single->secondsToTicks(0.5), 480.0);
+
+    IPtr<MTempoTrackEvent> jump = standAlone(120.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+    EXPECT_DOUBLE_EQ(jump->ticksToSeconds(1440.0), 2.0);
+    EXPECT_DOUBLE_EQ(jump->secondsToTicks(2.0), 1440.0);
+    EXPECT_FLOAT_EQ(jump->getTempoAt(959.0), 120.0f);
+    EXPECT_FLOAT_EQ(jump->getTempoAt(960.0), 60.0f);
+    // Beyond the last point the last tempo goes on; before 0 the first tempo holds.
+    EXPECT_DOUBLE_EQ(jump->ticksToSeconds(2400.0), 4.0);
+    EXPECT_DOUBLE_EQ(jump->ticksToSeconds(-480.0), -0.5);
+    EXPECT_DOUBLE_EQ(jump->secondsToTicks(-0.5), -480.0);
+
+    IPtr<MTempoTrackEvent> ramp = standAlone(120.0f, {{960.0, 60.0f, MTempoEvent::kRamp}});
+    EXPECT_FLOAT_EQ(ramp->getTempoAt(480.0), 90.0f);
+    EXPECT_NEAR(ramp->ticksToSeconds(960.0), 2.0 * std::log(2.0), 1e-12);
+    EXPECT_DOUBLE_EQ(ramp->secondsToTicks(2.0 * std::log(2.0)), 960.0);
+    const double half = ramp->ticksToSeconds(480.0);
+    EXPECT_DOUBLE_EQ(ramp->secondsToTicks(half), 480.0);
+
+    // The fixed tempo overrides the points until it is switched off.
+    ramp->setFixedTempo(90.0f);
+    ramp->setFixedTempoMode(true);
+    EXPECT_FLOAT_EQ(ramp->getTempoAt(0.0), 90.0f);
+    EXPECT_NEAR(ramp->ticksToSeconds(480.0), 60.0 / 90.0, 1e-6);
+    ramp->setFixedTempoMode(false);
+    EXPECT_FLOAT_EQ(ramp->getTempoAt(480.0), 90.0f);
+    EXPECT_NEAR(ramp->ticksToSeconds(960.0), 2.0 * std::log(2.0), 1e-12);
+}
+
+TEST(MTempoTrackEvent, AnUnknownCurveTypeFallsBackTo120FromZero)
+{
+    IPtr<MTempoTrackEvent> track = standAlone(60.0f, {{960.0, 90.0f, 7}});
+    EXPECT_FLOAT_EQ(track->getTempoAt(480.0), 120.0f);
+    EXPECT_DOUBLE_EQ(track->ticksToSeconds(480.0), 0.5);
+}
+
+TEST(MTempoTrackEvent, AFirstPointMovedAwayIsPinnedBackToZero)
+{
+    IPtr<MTempoTrackEvent> track = standAlone(120.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+    MTempoEvent* first = track->getTempoNode()->firstPoint();
+    first->setStart(100.0);
+    track->getTempoNode()->setSecondsCacheValid(false);
+    EXPECT_DOUBLE_EQ(track->ticksToSeconds(960.0), 1.0);
+    EXPECT_EQ(first->getStart(), 0.0);
+    EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
+    EXPECT_FALSE(track->points()[1]->hasFlag(MEvent::kPositionLocked));
+}
+
+TEST(MTempoTrackEvent, SetTempoAtChangesANearPointAndInsertsOtherwise)
+{
+    IPtr<MTempoTrackEvent> track = standAlone(120.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+    EXPECT_TRUE(track->setTempoAt(960.00005, 80.0f, MTempoEvent::kRamp));
+    expectPoints(*track, {{0.0, 120.0f, 0}, {960.0, 80.0f, 1}});
+    EXPECT_TRUE(track->setTempoAt(960.0002, 70.0f, MTempoEvent::kJump));
+    EXPECT_EQ(track->points().size(), 3u);
+    // Below 1 BPM the tempo is raised to 1.
+    EXPECT_TRUE(track->setTempoAt(0.0, 0.25f, MTempoEvent::kJump));
+    EXPECT_FLOAT_EQ(track->points()[0]->getTempo(), 1.0f);
+}
+
+TEST(MTempoTrackEvent, SetTempoAtInAProjectIsOneUndoableStep)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+    expectUndoable(p, [&] { return p.tempo()->setTempoAt(1920.0, 90.0f, MTempoEvent::kRamp); },
+                   {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}, {1920.0, 90.0f, 1}});
+    expectUndoable(p, [&] { return p.tempo()->setTempoAt(960.0, 75.0f, MTempoEvent::kRamp); },
+                   {{0.0, 120.0f, 0}, {960.0, 75.0f, 1}, {1920.0, 90.0f, 1}});
+    EXPECT_EQ(undoTitle(p.history()), "Set Tempo");
+    // Nothing to change: no step.
+    EXPECT_FALSE(p.tempo()->setTempoAt(960.0, 75.0f, MTempoEvent::kRamp));
+}
+
+TEST(MSetTempoCommand, ExecutingTwiceBringsBackTheExactTempo)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+    MTempoEvent* point = p.tempo()->points()[1];
+    const float exact = 60.0f / 0.7f;
+    point->setSecondsPerBeat(0.7f);
+    for (float bpm : {150.0f, 0.5f}) {
+        IPtr<MSetTempoCommand> command =
+            IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand(point, p.tempo()->getListNode(), bpm));
+        ASSERT_TRUE(command->doAction());
+        EXPECT_FLOAT_EQ(point->getTempo(), std::max(bpm, 1.0f));
+        ASSERT_TRUE(command->doAction());
+        EXPECT_EQ(point->getSecondsPerBeat(), 0.7f);
+        EXPECT_FLOAT_EQ(point->getTempo(), exact);
+    }
+    IPtr<MSetTempoCommand> empty = IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand);
+    EXPECT_FALSE(empty->doAction());
+}
+
+TEST(MSetTempoCommand, PointCommandsAreUndoableThroughTheHistory)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+    MTempoEvent* point = p.tempo()->points()[1];
+    MListNode* node = p.tempo()->getListNode();
+    expectUndoable(p, [&] { return run(new MSetTempoCommand(point, node, 140.0f), p.root()); },
+                   {{0.0, 120.0f, 0}, {960.0, 140.0f, 0}});
+    expectUndoable(p, [&] { return run(new MTempoTypeCommand(point, node, MTempoEvent::kRamp), p.root()); },
+                   {{0.0, 120.0f, 0}, {960.0, 140.0f, 1}});
+    // The map follows each step.
+    EXPECT_NE(p.tempo()->getTempoAt(480.0), 120.0f);
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_FLOAT_EQ(p.tempo()->getTempoAt(480.0), 120.0f);
+}
+
+TEST(MTempoEvent, SettersFollowTheProjectEdit)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+    MTempoEvent* point = p.tempo()->points()[1];
+    // Without an edit the change is direct.
+    EXPECT_EQ(point->setTempo(nullptr, 100.0f, nullptr), kEditOk);
+    EXPECT_FLOAT_EQ(point->getTempo(), 100.0f);
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* editFace = static_cast<FObject*>(edit.get());
+    EXPECT_EQ(point->setTempo(nullptr, 80.0f, editFace), kEditInvalidArgument);
+    EXPECT_EQ(point->setTempoType(nullptr, 1, editFace), kEditInvalidArgument);
+    EXPECT_FLOAT_EQ(point->getTempo(), 100.0f);
+    IPtr<MContext> context = IPtr<MContext>::adopt(new MContext(p.root(), p.tempo()->getListNode()));
+    FUnknown* contextFace = static_cast<FObject*>(context.get());
+    // A collecting edit keeps the command for later.
+    EXPECT_EQ(point->setTempo(contextFace, 80.0f, editFace), kEditOk);
+    EXPECT_FLOAT_EQ(point->getTempo(), 100.0f);
+    MMacroCommand* pending = edit->getMacroCommand(false);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_FALSE(pending->isEmpty());
+}
+
+TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
+{
+    TempoProject p({{3840.0, 60.0f, MTempoEvent::kRamp}});
+    const MContext ctx = p.trackContext();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(960.0), p.seconds(2880.0));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, true, false, nullptr));
+        EXPECT_TRUE(preparer.isEmpty());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
+        return preparer.commit(u"Insert Time");
+    }, {{0.0, 120.0f, 0}, {960.0, 105.0f, 1}, {2880.0, 105.0f, 0}, {5760.0, 60.0f, 1}});
+    // Nothing after the position: nothing to insert.
+    MCommandPreparer late(p.root());
+    const MRangeTriple after = MRangeTriple::fromSeconds(&ctx, p.seconds(9000.0), p.seconds(9500.0));
+    EXPECT_FALSE(MTempoTrackEditMethods::instance().insertTime(late, ctx, after, true, false, nullptr));
+    const MRangeTriple empty = MRangeTriple::fromSeconds(&ctx, 1.0, 1.0);
+    EXPECT_FALSE(MTempoTrackEditMethods::instance().insertTime(late, ctx, empty, false, false, nullptr));
+}
+
+TEST(MTempoTrackEditMethods, DeletingTimeFromZeroGivesTheFirstPointTheTempoAtTheCut)
+{
+    TempoProject p({{480.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}});
+    const MContext ctx = p.trackContext();
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().deleteTime(preparer, ctx, 0.0, p.seconds(960.0), false, false, nullptr));
+        return preparer.commit(u"Delete Time");
+    }, {{0.0, 90.0f, 0}, {960.0, 60.0f, 0}});
+}
+
+TEST(MTempoTrackEditMethods, DeletingTimeInsideARampEndsItAroundTheCut)
+{
+    TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}});
+    const MContext ctx = p.trackContext();
+    const float atCut = p.tempo()->getTempoByRule(960.0);
+    const float atEnd = p.tempo()->getTempoByRule(1440.0);
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        const double start = p.seconds(960.0);
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().deleteTime(preparer, ctx, start, p.seconds(1440.0) - start,
+                                                                 false, false, nullptr));
+        return preparer.commit(u"Delete Time");
+    }, {{0.0, 120.0f, 0}, {959.9999, atCut, 1}, {960.0001, atEnd, 0}, {1440.0, 60.0f, 1}});
+}
+
+TEST(MTempoTrackEditMethods, ACopiedRangeStartsAndEndsWithAPoint)
+{
+    TempoProject p;
+    const MContext ctx = p.trackContext();
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+        ctx, p.seconds(480.0), p.seconds(1440.0) - p.seconds(480.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+    std::vector<Point> copied;
+    for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext()) {
+        auto* point = static_cast<MTempoEvent*>(link);
+        copied.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
+    }
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_DOUBLE_EQ(copied[0].position, 0.0);
+    EXPECT_DOUBLE_EQ(copied[1].position, 960.0);
+    EXPECT_FLOAT_EQ(copied[0].bpm, 120.0f);
+    EXPECT_FLOAT_EQ(copied[1].bpm, 120.0f);
+
+    // Pasted over the same range it changes nothing.
+    MCommandPreparer preparer(p.root());
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(480.0), p.seconds(1440.0));
+    EXPECT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+    EXPECT_TRUE(preparer.isEmpty());
+    // A track that is not the tempo track copies nothing.
+    const MContext other(MContext(p.root()), p.project.track);
+    EXPECT_EQ(MTempoTrackEditMethods::instance().copyRange(other, 0.0, 1.0, 0, 0, nullptr), nullptr);
+}
+
+TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
+{
+    TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
+    const MContext from = source.trackContext();
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+        from, source.seconds(480.0), source.seconds(1440.0) - source.seconds(480.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+
+    TempoProject p({{4800.0, 90.0f, MTempoEvent::kJump}});
+    const MContext ctx = p.trackContext();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(1920.0), p.seconds(2880.0));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+        return preparer.commit(u"Paste");
+    }, {{0.0, 120.0f, 0}, {1920.0, 120.0f, 0}, {2400.0, 60.0f, 0}, {2880.0, 120.0f, 0}, {4800.0, 90.0f, 0}});
+
+    // In insert mode the later points move by the range's length first.
+    TempoProject q({{4800.0, 90.0f, MTempoEvent::kJump}});
+    const MContext qctx = q.trackContext();
+    const MRangeTriple qrange = MRangeTriple::fromSeconds(&qctx, q.seconds(1920.0), q.seconds(2880.0));
+    expectUndoable(q, [&] {
+        MCommandPreparer preparer(q.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, qctx, copy.get(), qrange,
+                                                                 MEditMethods::kPasteInsertTime, 0, nullptr));
+        return preparer.commit(u"Paste");
+    }, {{0.0, 120.0f, 0}, {1920.0, 120.0f, 0}, {2400.0, 60.0f, 0}, {2880.0, 120.0f, 0}, {5760.0, 90.0f, 0}});
+
+    MCommandPreparer refused(p.root());
+    EXPECT_FALSE(MTempoTrackEditMethods::instance().pasteRange(refused, ctx, copy.get(), range,
+                                                              MEditMethods::kPasteNoAdoption, 0, nullptr));
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST(MTempoTrackEditMethods, AProjectRangeCarriesItsTempoIntoAnotherProject)
+{
+    // 120 BPM, 60 from tick 960: the range 0 .. 3 s holds ticks 0 .. 1920, which at the
+    // target's 120 BPM would be 2 s: the paste covers the copied ticks, not the seconds.
+    TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root()->copyRange(0.0, 3.0, 0, 0));
+    ASSERT_TRUE(matrix);
+    MTransferTrack* tempo = matrix->findTrack("MTempoTrackEvent");
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->countEvents(), 3);
+
+    TempoProject p({{3840.0, 90.0f, MTempoEvent::kJump}});
+    expectUndoable(p, [&] {
+        IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        EXPECT_TRUE(p.root()->insertTransferMatrix(macro.get(), matrix.get(), 0.0, 0, 0));
+        return macro->executeAsAction(u"Paste", p.root());
+    }, {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}, {1920.0, 120.0f, 0}, {3840.0, 90.0f, 0}});
+    // The pasted ticks last the three seconds they were copied from.
+    EXPECT_DOUBLE_EQ(p.tempo()->ticksToSeconds(1920.0), 3.0);
+}
+
+TEST(MTempoTrackEvent, ScalingARangeBetweenJumpsScalesItsFirstPointOnly)
+{
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}});
+    expectUndoable(p, [&] { return p.tempo()->scaleTempo(960.0, 1920.0, 2.0f); },
+                   {{0.0, 120.0f, 0}, {960.0, 180.0f, 0}, {1920.0, 60.0f, 0}});
+    EXPECT_EQ(undoTitle(p.history()), "Process Tempo");
+}
+
+TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
+{
+    TempoProject p;
+    const std::string before = p.stored();
+    ASSERT_TRUE(p.tempo()->scaleTempo(960.0, 1920.0, 0.5f));
+    expectPoints(*p.tempo(), {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}, {1920.0, 120.0f, 0}});
+    ASSERT_TRUE(p.history()->undo());
+    expectPoints(*p.tempo(), {{0.0, 120.0f, 0}, {960.0, 120.0f, 0}, {1920.0, 120.0f, 0}});
+    ASSERT_TRUE(p.history()->undo());
+    EXPECT_EQ(p.stored(), before);
+}
+
+TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)
+{
+    TempoProject p;
+    const MContext ctx = p.trackContext();
+    IPtr<GAction> process = IPtr<GAction>::adopt(new GAction);
+    process->setName("Process Tempo");
+    IPtr<GAction> other = IPtr<GAction>::adopt(new GAction);
+    other->setName("Insert Bars");
+    EXPECT_EQ(MTempoTrackEditMethods::instance().interpretAction(ctx, process.get(), false), 5);
+    EXPECT_EQ(MTempoTrackEditMethods::instance().interpretAction(ctx, process.get(), true), 5);
+    EXPECT_EQ(MTempoTrackEditMethods::instance().interpretAction(ctx, other.get(), false), 0);
+    EXPECT_EQ(&p.tempo()->getEditMethods(), &MTempoTrackEditMethods::instance());
+}
+
+// The program around a project, whose idle pass delivers the deferred changes.
+class ActiveTempoTest : public controllertest::ControllerTest
+{
+protected:
+    void idle() { controller().idle(false); }
+};
+
+TEST_F(ActiveTempoTest, ATempoEditOfTheActiveProjectMovesTheMusicalLocators)
+{
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport);
+    ASSERT_EQ(TGTransport::instance(), transport.get());
+    MProject* previous = MProject::getInstance();
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    test::SmallProject project;
+    project.root->setRoot(project.root.get());
+    ASSERT_TRUE(list->addRoot(project.root.get()));
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    transport->setDisplayDomainKind(kTimeTicks);
+    transport->setLocators(TTime(TTimeDomain::secondsDomain(), 2.0), TTime(TTimeDomain::secondsDomain(), 4.0));
+    const auto left = [&] { return transport->getLeftLocator().getValueIn(TTimeDomain::secondsDomain()); };
+    const auto right = [&] { return transport->getRightLocator().getValueIn(TTimeDomain::secondsDomain()); };
+
+    ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    idle();
+    EXPECT_DOUBLE_EQ(left(), 4.0);
+    EXPECT_DOUBLE_EQ(right(), 8.0);
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    idle();
+    EXPECT_DOUBLE_EQ(left(), 2.0);
+    EXPECT_DOUBLE_EQ(right(), 4.0);
+
+    list->removeRoot(project.root.get());
+    MProject::setInstance(previous);
+}
+
+TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
+{
+    IPtr<MTempoTrackEvent> track =
+        standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}});
+    track->setFixedTempo(95.0f);
+    track->setFixedTempoMode(true);
+    const std::vector<Point> expected = {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}};
+
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    IPtr<MTempoTrackEvent> read = readBack<MTempoTrackEvent, MTrackEvent>(bytes, "MTempoTrackEvent");
+    ASSERT_TRUE(read);
+    expectPoints(*read, expected);
+    EXPECT_TRUE(read->isFixedTempo());
+    read->setFixedTempoMode(false);
+    track->setFixedTempoMode(false);
+    EXPECT_DOUBLE_EQ(read->ticksToSeconds(2400.0), track->ticksToSeconds(2400.0));
+
+    // Every cut of the record is refused.
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+        EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(cut, "MTempoTrackEvent"))) << size;
+    }
+}
+
+TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}}, 100.0f);
+    p.tempo()->setFixedTempo(95.0f);
+    p.tempo()->setFixedTempoMode(true);
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(p.root()->writeDocument(*stream));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    ASSERT_TRUE(back);
+    expectPoints(*back->getTempoTrackEvent(), {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
+    EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 95.0f);
+    EXPECT_TRUE(back->getTempoTrackEvent()->isFixedTempo());
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(p.stored()));
+}
+
+TEST(MTempoTrackEvent, ATrackWithoutUsablePointsIsRefused)
+{
+    IPtr<MTempoTrackEvent> track = standAlone(120.0f, {});
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(track->store(*attributes));
+    attributes->removeAttribute("TempoEvent");
+    IPtr<MTempoTrackEvent> restored = standAlone(90.0f, {});
+    EXPECT_FALSE(restored->restore(*attributes));
+    expectPoints(*restored, {{0.0, 90.0f, 0}});
+}
+
+} // namespace
+} // namespace vorn

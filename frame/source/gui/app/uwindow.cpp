@@ -92,6 +92,14 @@ void keepPoint(FAttributeList& list, const ConstString& name, const Point& value
         point->release();
 }
 
+// Each showing of a window, its views attached and its native window not yet on the screen.
+void tellBeforeOpen(UWindow& window)
+{
+    FMessage message("Before Open");
+    message.setObject("Window", &window, false);
+    window.sendToController(&message);
+}
+
 // The point kept under the name; null when there is none.
 const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
 {
@@ -234,10 +242,12 @@ bool UWindow::open()
     state_ |= kOpen;
     wasOpened_ = true;
     flags_ |= kVisible;
+    IPtr<UWindow> self(this);
+    attached(nullptr);
+    tellBeforeOpen(*this);
     platform_->show(true);
     if (shape_)
         shape_->applyToWindow(this);
-    attached(nullptr);
     UDesktop::instance()->windowShown(this);
     if (InputHookRegistry* hooks = InputHookRegistry::get())
         hooks->windowShown(this, true);
@@ -421,8 +431,12 @@ bool UWindow::show()
 {
     if (!isOpen())
         return open();
+    if (isShown())
+        return true;
     // A hidden window kept its views attached: it only counts as shown again.
     flags_ |= kVisible;
+    IPtr<UWindow> self(this);
+    tellBeforeOpen(*this);
     if (platform_)
         platform_->show(true);
     if (InputHookRegistry* hooks = InputHookRegistry::get())

@@ -116,8 +116,9 @@ public:
     // Whether placing the window keeps it inside the visible monitor area.
     virtual bool keepsInsideMonitor() const { return true; }
 
-    // Makes the platform window when there is none (see MsWindow::create), shows it, attaches
-    // the shown views and registers with the desktop. False when the native window cannot be made.
+    // Makes the platform window when there is none (see MsWindow::create), attaches the shown
+    // views, tells the controller "Before Open" ("Window"), shows the native window and
+    // registers with the desktop. False when the native window cannot be made.
     bool open();
     // The close request: false (nothing closed) when the window is not open, canClose refuses,
     // the controller answers "MsgCloseRequest" ("Window") with -1, or a child window refuses
@@ -176,8 +177,9 @@ public:
     // True while draw runs.
     bool isPainting() const { return painting_; }
 
-    // A window that is not open opens; an open one shows its native window and counts as
-    // shown again.
+    // A window that is not open opens; a hidden one shows its native window and counts as
+    // shown again; the controller hears "Before Open" ("Window") just before the native window
+    // shows. Nothing for a shown window.
     bool show() override;
     // Hides the native window of a shown window, which stays open (registered, its views
     // attached) but no longer counts as shown; false without native window.

@@ -133,6 +133,8 @@ TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasSh
         window->setController(static_cast<CmObject*>(&recorder));
         if (c.shown) {
             ASSERT_TRUE(window->open());
+            EXPECT_EQ(recorder.count("Before Open"), 1) << "the opening's own message";
+            recorder.ids.clear();
         }
         const uint32_t before = window->getRefCount();
         window->cancel();
@@ -458,6 +460,35 @@ TEST_F(WindowShellTest, AHiddenWindowStaysOpenButIsNotShownUntilShownAgain)
     EXPECT_TRUE(window->hide());
     window->cancel();
     EXPECT_EQ(counter->removedCalls, 1) << "a hidden window's views leave when it closes";
+}
+
+TEST_F(WindowShellTest, EachShowingTellsTheControllerBeforeOpenWithTheViewsAttachedAndTheWindowNotYetOnScreen)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    auto* probe = new viewtest::ProbeView(URect(0, 0, 20, 20), viewtest::kWhite);
+    window->addView(probe);
+    IPtr<Answering> controller = IPtr<Answering>::adopt(new Answering());
+    std::vector<std::string> seen;
+    controller->reaction = [&](FMessage* message) {
+        if (!message->isId("Before Open"))
+            return;
+        OsWindow* native = window->getNativeWindow();
+        seen.push_back(std::string(message->getObject("Window") == window.get() ? "window" : "other") +
+                       (probe->attachedCalls == 1 ? ", views attached" : ", views not attached") +
+                       (native && native->isVisible() ? ", on screen" : ", not on screen"));
+    };
+    window->setController(controller.get());
+    ASSERT_TRUE(window->open());
+    EXPECT_EQ(seen, std::vector<std::string>{"window, views attached, not on screen"});
+    EXPECT_TRUE(window->show());
+    EXPECT_EQ(seen.size(), 1u) << "showing a shown window changes nothing";
+    ASSERT_TRUE(window->hide());
+    EXPECT_TRUE(window->show());
+    EXPECT_EQ(seen, (std::vector<std::string>{"window, views attached, not on screen",
+                                              "window, views attached, not on screen"}))
+        << "showing a hidden window again tells it again";
+    window->setController(nullptr);
+    window->cancel();
 }
 
 TEST_F(WindowShellTest, CloseListenersAreToldOnceInOrder)

@@ -42,9 +42,9 @@ int32_t wholeSteps(double distance)
     return int32_t(truncated);
 }
 
-FUnknown* windowOf(UWindow* window)
+IWindow* windowOf(UWindow* window)
 {
-    return window ? static_cast<FUnknown*>(window) : nullptr;
+    return window ? window->asWindowInterface() : nullptr;
 }
 
 // The mouse position the window last saw, (0, 0) when it cannot tell.

@@ -5,6 +5,7 @@
 #include "base/fobject.h"
 #include "base/tarray.h"
 #include "gui/app/inputhookregistry.h"
+#include "gui/app/iwindow.h"
 
 #include <cstdint>
 
@@ -12,19 +13,20 @@ namespace vorn {
 
 class IValue;
 
-// Told of window input. The window is the UWindow the event happened in (null where noted);
-// x and y are in its client coordinates. Answering 0 consumes a press, release, move, wheel turn
-// or key; the answers to the window notifications are not used.
+// Told of window input. The window is the IWindow of the UWindow the event happened in (null for
+// a wheel turn or a showing that names none); x and y are in its client coordinates. Answering 0
+// consumes a press, release, move, wheel turn or key; the answers to the window notifications are
+// not used.
 class IInputHandler : public FUnknown
 {
 public:
-    virtual tresult onMouseDown(FUnknown* window, int32_t x, int32_t y, uint16_t buttons) = 0;
-    virtual tresult onMouseUp(FUnknown* window, int32_t x, int32_t y, uint16_t buttons) = 0;
-    virtual tresult onMouseMove(FUnknown* window, int32_t x, int32_t y) = 0;
-    virtual tresult onMouseWheel(FUnknown* window, int32_t x, int32_t y, int32_t distance1, int32_t distance2) = 0;
-    virtual tresult onWindowMoved(FUnknown* window, int32_t left, int32_t top) = 0;
-    virtual tresult onWindowSized(FUnknown* window, int32_t width, int32_t height) = 0;
-    virtual tresult onWindowShown(FUnknown* window, bool shown) = 0;
+    virtual tresult onMouseDown(IWindow* window, int32_t x, int32_t y, uint16_t buttons) = 0;
+    virtual tresult onMouseUp(IWindow* window, int32_t x, int32_t y, uint16_t buttons) = 0;
+    virtual tresult onMouseMove(IWindow* window, int32_t x, int32_t y) = 0;
+    virtual tresult onMouseWheel(IWindow* window, int32_t x, int32_t y, int32_t distance1, int32_t distance2) = 0;
+    virtual tresult onWindowMoved(IWindow* window, int32_t left, int32_t top) = 0;
+    virtual tresult onWindowSized(IWindow* window, int32_t width, int32_t height) = 0;
+    virtual tresult onWindowShown(IWindow* window, bool shown) = 0;
     virtual tresult onKeyDown(char16_t character, uint8_t virtualKey, uint8_t modifiers) = 0;
     virtual tresult onKeyUp(char16_t character, uint8_t virtualKey, uint8_t modifiers) = 0;
 

@@ -9,14 +9,15 @@
 
 namespace vorn {
 
+class IWindow;
 class UValue;
-class UWindow;
 
-// An object told once when a window it listens to closes (IWindow::addCloseListener).
+// An object told once when a window it listens to closes (IWindow::addCloseListener), with the
+// window's interface (toCmObject gives the window back).
 class ICloseWindowNotification
 {
 public:
-    virtual void windowClosing(UWindow* window) = 0;
+    virtual void windowClosing(IWindow* window) = 0;
 
 protected:
     ~ICloseWindowNotification() = default;

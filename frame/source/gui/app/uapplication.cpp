@@ -24,6 +24,8 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/os/win/trvdclipboard.h"
+#include "gui/os/win/uiscriptcontext.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/ucolortheme.h"
@@ -694,10 +696,14 @@ void UApplication::teardown()
         setSkinManager(nullptr);
         return;
     }
+    TrvdClipboard::giveUpProgramData();
     // Nothing runs when no start batch ran (a later start's controller dropped the lists).
     OneTimeProcedure::runTerm();
     FComponentRegistry::instance().terminate();
+    UWindowManager::releaseInstance();
     setSkinManager(nullptr);
+    UIWizard::releaseGlobal();
+    UIScriptContext::releaseGlobal();
     ownController_.reset();
     OneTimeProcedure::clearAll();
 }

@@ -258,10 +258,13 @@ protected:
     // Waits for a background skin load to end, tears the framework down (teardown), lets the
     // GUI thread object go and stops being the application.
     ~UApplication() override;
-    // The end of the program, for an application that made the controller: the stop
-    // procedures, the component modules, the skin manager, the controller (which stores the
-    // frame's placement unless start-up failed), then whatever procedures are still queued are
-    // dropped. Nothing else for other applications but letting the skin manager go.
+    // The end of the program, for an application that made the controller: the program's
+    // clipboard data is given up, the stop procedures run, the component modules go, then the
+    // window manager, the skin manager, the global wizard, the script context of the user
+    // interface and the controller (which stores the frame's placement unless start-up failed)
+    // are released, and whatever procedures are still queued are dropped. Each of those services
+    // is made anew by its next use. Nothing else for other applications but letting the skin
+    // manager go.
     void teardown();
 
     // Shows one of the application's own alerts (the message alone).

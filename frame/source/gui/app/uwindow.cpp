@@ -92,6 +92,14 @@ void keepPoint(FAttributeList& list, const ConstString& name, const Point& value
         point->release();
 }
 
+// Each showing of a window, its views attached and its native window not yet on the screen.
+void tellBeforeOpen(UWindow& window)
+{
+    FMessage message("Before Open");
+    message.setObject("Window", &window, false);
+    window.sendToController(&message);
+}
+
 // The point kept under the name; null when there is none.
 const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
 {
@@ -126,11 +134,16 @@ void UWindow::addToDesktop()
         desktop->addChildWindow(this);
 }
 
+UWindow* UWindow::fromInterface(FUnknown* unknown)
+{
+    CmObject* object = toCmObject(unknown);
+    return object && object->isTypeOf("UWindow") ? static_cast<UWindow*>(object) : nullptr;
+}
+
 void UWindow::setParent(FUnknown* parent)
 {
-    CmObject* object = toCmObject(parent);
-    if (object && object->isTypeOf("UWindow"))
-        static_cast<UWindow*>(object)->addChildWindow(this);
+    if (UWindow* window = fromInterface(parent))
+        window->addChildWindow(this);
 }
 
 void UWindow::setVisible(bool visible)
@@ -171,7 +184,7 @@ UWindow::UWindow(const URect& clientRect, const ConstString& title) : UWindow(cl
 }
 
 UWindow::UWindow(const URect& clientRect, uint32_t style, const ConstString& title)
-    : title_(title), style_(style), background_(UColor(uint32_t(0xFFFFFF)))
+    : title_(title), style_(style), defaultLimits_(true), background_(UColor(uint32_t(0xFFFFFF)))
 {
     setRects(clientRect, URect(0, 0, clientRect.getWidth(), clientRect.getHeight()));
 }
@@ -229,10 +242,12 @@ bool UWindow::open()
     state_ |= kOpen;
     wasOpened_ = true;
     flags_ |= kVisible;
+    IPtr<UWindow> self(this);
+    attached(nullptr);
+    tellBeforeOpen(*this);
     platform_->show(true);
     if (shape_)
         shape_->applyToWindow(this);
-    attached(nullptr);
     UDesktop::instance()->windowShown(this);
     if (InputHookRegistry* hooks = InputHookRegistry::get())
         hooks->windowShown(this, true);
@@ -272,8 +287,9 @@ bool UWindow::closeWindow()
         modalResult_ = kModalCancelled;
     if (platform_ && platform_->getModalState() != MsWindow::kNotModal)
         platform_->setModalState(MsWindow::kNotModal);
-    if (isVisible())
-        removed(nullptr);
+    // A hidden window kept its views attached: they leave now as well.
+    removed(nullptr);
+    flags_ &= ~kVisible;
     if (platform_)
         platform_->show(false);
     state_ &= ~(kOpen | kClosing);
@@ -298,7 +314,7 @@ void UWindow::cancel()
         if (it == closeListeners_.end())
             continue;
         closeListeners_.erase(it);
-        listener->windowClosing(this);
+        listener->windowClosing(asWindowInterface());
     }
     closeListeners_.clear();
     {
@@ -415,8 +431,12 @@ bool UWindow::show()
 {
     if (!isOpen())
         return open();
-    if (!isVisible())
-        UView::show();
+    if (isShown())
+        return true;
+    // A hidden window kept its views attached: it only counts as shown again.
+    flags_ |= kVisible;
+    IPtr<UWindow> self(this);
+    tellBeforeOpen(*this);
     if (platform_)
         platform_->show(true);
     if (InputHookRegistry* hooks = InputHookRegistry::get())
@@ -426,8 +446,13 @@ bool UWindow::show()
 
 bool UWindow::hide()
 {
-    if (platform_)
+    if (!platform_)
+        return false;
+    if (isShown()) {
         platform_->show(false);
+        updateSizeFromFrame();
+        flags_ &= ~kVisible;
+    }
     return true;
 }
 
@@ -809,10 +834,25 @@ void UWindow::setSizeLimits(const URect& limits)
         setSize(UPoint(current.getWidth(), current.getHeight()));
 }
 
+URect UWindow::getSizeLimits() const
+{
+    // The defaults bound what a user may drag a desktop window's native frame to; a window
+    // without such a frame takes its size from its content or its owner.
+    const int32_t kind = getWindowKind();
+    if (!defaultLimits_ || kind < 0 || kind > 2 || !(style_ & kResizable))
+        return sizeLimits_;
+    static constexpr int32_t kDefaults[] = {80, 20, 10000, 10000};
+    return URect(sizeLimits_.left > 0 ? sizeLimits_.left : kDefaults[0],
+                 sizeLimits_.top > 0 ? sizeLimits_.top : kDefaults[1],
+                 sizeLimits_.right > 0 ? sizeLimits_.right : kDefaults[2],
+                 sizeLimits_.bottom > 0 ? sizeLimits_.bottom : kDefaults[3]);
+}
+
 bool UWindow::constrainSize(URect& proposed) const
 {
-    int32_t width = limited(proposed.getWidth(), sizeLimits_.left, sizeLimits_.right);
-    int32_t height = limited(proposed.getHeight(), sizeLimits_.top, sizeLimits_.bottom);
+    const URect limits = getSizeLimits();
+    int32_t width = limited(proposed.getWidth(), limits.left, limits.right);
+    int32_t height = limited(proposed.getHeight(), limits.top, limits.bottom);
     if (width == proposed.getWidth() && height == proposed.getHeight())
         return true;
     proposed.right = proposed.left + width;
@@ -879,8 +919,9 @@ bool UWindow::constrainFrame(URect& rect)
 {
     URect proposed(rect);
     checkSize(proposed);
-    const int32_t width = limited(proposed.getWidth(), sizeLimits_.left, sizeLimits_.right);
-    const int32_t height = limited(proposed.getHeight(), sizeLimits_.top, sizeLimits_.bottom);
+    const URect limits = getSizeLimits();
+    const int32_t width = limited(proposed.getWidth(), limits.left, limits.right);
+    const int32_t height = limited(proposed.getHeight(), limits.top, limits.bottom);
     proposed.right = proposed.left + width;
     proposed.bottom = proposed.top + height;
     const bool unchanged = proposed.equals(rect);

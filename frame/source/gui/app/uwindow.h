@@ -36,6 +36,9 @@ public:
         face_.bind(this);
         return &face_;
     }
+    // The window behind an interface of one (its IWindow among them), without an added
+    // reference; null for anything else.
+    static UWindow* fromInterface(FUnknown* unknown);
 
     // Style bits of getStyleFlags.
     enum Style : uint32_t
@@ -113,8 +116,9 @@ public:
     // Whether placing the window keeps it inside the visible monitor area.
     virtual bool keepsInsideMonitor() const { return true; }
 
-    // Makes the platform window when there is none (see MsWindow::create), shows it, attaches
-    // the shown views and registers with the desktop. False when the native window cannot be made.
+    // Makes the platform window when there is none (see MsWindow::create), attaches the shown
+    // views, tells the controller "Before Open" ("Window"), shows the native window and
+    // registers with the desktop. False when the native window cannot be made.
     bool open();
     // The close request: false (nothing closed) when the window is not open, canClose refuses,
     // the controller answers "MsgCloseRequest" ("Window") with -1, or a child window refuses
@@ -173,8 +177,12 @@ public:
     // True while draw runs.
     bool isPainting() const { return painting_; }
 
-    // A window that is not open opens; an open one shows its native window.
+    // A window that is not open opens; a hidden one shows its native window and counts as
+    // shown again; the controller hears "Before Open" ("Window") just before the native window
+    // shows. Nothing for a shown window.
     bool show() override;
+    // Hides the native window of a shown window, which stays open (registered, its views
+    // attached) but no longer counts as shown; false without native window.
     bool hide() override;
     bool setEnabled(bool enable) override;
 
@@ -285,7 +293,12 @@ public:
     // {minimum width, minimum height, maximum width, maximum height}; 0 is no limit. Values of 0
     // or less keep the old limit; then the current size is clamped into the limits.
     void setSizeLimits(const URect& limits);
-    const URect& getSizeLimits() const { return sizeLimits_; }
+    // The limits set, where one is not set the default of a window made with a frame that the
+    // user sizes on the desktop (a resizable document window, panel or modal dialog): 80, 20,
+    // 10000, 10000. Other windows (pop-ups and tool tips, child windows, off-screen renders,
+    // overlays, fixed-size windows that take their content's size, and those made by the default
+    // constructor) have no default limits.
+    URect getSizeLimits() const;
     // A second limits rectangle of the same layout, only kept for subclasses; 0, 0, 0, 0 at
     // first.
     void setAlternateSizeLimits(const URect& limits) { alternateSizeLimits_ = limits; }
@@ -553,6 +566,8 @@ private:
     uint32_t state_ = 0;
     int32_t sizeState_ = kRestored;
     URect sizeLimits_ = URect(0, 0, 0, 0);
+    // Made by a constructor that gives the default limits to the windows that take them.
+    bool defaultLimits_ = false;
     URect alternateSizeLimits_ = URect(0, 0, 0, 0);
     float alpha_ = 1.0f;
     bool active_ = false;

@@ -55,10 +55,11 @@ bool UWindowResizeAnimation::setAnimatedValue(int32_t, double value)
     return true;
 }
 
-void UWindowResizeAnimation::windowClosing(UWindow* window)
+void UWindowResizeAnimation::windowClosing(IWindow* window)
 {
     IPtr<UWindowResizeAnimation> self(this);
-    UAnimationService::stop(window);
+    if (UWindow* closing = UWindow::fromInterface(window))
+        UAnimationService::stop(closing);
     stop();
 }
 

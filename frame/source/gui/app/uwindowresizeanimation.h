@@ -28,7 +28,7 @@ public:
     // truncated; at the end it stops. False (the animation ends) once the window is gone or closed.
     bool setAnimatedValue(int32_t id, double value) override;
     // Stops the service's animations of the window and the link to it.
-    void windowClosing(UWindow* window) override;
+    void windowClosing(IWindow* window) override;
     // Leaves the window's close listeners and attribute list and releases the window; nothing
     // once stopped. The animation may be gone on return when the attribute held the last reference.
     void stop();

@@ -384,9 +384,9 @@ std::vector<UWindow*> SkinHostService::getWindows() const
     return open;
 }
 
-void SkinHostService::windowClosing(UWindow* window)
+void SkinHostService::windowClosing(IWindow* window)
 {
-    auto it = std::find(windows_.begin(), windows_.end(), window);
+    auto it = std::find(windows_.begin(), windows_.end(), UWindow::fromInterface(window));
     if (it != windows_.end())
         windows_.erase(it);
 }

@@ -51,7 +51,7 @@ public:
     tresult getColor(const char* name, uint32_t* colour) override;
 
     // A window the service opened is cancelled: it leaves the service's list.
-    void windowClosing(UWindow* window) override;
+    void windowClosing(IWindow* window) override;
 
     UIWizard* getWizard() const { return wizard_; }
     // The windows the service made that are still open, in the order they opened; not retained.

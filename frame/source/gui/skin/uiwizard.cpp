@@ -367,8 +367,12 @@ void UIWizard::setDescription(UIDescription* description)
 UIWizard* UIWizard::getGlobal()
 {
     if (!globalWizard && !isShuttingDown()) {
+        static bool registered = false;
         globalWizard = new UIWizard();
-        addSingleton(&globalWizard);
+        if (!registered) {
+            registered = true;
+            addSingleton(&globalWizard);
+        }
     }
     return globalWizard;
 }
@@ -376,6 +380,14 @@ UIWizard* UIWizard::getGlobal()
 UIWizard* UIWizard::peekGlobal()
 {
     return globalWizard;
+}
+
+void UIWizard::releaseGlobal()
+{
+    UIWizard* wizard = globalWizard;
+    globalWizard = nullptr;
+    if (wizard)
+        wizard->release();
 }
 
 void UIWizard::define(const char* name)

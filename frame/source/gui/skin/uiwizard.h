@@ -105,6 +105,9 @@ public:
     static UIWizard* getGlobal();
     // The global wizard when it exists, without making it.
     static UIWizard* peekGlobal();
+    // Gives up the global wizard (the application's end; it goes unless someone else holds it);
+    // the next getGlobal makes a new one. Nothing when there is none.
+    static void releaseGlobal();
     // The wizard whose description is current (not retained): the first one made, until another
     // is set; null when none exists.
     static UIWizard* getCurrent();

@@ -19,7 +19,7 @@ namespace {
 
 using viewtest::HeadlessTest;
 
-// Writes down every call; answers 0 (consumed) to the consumable events when told to. Counted
+// Writes down every call ("w" for the window's IWindow); answers 0 (consumed) to the consumable events when told to. Counted
 // for real, so that the service's references can be checked.
 class LoggingHandler : public FObject, public IInputHandler
 {
@@ -30,34 +30,34 @@ public:
     uint32_t addRef() override { return FObject::addRef(); }
     uint32_t release() override { return FObject::release(); }
 
-    tresult onMouseDown(FUnknown* window, int32_t x, int32_t y, uint16_t buttons) override
+    tresult onMouseDown(IWindow* window, int32_t x, int32_t y, uint16_t buttons) override
     {
         return note("down", window, x, y, buttons);
     }
-    tresult onMouseUp(FUnknown* window, int32_t x, int32_t y, uint16_t buttons) override
+    tresult onMouseUp(IWindow* window, int32_t x, int32_t y, uint16_t buttons) override
     {
         return note("up", window, x, y, buttons);
     }
-    tresult onMouseMove(FUnknown* window, int32_t x, int32_t y) override { return note("move", window, x, y, 0); }
-    tresult onMouseWheel(FUnknown* window, int32_t x, int32_t y, int32_t distance1, int32_t distance2) override
+    tresult onMouseMove(IWindow* window, int32_t x, int32_t y) override { return note("move", window, x, y, 0); }
+    tresult onMouseWheel(IWindow* window, int32_t x, int32_t y, int32_t distance1, int32_t distance2) override
     {
-        log->push_back(name_ + " wheel " + (window ? "w" : "null") + " " + std::to_string(x) + "," +
+        log->push_back(name_ + " wheel " + mark(window) + " " + std::to_string(x) + "," +
                        std::to_string(y) + " " + std::to_string(distance1) + "/" + std::to_string(distance2));
         return consumes ? kResultOk : kResultFalse;
     }
-    tresult onWindowMoved(FUnknown* window, int32_t left, int32_t top) override
+    tresult onWindowMoved(IWindow* window, int32_t left, int32_t top) override
     {
         note("moved", window, left, top, 0);
         return kResultOk;
     }
-    tresult onWindowSized(FUnknown* window, int32_t width, int32_t height) override
+    tresult onWindowSized(IWindow* window, int32_t width, int32_t height) override
     {
         note("sized", window, width, height, 0);
         return kResultOk;
     }
-    tresult onWindowShown(FUnknown* window, bool shown) override
+    tresult onWindowShown(IWindow* window, bool shown) override
     {
-        log->push_back(name_ + (shown ? " shown " : " closed ") + (window ? "w" : "null"));
+        log->push_back(name_ + (shown ? " shown " : " closed ") + mark(window));
         return kResultOk;
     }
     tresult onKeyDown(char16_t character, uint8_t key, uint8_t modifiers) override
@@ -79,11 +79,20 @@ public:
     bool removeOnKey = false;
 
 private:
-    tresult note(const char* what, FUnknown* window, int32_t a, int32_t b, uint16_t buttons)
+    tresult note(const char* what, IWindow* window, int32_t a, int32_t b, uint16_t buttons)
     {
-        log->push_back(name_ + " " + what + " " + (window ? "w" : "null") + " " + std::to_string(a) + "," +
+        log->push_back(name_ + " " + what + " " + mark(window) + " " + std::to_string(a) + "," +
                        std::to_string(b) + (buttons ? " " + std::to_string(buttons) : std::string()));
         return consumes ? kResultOk : kResultFalse;
+    }
+
+    // "w" for a window's own IWindow, "null" for none, "?" for any other object.
+    static std::string mark(IWindow* window)
+    {
+        if (!window)
+            return "null";
+        UWindow* behind = UWindow::fromInterface(window);
+        return behind && behind->asWindowInterface() == window ? "w" : "?";
     }
 
     std::string name_;

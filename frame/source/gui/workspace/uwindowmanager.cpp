@@ -29,12 +29,26 @@ const bool gDefaultsCallbacksAdded = (FDefaultPool::addAfterLoadCallback(&UWindo
 
 UWindowManager& UWindowManager::instance()
 {
-    static IPtr<UWindowManager> manager = IPtr<UWindowManager>::adopt(new UWindowManager);
-    gManager = manager.get();
-    return *manager;
+    if (!gManager) {
+        static bool registered = false;
+        gManager = new UWindowManager;
+        if (!registered) {
+            registered = true;
+            addSingleton(&gManager);
+        }
+    }
+    return *gManager;
 }
 
 UWindowManager* UWindowManager::peek() { return gManager; }
+
+void UWindowManager::releaseInstance()
+{
+    UWindowManager* manager = gManager;
+    gManager = nullptr;
+    if (manager)
+        manager->release();
+}
 
 UWindowManager::~UWindowManager()
 {

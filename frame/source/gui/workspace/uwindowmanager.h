@@ -44,10 +44,14 @@ public:
     static constexpr const char* kPresetsFileName = "Window Layouts";
     static constexpr const char* kPresetsRootName = "Layouts";
 
-    // The process's manager, made on first use and released at exit. No reference added.
+    // The process's manager, made on first use (again after releaseInstance) and released at
+    // exit. No reference added.
     static UWindowManager& instance();
     // The process's manager when it was made and is not gone yet; null otherwise.
     static UWindowManager* peek();
+    // Releases the process's manager with its factories (the application's end); the next
+    // instance makes a new one. Nothing when there is none.
+    static void releaseInstance();
 
     // Appends the factory with a reference of the list's own; a null factory is ignored.
     void addFactory(UWindowFactory* factory);

@@ -32,7 +32,7 @@ public:
 class CloseCounter : public ICloseWindowNotification
 {
 public:
-    void windowClosing(UWindow* window) override { ++closed; }
+    void windowClosing(IWindow*) override { ++closed; }
     int32_t closed = 0;
 };
 

@@ -15,8 +15,14 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/osdisplay.h"
 #include "gui/shell/mseventhandler.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/os/win/textdatasource.h"
+#include "gui/os/win/trvdclipboard.h"
+#include "gui/os/win/uiscriptcontext.h"
+#include "gui/workspace/uwindowfactory.h"
+#include "gui/workspace/uwindowmanager.h"
 #include "storage/applicationfolders.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +468,73 @@ TEST_F(ApplicationConstruction, ItsEndRunsTheStopProceduresBeforeTheControllerGo
     EXPECT_EQ(endLog(), std::vector<std::string>{"stop, controller there"});
     EXPECT_TRUE(OneTimeProcedure::runInit(100));
     EXPECT_EQ(endLog().size(), 1u) << "the start procedure still queued was dropped";
+}
+
+// Which of the services the end releases are still there, by the names of those present.
+std::string servicesThere()
+{
+    std::string there;
+    if (TrvdClipboard::instance().getData()->hasText())
+        there += " clipboard data";
+    if (UWindowManager::peek())
+        there += " window manager";
+    if (UIWizard::peekGlobal())
+        there += " wizard";
+    if (UIScriptContext::global())
+        there += " script context";
+    if (UController::instance())
+        there += " controller";
+    return there;
+}
+
+bool logServicesAtStop()
+{
+    endLog().push_back("stop:" + servicesThere());
+    return true;
+}
+
+// A window factory that notes what is still there when it goes with the window manager.
+class LoggingFactory : public UWindowFactory
+{
+public:
+    const char* getFactoryID() const override { return "LoggingFactory"; }
+    bool ownsWindow(UWindow*) const override { return false; }
+    bool belongsToContext(UWindow*, CmObject*) const override { return false; }
+
+protected:
+    ~LoggingFactory() override { endLog().push_back("window manager goes:" + servicesThere()); }
+};
+
+TEST_F(ApplicationConstruction, ItsEndReleasesTheServicesInOrderAndEachIsMadeAgainOnItsNextUse)
+{
+    endLog().clear();
+    OneTimeProcedure stop(false, &logServicesAtStop, "services", 50);
+    auto* application = new UApplication(0);
+    ASSERT_NE(application->getOwnController(), nullptr);
+    ASSERT_TRUE(OneTimeProcedure::runInit(0));
+    TrvdClipboard::instance().setData(new TextDataSource(u"the program's"));
+    ASSERT_TRUE(TrvdClipboard::instance().getData()->hasText());
+    (new LoggingFactory)->release(); // the window manager holds it
+    ASSERT_NE(UIWizard::getGlobal(), nullptr);
+    if (!UIScriptContext::global())
+        new UIScriptContext(nullptr); // the first context made is the global one
+    ASSERT_NE(UIScriptContext::global(), nullptr);
+
+    application->release();
+    EXPECT_EQ(endLog(), (std::vector<std::string>{"stop: window manager wizard script context controller",
+                                                  "window manager goes: wizard script context controller"}))
+        << "the clipboard data goes first, the stop procedures run before the window manager goes, and it "
+           "goes before the wizard, the script context and the controller";
+    EXPECT_EQ(servicesThere(), "");
+
+    EXPECT_EQ(UWindowManager::instance().countFactories(), 0) << "a new, empty window manager";
+    EXPECT_EQ(UWindowManager::peek(), &UWindowManager::instance());
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(UIWizard::peekGlobal(), wizard);
+    TrvdClipboard::instance().setData(new TextDataSource(u"later"));
+    EXPECT_TRUE(TrvdClipboard::instance().getData()->hasText()) << "the clipboard serves a later use";
+    TrvdClipboard::instance().setData(nullptr);
 }
 
 TEST_F(ApplicationConstruction, AnApplicationBesideAControllerLeavesItToItsMaker)

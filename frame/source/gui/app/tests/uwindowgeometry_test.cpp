@@ -1,7 +1,7 @@
 // Tests of window geometry and look: a maximum below the minimum, constraining a frame, moves and
 // sizes collected into one change of the native window (nested collecting, the update
-// collector), what a new size tells the controller and the dependents, the alternate limits and
-// the transparency colour.
+// collector), what a new size tells the controller and the dependents, the default, set and
+// alternate limits and the transparency colour.
 #include "gui/app/uwindow.h"
 
 #include "collect/fattributevalue.h"
@@ -185,6 +185,58 @@ TEST_F(WindowGeometryTest, TheAlternateLimitsAreOnlyKept)
     EXPECT_EQ(window->getAlternateSizeLimits(), URect(400, 300, 500, 400));
     EXPECT_EQ(window->getSizeLimits(), URect(0, 0, 0, 0));
     EXPECT_EQ(window->getFrameRect(), URect(0, 0, 300, 200)) << "they limit nothing";
+}
+
+TEST_F(WindowGeometryTest, DesktopWindowsTheUserSizesHaveDefaultLimitsAndOthersNone)
+{
+    const URect defaults(80, 20, 10000, 10000);
+    const URect none(0, 0, 0, 0);
+    const struct
+    {
+        const char* name;
+        int32_t kind;
+        uint32_t style;
+        bool defaultConstructor;
+        URect limits;
+    } cases[] = {
+        {"document window", 0, UWindow::kResizable, false, defaults},
+        {"panel", 1, UWindow::kResizable | UWindow::kCaption, false, defaults},
+        {"modal dialog", 2, UWindow::kResizable, false, defaults},
+        {"fixed-size document window", 0, 0, false, none},
+        {"fixed-size dialog", 2, UWindow::kCaption, false, none},
+        {"pop-up", 3, UWindow::kResizable, false, none},
+        {"full screen", 4, UWindow::kResizable, false, none},
+        {"overlay", 6, UWindow::kResizable, false, none},
+        {"child window", 7, UWindow::kResizable, false, none},
+        {"off-screen window", 8, UWindow::kResizable, false, none},
+        {"default constructor", 0, UWindow::kResizable, true, none},
+    };
+    for (const auto& c : cases) {
+        IPtr<UWindow> window = c.defaultConstructor
+                                   ? IPtr<UWindow>::adopt(new UWindow())
+                                   : IPtr<UWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 300, 200), c.kind));
+        window->setStyleFlags(c.style);
+        EXPECT_EQ(window->getSizeLimits(), c.limits) << c.name;
+        window->setSize(UPoint(10, 10));
+        const UPoint small = c.limits.left > 0 ? UPoint(80, 20) : UPoint(10, 10);
+        EXPECT_EQ(window->getFrameRect().getWidth(), small.x) << c.name;
+        EXPECT_EQ(window->getFrameRect().getHeight(), small.y) << c.name;
+        window->setSize(UPoint(12000, 11000));
+        const UPoint large = c.limits.left > 0 ? UPoint(10000, 10000) : UPoint(12000, 11000);
+        EXPECT_EQ(window->getFrameRect().getWidth(), large.x) << c.name;
+        EXPECT_EQ(window->getFrameRect().getHeight(), large.y) << c.name;
+    }
+}
+
+TEST_F(WindowGeometryTest, ALimitSetOnADefaultLimitedWindowReplacesOnlyThatDefault)
+{
+    IPtr<SizedWindow> window = IPtr<SizedWindow>::adopt(new SizedWindow(URect(0, 0, 700, 200), UWindow::kResizable));
+    window->setSizeLimits(URect(0, 0, 500, 0));
+    EXPECT_EQ(window->getSizeLimits(), URect(80, 20, 500, 10000));
+    EXPECT_EQ(window->getFrameRect(), URect(0, 0, 500, 200)) << "the window wider than 500 shrank";
+    URect proposed(0, 0, 30, 5);
+    EXPECT_FALSE(window->constrainFrame(proposed));
+    EXPECT_EQ(proposed, URect(0, 0, 80, 20)) << "the default minimum still holds";
 }
 
 TEST_F(WindowGeometryTest, TheTransparencyColourWaitsForTheNativeWindowAndIsFoundByName)

@@ -2,7 +2,7 @@
 // cancelling once, the posted close, child windows, the focus controller, the window name and
 // the desktop's search by name and model, schemes, centring, the messages a window passes on, the
 // closing keys, the close listeners, the activation's message and following child windows, and
-// the messages of the size states the user changes.
+// the messages of the size states the user changes, hiding and showing again.
 #include "gui/app/uwindow.h"
 
 #include "collect/fmessenger.h"
@@ -11,6 +11,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/os/oswindow.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "gui/view/tests/viewtesting.h"
 #include "gui/view/ubaseview.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,8 @@ TEST_F(WindowShellTest, CancelRunsOnceAndTellsTheControllerWhetherTheWindowWasSh
         window->setController(static_cast<CmObject*>(&recorder));
         if (c.shown) {
             ASSERT_TRUE(window->open());
+            EXPECT_EQ(recorder.count("Before Open"), 1) << "the opening's own message";
+            recorder.ids.clear();
         }
         const uint32_t before = window->getRefCount();
         window->cancel();
@@ -418,17 +421,75 @@ TEST_F(WindowShellTest, CloseKeysAskTheControllerAndCloseUnlessItAnswersOne)
 class CloseRecorder : public ICloseWindowNotification
 {
 public:
-    void windowClosing(UWindow* window) override
+    void windowClosing(IWindow* window) override
     {
         heard.push_back(window);
         order->push_back(this);
         if (removeOther)
             window->removeCloseListener(removeOther);
     }
-    std::vector<UWindow*> heard;
+    std::vector<IWindow*> heard;
     std::vector<CloseRecorder*>* order = nullptr;
     CloseRecorder* removeOther = nullptr;
 };
+
+TEST_F(WindowShellTest, AHiddenWindowStaysOpenButIsNotShownUntilShownAgain)
+{
+    IPtr<Window> unopened(new Window(URect(0, 0, 100, 100)));
+    EXPECT_FALSE(unopened->hide()) << "no native window to hide";
+    unopened->cancel();
+
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    auto* counter = new viewtest::ProbeView(URect(0, 0, 20, 20), viewtest::kWhite);
+    window->addView(counter);
+    ASSERT_TRUE(window->open());
+    ASSERT_EQ(counter->attachedCalls, 1);
+    OsWindow* native = window->getNativeWindow();
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(native->isVisible());
+    EXPECT_TRUE(window->hide());
+    EXPECT_FALSE(window->isShown());
+    EXPECT_TRUE(window->isOpen()) << "a hidden window stays registered";
+    EXPECT_FALSE(native->isVisible());
+    EXPECT_EQ(counter->removedCalls, 0) << "its views stay attached";
+    EXPECT_TRUE(window->hide()) << "hiding a hidden window changes nothing";
+    EXPECT_TRUE(window->show());
+    EXPECT_TRUE(window->isShown());
+    EXPECT_TRUE(native->isVisible());
+    EXPECT_EQ(counter->attachedCalls, 1) << "showing again attaches nothing twice";
+    EXPECT_TRUE(window->hide());
+    window->cancel();
+    EXPECT_EQ(counter->removedCalls, 1) << "a hidden window's views leave when it closes";
+}
+
+TEST_F(WindowShellTest, EachShowingTellsTheControllerBeforeOpenWithTheViewsAttachedAndTheWindowNotYetOnScreen)
+{
+    IPtr<Window> window(new Window(URect(0, 0, 100, 100)));
+    auto* probe = new viewtest::ProbeView(URect(0, 0, 20, 20), viewtest::kWhite);
+    window->addView(probe);
+    IPtr<Answering> controller = IPtr<Answering>::adopt(new Answering());
+    std::vector<std::string> seen;
+    controller->reaction = [&](FMessage* message) {
+        if (!message->isId("Before Open"))
+            return;
+        OsWindow* native = window->getNativeWindow();
+        seen.push_back(std::string(message->getObject("Window") == window.get() ? "window" : "other") +
+                       (probe->attachedCalls == 1 ? ", views attached" : ", views not attached") +
+                       (native && native->isVisible() ? ", on screen" : ", not on screen"));
+    };
+    window->setController(controller.get());
+    ASSERT_TRUE(window->open());
+    EXPECT_EQ(seen, std::vector<std::string>{"window, views attached, not on screen"});
+    EXPECT_TRUE(window->show());
+    EXPECT_EQ(seen.size(), 1u) << "showing a shown window changes nothing";
+    ASSERT_TRUE(window->hide());
+    EXPECT_TRUE(window->show());
+    EXPECT_EQ(seen, (std::vector<std::string>{"window, views attached, not on screen",
+                                              "window, views attached, not on screen"}))
+        << "showing a hidden window again tells it again";
+    window->setController(nullptr);
+    window->cancel();
+}
 
 TEST_F(WindowShellTest, CloseListenersAreToldOnceInOrder)
 {
@@ -446,7 +507,8 @@ TEST_F(WindowShellTest, CloseListenersAreToldOnceInOrder)
     second.removeOther = &skipped;
     window->cancel();
     EXPECT_EQ(order, (std::vector<CloseRecorder*>{&first, &second})) << "once each, a removed one not at all";
-    EXPECT_EQ(first.heard, std::vector<UWindow*>{window.get()});
+    EXPECT_EQ(first.heard, std::vector<IWindow*>{window->asWindowInterface()}) << "the window's interface";
+    EXPECT_EQ(UWindow::fromInterface(first.heard.front()), window.get());
     window->cancel();
     EXPECT_EQ(order.size(), 2u) << "a second cancel tells nobody";
 
@@ -456,7 +518,7 @@ TEST_F(WindowShellTest, CloseListenersAreToldOnceInOrder)
     late.order = &order;
     unopened->addCloseListener(&late);
     unopened->cancel();
-    EXPECT_EQ(late.heard, std::vector<UWindow*>{unopened.get()});
+    EXPECT_EQ(late.heard, std::vector<IWindow*>{unopened->asWindowInterface()});
 }
 
 TEST_F(WindowShellTest, ActivationTellsTheControllerAndShowsTheChildrenThatFollowIt)

@@ -65,6 +65,20 @@ TrvdClipboard& TrvdClipboard::instance()
     return *static_cast<TrvdClipboard*>(static_cast<CmObject*>(gClipboard));
 }
 
+void TrvdClipboard::giveUpProgramData()
+{
+    if (!gClipboard)
+        return;
+    TrvdClipboard& clipboard = instance();
+    if (clipboard.exported_ && clipboard.system_.ownsGeneration(clipboard.exportedGeneration_)) {
+        clipboard.setData(nullptr);
+        return;
+    }
+    drop(clipboard.current_);
+    drop(clipboard.exported_);
+    clipboard.exportedGeneration_ = 0;
+}
+
 TrvdClipboard::TrvdClipboard(OsClipboard& system) : system_(system) {}
 
 TrvdClipboard::~TrvdClipboard()

@@ -23,6 +23,10 @@ public:
     // The process's clipboard object over the system clipboard, made on first use and
     // released at exit; not referenced for the caller.
     static TrvdClipboard& instance();
+    // At the application's end: the program's own data leaves the system clipboard (what another
+    // program put there since stays) and the objects read from it are let go. Nothing when no
+    // clipboard object was made; the object stays for a later use.
+    static void giveUpProgramData();
     // A clipboard object over the given system clipboard, which must outlive it.
     explicit TrvdClipboard(OsClipboard& system);
 

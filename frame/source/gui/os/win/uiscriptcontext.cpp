@@ -578,8 +578,12 @@ bool UIScriptContext::ensureGlobal()
 
 void UIScriptContext::releaseGlobal()
 {
-    if (gGlobalContext)
-        gGlobalContext->release();
+    // Cleared first: a context someone else still holds is no longer the global one, so a second
+    // release cannot take that holder's reference.
+    if (UIScriptContext* context = gGlobalContext) {
+        gGlobalContext = nullptr;
+        context->release();
+    }
     if (gOwnedEngineList) {
         FScriptEngineList* engines = gOwnedEngineList;
         gOwnedEngineList = nullptr;

@@ -263,7 +263,8 @@ public:
     static bool ensureGlobal();
     // The global context, or null.
     static UIScriptContext* global();
-    // Releases the global context and the engine list this made (application end).
+    // Gives up the global context (it goes unless someone else holds it; it is global no
+    // longer) and the engine list this made (application end); ensureGlobal makes new ones.
     static void releaseGlobal();
 
     // Sets the globals port, scheme, skin, alert, console and view, the classes Bitmap, Rect and Timer and

@@ -54,6 +54,19 @@ protected:
     ScriptEngineSandbox engine;
 };
 
+TEST_F(UIScripts, ReleasingTheGlobalContextTakesOnlyItsOwnReferenceOnce)
+{
+    IPtr<UIScriptContext> held(UIScriptContext::global());
+    const int32_t count = held->getRefCount();
+    UIScriptContext::releaseGlobal();
+    EXPECT_EQ(UIScriptContext::global(), nullptr) << "a held context is global no longer";
+    EXPECT_EQ(held->getRefCount(), count - 1);
+    UIScriptContext::releaseGlobal();
+    EXPECT_EQ(held->getRefCount(), count - 1) << "a second release leaves the holder's reference";
+    ASSERT_TRUE(UIScriptContext::ensureGlobal());
+    EXPECT_NE(UIScriptContext::global(), held.get()) << "the next use makes a new one";
+}
+
 TEST_F(UIScripts, AGraphicsViewScriptDrawsInTheViewsCoordinatesClippedToIt)
 {
     DrawingCanvas canvas(40, 40);

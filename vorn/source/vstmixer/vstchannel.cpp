@@ -130,6 +130,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     outputBusValue_->addDependent(static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
+    FObject::addDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -138,6 +139,7 @@ VSTChannel::~VSTChannel()
         if (value)
             value->release();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
+    FObject::removeDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::removeDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
@@ -421,6 +423,13 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
         rebuildProcessUnit();
+        if (changedObject != inserts_)
+            requestRoutingUpdate();
+        return;
+    }
+    // A new stereo pan type brings the panner's direct-monitoring stages of its new mode.
+    if (changedObject == panner_.get() && message == kMsgChanged) {
+        requestRoutingUpdate();
         return;
     }
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
@@ -431,6 +440,12 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         }
     }
     PDeviceNode::onChanged(changedObject, message);
+}
+
+void VSTChannel::requestRoutingUpdate()
+{
+    if (mixer_)
+        mixer_->requestRoutingUpdate();
 }
 
 void VSTChannel::attachProcessing(VstProcessNode* root)

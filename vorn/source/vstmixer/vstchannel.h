@@ -190,6 +190,10 @@ public:
     // no bus), with the processing root stopped. An edit of "volume" or "mute" goes to the fader
     // (setVolume, setMute).
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
+    // when a send is added, a send's routing or pre/post position changes or the panner's
+    // stereo pan type changes, so that the direct-monitoring routes follow.
+    void requestRoutingUpdate();
     // The routing choices of the channel's input and output, owned by the channel; never null.
     VSTBusValue* getInputBusValue() const { return inputBusValue_; }
     VSTBusValue* getOutputBusValue() const { return outputBusValue_; }

@@ -93,12 +93,21 @@ void VstCtrlPanner::setArrangements(int32_t inputChannels, int32_t outputChannel
 
 void VstCtrlPanner::setStereoPanType(int32_t type)
 {
-    if (type < kStereoDual || type > kStereoBalance)
+    if (type < kStereoDual || type > kStereoBalance || type == stereoPanType_)
         return;
     stereoPanType_ = type;
-    if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance)
-        panMode_ = type;
     sendStereoPanType();
+    if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance && panMode_ != type) {
+        // Into balance the position centres; out of balance the two sides spread apart.
+        if (type == kStereoBalance) {
+            setPanX(0.5f);
+        } else if (panMode_ == kStereoBalance) {
+            setPanX(0.0f);
+            setPanX2(1.0f);
+        }
+        panMode_ = type;
+    }
+    changed(kMsgChanged);
 }
 
 void VstCtrlPanner::setPanX(float position)

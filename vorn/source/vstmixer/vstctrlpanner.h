@@ -63,7 +63,10 @@ public:
     // The pan mode follows the channel counts; stereo to stereo takes the stereo pan type.
     void setArrangements(int32_t inputChannels, int32_t outputChannels);
     int32_t getPanMode() const { return panMode_; }
-    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it.
+    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it: into balance
+    // panX centres, from balance into dual or combined panX goes hard left and panX2 hard right.
+    // A change is announced to the dependents (message 1): the direct-monitoring stages of the
+    // new mode are set up at the mixer's next routing update.
     void setStereoPanType(int32_t type);
     int32_t getStereoPanType() const { return stereoPanType_; }
 

@@ -259,6 +259,9 @@ public:
     bool isProjectLoading() const { return projectLoading_; }
     void setProjectLoading(bool on) { projectLoading_ = on; }
     bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+    // Asks for a routing update at the next idle pass: the direct-monitoring graph is set up
+    // again from every channel's routing. GUI thread.
+    void requestRoutingUpdate() { routingUpdatePending_ = true; }
     // The direct-monitoring graph's root while the driver offers direct monitoring (held by the
     // mixer), else null.
     VstDirectMonitoringRoot* getDirectMonitoringRoot() const { return directMonitoring_; }

@@ -415,8 +415,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     if (changedObject == mute_ && message == kMsgChanged) {
-        muted_ = mute_->getInt() != 0;
-        applyFaderMute();
+        PSoloManager::instance().setMute(this, mute_->getInt() != 0);
         return;
     }
     if (message == ASlotFolder::kMsgSlotAdded &&
@@ -492,8 +491,23 @@ VstOpBus* VSTChannel::getChannelBus() const
 
 void VSTChannel::setOutputBus(VstOpBus* bus)
 {
-    if (VstProcessChannel* unit = getProcessUnit())
-        unit->setOutputBus(bus);
+    VstProcessChannel* unit = getProcessUnit();
+    if (!unit)
+        return;
+    followGroupMute(unit->getOutputBus(), false);
+    unit->setOutputBus(bus);
+    followGroupMute(bus, true);
+}
+
+void VSTChannel::followGroupMute(VstOpBus* bus, bool on)
+{
+    VSTChannel* group = mixer_ && bus ? mixer_->findChannelOnBus(bus, true) : nullptr;
+    if (!group || group == this || group->getKind() != kChannelGroup)
+        return;
+    if (on)
+        group->addMuteSource(this);
+    else
+        group->removeMuteSource(this);
 }
 
 VstOpBus* VSTChannel::getOutputBus() const

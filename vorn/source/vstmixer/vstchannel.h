@@ -243,6 +243,10 @@ public:
     float getVolume() const;
     void setMute(bool on);
     bool isMuted() const { return muted_; }
+    // The solo manager's mute: setMute. An edit of the "mute" value goes through the manager,
+    // so that a group's mute reaches the channels routed into it while "Mute Group Sources" is
+    // on.
+    bool applyMute(bool on) override;
     bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
     bool applySoloMute(bool on) override;
     // The input gain factor and phase: the channel graph's input stage takes the factor,
@@ -318,6 +322,8 @@ private:
     void applyFaderMute();
     // The channel graph's fader and the fader stage take the gain.
     void applyVolume(float gain);
+    // A group channel that reads the bus lists this channel as a mute source (on) or no longer.
+    void followGroupMute(VstOpBus* bus, bool on);
     // The channel graph's input stage and the direct-monitoring input stage follow the input
     // factor.
     void applyInputFactor();

@@ -259,9 +259,16 @@ float VSTChannel::getVolume() const
     return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
 }
 
+bool VSTChannel::applyMute(bool on)
+{
+    setMute(on);
+    return on;
+}
+
 void VSTChannel::setMute(bool on)
 {
     muted_ = on;
+    setBit(kMuted, on);
     if ((mute_->getInt() != 0) != on)
         mute_->setInt(on ? 1 : 0);
     applyFaderMute();

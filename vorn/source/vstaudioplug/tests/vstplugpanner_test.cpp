@@ -3,6 +3,7 @@
 // restarted operation.
 #include "vstaudioplug/vstplugpanner.h"
 
+#include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstparameterchanges.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,36 @@ TEST(VstPlugPanner, TheFirstBlockAfterAStartHasNoRamp)
     block.run(*panner);
     EXPECT_FLOAT_EQ(block.output(0)[0], 0.0f);
     EXPECT_FLOAT_EQ(block.output(1)[0], 0.5f);
+}
+
+TEST(VstPlugPanner, BlocksShorterThanFourSamplesLandOnTheNewGainsAtOnce)
+{
+    // No ramp fits: a pan move must not divide by the empty ramp.
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 2);
+    ASSERT_EQ(panner->getRampLength(), 0);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kPanParameter, {0.25});
+    PannerBlock block(2);
+    block.input(0) = {0.5f, 0.5f};
+    block.input(1) = {0.5f, 0.5f};
+    block.run(*panner, &changes);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(block.output(0)[i], 0.5f) << i;
+        EXPECT_FLOAT_EQ(block.output(1)[i], 0.25f) << i;
+    }
+}
+
+TEST(VstPlugPanner, TheRegistryMakesTheStandardPannerByItsClassId)
+{
+    ASSERT_TRUE(registerStandardPanner());
+    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugPanner::classId()));
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(component->hasProcessor());
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    char text[33] = {};
+    VstPlugPanner::classId().toString(text);
+    EXPECT_STREQ(text, "44E1149EDB3E4387BDD827FEA3A39EE7");
 }
 
 } // namespace

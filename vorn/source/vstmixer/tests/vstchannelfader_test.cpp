@@ -1,11 +1,15 @@
 // Tests of a channel's "volume" and "mute" values driven through the channel strip's fader and
 // switch as a user does, headless: the channel graph's fader and the direct-monitoring fader
-// stage follow at once; and of the volume value's law, texts and steps.
+// stage follow at once; of a group's mute reaching the channels routed into it; and of the
+// volume value's law, texts and steps.
 #include "vstmixer/vstchannel.h"
 
+#include "base/updatehandler.h"
+#include "devices/psolohandler.h"
 #include "gui/controls/tests/controltesting.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelcontrols.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstdirectmonitoringmanager.h"
@@ -174,6 +178,50 @@ TEST(VSTVolumeValue, GainsTextsAndStepsFollowTheFaderLaw)
     EXPECT_EQ(value->getInt(), 32767);
     EXPECT_NEAR(value->getDecibelsAt(1.0f), 6.0206, 1e-3);
     EXPECT_NEAR(value->normalizedFromDecibels(0.0), 25856.0 / 32767.0, 1e-4);
+}
+
+TEST(VSTChannelMute, AGroupsMuteReachesItsSourcesWhileMuteGroupSourcesIsOn)
+{
+    UpdateHandler::instance(true);
+    auto* mixer = new VSTMixerDevice();
+    auto* group = static_cast<VSTGroupChannel*>(mixer->createChannel(nullptr, kChannelGroup));
+    auto* routed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* other = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(group && routed && other);
+    {
+        EngineLock lock;
+        routed->setOutputBus(group->getOwnBus());
+    }
+    ASSERT_TRUE(group->hasMuteSource(routed));
+    EXPECT_FALSE(group->hasMuteSource(other));
+    const bool before = PSoloManager::instance().isMuteGroupSources();
+    struct Case
+    {
+        bool followSources;
+        bool routedMuted;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        PSoloManager::instance().setMuteGroupSources(c.followSources);
+        group->getMuteValue()->editInt(1);
+        EXPECT_TRUE(group->isMuted());
+        EXPECT_EQ(routed->isMuted(), c.routedMuted) << c.followSources;
+        EXPECT_EQ(routed->getMuteValue()->getInt(), c.routedMuted ? 1 : 0) << c.followSources;
+        EXPECT_EQ(routed->getProcessUnit()->getPreSplitter()->muteRamp, c.routedMuted) << c.followSources;
+        EXPECT_FALSE(other->isMuted());
+        group->getMuteValue()->editInt(0);
+        EXPECT_FALSE(group->isMuted());
+        EXPECT_FALSE(routed->isMuted());
+    }
+    // Routed elsewhere, the channel no longer follows the group.
+    {
+        EngineLock lock;
+        routed->setOutputBus(nullptr);
+    }
+    EXPECT_FALSE(group->hasMuteSource(routed));
+    group->getMuteValue()->editInt(1);
+    EXPECT_FALSE(routed->isMuted());
+    PSoloManager::instance().setMuteGroupSources(before);
+    mixer->release();
 }
 
 } // namespace

@@ -480,6 +480,9 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
         return nullptr;
     busses_->addBus(bus);
     busses_->addBus(channel->getRecorder());
+    // One child per speaker, so that a mono track can record any one side.
+    if (arrangement.countSpeakers() > 1)
+        addSpeakerChildBusses(channel, arrangement, kInputChildUidOffset);
     if (!defaultInput_)
         setDefaultInput(channel->getRecorder());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -500,6 +503,8 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
         return nullptr;
     busses_->addBus(channel->getMainBus());
     busses_->addBus(channel->getDriverBus());
+    // One child per speaker, also for a single speaker, so that a channel can feed one side.
+    addSpeakerChildBusses(channel, arrangement, 0);
     if (!defaultOutput_)
         setDefaultOutputBus(channel->getMainBus());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -1323,6 +1328,46 @@ void VSTMixerDevice::retargetRoutes(const RouteMap& map, bool inputs)
             continue;
         channel->setOutputBus(mapped);
         channel->getOutputBusValue()->setInt(mapped ? mapped->getBusUid() : 0);
+    }
+}
+
+VstOpBus* VSTMixerDevice::addChildBus(VSTChannel* channel, const char* name, const ASpeakerArrangement& arrangement)
+{
+    VstOpBus* bus = channel ? channel->getRoutingBus() : nullptr;
+    if (!bus || !name || !*name)
+        return nullptr;
+    auto taken = [bus](const String& candidate) {
+        for (int32_t i = 0; i < bus->countChildBusses(); ++i)
+            if (VstOpBus* child = bus->getChildBus(i); child && child->getName() == candidate)
+                return true;
+        return false;
+    };
+    String unique(name);
+    for (int32_t number = 2; taken(unique) && number < std::numeric_limits<int32_t>::max(); ++number) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %d", number);
+        unique = String(name);
+        unique.append8(suffix);
+    }
+    const std::string text(unique.text8());
+    ASpeakerArrangement speakers(arrangement);
+    EngineLock lock;
+    VstOpBus* child = bus->createChildBus(text.c_str(), &speakers);
+    if (child)
+        announceBusChange(bus);
+    return child;
+}
+
+void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset)
+{
+    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+        ASpeakerArrangement single;
+        single.addSpeaker(arrangement.getSpeakerType(i));
+        String name;
+        arrangement.getSpeaker(i)->getName(name);
+        const std::string text(name.text8());
+        if (VstOpBus* child = addChildBus(channel, text.c_str(), single))
+            child->setBusUid(child->getBusUid() + uidOffset);
     }
 }
 

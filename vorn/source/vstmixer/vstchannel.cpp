@@ -412,6 +412,9 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == volume_ && message == kMsgChanged) {
         applyVolume(volume_->getGain());
+        // A fader set outside a drag starts the held maxima, the peak and the clip anew.
+        if (!volume_->isEditing())
+            resetMeters(false, true, VSTChannelMeter::clockNs());
         return;
     }
     if (changedObject == mute_ && message == kMsgChanged) {

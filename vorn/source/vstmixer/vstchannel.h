@@ -188,7 +188,8 @@ public:
     VstOpBus* getOutputBus() const;
     // A change of the output value routes the channel's main output to the chosen bus (none for
     // no bus), with the processing root stopped. An edit of "volume" or "mute" goes to the fader
-    // (setVolume, setMute).
+    // (setVolume, setMute); a "volume" edit outside a drag also clears the meters' maxima, peak
+    // and clip.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
     // when a send is added, a send's routing or pre/post position changes or the panner's

@@ -52,7 +52,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -116,13 +115,6 @@ bool startMixerDevice()
 }
 
 OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
-
-// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
-int64_t meterClockNs()
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<int64_t>(ms.count()) * 1000000;
-}
 
 constexpr float kPanLawMixGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 0.70710677f};
 constexpr float kPanLawPanGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 1.0f};
@@ -717,7 +709,7 @@ bool VSTMixerDevice::deactivate()
 int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
-        idle(meterClockNs() / 1000000);
+        idle(VSTChannelMeter::clockNs() / 1000000);
     if (message && (message->isId("CanInterpret") || message->isId("Interpret"))) {
         CmObject* object = message->getObject("Action");
         if (object && object->isTypeOf("GAction", true)) {
@@ -881,7 +873,7 @@ void VSTMixerDevice::idle(int64_t nowMs)
 
 void VSTMixerDevice::refreshMeters(bool hold)
 {
-    const int64_t now = meterClockNs();
+    const int64_t now = VSTChannelMeter::clockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->updateMeters(now, hold);
 }
@@ -1106,7 +1098,7 @@ void VSTMixerDevice::storeSettings()
 
 void VSTMixerDevice::resetMeters(bool all)
 {
-    const int64_t now = meterClockNs();
+    const int64_t now = VSTChannelMeter::clockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->resetMeters(all, all, now);
 }

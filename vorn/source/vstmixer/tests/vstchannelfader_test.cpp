@@ -6,6 +6,7 @@
 
 #include "base/updatehandler.h"
 #include "devices/psolohandler.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "gui/controls/tests/controltesting.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelcontrols.h"
@@ -120,6 +121,36 @@ TEST_F(ChannelFaderTest, TheMuteSwitchSilencesTheGraphAndTheStageAndTheFaderWait
     EXPECT_FALSE(channel_->isMuted());
     EXPECT_FALSE(graphMuted());
     EXPECT_FLOAT_EQ(stageGain(), channel_->getVolumeValue()->getGain());
+}
+
+TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)
+{
+    // An output bus's channel meters its two speakers.
+    auto channel = IPtr<VSTOutputChannel>::adopt(new VSTOutputChannel("Out", nullptr, 20001));
+    channel->setBusArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
+    ASSERT_EQ(channel->getMeter().getCount(), 2);
+    // A clipping block: the meters hold it.
+    const float loud[4] = {1.5f, -1.5f, 1.5f, -1.5f};
+    const int64_t now = VSTChannelMeter::clockNs() - 2000000000;
+    for (int32_t c = 0; c < 2; ++c)
+        channel->getPeakTap().feed(c, loud, 4);
+    channel->updateMeters(now, true);
+    channel->updateMeters(now + 100000000, true);
+    ASSERT_GT(channel->getMeter().getMaximum(0), 1.0f);
+    ASSERT_TRUE(channel->getMeter().isClipped());
+    // Inside a drag the meters keep what they hold.
+    VSTVolumeValue* volume = channel->getVolumeValue();
+    volume->beginEdit();
+    volume->editGain(0.5f);
+    EXPECT_GT(channel->getMeter().getMaximum(0), 1.0f);
+    EXPECT_TRUE(channel->getMeter().isClipped());
+    volume->endEdit(true);
+    // A single edit outside one clears them.
+    volume->editGain(0.25f);
+    EXPECT_EQ(channel->getMeter().getMaximum(0), 0.0f);
+    EXPECT_EQ(channel->getMeter().getPeak(), 0.0f);
+    EXPECT_FALSE(channel->getMeter().isClipped());
+    EXPECT_FLOAT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, volume->getGain());
 }
 
 TEST_F(ChannelFaderTest, SettingTheFaderOrMuteInCodeShowsInTheValues)

@@ -5,6 +5,7 @@
 #include "vstmixer/gaincurve.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace vorn {
 
@@ -24,6 +25,11 @@ MetaClass VSTVolumeValue::metaClass("VSTVolumeValue", &createVolumeValue, nullpt
 VSTVolumeValue::VSTVolumeValue()
     : UFloatDefValue(0.0f, static_cast<float>(GainCurve::kMaxPosition), static_cast<float>(GainCurve::kUnityPosition))
 {
+}
+
+VSTVolumeValue::VSTVolumeValue(const VSTVolumeValue& other) : UFloatDefValue(other)
+{
+    setFlagBits(kRelativeDisplay, false);
 }
 
 float VSTVolumeValue::getGain()
@@ -76,6 +82,13 @@ void VSTVolumeValue::increment()
 
 void VSTVolumeValue::toString(String& out)
 {
+    if (hasFlag(kRelativeDisplay)) {
+        const double range = double(maximum_ - minimum_);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", getDecibelsAt(float(getFloat() / range)) - getDecibelsAt(0.5f));
+        out.assign8(text);
+        return;
+    }
     char16_t text[16] = {};
     gGainCurve.positionText(double(getInt()), text, 16, precision_ == 1);
     out.assign16(text);
@@ -85,6 +98,14 @@ void VSTVolumeValue::fromString(const char16_t* text)
 {
     if (!text)
         return;
+    if (hasFlag(kRelativeDisplay)) {
+        double decibels = 0.0;
+        if (!ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+            return;
+        setNormalized(normalizedFromDecibels(getDecibelsAt(0.5f) + decibels));
+        edited();
+        return;
+    }
     editFloat(gGainCurve.parsePosition(ConstString(text)));
 }
 

@@ -13,8 +13,12 @@ class VSTVolumeValue : public UFloatDefValue
 public:
     VORN_DECLARE_CMCLASS(VSTVolumeValue, UFloatDefValue)
 
+    // Set, the texts give the level relative to the middle of the range.
+    static constexpr uint32_t kRelativeDisplay = kFlagType4;
+
     VSTVolumeValue();
-    VSTVolumeValue(const VSTVolumeValue& other) = default;
+    // A copy never shows relative levels.
+    VSTVolumeValue(const VSTVolumeValue& other);
 
     CmObject* clone() const override { return new VSTVolumeValue(*this); }
 
@@ -35,10 +39,12 @@ public:
     void decrement() override;
     void increment() override;
     // The fader law's decibel text: "-oo" at silence; one decimal under precision 1 or below
-    // a gain of 0.01, else two.
+    // a gain of 0.01, else two. With the relative display: the decibels above the middle of the
+    // range, one decimal.
     void toString(String& out) override;
     // A level in decibels: above +6.02 dB the top, -100 dB or below silence; reported as an
-    // edit.
+    // edit. With the relative display: decibels above the middle of the range, not clamped at
+    // the top.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -253,6 +255,29 @@ TEST(VSTChannelMute, AGroupsMuteReachesItsSourcesWhileMuteGroupSourcesIsOn)
     EXPECT_FALSE(routed->isMuted());
     PSoloManager::instance().setMuteGroupSources(before);
     mixer->release();
+}
+
+TEST(VSTVolumeValue, TheRelativeDisplayCountsFromTheMiddleOfTheRangeAndIsNotCopied)
+{
+    auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    value->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    value->setFloat(32767.0f / 2.0f);
+    String text;
+    value->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "0.0");
+    value->setFloat(25856.0f);
+    value->toString(text);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f", -value->getDecibelsAt(0.5f));
+    EXPECT_EQ(std::string(text.text8()), expected);
+    // Three decibels above the middle.
+    value->fromString(u"3");
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), value->getDecibelsAt(0.5f) + 3.0, 1e-3);
+    value->fromString(u"loud");
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), value->getDecibelsAt(0.5f) + 3.0, 1e-3) << "no number: unchanged";
+    auto copy = IPtr<VSTVolumeValue>::adopt(static_cast<VSTVolumeValue*>(value->clone()));
+    EXPECT_FALSE(copy->hasFlag(VSTVolumeValue::kRelativeDisplay));
+    EXPECT_EQ(copy->getFloat(), value->getFloat());
 }
 
 } // namespace

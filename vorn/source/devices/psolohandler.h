@@ -18,6 +18,8 @@ public:
         kSoloed = 0x2,
         // Muted because another participant is soloed.
         kMutedBySolo = 0x4,
+        // Muted, as the manager's setMute left it.
+        kMuted = 0x8,
     };
 
     PSoloHandler() = default;
@@ -41,6 +43,17 @@ public:
         setBit(kMutedBySolo, on);
         return true;
     }
+    // The manager applies the participant's own mute; the owner mutes or unmutes itself and
+    // answers its resulting mute state. The base takes it.
+    virtual bool applyMute(bool on) { return on; }
+    bool isMuted() const { return (soloFlags_ & kMuted) != 0; }
+
+    // The handlers whose mute follows this one's while the manager's "Mute Group Sources" is on
+    // (a group's sources: the channels routed into it). A handler is listed once; nothing for
+    // none or the handler itself. A going handler leaves every list it is in.
+    void addMuteSource(PSoloHandler* source);
+    void removeMuteSource(PSoloHandler* source);
+    bool hasMuteSource(const PSoloHandler* source) const;
 
     // Links both handlers with each other; nothing for none, for the handler itself, or when
     // they are linked already.
@@ -56,8 +69,13 @@ protected:
     void setSoloFlags(uint32_t flags) { soloFlags_ = flags; }
 
 private:
+    friend class PSoloManager;
+
     uint32_t soloFlags_ = 0;
     std::vector<PSoloHandler*> links_;
+    std::vector<PSoloHandler*> muteSources_;
+    // The handlers that list this one as a mute source.
+    std::vector<PSoloHandler*> muteFollowed_;
 };
 
 // The process-wide manager (not counted). GUI thread.
@@ -81,6 +99,14 @@ public:
     // is. False for null or a state the handler did not take.
     bool setSolo(PSoloHandler* handler, bool on);
     bool isAnySoloed() const;
+    // The handler's own mute: nothing when its mute already is on; otherwise it is applied
+    // (applyMute), and while "Mute Group Sources" is on every mute source of the handler is set
+    // the same way, transitively. A handler met twice in one change is changed once. Null is
+    // ignored.
+    void setMute(PSoloHandler* handler, bool on);
+    // The preference "Mute Group Sources" (category "VST"), off at first.
+    void setMuteGroupSources(bool on) { muteGroupSources_ = on; }
+    bool isMuteGroupSources() const { return muteGroupSources_; }
 
     uint32_t getStateFlags() const { return stateFlags_; }
     void setStateFlags(uint32_t flags) { stateFlags_ = flags; }
@@ -90,6 +116,7 @@ private:
 
     std::vector<PSoloHandler*> handlers_;
     uint32_t stateFlags_ = 0;
+    bool muteGroupSources_ = false;
 };
 
 } // namespace vorn

@@ -12,11 +12,14 @@
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
 #include "velkor/pvelkormanager.h"
+#include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstdirectmonitoringmanager.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -76,6 +79,21 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
     }
 }
 
+// The entries of the channel's value table that its own values fill: the tag the channel binds
+// the value with, and whether the value is automatable and marked.
+struct ValueEntry
+{
+    int32_t tag;
+    const char* key;
+    bool automatable;
+    bool marked;
+};
+
+constexpr ValueEntry kFaderEntries[] = {
+    {VSTChannel::kVolumeTag, "volume", true, true},
+    {VSTChannel::kMuteTag, "mute", true, true},
+};
+
 } // namespace
 
 EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
@@ -92,10 +110,18 @@ EngineLock::~EngineLock()
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
-      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), inserts_(new ASlotFolder()),
-      sends_(new ASlotFolder()), outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
+      inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
+      mute_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
+    volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
+    for (const ValueEntry& entry : kFaderEntries) {
+        UValue* value = getValueByName(entry.key);
+        value->setController(this, entry.tag, false);
+        value->setAutomatable(entry.automatable);
+        value->setFlagBits(UValue::kFlagType2, entry.marked);
+    }
     int32_t input = 0;
     int32_t output = 0;
     routingKindsOf(kind, input, output);
@@ -104,6 +130,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     outputBusValue_->addDependent(static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
+    FObject::addDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
 }
 
 VSTChannel::~VSTChannel()
@@ -112,10 +139,15 @@ VSTChannel::~VSTChannel()
         if (value)
             value->release();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
+    FObject::removeDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::removeDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     for (VSTBusValue* value : {inputBusValue_, outputBusValue_}) {
         value->forgetChannel();
+        value->release();
+    }
+    for (UValue* value : {static_cast<UValue*>(volume_), mute_}) {
+        value->setController(nullptr, 0, false);
         value->release();
     }
     // Whoever still holds the unit must not find the equaliser or the source bus in its chain
@@ -133,6 +165,8 @@ VSTChannel::~VSTChannel()
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         folder->release();
     equaliser_->release();
+    if (pannerOperator_)
+        pannerOperator_->release();
 }
 
 bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
@@ -197,6 +231,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return inputBusValue_;
     if (std::strcmp(name, "outputBus") == 0)
         return outputBusValue_;
+    if (std::strcmp(name, "volume") == 0)
+        return volume_;
+    if (std::strcmp(name, "mute") == 0)
+        return mute_;
     return findMeterValue(name);
 }
 
@@ -232,8 +270,13 @@ bool VSTChannel::createProcessUnit()
 {
     if (processUnit_)
         return false;
-    auto* unit = new VstProcessChannel(this, inserts_, sends_, equaliser_, nullptr, false, false, outputs_, foldbacks_);
+    if (!pannerOperator_)
+        pannerOperator_ = panner_->createEffectOperator();
+    auto* unit =
+        new VstProcessChannel(this, inserts_, sends_, equaliser_, pannerOperator_, false, false, outputs_, foldbacks_);
     processUnit_ = unit;
+    if (pannerOperator_)
+        pannerOperator_->setEnabled(true);
     unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
     unit->setListenPreFader(listenPosition_ == 0);
     return true;
@@ -330,6 +373,7 @@ void VSTChannel::rebuildProcessUnit()
             if (VstOpOutputPatcher* patcher = splitter->getSendPatcher(s))
                 splitter->setSend(s, patcher, nullptr);
     old->setEq(nullptr);
+    old->setPanner(nullptr);
     old->setOutputBus(nullptr);
     old->setSource(nullptr);
     detachUnit(old);
@@ -366,10 +410,28 @@ void VSTChannel::rebuildProcessUnit()
 
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (changedObject == volume_ && message == kMsgChanged) {
+        applyVolume(volume_->getGain());
+        // A fader set outside a drag starts the held maxima, the peak and the clip anew.
+        if (!volume_->isEditing())
+            resetMeters(false, true, VSTChannelMeter::clockNs());
+        return;
+    }
+    if (changedObject == mute_ && message == kMsgChanged) {
+        PSoloManager::instance().setMute(this, mute_->getInt() != 0);
+        return;
+    }
     if (message == ASlotFolder::kMsgSlotAdded &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
         rebuildProcessUnit();
+        if (changedObject != inserts_)
+            requestRoutingUpdate();
+        return;
+    }
+    // A new stereo pan type brings the panner's direct-monitoring stages of its new mode.
+    if (changedObject == panner_.get() && message == kMsgChanged) {
+        requestRoutingUpdate();
         return;
     }
     if (changedObject == outputBusValue_ && message == kMsgChanged) {
@@ -380,6 +442,12 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         }
     }
     PDeviceNode::onChanged(changedObject, message);
+}
+
+void VSTChannel::requestRoutingUpdate()
+{
+    if (mixer_)
+        mixer_->requestRoutingUpdate();
 }
 
 void VSTChannel::attachProcessing(VstProcessNode* root)
@@ -426,8 +494,23 @@ VstOpBus* VSTChannel::getChannelBus() const
 
 void VSTChannel::setOutputBus(VstOpBus* bus)
 {
-    if (VstProcessChannel* unit = getProcessUnit())
-        unit->setOutputBus(bus);
+    VstProcessChannel* unit = getProcessUnit();
+    if (!unit)
+        return;
+    followGroupMute(unit->getOutputBus(), false);
+    unit->setOutputBus(bus);
+    followGroupMute(bus, true);
+}
+
+void VSTChannel::followGroupMute(VstOpBus* bus, bool on)
+{
+    VSTChannel* group = mixer_ && bus ? mixer_->findChannelOnBus(bus, true) : nullptr;
+    if (!group || group == this || group->getKind() != kChannelGroup)
+        return;
+    if (on)
+        group->addMuteSource(this);
+    else
+        group->removeMuteSource(this);
 }
 
 VstOpBus* VSTChannel::getOutputBus() const

@@ -30,6 +30,7 @@ class VstOpRecorder;
 class VstOpVelkorBus;
 class VstOpVelkorInputBus;
 class VstOpEQ;
+class VstOpEffect;
 class VstOpTrack;
 class VstOpVelkorOutputBus;
 class VstProcessChannel;
@@ -37,6 +38,7 @@ class VstProcessNode;
 class VstProcessRecorder;
 class VstProcessUnit;
 class VstProcessVelkorOutputs;
+class VSTVolumeValue;
 
 // Channel kind codes, stored in every channel.
 enum VSTChannelKind : int32_t
@@ -96,9 +98,16 @@ public:
     // owned by the channel (no reference added). Null for any other name or a meter the channel
     // does not have.
     UFloatValue* findMeterValue(const char* name);
-    // The channel's values by name: the meter values and "inputBus" and "outputBus", the routing
-    // choices. Owned by the channel; null for any other name.
+    // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
+    // choices), "volume" (the fader, tag 1025) and "mute" (tag 1027). Owned by the channel; null
+    // for any other name.
     virtual UValue* getValueByName(const char* name);
+    // The fader and mute values; the channel is their controller, so a control's edit reaches
+    // the engine at once. Both are automatable and marked (flag 0x4000).
+    static constexpr int32_t kVolumeTag = 1025;
+    static constexpr int32_t kMuteTag = 1027;
+    VSTVolumeValue* getVolumeValue() const { return volume_; }
+    UValue* getMuteValue() const { return mute_; }
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -119,6 +128,9 @@ public:
     }
     // The channel's panner, owned by the channel; never null.
     VstCtrlPanner* getPanner() const { return panner_.get(); }
+    // The panner's operator in the channel graph, owned by the channel; null before the graph
+    // is made or when the panner plug-in could not be made.
+    VstOpEffect* getPannerOperator() const { return pannerOperator_; }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
     // The channel graph meters at its input for 0, behind its fader for 2, else at its output.
     int32_t getMeterPosition() const { return meterPosition_; }
@@ -150,8 +162,8 @@ public:
     void setProcessingUnit(VstProcessUnit* unit);
     // The unit as the channel graph it makes, null for any other unit.
     VstProcessChannel* getProcessUnit() const;
-    // Makes the channel graph once, with the channel's four slot folders and its equaliser,
-    // without panner; false when the channel has a unit.
+    // Makes the channel graph once, with the channel's four slot folders, its equaliser and its
+    // panner's operator; false when the channel has a unit.
     bool createProcessUnit();
     // Puts the channel's units (its own and, for bus channels, the unit of the bus it feeds)
     // under the processing root; nothing without a root. Taking them out again leaves the units
@@ -175,8 +187,14 @@ public:
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
     // A change of the output value routes the channel's main output to the chosen bus (none for
-    // no bus), with the processing root stopped.
+    // no bus), with the processing root stopped. An edit of "volume" or "mute" goes to the fader
+    // (setVolume, setMute); a "volume" edit outside a drag also clears the meters' maxima, peak
+    // and clip.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
+    // when a send is added, a send's routing or pre/post position changes or the panner's
+    // stereo pan type changes, so that the direct-monitoring routes follow.
+    void requestRoutingUpdate();
     // The routing choices of the channel's input and output, owned by the channel; never null.
     VSTBusValue* getInputBusValue() const { return inputBusValue_; }
     VSTBusValue* getOutputBusValue() const { return outputBusValue_; }
@@ -218,13 +236,18 @@ public:
     void refreshDirectMonitoring();
 
     // The fader: its gain factor goes to the channel graph and, while the channel is not muted,
-    // to the fader stage. The mute (the channel's own, or one by another channel's solo) ramps
-    // the channel graph's fader to silence and sets the fader stage to 0. Control thread.
+    // to the fader stage, and the "volume" value shows it. The mute (the channel's own, shown by
+    // the "mute" value, or one by another channel's solo) ramps the channel graph's fader to
+    // silence and sets the fader stage to 0. Control thread.
     void setVolume(float gain);
     // The channel graph's fader gain; 1 without a channel graph.
     float getVolume() const;
     void setMute(bool on);
     bool isMuted() const { return muted_; }
+    // The solo manager's mute: setMute. An edit of the "mute" value goes through the manager,
+    // so that a group's mute reaches the channels routed into it while "Mute Group Sources" is
+    // on.
+    bool applyMute(bool on) override;
     bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
     bool applySoloMute(bool on) override;
     // The input gain factor and phase: the channel graph's input stage takes the factor,
@@ -298,6 +321,10 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
+    // The channel graph's fader and the fader stage take the gain.
+    void applyVolume(float gain);
+    // A group channel that reads the bus lists this channel as a mute source (on) or no longer.
+    void followGroupMute(VstOpBus* bus, bool on);
     // The channel graph's input stage and the direct-monitoring input stage follow the input
     // factor.
     void applyInputFactor();
@@ -323,6 +350,8 @@ private:
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;
+    VSTVolumeValue* volume_;
+    UValue* mute_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
@@ -335,6 +364,8 @@ private:
     VstDirectMonitoringGainNode* inputNode_ = nullptr;
     VstDirectMonitoringGainNode* faderNode_ = nullptr;
     IPtr<VstCtrlPanner> panner_ = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
+    // The panner's operator in the channel graph, held; null until the graph is made.
+    VstOpEffect* pannerOperator_ = nullptr;
     bool muted_ = false;
     float inputGain_ = 1.0f;
     bool inputPhaseInverted_ = false;

@@ -7,6 +7,7 @@
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
@@ -240,6 +241,12 @@ void VSTChannel::refreshDirectMonitoring()
 
 void VSTChannel::setVolume(float gain)
 {
+    volume_->setGain(gain);
+    applyVolume(gain);
+}
+
+void VSTChannel::applyVolume(float gain)
+{
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setVolume(gain);
     if (faderNode_ && !isEffectivelyMuted())
@@ -252,9 +259,18 @@ float VSTChannel::getVolume() const
     return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
 }
 
+bool VSTChannel::applyMute(bool on)
+{
+    setMute(on);
+    return on;
+}
+
 void VSTChannel::setMute(bool on)
 {
     muted_ = on;
+    setBit(kMuted, on);
+    if ((mute_->getInt() != 0) != on)
+        mute_->setInt(on ? 1 : 0);
     applyFaderMute();
 }
 

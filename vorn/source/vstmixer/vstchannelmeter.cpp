@@ -3,9 +3,16 @@
 #include "vstmixer/vstchannelmeter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vorn {
+
+int64_t VSTChannelMeter::clockNs()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int64_t>(ms.count()) * 1000000;
+}
 
 VSTPeakTap::VSTPeakTap()
 {

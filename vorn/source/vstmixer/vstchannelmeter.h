@@ -44,6 +44,9 @@ public:
     // Input channels clip at full scale, the others above it.
     explicit VSTChannelMeter(bool inputChannel = false);
 
+    // The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
+    static int64_t clockNs();
+
     // The number of meter channels, at most VSTPeakTap::kMaxChannels; the states start again.
     void setCount(int32_t count);
     int32_t getCount() const { return static_cast<int32_t>(states_.size()); }

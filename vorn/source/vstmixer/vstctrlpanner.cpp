@@ -1,18 +1,17 @@
-// The channel panner's pan modes, position gains and direct-monitoring balance stages.
+// The channel panner's plug-in, pan modes, position gains and direct-monitoring balance stages.
 #include "vstmixer/vstctrlpanner.h"
 
 #include "base/classfactory.h"
+#include "vstaudioplug/vstaudiocomponent.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
-
-#include <cmath>
-#include <numbers>
+#include "vstprocessor/vstopeffect.h"
 
 namespace vorn {
 
 MetaClass VstCtrlPanner::metaClass("VstCtrlPanner", nullptr, nullptr, &CmObject::metaClass);
 
 VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
-    : CmObject(),
+    : VstCtrlInternalEffect(other.getKind()),
       panMode_(other.panMode_),
       stereoPanType_(other.stereoPanType_),
       panLaw_(other.panLaw_),
@@ -42,36 +41,48 @@ int32_t VstCtrlPanner::panModeFor(int32_t inputChannels, int32_t outputChannels)
 
 VstCtrlPanner::Gains VstCtrlPanner::getPositionGains(int32_t routing, int32_t panLaw, float position)
 {
-    const bool below = position < 0.4999f;
-    const bool above = position > 0.5001f;
-    if (panLaw == 4 && routing != kStereoBalance) {
-        const auto angle = static_cast<float>(static_cast<double>(position) * std::numbers::pi / 2.0);
-        return {std::cos(angle), std::sin(angle)};
-    }
-    // The centre gain, twice it, twice its distance to 1, and twice it less 1, as stored.
-    struct Law
-    {
-        float centre, twice, twiceRest, twiceLessOne;
-    };
-    static constexpr Law kLaws[] = {
-        {0.5f, 1.0f, 1.0f, 0.0f},
-        {0.70710677f, 1.4142135f, 0.5857864f, 0.41421354f},
-        {1.0f, 2.0f, 0.0f, 1.0f},
-        {0.59460354f, 1.1892071f, 0.8107929f, 0.18920708f},
-    };
-    if (routing == kStereoBalance || panLaw < 0 || panLaw > 3 || panLaw == 2) {
-        if (below)
-            return {1.0f, 2.0f * position};
-        if (above)
-            return {2.0f * (1.0f - position), 1.0f};
-        return {1.0f, 1.0f};
-    }
-    const Law& law = kLaws[panLaw];
-    if (below)
-        return {1.0f - law.twiceRest * position, law.twice * position};
-    if (above)
-        return {law.twice * (1.0f - position), law.twiceLessOne + law.twiceRest * position};
-    return {law.centre, law.centre};
+    return VstPlugPanner::positionGains(routing, panLaw, position);
+}
+
+VstOpEffect* VstCtrlPanner::createEffectOperator()
+{
+    auto plugin = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    VstOpEffect* effect = instantiate(component, "Panner");
+    if (!effect)
+        return nullptr;
+    effect->setEnabled(true);
+    sendStereoPanType();
+    sendPositions();
+    sendBypass();
+    sendPanLaw();
+    return effect;
+}
+
+void VstCtrlPanner::sendStereoPanType()
+{
+    if (getOperator())
+        setParameter(VstPlugPanner::kStereoModeParameter, stereoPanType_ * 0.5);
+}
+
+void VstCtrlPanner::sendPositions()
+{
+    if (!getOperator())
+        return;
+    setParameter(VstPlugPanner::kPanParameter, panX_);
+    setParameter(VstPlugPanner::kPan2Parameter, panX2_);
+}
+
+void VstCtrlPanner::sendBypass()
+{
+    if (getOperator())
+        setParameter(VstPlugPanner::kBypassParameter, bypass_ ? 1.0 : 0.0);
+}
+
+void VstCtrlPanner::sendPanLaw()
+{
+    if (getOperator())
+        setParameter(VstPlugPanner::kPanLawParameter, panLaw_ * 0.25);
 }
 
 void VstCtrlPanner::setArrangements(int32_t inputChannels, int32_t outputChannels)
@@ -82,16 +93,27 @@ void VstCtrlPanner::setArrangements(int32_t inputChannels, int32_t outputChannel
 
 void VstCtrlPanner::setStereoPanType(int32_t type)
 {
-    if (type < kStereoDual || type > kStereoBalance)
+    if (type < kStereoDual || type > kStereoBalance || type == stereoPanType_)
         return;
     stereoPanType_ = type;
-    if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance)
+    sendStereoPanType();
+    if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance && panMode_ != type) {
+        // Into balance the position centres; out of balance the two sides spread apart.
+        if (type == kStereoBalance) {
+            setPanX(0.5f);
+        } else if (panMode_ == kStereoBalance) {
+            setPanX(0.0f);
+            setPanX2(1.0f);
+        }
         panMode_ = type;
+    }
+    changed(kMsgChanged);
 }
 
 void VstCtrlPanner::setPanX(float position)
 {
     panX_ = position;
+    sendPositions();
     if (first_ && !bypass_) {
         const Gains gains = gainsOf(panX_);
         first_->setBalanceGains(gains.left, gains.right);
@@ -101,6 +123,7 @@ void VstCtrlPanner::setPanX(float position)
 void VstCtrlPanner::setPanX2(float position)
 {
     panX2_ = position;
+    sendPositions();
     if (second_ && !bypass_) {
         const Gains gains = gainsOf(panX2_);
         second_->setBalanceGains(gains.left, gains.right);
@@ -110,12 +133,14 @@ void VstCtrlPanner::setPanX2(float position)
 void VstCtrlPanner::setBypass(bool on)
 {
     bypass_ = on;
+    sendBypass();
     refreshDirectMonitoring();
 }
 
 void VstCtrlPanner::setPanLaw(int32_t panLaw)
 {
     panLaw_ = panLaw;
+    sendPanLaw();
     refreshDirectMonitoring();
 }
 

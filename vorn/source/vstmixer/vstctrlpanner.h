@@ -1,10 +1,12 @@
-// VstCtrlPanner, a mixer channel's panner as the channel uses it: its pan mode from the channel
-// counts, the pan positions, bypass and pan law, the left and right gains of a position, and
-// the balance stages it keeps in the direct-monitoring graph so that the hardware pans a
-// directly monitored input as the channel does.
+// VstCtrlPanner, a mixer channel's panner as the channel uses it: the standard panner plug-in it
+// hosts in the channel graph, its pan mode from the channel counts, the pan positions, bypass and
+// pan law, the left and right gains of a position, and the balance stages it keeps in the
+// direct-monitoring graph so that the hardware pans a directly monitored input as the channel
+// does.
 #pragma once
 
-#include "base/fobject.h"
+#include "vstaudioplug/vstctrlinternaleffect.h"
+#include "vstaudioplug/vstplugpanner.h"
 
 #include <cstdint>
 
@@ -12,11 +14,14 @@ namespace vorn {
 
 class VstDirectMonitoringMonoBalanceNode;
 class VstDirectMonitoringRoot;
+class VstOpEffect;
 
-class VstCtrlPanner : public CmObject
+// GUI thread, except getPositionGains. The plug-in takes every change of position, stereo pan
+// type, bypass and pan law with its next block.
+class VstCtrlPanner : public VstCtrlInternalEffect
 {
 public:
-    VORN_DECLARE_CMCLASS(VstCtrlPanner, CmObject)
+    VORN_DECLARE_CMCLASS(VstCtrlPanner, VstCtrlInternalEffect)
 
     // Pan modes.
     enum PanMode : int32_t
@@ -33,16 +38,19 @@ public:
         kMultiToMono = 9,
     };
 
-    struct Gains
-    {
-        float left;
-        float right;
-    };
+    using Gains = VstPlugPanner::Gains;
 
     VstCtrlPanner() = default;
-    // Copies the positions, modes and pan law; the copy has no stages of its own yet.
+    // Copies the positions, modes and pan law; the copy has no stages and no operator of its own
+    // yet.
     VstCtrlPanner(const VstCtrlPanner& other);
     CmObject* clone() const override { return new VstCtrlPanner(*this); }
+
+    // The panner's effect operator for the channel graph: a new standard panner plug-in, enabled,
+    // carrying the current positions, stereo pan type, bypass and pan law; the caller gets its
+    // one reference (the operator holds one to this controller). The controller drives the
+    // latest one made; null when the plug-in could not be instantiated.
+    VstOpEffect* createEffectOperator();
 
     // The pan mode of input and output channel counts; -1 for stereo to stereo, where the
     // stereo pan type decides.
@@ -55,7 +63,10 @@ public:
     // The pan mode follows the channel counts; stereo to stereo takes the stereo pan type.
     void setArrangements(int32_t inputChannels, int32_t outputChannels);
     int32_t getPanMode() const { return panMode_; }
-    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it.
+    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it: into balance
+    // panX centres, from balance into dual or combined panX goes hard left and panX2 hard right.
+    // A change is announced to the dependents (message 1): the direct-monitoring stages of the
+    // new mode are set up at the mixer's next routing update.
     void setStereoPanType(int32_t type);
     int32_t getStereoPanType() const { return stereoPanType_; }
 
@@ -86,6 +97,11 @@ protected:
 
 private:
     Gains gainsOf(float position) const { return getPositionGains(panMode_, panLaw_, position); }
+    // The plug-in's parameter of the stereo pan type, positions, bypass and pan law.
+    void sendStereoPanType();
+    void sendPositions();
+    void sendBypass();
+    void sendPanLaw();
 
     int32_t panMode_ = kNoPanner;
     int32_t stereoPanType_ = kStereoBalance;

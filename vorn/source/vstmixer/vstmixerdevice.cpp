@@ -52,7 +52,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -116,13 +115,6 @@ bool startMixerDevice()
 }
 
 OneTimeProcedure gStartMixer(true, &startMixerDevice, "VSTMixerDevice", 50);
-
-// The system tick in nanoseconds, counted in whole milliseconds as the meters expect.
-int64_t meterClockNs()
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<int64_t>(ms.count()) * 1000000;
-}
 
 constexpr float kPanLawMixGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 0.70710677f};
 constexpr float kPanLawPanGains[] = {0.5f, 0.70710677f, 1.0f, 0.59460354f, 1.0f};
@@ -480,6 +472,9 @@ VstOpVelkorInputBus* VSTMixerDevice::addInputBus(const char* name, const ASpeake
         return nullptr;
     busses_->addBus(bus);
     busses_->addBus(channel->getRecorder());
+    // One child per speaker, so that a mono track can record any one side.
+    if (arrangement.countSpeakers() > 1)
+        addSpeakerChildBusses(channel, arrangement, kInputChildUidOffset);
     if (!defaultInput_)
         setDefaultInput(channel->getRecorder());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -500,6 +495,8 @@ VstOpVelkorOutputBus* VSTMixerDevice::addOutputBus(const char* name, const ASpea
         return nullptr;
     busses_->addBus(channel->getMainBus());
     busses_->addBus(channel->getDriverBus());
+    // One child per speaker, also for a single speaker, so that a channel can feed one side.
+    addSpeakerChildBusses(channel, arrangement, 0);
     if (!defaultOutput_)
         setDefaultOutputBus(channel->getMainBus());
     if (PDevice* device = connect ? activeAudioDevice() : nullptr)
@@ -712,7 +709,7 @@ bool VSTMixerDevice::deactivate()
 int64_t VSTMixerDevice::notify(FMessage* message)
 {
     if (message && message->isId("Idle"))
-        idle(meterClockNs() / 1000000);
+        idle(VSTChannelMeter::clockNs() / 1000000);
     if (message && (message->isId("CanInterpret") || message->isId("Interpret"))) {
         CmObject* object = message->getObject("Action");
         if (object && object->isTypeOf("GAction", true)) {
@@ -876,7 +873,7 @@ void VSTMixerDevice::idle(int64_t nowMs)
 
 void VSTMixerDevice::refreshMeters(bool hold)
 {
-    const int64_t now = meterClockNs();
+    const int64_t now = VSTChannelMeter::clockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->updateMeters(now, hold);
 }
@@ -1101,7 +1098,7 @@ void VSTMixerDevice::storeSettings()
 
 void VSTMixerDevice::resetMeters(bool all)
 {
-    const int64_t now = meterClockNs();
+    const int64_t now = VSTChannelMeter::clockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
         channel->resetMeters(all, all, now);
 }
@@ -1323,6 +1320,46 @@ void VSTMixerDevice::retargetRoutes(const RouteMap& map, bool inputs)
             continue;
         channel->setOutputBus(mapped);
         channel->getOutputBusValue()->setInt(mapped ? mapped->getBusUid() : 0);
+    }
+}
+
+VstOpBus* VSTMixerDevice::addChildBus(VSTChannel* channel, const char* name, const ASpeakerArrangement& arrangement)
+{
+    VstOpBus* bus = channel ? channel->getRoutingBus() : nullptr;
+    if (!bus || !name || !*name)
+        return nullptr;
+    auto taken = [bus](const String& candidate) {
+        for (int32_t i = 0; i < bus->countChildBusses(); ++i)
+            if (VstOpBus* child = bus->getChildBus(i); child && child->getName() == candidate)
+                return true;
+        return false;
+    };
+    String unique(name);
+    for (int32_t number = 2; taken(unique) && number < std::numeric_limits<int32_t>::max(); ++number) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %d", number);
+        unique = String(name);
+        unique.append8(suffix);
+    }
+    const std::string text(unique.text8());
+    ASpeakerArrangement speakers(arrangement);
+    EngineLock lock;
+    VstOpBus* child = bus->createChildBus(text.c_str(), &speakers);
+    if (child)
+        announceBusChange(bus);
+    return child;
+}
+
+void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset)
+{
+    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+        ASpeakerArrangement single;
+        single.addSpeaker(arrangement.getSpeakerType(i));
+        String name;
+        arrangement.getSpeaker(i)->getName(name);
+        const std::string text(name.text8());
+        if (VstOpBus* child = addChildBus(channel, text.c_str(), single))
+            child->setBusUid(child->getBusUid() + uidOffset);
     }
 }
 

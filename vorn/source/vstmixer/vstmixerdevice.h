@@ -118,6 +118,12 @@ public:
     // The pins of the driver-side busses of all input (output) bus channels.
     int32_t countInputPins() const;
     int32_t countOutputPins() const;
+    // A child bus over the speakers of the arrangement on the bus the channel's routes go to (an
+    // input-bus channel's recorder, an output-bus channel's main bus), named uniquely among that
+    // bus's children (the name, else the name and " 2", " 3", ...), with the engine stopped; the
+    // routing values of the bus are announced. Owned by the bus; null without channel or name,
+    // for a channel without such a bus, or when the bus refuses. GUI thread.
+    VstOpBus* addChildBus(VSTChannel* channel, const char* name, const ASpeakerArrangement& arrangement);
     // Detaches every route to the child bus (channel inputs and outputs on it or on a child of
     // it, sends to it), then its parent bus drops it and the routing values of the parent are
     // announced. Nothing for null or a bus that is no child bus. GUI thread.
@@ -259,6 +265,9 @@ public:
     bool isProjectLoading() const { return projectLoading_; }
     void setProjectLoading(bool on) { projectLoading_ = on; }
     bool isRoutingUpdatePending() const { return routingUpdatePending_; }
+    // Asks for a routing update at the next idle pass: the direct-monitoring graph is set up
+    // again from every channel's routing. GUI thread.
+    void requestRoutingUpdate() { routingUpdatePending_ = true; }
     // The direct-monitoring graph's root while the driver offers direct monitoring (held by the
     // mixer), else null.
     VstDirectMonitoringRoot* getDirectMonitoringRoot() const { return directMonitoring_; }
@@ -509,8 +518,14 @@ protected:
     PDeviceNode* createChannelNode() override;
 
 private:
+    // The identifiers of an input bus's speaker children lie this far above the counter's.
+    static constexpr int32_t kInputChildUidOffset = 1000000;
+
     // A new input or output bus channel (by kind) with the next bus channel identifier.
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
+    // One child bus per speaker of the arrangement, in its order, named after the speaker, on
+    // the channel's routing bus; each child's identifier is raised by the offset.
+    void addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset);
     // The overload countdown starts at 20 unless it is still running down (10 or more).
     void raiseOverload();
     // Restarts the processing root when it stalled.

@@ -1,6 +1,7 @@
 // The mixer's preferences and their change function.
 #include "vstmixer/vstmixerpreferences.h"
 
+#include "devices/psolohandler.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include "collect/utranslatedstring.h"
@@ -17,6 +18,7 @@ namespace {
 const UTranslatedString kVstFolder("VST");
 const UTranslatedString kMeteringFolder("Metering");
 const UTranslatedString kMutePreSendTitle("Mute Pre-Send when Mute");
+const UTranslatedString kMuteGroupSourcesTitle("Group Channels: Mute Sources as well");
 const UTranslatedString kPeakHoldTitle("Meters' Peak Hold Time");
 const UTranslatedString kSlowFallbackTitle("Meters' Slow Fallback");
 const UTranslatedString kFastFallbackTitle("Meters' Fast Fallback");
@@ -47,6 +49,12 @@ void vstMixerPreferenceChanged(UValue* value, int32_t reason)
             value->setInt(mixer->isMutePreSendInMute() ? 1 : 0);
         else
             mixer->setMutePreSendInMute(value->getInt() != 0);
+        break;
+    case kMuteGroupSourcesPreference:
+        if (load)
+            value->setInt(PSoloManager::instance().isMuteGroupSources() ? 1 : 0);
+        else
+            PSoloManager::instance().setMuteGroupSources(value->getInt() != 0);
         break;
     case kPeakHoldTimePreference:
         if (load)
@@ -106,6 +114,8 @@ bool addVSTMixerPreferences(GPreferenceManager& manager)
     const Entry entries[] = {
         {GPreferenceValue::kCheckBox, kMutePreSendTitle, kMutePreSendPreference, nullptr, "Mute Pre-Send in Mute",
          nullptr, vstPath},
+        {GPreferenceValue::kCheckBox, kMuteGroupSourcesTitle, kMuteGroupSourcesPreference, nullptr,
+         "Mute Group Sources", nullptr, vstPath},
         {GPreferenceValue::kNumberBox, kDelayThresholdTitle, kDelayThresholdPreference, rangeWithDefault(0, 500, 0),
          "Delay Compensation Threshold", u"ms", vstPath},
         {GPreferenceValue::kCheckBox, kOverloadWarningsTitle, kOverloadWarningsPreference, nullptr, "OverloadWarnings",

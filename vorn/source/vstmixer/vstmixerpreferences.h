@@ -20,6 +20,7 @@ enum VSTMixerPreference : int32_t
     kOverloadWarningsPreference = 4,
     kDelayThresholdPreference = 5,
     kMapInputBusMeteringPreference = 6,
+    kMuteGroupSourcesPreference = 7,
 };
 
 // The change function of all of them, by the value's tag: reason 0 loads the mixer's setting

@@ -311,6 +311,8 @@ void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
             connectDirectOutput(slot);
         else
             connectSend(slot);
+        if (mixerChannel_)
+            mixerChannel_->requestRoutingUpdate();
         break;
     case ASendSlot::kMsgDestinationOperatorChanged:
         if (direct)
@@ -320,6 +322,8 @@ void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
         break;
     case ASendSlot::kMsgPrePostChanged:
         switchSendPrePost(slot);
+        if (mixerChannel_ && slot->getDestination())
+            mixerChannel_->requestRoutingUpdate();
         break;
     case ASendSlot::kMsgSwitchedOn:
     case ASendSlot::kMsgSwitchedOff:

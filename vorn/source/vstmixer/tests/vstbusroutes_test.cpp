@@ -22,14 +22,6 @@ namespace {
 constexpr int32_t kLeft = 1;
 constexpr int32_t kRight = 2;
 
-ASpeakerArrangement speakers(std::initializer_list<int32_t> types)
-{
-    ASpeakerArrangement arrangement;
-    for (int32_t type : types)
-        arrangement.addSpeaker(type);
-    return arrangement;
-}
-
 class MessageLog : public FObject
 {
 public:
@@ -79,12 +71,15 @@ TEST_F(VSTBusRoutesTest, ReplacingAnOutputBusMovesOutputsSendsAndChildRoutes)
     mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
     VSTOutputChannel* a = output(0);
     VSTOutputChannel* b = output(1);
-    ASpeakerArrangement left = speakers({kLeft});
-    ASpeakerArrangement right = speakers({kRight});
-    VstOpBus* aLeft = a->getMainBus()->createChildBus("A Left", &left);
-    VstOpBus* aRight = a->getMainBus()->createChildBus("A Right", &right);
-    VstOpBus* bLeft = b->getMainBus()->createChildBus("B Left", &left);
+    // Each bus has its per-speaker children, left and right; B loses its right one.
+    VstOpBus* aLeft = a->getMainBus()->getChildBus(0);
+    VstOpBus* aRight = a->getMainBus()->getChildBus(1);
+    VstOpBus* bLeft = b->getMainBus()->getChildBus(0);
     ASSERT_TRUE(aLeft && aRight && bLeft);
+    ASSERT_EQ(aRight->getOutputArrangement(0)->getSpeakerType(0), kRight);
+    ASSERT_EQ(bLeft->getOutputArrangement(0)->getSpeakerType(0), kLeft);
+    mixer->removeChildBus(b->getMainBus()->getChildBus(1));
+    ASSERT_EQ(b->getMainBus()->countChildBusses(), 1);
 
     VSTAudioChannel* whole = newAudio();
     VSTAudioChannel* onLeft = newAudio();
@@ -141,9 +136,10 @@ TEST_F(VSTBusRoutesTest, RemovingAChildBusDetachesItsRoutesFirst)
 {
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
     VstOpBus* main = output(0)->getMainBus();
-    ASpeakerArrangement left = speakers({kLeft});
-    VstOpBus* child = main->createChildBus("Left", &left);
+    // The bus's per-speaker child of the left speaker.
+    VstOpBus* child = main->getChildBus(0);
     ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->getOutputArrangement(0)->getSpeakerType(0), kLeft);
     VSTAudioChannel* onChild = newAudio();
     VSTAudioChannel* onMain = newAudio();
     ASSERT_TRUE(onChild && onMain);
@@ -153,11 +149,12 @@ TEST_F(VSTBusRoutesTest, RemovingAChildBusDetachesItsRoutesFirst)
 
     mixer->removeChildBus(main);
     mixer->removeChildBus(nullptr);
-    ASSERT_EQ(main->countChildBusses(), 1) << "a bus that is no child stays";
+    ASSERT_EQ(main->countChildBusses(), 2) << "a bus that is no child stays";
 
     mixer->removeChildBus(child);
     deliver();
-    EXPECT_EQ(main->countChildBusses(), 0);
+    ASSERT_EQ(main->countChildBusses(), 1);
+    EXPECT_NE(main->getChildBus(0), child);
     EXPECT_EQ(onChild->getOutputBus(), nullptr);
     EXPECT_EQ(onChild->getOutputBusValue()->getInt(), 0);
     EXPECT_EQ(send->getDestination(), nullptr);

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <initializer_list>
 #include <string>
 
@@ -179,10 +182,16 @@ ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)
     return arrangement;
 }
 
-std::string childName(const VstOpBus* bus, int32_t index)
+// The names of the bus's children: those of more than one speaker, or those of one.
+std::vector<std::string> childNames(VstOpBus* bus, bool severalSpeakers)
 {
-    const VstOpBus* child = bus->getChildBus(index);
-    return child ? std::string(child->getName().text8()) : std::string();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < bus->countChildBusses(); ++i) {
+        VstOpBus* child = bus->getChildBus(i);
+        if ((child->getOutputArrangement(0)->countSpeakers() > 1) == severalSpeakers)
+            names.emplace_back(child->getName().text8());
+    }
+    return names;
 }
 
 TEST_F(VSTBusSetupTest, ChildBussesOfSeveralSpeakersAreStoredAndReconciled)
@@ -207,13 +216,15 @@ TEST_F(VSTBusSetupTest, ChildBussesOfSeveralSpeakersAreStoredAndReconciled)
     ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
     ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
     main = output(0)->getMainBus();
-    ASSERT_EQ(main->countChildBusses(), 1);
-    EXPECT_EQ(childName(main, 0), "Front");
-    EXPECT_TRUE(main->getChildBus(0)->getOutputArrangement(0)->hasSameSpeakers(front));
+    const std::vector<std::string> speakerNames = {"Left", "Right", "Center", "Lfe", "Left Surround", "Right Surround"};
+    ASSERT_EQ(childNames(main, true), std::vector<std::string>{"Front"});
+    EXPECT_EQ(childNames(main, false), speakerNames) << "the new bus's per-speaker children";
+    VstOpBus* restored = main->getChildBus(main->countChildBusses() - 1);
+    EXPECT_TRUE(restored->getOutputArrangement(0)->hasSameSpeakers(front));
 
     // Onto the busses there are: the child of equal speakers is renamed, one no entry took goes
     // with its routes, a single speaker stays.
-    main->getChildBus(0)->setName("Old Front");
+    restored->setName("Old Front");
     ASpeakerArrangement lcr = speakerList({1, 2, 3});
     VstOpBus* extra = main->createChildBus("LCR", &lcr);
     ASSERT_NE(main->createChildBus("Centre", &centre), nullptr);
@@ -225,9 +236,10 @@ TEST_F(VSTBusSetupTest, ChildBussesOfSeveralSpeakersAreStoredAndReconciled)
     ASSERT_EQ(audio->getOutputBus(), extra);
     ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, true));
     UpdateHandler::instance(true)->triggerDeferedUpdates();
-    ASSERT_EQ(main->countChildBusses(), 2);
-    EXPECT_EQ(childName(main, 0), "Front");
-    EXPECT_EQ(childName(main, 1), "Centre");
+    EXPECT_EQ(childNames(main, true), std::vector<std::string>{"Front"});
+    std::vector<std::string> singles = speakerNames;
+    singles.push_back("Centre");
+    EXPECT_EQ(childNames(main, false), singles);
     EXPECT_EQ(audio->getOutputBus(), nullptr) << "a route to a removed child bus stayed";
     mixer->removeChannel(audio);
     tree->release();

@@ -212,8 +212,8 @@ TEST_F(VSTBusValueTest, DefaultsFollowTheRoutingKind)
     };
     for (const Case& c : cases)
         EXPECT_EQ(newValue(c.kind, audio)->getInt(), c.expected) << c.kind;
-    // A mono channel takes the first child of a default input with several.
-    addMonoChildren(recorder);
+    // A mono channel takes the first child of a default input with several: the stereo input's
+    // per-speaker children.
     ASSERT_EQ(recorder->countChildBusses(), 2);
     audio->setSpeakerCounts(1, 1);
     EXPECT_EQ(newValue(kRoutingAudioInput, audio)->getInt(), recorder->getChildBus(0)->getBusUid());

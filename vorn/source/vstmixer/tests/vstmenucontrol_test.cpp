@@ -124,7 +124,8 @@ TEST_F(VSTMenuControlTest, TheBusMenuChoosesABusOfTheRouting)
     auto* control = makeControl<VSTChannelBusMenuControl>(output);
     EXPECT_TRUE(control->getShowAtMinimum());
     EXPECT_EQ(shownText(*control), u"Main");
-    answerMenuWith({kVkDown, kVkDown, kVkDown, kVkReturn});
+    // Past the main bus and its two per-speaker children.
+    answerMenuWith({kVkDown, kVkDown, kVkDown, kVkDown, kVkDown, kVkReturn});
     press(control, UPoint(5, 5));
     EXPECT_GT(menuPasses_, 0);
     auto* cue = static_cast<VSTOutputChannel*>(mixer_->getChannelOfKind(kChannelOutput, 1));

@@ -86,6 +86,70 @@ TEST_F(VSTMixerBussesTest, BusChannelsHaveTheirKindsArrangementsAndPins)
     EXPECT_EQ(out->getBusType(), kVstBusDeviceOutput);
 }
 
+TEST_F(VSTMixerBussesTest, NewBussesGetAChildBusPerSpeaker)
+{
+    struct Case
+    {
+        bool input;
+        int32_t arrangement;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {
+        {true, ASpeakerArrangement::kMono, {}},
+        {true, ASpeakerArrangement::kStereo, {"Left", "Right"}},
+        {false, ASpeakerArrangement::kMono, {"Mono"}},
+        {false, ASpeakerArrangement::kStereo, {"Left", "Right"}},
+        {false, ASpeakerArrangement::k51, {"Left", "Right", "Center", "Lfe", "Left Surround", "Right Surround"}},
+    };
+    int32_t inputs = 0;
+    int32_t outputs = 0;
+    for (const Case& c : cases) {
+        VstOpBus* routing = nullptr;
+        if (c.input) {
+            ASSERT_NE(mixer->addInputBusOfType("In", c.arrangement, false), nullptr);
+            routing = inputChannel(inputs++)->getRecorder();
+        } else {
+            ASSERT_NE(mixer->addOutputBusOfType("Out", c.arrangement, false), nullptr);
+            routing = outputChannel(outputs++)->getMainBus();
+        }
+        ASSERT_EQ(routing->countChildBusses(), int32_t(c.children.size())) << c.arrangement;
+        const ASpeakerArrangement* own = routing->getOutputArrangement(0);
+        for (int32_t i = 0; i < routing->countChildBusses(); ++i) {
+            VstOpBus* child = routing->getChildBus(i);
+            EXPECT_EQ(std::string(child->getName().text8()), c.children[size_t(i)]) << c.arrangement;
+            const ASpeakerArrangement* speakers = child->getOutputArrangement(0);
+            ASSERT_NE(speakers, nullptr);
+            ASSERT_EQ(speakers->countSpeakers(), 1);
+            EXPECT_EQ(speakers->getSpeakerType(0), own->getSpeakerType(i));
+            // An input bus's children lie a million above the counted identifiers.
+            if (c.input)
+                EXPECT_GT(child->getBusUid(), 1000000);
+            else
+                EXPECT_LT(child->getBusUid(), 1000000);
+            EXPECT_EQ(mixer->getBusCollection()->findBus(uint32_t(child->getBusUid())), child);
+        }
+    }
+}
+
+TEST_F(VSTMixerBussesTest, AddedChildBussesTakeUniqueNamesAndRefuseMissingParts)
+{
+    ASSERT_NE(mixer->addOutputBusOfType("Out", ASpeakerArrangement::k51, false), nullptr);
+    VSTOutputChannel* out = outputChannel(0);
+    const ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    VstOpBus* first = mixer->addChildBus(out, "Front", stereo);
+    VstOpBus* second = mixer->addChildBus(out, "Front", stereo);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::string(first->getName().text8()), "Front");
+    EXPECT_EQ(std::string(second->getName().text8()), "Front 2");
+    EXPECT_EQ(second->getOutputArrangement(0)->countSpeakers(), 2);
+    EXPECT_EQ(mixer->addChildBus(nullptr, "Front", stereo), nullptr);
+    EXPECT_EQ(mixer->addChildBus(out, nullptr, stereo), nullptr);
+    EXPECT_EQ(mixer->addChildBus(out, "", stereo), nullptr);
+    auto* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(mixer->addChildBus(static_cast<VSTChannel*>(group), "Front", stereo), nullptr);
+}
+
 TEST_F(VSTMixerBussesTest, IdentifiersCountEveryBusChannel)
 {
     mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);

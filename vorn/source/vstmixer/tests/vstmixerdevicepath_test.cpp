@@ -109,26 +109,31 @@ protected:
 
     // Captures what the device plays and checks it: silence until the source plays, then the
     // sine exactly, every frame the one after the frame before (the fade-in of a restart may
-    // come first: the steady part is checked from the first full sine period on).
+    // come first: the steady part is checked from the first full sine period on). "Exactly" is
+    // up to the anti-denormal offset of 1e-10 that the channel's panner, a hosted plug-in, gets
+    // added to an input block that ends in an exact zero.
     void devicePlaysTheSine(const char* source)
     {
         constexpr int64_t kFrames = 8192;
+        constexpr float kOffset = 1.5e-10f;
         std::vector<float> played(size_t(kFrames * 2), 99.0f);
         ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
         size_t first = 0;
-        while (first < size_t(kFrames) && played[first * 2] == 0.0f && played[first * 2 + 1] == 0.0f)
+        while (first < size_t(kFrames) && std::fabs(played[first * 2]) <= kOffset &&
+               std::fabs(played[first * 2 + 1]) <= kOffset)
             ++first;
         const size_t steady = first + size_t(manager->getBlockSize()) * 2;
         ASSERT_LT(steady + 1000, size_t(kFrames)) << source << " came too late";
         int64_t phase = -1;
         for (int64_t k = 0; k < 100 && phase < 0; ++k)
-            if (played[steady * 2] == sineSample(k, 0) && played[steady * 2 + 1] == sineSample(k, 1))
+            if (std::fabs(played[steady * 2] - sineSample(k, 0)) <= kOffset &&
+                std::fabs(played[steady * 2 + 1] - sineSample(k, 1)) <= kOffset)
                 phase = k;
         ASSERT_GE(phase, 0) << "frame " << steady << " is not " << source;
         for (size_t f = steady; f < size_t(kFrames); ++f) {
             const int64_t at = phase + int64_t(f - steady);
-            ASSERT_EQ(played[f * 2], sineSample(at, 0)) << "frame " << f;
-            ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1)) << "frame " << f;
+            ASSERT_NEAR(played[f * 2], sineSample(at, 0), kOffset) << "frame " << f;
+            ASSERT_NEAR(played[f * 2 + 1], sineSample(at, 1), kOffset) << "frame " << f;
         }
     }
 

@@ -531,5 +531,65 @@ TEST_F(MixerDirectMonitoringTest, TheRootFollowsTheDriversOfferAndItsStagesLeave
     EXPECT_TRUE(audio->getTrack()->isMonitoringRequested());
 }
 
+TEST_F(MixerDirectMonitoringTest, AStudioSendsPrePostSwitchAndANewSendReachTheRoutesAtTheNextIdlePass)
+{
+    ASSERT_TRUE(input && output);
+    PPort* cueL = addPort("Cue L", left_, true, true);
+    VSTOutputChannel* cue = addCueOutput(*mixer, cueL, left_);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(cue && audio);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->idle(0);
+    audio->setMonitor(2);
+    audio->setVolume(0.5f);
+    ASSERT_EQ(gain(inL_, cueL), 0.0f);
+
+    // A studio send added and routed while the graph runs has its route after the next pass.
+    ASendSlot* send = addSend(audio->getFoldbacks(), cue->getMainBus(), 1.0f);
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+    mixer->idle(0);
+    ASSERT_NE(send->getMonitoringNode(), nullptr);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 0.5f) << "after the fader";
+
+    // Switched before the fader, the route passes beside it after the next pass.
+    send->setPreFader(true);
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+    mixer->idle(0);
+    EXPECT_FLOAT_EQ(gain(inL_, cueL), 1.0f) << "before the fader";
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.5f);
+}
+
+TEST_F(MixerDirectMonitoringTest, AChangedStereoPanTypeBringsItsStagesAtTheNextIdlePass)
+{
+    ASSERT_TRUE(input && output);
+    auto* audio = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(audio, nullptr);
+    mixer->setDirectMonitoringRoot(root.get());
+    mixer->idle(0);
+    VstCtrlPanner* panner = audio->getPanner();
+    ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoBalance);
+    ASSERT_NE(panner->getFirstNode(), nullptr);
+    ASSERT_EQ(panner->getSecondNode(), nullptr);
+
+    panner->setStereoPanType(VstCtrlPanner::kStereoDual);
+    EXPECT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoDual);
+    EXPECT_EQ(panner->getPanX(), 0.0f) << "out of balance the sides spread apart";
+    EXPECT_EQ(panner->getPanX2(), 1.0f);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_TRUE(mixer->isRoutingUpdatePending());
+    mixer->idle(0);
+    ASSERT_NE(panner->getSecondNode(), nullptr) << "the dual panner's two stages";
+    EXPECT_TRUE(panner->getFirstNode()->isTypeOf("VstDirectMonitoringMonoBalanceNode"));
+    EXPECT_FALSE(panner->getFirstNode()->isTypeOf("VstDirectMonitoringStereoBalanceNode"));
+
+    panner->setStereoPanType(VstCtrlPanner::kStereoBalance);
+    EXPECT_EQ(panner->getPanX(), 0.5f) << "into balance the position centres";
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    mixer->idle(0);
+    EXPECT_EQ(panner->getSecondNode(), nullptr);
+    EXPECT_TRUE(panner->getFirstNode()->isTypeOf("VstDirectMonitoringStereoBalanceNode"));
+}
+
 } // namespace
 } // namespace vorn

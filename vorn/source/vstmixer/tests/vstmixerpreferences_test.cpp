@@ -8,6 +8,8 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
 
+#include "devices/psolohandler.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,6 +44,8 @@ TEST(VSTMixerPreferences, ChangeFunctionLoadsFromAndAppliesToTheMixer)
          [](VSTMixerDevice& m) { return m.getDelayCompensationThreshold(); }, 0.25},
         {kMapInputBusMeteringPreference, 0, 1, 0, 1, [](VSTMixerDevice& m) { return double(m.isMapInputBusMetering()); },
          1.0},
+        {kMuteGroupSourcesPreference, 0, 1, 0, 1,
+         [](VSTMixerDevice&) { return double(PSoloManager::instance().isMuteGroupSources()); }, 1.0},
     };
     for (const Case& c : cases) {
         auto value = IPtr<UIntValue>::adopt(new UIntValue(c.minimum, c.maximum));
@@ -53,6 +57,7 @@ TEST(VSTMixerPreferences, ChangeFunctionLoadsFromAndAppliesToTheMixer)
         vstMixerPreferenceChanged(value.get(), GPreferenceValue::kApplySetting);
         EXPECT_DOUBLE_EQ(c.setting(*mixer), c.expected) << c.tag;
     }
+    PSoloManager::instance().setMuteGroupSources(false);
     vstMixerPreferenceChanged(nullptr, GPreferenceValue::kApplySetting);
     mixer->release();
     // Without a mixer nothing happens.
@@ -71,7 +76,8 @@ TEST(VSTMixerPreferences, EntriesGoIntoTheirFoldersWithTheirRanges)
     const char16_t* warningsPath[] = {u"VST", u"Warn on Processing Overloads", nullptr};
     const char16_t* mappingPath[] = {u"VST", u"Metering", u"Map Input Bus Metering to Audio Track (in Direct Monitoring)",
                                      nullptr};
-    for (const char16_t* const* path : {mutePath, warningsPath, mappingPath}) {
+    const char16_t* groupPath[] = {u"VST", u"Group Channels: Mute Sources as well", nullptr};
+    for (const char16_t* const* path : {mutePath, warningsPath, mappingPath, groupPath}) {
         auto* check = static_cast<GPreferenceValue*>(manager->findObject(path));
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->getKind(), GPreferenceValue::kCheckBox);

@@ -115,20 +115,23 @@ TEST(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesTheNu
 
         // Leaving out the silence around it (and any block the engine waited for more), the
         // device played every frame written, in order, on both sides, scaled by the mixdown
-        // gain of the pan law.
+        // gain of the pan law. Silence and samples are exact up to the anti-denormal offset of
+        // 1e-10 that the channel's panner, a hosted plug-in, gets added to an input block that
+        // ends in an exact zero.
+        constexpr float kOffset = 1.5e-10f;
         const float gain = mixer->panLawMixGain();
         std::vector<float> left;
         std::vector<float> right;
         for (size_t f = 0; f < size_t(kCaptured); ++f) {
-            if (played[f * 2] == 0.0f && played[f * 2 + 1] == 0.0f)
+            if (std::fabs(played[f * 2]) <= kOffset && std::fabs(played[f * 2 + 1]) <= kOffset)
                 continue;
             left.push_back(played[f * 2]);
             right.push_back(played[f * 2 + 1]);
         }
         ASSERT_EQ(left.size(), size_t(kWritten));
         for (int32_t f = 0; f < kWritten; ++f) {
-            ASSERT_EQ(left[size_t(f)], gain * sineSample(f)) << "frame " << f;
-            ASSERT_EQ(right[size_t(f)], gain * sineSample(f)) << "frame " << f;
+            ASSERT_NEAR(left[size_t(f)], gain * sineSample(f), kOffset) << "frame " << f;
+            ASSERT_NEAR(right[size_t(f)], gain * sineSample(f), kOffset) << "frame " << f;
         }
 
         player = nullptr;

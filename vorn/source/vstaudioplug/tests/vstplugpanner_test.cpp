@@ -1,0 +1,249 @@
+// Tests of the built-in standard panner plug-in: the laws' gains, the bus layouts it takes from
+// a mono input, its ramp lengths, its parameter handling and its blocks in dual, bypassed and
+// restarted operation.
+#include "vstaudioplug/vstplugpanner.h"
+
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstparameterchanges.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr Vst::SpeakerArrangement kMonoMask = 0x80000;
+constexpr Vst::SpeakerArrangement kStereoMask = 0x3;
+
+// Runs one block of frames through the panner, two input and two output channels.
+class PannerBlock
+{
+public:
+    explicit PannerBlock(int32_t frames, int32_t inputs = 2)
+        : inputs_(size_t(inputs), std::vector<float>(size_t(frames), 0.0f)),
+          outputs_(2, std::vector<float>(size_t(frames), 0.0f)), frames_(frames)
+    {
+        for (auto& channel : inputs_)
+            inputPointers_.push_back(channel.data());
+        for (auto& channel : outputs_)
+            outputPointers_.push_back(channel.data());
+    }
+    std::vector<float>& input(int32_t c) { return inputs_[size_t(c)]; }
+    const std::vector<float>& output(int32_t c) const { return outputs_[size_t(c)]; }
+    void run(VstPlugPanner& panner, Vst::IParameterChanges* changes = nullptr)
+    {
+        Vst::AudioBusBuffers in;
+        in.numChannels = int32_t(inputPointers_.size());
+        in.channelBuffers32 = inputPointers_.data();
+        Vst::AudioBusBuffers out;
+        out.numChannels = 2;
+        out.channelBuffers32 = outputPointers_.data();
+        Vst::ProcessData data;
+        data.numSamples = frames_;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.inputParameterChanges = changes;
+        ASSERT_EQ(panner.process(data), kResultOk);
+    }
+
+private:
+    std::vector<std::vector<float>> inputs_;
+    std::vector<std::vector<float>> outputs_;
+    std::vector<float*> inputPointers_;
+    std::vector<float*> outputPointers_;
+    int32_t frames_;
+};
+
+void addChange(VstParameterChanges& changes, Vst::ParamID id, std::initializer_list<double> points)
+{
+    int32_t index = 0;
+    Vst::IParamValueQueue* queue = changes.addParameterData(id, index);
+    ASSERT_NE(queue, nullptr);
+    for (double value : points)
+        queue->addPoint(0, value, index);
+}
+
+IPtr<VstPlugPanner> makePanner(double rate, int32_t blockFrames)
+{
+    auto panner = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    Vst::ProcessSetup setup;
+    setup.sampleRate = rate;
+    setup.maxSamplesPerBlock = blockFrames;
+    EXPECT_EQ(panner->setupProcessing(setup), kResultOk);
+    panner->setActive(true);
+    return panner;
+}
+
+TEST(VstPlugPanner, TheLawsGiveTheirGainsWithTheCentreZone)
+{
+    using Gains = VstPlugPanner::Gains;
+    const Gains centre = VstPlugPanner::positionGains(VstPlugPanner::kMonoToStereo, 1, 0.5f);
+    EXPECT_EQ(centre.left, 0.70710677f);
+    EXPECT_EQ(centre.right, 0.70710677f);
+    const Gains inZone = VstPlugPanner::positionGains(VstPlugPanner::kMonoToStereo, 1, 0.49995f);
+    EXPECT_EQ(inZone.left, 0.70710677f);
+    const Gains power = VstPlugPanner::positionGains(VstPlugPanner::kMonoToStereo, 4, 0.5f);
+    const auto angle = static_cast<float>(0.5 * std::numbers::pi / 2.0);
+    EXPECT_EQ(power.left, std::cos(angle));
+    EXPECT_EQ(power.right, std::sin(angle));
+    const Gains quarter = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, 0.25f);
+    EXPECT_EQ(quarter.left, 1.0f);
+    EXPECT_EQ(quarter.right, 0.5f);
+    const Gains threeQuarters = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 4, 0.75f);
+    EXPECT_EQ(threeQuarters.left, 0.5f);
+    EXPECT_EQ(threeQuarters.right, 1.0f);
+    const Gains minusSix = VstPlugPanner::positionGains(VstPlugPanner::kMonoToStereo, 0, 0.3f);
+    EXPECT_FLOAT_EQ(minusSix.left, 0.7f);
+    EXPECT_FLOAT_EQ(minusSix.right, 0.3f);
+}
+
+TEST(VstPlugPanner, AMonoInputTakesACentreOrStereoOutputOnly)
+{
+    struct Case
+    {
+        Vst::SpeakerArrangement requested;
+        Vst::SpeakerArrangement taken;
+        tresult answer;
+        int32_t routing;
+    };
+    const Case cases[] = {{0x7, 0x4, kResultFalse, VstPlugPanner::kMonoCopy},
+                          {0x33, 0x3, kResultFalse, VstPlugPanner::kMonoToStereo},
+                          {0xC, 0xC, kResultOk, VstPlugPanner::kMonoToStereo},
+                          {0x3, 0x3, kResultOk, VstPlugPanner::kMonoToStereo},
+                          {0x4, 0x4, kResultOk, VstPlugPanner::kMonoCopy}};
+    for (const Case& c : cases) {
+        auto panner = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+        Vst::SpeakerArrangement in = kMonoMask;
+        Vst::SpeakerArrangement out = c.requested;
+        EXPECT_EQ(panner->setBusArrangements(&in, 1, &out, 1), c.answer) << c.requested;
+        EXPECT_EQ(out, c.taken) << c.requested;
+        Vst::SpeakerArrangement stored = 0;
+        ASSERT_EQ(panner->getBusArrangement(Vst::kOutput, 0, stored), kResultOk);
+        EXPECT_EQ(stored, c.taken) << c.requested;
+        EXPECT_EQ(panner->getRouting(), c.routing) << c.requested;
+    }
+    auto panner = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    Vst::SpeakerArrangement two[] = {kStereoMask, kStereoMask};
+    Vst::SpeakerArrangement out = kStereoMask;
+    EXPECT_EQ(panner->setBusArrangements(two, 2, &out, 1), kResultFalse);
+    EXPECT_EQ(panner->getRouting(), VstPlugPanner::kBalance);
+}
+
+TEST(VstPlugPanner, TheRampLastsTheBlockUpToTenMilliseconds)
+{
+    struct Case
+    {
+        double rate;
+        int32_t frames;
+        int32_t ramp;
+    };
+    const Case cases[] = {{44100.0, 1024, 440}, {48000.0, 256, 256}, {96000.0, 4096, 960}, {48000.0, 2, 0}};
+    for (const Case& c : cases) {
+        IPtr<VstPlugPanner> panner = makePanner(c.rate, c.frames);
+        EXPECT_EQ(panner->getRampLength(), c.ramp) << c.rate << " " << c.frames;
+    }
+}
+
+TEST(VstPlugPanner, ParametersTakeTheLastPointOfTheirQueue)
+{
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kPanParameter, {0.2, 0.8});
+    addChange(changes, VstPlugPanner::kPanLawParameter, {0.75});
+    addChange(changes, VstPlugPanner::kStereoModeParameter, {0.0});
+    PannerBlock block(64);
+    block.run(*panner, &changes);
+    EXPECT_FLOAT_EQ(panner->getPosition(), 0.8f);
+    EXPECT_EQ(panner->getPanLaw(), 3);
+    EXPECT_EQ(panner->getStereoMode(), 0);
+    EXPECT_EQ(panner->getRouting(), VstPlugPanner::kDual);
+}
+
+TEST(VstPlugPanner, ABypassedDualPannerPassesEachChannelToItsSide)
+{
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kStereoModeParameter, {0.0});
+    addChange(changes, VstPlugPanner::kPanParameter, {0.3});
+    addChange(changes, VstPlugPanner::kPan2Parameter, {0.6});
+    addChange(changes, VstPlugPanner::kBypassParameter, {1.0});
+    PannerBlock block(64);
+    for (int32_t i = 0; i < 64; ++i) {
+        block.input(0)[size_t(i)] = 0.01f * float(i + 1);
+        block.input(1)[size_t(i)] = -0.02f * float(i + 1);
+    }
+    block.run(*panner, &changes);
+    block.run(*panner);
+    for (size_t i = 0; i < 64; ++i) {
+        ASSERT_FLOAT_EQ(block.output(0)[i], block.input(0)[i]) << i;
+        ASSERT_FLOAT_EQ(block.output(1)[i], block.input(1)[i]) << i;
+    }
+}
+
+TEST(VstPlugPanner, TheFirstBlockAfterAStartHasNoRamp)
+{
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+    Vst::SpeakerArrangement in = kMonoMask;
+    Vst::SpeakerArrangement out = kStereoMask;
+    ASSERT_EQ(panner->setBusArrangements(&in, 1, &out, 1), kResultOk);
+    panner->setActive(true);
+    ASSERT_EQ(panner->setProcessing(true), kResultOk);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kPanParameter, {0.0});
+    PannerBlock block(64, 1);
+    for (auto& x : block.input(0))
+        x = 0.5f;
+    block.run(*panner, &changes);
+    for (size_t i = 0; i < 64; ++i) {
+        ASSERT_FLOAT_EQ(block.output(0)[i], 0.5f) << i;
+        ASSERT_FLOAT_EQ(block.output(1)[i], 0.0f) << i;
+    }
+    // Panned again while processing, the gains ramp over the block.
+    VstParameterChanges again;
+    addChange(again, VstPlugPanner::kPanParameter, {1.0});
+    block.run(*panner, &again);
+    EXPECT_FLOAT_EQ(block.output(0)[0], 0.5f);
+    EXPECT_GT(block.output(0)[32], 0.1f);
+    EXPECT_LT(block.output(0)[32], 0.4f);
+    block.run(*panner);
+    EXPECT_FLOAT_EQ(block.output(0)[0], 0.0f);
+    EXPECT_FLOAT_EQ(block.output(1)[0], 0.5f);
+}
+
+TEST(VstPlugPanner, BlocksShorterThanFourSamplesLandOnTheNewGainsAtOnce)
+{
+    // No ramp fits: a pan move must not divide by the empty ramp.
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 2);
+    ASSERT_EQ(panner->getRampLength(), 0);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kPanParameter, {0.25});
+    PannerBlock block(2);
+    block.input(0) = {0.5f, 0.5f};
+    block.input(1) = {0.5f, 0.5f};
+    block.run(*panner, &changes);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(block.output(0)[i], 0.5f) << i;
+        EXPECT_FLOAT_EQ(block.output(1)[i], 0.25f) << i;
+    }
+}
+
+TEST(VstPlugPanner, TheRegistryMakesTheStandardPannerByItsClassId)
+{
+    ASSERT_TRUE(registerStandardPanner());
+    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(VstPlugPanner::classId()));
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(component->hasProcessor());
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    char text[33] = {};
+    VstPlugPanner::classId().toString(text);
+    EXPECT_STREQ(text, "44E1149EDB3E4387BDD827FEA3A39EE7");
+}
+
+} // namespace
+} // namespace vorn

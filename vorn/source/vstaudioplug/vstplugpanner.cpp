@@ -1,0 +1,402 @@
+// The built-in standard panner plug-in: its gain laws, bus layouts, ramps and block processing.
+#include "vstaudioplug/vstplugpanner.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/onetimeprocedure.h"
+#include "storage/fcomponentregistry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace vorn {
+
+namespace {
+
+const FUID kPannerId = FUID::fromInts(0x44E1149E, 0xDB3E4387, 0xBDD827FE, 0xA3A39EE7);
+
+// The speaker bits of a layout request.
+constexpr Vst::SpeakerArrangement kLeft = 0x1;
+constexpr Vst::SpeakerArrangement kRight = 0x2;
+constexpr Vst::SpeakerArrangement kCentre = 0x4;
+constexpr Vst::SpeakerArrangement kLfe = 0x8;
+constexpr uint64_t kAllSilent = 0x7FFFF;
+
+int32_t channelsOf(Vst::SpeakerArrangement mask)
+{
+    return __builtin_popcountll(mask);
+}
+
+CmObject* createPanner(CmObject*, FComponentDescription*)
+{
+    return new VstPlugPanner();
+}
+
+bool startStandardPanner()
+{
+    registerStandardPanner();
+    return true;
+}
+
+OneTimeProcedure gStart(true, &startStandardPanner, "VstPlugPanner", 50);
+
+void zero(float* channel, int32_t frames)
+{
+    std::memset(channel, 0, sizeof(float) * size_t(frames));
+}
+
+void copy(const float* from, float* to, int32_t frames)
+{
+    if (from != to)
+        std::memcpy(to, from, sizeof(float) * size_t(frames));
+}
+
+float stepTowards(float target, float current, double reciprocal)
+{
+    return static_cast<float>((double(target) - double(current)) * reciprocal);
+}
+
+// out = in times a gain that moves by step per sample over the ramp, then holds the target.
+void rampedGain(const float* in, float* out, int32_t frames, int32_t ramp, float gain, float step, float target)
+{
+    int32_t i = 0;
+    for (; i < ramp; ++i) {
+        out[i] = in[i] * gain;
+        gain += step;
+    }
+    for (; i < frames; ++i)
+        out[i] = in[i] * target;
+}
+
+} // namespace
+
+bool registerStandardPanner()
+{
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    if (registry.findByID(kPannerId))
+        return true;
+    return registry.registerClass(Vst::kAudioModuleClass, "Standard Panner", kManyInstances, &createPanner, &kPannerId);
+}
+
+const FUID& VstPlugPanner::classId()
+{
+    return kPannerId;
+}
+
+VstPlugPanner::Gains VstPlugPanner::positionGains(int32_t routing, int32_t panLaw, float position)
+{
+    if (panLaw == 4 && routing != kBalance) {
+        const auto angle = static_cast<float>(static_cast<double>(position) * std::numbers::pi / 2.0);
+        return {std::cos(angle), std::sin(angle)};
+    }
+    const bool below = position < 0.4999f;
+    const bool above = position > 0.5001f;
+    // The centre gain g, 2g, 2(1 - g) and 2g - 1, as 32-bit constants.
+    struct Law
+    {
+        float centre, twice, twiceRest, twiceLessOne;
+    };
+    static constexpr Law kLaws[] = {
+        {0.5f, 1.0f, 1.0f, 0.0f},
+        {0.70710677f, 1.4142135f, 0.5857864f, 0.41421354f},
+        {1.0f, 2.0f, 0.0f, 1.0f},
+        {0.59460354f, 1.1892071f, 0.8107929f, 0.18920708f},
+    };
+    if (routing == kBalance || panLaw < 0 || panLaw > 3 || panLaw == 2) {
+        if (below)
+            return {1.0f, 2.0f * position};
+        if (above)
+            return {2.0f * (1.0f - position), 1.0f};
+        return {1.0f, 1.0f};
+    }
+    const Law& law = kLaws[panLaw];
+    if (below)
+        return {1.0f - law.twiceRest * position, law.twice * position};
+    if (above)
+        return {law.twice * (1.0f - position), law.twiceLessOne + law.twiceRest * position};
+    return {law.centre, law.centre};
+}
+
+int32_t VstPlugPanner::routingFor(int32_t inputChannels, int32_t outputChannels, int32_t stereoMode)
+{
+    if (inputChannels < 1 || outputChannels < 1)
+        return kIdle;
+    if (inputChannels == 1)
+        return outputChannels == 1 ? kMonoCopy : outputChannels == 2 ? kMonoToStereo : kMultiCopy;
+    if (inputChannels == 2)
+        return outputChannels == 1 ? kStereoToMono : outputChannels == 2 ? stereoMode : kMultiCopy;
+    return outputChannels == 1 ? kDownmixToMono : kMultiCopy;
+}
+
+VstPlugPanner::VstPlugPanner()
+{
+    inputs_.push_back({kLeft | kRight, Vst::kMain, true});
+    outputs_.push_back({kLeft | kRight, Vst::kMain, true});
+    updateRouting();
+}
+
+void VstPlugPanner::updateRouting()
+{
+    const int32_t in = inputs_.empty() ? 0 : channelsOf(inputs_[0].arrangement);
+    const int32_t out = outputs_.empty() ? 0 : channelsOf(outputs_[0].arrangement);
+    routing_ = routingFor(in, out, stereoMode_);
+}
+
+tresult VstPlugPanner::setBusArrangements(Vst::SpeakerArrangement* inputs, int32_t numIns,
+                                          Vst::SpeakerArrangement* outputs, int32_t numOuts)
+{
+    if (numIns > 1 || numOuts > 1 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
+        return kResultFalse;
+    tresult answer = kResultOk;
+    Vst::SpeakerArrangement input = numIns > 0 ? inputs[0] : 0;
+    Vst::SpeakerArrangement output = numOuts > 0 ? outputs[0] : 0;
+    if (numIns == 1 && numOuts == 1 && channelsOf(input) == 1) {
+        if (output == kCentre || output == (kLeft | kRight)) {
+        } else if ((output & kCentre) && output != (kCentre | kLfe)) {
+            output = kCentre;
+            answer = kResultFalse;
+        } else if (output != (kCentre | kLfe)) {
+            const Vst::SpeakerArrangement sides = output & (kLeft | kRight);
+            if (sides != 0) {
+                answer = sides != output ? kResultFalse : kResultOk;
+                output = sides;
+            }
+        }
+        outputs[0] = output;
+    }
+    inputs_[0].arrangement = input;
+    outputs_[0].arrangement = output;
+    updateRouting();
+    return answer;
+}
+
+tresult VstPlugPanner::setupProcessing(const Vst::ProcessSetup& setup)
+{
+    if (setup.sampleRate > 0.0) {
+        const double blockMs = double(setup.maxSamplesPerBlock) * 1000.0 / setup.sampleRate;
+        const auto length = static_cast<int32_t>(setup.sampleRate * std::min(blockMs, 10.0) / 1000.0);
+        rampLength_ = std::max(length, 0) & ~3;
+        // A block shorter than four samples has no ramp: the gains land at once.
+        rampReciprocal_ = rampLength_ > 0 ? 1.0 / double(rampLength_) : 0.0;
+    }
+    return VstPlugBuiltIn::setupProcessing(setup);
+}
+
+tresult VstPlugPanner::setProcessing(bool state)
+{
+    if (state)
+        restart_ = true;
+    return VstPlugBuiltIn::setProcessing(state);
+}
+
+tresult VstPlugPanner::setActive(bool state)
+{
+    current1_ = gainsOf(position1_);
+    current2_ = gainsOf(position2_);
+    return VstPlugBuiltIn::setActive(state);
+}
+
+void VstPlugPanner::applyParameters(Vst::ProcessData& data)
+{
+    Vst::IParameterChanges* changes = data.inputParameterChanges;
+    for (int32_t q = 0; changes && q < changes->getParameterCount(); ++q) {
+        Vst::IParamValueQueue* queue = changes->getParameterData(q);
+        int32_t offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (!queue || queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultOk)
+            continue;
+        switch (queue->getParameterId()) {
+        case kPanParameter:
+            position1_ = static_cast<float>(value);
+            break;
+        case kPan2Parameter:
+            position2_ = static_cast<float>(value);
+            break;
+        case kPanLawParameter:
+            panLaw_ = static_cast<int32_t>(value * 4.0 + 0.5);
+            break;
+        case kBypassParameter:
+            bypass_ = static_cast<int32_t>(value);
+            break;
+        case kStereoModeParameter:
+            stereoMode_ = static_cast<int32_t>(value * 2.0 + 0.5);
+            updateRouting();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+tresult VstPlugPanner::process(Vst::ProcessData& data)
+{
+    applyParameters(data);
+    if (restart_) {
+        setActive(true);
+        restart_ = false;
+    }
+    if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
+        return kResultOk;
+    processCalls_.fetch_add(1, std::memory_order_relaxed);
+    const Vst::AudioBusBuffers& in = data.inputs[0];
+    Vst::AudioBusBuffers& out = data.outputs[0];
+    const int32_t frames = data.numSamples;
+    float* const* src = in.channelBuffers32;
+    float* const* dst = out.channelBuffers32;
+    const bool silent = in.silenceFlags != 0;
+    switch (routing_) {
+    case kMonoCopy:
+        out.silenceFlags = in.silenceFlags;
+        if (in.numChannels > 0 && out.numChannels > 0 && dst[0] != src[0])
+            (in.silenceFlags & 1) ? zero(dst[0], frames) : copy(src[0], dst[0], frames);
+        return kResultOk;
+    case kMultiCopy:
+        out.silenceFlags = silent ? kAllSilent : 0;
+        for (int32_t c = 0; c < out.numChannels; ++c) {
+            if (c >= in.numChannels)
+                zero(dst[c], frames);
+            else if (dst[c] != src[c])
+                silent ? zero(dst[c], frames) : copy(src[c], dst[c], frames);
+        }
+        return kResultOk;
+    case kDownmixToMono: {
+        if (out.numChannels < 1)
+            return kResultOk;
+        const int32_t count = std::min(in.numChannels, 64);
+        bool sound = false;
+        for (int32_t c = 0; c < count; ++c)
+            sound = sound || ((in.silenceFlags >> c) & 1) == 0;
+        if (!sound || count < 1) {
+            zero(dst[0], frames);
+            out.silenceFlags = kAllSilent;
+            return kResultOk;
+        }
+        const float scale = 1.0f / float(count);
+        for (int32_t i = 0; i < frames; ++i) {
+            float sum = 0.0f;
+            for (int32_t c = 0; c < count; ++c)
+                sum += src[c][i];
+            dst[0][i] = sum * scale;
+        }
+        out.silenceFlags = 0;
+        return kResultOk;
+    }
+    case kDual:
+    case kCombined:
+    case kBalance:
+    case kMonoToStereo:
+    case kStereoToMono:
+        break;
+    default:
+        return kResultOk;
+    }
+    const bool splitStereo = routing_ == kDual || routing_ == kCombined;
+    const Gains target1 = gainsOf(bypass_ > 0 ? (splitStereo ? 0.0f : 0.5f) : position1_);
+    const float stepL1 = stepTowards(target1.left, current1_.left, rampReciprocal_);
+    const float stepR1 = stepTowards(target1.right, current1_.right, rampReciprocal_);
+    out.silenceFlags = silent ? kAllSilent : 0;
+    const int32_t ramp = std::min(rampLength_, frames);
+    const int32_t needIn = routing_ == kMonoToStereo ? 1 : 2;
+    const int32_t needOut = routing_ == kStereoToMono ? 1 : 2;
+    if (in.numChannels < needIn || out.numChannels < needOut) {
+        current1_ = target1;
+        return kResultOk;
+    }
+    switch (routing_) {
+    case kMonoToStereo: {
+        if (silent) {
+            zero(dst[0], frames);
+            zero(dst[1], frames);
+            break;
+        }
+        float left = current1_.left;
+        float right = current1_.right;
+        int32_t i = 0;
+        if (stepL1 != 0.0f || stepR1 != 0.0f) {
+            for (; i < ramp; ++i) {
+                const float x = src[0][i];
+                dst[0][i] = x * left;
+                dst[1][i] = x * right;
+                left += stepL1;
+                right += stepR1;
+            }
+        }
+        for (; i < frames; ++i) {
+            const float x = src[0][i];
+            dst[0][i] = x * target1.left;
+            dst[1][i] = x * target1.right;
+        }
+        break;
+    }
+    case kStereoToMono: {
+        if (silent) {
+            zero(dst[0], frames);
+            break;
+        }
+        float left = current1_.left;
+        float right = current1_.right;
+        int32_t i = 0;
+        if (stepL1 != 0.0f || stepR1 != 0.0f) {
+            for (; i < ramp; ++i) {
+                dst[0][i] = src[0][i] * left + src[1][i] * right;
+                left += stepL1;
+                right += stepR1;
+            }
+        }
+        for (; i < frames; ++i)
+            dst[0][i] = src[0][i] * target1.left + src[1][i] * target1.right;
+        break;
+    }
+    case kBalance:
+        if (silent) {
+            zero(dst[0], frames);
+            zero(dst[1], frames);
+            break;
+        }
+        if (target1.left != 1.0f || stepL1 != 0.0f || src[0] != dst[0])
+            rampedGain(src[0], dst[0], frames, stepL1 != 0.0f ? ramp : 0, current1_.left, stepL1, target1.left);
+        if (target1.right != 1.0f || stepR1 != 0.0f || src[1] != dst[1])
+            rampedGain(src[1], dst[1], frames, stepR1 != 0.0f ? ramp : 0, current1_.right, stepR1, target1.right);
+        break;
+    default: {
+        if (silent) {
+            zero(dst[0], frames);
+            zero(dst[1], frames);
+            break;
+        }
+        const Gains target2 = gainsOf(bypass_ > 0 ? 1.0f : position2_);
+        const float stepL2 = stepTowards(target2.left, current2_.left, rampReciprocal_);
+        const float stepR2 = stepTowards(target2.right, current2_.right, rampReciprocal_);
+        float l1 = current1_.left;
+        float r1 = current1_.right;
+        float l2 = current2_.left;
+        float r2 = current2_.right;
+        int32_t i = 0;
+        if (stepL1 != 0.0f || stepR1 != 0.0f || stepL2 != 0.0f || stepR2 != 0.0f) {
+            for (; i < ramp; ++i) {
+                const float a = src[0][i];
+                const float b = src[1][i];
+                dst[0][i] = a * l1 + b * l2;
+                dst[1][i] = a * r1 + b * r2;
+                l1 += stepL1;
+                r1 += stepR1;
+                l2 += stepL2;
+                r2 += stepR2;
+            }
+        }
+        for (; i < frames; ++i) {
+            const float a = src[0][i];
+            const float b = src[1][i];
+            dst[0][i] = a * target1.left + b * target2.left;
+            dst[1][i] = a * target1.right + b * target2.right;
+        }
+        current2_ = target2;
+        break;
+    }
+    }
+    current1_ = target1;
+    return kResultOk;
+}
+
+} // namespace vorn

@@ -1,0 +1,107 @@
+// VstPlugPanner, the built-in standard panner plug-in: pans a mono or stereo signal into a mono
+// or stereo output under five pan laws and three stereo modes, ramping every gain change, and
+// passes multichannel signals through; and the gains of a pan position that the mixer's panner
+// shares with it.
+#pragma once
+
+#include "vstaudioplug/vstplugbuiltin.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// Parameter ids: 0 pan position 1, 3 pan position 2, 13 pan law (normalized law / 4), 100 bypass,
+// 101 stereo mode (normalized mode / 2). Set-up calls come from a control thread while the
+// plug-in is not processed; process runs on one real-time thread and allocates nothing.
+class VstPlugPanner : public VstPlugBuiltIn
+{
+public:
+    VORN_DECLARE_TYPE(VstPlugPanner, VstPlugBuiltIn)
+
+    static const FUID& classId();
+
+    static constexpr Vst::ParamID kPanParameter = 0;
+    static constexpr Vst::ParamID kPan2Parameter = 3;
+    static constexpr Vst::ParamID kPanLawParameter = 13;
+    static constexpr Vst::ParamID kBypassParameter = 100;
+    static constexpr Vst::ParamID kStereoModeParameter = 101;
+
+    // Routing codes: the stereo modes 0 dual, 1 combined, 2 balance; 3 idle (nothing written),
+    // 4 mono to stereo, 6 mono copy, 7 multichannel copy, 8 stereo to mono, 9 downmix to mono.
+    enum Routing : int32_t
+    {
+        kDual = 0,
+        kCombined = 1,
+        kBalance = 2,
+        kIdle = 3,
+        kMonoToStereo = 4,
+        kMonoCopy = 6,
+        kMultiCopy = 7,
+        kStereoToMono = 8,
+        kDownmixToMono = 9,
+    };
+
+    struct Gains
+    {
+        float left;
+        float right;
+    };
+    // The left and right gains of a normalized position (0 hard left, 0.5 centre, 1 hard right)
+    // under a routing code and a pan law (0 "-6dB", 1 "-3dB", 2 "0dB", 3 "-4.5dB", 4 equal
+    // power); the balance routing and unknown laws take the 0 dB balance law. Any thread.
+    static Gains positionGains(int32_t routing, int32_t panLaw, float position);
+    // The routing code of the channel counts of input and output bus 0 under a stereo mode.
+    static int32_t routingFor(int32_t inputChannels, int32_t outputChannels, int32_t stereoMode);
+
+    // Stereo in and out; positions 0.5, law 1 (-3 dB), balance, not bypassed, a ramp of 440
+    // samples, all gains 0.5.
+    VstPlugPanner();
+
+    // One bus each side. A mono input takes a centre or stereo output; any other output is cut
+    // down to its centre (when it has one, other than centre with LFE) or its left and right
+    // speakers, answering kResultFalse when that changed the request.
+    tresult setBusArrangements(Vst::SpeakerArrangement* inputs, int32_t numIns, Vst::SpeakerArrangement* outputs,
+                               int32_t numOuts) override;
+    // The ramp: the block's length, at most 10 ms, in whole groups of four samples.
+    tresult setupProcessing(const Vst::ProcessSetup& setup) override;
+    // On: the next block starts at its target gains without a ramp.
+    tresult setProcessing(bool state) override;
+    // The gains jump to those of the positions (bypass is not considered).
+    tresult setActive(bool state) override;
+    tresult process(Vst::ProcessData& data) override;
+
+    int32_t getRouting() const { return routing_; }
+    int32_t getRampLength() const { return rampLength_; }
+    float getPosition() const { return position1_; }
+    float getPosition2() const { return position2_; }
+    int32_t getPanLaw() const { return panLaw_; }
+    int32_t getStereoMode() const { return stereoMode_; }
+    bool isBypassed() const { return bypass_ > 0; }
+
+protected:
+    ~VstPlugPanner() override = default;
+
+private:
+    void updateRouting();
+    void applyParameters(Vst::ProcessData& data);
+    // The target gains of a position under the present routing and law.
+    Gains gainsOf(float position) const { return positionGains(routing_, panLaw_, position); }
+
+    float position1_ = 0.5f;
+    float position2_ = 0.5f;
+    int32_t panLaw_ = 1;
+    int32_t stereoMode_ = kBalance;
+    int32_t bypass_ = 0;
+    int32_t routing_ = kBalance;
+    int32_t rampLength_ = 440;
+    double rampReciprocal_ = 1.0 / 440.0;
+    Gains current1_ = {0.5f, 0.5f};
+    Gains current2_ = {0.5f, 0.5f};
+    bool restart_ = false;
+};
+
+// Registers the panner under "Audio Module Class" as "Standard Panner" in the program's component
+// registry; the start procedure "VstPlugPanner" (priority 50) calls it. False when refused.
+bool registerStandardPanner();
+
+} // namespace vorn

@@ -1,0 +1,284 @@
+// Tests of a channel's "volume" and "mute" values driven through the channel strip's fader and
+// switch as a user does, headless: the channel graph's fader and the direct-monitoring fader
+// stage follow at once; of a group's mute reaching the channels routed into it; and of the
+// volume value's law, texts and steps.
+#include "vstmixer/vstchannel.h"
+
+#include "base/updatehandler.h"
+#include "devices/psolohandler.h"
+#include "audio/speakers/aspeakerarrangement.h"
+#include "gui/controls/tests/controltesting.h"
+#include "vstmixer/gaincurve.h"
+#include "vstmixer/vstchannelcontrols.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstdirectmonitoringgraph.h"
+#include "vstprocessor/vstdirectmonitoringmanager.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using controltest::ControlTest;
+using controltest::makeBitmap;
+
+class SilentDriver final : public IDirectMonitoringDriver
+{
+public:
+    void setPairGain(PPort*, PPort*, float) override {}
+    double commit() override { return 0.0; }
+};
+
+class ChannelFaderTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        channel_ = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio 01", nullptr, nullptr));
+        manager_ = IPtr<VstDirectMonitoringManager>::adopt(
+            new VstDirectMonitoringManager(std::make_unique<SilentDriver>()));
+        root_ = IPtr<VstDirectMonitoringRoot>::adopt(new VstDirectMonitoringRoot(manager_.get()));
+        channel_->createDirectMonitoring(root_);
+    }
+    void TearDown() override
+    {
+        ControlTest::TearDown();
+        channel_->removeDirectMonitoring(root_);
+        channel_ = nullptr;
+        root_ = nullptr;
+        manager_ = nullptr;
+    }
+    float graphFader() const { return channel_->getProcessUnit()->getPreSplitter()->targetVolume; }
+    bool graphMuted() const { return channel_->getProcessUnit()->getPreSplitter()->muteRamp; }
+    float stageGain() const { return channel_->getDirectMonitoringFaderNode()->getGain(); }
+
+    IPtr<VSTAudioChannel> channel_;
+    IPtr<VstDirectMonitoringManager> manager_;
+    IPtr<VstDirectMonitoringRoot> root_;
+};
+
+TEST_F(ChannelFaderTest, TheValuesAreBoundWithTheirTagsAndStartAtUnityAndUnmuted)
+{
+    UValue* volume = channel_->getValueByName("volume");
+    UValue* mute = channel_->getValueByName("mute");
+    ASSERT_EQ(volume, channel_->getVolumeValue());
+    ASSERT_EQ(mute, channel_->getMuteValue());
+    EXPECT_EQ(volume->getTag(), VSTChannel::kVolumeTag);
+    EXPECT_EQ(mute->getTag(), VSTChannel::kMuteTag);
+    for (UValue* value : {volume, mute}) {
+        EXPECT_EQ(value->getControllerObject(), channel_.get());
+        EXPECT_TRUE(value->isAutomatable());
+        EXPECT_TRUE(value->hasFlag(UValue::kFlagType2));
+    }
+    EXPECT_EQ(volume->getInt(), 25856);
+    EXPECT_FLOAT_EQ(channel_->getVolumeValue()->getGain(), 1.0f);
+    EXPECT_EQ(mute->getInt(), 0);
+}
+
+TEST_F(ChannelFaderTest, DraggingTheFaderMovesTheGraphsFaderAndTheMonitoringStage)
+{
+    auto handle = makeBitmap(20, 8, [](int32_t, int32_t) { return 0x808080u; });
+    auto* fader = new VstChanFaderControl(URect(0, 0, 20, 160), USlider::kVertical, channel_->getVolumeValue(),
+                                          channel_->getMuteValue(), handle, nullptr, nullptr, UPoint(0, 0));
+    show(fader);
+    USlider::setSliderMode(USlider::kModeJump);
+    // Jump to a point low on the fader, then drag further down.
+    press(fader, UPoint(10, 120), {moveTo(fader, UPoint(10, 140))});
+    const float gain = channel_->getVolumeValue()->getGain();
+    ASSERT_LT(gain, 0.5f);
+    ASSERT_GT(channel_->getVolumeValue()->getInt(), 0);
+    EXPECT_FLOAT_EQ(graphFader(), gain);
+    EXPECT_FLOAT_EQ(stageGain(), gain);
+    EXPECT_FLOAT_EQ(channel_->getVolume(), gain);
+    // Back up to the top: +6 dB.
+    press(fader, UPoint(10, 0));
+    EXPECT_FLOAT_EQ(graphFader(), 2.0f);
+    EXPECT_FLOAT_EQ(stageGain(), 2.0f);
+}
+
+TEST_F(ChannelFaderTest, TheMuteSwitchSilencesTheGraphAndTheStageAndTheFaderWaitsBehindIt)
+{
+    auto strip = makeBitmap(20, 40, [](int32_t, int32_t y) { return y < 20 ? 0x202020u : 0xE0E0E0u; });
+    auto* mute = new USwitch(URect(40, 10, 60, 30), channel_->getMuteValue(), strip, kChannelSwitchStyle);
+    show(mute);
+    press(mute, UPoint(5, 5));
+    ASSERT_EQ(channel_->getMuteValue()->getInt(), 1);
+    EXPECT_TRUE(channel_->isMuted());
+    EXPECT_TRUE(graphMuted());
+    EXPECT_EQ(stageGain(), 0.0f);
+    // A fader edit while muted reaches the graph, not the stage.
+    channel_->getVolumeValue()->editGain(0.5f);
+    EXPECT_FLOAT_EQ(graphFader(), channel_->getVolumeValue()->getGain());
+    EXPECT_EQ(stageGain(), 0.0f);
+    press(mute, UPoint(5, 5));
+    EXPECT_FALSE(channel_->isMuted());
+    EXPECT_FALSE(graphMuted());
+    EXPECT_FLOAT_EQ(stageGain(), channel_->getVolumeValue()->getGain());
+}
+
+TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)
+{
+    // An output bus's channel meters its two speakers.
+    auto channel = IPtr<VSTOutputChannel>::adopt(new VSTOutputChannel("Out", nullptr, 20001));
+    channel->setBusArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
+    ASSERT_EQ(channel->getMeter().getCount(), 2);
+    // A clipping block: the meters hold it.
+    const float loud[4] = {1.5f, -1.5f, 1.5f, -1.5f};
+    const int64_t now = VSTChannelMeter::clockNs() - 2000000000;
+    for (int32_t c = 0; c < 2; ++c)
+        channel->getPeakTap().feed(c, loud, 4);
+    channel->updateMeters(now, true);
+    channel->updateMeters(now + 100000000, true);
+    ASSERT_GT(channel->getMeter().getMaximum(0), 1.0f);
+    ASSERT_TRUE(channel->getMeter().isClipped());
+    // Inside a drag the meters keep what they hold.
+    VSTVolumeValue* volume = channel->getVolumeValue();
+    volume->beginEdit();
+    volume->editGain(0.5f);
+    EXPECT_GT(channel->getMeter().getMaximum(0), 1.0f);
+    EXPECT_TRUE(channel->getMeter().isClipped());
+    volume->endEdit(true);
+    // A single edit outside one clears them.
+    volume->editGain(0.25f);
+    EXPECT_EQ(channel->getMeter().getMaximum(0), 0.0f);
+    EXPECT_EQ(channel->getMeter().getPeak(), 0.0f);
+    EXPECT_FALSE(channel->getMeter().isClipped());
+    EXPECT_FLOAT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, volume->getGain());
+}
+
+TEST_F(ChannelFaderTest, SettingTheFaderOrMuteInCodeShowsInTheValues)
+{
+    channel_->setVolume(0.5f);
+    EXPECT_NEAR(channel_->getVolumeValue()->getGain(), 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(graphFader(), 0.5f);
+    channel_->setMute(true);
+    EXPECT_EQ(channel_->getMuteValue()->getInt(), 1);
+    channel_->setMute(false);
+    EXPECT_EQ(channel_->getMuteValue()->getInt(), 0);
+}
+
+TEST(VSTVolumeValue, GainsTextsAndStepsFollowTheFaderLaw)
+{
+    auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    EXPECT_EQ(value->getInt(), 0);
+    float defaultPosition = 0.0f;
+    ASSERT_TRUE(value->getDefaultFloat(defaultPosition));
+    EXPECT_EQ(defaultPosition, 25856.0f);
+    struct Case
+    {
+        float position;
+        int32_t precision;
+        const char* text;
+    };
+    const Case cases[] = {{25856.0f, 4, "0.00"}, {25856.0f, 1, "0.0"}, {0.0f, 4, "-oo"}, {32767.0f, 4, "6.02"},
+                          {18688.0f, 4, "-6.02"}};
+    for (const Case& c : cases) {
+        value->setFloat(c.position);
+        value->setPrecision(c.precision);
+        String text;
+        value->toString(text);
+        EXPECT_EQ(std::string(text.text8()), c.text) << c.position << " precision " << c.precision;
+        EXPECT_FLOAT_EQ(value->getGain(), float(gGainCurve.positionToGain(c.position)));
+    }
+    value->setPrecision(4);
+    value->fromString(u"-6.02");
+    EXPECT_NEAR(value->getGain(), 0.5f, 1e-3f);
+    value->fromString(u"12");
+    EXPECT_EQ(value->getInt(), 32767);
+    value->fromString(u"-120");
+    EXPECT_EQ(value->getInt(), 0);
+    // One decibel per step; silence stays silent, the top stays at the top.
+    value->setGain(1.0f);
+    value->increment();
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), 1.0, 1e-3);
+    value->decrement();
+    value->decrement();
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), -1.0, 1e-3);
+    value->setFloat(0.0f);
+    value->increment();
+    EXPECT_LT(value->getGain(), 1e-40f);
+    value->setFloat(32767.0f);
+    value->increment();
+    EXPECT_EQ(value->getInt(), 32767);
+    EXPECT_NEAR(value->getDecibelsAt(1.0f), 6.0206, 1e-3);
+    EXPECT_NEAR(value->normalizedFromDecibels(0.0), 25856.0 / 32767.0, 1e-4);
+}
+
+TEST(VSTChannelMute, AGroupsMuteReachesItsSourcesWhileMuteGroupSourcesIsOn)
+{
+    UpdateHandler::instance(true);
+    auto* mixer = new VSTMixerDevice();
+    auto* group = static_cast<VSTGroupChannel*>(mixer->createChannel(nullptr, kChannelGroup));
+    auto* routed = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    auto* other = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_TRUE(group && routed && other);
+    {
+        EngineLock lock;
+        routed->setOutputBus(group->getOwnBus());
+    }
+    ASSERT_TRUE(group->hasMuteSource(routed));
+    EXPECT_FALSE(group->hasMuteSource(other));
+    const bool before = PSoloManager::instance().isMuteGroupSources();
+    struct Case
+    {
+        bool followSources;
+        bool routedMuted;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        PSoloManager::instance().setMuteGroupSources(c.followSources);
+        group->getMuteValue()->editInt(1);
+        EXPECT_TRUE(group->isMuted());
+        EXPECT_EQ(routed->isMuted(), c.routedMuted) << c.followSources;
+        EXPECT_EQ(routed->getMuteValue()->getInt(), c.routedMuted ? 1 : 0) << c.followSources;
+        EXPECT_EQ(routed->getProcessUnit()->getPreSplitter()->muteRamp, c.routedMuted) << c.followSources;
+        EXPECT_FALSE(other->isMuted());
+        group->getMuteValue()->editInt(0);
+        EXPECT_FALSE(group->isMuted());
+        EXPECT_FALSE(routed->isMuted());
+    }
+    // Routed elsewhere, the channel no longer follows the group.
+    {
+        EngineLock lock;
+        routed->setOutputBus(nullptr);
+    }
+    EXPECT_FALSE(group->hasMuteSource(routed));
+    group->getMuteValue()->editInt(1);
+    EXPECT_FALSE(routed->isMuted());
+    PSoloManager::instance().setMuteGroupSources(before);
+    mixer->release();
+}
+
+TEST(VSTVolumeValue, TheRelativeDisplayCountsFromTheMiddleOfTheRangeAndIsNotCopied)
+{
+    auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    value->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    value->setFloat(32767.0f / 2.0f);
+    String text;
+    value->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "0.0");
+    value->setFloat(25856.0f);
+    value->toString(text);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f", -value->getDecibelsAt(0.5f));
+    EXPECT_EQ(std::string(text.text8()), expected);
+    // Three decibels above the middle.
+    value->fromString(u"3");
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), value->getDecibelsAt(0.5f) + 3.0, 1e-3);
+    value->fromString(u"loud");
+    EXPECT_NEAR(20.0 * std::log10(value->getGain()), value->getDecibelsAt(0.5f) + 3.0, 1e-3) << "no number: unchanged";
+    auto copy = IPtr<VSTVolumeValue>::adopt(static_cast<VSTVolumeValue*>(value->clone()));
+    EXPECT_FALSE(copy->hasFlag(VSTVolumeValue::kRelativeDisplay));
+    EXPECT_EQ(copy->getFloat(), value->getFloat());
+}
+
+} // namespace
+} // namespace vorn

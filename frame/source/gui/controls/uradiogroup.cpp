@@ -221,20 +221,32 @@ void URadioGroup::joinNestedControls()
 {
     if (layout_.getStyle() & kLayoutDirections)
         return;
+    // One deep search in the order the views stand, parents before their children; a control
+    // is a member and is not searched further.
+    std::vector<UControl*> found;
     std::vector<UView*> pending;
-    for (UView* child = getFirstSubView(); child; child = getNextSubView(child))
-        if (!child->isTypeOf("UControl"))
-            pending.push_back(child);
+    for (UView* child = getLastSubView(); child; child = getPreviousSubView(child))
+        pending.push_back(child);
     while (!pending.empty()) {
-        UView* container = pending.back();
+        UView* view = pending.back();
         pending.pop_back();
-        for (UView* inner = container->getFirstSubView(); inner; inner = container->getNextSubView(inner)) {
-            if (inner->isTypeOf("UControl"))
-                adopt(inner);
-            else
-                pending.push_back(inner);
+        if (view->isTypeOf("UControl")) {
+            found.push_back(static_cast<UControl*>(view));
+            continue;
         }
+        for (UView* inner = view->getLastSubView(); inner; inner = view->getPreviousSubView(inner))
+            pending.push_back(inner);
     }
+    // The direct children joined as they were added: the members are numbered afresh in the
+    // order found. The old references go only after the new ones are held.
+    std::vector<UValue*> previous;
+    previous.swap(members_);
+    for (UValue* member : previous)
+        FObject::removeDependent(static_cast<IDependent*>(member), this);
+    for (UControl* control : found)
+        adopt(control);
+    for (UValue* member : previous)
+        member->release();
 }
 
 UControl* URadioGroup::getControl(int32_t index) const

@@ -72,8 +72,9 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     void setLayoutSpacing(int32_t marginX, int32_t marginY, int32_t spacingX, int32_t spacingY);
-    // Without a row or column layout, the controls inside child views that are no controls join
-    // the group too (the direct children joined as they were added).
+    // Without a row or column layout, the controls found anywhere below the group become its
+    // members, numbered in the order a deep search meets them (views in their order, each before
+    // the views inside it; controls are not searched into).
     void joinNestedControls();
     // The index-th child that is a control; null when none.
     UControl* getControl(int32_t index) const;

@@ -211,7 +211,8 @@ UIDescriptionParser::Placement UIDescriptionParser::place(FTagNode* element, con
         }
         break;
     case kTemplateSection:
-        if (parent && code >= kTagRow) {
+        // Layout, structure and view elements: "frame" and every kind after it.
+        if (parent && code >= kTagFrame) {
             parent->appendChild(element);
             parent = element;
             return kPlaced;

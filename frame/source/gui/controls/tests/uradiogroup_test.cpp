@@ -89,6 +89,40 @@ TEST_F(RadioGroupTest, AGroupWithoutControllerTakesTheIndexOfAMemberThatIsOn)
     EXPECT_EQ(group->countMembers(), 3) << "only controls are adopted";
 }
 
+TEST_F(RadioGroupTest, NestedControlsJoinInTheOrderTheViewsStand)
+{
+    IPtr<UIntValue> choice = IPtr<UIntValue>::adopt(new UIntValue(0, 10));
+    IPtr<URadioGroup> group =
+        IPtr<URadioGroup>::adopt(new URadioGroup(URect(0, 0, 100, 100), ConstString(""), choice.get(), 0, -1));
+    auto* box = new UView(URect(0, 0, 50, 50), ConstString("box"));
+    USwitch* first = makeSwitch(0);
+    box->addView(first);
+    group->addView(box);
+    USwitch* second = makeSwitch(1, 1);
+    group->addView(second);
+    auto* outer = new UView(URect(0, 50, 50, 100), ConstString("outer"));
+    auto* inner = new UView(URect(0, 0, 50, 20), ConstString("inner"));
+    USwitch* third = makeSwitch(0);
+    inner->addView(third);
+    outer->addView(inner);
+    USwitch* fourth = makeSwitch(1);
+    outer->addView(fourth);
+    group->addView(outer);
+
+    group->joinNestedControls();
+    ASSERT_EQ(group->countMembers(), 4);
+    EXPECT_EQ(group->getMember(0), first->getValue());
+    EXPECT_EQ(group->getMember(1), second->getValue());
+    EXPECT_EQ(group->getMember(2), third->getValue());
+    EXPECT_EQ(group->getMember(3), fourth->getValue());
+    EXPECT_EQ(choice->getInt(), 1) << "the group's value is the new index of the member that is on";
+    EXPECT_EQ(choice->getMax(), 3);
+    third->getValue()->setValue(1);
+    controller().flushDeferred();
+    EXPECT_EQ(choice->getInt(), 2) << "the third member found answers to index 2";
+    EXPECT_EQ(memberValues(*group), (std::vector<int32_t>{0, 0, 1, 0}));
+}
+
 TEST_F(RadioGroupTest, RespectingTheValueKeepsItsMaximumUntilTheGroupIsAttached)
 {
     IPtr<UIntValue> choice = IPtr<UIntValue>::adopt(new UIntValue(0, 9));

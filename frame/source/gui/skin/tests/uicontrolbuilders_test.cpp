@@ -1343,6 +1343,12 @@ const char* const kRadioSkin = R"(<?xml version="1.0"?>
           <switch name="mute" bitmap="muteStrip" size="0,0,0,0"/>
         </view>
         <switch name="ok" bitmap="muteStrip" size="50,0,0,0"/>
+        <view name="outer" size="0,0,100,80">
+          <view name="inner" size="0,0,100,80">
+            <switch name="gain" bitmap="muteStrip" size="0,0,0,0"/>
+          </view>
+          <switch name="drive" bitmap="muteStrip" size="50,0,0,0"/>
+        </view>
       </radiogroup>
     </template>
   </templates>
@@ -1381,9 +1387,13 @@ TEST_F(ControlBuilderTest, RadioGroupsAdoptTheirSwitchesOrMakeOneButtonPerString
     UView* third = childAt(top, 2);
     ASSERT_TRUE(third->isTypeOf("URadioGroup")) << third->className();
     auto* loose = static_cast<URadioGroup*>(third);
-    ASSERT_EQ(loose->countMembers(), 2) << "without a layout the control inside the view joins too";
-    EXPECT_EQ(loose->getMember(0), value("ok")) << "the direct child joined as it was added";
-    EXPECT_EQ(loose->getMember(1), value("mute"));
+    // Without a layout the controls inside the views join too, numbered by one deep search in
+    // document order: the nested ones are not put behind the direct child.
+    ASSERT_EQ(loose->countMembers(), 4);
+    EXPECT_EQ(loose->getMember(0), value("mute"));
+    EXPECT_EQ(loose->getMember(1), value("ok"));
+    EXPECT_EQ(loose->getMember(2), value("gain"));
+    EXPECT_EQ(loose->getMember(3), value("drive"));
 }
 
 const char* const kFlatRadioSkin = R"(<?xml version="1.0"?>

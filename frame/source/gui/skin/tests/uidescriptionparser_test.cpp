@@ -168,7 +168,7 @@ TEST(UIDescriptionParser, ElementsOutsideTheirSectionFailWithCodeFive)
         "<skin><info name=\"i\"/></skin>",
         "<skin><scripts><define name=\"d\"/></scripts></skin>",
         "<skin><definitions><script name=\"s\"/></definitions></skin>",
-        "<skin><templates><template name=\"t\"><frame/></template></templates></skin>",
+        "<skin><templates><template name=\"t\"><define name=\"d\" value=\"1\"/></template></templates></skin>",
         "<skin><header><variant condition=\"x\"/></header></skin>",
     };
     for (const char* xml : cases) {
@@ -176,6 +176,31 @@ TEST(UIDescriptionParser, ElementsOutsideTheirSectionFailWithCodeFive)
         parseSkin(xml, skin);
         EXPECT_FALSE(skin.ok) << xml;
         EXPECT_EQ(skin.error, FXmlParser::kUnexpectedTagName) << xml;
+    }
+}
+
+TEST(UIDescriptionParser, EveryLayoutStructureAndViewKindParsesInsideATemplate)
+{
+    // Attributes that make every kind complete; each kind reads only its own.
+    const std::string attributes = R"( name="n" class="c" bitmap="b" template="t" source="s" script="s" link="l")"
+                                   R"( fontNames="f" base="b" extension="e" style="left")";
+    for (int32_t code = kTagFrame; code < kTagKindCount; ++code) {
+        const std::string tag = kTagTable[code].tag;
+        ASSERT_NE(kTagTable[code].create, nullptr) << tag;
+        const std::string element = "<" + tag + attributes + "/>";
+        const std::string xml = "<skin><templates><template name=\"T\">" + element + "<frame>" + element
+                                + "</frame></template></templates></skin>";
+        ParsedSkin skin;
+        parseSkin(xml.c_str(), skin);
+        ASSERT_TRUE(skin.ok) << tag << ": error " << skin.error;
+        FTagNode* t = skin.description->findTemplate("T");
+        ASSERT_NE(t, nullptr) << tag;
+        ASSERT_EQ(t->countChildren(), 2) << tag;
+        EXPECT_EQ(t->getChild(0)->getKind(), code) << tag;
+        FTagNode* frame = t->getChild(1);
+        ASSERT_EQ(frame->getKind(), kTagFrame) << tag;
+        ASSERT_EQ(frame->countChildren(), 1) << tag;
+        EXPECT_EQ(frame->getChild(0)->getKind(), code) << tag;
     }
 }
 

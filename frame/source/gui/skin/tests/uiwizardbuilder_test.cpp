@@ -160,6 +160,12 @@ const char* const kSkin = R"(<skin>
       <view name="inner" size="0,0,30,12"/>
     </view>
   </template>
+  <template name="Framed" size="0,0,100,100">
+    <frame margin="1" spacing="2" width="40">
+      <view name="f1" size="0,0,10,5"/>
+      <view name="f2" size="0,0,20,6"/>
+    </frame>
+  </template>
   <template name="Loop" size="0,0,100,100">
     <view name="Loop" size="0,0,10,10"/>
   </template>
@@ -368,7 +374,7 @@ TEST_F(UIWizardBuilder, VariantsFollowTheirConditions)
     plain->release();
 }
 
-TEST_F(UIWizardBuilder, RowsAndColumnsLayOutTheirViews)
+TEST_F(UIWizardBuilder, RowsColumnsAndFramesLayOutTheirViews)
 {
     UView* top = build("Main");
     ASSERT_TRUE(top);
@@ -385,6 +391,19 @@ TEST_F(UIWizardBuilder, RowsAndColumnsLayOutTheirViews)
     EXPECT_EQ(c1->getFrameRect(), Rect(0, 0, 10, 5));
     EXPECT_EQ(c2->getFrameRect(), Rect(0, 6, 10, 12));
     top->release();
+
+    // A frame stacks its views like a column and is widened to its width.
+    UView* framed = build("Framed");
+    ASSERT_TRUE(framed);
+    UView* f1 = findByName(framed, "f1");
+    UView* f2 = findByName(framed, "f2");
+    ASSERT_TRUE(f1 && f2);
+    EXPECT_EQ(f1->getFrameRect(), Rect(1, 1, 11, 6));
+    EXPECT_EQ(f2->getFrameRect(), Rect(1, 8, 21, 14));
+    EXPECT_EQ(f1->getParent(), f2->getParent());
+    EXPECT_TRUE(f1->getParent()->isTypeOf("URowColumn")) << f1->getParent()->className();
+    EXPECT_EQ(f1->getParent()->getFrameRect(), Rect(0, 0, 40, 15));
+    framed->release();
 }
 
 TEST_F(UIWizardBuilder, ControllerSeesEveryViewCreatedAndMayBuildItsOwn)

@@ -322,10 +322,17 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 right += stepR1;
             }
         }
+        // Local pointers and gains, so the steady part vectorises (the pointer table could
+        // otherwise alias the output).
+        const float* mono = src[0];
+        float* outLeft = dst[0];
+        float* outRight = dst[1];
+        const float gainLeft = target1.left;
+        const float gainRight = target1.right;
         for (; i < frames; ++i) {
-            const float x = src[0][i];
-            dst[0][i] = x * target1.left;
-            dst[1][i] = x * target1.right;
+            const float x = mono[i];
+            outLeft[i] = x * gainLeft;
+            outRight[i] = x * gainRight;
         }
         break;
     }
@@ -344,8 +351,13 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 right += stepR1;
             }
         }
+        const float* inLeft = src[0];
+        const float* inRight = src[1];
+        float* mono = dst[0];
+        const float gainLeft = target1.left;
+        const float gainRight = target1.right;
         for (; i < frames; ++i)
-            dst[0][i] = src[0][i] * target1.left + src[1][i] * target1.right;
+            mono[i] = inLeft[i] * gainLeft + inRight[i] * gainRight;
         break;
     }
     case kBalance:
@@ -385,11 +397,17 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 r2 += stepR2;
             }
         }
+        const float* inLeft = src[0];
+        const float* inRight = src[1];
+        float* outLeft = dst[0];
+        float* outRight = dst[1];
+        const Gains steady1 = target1;
+        const Gains steady2 = target2;
         for (; i < frames; ++i) {
-            const float a = src[0][i];
-            const float b = src[1][i];
-            dst[0][i] = a * target1.left + b * target2.left;
-            dst[1][i] = a * target1.right + b * target2.right;
+            const float a = inLeft[i];
+            const float b = inRight[i];
+            outLeft[i] = a * steady1.left + b * steady2.left;
+            outRight[i] = a * steady1.right + b * steady2.right;
         }
         current2_ = target2;
         break;

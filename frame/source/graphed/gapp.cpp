@@ -467,6 +467,15 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
     }
     if (sameText(name, "Close")) {
         UDesktop* desktop = UDesktop::peek();
+        // An active document without a window of its own is closed itself; other windows in
+        // front (a start window, say) are not its and stay.
+        GDocument* document = getActiveDocument();
+        if (document && !(desktop && desktop->findWindowByModel("UWindow", document))) {
+            if (!perform)
+                return 1;
+            IPtr<GDocument> keep(document);
+            return closeDocument(*document) ? 1 : -1;
+        }
         UWindow* front = desktop ? desktop->findWindowByType(0) : nullptr;
         if (!front)
             return 1;
@@ -483,13 +492,8 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         if (!perform)
             return 1;
         FPath* path = document->getPath();
-        if (!path) {
-            IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(*document));
-            if (!picked)
-                return -1;
-            document->setPath(picked);
-            return saveDocument(document, nullptr) ? 1 : -1;
-        }
+        if (!path)
+            return saveToOwnPath(*document) ? 1 : -1;
         if (newVersion) {
             IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
             version->makeUnique();
@@ -529,8 +533,9 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
             return 1;
         IPtr<GDocument> keep(document);
         IPtr<GDocument> reverted = IPtr<GDocument>::adopt(loadDocument(document->getPath(), true));
-        if (reverted)
-            document->closeWindow();
+        // The document read again takes the old one's place: one document of the file stays.
+        if (reverted && reverted.get() != document)
+            discardDocument(*document);
         return 1;
     }
     if (sameText(name, "Key Commands")) {
@@ -553,6 +558,57 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         return 1;
     }
     return 0;
+}
+
+bool GApplication::saveToOwnPath(GDocument& document)
+{
+    if (!document.getPath()) {
+        IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(document));
+        if (!picked)
+            return false;
+        document.setPath(picked);
+    }
+    return saveDocument(&document, nullptr);
+}
+
+bool GApplication::closeDocument(GDocument& document)
+{
+    if (!canCloseDocument(document))
+        return false;
+    discardDocument(document);
+    return true;
+}
+
+bool GApplication::canCloseDocument(GDocument& document)
+{
+    if (!document.isModified())
+        return true;
+    String question;
+    if (FPath* path = document.getPath()) {
+        question = UTranslator::translateText(u"Do you want to save the project \"%s\"?");
+        const int32_t at = question.findNext(0, ConstString("%s"));
+        if (at >= 0)
+            question.replace(at, 2, path->getName());
+    } else {
+        question = UTranslator::translateText(u"Do you want to save this project?");
+    }
+    const String save(UTranslator::translateText(u"Save"));
+    const String dontSave(UTranslator::translateText(u"Don't Save"));
+    const String cancel(UTranslator::translateText(u"Cancel"));
+    switch (showAlert(question.text16(), 1, save.text16(), dontSave.text16(), cancel.text16())) {
+    case 1:
+        return saveToOwnPath(document);
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GApplication::discardDocument(GDocument& document)
+{
+    document.closeWindow();
+    removeDocument(&document);
 }
 
 int32_t GApplication::interpretEdit(const ConstString& name, bool perform)

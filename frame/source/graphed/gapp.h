@@ -60,6 +60,19 @@ public:
     virtual bool writeDocumentFile(GDocument& document, FStream& stream);
     // The document the File commands work on; none here.
     virtual GDocument* getActiveDocument() { return nullptr; }
+    // File Close of an active document that has no window: asks canCloseDocument, then
+    // discardDocument. False when the user cancels or the save fails; the document stays open.
+    bool closeDocument(GDocument& document);
+    // Whether the document may close: true when it is not modified; else a question (kind 1)
+    // "Do you want to save the project "%s"?" with the file's name, or "Do you want to save
+    // this project?" without a file, buttons "Save", "Don't Save", "Cancel". "Save" saves (the
+    // save dialog first when the document has no path) and answers whether that succeeded;
+    // "Don't Save" true; "Cancel" or the box closed otherwise false.
+    virtual bool canCloseDocument(GDocument& document);
+    // Closes the document's window and lets go of what the application holds of the document,
+    // asking nothing; the caller keeps the document alive meanwhile. Here the window closes
+    // and the document leaves the document list.
+    virtual void discardDocument(GDocument& document);
     // Appends the document file types (not referenced) the open and save dialogs offer: here the
     // document file type.
     virtual void collectFileTypes(bool forOpening, CmContainer& types);
@@ -135,6 +148,9 @@ protected:
 
 private:
     int32_t interpretFile(const ConstString& name, bool perform);
+    // Saves the document to its path, asking for one first when it has none; false when the
+    // dialog is cancelled or the save fails.
+    bool saveToOwnPath(GDocument& document);
     // The save dialog ("Save As", the types of collectFileTypes) starting at the document's path or
     // default folder; the chosen path with one reference, null when cancelled.
     FNPath* askSavePath(GDocument& document);

@@ -40,8 +40,10 @@
 #include "storage/fcomponentmodule.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -129,6 +131,27 @@ void reportProjectFailure(const String& reason)
         return;
     }
     showAlert(String(reason).text16(), 0);
+}
+
+// Whether the project may be saved to the target: true when no file is there or no other
+// application or version wrote the project, else the user's answer to the question naming the
+// writer.
+bool confirmOverwrite(const PArrangement& project, FPath* target)
+{
+    PAppVersion* writer = project.getSavedByVersionRecord();
+    if (!writer || writer->isSameVersion(ConstString(kWriterName), ConstString(kWriterVersion)))
+        return true;
+    if (!target || !FNFileSystem::instance().exists(target))
+        return true;
+    String name;
+    writer->getDisplayText(name);
+    String question(UTranslator::translateText(u"This project was saved by %s. Do you want to overwrite it?"));
+    const int32_t at = question.findNext(0, ConstString("%s"));
+    if (at >= 0)
+        question.replace(at, 2, name);
+    const String yes(UTranslator::translateText(u"Yes"));
+    const String no(UTranslator::translateText(u"No"));
+    return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
 }
 
 } // namespace
@@ -368,12 +391,31 @@ bool PSequencerApplication::writeDocumentFile(GDocument& document, FStream& stre
 bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
 {
     lastError_ = "";
-    if (GApplication::saveDocument(document, path))
+    auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
+    FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
+    if (project && !confirmOverwrite(*project, target))
+        return false;
+    if (GApplication::saveDocument(document, path)) {
+        if (project)
+            project->setSavedByVersion(nullptr);
         return true;
+    }
     if (lastError_.isEmpty())
         lastError_ = UTranslator::translateText(u"The project could not be saved.");
     reportProjectFailure(lastError_);
     return false;
+}
+
+void PSequencerApplication::discardDocument(GDocument& document)
+{
+    GApplication::discardDocument(document);
+    auto held = std::find_if(openProjects_.begin(), openProjects_.end(),
+                             [&document](const IPtr<PArrangement>& project) { return project.get() == &document; });
+    if (held == openProjects_.end())
+        return;
+    IPtr<PArrangement> project = *held;
+    openProjects_.erase(held);
+    projects_->removeRoot(project->getRoot());
 }
 
 const FFileType& PSequencerApplication::getDocumentFileType()

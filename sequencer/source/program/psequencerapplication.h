@@ -65,7 +65,7 @@ public:
     int64_t notify(FMessage* message) override;
 
     // Projects. A new project without folder becomes the active one; the application keeps
-    // every open project until the end of the run (one reference for the caller too).
+    // every open project until it is closed or the run ends (one reference for the caller too).
     GDocument* newDocument(CmObject* argument) override;
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
@@ -77,8 +77,13 @@ public:
     // with the running application's version record.
     GDocument* readDocumentFile(FStream& stream) override;
     bool writeDocumentFile(GDocument& document, FStream& stream) override;
-    // GApplication's saving; a failure is reported with its reason as loading reports.
+    // GApplication's saving; a failure is reported with its reason as loading reports. A
+    // project whose file another application or version wrote is saved only when the user
+    // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
+    // file is this version's and nobody is asked again.
     bool saveDocument(GDocument* document, FPath* path) override;
+    // The project's window closes, it leaves the project list and the application lets go of it.
+    void discardDocument(GDocument& document) override;
     // The project file type, "Vorn Project" (extension "vpr").
     const FFileType& getDocumentFileType() override;
 

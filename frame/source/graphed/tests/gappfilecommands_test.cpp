@@ -1,6 +1,6 @@
 // Tests of the File commands of the application base that need no file dialog: New, Close of
-// the front document window, Save New Version beside the saved file, and Revert after its
-// question.
+// the front document window or of the active document, Save New Version beside the saved file,
+// and Revert after its question.
 #include "graphed/gapp.h"
 
 #include "base/classfactory.h"
@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -54,8 +55,15 @@ public:
         return new CountDocument();
     }
     GDocument* getActiveDocument() override { return active; }
+    void discardDocument(GDocument& document) override
+    {
+        discarded.push_back(&document);
+        if (active == &document)
+            active = nullptr;
+    }
     GDocument* active = nullptr;
     int made = 0;
+    std::vector<GDocument*> discarded;
 };
 
 class FileCommands : public shelltest::ShellTest
@@ -121,7 +129,53 @@ TEST_F(FileCommands, RevertAsksAndReadsTheSavedDocumentAgain)
     EXPECT_EQ(run("Revert"), 1);
     EXPECT_EQ(display().countPendingEvents(), 0);
     EXPECT_EQ(CountDocument::reads, readsBefore + 1) << "Revert reads the saved file again";
+    ASSERT_EQ(application->discarded.size(), 1u) << "the document read again replaces the old one";
+    EXPECT_EQ(application->discarded.front(), document.get());
     application->active = nullptr;
+}
+
+TEST_F(FileCommands, CloseWithoutADocumentWindowClosesTheActiveDocumentAfterAskingToSave)
+{
+    struct Case
+    {
+        bool modified;
+        uint8_t key; // 0: nothing is asked
+        int32_t answer;
+        bool closed;
+        bool saved;
+    };
+    const Case cases[] = {
+        {false, 0, 1, true, false},
+        {true, kVkEscape, -1, false, false},
+        {true, 'D', 1, true, false},
+        {true, kVkReturn, 1, true, true},
+    };
+    EXPECT_EQ(run("Close"), 1) << "no document, nothing to close";
+    EXPECT_TRUE(application->discarded.empty());
+    // A window that is not the document's stays open.
+    IPtr<desktoptest::TestWindow> other =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(other->open());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "close" + std::to_string(n++) + ".doc";
+        IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+        document->setPath(pathOf(name));
+        application->active = document;
+        application->discarded.clear();
+        if (c.modified)
+            document->setModified();
+        if (c.key)
+            pressKey(c.key, c.key == 'D' ? U'd' : 0);
+        EXPECT_EQ(run("Close"), c.answer);
+        EXPECT_EQ(display().countPendingEvents(), 0) << "the question was answered";
+        EXPECT_EQ(application->discarded.size(), c.closed ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(sandbox_.temp().native(name)), c.saved);
+        EXPECT_EQ(document->isModified(), c.modified && !c.saved);
+        EXPECT_TRUE(other->isOpen());
+        application->active = nullptr;
+    }
 }
 
 TEST_F(FileCommands, CloseAsksTheFrontDocumentWindow)

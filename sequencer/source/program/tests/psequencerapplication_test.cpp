@@ -1,0 +1,162 @@
+// Tests of the program's application object with its projects: File Close closes the active
+// project, Revert replaces it with the saved one, and saving over a file another version wrote
+// asks first.
+#include "psequencerapplication.h"
+
+#include "collect/fmessage.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "gui/app/tests/desktoptesting.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/menus/gaction.h"
+#include "project/pappversion.h"
+#include "project/parrange.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using dialogtest::DialogTest;
+namespace key = dialogtest::key;
+
+class ProgramProjects : public DialogTest
+{
+protected:
+    ~ProgramProjects() override { EXPECT_FALSE(display().exhausted) << "a question went unanswered"; }
+
+    int32_t run(const char* name)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("Interpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    IPtr<FNPath> pathOf(const std::string& name)
+    {
+        return IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native(name).c_str()), kFile));
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(temp_.native(name)); }
+    // A new project, the active one; the application holds it.
+    PArrangement* newProject()
+    {
+        IPtr<GDocument> document = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+        EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
+        return static_cast<PArrangement*>(document.get());
+    }
+    void answer(uint8_t virtualKey, char32_t character = 0)
+    {
+        then([this, virtualKey, character] {
+            asked = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+            display().typeKey(virtualKey, character);
+        });
+    }
+
+    IPtr<PSequencerApplication> application =
+        IPtr<PSequencerApplication>::adopt(new PSequencerApplication(temp_.native("start.png")));
+    bool asked = false;
+};
+
+TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
+{
+    // A window of no project in front, as the start window is.
+    IPtr<desktoptest::TestWindow> start =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(start->open());
+    IPtr<PArrangement> project(newProject());
+    ASSERT_EQ(MProject::getInstance()->countRoots(), 1);
+    ASSERT_EQ(application->getActiveDocument(), project.get());
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0) << "the project left the list";
+    EXPECT_EQ(application->getActiveDocument(), nullptr);
+    EXPECT_EQ(project->getRefCount(), 1) << "only the test holds it";
+    EXPECT_TRUE(start->isOpen());
+}
+
+TEST_F(ProgramProjects, FileCloseOfAModifiedProjectAsksToSaveIt)
+{
+    PArrangement* project = newProject();
+    project->setPath(pathOf("Asked.vpr"));
+    project->setModified();
+    answer(key::kEscape);
+    EXPECT_EQ(run("Close"), -1) << "cancelled";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "the project stays open";
+    answer(key::kReturn);
+    EXPECT_EQ(run("Close"), 1) << "saved and closed";
+    EXPECT_TRUE(exists("Asked.vpr"));
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
+{
+    IPtr<PArrangement> project(newProject());
+    project->setPath(pathOf("Revert.vpr"));
+    project->setAuthor(ConstString("Saved"));
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    project->setAuthor(ConstString("Changed"));
+    project->setModified();
+    answer(key::kReturn);
+    EXPECT_EQ(run("Revert"), 1);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "one project of the file";
+    EXPECT_EQ(application->getDocuments().size(), 1u);
+    GDocument* active = application->getActiveDocument();
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(active, project.get());
+    ASSERT_TRUE(active->isTypeOf("PArrangement"));
+    EXPECT_EQ(std::string(String(static_cast<PArrangement*>(active)->getAuthor()).text8()), "Saved");
+    EXPECT_EQ(project->getRefCount(), 1) << "the old project is let go";
+}
+
+TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)
+{
+    struct Case
+    {
+        const char* version;
+        uint8_t key; // 0: nothing is asked
+        char32_t character;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"0.9", 'N', U'n', false},
+        {"0.9", 'Y', U'y', true},
+        {"1.0", 0, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "Other" + std::to_string(n++) + ".vpr";
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setModified();
+        ASSERT_TRUE(application->saveDocument(project, nullptr)) << "a new project asks nothing";
+        // Dated back, so that a save shows in the file's time.
+        const auto old = std::filesystem::last_write_time(temp_.native(name)) - std::chrono::hours(1);
+        std::filesystem::last_write_time(temp_.native(name), old);
+        IPtr<PAppVersion> writer =
+            IPtr<PAppVersion>::adopt(new PAppVersion(ConstString("Vorn"), ConstString(c.version), 250));
+        project->setSavedByVersion(writer);
+        project->setModified();
+        asked = false;
+        if (c.key)
+            answer(c.key, c.character);
+        EXPECT_EQ(application->saveDocument(project, nullptr), c.saved);
+        EXPECT_EQ(asked, c.key != 0);
+        EXPECT_EQ(std::filesystem::last_write_time(temp_.native(name)) > old, c.saved);
+        EXPECT_EQ(project->isModified(), !c.saved);
+        EXPECT_EQ(project->getSavedByVersionRecord() != nullptr, !c.saved) << "a saved file is this version's";
+        if (!c.saved)
+            answer('D', U'd');
+        EXPECT_EQ(run("Close"), 1);
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -16,41 +16,42 @@ class UView;
 // controller: the new view with one reference for the builder, or null when it cannot.
 using ViewClassCreator = UView* (*)(FTagNode* element, IController* controller);
 
-// An entry of the view-class registry: a name a "view" element may give and its creator.
-class UViewClass : public CmILink
+// What the view-class and control-class entries share: a name and the creator it stands for.
+class UCreatorEntry : public CmILink
 {
 public:
-    VORN_DECLARE_CMCLASS(UViewClass, CmILink)
-
-    UViewClass(const char* name, ViewClassCreator creator) : name_(name), creator_(creator) {}
-
     const std::string& getName() const { return name_; }
     ViewClassCreator getCreator() const { return creator_; }
 
-    // An unlinked entry with the same name and creator.
-    CmObject* clone() const override;
+protected:
+    UCreatorEntry(const char* name, ViewClassCreator creator) : name_(name), creator_(creator) {}
 
 private:
     std::string name_;
     ViewClassCreator creator_;
 };
 
+// An entry of the view-class registry: a name a "view" element may give and its creator.
+class UViewClass : public UCreatorEntry
+{
+public:
+    VORN_DECLARE_CMCLASS(UViewClass, CmILink)
+
+    UViewClass(const char* name, ViewClassCreator creator) : UCreatorEntry(name, creator) {}
+
+    // An unlinked entry with the same name and creator.
+    CmObject* clone() const override;
+};
+
 // An entry of the control-class registry: a "control" element's "class" and its creator.
-class UControlClass : public CmILink
+class UControlClass : public UCreatorEntry
 {
 public:
     VORN_DECLARE_CMCLASS(UControlClass, CmILink)
 
-    UControlClass(const char* name, ViewClassCreator creator) : name_(name), creator_(creator) {}
-
-    const std::string& getName() const { return name_; }
-    ViewClassCreator getCreator() const { return creator_; }
+    UControlClass(const char* name, ViewClassCreator creator) : UCreatorEntry(name, creator) {}
 
     CmObject* clone() const override;
-
-private:
-    std::string name_;
-    ViewClassCreator creator_;
 };
 
 // An entry of the scheme registry: a template's "scheme" name and the scheme, held with one

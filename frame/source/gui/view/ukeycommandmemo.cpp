@@ -194,10 +194,11 @@ bool UKeyCommandMemo::mouseDown(const UPoint&)
         FMessenger* messenger = FMessenger::instance();
         if (!messenger)
             return true;
+        IPtr<UWindow> popup(window);
         auto* message = new FMessage("PerformAction");
         message->setObject("Action", new GAction("File", "Key Commands"), true);
         messenger->postMessage(manager, message, true, 0);
-        window->postClose();
+        popup->close();
         return true;
     }
     IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("File", "Key Commands"));

@@ -223,14 +223,12 @@ TEST_F(KeyCommandMemoTest, InsideAPopupTheEditorOpensOnlyOnceThePostedRequestIsD
     auto* memo = new UKeyCommandMemo(URect(10, 10, 200, 30), "MemoTest", "Free", ConstString(""));
     popup->addView(memo);
     ASSERT_TRUE(popup->open());
-    popup->addRef(); // the reference that closing the pop-up releases
     EXPECT_TRUE(memo->mouseDown(UPoint(5, 5)));
+    EXPECT_FALSE(popup->isOpen());
     EXPECT_EQ(opener_->opened, 0);
-    EXPECT_TRUE(popup->isOpen());
     controller().flushDeferred();
     EXPECT_EQ(opener_->opened, 1);
     EXPECT_EQ(opener_->preselected, "Free");
-    EXPECT_FALSE(popup->isOpen());
 }
 
 TEST_F(KeyCommandMemoTest, TheWheelChangesNothingAndACopyKeepsCommandAndCaption)

@@ -348,10 +348,14 @@ void GCommandEditController::opening()
     fillAlternateSetList();
     if (commandTree_)
         allEntries(commandInformer_->getTree());
-    GCommand& last = lastSelectedCommand();
+    // A command handed over by whoever opened the editor wins over the one of the last close,
+    // and is used once.
+    GCommand& preselected = GCommand::preselectedCommand();
+    GCommand& last = preselected.getName().isEmpty() ? lastSelectedCommand() : preselected;
     if (manager_ && !last.getName().isEmpty())
         if (GCommand* command = manager_->findCommand(last.getCategory().text8(), last.getName().text8()))
             selectCommand(command);
+    preselected.setName(ConstString(""));
 }
 
 void GCommandEditController::onChanged(CmObject* changedObject, int32_t message)

@@ -128,7 +128,8 @@ protected:
 
 private:
     void valueChanged(int32_t tag, int32_t value);
-    // Fills the key-set list and selects the command selected at the last close.
+    // Fills the key-set list and selects the preselected command, else the command selected at
+    // the last close.
     void opening();
     void rebuildTrees();
     void refreshAll(bool rebuild);

@@ -125,6 +125,7 @@ protected:
         manager->assignKey("Edit", "Undo", kPad1);
         IPtr<GCommand> none = IPtr<GCommand>::adopt(new GCommand("", "", ConstString(u"")));
         GCommandEditController::lastSelectedCommand().assign(*none);
+        GCommand::preselectedCommand().assign(*none);
     }
     void TearDown() override
     {
@@ -678,6 +679,23 @@ TEST_F(KeyCommandsDialogTest, ReopeningSelectsTheCommandSelectedAtTheLastClose)
     FMessage open("Before Open");
     controller->notify(&open);
     EXPECT_EQ(selectedTitle(controller), "Stop");
+}
+
+TEST_F(KeyCommandsDialogTest, APreselectedCommandWinsOverTheLastCloseAndIsUsedOnce)
+{
+    GCommandEditController* controller = build();
+    select(controller, "Transport", "Stop");
+    closeController();
+    GCommand::preselectedCommand().assign(*manager->findCommand("Edit", "Redo"));
+    controller = build();
+    FMessage open("Before Open");
+    controller->notify(&open);
+    EXPECT_EQ(selectedTitle(controller), "Redo");
+    EXPECT_TRUE(GCommand::preselectedCommand().getName().isEmpty());
+    closeController();
+    controller = build();
+    controller->notify(&open);
+    EXPECT_EQ(selectedTitle(controller), "Redo");
 }
 
 TEST_F(KeyCommandsDialogTest, TheDialogRunsModallyAndItsCommandClosesIt)

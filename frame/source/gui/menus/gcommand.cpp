@@ -134,6 +134,15 @@ GCommand& GCommand::lastExecutedCommand()
     return *last;
 }
 
+GCommand& GCommand::preselectedCommand()
+{
+    static GCommand* preselected = [] {
+        static GCommand command(nullptr, nullptr);
+        return &command;
+    }();
+    return *preselected;
+}
+
 int32_t GCommand::execute(int32_t keyCode)
 {
     IPtr<GCommand> keep(this);

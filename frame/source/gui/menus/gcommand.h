@@ -106,6 +106,9 @@ public:
 
     // The command that ran last (File commands and "Key Commands" excepted); plug-ins read it.
     static GCommand& lastExecutedCommand();
+    // The command the key-commands editor selects when it next opens, as a copy of its texts
+    // and keys; an empty name means none. The editor empties it once it has used it.
+    static GCommand& preselectedCommand();
 
 protected:
     ~GCommand() override = default;

@@ -28,6 +28,7 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
+#include "gui/view/ukeycommandmemo.h"
 #include "gui/view/urowcolumn.h"
 #include "gui/view/useparatorview.h"
 #include "gui/view/usizehandle.h"
@@ -414,8 +415,7 @@ UView* UIWizard::createElementView(FViewNode* element, IController* controller)
         case kTagView: view = buildGenericView(element, controller); break;
         case kTagControl: view = buildControl(element, controller); break;
         case kTagKeyCommandMemo:
-            if (ViewClassCreator creator = findControlClass("UKeyCommandMemo"))
-                view = creator(element, controller);
+            view = new (std::nothrow) UKeyCommandMemo(URect(element->getRect()), ConstString(""));
             break;
         case kTagRadioButton:
         case kTagBitmapRadioButton: view = buildRadioButton(element, controller); break;

@@ -121,7 +121,7 @@ UView* createTimeControl(FTagNode* element, IController* controller)
             style |= TTimeControl::kCloseWindow;
         getControlAttributeInt(control->getKeptAttributes(), "displaywidth", displayWidth);
     }
-    String title = wizard->expandText(view->getTitle(), false);
+    String title = wizard->substitute(view->getTitle(), false);
     auto* made = new (std::nothrow) TTimeControl(URect(view->getRect()), style, value, title, displayWidth);
     value->release();
     return made;

@@ -266,7 +266,7 @@ UView* createComboBoxView(FTagNode* element, IController* controller)
     IPtr<UValue> textValue = IPtr<UValue>::adopt(wizard->lookupElementValue(view, controller));
     const char* menuName = getControlAttribute(kept, "menu");
     IPtr<UValue> listValue =
-        IPtr<UValue>::adopt(menuName && *menuName ? wizard->lookupValue(menuName, controller) : nullptr);
+        IPtr<UValue>::adopt(menuName && *menuName ? wizard->findValue(menuName, controller) : nullptr);
     int32_t style = 0;
     getControlEditStyle(kept, style);
     int32_t justification = 0;
@@ -278,7 +278,7 @@ UView* createComboBoxView(FTagNode* element, IController* controller)
         width = scheme->getMetric(UScheme::kDataFieldWidth);
     if (height == 0 && scheme)
         height = scheme->getMetric(UScheme::kDataFieldHeight);
-    const String title = wizard->expandText(view->getTitle(), false);
+    const String title = wizard->substitute(view->getTitle(), false);
     auto* box = new (std::nothrow) UComboBox(URect(view->getPosition(), width, height), uint32_t(style),
                                              textValue.get(), listValue.get(), title, uint8_t(justification));
     if (!box)

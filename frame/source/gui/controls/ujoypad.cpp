@@ -331,7 +331,7 @@ uint32_t styleOf(const char* text)
 UValue* valueNamed(UIWizard& wizard, const CmArray* kept, const char* attribute, IController* controller)
 {
     const char* name = getControlAttribute(kept, attribute);
-    return *name ? wizard.lookupValue(name, controller) : nullptr;
+    return *name ? wizard.findValue(name, controller) : nullptr;
 }
 
 } // namespace

@@ -53,7 +53,7 @@ UView* createPasswordDisplay(FTagNode* element, IController* controller)
     int32_t displayWidth = 0;
     if (FControlNode* control = FControlNode::cast(element))
         getControlAttributeInt(control->getKeptAttributes(), "displaywidth", displayWidth);
-    String title = wizard ? wizard->expandText(view->getTitle(), false) : String(view->getTitle());
+    String title = wizard ? wizard->substitute(view->getTitle(), false) : String(view->getTitle());
     auto* display = new (std::nothrow)
         UPasswordDisplay(URect(view->getRect()), UPasswordDisplay::kPasswordStyle, value, title, displayWidth);
     if (value)

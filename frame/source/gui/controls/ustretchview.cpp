@@ -213,8 +213,8 @@ struct ControlAttributes
     {
         const CmArray* kept = control ? control->getKeptAttributes() : nullptr;
         if (wizard && kept) {
-            xValue = wizard->lookupValue(getControlAttribute(kept, "xvalue"), controller);
-            yValue = wizard->lookupValue(getControlAttribute(kept, "yvalue"), controller);
+            xValue = wizard->findValue(getControlAttribute(kept, "xvalue"), controller);
+            yValue = wizard->findValue(getControlAttribute(kept, "yvalue"), controller);
         }
     }
     ~ControlAttributes()

@@ -160,7 +160,7 @@ URect frameOf(const FViewNode* element, int32_t widthMetric, int32_t heightMetri
 // The title with the skin variables replaced (by translated values when asked).
 String titleOf(UIWizard& wizard, const FViewNode* element, bool translate)
 {
-    String title = wizard.expandText(element->getTitle(), translate);
+    String title = wizard.substitute(element->getTitle(), translate);
     title.toWideString();
     return title;
 }
@@ -257,7 +257,7 @@ UView* buildText(UIWizard& wizard, FViewNode* element, IController* controller)
         display->setTitleColor(colour);
     display->setAlignment(uint8_t(node->getJustification()));
     if (!rational && !node->getUnits().isEmpty()) {
-        String units = wizard.expandText(node->getUnits(), true);
+        String units = wizard.substitute(node->getUnits(), true);
         display->setUnit(units);
     }
     UFont font;
@@ -367,7 +367,7 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     if (titled && !findBitmap(wizard, node->getIcon())) {
         // The title may name a value of the controller: a text value titles the switch.
         const String title = titleOf(wizard, node, false);
-        ElementValue named(wizard.lookupValue(text8(title).c_str(), controller));
+        ElementValue named(wizard.findValue(text8(title).c_str(), controller));
         if (named.get() && named.get()->isTypeOf("UStringValue")) {
             String text;
             named.get()->toString(text);
@@ -386,7 +386,7 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     UBitmap* icon = findBitmap(wizard, node->getIcon());
     UBitmap* icon2 = findBitmap(wizard, node->getIcon2());
     ElementValue blink(node->getBlink().isEmpty() ? nullptr
-                                                  : wizard.lookupValue(text8(node->getBlink()).c_str(), controller));
+                                                  : wizard.findValue(text8(node->getBlink()).c_str(), controller));
     if (titled && icon) {
         made = new (std::nothrow) UTransparentButton(frame, value.get(), icon, style, titleOf(wizard, node, false));
     } else if (titled) {
@@ -403,7 +403,7 @@ UView* makeSwitch(UIWizard& wizard, FViewNode* element, IController* controller)
     } else if (blink.get() && bitmap) {
         // The rate is a value's name, else a number of beats per minute, else 120.
         const std::string rateText = text8(node->getRate());
-        ElementValue rate(rateText.empty() ? nullptr : wizard.lookupValue(rateText.c_str(), controller));
+        ElementValue rate(rateText.empty() ? nullptr : wizard.findValue(rateText.c_str(), controller));
         const unsigned long number = std::strtoul(rateText.c_str(), nullptr, 10);
         const uint32_t beats = number > 0 && number <= UINT32_MAX ? uint32_t(number) : kDefaultBlinkRate;
         made = new (std::nothrow) UBlinkSwitch(frame, bitmap, value.get(), blink.get(), rate.get(), beats);
@@ -531,7 +531,7 @@ UView* buildRangeSlider(UIWizard& wizard, FViewNode* element, IController* contr
 {
     auto* node = static_cast<FRangeSliderNode*>(element);
     ElementValue low(wizard, node, controller);
-    ElementValue high(wizard.lookupValue(text8(node->getName2()).c_str(), controller));
+    ElementValue high(wizard.findValue(text8(node->getName2()).c_str(), controller));
     auto* view = new (std::nothrow) URangeSliderView(
         frameOf(node, -1, -1), uint32_t(node->getStyle()), low.get(), findBitmap(wizard, node->getHandle()),
         findBitmap(wizard, node->getBackground()), high.get(), findBitmap(wizard, node->getHandle2()),
@@ -660,8 +660,8 @@ UView* buildScrollView(UIWizard& wizard, FViewNode* element, IController* contro
         content->release();
         return nullptr;
     }
-    ElementValue horizontal(wizard.lookupValue(text8(node->getHorizontalValue()).c_str(), controller));
-    ElementValue vertical(wizard.lookupValue(text8(node->getVerticalValue()).c_str(), controller));
+    ElementValue horizontal(wizard.findValue(text8(node->getHorizontalValue()).c_str(), controller));
+    ElementValue vertical(wizard.findValue(text8(node->getVerticalValue()).c_str(), controller));
     if (horizontal.get())
         view->setHorizontalValue(horizontal.get());
     if (vertical.get())
@@ -723,7 +723,7 @@ UView* buildBitmapScale(UIWizard& wizard, FViewNode* element, IController* contr
     auto* node = static_cast<FBitmapScaleNode*>(element);
     ElementValue value(wizard, node, controller);
     ElementValue peak(node->getMaximum().isEmpty() ? nullptr
-                                                   : wizard.lookupValue(text8(node->getMaximum()).c_str(), controller));
+                                                   : wizard.findValue(text8(node->getMaximum()).c_str(), controller));
     UBitmap* lit = findBitmap(wizard, node->getBitmap());
     UBitmap* unlit = findBitmap(wizard, node->getBackground());
     const URect frame = frameOf(node, -1, -1);
@@ -798,7 +798,7 @@ UView* buildScrollDisplay(UIWizard& wizard, FViewNode* element, IController* con
     auto* node = static_cast<FScrollDisplayNode*>(element);
     ElementValue value(wizard, node, controller);
     ElementValue mode(node->getModeValue().isEmpty() ? nullptr
-                                                     : wizard.lookupValue(text8(node->getModeValue()).c_str(), controller));
+                                                     : wizard.findValue(text8(node->getModeValue()).c_str(), controller));
     auto* display = new (std::nothrow) UScrollDisplay(frameOf(node, -1, -1), value.get(), 0, nullptr, mode.get(),
                                                       titleOf(wizard, node, false), uint32_t(node->getStyle()));
     if (!display)
@@ -922,7 +922,7 @@ UView* buildUpDownBox(UIWizard& wizard, FViewNode* element, IController* control
 UView* buildLink(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FLinkNode*>(element);
-    String link = wizard.expandText(node->getLink(), false);
+    String link = wizard.substitute(node->getLink(), false);
     ElementValue value(wizard, node, controller);
     if (value.get())
         value.get()->toString(link);

@@ -433,7 +433,7 @@ UIWizardVariable* UIWizard::getVariable(int32_t index) const
     return static_cast<UIWizardVariable*>(variables_.at(index));
 }
 
-String UIWizard::expandText(const ConstString& text, bool translate) const
+String UIWizard::substitute(const ConstString& text, bool translate) const
 {
     String result(text);
     // The innermost variable first, so that an inner name that is part of an outer one wins.
@@ -462,11 +462,11 @@ String UIWizard::expandText(const ConstString& text, bool translate) const
     return result;
 }
 
-UValue* UIWizard::lookupValue(const char* name, IController* controller) const
+UValue* UIWizard::findValue(const char* name, IController* controller) const
 {
     if (!name || !*name)
         return nullptr;
-    String expanded = expandText(ConstString(name), false);
+    String expanded = substitute(ConstString(name), false);
     expanded.toMultiByte();
     // The values of the skin's own value texts come first.
     if (UValue* shared = getGuiValue(expanded.text8(), controller))
@@ -484,7 +484,7 @@ bool UIWizard::resolveColor(const char* text, UColor& colour) const
 {
     if (!text || !*text)
         return false;
-    String expanded = expandText(ConstString(text), false);
+    String expanded = substitute(ConstString(text), false);
     expanded.toMultiByte();
     return parseColor(expanded.text8(), colour);
 }
@@ -495,7 +495,7 @@ UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* cont
         return nullptr;
     String name(element->getName());
     name.toMultiByte();
-    return lookupValue(name.text8(), controller);
+    return findValue(name.text8(), controller);
 }
 
 bool UIWizard::evaluateCondition(const char* condition, IController* controller) const
@@ -530,7 +530,7 @@ bool UIWizard::evaluateCondition(const char* condition, IController* controller)
             pending = word == "AND" ? Operator::kAnd : word == "OR" ? Operator::kOr : Operator::kXor;
             continue;
         }
-        String expanded = expandText(ConstString(word.c_str()), false);
+        String expanded = substitute(ConstString(word.c_str()), false);
         expanded.toMultiByte();
         const char* operand = expanded.text8() ? expanded.text8() : "";
         bool truth = (controller && controller->testCondition(operand)) || isDefined(operand);

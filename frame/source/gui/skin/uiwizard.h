@@ -65,7 +65,7 @@ public:
 
 // Builds the view of one element kind for the view-tree builder: the view with one reference for
 // the caller (the builder then applies the common fields and builds the element's children into
-// it), or null to build nothing. Values come from wizard.lookupValue or lookupElementValue.
+// it), or null to build nothing. Values come from wizard.findValue or lookupElementValue.
 using ViewBuilder = UView* (*)(UIWizard& wizard, FViewNode* element, IController* controller);
 
 // The one process-wide wizard, made on first use and released at exit, and the view-tree
@@ -179,7 +179,7 @@ public:
     // For each variable from the top of the stack to the bottom, every occurrence of its name
     // replaced by its value (translated when translate is set), the search going on behind each
     // inserted value; the text unchanged when no variable is pushed.
-    String expandText(const ConstString& text, bool translate) const;
+    String substitute(const ConstString& text, bool translate) const;
     // Evaluates a condition of words separated by white space, left to right without
     // precedence: "NOT" negates the next word (two cancel), "AND", "OR" and "XOR" combine the
     // next word with the result so far, a word without an operator before it replaces the
@@ -190,14 +190,14 @@ public:
     // The value of that name (skin variables in it replaced first): a "ctrl:" or "glob:" value
     // of the GUI value registry, else the controller's, else the preference value of a "pref:"
     // reference; one reference for the caller, null when there is none.
-    UValue* lookupValue(const char* name, IController* controller) const;
+    UValue* findValue(const char* name, IController* controller) const;
     // Fills colour from a colour text (skin variables replaced first, no translation): a colour
     // literal, else a standard colour name of the main scheme (its colour by index), else the
     // main scheme's named skin colour. False, colour untouched, for a null or empty text or one
     // that nothing matches.
     bool resolveColor(const char* text, UColor& colour) const;
 
-    // lookupValue of the element's name; null for an element without name.
+    // findValue of the element's name; null for an element without name.
     UValue* lookupElementValue(const FViewNode* element, IController* controller) const;
 
     // Builds the view tree of the template of that name for the controller (may be null). With

@@ -272,7 +272,7 @@ bool UIWizard::buildChildren(FTagNode* element, UView* view, IController* contro
         case kTagController: {
             // The part of the template for the sub-controller of the node's name; nothing
             // without one.
-            const std::string name = text8(expandText(child->getName(), false));
+            const std::string name = text8(substitute(child->getName(), false));
             IController* sub = controller && !name.empty() ? controller->getSubController(name.c_str()) : nullptr;
             if (sub)
                 buildChildren(child, view, sub);
@@ -366,7 +366,7 @@ void UIWizard::addCursorView(FViewNode* element, UView* view, UView* parent)
     if (element->getCursor().isEmpty())
         return;
     UIDescription* description = getDescription();
-    UCursor* cursor = description ? description->getCursor(text8(expandText(element->getCursor(), false)).c_str()) : nullptr;
+    UCursor* cursor = description ? description->getCursor(text8(substitute(element->getCursor(), false)).c_str()) : nullptr;
     if (!cursor)
         return;
     auto* cursorView = new (std::nothrow) UCursorView(view->getFrameRect(), cursor, view->getName());
@@ -477,7 +477,7 @@ UView* UIWizard::buildRadioButton(FViewNode* element, IController* controller)
     int32_t width = element->getWidth() != 0 ? element->getWidth() : side;
     int32_t height = element->getHeight() != 0 ? element->getHeight() : side;
     UValue* value = lookupElementValue(element, controller);
-    String title = expandText(element->getTitle(), false);
+    String title = substitute(element->getTitle(), false);
     title.toWideString();
     UView* button = scheme->createControl(UScheme::kRadioButtonControl,
                                           URect(position.x, position.y, endOf(position.x, width), endOf(position.y, height)), 0,
@@ -495,15 +495,15 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
     // The name with its skin variables replaced, unless the view was given a name of its own.
     if (!element->getName().isEmpty()
         && (view->getName().isEmpty() || view->getName().compare(element->getName()) == 0))
-        view->setName(expandText(element->getName(), false));
+        view->setName(substitute(element->getName(), false));
     if (!element->getTip().isEmpty())
-        view->setTooltip(expandText(element->getTip(), true));
+        view->setTooltip(substitute(element->getTip(), true));
     if (!element->getTipExId().isEmpty()) {
         if (UToolTipHandler::isSpyMode() && element->getTipExId().compare(ConstString("off")) == 0)
             UToolTipHandler::markNoAutoAssign(view);
         view->setTooltipExId(element->getTipExId());
     } else if (UToolTipHandler::isSpyMode() && !element->getName().isEmpty()) {
-        String name = expandText(element->getName(), false);
+        String name = substitute(element->getName(), false);
         name.toWideString();
         UToolTipHandler::setViewName(view, name.text16());
     }
@@ -512,8 +512,8 @@ void UIWizard::applyCommonFields(UView* view, FViewNode* element)
     const std::string command = text8(element->getCommand());
     const size_t bar = command.find('|');
     if (bar != std::string::npos && command.find('|', bar + 1) == std::string::npos) {
-        const std::string category = text8(expandText(ConstString(command.substr(0, bar).c_str()), false));
-        const std::string name = text8(expandText(ConstString(command.substr(bar + 1).c_str()), false));
+        const std::string category = text8(substitute(ConstString(command.substr(0, bar).c_str()), false));
+        const std::string name = text8(substitute(ConstString(command.substr(bar + 1).c_str()), false));
         GCommandManager* commands = GCommandManager::instance();
         if (commands && commands->findCommand(category.c_str(), name.c_str())) {
             view->setString8("commandCategory", category.c_str(), true);

@@ -64,7 +64,7 @@ ElementNameScope::ElementNameScope(const UIWizard* wizard, FTagNode* node) : nod
     if (!wizard || !node || node->getName().isEmpty())
         return;
     savedName_.assign(node->getName());
-    node->setName(wizard->expandText(savedName_, false));
+    node->setName(wizard->substitute(savedName_, false));
     node_ = node;
 }
 

@@ -56,7 +56,7 @@ std::vector<UCustomView*> customViewsBelow(const UView* view)
 // view settings, else settings built from the skin's "customsettings" of that name.
 UView* buildCustomView(UIWizard& wizard, FViewNode* element, IController* controller)
 {
-    const String name = wizard.expandText(element->getName(), false);
+    const String name = wizard.substitute(element->getName(), false);
     IPtr<UCustomViewSettings> settings;
     if (controller) {
         if (auto* own = dynamic_cast<UCustomViewSettings*>(controller->getSubController(name.text8())))

@@ -53,7 +53,7 @@ UView* buildMultiPane(UIWizard& wizard, FViewNode* element, IController* control
     String name(node->getData());
     name.toMultiByte();
     if (name.text8() && *name.text8()) {
-        if (UValue* value = wizard.lookupValue(name.text8(), controller)) {
+        if (UValue* value = wizard.findValue(name.text8(), controller)) {
             if (multiPane)
                 multiPane->setPaneValue(value);
             else

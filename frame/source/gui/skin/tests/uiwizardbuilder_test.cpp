@@ -542,13 +542,13 @@ TEST(UIWizard, LookupValueReplacesSkinVariablesAndAddsAReference)
     RecordingController* controller = new RecordingController;
     UIntValue* value = controller->addValue("channel3");
     UIWizardVariableScope scope(wizard, "$i", ConstString("3"));
-    UValue* found = wizard->lookupValue("channel$i", controller);
+    UValue* found = wizard->findValue("channel$i", controller);
     EXPECT_EQ(found, value);
     if (found)
         found->release();
-    EXPECT_EQ(wizard->lookupValue("channel4", controller), nullptr);
-    EXPECT_EQ(wizard->lookupValue("channel3", nullptr), nullptr);
-    EXPECT_EQ(wizard->lookupValue("", controller), nullptr);
+    EXPECT_EQ(wizard->findValue("channel4", controller), nullptr);
+    EXPECT_EQ(wizard->findValue("channel3", nullptr), nullptr);
+    EXPECT_EQ(wizard->findValue("", controller), nullptr);
     controller->release();
     wizard->release();
 }
@@ -556,18 +556,18 @@ TEST(UIWizard, LookupValueReplacesSkinVariablesAndAddsAReference)
 TEST(UIWizard, ExpandTextReplacesPushedVariablesInnermostFirst)
 {
     UIWizard* wizard = new UIWizard;
-    EXPECT_STREQ(String(wizard->expandText(ConstString("row$i"), false)).text8(), "row$i");
+    EXPECT_STREQ(String(wizard->substitute(ConstString("row$i"), false)).text8(), "row$i");
     {
         UIWizardVariableScope outer(wizard, "$ii", ConstString("X"));
         UIWizardVariableScope inner(wizard, "$i", ConstString("3"));
         EXPECT_EQ(wizard->countVariables(), 2);
         wizard->define("flag");
-        EXPECT_STREQ(String(wizard->expandText(ConstString("row$i $ii flag"), false)).text8(), "row3 3i flag");
+        EXPECT_STREQ(String(wizard->substitute(ConstString("row$i $ii flag"), false)).text8(), "row3 3i flag");
         UIWizardVariableScope self(wizard, "@self", ConstString("x@self"));
-        EXPECT_STREQ(String(wizard->expandText(ConstString("@self"), false)).text8(), "x@self");
+        EXPECT_STREQ(String(wizard->substitute(ConstString("@self"), false)).text8(), "x@self");
     }
     EXPECT_EQ(wizard->countVariables(), 0);
-    EXPECT_STREQ(String(wizard->expandText(ConstString("row$i"), false)).text8(), "row$i");
+    EXPECT_STREQ(String(wizard->substitute(ConstString("row$i"), false)).text8(), "row$i");
     UIWizardVariableScope none(nullptr, "$i", ConstString("3"));
     EXPECT_EQ(wizard->countVariables(), 0);
     wizard->release();

@@ -66,7 +66,7 @@ TEST(UIWizardLookup, ValuesComeFromTheControllerThenThePreferences)
 {
     IPtr<UIWizard> wizard = IPtr<UIWizard>::adopt(new UIWizard);
     const char* const reference = "pref:Editing:Controls:Knob Mode";
-    EXPECT_EQ(wizard->lookupValue(reference, nullptr), nullptr) << "no preference manager";
+    EXPECT_EQ(wizard->findValue(reference, nullptr), nullptr) << "no preference manager";
 
     IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
     const char16_t* const controls[] = {u"Editing", u"Controls", nullptr};
@@ -93,7 +93,7 @@ TEST(UIWizardLookup, ValuesComeFromTheControllerThenThePreferences)
     };
     for (const auto& row : cases) {
         const int32_t before = row.expected ? row.expected->getRefCount() : 0;
-        UValue* found = wizard->lookupValue(row.name, row.controller);
+        UValue* found = wizard->findValue(row.name, row.controller);
         EXPECT_EQ(found, row.expected) << row.name;
         if (found) {
             EXPECT_EQ(found->getRefCount(), before + 1) << "one reference for the caller: " << row.name;

@@ -173,7 +173,7 @@ TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
     {
         bool modified[2];
         bool blocked; // a folder takes the place of the first document's file: its save fails
-        std::vector<uint8_t> keys; // one per question, in turn
+        std::vector<uint8_t> keys; // one per question, in turn; 0 closes the box
         bool quits;
         bool saved[2];
     };
@@ -182,6 +182,7 @@ TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
         {{true, false}, false, {key::kReturn}, true, {true, false}},
         {{true, false}, false, {'D'}, true, {false, false}},
         {{true, false}, false, {key::kEscape}, false, {false, false}},
+        {{true, true}, false, {0}, false, {false, false}},
         {{true, true}, false, {'D', key::kEscape}, false, {false, false}},
         {{true, true}, false, {key::kReturn, key::kReturn}, true, {true, true}},
         // A save that fails ends the questions and the quit; the second is not asked.
@@ -206,8 +207,12 @@ TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
         int asked = 0;
         for (uint8_t pressed : c.keys)
             then([this, pressed, &asked] {
-                asked += dialogtest::ScriptedDisplay::frontModal() != nullptr;
-                display().typeKey(pressed, pressed == 'D' ? U'd' : 0);
+                UWindow* box = dialogtest::ScriptedDisplay::frontModal();
+                asked += box != nullptr;
+                if (pressed == 0 && box)
+                    display().injectCloseRequest(*box->getNativeWindow());
+                else if (pressed != 0)
+                    display().typeKey(pressed, pressed == 'D' ? U'd' : 0);
             });
         EXPECT_EQ(application->canQuit(false), c.quits);
         EXPECT_TRUE(display().steps.empty()) << "fewer questions than answers";

@@ -605,6 +605,22 @@ bool GApplication::canCloseDocument(GDocument& document)
     }
 }
 
+bool GApplication::canQuit(bool logonEnding)
+{
+    if (!UApplication::canQuit(logonEnding))
+        return false;
+    // The questions run modally: a document that leaves the list meanwhile is not asked.
+    const std::vector<GDocument*> open = documents_;
+    for (GDocument* document : open) {
+        if (std::find(documents_.begin(), documents_.end(), document) == documents_.end())
+            continue;
+        IPtr<GDocument> keep(document);
+        if (!canCloseDocument(*document))
+            return false;
+    }
+    return true;
+}
+
 void GApplication::discardDocument(GDocument& document)
 {
     document.closeWindow();

@@ -69,6 +69,10 @@ public:
     // save dialog first when the document has no path) and answers whether that succeeded;
     // "Don't Save" true; "Cancel" or the box closed otherwise false.
     virtual bool canCloseDocument(GDocument& document);
+    // Before the program quits: every modified document is asked in turn through
+    // canCloseDocument. False, with every document kept open, as soon as one question is
+    // cancelled or its save fails.
+    bool canQuit(bool logonEnding) override;
     // Closes the document's window and lets go of what the application holds of the document,
     // asking nothing; the caller keeps the document alive meanwhile. Here the window closes
     // and the document leaves the document list.

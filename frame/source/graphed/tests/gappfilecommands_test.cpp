@@ -1,6 +1,6 @@
 // Tests of the File commands of the application base that need no file dialog: New, Close of
 // the front document window or of the active document, Save New Version beside the saved file,
-// and Revert after its question.
+// and Revert after its question, and the save questions before quitting.
 #include "graphed/gapp.h"
 
 #include "base/classfactory.h"
@@ -190,6 +190,34 @@ TEST_F(FileCommands, CloseAsksTheFrontDocumentWindow)
     window->refuseClose = false;
     EXPECT_EQ(run("Close"), 1);
     EXPECT_FALSE(window->isOpen());
+}
+
+TEST_F(FileCommands, QuitWithoutModifiedDocumentsAsksNothing)
+{
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    document->setPath(pathOf("untouched.doc"));
+    // Were a question asked, this key would cancel it and the quit.
+    pressKey(kVkEscape);
+    EXPECT_TRUE(application->canQuit(false));
+    EXPECT_EQ(display().countPendingEvents(), 2) << "the key is still waiting";
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.temp().native("untouched.doc")));
+}
+
+TEST_F(FileCommands, FileQuitIsRefusedWhileAModifiedDocumentIsKept)
+{
+    IPtr<CountDocument> document = IPtr<CountDocument>::adopt(new CountDocument());
+    document->setPath(pathOf("kept.doc"));
+    document->setModified();
+    pressKey(kVkEscape);
+    EXPECT_EQ(run("Quit"), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the question was answered";
+    EXPECT_FALSE(controller().isQuitting()) << "Cancel keeps the program running";
+    EXPECT_TRUE(document->isModified());
+    pressKey('D', U'd');
+    EXPECT_EQ(run("Quit"), 1);
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    EXPECT_TRUE(controller().isQuitting()) << "Don't Save lets the program quit";
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.temp().native("kept.doc")));
 }
 
 TEST_F(FileCommands, MainMenuItemsRunTheirCommands)

@@ -1,6 +1,6 @@
 // Tests of the application's File commands that ask for a file, driven as a user answers the
-// dialogs: Open, Save of a new document, Save As (cancelled and failing), and documents opened
-// from outside by their file type.
+// dialogs: Open, Save of a new document, Save As (cancelled and failing), the save questions
+// before quitting, and documents opened from outside by their file type.
 #include "graphed/gapp.h"
 
 #include "base/fstreamer.h"
@@ -165,6 +165,86 @@ TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFaili
 
     application->active = nullptr;
     EXPECT_EQ(command("Save As"), -1) << "no document to save";
+}
+
+TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
+{
+    struct Case
+    {
+        bool modified[2];
+        bool blocked; // a folder takes the place of the first document's file: its save fails
+        std::vector<uint8_t> keys; // one per question, in turn; 0 closes the box
+        bool quits;
+        bool saved[2];
+    };
+    // 'D' answers "Don't Save", Return "Save", Escape "Cancel".
+    const Case cases[] = {
+        {{true, false}, false, {key::kReturn}, true, {true, false}},
+        {{true, false}, false, {'D'}, true, {false, false}},
+        {{true, false}, false, {key::kEscape}, false, {false, false}},
+        {{true, true}, false, {0}, false, {false, false}},
+        {{true, true}, false, {'D', key::kEscape}, false, {false, false}},
+        {{true, true}, false, {key::kReturn, key::kReturn}, true, {true, true}},
+        // A save that fails ends the questions and the quit; the second is not asked.
+        {{true, true}, true, {key::kReturn}, false, {false, false}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        std::string names[2];
+        IPtr<CounterDocument> documents[2];
+        for (int i = 0; i < 2; ++i) {
+            names[i] = "quit" + std::to_string(n) + "-" + std::to_string(i) + ".cnt";
+            documents[i] = IPtr<CounterDocument>::adopt(new CounterDocument());
+            documents[i]->setPath(IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native(names[i]).c_str()), kFile)));
+            if (c.modified[i])
+                documents[i]->setModified();
+        }
+        ++n;
+        if (c.blocked) {
+            ASSERT_TRUE(std::filesystem::create_directory(temp_.native(names[0])));
+        }
+        int asked = 0;
+        for (uint8_t pressed : c.keys)
+            then([this, pressed, &asked] {
+                UWindow* box = dialogtest::ScriptedDisplay::frontModal();
+                asked += box != nullptr;
+                if (pressed == 0 && box)
+                    display().injectCloseRequest(*box->getNativeWindow());
+                else if (pressed != 0)
+                    display().typeKey(pressed, pressed == 'D' ? U'd' : 0);
+            });
+        EXPECT_EQ(application->canQuit(false), c.quits);
+        EXPECT_TRUE(display().steps.empty()) << "fewer questions than answers";
+        EXPECT_EQ(asked, int(c.keys.size())) << "every answer met a question";
+        EXPECT_FALSE(display().exhausted) << "more questions than answers";
+        display().exhausted = false;
+        display().steps.clear();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(std::filesystem::is_regular_file(temp_.native(names[i])), c.saved[i]) << i;
+            EXPECT_EQ(documents[i]->isModified(), c.modified[i] && !c.saved[i]) << i;
+        }
+    }
+}
+
+TEST_F(ApplicationFiles, QuitSavesANewDocumentThroughTheSaveDialogAndACancelledDialogKeepsIt)
+{
+    IPtr<CounterDocument> document = counter(5);
+    // "Save", then the save dialog cancelled: the quit is cancelled too.
+    then([this] { display().typeKey(key::kReturn); });
+    cancelDialog();
+    EXPECT_FALSE(application->canQuit(false));
+    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(document->getPath(), nullptr);
+
+    const std::string file = temp_.native("at-quit.cnt");
+    then([this] { display().typeKey(key::kReturn); });
+    answer(file);
+    EXPECT_TRUE(application->canQuit(false));
+    EXPECT_FALSE(display().exhausted) << "the question and the save dialog were answered";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(pathText(*document), file);
+    EXPECT_FALSE(document->isModified());
 }
 
 TEST_F(ApplicationFiles, DocumentsOpenedFromOutsideMustBeOfTheDocumentType)

@@ -1,6 +1,6 @@
 // Tests of the program's application object with its projects: File Close closes the active
-// project, Revert replaces it with the saved one, and saving over a file another version wrote
-// asks first.
+// project, Revert replaces it with the saved one, saving over a file another version wrote
+// asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
 
 #include "collect/fmessage.h"
@@ -91,6 +91,34 @@ TEST_F(ProgramProjects, FileCloseOfAModifiedProjectAsksToSaveIt)
     EXPECT_EQ(run("Close"), 1) << "saved and closed";
     EXPECT_TRUE(exists("Asked.vpr"));
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen)
+{
+    PArrangement* first = newProject();
+    first->setPath(pathOf("First.vpr"));
+    first->setModified();
+    PArrangement* second = newProject();
+    second->setPath(pathOf("Second.vpr"));
+    second->setModified();
+    // The request the start window's close box posts.
+    FMessage quit("Quit");
+    answer('D', U'd');
+    answer(key::kEscape);
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_TRUE(display().steps.empty()) << "both projects were asked";
+    EXPECT_FALSE(controller_->isQuitting()) << "Cancel on the second keeps the program running";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "both projects stay open";
+    EXPECT_TRUE(first->isModified());
+    EXPECT_TRUE(second->isModified());
+
+    answer(key::kReturn);
+    answer('D', U'd');
+    EXPECT_EQ(application->notify(&quit), 1);
+    EXPECT_TRUE(display().steps.empty());
+    EXPECT_TRUE(controller_->isQuitting());
+    EXPECT_TRUE(exists("First.vpr")) << "Save saved the first";
+    EXPECT_FALSE(exists("Second.vpr")) << "Don't Save left the second unsaved";
 }
 
 TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)

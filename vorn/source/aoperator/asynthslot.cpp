@@ -115,9 +115,10 @@ void ARewireSlot::setOn(bool on)
         return;
     ASynthSlot::setOn(on);
     if (VstProcessSynth* unit = getProcessUnit()) {
+        // The unit joins or leaves the order: not while blocks run.
+        VstScopedRootStop change(unit->getRoot());
         unit->setEnabled(on);
-        if (VstProcessRoot* root = unit->getRoot())
-            root->requestRebuild();
+        unit->requestReplan();
     }
 }
 

@@ -72,6 +72,8 @@ double VstOpTrack::setMonitoring(bool on)
 
 void VstOpTrack::setRecorder(VstOpRecorder* recorder)
 {
+    // The recorder's unit now feeds this one: the root restarts with the new order.
+    VstScopedRootStop change(root_);
     recorder_ = recorder;
     if (root_)
         root_->requestRebuild();

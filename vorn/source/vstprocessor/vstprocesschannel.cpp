@@ -231,6 +231,8 @@ void VstProcessChannel::setSource(VstOpBus* source)
 {
     if (!inputSplitter_)
         return;
+    // The chain's input and what the unit depends on change: not while blocks run.
+    VstScopedRootStop change(getRoot());
     if (source_)
         removeChild(source_);
     source_ = source;
@@ -255,21 +257,21 @@ void VstProcessChannel::setSource(VstOpBus* source)
     }
     inputSplitterPatcher_->rebuild();
     prepareBuffers();
-    if (VstProcessRoot* root = getRoot())
-        root->requestRebuild();
+    requestReplan();
 }
 
 void VstProcessChannel::setOutputBus(VstOpBus* bus)
 {
     if (!mainOutputPatcher_)
         return;
+    // The unit's targets change: not while blocks run.
+    VstScopedRootStop change(getRoot());
     mainOutputPatcher_->setDestination(bus);
     mainOutputPatcher_->rebuild();
     mainOutputPatcher_->changed(kMsgChanged);
     rebuildConnectedOutputs();
     prepareBuffers();
-    if (VstProcessRoot* root = getRoot())
-        root->requestRebuild();
+    requestReplan();
 }
 
 VstOpBus* VstProcessChannel::getOutputBus() const
@@ -683,15 +685,6 @@ void VstProcessChannel::dropLink(VstOpPatcher*& link)
     removeChild(link);
     link->release();
     link = nullptr;
-}
-
-void VstProcessChannel::requestReplan()
-{
-    // A running root is restarted with the new order at once: nothing else would restart it.
-    VstProcessRoot* root = getRoot();
-    VstScopedRootStop change(root);
-    if (root)
-        root->requestRebuild();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -280,7 +280,6 @@ protected:
     // slot's patcher onto its destination (the slot then belongs to this unit), the buffers and
     // a new plan.
     void attachSlotOutput(ASendSlot* slot, VstOpOutputPatcher* patcher);
-    void requestReplan();
     void onInsertChanged(APluginSlot* slot, int32_t message);
     // Real-time thread, after a block.
     void flushOutputEffects();

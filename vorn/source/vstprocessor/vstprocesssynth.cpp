@@ -91,15 +91,6 @@ VstOpBus* VstProcessSynth::getOutputDestination(int32_t index) const
     return patcher ? patcher->getDestination() : nullptr;
 }
 
-void VstProcessSynth::requestReplan()
-{
-    // A running root is restarted with the new order at once: nothing else would restart it.
-    VstProcessRoot* root = getRoot();
-    VstScopedRootStop change(root);
-    if (root)
-        root->requestRebuild();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Outputs
 

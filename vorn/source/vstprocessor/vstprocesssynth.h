@@ -92,7 +92,6 @@ protected:
     ~VstProcessSynth() override;
 
     void propagateOffsets();
-    void requestReplan();
     void releaseAfterChange();
 
     static constexpr int32_t kLatencyUnknown = -1;

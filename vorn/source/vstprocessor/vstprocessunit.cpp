@@ -93,10 +93,17 @@ void VstProcessUnit::resume()
     prepareBuffers();
     int32_t latency = getLatencySamples();
     if (latency != latencySamples_) {
-        if (VstProcessRoot* root = getRoot())
-            root->requestRebuild();
         latencySamples_ = latency;
+        requestReplan();
     }
+}
+
+void VstProcessUnit::requestReplan()
+{
+    VstProcessRoot* root = getRoot();
+    VstScopedRootStop change(root);
+    if (root)
+        root->requestRebuild();
 }
 
 void VstProcessUnit::start()

@@ -70,6 +70,9 @@ public:
     bool suspendForChange();
     // Starts the unit again when the root runs.
     void resumeAfterChange();
+    // Asks the root for a new processing order after a latency pass; a running root is
+    // restarted with it at once, since nothing else would restart it. Control thread.
+    void requestReplan();
     // Places the unit into the order after its first sourceCount sources (see the levels of
     // the processing root).
     void insertIntoOrder(std::vector<VstProcessUnit*>& list, int32_t sourceCount);

@@ -128,6 +128,22 @@ TEST_F(VSTMixerConstraintTest, AnEngineRestartAppliesTheConstraintAgain)
     expectConstraint(group, true, samples, "after the restart");
 }
 
+TEST_F(VSTMixerConstraintTest, ChangingTheConstraintWhileTheEngineRunsLeavesItRunning)
+{
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
+    root->resumeProcessing();
+    ASSERT_FALSE(root->isStopped());
+    for (bool on : {true, false}) {
+        mixer->setDelayCompensationConstraint(on, 0.01);
+        EXPECT_EQ(mixer->isDelayCompensationConstrained(), on);
+        EXPECT_FALSE(root->isStopped()) << on;
+        EXPECT_EQ(root->getPendingRestarts(), 0) << on;
+        EXPECT_FALSE(root->isGraphChanged()) << on << ": the restart ran the latency pass";
+    }
+    root->stopProcessing();
+}
+
 TEST_F(VSTMixerConstraintTest, TheInputBusMeteringSwitchAsksForANewMonitoringRouting)
 {
     mixer->idle(0);

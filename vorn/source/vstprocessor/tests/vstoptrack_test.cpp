@@ -121,6 +121,29 @@ TEST_F(VstOpTrackTest, CompensationPlaysTheTrackEarlierAndItsRecorderMeetsTheSam
     EXPECT_EQ(source->getDelayValue(), 0);
 }
 
+TEST_F(VstOpTrackTest, AnotherRecorderWhileTheEngineRunsRestartsItWithTheNewOrder)
+{
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    IPtr<VstOpRecorder> input = recorder(stereo, {0.5f, 0.5f});
+    IPtr<VstOpTrack> source = track(stereo);
+    auto unit = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("unit"));
+    root_->addChild(unit);
+    root_->setBlockSize(kFrames, kRamp);
+    root_->resumeProcessing();
+    ASSERT_FALSE(root_->isStopped());
+    for (VstOpRecorder* next : {input.get(), static_cast<VstOpRecorder*>(nullptr)}) {
+        source->setRecorder(next);
+        EXPECT_FALSE(root_->isStopped()) << (next != nullptr);
+        EXPECT_EQ(root_->getPendingRestarts(), 0) << (next != nullptr);
+        EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+        const int32_t before = unit->processCount.load();
+        root_->processBuffer(0, 0);
+        EXPECT_EQ(unit->processCount.load(), before + 1) << "blocks run again";
+    }
+    root_->stopProcessing();
+    root_->removeChild(unit);
+}
+
 TEST_F(VstOpTrackTest, DirectMonitoringReachesTheSwitchThroughTheMonitorInterface)
 {
     ASpeakerArrangement stereo = ofType(ASpeakerArrangement::kStereo);

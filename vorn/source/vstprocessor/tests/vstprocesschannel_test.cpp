@@ -106,6 +106,39 @@ TEST_F(VstProcessChannelTest, SineReachesTheOutputBusSampleBySample)
     EXPECT_GT(channels_[0]->getOutputSplitter()->getPeak(0), 0.24f);
 }
 
+TEST_F(VstProcessChannelTest, RoutingChangesWhileTheEngineRunsRestartItWithTheNewRouting)
+{
+    VstProcessChannel* channel = addChannel(0);
+    startGraph();
+    ASSERT_TRUE(runBlock(0));
+    auto expectRunning = [this](const char* what) {
+        EXPECT_FALSE(root_->isStopped()) << what;
+        EXPECT_EQ(root_->getPendingRestarts(), 0) << what;
+        EXPECT_FALSE(root_->isGraphChanged()) << what << ": the restart ran the latency pass";
+    };
+
+    channel->setOutputBus(nullptr);
+    expectRunning("no output bus");
+    EXPECT_EQ(output_->countSources(), 0);
+    channel->setOutputBus(outputBus());
+    expectRunning("the output bus again");
+    EXPECT_EQ(output_->countSources(), 1);
+
+    IPtr<SampleSource> other = sine(5);
+    sources_.push_back(other);
+    channel->setSource(other);
+    expectRunning("a new source");
+    // The first block after the restart fades in; the next one is the new source as it is.
+    ASSERT_TRUE(runBlock(1));
+    ASSERT_TRUE(runBlock(2));
+    const float* const* heard = outputBus()->getOutputs(0);
+    ASSERT_NE(heard, nullptr);
+    for (int32_t c = 0; c < 2; ++c) {
+        for (int32_t i = 0; i < kFrames; ++i)
+            ASSERT_FLOAT_EQ(heard[c][i], sineSample(kFrames + i, 5 + c)) << "channel " << c << " frame " << i;
+    }
+}
+
 TEST_F(VstProcessChannelTest, SilentSourceSleepsAfterItsTailAndWakesInTheBlockWithSignal)
 {
     VstProcessChannel* channel = addChannel(0);
@@ -262,6 +295,8 @@ TEST_F(VstProcessChannelTest, PathsThroughAGroupReachTheBusAlignedToTheSample)
     group->setOutputBus(nullptr);
     for (const auto& channel : channels_)
         channel->setOutputBus(nullptr);
+    // The group's input bus ends with this test, and the channel does not own its source.
+    group->setSource(nullptr);
 }
 
 TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)

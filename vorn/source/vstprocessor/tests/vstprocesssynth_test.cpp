@@ -222,6 +222,36 @@ TEST_F(VstProcessSynthTest, ReWireApplicationRendersIntoTheGraph)
         ASSERT_EQ(heard[i], 0.125f) << i;
 }
 
+TEST_F(VstProcessSynthTest, SwitchingTheReWireSlotWhileTheEngineRunsRestartsItWithTheNewOrder)
+{
+    auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));
+    device->setStereoPair(0, true);
+    auto slot = IPtr<ARewireSlot>::adopt(new ARewireSlot());
+    slot->setDevice(device, "ReWire");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    ASSERT_NE(unit, nullptr);
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    for (bool on : {false, true}) {
+        slot->setOn(on);
+        EXPECT_EQ(unit->isEnabled(), on);
+        EXPECT_FALSE(root_->isStopped()) << on;
+        EXPECT_EQ(root_->getPendingRestarts(), 0) << on;
+        EXPECT_FALSE(root_->isGraphChanged()) << on << ": the restart ran the latency pass";
+        const int32_t renders = device->renders;
+        const std::vector<float> heard = renderLeft(2);
+        EXPECT_EQ(device->renders > renders, on) << "the unit is in the order only when on";
+        if (on) {
+            for (size_t i = 0; i < heard.size(); ++i)
+                ASSERT_EQ(heard[i], 0.125f) << i;
+        }
+    }
+    root_->stopProcessing();
+    root_->removeChild(unit);
+    units_.clear();
+    slot->setDevice(nullptr, nullptr);
+}
+
 TEST_F(VstProcessSynthTest, ReWireUnitWaitsBehindABarrierOfEveryThreadOnlyWhenEnabled)
 {
     auto device = IPtr<TestRewireDevice>::adopt(new TestRewireDevice(2));

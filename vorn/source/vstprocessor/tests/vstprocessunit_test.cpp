@@ -95,13 +95,26 @@ TEST_F(VstProcessUnitTest, UnitOutsideTheRootStaysPending)
 TEST_F(VstProcessUnitTest, ChangedLatencyOnResumeAsksForARebuild)
 {
     TestUnit* u = unit("u");
-    root_->setStopped(false);
     u->resume();
+    EXPECT_FALSE(root_->isGraphChanged()) << "the latency did not change";
+    u->latency = 32;
+    u->resume();
+    EXPECT_TRUE(root_->isGraphChanged()) << "a stopped root rebuilds at its own restart";
+    EXPECT_TRUE(root_->isStopped());
+    EXPECT_EQ(root_->getPendingRestarts(), 0);
+
+    root_->resumeProcessing();
+    ASSERT_FALSE(root_->isStopped());
     EXPECT_FALSE(root_->isGraphChanged());
     u->latency = 64;
     u->resume();
-    EXPECT_TRUE(root_->isGraphChanged());
-    EXPECT_EQ(root_->getPendingRestarts(), 1);
+    EXPECT_FALSE(root_->isStopped()) << "a running root runs again with the new order";
+    EXPECT_EQ(root_->getPendingRestarts(), 0);
+    EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+    const int32_t before = u->processCount.load();
+    root_->processBuffer(0, 0);
+    EXPECT_EQ(u->processCount.load(), before + 1);
+    root_->stopProcessing();
 }
 
 TEST_F(VstProcessUnitTest, SuspendForChangeStopsAUnitBetweenBlocks)

@@ -149,6 +149,9 @@ TEST(X11WindowClass, SizeLimitsBecomeTheWindowManagersMinimumAndMaximumSize)
     window->setSizeLimits(OsSizeLimits{100, 50, 300, 200});
     ASSERT_TRUE(window->setMenuBand(30, &band));
     EXPECT_EQ(sizeHintsOf(dpy, *window), (SizeHints{100, 80, 300, 230}));
+    // Losing the sizing border fixes the size the X window has (band included).
+    window->setStyleBits(OsWindowStyle::kThickFrame, false);
+    EXPECT_EQ(sizeHintsOf(dpy, *window), (SizeHints{200, 100, 200, 100}));
 
     // A window without sizing border keeps its own size, whatever limits it holds.
     params.style = OsWindowStyle::kCaption;
@@ -156,6 +159,14 @@ TEST(X11WindowClass, SizeLimitsBecomeTheWindowManagersMinimumAndMaximumSize)
     ASSERT_NE(fixed, nullptr);
     fixed->setSizeLimits(OsSizeLimits{80, 20, 10000, 10000});
     EXPECT_EQ(sizeHintsOf(dpy, *fixed), (SizeHints{200, 100, 200, 100}));
+    // Sizing it keeps the placement in the hints for the window manager.
+    fixed->setClientRect(Rect(20, 30, 260, 150));
+    EXPECT_EQ(sizeHintsOf(dpy, *fixed), (SizeHints{240, 120, 240, 120}));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(dpy, Window(fixed->nativeHandle()), &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PPosition | PSize), PPosition | PSize);
+    EXPECT_EQ(Point(hints.x, hints.y), Point(20, 30));
 }
 
 TEST(X11WindowClass, ClassIconAndAllowedFunctionsReachTheServer)

@@ -829,6 +829,9 @@ void UWindow::setSizeLimits(const URect& limits)
         sizeLimits_.right = limits.right;
     if (limits.bottom > 0)
         sizeLimits_.bottom = limits.bottom;
+    // The native window holds the user's dragging inside the new limits before the size follows.
+    if (platform_)
+        platform_->setSizeLimits(getSizeLimits());
     URect current(0, 0, frameRect_.getWidth(), frameRect_.getHeight());
     if (!constrainSize(current))
         setSize(UPoint(current.getWidth(), current.getHeight()));

@@ -291,7 +291,8 @@ public:
     virtual void setFocusView(UView* view) { focusView_ = view; }
 
     // {minimum width, minimum height, maximum width, maximum height}; 0 is no limit. Values of 0
-    // or less keep the old limit; then the current size is clamped into the limits.
+    // or less keep the old limit; then the native window takes the limits (the user cannot drag
+    // its frame outside them) and the current size is clamped into them.
     void setSizeLimits(const URect& limits);
     // The limits set, where one is not set the default of a window made with a frame that the
     // user sizes on the desktop (a resizable document window, panel or modal dialog): 80, 20,

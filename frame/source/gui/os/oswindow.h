@@ -106,6 +106,18 @@ struct OsIcon
     std::vector<uint32_t> pixels;
 };
 
+// The smallest and largest client size the user may give a window by dragging its frame; 0
+// leaves that bound open.
+struct OsSizeLimits
+{
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
+
+    bool operator==(const OsSizeLimits&) const = default;
+};
+
 struct OsWindowParams
 {
     uint32_t style = 0;
@@ -118,6 +130,7 @@ struct OsWindowParams
     // The parent of a child window; the owner of a top-level window (kept in front of it); may be null.
     OsWindow* parent = nullptr;
     std::string title; // UTF-8
+    OsSizeLimits sizeLimits; // see OsWindow::setSizeLimits
 };
 
 // Modifier bits of input events.
@@ -277,6 +290,10 @@ public:
     // the window manager offers only those, and only where the style has the box or frame.
     virtual void setSystemCommands(uint32_t commands) { systemCommands_ = commands; }
     uint32_t systemCommands() const { return systemCommands_; }
+    // The client sizes the user may drag a resizable top-level window to; the window manager
+    // holds its frame inside them. A window of fixed size, or a child window, only keeps them.
+    virtual void setSizeLimits(const OsSizeLimits& limits) { sizeLimits_ = limits; }
+    const OsSizeLimits& sizeLimits() const { return sizeLimits_; }
 
     virtual void setMouseCapture(bool capture) = 0;
     // The pointer in client coordinates.
@@ -320,12 +337,13 @@ public:
 
 protected:
     explicit OsWindow(const OsWindowParams& params)
-        : style_(params.style), className_(params.className), icon_(params.icon)
+        : style_(params.style), sizeLimits_(params.sizeLimits), className_(params.className), icon_(params.icon)
     {
     }
 
     uint32_t style_;
     uint32_t systemCommands_ = OsSystemCommand::kAll;
+    OsSizeLimits sizeLimits_;
     int32_t bandHeight_ = 0;
     OsMenuBandListener* bandListener_ = nullptr;
     std::string className_;

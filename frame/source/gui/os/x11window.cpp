@@ -90,19 +90,7 @@ X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParam
     } else {
         Atom protocols[] = {display_.atom("WM_DELETE_WINDOW")};
         XSetWMProtocols(dpy_, xid_, protocols, 1);
-        XSizeHints hints{};
-        hints.flags = PPosition | PSize | PWinGravity;
-        hints.win_gravity = StaticGravity;
-        hints.x = client_.left;
-        hints.y = client_.top;
-        hints.width = client_.getWidth();
-        hints.height = client_.getHeight();
-        if (!(style_ & kThickFrame)) {
-            hints.flags |= PMinSize | PMaxSize;
-            hints.min_width = hints.max_width = std::max(1, client_.getWidth());
-            hints.min_height = hints.max_height = std::max(1, client_.getHeight());
-        }
-        XSetWMNormalHints(dpy_, xid_, &hints);
+        writeNormalHints(client_);
         XWMHints wm{};
         wm.flags = InputHint;
         wm.input = (style_ & kNoActivate) ? False : True;
@@ -364,14 +352,8 @@ void X11Window::setClientRect(const Rect& rect)
 {
     int32_t width = std::max(1, rect.getWidth());
     int32_t height = std::max(1, rect.getHeight());
-    if (!(style_ & OsWindowStyle::kChild) && !(style_ & OsWindowStyle::kThickFrame)) {
-        XSizeHints hints{};
-        hints.flags = PMinSize | PMaxSize | PWinGravity;
-        hints.win_gravity = StaticGravity;
-        hints.min_width = hints.max_width = width;
-        hints.min_height = hints.max_height = height + bandHeight_;
-        XSetWMNormalHints(dpy_, xid_, &hints);
-    }
+    if (!(style_ & OsWindowStyle::kChild) && !(style_ & OsWindowStyle::kThickFrame))
+        writeNormalHints(Rect(rect.left, rect.top, rect.left + width, rect.top + height));
     // The X window holds the band above the client area; a child lies below its parent's band.
     XMoveResizeWindow(dpy_, xid_, rect.left, rect.top - bandHeight_ + parentBand(), unsigned(width),
                       unsigned(height + bandHeight_));
@@ -458,6 +440,8 @@ bool X11Window::setMenuBand(int32_t height, OsMenuBandListener* bandListener)
         if (child->parent_ == this)
             XMoveWindow(dpy_, child->xid_, child->client_.left, child->client_.top + bandHeight_);
     }
+    // The hints bound the X window, which holds the band too.
+    writeNormalHints(client_);
     createImage(std::max(1, client_.getWidth()), client_.getHeight());
     invalidateAll();
     invalidateMenuBand(Rect(0, 0, client_.getWidth(), bandHeight_));
@@ -643,10 +627,65 @@ void X11Window::readNetState()
 
 void X11Window::setStyleBits(uint32_t bits, bool on)
 {
+    const bool wasSizable = style_ & OsWindowStyle::kThickFrame;
     style_ = on ? (style_ | bits) : (style_ & ~bits);
-    if (!(style_ & OsWindowStyle::kChild))
+    if (!(style_ & OsWindowStyle::kChild)) {
         writeMotifHints();
+        if (wasSizable != bool(style_ & OsWindowStyle::kThickFrame))
+            writeNormalHints(client_);
+    }
     XFlush(dpy_);
+}
+
+void X11Window::setSizeLimits(const OsSizeLimits& limits)
+{
+    sizeLimits_ = limits;
+    if (style_ & OsWindowStyle::kChild)
+        return;
+    writeNormalHints(client_);
+    XFlush(dpy_);
+}
+
+void X11Window::writeNormalHints(const Rect& client)
+{
+    const int32_t width = client.getWidth();
+    const int32_t height = client.getHeight();
+    // Position and size go in every write, so that a later write keeps the placement the window
+    // was made with for the window manager.
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize | PWinGravity;
+    hints.win_gravity = StaticGravity;
+    hints.x = client.left;
+    hints.y = client.top - bandHeight_;
+    hints.width = width;
+    hints.height = height + bandHeight_;
+    if (!(style_ & OsWindowStyle::kThickFrame)) {
+        // A window without a sizing border keeps the size it is given.
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = std::max(1, width);
+        hints.min_height = hints.max_height = std::max(1, height) + bandHeight_;
+    } else {
+        // The limits are the client's; the X window also holds the menu band above it. X sizes
+        // are 16-bit, so an open or huge maximum becomes the largest one, and a maximum below the
+        // minimum wins over it.
+        static constexpr int32_t kLargest = 32767;
+        const auto bound = [](int32_t value, int32_t open) { return value > 0 ? std::min(value, kLargest) : open; };
+        const int32_t maxWidth = bound(sizeLimits_.maxWidth, kLargest);
+        const int32_t maxHeight = std::min(kLargest, bound(sizeLimits_.maxHeight, kLargest) + bandHeight_);
+        const int32_t minWidth = std::min(bound(sizeLimits_.minWidth, 1), maxWidth);
+        const int32_t minHeight = std::min(bound(sizeLimits_.minHeight, 1) + bandHeight_, maxHeight);
+        if (sizeLimits_.minWidth > 0 || sizeLimits_.minHeight > 0) {
+            hints.flags |= PMinSize;
+            hints.min_width = minWidth;
+            hints.min_height = minHeight;
+        }
+        if (sizeLimits_.maxWidth > 0 || sizeLimits_.maxHeight > 0) {
+            hints.flags |= PMaxSize;
+            hints.max_width = maxWidth;
+            hints.max_height = maxHeight;
+        }
+    }
+    XSetWMNormalHints(dpy_, xid_, &hints);
 }
 
 void X11Window::setSystemCommands(uint32_t commands)

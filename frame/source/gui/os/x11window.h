@@ -101,6 +101,7 @@ public:
     OsSizeState sizeState() const override { return sizeState_; }
     void setStyleBits(uint32_t bits, bool on) override;
     void setSystemCommands(uint32_t commands) override;
+    void setSizeLimits(const OsSizeLimits& limits) override;
     void setMouseCapture(bool capture) override;
     Point mousePosition() const override;
     void setCursor(std::string_view name) override;
@@ -132,6 +133,9 @@ private:
     void applyShape();
     void setNetState(const char* state, bool on);
     void writeMotifHints();
+    // WM_NORMAL_HINTS for the client rectangle: its place and size, and the fixed size of a
+    // window without sizing border, else the size limits.
+    void writeNormalHints(const Rect& client);
     // WM_CLASS and _NET_WM_ICON from the window class.
     void writeClassHints();
     void readNetState();

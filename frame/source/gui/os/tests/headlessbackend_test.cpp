@@ -1,5 +1,5 @@
 // Tests of the headless display: painting of invalidated areas, activation and focus, injected
-// mouse and keys, shapes, colour keys, scrolling and window states.
+// mouse and keys, shapes, colour keys, scrolling, window states and size limits.
 #include "gui/os/headlessbackend.h"
 
 #include "gui/os/keytable.h"
@@ -309,6 +309,20 @@ TEST(HeadlessDisplay, MaximisingFillsThePrimaryWorkAreaAndRestoringReturns)
     w->setSizeState(OsSizeState::restored);
     EXPECT_EQ(w->clientRect(), Rect(10, 40, 110, 140));
     EXPECT_GE(rec.frames, 2);
+}
+
+TEST(HeadlessDisplay, AWindowRecordsTheSizeLimitsItIsMadeWithAndGiven)
+{
+    HeadlessDisplay display;
+    OsWindowParams params = topLevel(Rect(0, 0, 200, 100));
+    params.sizeLimits = OsSizeLimits{80, 20, 10000, 10000};
+    auto w = display.createWindow(params, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->sizeLimits(), (OsSizeLimits{80, 20, 10000, 10000}));
+    w->setSizeLimits(OsSizeLimits{150, 0, 400, 300});
+    EXPECT_EQ(w->sizeLimits(), (OsSizeLimits{150, 0, 400, 300}));
+    auto plain = display.createWindow(topLevel(Rect(0, 0, 50, 50)), nullptr);
+    EXPECT_EQ(plain->sizeLimits(), OsSizeLimits{});
 }
 
 TEST(HeadlessDisplay, DestroyedParentLeavesItsChildHiddenAndSafe)

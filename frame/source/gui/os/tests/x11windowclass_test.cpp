@@ -1,6 +1,6 @@
 // Tests of the X11 display's window class and icon properties, the window manager's allowed
-// functions, the pointer warp and the search for the window under a point; they run only where
-// $DISPLAY opens (for example under xvfb-run) and are skipped otherwise.
+// functions and size hints, the pointer warp and the search for the window under a point; they
+// run only where $DISPLAY opens (for example under xvfb-run) and are skipped otherwise.
 #include "gui/os/x11backend.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,104 @@ std::vector<unsigned long> property(Display* dpy, Window window, const char* nam
     return items;
 }
 
+// The minimum and maximum sizes of a window's WM_NORMAL_HINTS; -1 where a bound is not given.
+struct SizeHints
+{
+    int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+    bool operator==(const SizeHints&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SizeHints& h)
+{
+    return out << "min " << h.minWidth << "x" << h.minHeight << " max " << h.maxWidth << "x" << h.maxHeight;
+}
+
+SizeHints sizeHintsOf(Display* dpy, const OsWindow& window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    SizeHints result;
+    if (!XGetWMNormalHints(dpy, Window(window.nativeHandle()), &hints, &supplied))
+        return result;
+    if (hints.flags & PMinSize) {
+        result.minWidth = hints.min_width;
+        result.minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+        result.maxWidth = hints.max_width;
+        result.maxHeight = hints.max_height;
+    }
+    return result;
+}
+
+struct BlankBand : OsMenuBandListener
+{
+    void onBandPaint(OsWindow&, OsGraphics&, const Rect&) override {}
+    void onBandMouse(OsWindow&, const OsMouseEvent&) override {}
+};
+
 } // namespace
+
+TEST(X11WindowClass, SizeLimitsBecomeTheWindowManagersMinimumAndMaximumSize)
+{
+    std::unique_ptr<X11Display> display = openDisplay();
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    Display* dpy = display->display();
+    OsWindowParams params;
+    params.clientRect = Rect(10, 10, 210, 110);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame;
+    params.sizeLimits = OsSizeLimits{80, 20, 10000, 10000};
+    auto window = display->createWindow(params, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(sizeHintsOf(dpy, *window), (SizeHints{80, 20, 10000, 10000})) << "given when the window is made";
+
+    BlankBand band;
+    struct Step
+    {
+        OsSizeLimits limits;
+        int32_t bandHeight;
+        SizeHints expected;
+    };
+    const Step steps[] = {
+        {{150, 60, 400, 300}, 0, {150, 60, 400, 300}},
+        // The X window holds the menu band above the client area.
+        {{150, 60, 400, 300}, 20, {150, 80, 400, 320}},
+        // Open or oversized bounds become the largest size X has; no minimum stays open.
+        {{0, 0, INT32_MAX, 0}, 20, {-1, -1, 32767, 32767}},
+        // A maximum below the minimum wins.
+        {{500, 60, 400, 300}, 0, {400, 60, 400, 300}},
+        {{0, 0, 0, 0}, 0, {}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(window->setMenuBand(step.bandHeight, step.bandHeight > 0 ? &band : nullptr));
+        window->setSizeLimits(step.limits);
+        EXPECT_EQ(window->sizeLimits(), step.limits);
+        EXPECT_EQ(sizeHintsOf(dpy, *window), step.expected) << "band " << step.bandHeight;
+    }
+    // A band that comes later moves the height bounds with it.
+    window->setSizeLimits(OsSizeLimits{100, 50, 300, 200});
+    ASSERT_TRUE(window->setMenuBand(30, &band));
+    EXPECT_EQ(sizeHintsOf(dpy, *window), (SizeHints{100, 80, 300, 230}));
+    // Losing the sizing border fixes the size the X window has (band included).
+    window->setStyleBits(OsWindowStyle::kThickFrame, false);
+    EXPECT_EQ(sizeHintsOf(dpy, *window), (SizeHints{200, 100, 200, 100}));
+
+    // A window without sizing border keeps its own size, whatever limits it holds.
+    params.style = OsWindowStyle::kCaption;
+    auto fixed = display->createWindow(params, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    fixed->setSizeLimits(OsSizeLimits{80, 20, 10000, 10000});
+    EXPECT_EQ(sizeHintsOf(dpy, *fixed), (SizeHints{200, 100, 200, 100}));
+    // Sizing it keeps the placement in the hints for the window manager.
+    fixed->setClientRect(Rect(20, 30, 260, 150));
+    EXPECT_EQ(sizeHintsOf(dpy, *fixed), (SizeHints{240, 120, 240, 120}));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(dpy, Window(fixed->nativeHandle()), &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PPosition | PSize), PPosition | PSize);
+    EXPECT_EQ(Point(hints.x, hints.y), Point(20, 30));
+}
 
 TEST(X11WindowClass, ClassIconAndAllowedFunctionsReachTheServer)
 {

@@ -67,6 +67,9 @@ public:
     virtual void setTransparentColor(const UColor& color) = 0;
     // The client rectangle the window has when restored; false when unknown.
     virtual bool getRestoredRect(URect& rect) = 0;
+    // The client size limits {minimum width, minimum height, maximum width, maximum height}, 0 or
+    // less for an open bound: the native window keeps the user's sizing inside them.
+    virtual void setSizeLimits(const URect& limits) = 0;
 };
 
 // A window shape. Plain reference counting; GUI thread only.

@@ -240,6 +240,13 @@ Point centredIn(const Rect& rect, const Rect& area)
     return Point(area.left + (area.getWidth() - rect.getWidth()) / 2, area.top + (area.getHeight() - rect.getHeight()) / 2);
 }
 
+// The window's client size limits as the native window takes them (0 for an open bound).
+OsSizeLimits nativeLimits(const URect& limits)
+{
+    return OsSizeLimits{std::max(0, limits.left), std::max(0, limits.top), std::max(0, limits.right),
+                        std::max(0, limits.bottom)};
+}
+
 } // namespace
 
 // ---- creation and lifetime ----
@@ -267,6 +274,7 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
     params.title = toUtf8(window->getTitle());
     params.className = kWindowClass;
     params.icon = windowClasses().icon;
+    params.sizeLimits = nativeLimits(window->getSizeLimits());
     if (kind == kChildKind) {
         params.style = OsWindowStyle::kChild;
         if (flags & UWindow::kOwnDeviceContext)
@@ -745,6 +753,11 @@ void MsWindow::setAlpha(float alpha)
         return;
     }
     native_->setOpacity(uint8_t(std::max(0.0f, alpha) * 255.0f));
+}
+
+void MsWindow::setSizeLimits(const URect& limits)
+{
+    native_->setSizeLimits(nativeLimits(limits));
 }
 
 void MsWindow::setTransparentColor(const UColor& color)

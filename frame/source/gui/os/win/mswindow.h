@@ -167,6 +167,7 @@ public:
     bool removeTooltip(UView* view) override;
     void setTransparentColor(const UColor& color) override;
     bool getRestoredRect(URect& rect) override;
+    void setSizeLimits(const URect& limits) override;
 
     UWindow* getWindow() const { return window_; }
     OsWindow* getOsWindow() const { return native_; }

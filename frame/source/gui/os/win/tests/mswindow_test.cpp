@@ -166,6 +166,33 @@ TEST_F(MsWindowTest, UserResizeIsHeldInsideTheSizeLimits)
     }
 }
 
+TEST_F(MsWindowTest, NativeWindowTakesTheSizeLimitsWhenMadeAndWhenTheyChange)
+{
+    struct Case
+    {
+        int32_t kind;
+        uint32_t flags;
+        OsSizeLimits made;    // what the native window has once the window is open
+        URect set;            // then given to setSizeLimits
+        OsSizeLimits changed; // what the native window has after it
+    };
+    const Case cases[] = {
+        // A resizable desktop window starts with the default limits; set values replace them.
+        {0, UWindow::kResizable, {80, 20, 10000, 10000}, URect(150, 0, 400, 0), {150, 20, 400, 10000}},
+        {2, UWindow::kResizable, {80, 20, 10000, 10000}, URect(0, 90, 0, 500), {80, 90, 10000, 500}},
+        // A window without default limits has open bounds until some are set.
+        {0, 0, {0, 0, 0, 0}, URect(100, 50, 300, 200), {100, 50, 300, 200}},
+        {3, UWindow::kResizable, {0, 0, 0, 0}, URect(0, 0, 500, 0), {0, 0, 500, 0}},
+    };
+    for (const Case& c : cases) {
+        TestWindow* w = openWindow(URect(100, 100, 300, 200), c.flags, c.kind);
+        ASSERT_NE(w->getNativeWindow(), nullptr);
+        EXPECT_EQ(w->getNativeWindow()->sizeLimits(), c.made) << "kind " << c.kind << " flags " << c.flags;
+        w->setSizeLimits(c.set);
+        EXPECT_EQ(w->getNativeWindow()->sizeLimits(), c.changed) << "kind " << c.kind << " flags " << c.flags;
+    }
+}
+
 TEST_F(MsWindowTest, SizeStateIsTakenFromTheNativeWindow)
 {
     TestWindow* w = openWindow(URect(100, 100, 300, 200), UWindow::kResizable | UWindow::kMaximizable);

@@ -1,6 +1,7 @@
 // Fuzz harness of the binary record of a project root in binary project files: the root with its
-// tracks, working folder, pool, marker, tempo and signature tracks, automatic fades and
-// identifier table, read as the root object of an object archive and, when read, written back.
+// tracks, virtual groups, working folder, pool, marker, tempo and signature tracks, automatic
+// fades and identifier table, read as the root object of an object archive and, when read,
+// written back.
 #include "engine/mroot.h"
 #include "fuzzinput.h"
 #include "storage/cmobjectarchive.h"

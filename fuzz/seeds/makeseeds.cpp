@@ -14,6 +14,7 @@
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackconnection.h"
+#include "engine/mvirtualgroup.h"
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 #include "vstmixer/vstmixerdevice.h"
@@ -696,6 +697,17 @@ void projectSeeds()
     save("projectdocument", "two-tracks", bytesOf(*stream));
 }
 
+// Adds an automation track of parameter 7 to the node; answers the node of its points.
+MListNode* addCurve(MAutomationNode* automation)
+{
+    auto points = IPtr<MListNode>::adopt(new MListNode);
+    auto implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+    curve->setParameter(7);
+    automation->addEvent(curve);
+    return points.get();
+}
+
 // Tracks in their binary form: a MIDI track with a part, a port connection and automation of one
 // parameter; a tempo track; a folder track.
 void trackBinarySeeds()
@@ -723,17 +735,41 @@ void trackBinarySeeds()
     part->getListNode()->addEvent(new MMidiNote(0.5, 1.0, 60));
     auto automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
     midi->setAutomationNode(automation.get());
-    auto points = IPtr<MListNode>::adopt(new MListNode);
-    auto implementation = IPtr<MTrack>::adopt(new MTrack);
-    auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
-    curve->setParameter(7);
-    automation->addEvent(curve);
-    points->addEvent(new MMidiNote(2.0, 1.0, 1));
+    addCurve(automation.get())->addEvent(new MMidiNote(2.0, 1.0, 1));
     save("trackbinary", "midi-with-automation", archived(*static_cast<MTrackEvent*>(midi.get())));
     auto tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(96.0f));
     save("trackbinary", "tempo", archived(*static_cast<MTrackEvent*>(tempo.get())));
     auto folder = IPtr<MFolderTrack>::adopt(new MFolderTrack(nullptr, ConstString("Strings")));
     save("trackbinary", "folder", archived(*static_cast<MTrackEvent*>(folder.get())));
+}
+
+// Ties a part and another event into a virtual group of the root and gives the part's track an
+// automation node that shows its one automation track.
+void tieAndShowAutomation(MRoot* root, MTrackEvent* track, MEvent* part, MEvent* other)
+{
+    MVirtualGroupEvent* group = root->createVirtualGroup(ConstString("Tied"));
+    group->getGroup()->addMember(part);
+    group->getGroup()->addMember(other);
+    auto automation = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+    track->setAutomationNode(automation.get());
+    addCurve(automation.get());
+    automation->showAutomation(true);
+}
+
+// Saves the root's binary record as the seed of that name; a root that does not write is a
+// failure of the seed writer.
+void saveRootBinary(MRoot* root, const char* name)
+{
+    IPtr<FMemoryStream> stream = newStream();
+    {
+        CmObjectArchive writer(*stream, true);
+        if (!writer.writeObject(static_cast<MGroupEvent*>(root))) {
+            std::fprintf(stderr, "the sample project root %s does not write\n", name);
+            ++gFailures;
+            return;
+        }
+    }
+    save("rootbinary", name, bytesOf(*stream));
 }
 
 // A project root in its binary form: two tracks (one in a folder), markers and a user marker
@@ -773,16 +809,9 @@ void rootBinarySeeds()
     root->setRoot(root.get());
     root->assignEventID(piano);
     root->assignEventID(part);
-    IPtr<FMemoryStream> stream = newStream();
-    {
-        CmObjectArchive writer(*stream, true);
-        if (!writer.writeObject(static_cast<MGroupEvent*>(root.get()))) {
-            std::fprintf(stderr, "the sample project root does not write\n");
-            ++gFailures;
-            return;
-        }
-    }
-    save("rootbinary", "two-tracks-with-markers", bytesOf(*stream));
+    saveRootBinary(root.get(), "two-tracks-with-markers");
+    tieAndShowAutomation(root.get(), piano, part, folder);
+    saveRootBinary(root.get(), "virtual-group-and-shown-automation");
 }
 
 // A project file as the program saves it: a project with a track, an author and the writer's
@@ -801,6 +830,18 @@ void projectFileSeeds()
         return;
     }
     save("projectfile", "one-track", bytesOf(*stream));
+    auto* drums = new MMidiTrackEvent(ConstString("Drums"));
+    project->getRoot()->getListNode()->addEvent(drums);
+    auto* part = new MMidiPartEvent(2.0, 4.0);
+    drums->getListNode()->addEvent(part);
+    tieAndShowAutomation(project->getRoot(), drums, part, project->getRoot()->getListNode()->eventAt(0));
+    IPtr<FMemoryStream> grouped = newStream();
+    if (!PProjectFile::write(*grouped, *writer, *project, error)) {
+        std::fprintf(stderr, "the grouped sample project file does not write\n");
+        ++gFailures;
+        return;
+    }
+    save("projectfile", "virtual-group-and-shown-automation", bytesOf(*grouped));
 }
 
 // A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,

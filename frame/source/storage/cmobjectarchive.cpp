@@ -256,6 +256,12 @@ int16_t CmObjectArchive::getClassVersion(const char* className) const
     return 0;
 }
 
+int16_t CmObjectArchive::storedVersion(const CmStreamContext& archive, const MetaClass& record)
+{
+    auto* objectArchive = dynamic_cast<const CmObjectArchive*>(&archive);
+    return objectArchive ? objectArchive->getClassVersion(record.className) : record.version;
+}
+
 bool CmObjectArchive::holdReference(CmObject* object)
 {
     for (ObjectEntry& entry : objects_) {

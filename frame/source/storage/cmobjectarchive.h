@@ -64,6 +64,9 @@ public:
 
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;
+    // The class version recorded for the class in the object archive being read; the class's
+    // own version for any other context.
+    static int16_t storedVersion(const CmStreamContext& archive, const MetaClass& record);
     // Keeps one more reference to an object read by this archive until the archive goes; false
     // for an object it did not read.
     bool holdReference(CmObject* object);

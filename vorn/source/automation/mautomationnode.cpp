@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 
 namespace vorn {
 
@@ -27,6 +28,9 @@ MAutomationTrackEvent* asAutomationTrack(MEvent* event)
                                                                     : nullptr;
 }
 
+// The first class version of the node whose binary form holds whether it shows automation.
+constexpr int16_t kFirstWithShownState = 1;
+
 } // namespace
 
 const FUID& IAutomation2::iid()
@@ -41,7 +45,8 @@ const FUID& IAutomationTrack::iid()
     return id;
 }
 
-MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &MTrackList::metaClass);
+MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &MTrackList::metaClass,
+                                     kFirstWithShownState);
 MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
                                            &MTrackEvent::metaClass);
 
@@ -94,6 +99,26 @@ bool MAutomationNode::showAutomation(bool on)
     }
     addDirtyFlags(kChanged);
     changed(kMsgChanged);
+    return true;
+}
+
+bool MAutomationNode::writeBinary(CmStreamContext& archive) const
+{
+    return MTrackList::writeBinary(archive) && archive.writeObject(nullptr) &&
+           archive.getStreamer().writeInt16((getNodeFlags() & kShowsAutomation) ? 1 : 0) && archive.getResult() == 0;
+}
+
+bool MAutomationNode::readBinary(CmStreamContext& archive)
+{
+    if (!MTrackList::readBinary(archive))
+        return false;
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithShownState)
+        return true;
+    IPtr<CmObject>::adopt(archive.readObject("CmObject"));
+    int16_t shows = 1;
+    if (archive.getResult() != 0 || !archive.getStreamer().readInt16(shows))
+        return false;
+    setNodeFlag(kShowsAutomation, shows != 0);
     return true;
 }
 

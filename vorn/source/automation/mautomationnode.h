@@ -62,6 +62,13 @@ public:
     int32_t getDisplayFlags() const { return displayFlags_; }
     void setDisplayFlags(int32_t flags) { displayFlags_ = flags; }
 
+    // The track list's binary form, a null record where a main automation track would go,
+    // then int16 whether the node shows automation.
+    bool writeBinary(CmStreamContext& archive) const override;
+    // From class version 1 on, after the track list's form, a main automation track record is
+    // passed over and the int16 says whether the node shows automation; version 0 holds the
+    // track list's form alone.
+    bool readBinary(CmStreamContext& archive) override;
     // The track list's form and "Shows Automation" while the node shows automation.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;

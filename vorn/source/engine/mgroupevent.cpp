@@ -2,17 +2,22 @@
 #include "engine/mgroupevent.h"
 
 #include "base/classfactory.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
 #include "engine/mtracklist.h"
 #include "engine/mtrackevent.h"
 #include "engine/mvirtualgroup.h"
+#include "storage/cmobjectarchive.h"
 
 namespace vorn {
 
 namespace {
 
 FUnknown* createGroupEvent() { return new MGroupEvent; }
+
+// The first class version whose binary form holds the virtual groups.
+constexpr int16_t kFirstWithVirtualGroups = 1;
 
 void collectNode(const MEvent* holder, std::vector<MTrackEvent*>& out, bool recursive)
 {
@@ -32,7 +37,8 @@ void collectNode(const MEvent* holder, std::vector<MTrackEvent*>& out, bool recu
 
 } // namespace
 
-MetaClass MGroupEvent::metaClass("MGroupEvent", &createGroupEvent, nullptr, &MPartEvent::metaClass);
+MetaClass MGroupEvent::metaClass("MGroupEvent", &createGroupEvent, nullptr, &MPartEvent::metaClass,
+                                 kFirstWithVirtualGroups);
 
 MGroupEvent::MGroupEvent(const ConstString& name)
 {
@@ -59,6 +65,39 @@ void MGroupEvent::setRoot(MRoot* root)
     MPartEvent::setRoot(root);
     for (MVirtualGroupEvent* group : groups_)
         group->setRoot(root);
+}
+
+bool MGroupEvent::writeBinary(CmStreamContext& archive) const
+{
+    if (!MPartEvent::writeBinary(archive))
+        return false;
+    CmLinkedList groups;
+    for (MVirtualGroupEvent* group : groups_)
+        if (!groups.append(group))
+            return false;
+    return groups.writeBinary(archive) && archive.getResult() == 0;
+}
+
+bool MGroupEvent::readBinary(CmStreamContext& archive)
+{
+    if (!MPartEvent::readBinary(archive))
+        return false;
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithVirtualGroups)
+        return true;
+    CmLinkedList read;
+    bool complete = read.readBinary(archive);
+    for (int32_t i = 0; complete && i < read.count(); ++i)
+        complete = read.at(i)->isTypeOf("MVirtualGroupEvent", true);
+    if (!complete) {
+        for (int32_t i = 0; i < read.count(); ++i)
+            if (read.at(i)->isTypeOf("MVirtualGroupEvent", true))
+                static_cast<MVirtualGroupEvent*>(read.at(i))->markMembers(false);
+        return false;
+    }
+    clearVirtualGroups();
+    for (int32_t i = 0; i < read.count(); ++i)
+        addVirtualGroup(static_cast<MVirtualGroupEvent*>(read.at(i)));
+    return true;
 }
 
 bool MGroupEvent::store(FAttributes& attributes) const

@@ -35,6 +35,12 @@ public:
     // The tree and the virtual groups get the root.
     void setRoot(MRoot* root) override;
 
+    // The part's binary form, then the listed groups as a linked list of object records.
+    bool writeBinary(CmStreamContext& archive) const override;
+    // The part's binary form; from class version 1 on the stored groups, which replace the
+    // listed ones and flag their members. A stored entry that is no group, or a group that
+    // cannot be read, refuses the event and keeps the listed groups.
+    bool readBinary(CmStreamContext& archive) override;
     // The part's values and "Virtual Groups", the listed groups as objects.
     bool store(FAttributes& attributes) const override;
     // The part's values; the stored groups replace the listed ones and flag their members. A

@@ -21,13 +21,6 @@ FUnknown* createNote() { return new MMidiNote; }
 FUnknown* createMidiPart() { return new MMidiPartEvent; }
 FUnknown* createMidiTrack() { return static_cast<MEvent*>(new MMidiTrackEvent); }
 
-// The stored class version of the class in the archive being read; the own one elsewhere.
-int16_t storedVersion(const CmStreamContext& archive, const MetaClass& record)
-{
-    auto* objectArchive = dynamic_cast<const CmObjectArchive*>(&archive);
-    return objectArchive ? objectArchive->getClassVersion(record.className) : record.version;
-}
-
 bool isMidiKind(const char* kind) { return kind && strcasecmp(kind, "midi") == 0; }
 
 double doubleOr(const FAttributes& attributes, const char* name, double fallback)
@@ -101,7 +94,7 @@ bool MMidiEvent::readBinary(CmStreamContext& archive)
     FStreamer& s = archive.getStreamer();
     if (!s.readDouble(start_) || !s.readInt8u(channel_) || !s.readInt8u(data1_) || !s.readInt8u(data2_))
         return false;
-    const int16_t version = storedVersion(archive, metaClass);
+    const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
     if (version >= 1) {
         uint16_t flags = 0;
         if (!s.readInt16u(flags))
@@ -193,7 +186,7 @@ bool MMidiNote::readBinary(CmStreamContext& archive)
     FStreamer& s = archive.getStreamer();
     if (!s.readDouble(length_) || !s.readDouble(initialStartOffset_) || !s.readDouble(initialLengthOffset_))
         return false;
-    if (storedVersion(archive, metaClass) >= 1) {
+    if (CmObjectArchive::storedVersion(archive, metaClass) >= 1) {
         uint8_t data3 = 0;
         if (!s.readInt8u(data3))
             return false;
@@ -248,7 +241,7 @@ bool MMidiPartEvent::writeBinary(CmStreamContext& archive) const
 
 bool MMidiPartEvent::readBinary(CmStreamContext& archive)
 {
-    const int16_t version = storedVersion(archive, metaClass);
+    const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
     if (!MPartEvent::readBinary(archive))
         return false;
     FStreamer& s = archive.getStreamer();
@@ -392,7 +385,7 @@ bool MMidiTrackEvent::writeBinary(CmStreamContext& archive) const
 
 bool MMidiTrackEvent::readBinary(CmStreamContext& archive)
 {
-    const int16_t version = storedVersion(archive, metaClass);
+    const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
     if (!MTrackEvent::readBinary(archive))
         return false;
     MTrack* implementation = getTrack();

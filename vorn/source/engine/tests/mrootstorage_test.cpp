@@ -95,6 +95,28 @@ struct StorageTest : ::testing::Test
         return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
     }
 
+    // The read project holds one group "Tied" of the note and the violin's part, in that order,
+    // with their in-group flag set and the track's clear.
+    void expectTheGroup(MRoot* back) const
+    {
+        ASSERT_EQ(back->countVirtualGroups(), 1);
+        MEvent* readNote = back->findEventByID(noteId, true);
+        ASSERT_NE(readNote, nullptr);
+        auto* violin = static_cast<MTrackEvent*>(back->getListNode()->eventAt(1)->getListNode()->eventAt(0));
+        MEvent* violinPart = violin->getListNode()->eventAt(0);
+        MVirtualGroupEvent* group = back->findVirtualGroup(readNote);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group, back->findVirtualGroup(violinPart));
+        EXPECT_EQ(group->getName(), FString("Tied"));
+        ASSERT_EQ(group->getGroup()->countEvents(), 2);
+        EXPECT_EQ(group->getGroup()->eventAt(0), readNote);
+        EXPECT_EQ(group->getGroup()->eventAt(1), violinPart);
+        EXPECT_TRUE(readNote->hasFlag(MEvent::kGrouped));
+        EXPECT_TRUE(violinPart->hasFlag(MEvent::kGrouped));
+        EXPECT_FALSE(violin->hasFlag(MEvent::kGrouped));
+        EXPECT_EQ(group->getGroup()->getRoot(), back);
+    }
+
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MMidiNote* note = nullptr;
     int32_t trackId = 0;
@@ -180,21 +202,7 @@ TEST_F(StorageTest, TheVirtualGroupsAreReadBackWithTheEventsOfTheTree)
     String error;
     IPtr<MRoot> back = read(written(root.get()), error);
     ASSERT_TRUE(back) << error.text8();
-    ASSERT_EQ(back->countVirtualGroups(), 1);
-    MEvent* readNote = back->findEventByID(noteId, true);
-    ASSERT_NE(readNote, nullptr);
-    auto* violin = static_cast<MTrackEvent*>(back->getListNode()->eventAt(1)->getListNode()->eventAt(0));
-    MEvent* violinPart = violin->getListNode()->eventAt(0);
-    MVirtualGroupEvent* group = back->findVirtualGroup(readNote);
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->getName(), FString("Tied"));
-    ASSERT_EQ(group->getGroup()->countEvents(), 2);
-    EXPECT_EQ(group->getGroup()->eventAt(0), readNote);
-    EXPECT_EQ(group->getGroup()->eventAt(1), violinPart);
-    EXPECT_TRUE(readNote->hasFlag(MEvent::kGrouped));
-    EXPECT_TRUE(violinPart->hasFlag(MEvent::kGrouped));
-    EXPECT_FALSE(violin->hasFlag(MEvent::kGrouped));
-    EXPECT_EQ(group->getGroup()->getRoot(), back.get());
+    expectTheGroup(back.get());
 }
 
 // Events outside the track lists are in the project too: identifiers of an automation track,
@@ -571,6 +579,110 @@ TEST_F(StorageTest, APoolThatIsModifiedMakesTheProjectModifiedUntilSaved)
     EXPECT_FALSE(root->getPool()->isModified());
 }
 
+TEST_F(StorageTest, TheBinaryRecordKeepsTheVirtualGroupsAndWhetherAutomationIsShown)
+{
+    IPtr<MRoot> back = readRoot(archived(static_cast<MGroupEvent*>(root.get())));
+    ASSERT_TRUE(back);
+    expectTheGroup(back.get());
+    auto* piano = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    ASSERT_NE(piano->getAutomationNode(), nullptr);
+    EXPECT_TRUE(piano->getAutomationNode()->isAutomationShown());
+    EXPECT_EQ(piano->getAutomationNode()->countShownTracks(), 1);
+    EXPECT_FALSE(back->isModified());
+}
+
+// A group event of one track with a part, for the virtual groups of its binary record.
+struct GroupBinaryTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        track = new MMidiTrackEvent(ConstString("Bass"));
+        ASSERT_TRUE(holder->getListNode()->addEvent(track));
+        part = new MMidiPartEvent(2.0, 4.0);
+        ASSERT_TRUE(track->getListNode()->addEvent(part));
+    }
+    static IPtr<MGroupEvent> readGroup(const std::vector<uint8_t>& bytes)
+    {
+        return readBack<MGroupEvent, CmObject>(bytes, "MGroupEvent");
+    }
+
+    IPtr<MGroupEvent> holder = IPtr<MGroupEvent>::adopt(new MGroupEvent(ConstString("Tracks")));
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST_F(GroupBinaryTest, TheVirtualGroupsAreReadBackInTheirOrderAndFlagTheirMembers)
+{
+    MVirtualGroupEvent* tied = holder->createVirtualGroup(ConstString("Tied"));
+    ASSERT_TRUE(tied->getGroup()->addMember(part));
+    ASSERT_NE(holder->createVirtualGroup(ConstString("Empty")), nullptr);
+    IPtr<MGroupEvent> back = readGroup(archived(holder.get()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->countVirtualGroups(), 2);
+    auto* readTrack = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+    MEvent* readPart = readTrack->getListNode()->eventAt(0);
+    MVirtualGroupEvent* group = back->findVirtualGroup(readPart);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getName(), FString("Tied"));
+    ASSERT_EQ(group->getGroup()->countEvents(), 1);
+    EXPECT_EQ(group->getGroup()->eventAt(0), readPart);
+    EXPECT_TRUE(readPart->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(readTrack->hasFlag(MEvent::kGrouped));
+    EXPECT_EQ(back->findVirtualGroup(readTrack), nullptr);
+}
+
+TEST_F(GroupBinaryTest, AVersionZeroRecordWithoutGroupsIsReadWhole)
+{
+    // An empty group list is its ownership (int16) and count (int32).
+    IPtr<MGroupEvent> back = readGroup(asOlderVersion(archived(holder.get()), "MGroupEvent", 0, 6));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->countVirtualGroups(), 0);
+    ASSERT_EQ(back->getListNode()->countEvents(), 1);
+    EXPECT_EQ(back->getListNode()->eventAt(0)->getListNode()->countEvents(), 1);
+    EXPECT_FALSE(readGroup(asOlderVersion(archived(holder.get()), "MGroupEvent", 1, 6)))
+        << "a version-1 record needs its group list";
+}
+
+TEST_F(GroupBinaryTest, EveryTruncationOfAGroupedRecordIsRefused)
+{
+    ASSERT_TRUE(holder->createVirtualGroup(ConstString("Tied"))->getGroup()->addMember(part));
+    const std::vector<uint8_t> whole = archived(holder.get());
+    ASSERT_TRUE(readGroup(whole));
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::vector<uint8_t> shorter(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        ASSERT_FALSE(readGroup(shorter)) << cut << " of " << whole.size();
+    }
+}
+
+TEST(AutomationNodeBinary, WhetherTheNodeShowsAutomationIsReadBackAndOlderRecordsShowNone)
+{
+    struct Case
+    {
+        bool shows;
+        int16_t version;
+        bool expected;
+    };
+    // A version-0 record lacks the main track's null record (int32) and the int16 shown state.
+    const Case cases[] = {{true, 1, true}, {false, 1, false}, {true, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", shows " << c.shows);
+        IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+        curve->setParameter(7);
+        ASSERT_TRUE(node->addEvent(curve));
+        node->setNodeFlag(MAutomationNode::kShowsAutomation, c.shows);
+        std::vector<uint8_t> bytes = archived(static_cast<MTrackList*>(node.get()));
+        if (c.version == 0)
+            bytes = asOlderVersion(bytes, "MAutomationNode", 0, 6);
+        IPtr<MAutomationNode> back = readBack<MAutomationNode, MTrackList>(bytes, "MAutomationNode");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->isAutomationShown(), c.expected);
+        ASSERT_EQ(back->countEvents(), 1);
+        EXPECT_NE(back->findTrack(7), nullptr);
+    }
+}
+
 } // namespace
 } // namespace vorn
-

@@ -78,7 +78,7 @@ TEST(PAppVersion, OlderBinaryVersionsLeaveTheLaterTextsEmpty)
     for (const Case& c : {Case{0, lastThree + platform, false}, Case{1, lastThree, true}}) {
         SCOPED_TRACE(c.version);
         IPtr<PAppVersion> back = readBack<PAppVersion>(
-            test::asOlderVersion(archived(record.get()), "Application Version", c.version, c.missing), "PAppVersion");
+            asOlderVersion(archived(record.get()), "Application Version", c.version, c.missing), "PAppVersion");
         ASSERT_TRUE(back);
         EXPECT_EQ(text8(back->getApplication()), "Vorn");
         EXPECT_EQ(back->getInternalNumber(), 412);

@@ -166,7 +166,7 @@ TEST_F(ArrangementTest, OlderClassVersionsReadTheirTextsAndVersionTwoItsWindowLa
     for (const Case& c : {Case{0, texts, ""}, Case{1, 0, "Ada"}, Case{3, 0, "Ada"}}) {
         SCOPED_TRACE(c.version);
         IPtr<PArrangement> back =
-            readBack<PArrangement>(test::asOlderVersion(current, "Project", c.version, c.missing), "PArrangement");
+            readBack<PArrangement>(asOlderVersion(current, "Project", c.version, c.missing), "PArrangement");
         ASSERT_TRUE(back);
         EXPECT_EQ(text8(back->getAuthor()), c.author);
         EXPECT_FALSE(back->getRoot()->hasAttribute(kLayoutAttribute));
@@ -190,7 +190,7 @@ TEST_F(ArrangementTest, OlderClassVersionsReadTheirTextsAndVersionTwoItsWindowLa
     }
     std::vector<uint8_t> bytes = test::bytesOf(*stream);
     const size_t layoutBytes = bytes.size() - size_t(documentEnd);
-    std::vector<uint8_t> older = test::asOlderVersion(bytes, "Project", 2, 0);
+    std::vector<uint8_t> older = asOlderVersion(bytes, "Project", 2, 0);
     ASSERT_FALSE(older.empty());
     // The document's size grows by the layout selection behind it.
     const std::vector<uint8_t> nameEntry = {8, 0, 0, 0, 'P', 'r', 'o', 'j', 'e', 'c', 't', 0};

@@ -98,7 +98,7 @@ TEST(PArrangeSetup, OlderBinaryVersionsKeepTheirDefaultsForTheMissingFields)
     for (int16_t version = 0; version <= 3; ++version) {
         SCOPED_TRACE(version);
         IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(
-            test::asOlderVersion(current, "PArrangeSetup", version, missing[version]), "PArrangeSetup");
+            asOlderVersion(current, "PArrangeSetup", version, missing[version]), "PArrangeSetup");
         ASSERT_TRUE(back);
         EXPECT_EQ(back->getLength().getSeconds(), 1200.0);
         EXPECT_EQ(back->getSampleRate(), 96000.0f);

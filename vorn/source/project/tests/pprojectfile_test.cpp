@@ -2,11 +2,13 @@
 // project with its windows where they were; damaged and truncated files are refused whole.
 #include "project/pprojectfile.h"
 
+#include "automation/mautomationnode.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
@@ -204,6 +206,58 @@ TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows
         contents = {};
         EXPECT_EQ(projects.get()->countRoots(), 0);
     }
+}
+
+TEST_F(ProjectFileTest, AReopenedProjectKeepsItsVirtualGroupsAndShownAutomation)
+{
+    IPtr<FNPath> path = fileNamed("Grouped.vpr");
+    std::string stored;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        MRoot* root = project->getRoot();
+        ASSERT_TRUE(projects.get()->setActiveRoot(root));
+        ASSERT_TRUE(test::addTrack(root, "Bass"));
+        ASSERT_TRUE(test::addTrack(root, "Drums"));
+        auto* bass = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+        auto* drums = static_cast<MTrackEvent*>(root->getListNode()->eventAt(1));
+        auto* part = new MMidiPartEvent(2.0, 4.0);
+        ASSERT_TRUE(bass->getListNode()->addEvent(part));
+        MVirtualGroupEvent* group = root->createVirtualGroup(ConstString("Tied"));
+        ASSERT_TRUE(group->getGroup()->addMember(part));
+        ASSERT_TRUE(group->getGroup()->addMember(drums));
+        IPtr<MAutomationNode> automation =
+            IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+        drums->setAutomationNode(automation.get());
+        automation->setNodeFlag(MAutomationNode::kShowsAutomation, true);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        stored = test::withNumberedIds(test::storedProject(root));
+    }
+    ASSERT_EQ(projects.get()->countRoots(), 0) << "closed";
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    MRoot* root = contents.document->getRoot();
+    EXPECT_EQ(test::withNumberedIds(test::storedProject(root)), stored);
+    ASSERT_EQ(root->getListNode()->countEvents(), 2);
+    auto* bass = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+    auto* drums = static_cast<MTrackEvent*>(root->getListNode()->eventAt(1));
+    ASSERT_EQ(bass->getListNode()->countEvents(), 1);
+    MEvent* part = bass->getListNode()->eventAt(0);
+    ASSERT_EQ(root->countVirtualGroups(), 1);
+    MVirtualGroupEvent* group = root->findVirtualGroup(part);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group, root->findVirtualGroup(drums));
+    EXPECT_EQ(group->getName(), FString("Tied"));
+    EXPECT_TRUE(part->hasFlag(MEvent::kGrouped));
+    EXPECT_TRUE(drums->hasFlag(MEvent::kGrouped));
+    EXPECT_FALSE(bass->hasFlag(MEvent::kGrouped));
+    ASSERT_NE(drums->getAutomationNode(), nullptr);
+    EXPECT_TRUE(drums->getAutomationNode()->isAutomationShown());
+    EXPECT_FALSE(contents.document->isModified());
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
 TEST_F(ProjectFileTest, DamagedAndTruncatedFilesAreRefusedWithAReasonAndLeaveNoProject)

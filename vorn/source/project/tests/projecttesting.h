@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,29 +81,6 @@ inline size_t archivedSize(const ConstString& text)
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     EXPECT_TRUE(writeArchivedString(*stream, text));
     return size_t(stream->getSize());
-}
-
-// The record of the class (the archive's root object, written under that name) with the class
-// version set and its data cut by the bytes of the fields that version lacks.
-inline std::vector<uint8_t> asOlderVersion(std::vector<uint8_t> bytes, const char* name, int16_t version,
-                                           size_t missingBytes)
-{
-    const int32_t n = int32_t(std::strlen(name)) + 1;
-    std::vector<uint8_t> entry(4);
-    std::memcpy(entry.data(), &n, 4);
-    entry.insert(entry.end(), name, name + n);
-    const size_t at = size_t(std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end()) - bytes.begin());
-    EXPECT_LT(at, bytes.size()) << name;
-    if (at >= bytes.size())
-        return {};
-    const size_t versionAt = at + entry.size();
-    std::memcpy(bytes.data() + versionAt, &version, 2);
-    int32_t size = 0;
-    std::memcpy(&size, bytes.data() + versionAt + 2, 4);
-    size -= int32_t(missingBytes);
-    std::memcpy(bytes.data() + versionAt + 2, &size, 4);
-    bytes.resize(bytes.size() - missingBytes);
-    return bytes;
 }
 
 } // namespace vorn::test

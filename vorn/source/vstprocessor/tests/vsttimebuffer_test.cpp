@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -457,8 +458,12 @@ TEST_F(VSTTimeBufferTest, AConcurrentReaderAlwaysSeesAWholeRange)
                 ++bad;
         }
     });
+    // The writer goes on past its 20000 requests until the reader has looked at least once (a
+    // loaded machine may start the reader late), for at most 5 s.
     int64_t refused = 0;
-    for (int64_t k = 0; k < 20000; ++k) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto readerWaiting = [&] { return seen.load() == 0 && std::chrono::steady_clock::now() < deadline; };
+    for (int64_t k = 0; k < 20000 || readerWaiting(); ++k) {
         const int64_t start = (k % 100) * 1230;
         if (!buffer.request(start, start + 500))
             ++refused;

@@ -418,7 +418,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     if (changedObject == mute_ && message == kMsgChanged) {
-        PSoloManager::instance().setMute(this, mute_->getInt() != 0);
+        setMute(mute_->getInt() != 0);
         return;
     }
     if (message == ASlotFolder::kMsgSlotAdded &&

@@ -187,9 +187,9 @@ public:
     void setOutputBus(VstOpBus* bus);
     VstOpBus* getOutputBus() const;
     // A change of the output value routes the channel's main output to the chosen bus (none for
-    // no bus), with the processing root stopped. An edit of "volume" or "mute" goes to the fader
-    // (setVolume, setMute); a "volume" edit outside a drag also clears the meters' maxima, peak
-    // and clip.
+    // no bus), with the processing root stopped. An edit of "volume" goes to the fader
+    // (setVolume), one of "mute" to setMute; a "volume" edit outside a drag also clears the
+    // meters' maxima, peak and clip.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The mixer's routing update at its next idle pass (nothing without a mixer): asked for
     // when a send is added, a send's routing or pre/post position changes or the panner's
@@ -242,13 +242,14 @@ public:
     void setVolume(float gain);
     // The channel graph's fader gain; 1 without a channel graph.
     float getVolume() const;
+    // The channel's own mute, from code and from an edit of the "mute" value alike, goes
+    // through the solo manager, so that a group's mute reaches the channels routed into it
+    // while "Mute Group Sources" is on.
     void setMute(bool on);
-    bool isMuted() const { return muted_; }
-    // The solo manager's mute: setMute. An edit of the "mute" value goes through the manager,
-    // so that a group's mute reaches the channels routed into it while "Mute Group Sources" is
-    // on.
+    // The solo manager's mute: the channel takes the state, the "mute" value shows it and the
+    // fader follows; answers the state.
     bool applyMute(bool on) override;
-    bool isEffectivelyMuted() const { return muted_ || isMutedBySolo(); }
+    bool isEffectivelyMuted() const { return isMuted() || isMutedBySolo(); }
     bool applySoloMute(bool on) override;
     // The input gain factor and phase: the channel graph's input stage takes the factor,
     // negated while the phase is inverted, and so does the direct-monitoring input stage (an
@@ -366,7 +367,6 @@ private:
     IPtr<VstCtrlPanner> panner_ = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
     // The panner's operator in the channel graph, held; null until the graph is made.
     VstOpEffect* pannerOperator_ = nullptr;
-    bool muted_ = false;
     float inputGain_ = 1.0f;
     bool inputPhaseInverted_ = false;
     bool scrubBypassed_ = false;

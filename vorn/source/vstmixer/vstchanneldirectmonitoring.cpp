@@ -259,19 +259,17 @@ float VSTChannel::getVolume() const
     return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
 }
 
+void VSTChannel::setMute(bool on) { PSoloManager::instance().setMute(this, on); }
+
 bool VSTChannel::applyMute(bool on)
 {
-    setMute(on);
-    return on;
-}
-
-void VSTChannel::setMute(bool on)
-{
-    muted_ = on;
+    // The state is taken before the value shows it, so that the value's change announced back
+    // to the channel finds the manager with nothing left to do.
     setBit(kMuted, on);
     if ((mute_->getInt() != 0) != on)
         mute_->setInt(on ? 1 : 0);
     applyFaderMute();
+    return on;
 }
 
 bool VSTChannel::applySoloMute(bool on)

@@ -213,6 +213,15 @@ TEST(VSTVolumeValue, GainsTextsAndStepsFollowTheFaderLaw)
     EXPECT_NEAR(value->normalizedFromDecibels(0.0), 25856.0 / 32767.0, 1e-4);
 }
 
+// How a test mutes a channel: by an edit of its "mute" value, or by setMute from code.
+void muteBy(VSTChannel* channel, bool fromCode, bool on)
+{
+    if (fromCode)
+        channel->setMute(on);
+    else
+        channel->getMuteValue()->editInt(on ? 1 : 0);
+}
+
 TEST(VSTChannelMute, AGroupsMuteReachesItsSourcesWhileMuteGroupSourcesIsOn)
 {
     UpdateHandler::instance(true);
@@ -230,20 +239,31 @@ TEST(VSTChannelMute, AGroupsMuteReachesItsSourcesWhileMuteGroupSourcesIsOn)
     const bool before = PSoloManager::instance().isMuteGroupSources();
     struct Case
     {
+        bool fromCode;
         bool followSources;
         bool routedMuted;
     };
-    for (const Case c : {Case{false, false}, Case{true, true}}) {
+    for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, false},
+                         Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "from code " << c.fromCode << ", sources " << c.followSources);
         PSoloManager::instance().setMuteGroupSources(c.followSources);
-        group->getMuteValue()->editInt(1);
+        muteBy(group, c.fromCode, true);
         EXPECT_TRUE(group->isMuted());
-        EXPECT_EQ(routed->isMuted(), c.routedMuted) << c.followSources;
-        EXPECT_EQ(routed->getMuteValue()->getInt(), c.routedMuted ? 1 : 0) << c.followSources;
-        EXPECT_EQ(routed->getProcessUnit()->getPreSplitter()->muteRamp, c.routedMuted) << c.followSources;
+        EXPECT_EQ(group->getMuteValue()->getInt(), 1);
+        EXPECT_TRUE(group->getProcessUnit()->getPreSplitter()->muteRamp);
+        EXPECT_EQ(routed->isMuted(), c.routedMuted);
+        EXPECT_EQ(routed->getMuteValue()->getInt(), c.routedMuted ? 1 : 0);
+        EXPECT_EQ(routed->getProcessUnit()->getPreSplitter()->muteRamp, c.routedMuted);
         EXPECT_FALSE(other->isMuted());
-        group->getMuteValue()->editInt(0);
+        // Delivering the values' queued changes leaves the mutes as they are.
+        UpdateHandler::instance(true)->triggerDeferedUpdates();
+        EXPECT_TRUE(group->isMuted());
+        EXPECT_EQ(routed->isMuted(), c.routedMuted);
+        muteBy(group, c.fromCode, false);
         EXPECT_FALSE(group->isMuted());
+        EXPECT_EQ(group->getMuteValue()->getInt(), 0);
         EXPECT_FALSE(routed->isMuted());
+        EXPECT_EQ(routed->getMuteValue()->getInt(), 0);
     }
     // Routed elsewhere, the channel no longer follows the group.
     {

@@ -654,9 +654,9 @@ TEST_F(GroupBinaryTest, EveryTruncationOfAGroupedRecordIsRefused)
     }
 }
 
-// A damaged record may put one event in two groups or a group among its own members; the
-// forged cases write what addMember would refuse.
-enum class GroupDamage { kNone, kEventInTwoGroups, kGroupAmongItsMembers };
+// A damaged record may put one event in two groups, a group among its own members or list one
+// group twice; the forged cases write what addMember and createVirtualGroup would refuse.
+enum class GroupDamage { kNone, kEventInTwoGroups, kGroupAmongItsMembers, kGroupListedTwice };
 
 // Gives the holder groups "A" (the part) and "B" for the damage; undo breaks a group's hold on
 // itself once the record is written.
@@ -672,12 +672,17 @@ MVirtualGroupEvent* damageGroups(MGroupEvent* holder, MEvent* part, MEvent* trac
         EXPECT_TRUE(second->getGroup()->addMember(second));
         return second;
     }
+    if (damage == GroupDamage::kGroupListedTwice) {
+        IPtr<MEvent> sharing = IPtr<MEvent>::adopt(first->copy(MEvent::kCopySharingContent));
+        EXPECT_TRUE(holder->addVirtualGroup(static_cast<MVirtualGroupEvent*>(sharing.get())));
+    }
     return nullptr;
 }
 
 TEST_F(GroupBinaryTest, ARecordWithAnEventInTwoGroupsOrAGroupAmongItsMembersIsRefused)
 {
-    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers}) {
+    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers,
+                              GroupDamage::kGroupListedTwice}) {
         SCOPED_TRACE(int(damage));
         IPtr<MGroupEvent> source = IPtr<MGroupEvent>::adopt(new MGroupEvent(ConstString("Tracks")));
         auto* bass = new MMidiTrackEvent(ConstString("Bass"));
@@ -704,7 +709,8 @@ TEST_F(GroupBinaryTest, ARecordWithAnEventInTwoGroupsOrAGroupAmongItsMembersIsRe
 
 TEST_F(StorageTest, ADocumentWithAnEventInTwoGroupsOrAGroupAmongItsMembersIsRefused)
 {
-    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers}) {
+    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers,
+                              GroupDamage::kGroupListedTwice}) {
         SCOPED_TRACE(int(damage));
         IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
         auto* bass = new MMidiTrackEvent(ConstString("Bass"));

@@ -84,20 +84,17 @@ bool MGroupEvent::readBinary(CmStreamContext& archive)
         return false;
     if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithVirtualGroups)
         return true;
-    CmLinkedList read;
-    bool complete = read.readBinary(archive);
-    for (int32_t i = 0; complete && i < read.count(); ++i)
-        complete = read.at(i)->isTypeOf("MVirtualGroupEvent", true);
-    if (!complete) {
-        for (int32_t i = 0; i < read.count(); ++i)
-            if (read.at(i)->isTypeOf("MVirtualGroupEvent", true))
-                static_cast<MVirtualGroupEvent*>(read.at(i))->markMembers(false);
-        return false;
+    CmLinkedList list;
+    bool complete = list.readBinary(archive);
+    std::vector<MVirtualGroupEvent*> read;
+    for (int32_t i = 0; i < list.count(); ++i) {
+        CmObject* entry = list.at(i);
+        if (entry && entry->isTypeOf("MVirtualGroupEvent", true))
+            read.push_back(static_cast<MVirtualGroupEvent*>(entry));
+        else
+            complete = false;
     }
-    clearVirtualGroups();
-    for (int32_t i = 0; i < read.count(); ++i)
-        addVirtualGroup(static_cast<MVirtualGroupEvent*>(read.at(i)));
-    return true;
+    return keepReadGroups(read, complete);
 }
 
 bool MGroupEvent::store(FAttributes& attributes) const
@@ -115,15 +112,38 @@ bool MGroupEvent::restore(const FAttributes& attributes)
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Virtual Groups");
     const int32_t count = source.getListCount("Virtual Groups");
-    std::vector<IPtr<CmObject>> read;
-    for (int32_t i = 0; i < count; ++i) {
-        read.push_back(IPtr<CmObject>::adopt(source.getNextObject("Virtual Groups", "MVirtualGroupEvent")));
-        if (!read.back())
-            return false;
+    std::vector<IPtr<CmObject>> held;
+    std::vector<MVirtualGroupEvent*> read;
+    bool complete = true;
+    for (int32_t i = 0; complete && i < count; ++i) {
+        held.push_back(IPtr<CmObject>::adopt(source.getNextObject("Virtual Groups", "MVirtualGroupEvent")));
+        complete = bool(held.back());
+        if (complete)
+            read.push_back(static_cast<MVirtualGroupEvent*>(held.back().get()));
+    }
+    return keepReadGroups(read, complete);
+}
+
+bool MGroupEvent::keepReadGroups(const std::vector<MVirtualGroupEvent*>& read, bool complete)
+{
+    for (size_t i = 0; complete && i < read.size(); ++i)
+        for (size_t j = 0; complete && j < i; ++j)
+            complete = read[j] != read[i] && read[j]->getGroup() != read[i]->getGroup();
+    if (!complete) {
+        for (size_t i = 0; i < read.size(); ++i) {
+            bool seen = false;
+            for (size_t j = 0; j < i; ++j)
+                seen = seen || read[j]->getGroup() == read[i]->getGroup();
+            if (!seen)
+                read[i]->markMembers(false);
+        }
+        for (MVirtualGroupEvent* group : groups_)
+            group->markMembers(true);
+        return false;
     }
     clearVirtualGroups();
-    for (const IPtr<CmObject>& group : read)
-        addVirtualGroup(static_cast<MVirtualGroupEvent*>(group.get()));
+    for (MVirtualGroupEvent* group : read)
+        addVirtualGroup(group);
     return true;
 }
 

@@ -38,14 +38,15 @@ public:
     // The part's binary form, then the listed groups as a linked list of object records.
     bool writeBinary(CmStreamContext& archive) const override;
     // The part's binary form; from class version 1 on the stored groups, which replace the
-    // listed ones and flag their members. A stored entry that is no group, or a group that
-    // cannot be read, refuses the event and keeps the listed groups.
+    // listed ones and flag their members. A stored entry that is no group, a group that cannot
+    // be read (as one holding an event another group holds), or a group listed twice refuses
+    // the event: the listed groups stay and no member read keeps its flag.
     bool readBinary(CmStreamContext& archive) override;
     // The part's values and "Virtual Groups", the listed groups as objects.
     bool store(FAttributes& attributes) const override;
     // The part's values; the stored groups replace the listed ones and flag their members. A
-    // stored entry that is no group, or a group that cannot be restored, refuses the whole
-    // event and keeps the listed groups.
+    // stored entry that is no group, a group that cannot be restored, or a group listed twice
+    // refuses the whole event as reading does.
     bool restore(const FAttributes& attributes) override;
 
     // The virtual groups kept here, each held with a reference. GUI thread.
@@ -67,6 +68,10 @@ protected:
     void clearVirtualGroups();
 
 private:
+    // Keeps the groups read when the record is complete and no group is read twice: they
+    // replace the listed ones. Else clears their members' flags, keeps the listed groups and
+    // answers false.
+    bool keepReadGroups(const std::vector<MVirtualGroupEvent*>& read, bool complete);
     // The index of the group in the list, -1 when it is not listed.
     int32_t findListed(const MVirtualGroupEvent* group) const;
 

@@ -76,6 +76,14 @@ bool MVirtualGroup::containsMember(const MEvent* event) const
     return event && members_.containsObject(event);
 }
 
+bool MVirtualGroup::mayHoldRead(const MEvent* event) const
+{
+    if (event->hasFlag(MEvent::kGrouped))
+        return false;
+    return !event->isTypeOf("MVirtualGroupEvent", true) ||
+           static_cast<const MVirtualGroupEvent*>(event)->getGroup() != this;
+}
+
 bool MVirtualGroup::writeBinary(CmStreamContext& archive) const
 {
     return MDataNode::writeBinary(archive) && members_.writeBinary(archive);
@@ -120,7 +128,8 @@ bool MVirtualGroup::restore(const FAttributes& attributes)
             return false;
     }
     for (const IPtr<CmObject>& member : read) {
-        if (!addMember(static_cast<MEvent*>(member.get()))) {
+        auto* event = static_cast<MEvent*>(member.get());
+        if (!mayHoldRead(event) || !addMember(event)) {
             removeAllMembers();
             return false;
         }
@@ -134,17 +143,26 @@ bool MVirtualGroup::readBinary(CmStreamContext& archive)
         return false;
     removeAllMembers();
     bool read = members_.readBinary(archive);
-    for (int32_t i = 0; read && i < members_.count(); ++i) {
-        CmObject* member = members_.at(i);
+    // Flags each member as it is checked, so that an event listed twice is found flagged.
+    int32_t flagged = 0;
+    for (; read && flagged < members_.count(); ++flagged) {
+        CmObject* member = members_.at(flagged);
         read = member && member->isTypeOf("MEvent", true);
+        if (!read)
+            break;
+        auto* event = static_cast<MEvent*>(member);
+        read = mayHoldRead(event);
+        if (!read)
+            break;
+        event->setFlags(event->getFlags() | MEvent::kGrouped);
     }
     if (!read) {
+        for (int32_t i = 0; i < flagged; ++i) {
+            auto* event = static_cast<MEvent*>(members_.at(i));
+            event->setFlags(event->getFlags() & ~MEvent::kGrouped);
+        }
         members_.removeAll();
         return false;
-    }
-    for (int32_t i = 0; i < members_.count(); ++i) {
-        auto* member = static_cast<MEvent*>(members_.at(i));
-        member->setFlags(member->getFlags() | MEvent::kGrouped);
     }
     return true;
 }
@@ -191,8 +209,15 @@ bool MVirtualGroupEvent::restore(const FAttributes& attributes)
 {
     if (!MEvent::restore(attributes))
         return false;
-    IPtr<CmObject> group = IPtr<CmObject>::adopt(attributes.getObject("Group", "MVirtualGroup"));
-    return setGroup(static_cast<MVirtualGroup*>(group.get()));
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(attributes.getObject("Group", "MVirtualGroup"));
+    auto* group = static_cast<MVirtualGroup*>(object.get());
+    if (group && group->containsMember(this)) {
+        // A group among its own members: emptying it clears the flags and the reference loop.
+        while (group->countEvents() > 0)
+            group->removeMember(group->eventAt(0));
+        return false;
+    }
+    return setGroup(group);
 }
 
 MEvent* MVirtualGroupEvent::copy(int32_t mode) const

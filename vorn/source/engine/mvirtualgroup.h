@@ -37,13 +37,15 @@ public:
     void putBack(MEvent* event, int32_t index) override;
 
     // The data node's form, then the members as the list writes them (shared object records).
-    // Reading flags every member read as grouped; a member that is no event refuses the group,
-    // which is then left without members.
+    // Reading flags every member read as grouped. A member that is no event, an event that is
+    // in a group already or listed twice, or this group's own event refuses the group, which is
+    // then left without members and clears the flags it set.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The data node's values and "Members", the members as objects (references to the events
-    // stored in the tree). Restoring replaces the members; an entry that is no event, or an
-    // event that is in a group already, refuses the group, which is then left without members.
+    // stored in the tree). Restoring replaces the members; an entry that is no event, an event
+    // that is in a group already or listed twice, or this group's own event refuses the group,
+    // which is then left without members.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -52,6 +54,9 @@ protected:
 
 private:
     void removeAllMembers();
+    // Whether a member read from a file may join: it is in no group yet and is not this group's
+    // own event (which would select itself without end).
+    bool mayHoldRead(const MEvent* event) const;
 
     CmLinkedList members_;
 
@@ -80,7 +85,8 @@ public:
     bool readBinary(CmStreamContext& archive) override { return group_->readBinary(archive); }
     // The event's values and "Group", the group object.
     bool store(FAttributes& attributes) const override;
-    // False when "Group" is missing or no group: the event keeps its own group then.
+    // False when "Group" is missing, no group, or holds this event among its members: the
+    // event keeps its own group then.
     bool restore(const FAttributes& attributes) override;
     void setStart(double) override {}
     double getStart() const override { return 0.0; }

@@ -654,6 +654,84 @@ TEST_F(GroupBinaryTest, EveryTruncationOfAGroupedRecordIsRefused)
     }
 }
 
+// A damaged record may put one event in two groups, a group among its own members or list one
+// group twice; the forged cases write what addMember and createVirtualGroup would refuse.
+enum class GroupDamage { kNone, kEventInTwoGroups, kGroupAmongItsMembers, kGroupListedTwice };
+
+// Gives the holder groups "A" (the part) and "B" for the damage; undo breaks a group's hold on
+// itself once the record is written.
+MVirtualGroupEvent* damageGroups(MGroupEvent* holder, MEvent* part, MEvent* track, GroupDamage damage)
+{
+    MVirtualGroupEvent* first = holder->createVirtualGroup(ConstString("A"));
+    MVirtualGroupEvent* second = holder->createVirtualGroup(ConstString("B"));
+    EXPECT_TRUE(first->getGroup()->addMember(part));
+    if (damage == GroupDamage::kEventInTwoGroups)
+        part->setFlags(part->getFlags() & ~MEvent::kGrouped);
+    EXPECT_TRUE(second->getGroup()->addMember(damage == GroupDamage::kEventInTwoGroups ? part : track));
+    if (damage == GroupDamage::kGroupAmongItsMembers) {
+        EXPECT_TRUE(second->getGroup()->addMember(second));
+        return second;
+    }
+    if (damage == GroupDamage::kGroupListedTwice) {
+        IPtr<MEvent> sharing = IPtr<MEvent>::adopt(first->copy(MEvent::kCopySharingContent));
+        EXPECT_TRUE(holder->addVirtualGroup(static_cast<MVirtualGroupEvent*>(sharing.get())));
+    }
+    return nullptr;
+}
+
+TEST_F(GroupBinaryTest, ARecordWithAnEventInTwoGroupsOrAGroupAmongItsMembersIsRefused)
+{
+    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers,
+                              GroupDamage::kGroupListedTwice}) {
+        SCOPED_TRACE(int(damage));
+        IPtr<MGroupEvent> source = IPtr<MGroupEvent>::adopt(new MGroupEvent(ConstString("Tracks")));
+        auto* bass = new MMidiTrackEvent(ConstString("Bass"));
+        ASSERT_TRUE(source->getListNode()->addEvent(bass));
+        auto* bassPart = new MMidiPartEvent(2.0, 4.0);
+        ASSERT_TRUE(bass->getListNode()->addEvent(bassPart));
+        MVirtualGroupEvent* looped = damageGroups(source.get(), bassPart, bass, damage);
+        const std::vector<uint8_t> bytes = archived(source.get());
+        if (looped)
+            looped->getGroup()->removeMember(looped);
+        IPtr<MGroupEvent> back = readGroup(bytes);
+        EXPECT_EQ(bool(back), damage == GroupDamage::kNone);
+        if (!back)
+            continue;
+        ASSERT_EQ(back->countVirtualGroups(), 2);
+        auto* readTrack = static_cast<MTrackEvent*>(back->getListNode()->eventAt(0));
+        MEvent* readPart = readTrack->getListNode()->eventAt(0);
+        EXPECT_EQ(back->findVirtualGroup(readPart)->getName(), FString("A"));
+        EXPECT_EQ(back->findVirtualGroup(readTrack)->getName(), FString("B"));
+        EXPECT_TRUE(readPart->hasFlag(MEvent::kGrouped));
+        EXPECT_TRUE(readTrack->hasFlag(MEvent::kGrouped));
+    }
+}
+
+TEST_F(StorageTest, ADocumentWithAnEventInTwoGroupsOrAGroupAmongItsMembersIsRefused)
+{
+    for (GroupDamage damage : {GroupDamage::kNone, GroupDamage::kEventInTwoGroups, GroupDamage::kGroupAmongItsMembers,
+                              GroupDamage::kGroupListedTwice}) {
+        SCOPED_TRACE(int(damage));
+        IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+        auto* bass = new MMidiTrackEvent(ConstString("Bass"));
+        ASSERT_TRUE(project->getListNode()->addEvent(bass));
+        auto* bassPart = new MMidiPartEvent(2.0, 4.0);
+        ASSERT_TRUE(bass->getListNode()->addEvent(bassPart));
+        project->setRoot(project.get());
+        MVirtualGroupEvent* looped = damageGroups(project.get(), bassPart, bass, damage);
+        const std::string document = written(project.get());
+        if (looped)
+            looped->getGroup()->removeMember(looped);
+        ASSERT_FALSE(document.empty());
+        String error;
+        IPtr<MRoot> back = read(document, error);
+        EXPECT_EQ(bool(back), damage == GroupDamage::kNone);
+        if (back) {
+            EXPECT_EQ(back->countVirtualGroups(), 2);
+        }
+    }
+}
+
 TEST(AutomationNodeBinary, WhetherTheNodeShowsAutomationIsReadBackAndOlderRecordsShowNone)
 {
     struct Case

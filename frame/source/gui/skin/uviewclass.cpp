@@ -137,11 +137,6 @@ ViewClassCreator findControlClass(const char* name)
     return entry ? entry->getCreator() : nullptr;
 }
 
-bool isViewClassRegistered(const char* name)
-{
-    return findViewClass(name) != nullptr;
-}
-
 bool isControlClass(const char* name)
 {
     return findControlClass(name) != nullptr;

@@ -90,7 +90,6 @@ bool registerSchemeClass(const char* name, UScheme* scheme);
 // The creator registered first under exactly that name, or null (also for a null name).
 ViewClassCreator findViewClass(const char* name);
 ViewClassCreator findControlClass(const char* name);
-bool isViewClassRegistered(const char* name);
 bool isControlClass(const char* name);
 // The scheme registered first under exactly that name, not retained; null when none.
 UScheme* findSchemeClass(const char* name);

@@ -28,6 +28,12 @@ UView* makeSecond(FTagNode* element, IController*)
     return new UView(URect(static_cast<FViewNode*>(element)->getRect()), ConstString("second"));
 }
 
+// The view registry's counterpart of isControlClass.
+bool isViewClass(const char* name)
+{
+    return findViewClass(name) != nullptr;
+}
+
 struct Registry
 {
     const char* label;
@@ -39,7 +45,7 @@ struct Registry
 };
 
 const Registry kRegistries[] = {
-    {"view", &registerViewClass, &findViewClass, &isViewClassRegistered, &findControlClass},
+    {"view", &registerViewClass, &findViewClass, &isViewClass, &findControlClass},
     {"control", &registerControlClass, &findControlClass, &isControlClass, &findViewClass},
 };
 
@@ -126,7 +132,7 @@ TEST(UViewClass, TheFrameworkControlClassesAreControlClasses)
     ASSERT_TRUE(registerFrameworkControlClasses());
     for (const char* name : {"uoffsetview", "ustretchview", "combobox"}) {
         EXPECT_TRUE(isControlClass(name)) << name;
-        EXPECT_FALSE(isViewClassRegistered(name)) << name;
+        EXPECT_FALSE(isViewClass(name)) << name;
     }
 }
 

@@ -105,11 +105,28 @@ public:
     bool restore(const FAttributes& attributes) override;
     // A change of the root's length is followed by the setup's length (deferred change 1).
     void onChanged(CmObject* changedObject, int32_t message) override;
-    // Handles no message yet: 0.
-    int64_t notify(FMessage* message) override { return 0; }
+    // "Sample Rate Changed" (the audio device changed its rate): the setup takes the device's
+    // engine rate and pull factor; 1. Any other message: 0.
+    int64_t notify(FMessage* message) override;
+
+    // The setup to the mixer's pan mode, the audio device (record file type, sample size, rate
+    // and pull factor) and the transport (start, offsets, frame type, display format). full is
+    // the setup dialogs' apply: the root takes the setup's length, offset changes run
+    // changeProjectOffsets with quietOffsets, and the transport is located back and restarted
+    // unless the rate changed. False without setup or root.
+    bool applySetup(bool full, bool quietOffsets);
+    // applySetup without the full steps.
+    bool applyAudioSetup() { return applySetup(false, false); }
+    // The display offset changed by displayDelta seconds and the bar offset by barDelta bars:
+    // asks whether the content keeps its timecode or its bar positions and shifts it as one
+    // undoable action "Modify project offset" that also sets the offsets; nothing is asked or
+    // recorded in a project without content. quiet leaves out the question asked when only the
+    // display offset changed.
+    void changeProjectOffsets(double displayDelta, int32_t barDelta, bool quiet);
 
     // The project becomes the active one: the window manager takes its workspaces (or resets
-    // them), its context becomes the root and its layout change is cleared. True.
+    // them), its context becomes the root and its layout change is cleared; then the setup is
+    // applied to the engine and transport (applyAudioSetup). True.
     bool activate() override;
     // The project stops being the active one: a layout change of the window manager marks the
     // document modified, the workspaces are collected and the context is cleared. True.

@@ -120,7 +120,13 @@ bool PArrangement::applySetup(bool full, bool quietOffsets)
 
 int64_t PArrangement::notify(FMessage* message)
 {
-    if (!message || !message->isId("Sample Rate Changed"))
+    if (!message)
+        return 0;
+    if (message->isId("CreateAutomation"))
+        return createAutomation(*message);
+    if (message->isId("GetFreezeParams"))
+        return answerFreezeParams(*message);
+    if (!message->isId("Sample Rate Changed"))
         return 0;
     if (PAudioDevice* device = findStudioAudioDevice(); device && setup_) {
         setup_->setSampleRate(float(device->getSampleRate()));

@@ -125,7 +125,8 @@ public:
     MFolderTrack* findDeviceFolder(int32_t kind);
     // A new device folder of the kind at the end of the root's track list, inserted through the
     // macro when one is given (performed with it), else at once outside the history. Null
-    // without root or for a kind without folder; no reference for the caller.
+    // without root, for a kind without folder, or when the insert at once failed; no reference
+    // for the caller.
     MFolderTrack* createDeviceFolder(int32_t kind, MMacroCommand* macro);
     // The track list a device track of the kind goes into: its folder's, made when missing
     // (through the macro as createDeviceFolder), else the root's. Null without root.

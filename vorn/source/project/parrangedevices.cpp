@@ -27,16 +27,18 @@ namespace {
 
 constexpr int32_t kAtTheEnd = 32767;
 
-// Performs the insert now, outside the history, or adds it to the macro.
-void insertTrack(MEvent* track, MListNode* node, int32_t index, MMacroCommand* macro)
+// Performs the insert now, outside the history, or adds it to the macro; the command owns the
+// track until it is in place. False when the insert failed: the track is gone then.
+bool insertTrack(MEvent* track, MListNode* node, int32_t index, MMacroCommand* macro)
 {
     auto* insert = new MInsertTrackCommand(track, node, index);
     if (macro) {
         macro->addCommand(insert);
-        return;
+        return true;
     }
-    insert->execute();
+    const bool inserted = insert->execute();
     insert->release();
+    return inserted;
 }
 
 // The channel's place among the mixer's channels of its kind; -1 outside a mixer.
@@ -107,8 +109,7 @@ MFolderTrack* PArrangement::createDeviceFolder(int32_t kind, MMacroCommand* macr
     auto* folder = new MFolderTrack(root_, name);
     folder->setIntAttribute(kDeviceFolderAttribute, tag);
     folder->setIntAttribute(kFixedHeightAttribute, kDeviceFolderHeight);
-    insertTrack(folder, root_->getListNode(), kAtTheEnd, macro);
-    return folder;
+    return insertTrack(folder, root_->getListNode(), kAtTheEnd, macro) ? folder : nullptr;
 }
 
 MListNode* PArrangement::getDeviceFolderNode(int32_t kind, MMacroCommand* macro)

@@ -105,8 +105,12 @@ bool PArrangement::applySetup(bool full, bool quietOffsets)
         transport->setProjectStart(setup_->getStart());
         transport->setDisplayOffset(setup_->getDisplayOffset());
         transport->setBarOffset(setup_->getBarOffset());
-        transport->setFrameRate(setup_->getFrameType());
-        transport->setDisplayKind(setup_->getTimeType());
+        // A setup read from a damaged file may hold kinds that are none: the transport keeps
+        // its own then.
+        if (isTimecodeKind(setup_->getFrameType()))
+            transport->setFrameRate(setup_->getFrameType());
+        if (setup_->getTimeType() >= 0 && setup_->getTimeType() < kTimeKindCount)
+            transport->setDisplayKind(setup_->getTimeType());
         if (full) {
             transport->locate(kept);
             if (TGTransport* global = TGTransport::instance())

@@ -196,6 +196,30 @@ TEST_F(ApplySetup, TheTransportTakesTheOffsetsTheFrameTypeAndTheDisplayFormat)
     EXPECT_FALSE(IPtr<PArrangement>::adopt(new PArrangement)->applySetup(true, false)) << "no setup, no root";
 }
 
+TEST_F(ApplySetup, AFrameTypeOrDisplayFormatThatIsNoneLeavesTheTransportsOwn)
+{
+    setup().setFrameType(kTime25);
+    setup().setTimeType(kTimeSeconds);
+    ASSERT_TRUE(project->applySetup(false, false));
+    struct Case
+    {
+        int32_t frameType;
+        int32_t timeType;
+    };
+    // Values a damaged project file can hold: the setup reads them as they are.
+    for (const Case& c : {Case{kTimeSeconds, -1}, Case{99, kTimeKindCount}, Case{-7, 1000}}) {
+        SCOPED_TRACE(c.frameType);
+        setup().setFrameType(c.frameType);
+        setup().setTimeType(c.timeType);
+        ASSERT_TRUE(project->applySetup(false, false));
+        EXPECT_EQ(transport->getFrameRateKind(), kTime25);
+        EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeSeconds);
+        String shown;
+        device->getValue("timeFormat")->toString(shown);
+        EXPECT_EQ(std::string(shown.text8()), "Seconds");
+    }
+}
+
 TEST_F(ApplySetup, ActivatingAProjectAppliesItsSetup)
 {
     IPtr<PArrangement> other = IPtr<PArrangement>::adopt(new PArrangement(nullptr));

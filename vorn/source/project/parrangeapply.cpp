@@ -12,6 +12,11 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
 namespace vorn {
 
 namespace {
@@ -82,7 +87,10 @@ bool PArrangement::applySetup(bool full, bool quietOffsets)
             setup_->getSampleSize() == device->getRecordBitDepth() || device->setRecordBitDepth(setup_->getSampleSize());
         const double oldRate = full ? device->getSampleRate() : double(setup_->getSampleRate());
         const double oldPull = full ? device->getPullFactor() : setup_->getPullFactor();
-        applyRate(*device, double(setup_->getSampleRate()), setup_->getPullFactor());
+        // The attribute form takes a stored rate as it is: one that is no rate stays off the
+        // device.
+        if (const double rate = setup_->getSampleRate(); std::isfinite(rate) && rate > 0.0)
+            applyRate(*device, rate, setup_->getPullFactor());
         if (!sizeTaken) {
             setup_->setSampleSize(device->getRecordBitDepth());
             showAlert(UTranslator::translateText(u"Sample size could not be set."), kAlertWarning);
@@ -91,7 +99,9 @@ bool PArrangement::applySetup(bool full, bool quietOffsets)
         if (full && transport) {
             const double displayDelta = transport->getTimecodeStart().getSeconds()
                                         - (setup_->getStart().getSeconds() - setup_->getDisplayOffset().getSeconds());
-            const int32_t barDelta = transport->getBarOffset() - setup_->getBarOffset();
+            // Bar offsets read from a file may lie anywhere in 32 bits.
+            const int32_t barDelta = int32_t(std::clamp<int64_t>(
+                int64_t(transport->getBarOffset()) - setup_->getBarOffset(), INT32_MIN, INT32_MAX));
             if (displayDelta != 0.0 || barDelta != 0)
                 changeProjectOffsets(displayDelta, barDelta, quietOffsets);
         }

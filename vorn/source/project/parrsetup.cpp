@@ -10,6 +10,8 @@
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -21,6 +23,9 @@ constexpr float kLowestSampleRate = 10000.0f;
 constexpr float kHighestSampleRate = 1024000.0f;
 
 int32_t usableSampleSize(int32_t bits) { return bits == 16 || bits == 24 || bits == 32 ? bits : 24; }
+// A factor read from a file that is not finite and above 0 would make every rate of the engine
+// unusable: it counts as none.
+double usablePullFactor(double factor) { return std::isfinite(factor) && factor > 0.0 ? factor : 1.0; }
 
 FDefaults* defaultsSection() { return FDefaultPool::instance().getSection(PArrangeSetup::kDefaultsSection, 0, true); }
 } // namespace
@@ -141,6 +146,8 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
     if (!(sampleRate_ >= kLowestSampleRate && sampleRate_ <= kHighestSampleRate))
         sampleRate_ = kPlainSampleRate;
     sampleSize_ = usableSampleSize(sampleSize_);
+    pullFactor_ = usablePullFactor(pullFactor_);
+    filmPullFactor_ = usablePullFactor(filmPullFactor_);
     return read && archive.getResult() == 0;
 }
 
@@ -180,6 +187,7 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
     attributes.getFloat("SampleRate", sampleRate_);
     pullFactor_ = 1.0;
     attributes.getDouble("PullFactor", pullFactor_);
+    pullFactor_ = usablePullFactor(pullFactor_);
     attributes.getInt32("SampleSize", sampleSize_);
     attributes.getInt32("PanLaw", panLaw_);
     recordFileType_ = 0;

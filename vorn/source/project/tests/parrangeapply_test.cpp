@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,25 @@ TEST_F(ApplySetup, AFrameTypeOrDisplayFormatThatIsNoneLeavesTheTransportsOwn)
         device->getValue("timeFormat")->toString(shown);
         EXPECT_EQ(std::string(shown.text8()), "Seconds");
     }
+}
+
+TEST_F(ApplySetup, ExtremeBarOffsetsAndARateThatIsNoneAreAppliedSoundly)
+{
+    device->setBarOffset(100);
+    setup().setBarOffset(INT32_MIN);
+    ASSERT_TRUE(project->applySetup(true, false));
+    EXPECT_EQ(device->getBarOffset(), INT32_MIN);
+    setup().setBarOffset(INT32_MAX);
+    ASSERT_TRUE(project->applySetup(true, false));
+    EXPECT_EQ(device->getBarOffset(), INT32_MAX);
+
+    audio->calls.clear();
+    audio->hardwareRate = 48000.0;
+    setup().setSampleRate(std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(project->applySetup(false, false));
+    EXPECT_TRUE(audio->calls.empty()) << "the device keeps its rate";
+    EXPECT_EQ(audio->engineRate, 44100.0);
+    expectScriptDone(0);
 }
 
 TEST_F(ApplySetup, ActivatingAProjectAppliesItsSetup)

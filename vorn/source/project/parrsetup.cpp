@@ -26,6 +26,12 @@ int32_t usableSampleSize(int32_t bits) { return bits == 16 || bits == 24 || bits
 // A factor read from a file that is not finite and above 0 would make every rate of the engine
 // unusable: it counts as none.
 double usablePullFactor(double factor) { return std::isfinite(factor) && factor > 0.0 ? factor : 1.0; }
+// A time read from a file that is not finite would carry into every position it is added to.
+void keepFinite(TTime& time, double plain)
+{
+    if (!std::isfinite(time.getValue()))
+        time.assignConverted(TTime(TTimeDomain::secondsDomain(), plain));
+}
 
 FDefaults* defaultsSection() { return FDefaultPool::instance().getSection(PArrangeSetup::kDefaultsSection, 0, true); }
 } // namespace
@@ -148,6 +154,9 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
     sampleSize_ = usableSampleSize(sampleSize_);
     pullFactor_ = usablePullFactor(pullFactor_);
     filmPullFactor_ = usablePullFactor(filmPullFactor_);
+    keepFinite(start_, 0.0);
+    keepFinite(length_, kPlainLength);
+    keepFinite(displayOffset_, 0.0);
     return read && archive.getResult() == 0;
 }
 
@@ -188,6 +197,9 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
     pullFactor_ = 1.0;
     attributes.getDouble("PullFactor", pullFactor_);
     pullFactor_ = usablePullFactor(pullFactor_);
+    keepFinite(start_, 0.0);
+    keepFinite(length_, kPlainLength);
+    keepFinite(displayOffset_, 0.0);
     attributes.getInt32("SampleSize", sampleSize_);
     attributes.getInt32("PanLaw", panLaw_);
     recordFileType_ = 0;

@@ -160,6 +160,25 @@ TEST(PArrangeSetup, ReadingTakesAPullFactorThatIsNoneAsOne)
     EXPECT_EQ(back->getPullFactor(), 1.001) << "a usable factor is kept";
 }
 
+TEST(PArrangeSetup, ReadingTakesATimeThatIsNotFiniteAsItsPlainDefault)
+{
+    IPtr<PArrangeSetup> setup = unusualSetup();
+    setup->getStart().setValue(std::numeric_limits<double>::quiet_NaN());
+    setup->getLength().setValue(std::numeric_limits<double>::infinity());
+    setup->getDisplayOffset().setValue(-std::numeric_limits<double>::infinity());
+    IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(setup.get()), "PArrangeSetup");
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(setup->store(*stored));
+    IPtr<PArrangeSetup> restored = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
+    ASSERT_TRUE(restored->restore(*stored));
+    for (PArrangeSetup* read : {back.get(), restored.get()}) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getStart().getSeconds(), 0.0);
+        EXPECT_EQ(read->getLength().getSeconds(), 600.0);
+        EXPECT_EQ(read->getDisplayOffset().getSeconds(), 0.0);
+    }
+}
+
 TEST(PArrangeSetup, ATruncatedBinaryFormIsRefused)
 {
     const std::vector<uint8_t> whole = archived(unusualSetup().get());

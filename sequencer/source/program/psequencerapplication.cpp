@@ -306,6 +306,11 @@ int64_t PSequencerApplication::notify(FMessage* message)
             controller->requestQuit(false);
         return 1;
     }
+    // The device requests of the mixer and the freeze go to the active project.
+    if (message && (message->isId("CreateAutomation") || message->isId("GetFreezeParams"))) {
+        GDocument* project = getActiveDocument();
+        return project ? project->notify(message) : -1;
+    }
     if (message && (message->isId("Interpret") || message->isId("CanInterpret")))
         if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction"))
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(

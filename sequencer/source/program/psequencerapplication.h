@@ -60,8 +60,9 @@ public:
     void onStartupDone() override;
     // "Vorn", the title of the frame window.
     void getFullTitle(String& out) const override;
-    // "Quit" (posted when the start window is closed) asks the controller to quit (1); the rest
-    // as GApplication.
+    // "Quit" (posted when the start window is closed) asks the controller to quit (1);
+    // "CreateAutomation" and "GetFreezeParams" are the active project's to answer (-1 without
+    // one); the rest as GApplication.
     int64_t notify(FMessage* message) override;
 
     // Projects. A new project without folder becomes the active one; the application keeps

@@ -6,6 +6,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "automation/mautomationnode.h"
 #include "engine/mdatanode.h"
@@ -168,6 +169,14 @@ void MTrackEvent::setMuted(bool on)
 bool MTrackEvent::isLocked() const
 {
     return (trackFlags_ & kPermanentLock) || MEvent::isLocked();
+}
+
+int64_t MTrackEvent::notify(FMessage* message)
+{
+    if (!message || !message->isId("HasOutput"))
+        return MEvent::notify(message);
+    CmObject* device = message->getObject("Device");
+    return device && track_ && track_->getOutput() == device ? 1 : 0;
 }
 
 void MTrackEvent::setPermanentLock(bool on)

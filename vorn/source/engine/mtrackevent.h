@@ -66,6 +66,9 @@ public:
     void setMuted(bool on) override;
     // Locked permanently or by the event's lock bits.
     bool isLocked() const override;
+    // "HasOutput": 1 when the message's "Device" is the implementation's output, else 0. Other
+    // messages as the event answers them.
+    int64_t notify(FMessage* message) override;
     // The content, then the implementation connected.
     bool activate() override;
     // The implementation disconnected, then the content.

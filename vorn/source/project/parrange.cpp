@@ -346,6 +346,7 @@ bool PArrangement::activate()
         manager.resetWorkspaces();
     manager.setContext(root_);
     manager.clearModified();
+    applyAudioSetup();
     return true;
 }
 

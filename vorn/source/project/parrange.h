@@ -12,6 +12,9 @@ namespace vorn {
 
 class FAttributes;
 class FNPath;
+class MFolderTrack;
+class MListNode;
+class MMacroCommand;
 class MRoot;
 class PAppVersion;
 class PArrangeSetup;
@@ -105,11 +108,48 @@ public:
     bool restore(const FAttributes& attributes) override;
     // A change of the root's length is followed by the setup's length (deferred change 1).
     void onChanged(CmObject* changedObject, int32_t message) override;
-    // Handles no message yet: 0.
-    int64_t notify(FMessage* message) override { return 0; }
+    // "Sample Rate Changed" (the audio device changed its rate): the setup takes the device's
+    // engine rate and pull factor; 1. "CreateAutomation" with the object "DeviceNode": the
+    // device's track in its device folder, one undoable "Add Track" (instrument tracks and
+    // their folder are inserted outside the history); 1, or -1 without a device node of a
+    // known kind. "GetFreezeParams" with the optional object "Device": "Start" and "End" of
+    // what plays into the device (without one "End" is the project's content end), "Path" the
+    // project folder (not owned by the message) and "MaxEnd" the project length; 1, or -1
+    // without root, folder or anything playing into the device. Any other message: 0.
+    int64_t notify(FMessage* message) override;
+
+    // The project's folder track of the device kind (see getDeviceFolderInfo), found among all
+    // its tracks and renamed to the folder's current translated name; a folder an earlier
+    // version marked with its tag as the attribute id takes "DevF" instead. Null when none; no
+    // reference for the caller.
+    MFolderTrack* findDeviceFolder(int32_t kind);
+    // A new device folder of the kind at the end of the root's track list, inserted through the
+    // macro when one is given (performed with it), else at once outside the history. Null
+    // without root, for a kind without folder, or when the insert at once failed; no reference
+    // for the caller.
+    MFolderTrack* createDeviceFolder(int32_t kind, MMacroCommand* macro);
+    // The track list a device track of the kind goes into: its folder's, made when missing
+    // (through the macro as createDeviceFolder), else the root's. Null without root.
+    MListNode* getDeviceFolderNode(int32_t kind, MMacroCommand* macro);
+
+    // The setup to the mixer's pan mode, the audio device (record file type, sample size, rate
+    // and pull factor) and the transport (start, offsets, frame type, display format). full is
+    // the setup dialogs' apply: the root takes the setup's length, offset changes run
+    // changeProjectOffsets with quietOffsets, and the transport is located back and restarted
+    // unless the rate changed. False without setup or root.
+    bool applySetup(bool full, bool quietOffsets);
+    // applySetup without the full steps.
+    bool applyAudioSetup() { return applySetup(false, false); }
+    // The display offset changed by displayDelta seconds and the bar offset by barDelta bars:
+    // asks whether the content keeps its timecode or its bar positions and shifts it as one
+    // undoable action "Modify project offset" that also sets the offsets; nothing is asked or
+    // recorded in a project without content. quiet leaves out the question asked when only the
+    // display offset changed.
+    void changeProjectOffsets(double displayDelta, int32_t barDelta, bool quiet);
 
     // The project becomes the active one: the window manager takes its workspaces (or resets
-    // them), its context becomes the root and its layout change is cleared. True.
+    // them), its context becomes the root and its layout change is cleared; then the setup is
+    // applied to the engine and transport (applyAudioSetup). True.
     bool activate() override;
     // The project stops being the active one: a layout change of the window manager marks the
     // document modified, the workspaces are collected and the context is cleared. True.
@@ -147,6 +187,9 @@ protected:
 private:
     // The root's back-references, the project list and an unmodified state after reading.
     void attachReadRoot();
+    // The messages "CreateAutomation" and "GetFreezeParams".
+    int64_t createAutomation(FMessage& message);
+    int64_t answerFreezeParams(FMessage& message);
     // The write steps before and after the document's own data.
     bool beginWrite() const;
     void endWrite(bool wasModified) const;

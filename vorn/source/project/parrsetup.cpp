@@ -10,6 +10,8 @@
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -21,6 +23,15 @@ constexpr float kLowestSampleRate = 10000.0f;
 constexpr float kHighestSampleRate = 1024000.0f;
 
 int32_t usableSampleSize(int32_t bits) { return bits == 16 || bits == 24 || bits == 32 ? bits : 24; }
+// A factor read from a file that is not finite and above 0 would make every rate of the engine
+// unusable: it counts as none.
+double usablePullFactor(double factor) { return std::isfinite(factor) && factor > 0.0 ? factor : 1.0; }
+// A time read from a file that is not finite would carry into every position it is added to.
+void keepFinite(TTime& time, double plain)
+{
+    if (!std::isfinite(time.getValue()))
+        time.assignConverted(TTime(TTimeDomain::secondsDomain(), plain));
+}
 
 FDefaults* defaultsSection() { return FDefaultPool::instance().getSection(PArrangeSetup::kDefaultsSection, 0, true); }
 } // namespace
@@ -141,6 +152,11 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
     if (!(sampleRate_ >= kLowestSampleRate && sampleRate_ <= kHighestSampleRate))
         sampleRate_ = kPlainSampleRate;
     sampleSize_ = usableSampleSize(sampleSize_);
+    pullFactor_ = usablePullFactor(pullFactor_);
+    filmPullFactor_ = usablePullFactor(filmPullFactor_);
+    keepFinite(start_, 0.0);
+    keepFinite(length_, kPlainLength);
+    keepFinite(displayOffset_, 0.0);
     return read && archive.getResult() == 0;
 }
 
@@ -180,6 +196,10 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
     attributes.getFloat("SampleRate", sampleRate_);
     pullFactor_ = 1.0;
     attributes.getDouble("PullFactor", pullFactor_);
+    pullFactor_ = usablePullFactor(pullFactor_);
+    keepFinite(start_, 0.0);
+    keepFinite(length_, kPlainLength);
+    keepFinite(displayOffset_, 0.0);
     attributes.getInt32("SampleSize", sampleSize_);
     attributes.getInt32("PanLaw", panLaw_);
     recordFileType_ = 0;

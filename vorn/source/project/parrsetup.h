@@ -75,11 +75,13 @@ public:
     // from version 1 display offset, pan law, record file type, bar offset and a reserved 0;
     // from 2 the pull factor, from 3 the film pull factor. Reading puts a sample rate outside
     // 10000 to 1024000 Hz back to 44100 and an unusable sample size to 24; pull factors that
-    // the stored version lacks are 1. True while the archive reports no error.
+    // the stored version lacks, or that are not finite and above 0, are 1; a time that is not
+    // finite takes its plain default. True while the archive reports no error.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The attribute form (no film pull factor; "Start", "DisplayOffset", "PullFactor" and
-    // "RecordFile" only when not at their defaults). Restoring always answers true.
+    // "RecordFile" only when not at their defaults). Restoring always answers true; it puts
+    // pull factors and times back as reading does.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

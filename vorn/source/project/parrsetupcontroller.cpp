@@ -256,6 +256,12 @@ void PArrangeSetupController::apply()
     if (findValue(kRecordFileTypeTag))
         setup.setRecordFileType(getInt(kRecordFileTypeTag));
     setup.saveAsDefaults();
+    if (MProject::getActiveRoot() == project_->getRoot()) {
+        project_->applySetup(true, false);
+        if (setup.getSampleRate() != chosenSampleRate())
+            if (const int32_t index = firstRateIndex(setup.getSampleRate()); index >= 0)
+                setInt(kSampleRateTag, index);
+    }
     project_->setModified();
     listenToEngine(true);
 }
@@ -297,6 +303,7 @@ void PArrangeSetupController::onChanged(CmObject* changedObject, int32_t message
             project_->getSetup()->setSampleRate(rate);
             if (const int32_t index = firstRateIndex(rate); index >= 0)
                 setInt(kSampleRateTag, index);
+            project_->applySetup(false, false);
         }
         updateSampleRateWarning();
         return;

@@ -105,7 +105,7 @@ void TMTCGenerator::readOffset()
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
             offsetSeconds_ = seconds;
     TransportDevice* device = TransportDevice::instance();
-    startSeconds_ = device ? device->getDisplayOffset().getSeconds() : 0.0;
+    startSeconds_ = device ? device->getTimecodeStart().getSeconds() : 0.0;
 }
 
 void TMTCGenerator::setFieldsFrom(double frames)

@@ -998,10 +998,59 @@ int32_t TransportDevice::removeVudSlave(IVudTransportClient* client)
     return int32_t(vudSlaves_.size());
 }
 
+void TransportDevice::setProjectStart(const TTime& start)
+{
+    if (projectStart_.isEqual(start) && projectStart_.getKind() == start.getKind())
+        return;
+    projectStart_ = start;
+    refreshTimeValues();
+}
+
+void TransportDevice::setDisplayOffset(const TTime& offset)
+{
+    if (displayOffset_.isEqual(offset) && displayOffset_.getKind() == offset.getKind())
+        return;
+    displayOffset_ = offset;
+    refreshTimeValues();
+}
+
+void TransportDevice::setBarOffset(int32_t bars)
+{
+    if (bars == barOffset_)
+        return;
+    barOffset_ = bars;
+    refreshTimeValues();
+}
+
+TTime TransportDevice::getTimecodeStart() const
+{
+    TTime start(projectStart_);
+    start.subtract(displayOffset_);
+    return start;
+}
+
+void TransportDevice::setDisplayKind(int32_t kind)
+{
+    auto* domain = static_cast<TTimeDomainValue*>(findValue(kTimeDomain));
+    domain->selectKind(kind);
+    auto* format = static_cast<TTimeDomainValue*>(findValue(kTimeFormat));
+    format->setDomain(domain->getDomain());
+    onTimeFormat();
+}
+
+void TransportDevice::refreshTimeValues()
+{
+    if (!values_)
+        return;
+    for (int32_t i = 0; i < values_->countValues(); ++i)
+        if (UValue* value = values_->valueAt(i); value && value->isTypeOf("TTimeValue"))
+            value->changed(kMsgChanged);
+}
+
 double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds) const
 {
     constexpr double kDay = 86400.0;
-    double project = timecodeSeconds - displayOffset_.getSeconds();
+    double project = timecodeSeconds - getTimecodeStart().getSeconds();
     if (project < -kDay / 2.0)
         project += kDay;
     return project;

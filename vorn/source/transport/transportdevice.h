@@ -304,9 +304,21 @@ public:
     void setEnd(const TTime& end);
     void getEnd(TTime& out) const;
     const TTime& getStartPosition() const { return startPosition_; }
-    void setDisplayOffset(const TTime& offset) { displayOffset_ = offset; }
-    // The time shown for project time 0: the project's timecode start.
+    // The project's start and display offset as its setup gives them, and its bar offset
+    // (added to the bar field of musical displays). Setting a different one refreshes the
+    // device's time values.
+    void setProjectStart(const TTime& start);
+    const TTime& getProjectStart() const { return projectStart_; }
+    void setDisplayOffset(const TTime& offset);
     const TTime& getDisplayOffset() const { return displayOffset_; }
+    void setBarOffset(int32_t bars);
+    int32_t getBarOffset() const { return barOffset_; }
+    // The time shown for project time 0, the project's timecode start: the project start minus
+    // the display offset, in the start's domain.
+    TTime getTimecodeStart() const;
+    // The display format: "timeDomain" takes the kind and "timeFormat" its domain, as the user
+    // chooses them.
+    void setDisplayKind(int32_t kind);
     // Incoming timecode in seconds to project seconds: the timecode start subtracted, and a
     // result more than half a day before it taken as the next day's (timecode wraps at 24 h).
     double timecodeToProjectSeconds(double timecodeSeconds) const;
@@ -379,6 +391,8 @@ private:
     int32_t intOf(int32_t tag) const;
     // Sets without notification; the bound controls redraw.
     void show(int32_t tag, int32_t state);
+    // Every time value of the device announces a change, so that its displays redraw.
+    void refreshTimeValues();
     void tellMetronome();
     // Sets to 1 with notification.
     void press(int32_t tag);
@@ -450,7 +464,9 @@ private:
     ITransport* locateTarget_ = nullptr;
     TGTransport* followed_ = nullptr;
     TTime startPosition_;
+    TTime projectStart_;
     TTime displayOffset_;
+    int32_t barOffset_ = 0;
     double pendingLocateDeadline_ = 0.0;
     double lastShownDisplaySeconds_ = -1.0;
     bool active_ = false;

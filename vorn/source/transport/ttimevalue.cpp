@@ -7,6 +7,7 @@
 #include "base/fstring.h"
 #include "base/fuid.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
 #include "transport/ttimedomainvalue.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/ttimetext.h"
@@ -306,6 +307,23 @@ void TTimeValue::setDomain(const TTimeDomain& domain)
     changed(kMsgChanged);
 }
 
+namespace {
+
+// Positions on the project's time line show the project's timecode start, except in the film
+// kinds while feet and frames count from the project start.
+bool takesTimecodeStart(int32_t kind, int32_t timeFlags)
+{
+    return !isMusicalKind(kind) && !(timeFlags & (TTimeValueBase::kRelative | TTimeValueBase::kLength))
+           && !(isFilmKind(kind) && hasTimeDisplayFlag(kFeetFromProjectStart));
+}
+
+bool takesBarOffset(int32_t kind, int32_t timeFlags)
+{
+    return kind == kTimeTicks && !(timeFlags & (TTimeValueBase::kRelative | TTimeValueBase::kLength));
+}
+
+} // namespace
+
 void TTimeValue::getFields(TTimeFields& fields)
 {
     TGTransport* transport = TGTransport::instance();
@@ -315,11 +333,17 @@ void TTimeValue::getFields(TTimeFields& fields)
         shown->getFields(fields);
         return;
     }
+    TransportDevice* device = TransportDevice::instance();
+    TTime shown(time_);
+    if (device && takesTimecodeStart(shown.getKind(), timeFlags_))
+        shown.add(device->getTimecodeStart());
     applyFieldOptions(fields);
-    toFields(fields, time_);
+    toFields(fields, shown);
     const int32_t kind = fields.kind;
     if ((isTimecodeKind(kind) || kind == kTimeFeet35) && !hasTimeDisplayFlag(kShowTimecodeSubframes))
         fields.setNumber(fields.lastFieldIndex(), 0);
+    if (device && takesBarOffset(kind, timeFlags_))
+        fields.addToField(TTimeFields::kBar, device->getBarOffset());
 }
 
 void TTimeValue::setFields(const TTimeFields& fields, bool notify)
@@ -331,11 +355,16 @@ void TTimeValue::setFields(const TTimeFields& fields, bool notify)
         shown->setFields(fields, false);
         setTime(shown->getTime());
     } else {
+        TransportDevice* device = TransportDevice::instance();
         TTimeFields record = fields;
         applyFieldOptions(record);
+        if (device && takesBarOffset(record.kind, timeFlags_))
+            record.addToField(TTimeFields::kBar, -int64_t(device->getBarOffset()));
         TTime parsed(time_.getDomain(), 0.0);
         if (!fromFields(record, parsed))
             return;
+        if (device && takesTimecodeStart(parsed.getKind(), timeFlags_))
+            parsed.subtract(device->getTimecodeStart());
         setTime(parsed);
     }
     if (notify)

@@ -12,6 +12,7 @@
 #include "audio/numeric/sampleratehelpers.h"
 #include "audiofile/audiofiletypes.h"
 #include "engine/mproject.h"
+#include "engine/mroot.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
 #include "transport/treferenceclock.h"
@@ -702,6 +703,11 @@ void VstDeck::applySampleRateChange()
                                                      UTranslator::translateText(u"Allow different Sample Rates"));
             if (answer == 1) {
                 setSampleRate(hardwareRate, hardwarePull, true);
+                // The project takes the new rate into its setup.
+                if (MRoot* root = MProject::getActiveRoot(); root && root->getDocument()) {
+                    FMessage changed("Sample Rate Changed");
+                    root->getDocument()->notify(&changed);
+                }
                 return;
             }
         }

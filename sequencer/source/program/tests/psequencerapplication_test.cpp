@@ -78,6 +78,23 @@ TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
     EXPECT_TRUE(start->isOpen());
 }
 
+TEST_F(ProgramProjects, DeviceRequestsGoToTheActiveProject)
+{
+    FMessage noProject("GetFreezeParams");
+    EXPECT_EQ(application->notify(&noProject), -1);
+    FMessage noAutomation("CreateAutomation");
+    EXPECT_EQ(application->notify(&noAutomation), -1);
+
+    IPtr<PArrangement> project(newProject());
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native("song").c_str()), kFolder));
+    project->getRoot()->setWorkingDirectory(folder.get());
+    FMessage freeze("GetFreezeParams");
+    EXPECT_EQ(application->notify(&freeze), 1);
+    EXPECT_EQ(freeze.getObject("Path"), folder.get());
+    EXPECT_EQ(freeze.getFloat("MaxEnd"), project->getRoot()->getLength());
+    EXPECT_EQ(run("Close"), 1);
+}
+
 TEST_F(ProgramProjects, FileCloseOfAModifiedProjectAsksToSaveIt)
 {
     PArrangement* project = newProject();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 namespace vorn {
@@ -130,6 +132,50 @@ TEST(PArrangeSetup, ReadingPutsUnusableRatesAndSizesBack)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->getSampleRate(), c.readRate);
         EXPECT_EQ(back->getSampleSize(), c.readBits);
+    }
+}
+
+TEST(PArrangeSetup, ReadingTakesAPullFactorThatIsNoneAsOne)
+{
+    const double unusable[] = {0.0, -1.001, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()};
+    for (double factor : unusable) {
+        SCOPED_TRACE(factor);
+        IPtr<PArrangeSetup> setup = unusualSetup();
+        setup->setPullFactor(factor);
+        setup->setFilmPullFactor(factor);
+        IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(setup.get()), "PArrangeSetup");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->getPullFactor(), 1.0);
+        EXPECT_EQ(back->getFilmPullFactor(), 1.0);
+
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(setup->store(*stored));
+        IPtr<PArrangeSetup> restored = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
+        ASSERT_TRUE(restored->restore(*stored));
+        EXPECT_EQ(restored->getPullFactor(), 1.0);
+    }
+    IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(unusualSetup().get()), "PArrangeSetup");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getPullFactor(), 1.001) << "a usable factor is kept";
+}
+
+TEST(PArrangeSetup, ReadingTakesATimeThatIsNotFiniteAsItsPlainDefault)
+{
+    IPtr<PArrangeSetup> setup = unusualSetup();
+    setup->getStart().setValue(std::numeric_limits<double>::quiet_NaN());
+    setup->getLength().setValue(std::numeric_limits<double>::infinity());
+    setup->getDisplayOffset().setValue(-std::numeric_limits<double>::infinity());
+    IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(setup.get()), "PArrangeSetup");
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(setup->store(*stored));
+    IPtr<PArrangeSetup> restored = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
+    ASSERT_TRUE(restored->restore(*stored));
+    for (PArrangeSetup* read : {back.get(), restored.get()}) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getStart().getSeconds(), 0.0);
+        EXPECT_EQ(read->getLength().getSeconds(), 600.0);
+        EXPECT_EQ(read->getDisplayOffset().getSeconds(), 0.0);
     }
 }
 

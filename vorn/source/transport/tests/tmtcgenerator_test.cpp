@@ -273,7 +273,7 @@ TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
 TEST_F(Timecode, TheProjectsTimecodeStartIsInTheLabelsNotInTheStamps)
 {
     ASSERT_TRUE(TransportDevice::startUp());
-    TransportDevice::instance()->setDisplayOffset(seconds(3600.0));
+    TransportDevice::instance()->setProjectStart(seconds(3600.0));
     locateTo(secondsOf(0, 2, 3, 4));
     auto events = received();
     ASSERT_EQ(events.size(), 1u);

@@ -249,7 +249,7 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     ASSERT_TRUE(TransportDevice::startUp());
     TransportDevice* device = TransportDevice::instance();
     // The project starts at 01:00:01:00; the stream runs from 01:00:00:00.
-    device->setDisplayOffset(seconds(3601.0));
+    device->setProjectStart(seconds(3601.0));
     TMtcTolerances tolerances;
     tolerances.lockValue = 2;
     reader->setTolerances(tolerances);
@@ -264,7 +264,7 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_DOUBLE_EQ(device->getDisplayPosition(), 0.0);
     // At the timecode start and after it, it locks at the project position.
-    device->setDisplayOffset(seconds(3600.0));
+    device->setProjectStart(seconds(3600.0));
     // Still counting after the refused lock: the next two-frame step locks, at 01:00:00:06.
     sendFrames25(3, 1);
     EXPECT_TRUE(reader->isLocked());

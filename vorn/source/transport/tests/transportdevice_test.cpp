@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "base/fuid.h"
+#include "base/updatehandler.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -22,6 +23,7 @@
 #include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -816,6 +818,39 @@ TEST_F(TransportCommandFixture, ReturnToZeroAndGotoEndLocate)
     EXPECT_DOUBLE_EQ(position(), 3.0);
     EXPECT_EQ(perform("Transport", "Return to Zero"), 1);
     EXPECT_DOUBLE_EQ(position(), 0.0);
+}
+
+// Counts the changes a value announces.
+class ChangeCounter : public FObject
+{
+public:
+    void update(FUnknown*, int32_t message) override { changes += message == kMsgChanged; }
+    int32_t changes = 0;
+};
+
+TEST_F(TransportDeviceFixture, NewProjectOffsetsRefreshThePositionValuesAndFormTheTimecodeStart)
+{
+    UValue* time = device->getValue("time");
+    ASSERT_TRUE(time);
+    IPtr<ChangeCounter> counter = IPtr<ChangeCounter>::adopt(new ChangeCounter);
+    FObject::addDependent(static_cast<IDependent*>(time), counter.get());
+    const auto announces = [&](const std::function<void()>& set) {
+        const int32_t before = counter->changes;
+        set();
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        return counter->changes > before;
+    };
+    EXPECT_TRUE(announces([&] { device->setProjectStart(seconds(3600.0)); }));
+    EXPECT_TRUE(announces([&] { device->setDisplayOffset(seconds(-2.0)); }));
+    EXPECT_TRUE(announces([&] { device->setBarOffset(4); }));
+    const int32_t before = counter->changes;
+    device->setBarOffset(4);
+    device->setProjectStart(seconds(3600.0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(counter->changes, before) << "the same values announce nothing";
+    EXPECT_EQ(device->getTimecodeStart().getSeconds(), 3602.0);
+    EXPECT_EQ(device->getBarOffset(), 4);
+    FObject::removeDependent(static_cast<IDependent*>(time), counter.get());
 }
 
 TEST_F(TransportCommandFixture, QueriesAnswerTheTableAndOtherCategoriesAreNotTaken)

@@ -10,6 +10,7 @@
 #include "transport/tests/testtracks.h"
 #include "transport/tests/texthelpers.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
 #include "transport/ttimedomainvalue.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,34 @@ TEST_F(TimeValueTransport, TimeValuesCanFollowTheDisplayFormat)
     value->setString(u"44100", false);
     EXPECT_EQ(value->getTime().getValue(), 1.0);
     transport->setDisplayDomainKind(kTimeSeconds);
+}
+
+TEST_F(TimeValueTransport, PositionsShowTheProjectsTimecodeStartAndBarOffset)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    device->setProjectStart(TTime(kTimeSeconds, 0, 3600.0));
+    device->setDisplayOffset(TTime(kTimeSeconds, 0, 1.0));
+    device->setBarOffset(2);
+
+    IPtr<TTimeValue> position = valueOf(TTime(kTime25, 0, 0.0));
+    EXPECT_EQ(textOf(*position), "0:59:59:00");
+    position->setString(u"1:00:00:00", false);
+    EXPECT_EQ(position->getTime().getValue(), 25.0) << "typed text takes the timecode start off";
+    IPtr<TTimeValue> length = valueOf(TTime(kTime25, 0, 0.0));
+    length->setLength(true);
+    EXPECT_EQ(textOf(*length), "0:00:00:00");
+
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    IPtr<TTimeValue> bars = valueOf(TTime(tempo.get(), signature.get(), 0.0));
+    EXPECT_EQ(textOf(*bars), "3.01.01.000");
+    bars->setString(u"3.01.01.000", false);
+    EXPECT_EQ(bars->getTime().getValue(), 0.0);
+    bars->setRelative(true);
+    EXPECT_EQ(textOf(*bars), "1.01.01.000") << "a relative value shows bar 1 at tick 0";
+    TransportDevice::shutDown();
 }
 
 } // namespace

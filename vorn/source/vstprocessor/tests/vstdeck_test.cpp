@@ -587,6 +587,36 @@ TEST_F(VstDeckRateQuestion, AdjustingTheProjectTakesTheHardwaresRate)
     EXPECT_TRUE(setup.manager->isRunning());
 }
 
+// A project document that counts the rate changes it is told of.
+class RateChangeListener : public CmObject
+{
+public:
+    CmObject* clone() const override { return nullptr; }
+    int64_t notify(FMessage* message) override
+    {
+        rateChanges += message && message->isId("Sample Rate Changed");
+        return 1;
+    }
+    int32_t rateChanges = 0;
+};
+
+TEST_F(VstDeckRateQuestion, TheProjectsDocumentHearsOfTheRateOnlyWhenItIsAdjusted)
+{
+    ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();
+    IPtr<RateChangeListener> document = IPtr<RateChangeListener>::adopt(new RateChangeListener);
+    project->setDocument(document.get());
+    for (const bool adjust : {false, true}) {
+        SCOPED_TRACE(adjust);
+        EngineSetup setup;
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_TRUE(setup.deck->activate());
+        pressKey(adjust ? shelltest::kVkReturn : shelltest::kVkEscape);
+        hardwareChangesTo48k(setup);
+        EXPECT_EQ(document->rateChanges, adjust ? 1 : 0);
+    }
+    project->setDocument(nullptr);
+}
+
 TEST_F(VstDeckRateQuestion, AllowingDifferentRatesKeepsTheProjectsRate)
 {
     ASSERT_TRUE(loadSkin()) << wizard->getValidationMessage().text8();

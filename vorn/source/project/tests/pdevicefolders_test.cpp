@@ -1,0 +1,232 @@
+// Tests of the project's device folders and device tracks: the folders' tags and names, finding
+// them (renamed to the current translation, older markings taken over), the device track made
+// on "CreateAutomation" in channel order as one undoable step, and "GetFreezeParams".
+#include "project/pdevicefolders.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "collect/cmstring.h"
+#include "collect/fmessage.h"
+#include "engine/mdevicetrackevent.h"
+#include "engine/mfoldertrack.h"
+#include "engine/mtrack.h"
+#include "project/tests/projectsetuptesting.h"
+#include "storage/fnpath.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::string text8(const ConstString& text) { return String(text).text8(); }
+
+struct DeviceFolders : test::ProjectSetupTest
+{
+    void TearDown() override
+    {
+        test::ProjectSetupTest::TearDown();
+        mixer->release();
+    }
+    int64_t createAutomation(CmObject* device)
+    {
+        FMessage message("CreateAutomation");
+        if (device)
+            message.setObject("DeviceNode", device, false);
+        return project->notify(&message);
+    }
+    // The device folders among the root's top-level tracks.
+    std::vector<MEvent*> folders() const
+    {
+        std::vector<MEvent*> found;
+        for (int32_t i = 0; i < root->getListNode()->countEvents(); ++i)
+            if (isDeviceFolder(root->getListNode()->eventAt(i)))
+                found.push_back(root->getListNode()->eventAt(i));
+        return found;
+    }
+    static std::vector<CmObject*> devicesIn(const MEvent* folder)
+    {
+        std::vector<CmObject*> devices;
+        for (int32_t i = 0; i < folder->getListNode()->countEvents(); ++i) {
+            MEvent* event = folder->getListNode()->eventAt(i);
+            devices.push_back(event->isTypeOf("MDeviceTrackEvent", true)
+                                  ? static_cast<MDeviceTrackEvent*>(event)->getDevice()
+                                  : nullptr);
+        }
+        return devices;
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(DeviceFolders, EveryDeviceKindWithAFolderHasItsTagAndName)
+{
+    struct Case
+    {
+        int32_t kind;
+        uint32_t tag;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, 0x46417247, "Group Tracks"},       {2, 0x46416645, "Effect Automation"},
+        {3, 0x4641734D, "Input/Output Channels"}, {4, 0x46416E49, "VST Instruments"},
+        {5, 0x46416E49, "VST Instruments"},    {6, 0x46417752, "ReWire Channels"},
+        {7, 0x46417846, "FX Channels"},        {8, 0x4641444D, "MIDI Device Automation"},
+    };
+    for (const Case& c : cases) {
+        uint32_t tag = 0;
+        String name;
+        ASSERT_TRUE(getDeviceFolderInfo(c.kind, tag, name)) << c.kind;
+        EXPECT_EQ(tag, c.tag) << c.kind;
+        EXPECT_EQ(std::string(name.text8()), c.name);
+    }
+    for (int32_t kind : {0, 9, -1}) {
+        uint32_t tag = 7;
+        String name("kept");
+        EXPECT_FALSE(getDeviceFolderInfo(kind, tag, name));
+        EXPECT_EQ(tag, 0u);
+        EXPECT_EQ(std::string(name.text8()), "kept");
+    }
+    EXPECT_EQ(kDeviceFolderAttribute, 0x46766544u);
+    EXPECT_EQ(kFixedHeightAttribute, 0x48786946u);
+}
+
+TEST_F(DeviceFolders, AFolderIsMadeAtTheEndOutsideTheHistoryAndFoundAgainUnderItsCurrentName)
+{
+    EXPECT_EQ(project->findDeviceFolder(1), nullptr);
+    EXPECT_EQ(project->createDeviceFolder(0, nullptr), nullptr);
+    MFolderTrack* folder = project->createDeviceFolder(1, nullptr);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(recordedNothing());
+    ASSERT_EQ(root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(root->getListNode()->eventAt(1), folder);
+    EXPECT_EQ(text8(folder->getName()), "Group Tracks");
+    int64_t height = 0;
+    ASSERT_TRUE(folder->getIntAttribute(kFixedHeightAttribute, height));
+    EXPECT_EQ(height, 20);
+    EXPECT_TRUE(isDeviceFolder(folder));
+    EXPECT_FALSE(isDeviceFolder(track));
+
+    // A name from another interface language follows the current one at the next look-up.
+    folder->setName(ConstString("Gruppenspuren"));
+    EXPECT_EQ(project->findDeviceFolder(1), folder);
+    EXPECT_EQ(text8(folder->getName()), "Group Tracks");
+    EXPECT_EQ(project->findDeviceFolder(7), nullptr);
+}
+
+TEST_F(DeviceFolders, AFolderMarkedByAnEarlierVersionIsMarkedAnewAndReused)
+{
+    auto* old = new MFolderTrack(root, ConstString("Group Tracks"));
+    const uint32_t groupTag = 0x46417247;
+    old->setIntAttribute(groupTag, 1);
+    root->getListNode()->addEvent(old);
+    EXPECT_FALSE(isDeviceFolder(old));
+    EXPECT_EQ(project->findDeviceFolder(1), old);
+    int64_t tag = 0;
+    ASSERT_TRUE(old->getIntAttribute(kDeviceFolderAttribute, tag));
+    EXPECT_EQ(tag, int64_t(groupTag));
+    EXPECT_FALSE(old->hasAttribute(groupTag));
+    EXPECT_EQ(project->getDeviceFolderNode(1, nullptr), old->getListNode());
+    EXPECT_EQ(folders().size(), 1u);
+}
+
+TEST_F(DeviceFolders, GroupChannelsGetTheirTracksInTheirFolderInChannelOrderOneUndoStepEach)
+{
+    VSTChannel* groups[] = {mixer->createChannel(nullptr, kChannelGroup), mixer->createChannel(nullptr, kChannelGroup),
+                            mixer->createChannel(nullptr, kChannelGroup)};
+    for (VSTChannel* group : groups)
+        ASSERT_NE(group, nullptr);
+    groups[2]->setChannelName("Drums");
+    ASSERT_EQ(createAutomation(groups[2]), 1);
+    EXPECT_EQ(undoTitle(), "Add Track");
+    ASSERT_EQ(folders().size(), 1u);
+    MEvent* folder = folders()[0];
+    EXPECT_EQ(text8(folder->getName()), "Group Tracks");
+    ASSERT_EQ(devicesIn(folder).size(), 1u);
+    EXPECT_EQ(text8(folder->getListNode()->eventAt(0)->getName()), "Drums");
+    GAction* first = undoAction();
+
+    ASSERT_EQ(createAutomation(groups[0]), 1);
+    ASSERT_EQ(createAutomation(groups[1]), 1);
+    EXPECT_EQ(folders().size(), 1u) << "the folder is reused";
+    EXPECT_EQ(devicesIn(folder), (std::vector<CmObject*>{groups[0], groups[1], groups[2]}));
+
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(devicesIn(folder), (std::vector<CmObject*>{groups[0], groups[2]}));
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(undoAction(), first);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_TRUE(folders().empty()) << "the folder came with the first track's step";
+    EXPECT_TRUE(recordedNothing());
+    ASSERT_TRUE(root->getActionProcessor()->redo());
+    ASSERT_EQ(folders().size(), 1u);
+    ASSERT_EQ(folders()[0]->getListNode()->countEvents(), 1);
+    EXPECT_EQ(text8(folders()[0]->getListNode()->eventAt(0)->getName()), "Drums");
+}
+
+TEST_F(DeviceFolders, AnInstrumentsTrackAndItsFolderAreMadeOutsideTheHistory)
+{
+    VSTChannel* synth = mixer->createChannel(nullptr, kChannelSynth);
+    ASSERT_NE(synth, nullptr);
+    ASSERT_EQ(MDeviceTrackEvent::classifyDevice(synth), MDeviceTrackEvent::kInstrumentChannel);
+    ASSERT_EQ(createAutomation(synth), 1);
+    EXPECT_TRUE(recordedNothing());
+    ASSERT_EQ(folders().size(), 1u);
+    EXPECT_EQ(text8(folders()[0]->getName()), "VST Instruments");
+    EXPECT_EQ(devicesIn(folders()[0]), (std::vector<CmObject*>{synth}));
+}
+
+TEST_F(DeviceFolders, OutputChannelsGoToTheInputOutputFolderAndUnknownDevicesAreRefused)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    FNode* output = mixer->getChannelOfKind(kChannelOutput, 0);
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(createAutomation(output), 1);
+    ASSERT_EQ(folders().size(), 1u);
+    EXPECT_EQ(text8(folders()[0]->getName()), "Input/Output Channels");
+    EXPECT_EQ(devicesIn(folders()[0]), (std::vector<CmObject*>{output}));
+
+    IPtr<PDeviceNode> plain = IPtr<PDeviceNode>::adopt(new PDeviceNode("Plain"));
+    EXPECT_EQ(createAutomation(plain.get()), -1);
+    EXPECT_EQ(createAutomation(nullptr), -1);
+    EXPECT_EQ(createAutomation(track), -1) << "not a device node";
+    EXPECT_EQ(folders().size(), 1u);
+}
+
+TEST_F(DeviceFolders, FreezeParamsAnswerWhereTheProjectPlaysIntoTheDevice)
+{
+    FMessage noFolder("GetFreezeParams");
+    EXPECT_EQ(project->notify(&noFolder), -1) << "no project folder";
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(ConstString("/projects/Freeze"), kFolder));
+    root->setWorkingDirectory(folder.get());
+
+    MMidiNote* first = addNote(1920.0);
+    MMidiNote* last = addNote(7680.0);
+    FMessage whole("GetFreezeParams");
+    ASSERT_EQ(project->notify(&whole), 1);
+    EXPECT_NEAR(whole.getFloat("End"), root->getContentEnd(), 1e-9);
+    EXPECT_GT(whole.getFloat("End"), absoluteStart(last));
+    EXPECT_EQ(whole.getObject("Path"), folder.get());
+    EXPECT_EQ(whole.getFloat("MaxEnd"), root->getLength());
+
+    IPtr<PDeviceNode> synth = IPtr<PDeviceNode>::adopt(new PDeviceNode("Synth"));
+    FMessage silent("GetFreezeParams");
+    silent.setObject("Device", synth.get(), false);
+    EXPECT_EQ(project->notify(&silent), -1) << "no track plays into it";
+
+    track->getTrack()->setOutput(synth.get());
+    FMessage played("GetFreezeParams");
+    played.setObject("Device", synth.get(), false);
+    ASSERT_EQ(project->notify(&played), 1);
+    EXPECT_NEAR(played.getFloat("Start"), absoluteStart(first), 1e-9);
+    const MContext ctx(MContext(root), track);
+    EXPECT_NEAR(played.getFloat("End"), ctx.getAbsoluteEnd(last), 1e-9);
+    EXPECT_EQ(played.getObject("Path"), folder.get());
+    track->getTrack()->setOutput(nullptr);
+}
+
+} // namespace
+} // namespace vorn

@@ -6,8 +6,11 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "graphed/gactionprocessor.h"
 #include "storage/fdefaultpool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -37,6 +40,7 @@ PStudio::~PStudio()
 {
     releaseDevices();
     root_->release();
+    setActionProcessor(nullptr);
     if (gStudio == this)
         gStudio = nullptr;
 }
@@ -81,6 +85,8 @@ bool PStudio::addDevice(PDeviceNode* node, uint32_t flags)
         PDevice* device = asDevice(node);
         if (device && !device->activate())
             node->setNodeFlag(PDeviceNode::kActivationFailed, true);
+        else
+            applyMissingState(node);
     }
     changed(kMsgChanged);
     return true;
@@ -187,6 +193,97 @@ void PStudio::releaseDevices()
         if (root_->removeChild(node))
             node->release();
     }
+}
+
+void PStudio::setActionProcessor(GActionProcessor* processor)
+{
+    if (processor == processor_)
+        return;
+    if (processor)
+        processor->addRef();
+    if (processor_)
+        processor_->release();
+    processor_ = processor;
+}
+
+bool PStudio::isStoredDevice(const PDeviceNode* node) const
+{
+    return node && (node->getNodeFlags() & (PDeviceNode::kStoredWithProject | PDeviceNode::kActivationFailed)) ==
+                       PDeviceNode::kStoredWithProject;
+}
+
+void PStudio::applyMissingState(PDeviceNode* node)
+{
+    if (!isStoredDevice(node))
+        return;
+    for (auto it = missing_.begin(); it != missing_.end(); ++it) {
+        if (it->name == node->getName()) {
+            it->state->resetReadPositions();
+            node->restore(*it->state);
+            missing_.erase(it);
+            return;
+        }
+    }
+}
+
+namespace {
+constexpr const char* kStoredDevicesKey = "StoredDevices";
+} // namespace
+
+bool PStudio::storeDeviceStates(FAttributes& attributes)
+{
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        PDeviceNode* device = getDevice(i);
+        if (!isStoredDevice(device))
+            continue;
+        IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
+        if (!device->store(*state))
+            continue;
+        attributes.addString8(kStoredDevicesKey, device->getName());
+        attributes.setObject(ConstString(device->getName()), state.detach(), true);
+    }
+    for (const MissingDevice& record : missing_) {
+        attributes.addString8(kStoredDevicesKey, record.name.c_str());
+        record.state->addRef();
+        attributes.setObject(ConstString(record.name.c_str()), record.state.get(), true);
+    }
+    return attributes.detachObjects();
+}
+
+bool PStudio::restoreDeviceStates(FAttributes& attributes)
+{
+    attributes.resetReadPositions();
+    bool result = true;
+    std::vector<std::string> present;
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        PDeviceNode* device = getDevice(i);
+        if (!isStoredDevice(device))
+            continue;
+        present.emplace_back(device->getName());
+        if (FAttributes* state = attributes.getAttributes(ConstString(device->getName()))) {
+            state->resetReadPositions();
+            result = device->restore(*state) && result;
+        }
+    }
+    String name;
+    while (attributes.getNextString(kStoredDevicesKey, name)) {
+        const std::string text = name.text8();
+        if (auto it = std::find(present.begin(), present.end(), text); it != present.end()) {
+            present.erase(it);
+            continue;
+        }
+        if (FAttributes* state = attributes.getAttributes(ConstString(text.c_str())))
+            missing_.push_back({text, IPtr<FAttributes>(state)});
+    }
+    return result;
+}
+
+void PStudio::storedDevicesRestored()
+{
+    for (int32_t i = 0; i < countDevices(); ++i)
+        if (PDeviceNode* device = getDevice(i); device && (device->getNodeFlags() & PDeviceNode::kStoredWithProject))
+            device->resetNode();
+    missing_.clear();
 }
 
 void PStudio::notifyDevices(FMessage* message)

@@ -6,10 +6,14 @@
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
+class FAttributes;
 class FDefaults;
+class GActionProcessor;
 class FMessage;
 class PDevice;
 class PDeviceNode;
@@ -61,6 +65,27 @@ public:
     // Hands the message to every device's handler in order.
     void notifyDevices(FMessage* message);
 
+    // The active project's undo history, which the device-parameter changes are recorded in:
+    // given by the project root when it becomes active, taken back when it is deactivated. The
+    // studio holds a reference; null without an active project.
+    void setActionProcessor(GActionProcessor* processor);
+    GActionProcessor* getActionProcessor() const { return processor_; }
+
+    // The states that belong to the project: each stored device (kStoredWithProject, activation
+    // not failed) stores itself into a set kept under its name, the names listed in
+    // "StoredDevices" in device order, then the kept states of missing devices. The set is
+    // detached from live objects; false when it cannot be.
+    bool storeDeviceStates(FAttributes& attributes);
+    // Each stored device restores itself from the set under its name; a listed state whose
+    // device is not here is kept for a device of that name added later (a name listed twice is
+    // matched once). False when a device refuses its state; the others are restored still.
+    bool restoreDeviceStates(FAttributes& attributes);
+    // Every stored device resets its state and the kept states of missing devices are dropped:
+    // the project's states are let go.
+    void storedDevicesRestored();
+    // The kept states of missing devices, in the order they were read.
+    int32_t countMissingDevices() const { return int32_t(missing_.size()); }
+
     // The settings kept for the device of that name: the user defaults' section named after
     // it, made when create is set. Owned by the defaults pool; null for an empty name, a
     // missing section without create, and while the pool is closed. Needs no studio.
@@ -70,7 +95,19 @@ protected:
     ~PStudio() override;
 
 private:
+    // The state of a device the studio lacks, kept with its name.
+    struct MissingDevice
+    {
+        std::string name;
+        IPtr<FAttributes> state;
+    };
+    bool isStoredDevice(const PDeviceNode* node) const;
+    // Gives a stored device just added the kept state of its name, dropping the record.
+    void applyMissingState(PDeviceNode* node);
+
     PDeviceNode* root_;
+    GActionProcessor* processor_ = nullptr;
+    std::vector<MissingDevice> missing_;
     bool active_ = false;
     bool suspended_ = false;
 };

@@ -242,6 +242,7 @@ bool MProject::removeRoot(MRoot* root)
         WaitCursorScope waiting;
         {
             DeviceSuspension suspended(false);
+            root->markClosing();
             root->deactivate();
         }
         activeRoot_ = nullptr;

@@ -61,8 +61,8 @@ public:
     // window manager's workspace functions are on from the first root on. False for null or a
     // root that is in the list already.
     bool addRoot(MRoot* root);
-    // False when the root is not in the list or an activation runs. The active root is
-    // deactivated without projectDeactivated; no other root becomes active. When the
+    // False when the root is not in the list or an activation runs. The active root is marked
+    // closing and deactivated without projectDeactivated; no other root becomes active. When the
     // application's current undo history is the root's, the application falls back to its
     // default one. The active root's document is deactivated; without roots the workspace
     // functions are off.

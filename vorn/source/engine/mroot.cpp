@@ -6,6 +6,8 @@
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "base/iupdatehandler.h"
+#include "base/updatehandler.h"
+#include "collect/fattributes.h"
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -16,6 +18,7 @@
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmarkertrackevent.h"
+#include "engine/mproject.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mrootupdater.h"
 #include "engine/mtrack.h"
@@ -24,6 +27,7 @@
 #include "engine/mtracksorter.h"
 #include "engine/mtraversaltask.h"
 #include "graphed/gactionprocessor.h"
+#include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "media/ppool.h"
 #include "storage/fnpath.h"
@@ -215,6 +219,7 @@ MRoot::~MRoot()
     pool_->release();
     autoFade_->release();
     workingDirectory_->release();
+    setDeviceSetup(nullptr);
 }
 
 void MRoot::setLength(double length)
@@ -712,6 +717,17 @@ int32_t trackListOf(const MTrackEvent* track)
 
 bool MRoot::activate()
 {
+    const uint32_t modified = rootFlags_ & kModified;
+    bool result = true;
+    if (PStudio* studio = PStudio::instance()) {
+        // The project's devices take the states it kept, or let go of another project's.
+        if (deviceSetup_)
+            result = studio->restoreDeviceStates(*deviceSetup_);
+        else
+            studio->storedDevicesRestored();
+        studio->setActionProcessor(processor_);
+    }
+    setDeviceSetup(nullptr);
     // The transport converts and counts by the active project's tempo and signature.
     if (TGTransport* transport = TGTransport::instance())
         transport->setTracks(getTempoTrack(), getSignatureTrack());
@@ -720,11 +736,17 @@ bool MRoot::activate()
     for (MTrackEvent* global : getGlobalTracks())
         if (!global->getParentNode())
             global->activate();
-    const bool result = MGroupEvent::activate();
+    std::vector<MTrackEvent*> tracks;
+    MTrackEventCollector collector(tracks, MTrackEventCollector::kWithAutomation);
+    traverse(collector, false, false);
+    IPtr<FMessage> beforeActivate = IPtr<FMessage>::adopt(new FMessage("Before Activate"));
+    for (MTrackEvent* track : tracks)
+        track->notify(beforeActivate.get());
+    result = MGroupEvent::activate() && result;
     // From the first activation on, changed nodes queue with the updater; the root does its
     // idle work while it is active (listed once however often it is activated).
     hasUpdater_ = true;
-    rootFlags_ |= kActivated;
+    rootFlags_ = (rootFlags_ & ~kModified) | modified | kActivated;
     if (UController* controller = UController::instance()) {
         controller->removeIdleClient(this);
         controller->addIdleClient(this);
@@ -734,17 +756,67 @@ bool MRoot::activate()
 
 bool MRoot::deactivate()
 {
-    for (MTrackEvent* global : getGlobalTracks())
-        if (!global->getParentNode())
+    const uint32_t modified = rootFlags_ & kModified;
+    PStudio* studio = PStudio::instance();
+    // An inactive project can still be saved with the devices it had.
+    if (!isClosing()) {
+        setDeviceSetup(nullptr);
+        if (studio) {
+            IPtr<FAttributes> snapshot = IPtr<FAttributes>::adopt(new FAttributes);
+            if (studio->storeDeviceStates(*snapshot))
+                setDeviceSetup(snapshot.detach());
+        }
+    }
+    for (MTrackEvent* global : {static_cast<MTrackEvent*>(markerEvent_), static_cast<MTrackEvent*>(signatureEvent_),
+                                static_cast<MTrackEvent*>(tempoEvent_)})
+        if (global && !global->getParentNode())
             global->deactivate();
     // The transport no longer counts by this project's tempo and signature once it is not
     // active: it falls back to its own until the next project activates.
     if (TGTransport* transport = TGTransport::instance(); transport && transport->getTempoTrack() == getTempoTrack())
         transport->setTracks(nullptr, nullptr);
+    MGroupEvent::deactivate();
     // An inactive project does no idle work: it does not grow while another one plays.
     if (UController* controller = UController::instance())
         controller->removeIdleClient(this);
-    return MGroupEvent::deactivate();
+    if (studio) {
+        studio->storedDevicesRestored();
+        if (studio->getActionProcessor() == processor_)
+            studio->setActionProcessor(nullptr);
+    }
+    rootFlags_ = (rootFlags_ & ~kModified) | modified;
+    if (isClosing())
+        if (UpdateHandler* hub = UpdateHandler::instance(false))
+            hub->triggerDeferedUpdates();
+    return true;
+}
+
+FAttributes* MRoot::getDeviceSetup()
+{
+    if (deviceSetup_) {
+        deviceSetup_->addRef();
+        return deviceSetup_;
+    }
+    PStudio* studio = PStudio::instance();
+    MProject* list = MProject::getInstance();
+    if (!studio || !list || list->getActive() != this)
+        return nullptr;
+    IPtr<FAttributes> setup = IPtr<FAttributes>::adopt(new FAttributes);
+    return studio->storeDeviceStates(*setup) ? setup.detach() : nullptr;
+}
+
+void MRoot::setDeviceSetup(FAttributes* setup)
+{
+    if (deviceSetup_)
+        deviceSetup_->release();
+    deviceSetup_ = setup;
+}
+
+void MRoot::markClosing()
+{
+    setFlag(kClosing, true);
+    // Changes of a project that goes are no longer collected: its nodes complete at once.
+    hasUpdater_ = false;
 }
 
 void MRoot::updateMixerOrder()

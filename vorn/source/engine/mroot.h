@@ -67,11 +67,29 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
-    // Numbers the mixer order, activates the global tracks that live in no track list, then
-    // the tree.
+    // Gives the studio the held device set-up (else lets it reset the project's device
+    // states) and the project's undo history, numbers the mixer order, activates the global
+    // tracks that live in no track list, sends "Before Activate" to every track event (the
+    // automation tracks too), then activates the tree. The modified state stays as it was.
+    // False when the studio refused the held set-up or the tree refused to activate.
     bool activate() override;
-    // The global tracks that live in no track list, then the tree.
+    // Unless the project is being closed, keeps a snapshot of the studio's project devices;
+    // then the global tracks that live in no track list and the tree are deactivated, the
+    // studio lets the project's device states go and drops the undo history. The modified
+    // state stays as it was; a closing project delivers the deferred changes at the end.
     bool deactivate() override;
+
+    // The project's device set-up as the project file stores it: the held snapshot with a
+    // reference for the caller; else, for the active project, a new one from the studio; null
+    // otherwise and when the studio fails. GUI thread.
+    FAttributes* getDeviceSetup();
+    // Holds the set-up a project file held, taking over the caller's reference (null drops
+    // the held one); the next activation hands it to the studio. GUI thread.
+    void setDeviceSetup(FAttributes* setup);
+    // The project is being closed: its deactivation keeps no snapshot, changed nodes no longer
+    // queue, and the deferred changes are delivered once it is deactivated. GUI thread.
+    void markClosing();
+    bool isClosing() const { return hasFlag(kClosing); }
 
     // Under the read side of the project's lock: the group event's values, "Working Directory"
     // and "Pool" (both left out while the store options omit media), "Tempo Track", "Signature
@@ -176,6 +194,9 @@ public:
 
     // The project's undo history, owned by the root. GUI thread.
     GActionProcessor* getActionProcessor() const { return processor_; }
+
+    // The event flag that marks a project being closed.
+    static constexpr uint32_t kClosing = MEvent::kPositionLocked;
 
     enum RootFlags : uint32_t
     {
@@ -327,6 +348,7 @@ private:
     FLock idleLock_{"FLock"};
     MRootUpdater* updater_;
     MMacroCommand* recordMacro_ = nullptr;
+    FAttributes* deviceSetup_ = nullptr;
     std::vector<FUnknown*> storageListeners_;
     bool hasUpdater_ = false;
     int32_t trackListCount_ = 1;

@@ -9,6 +9,7 @@
 #include "collect/cmcontainer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "engine/maccessor.h"
 #include "engine/mroot.h"
@@ -159,6 +160,15 @@ bool MTransposeTrackEvent::deactivate()
     if (MTransposePlayer* player = MTransposePlayer::instance())
         player->setTransposeTrack(nullptr);
     return MTrackEvent::deactivate();
+}
+
+int64_t MTransposeTrackEvent::notify(FMessage* message)
+{
+    if (!message || !message->isId("Before Activate"))
+        return MTrackEvent::notify(message);
+    if (MTransposePlayer* player = MTransposePlayer::instance())
+        player->setTransposeTrack(this);
+    return 1;
 }
 
 void MTransposeTrackEvent::onChanged(CmObject* changedObject, int32_t message)

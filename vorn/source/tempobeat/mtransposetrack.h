@@ -99,6 +99,9 @@ public:
     // The service is left without a current track, whichever track was current.
     bool deactivate() override;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // "Before Activate" makes the track the service's current one ahead of the tree's
+    // activation (answer 1); other messages go to the track event.
+    int64_t notify(FMessage* message) override;
     MEditMethods& getEditMethods() const override;
 
     bool isUseBounding() const { return (getTrackFlags() & kUseBounding) != 0; }

@@ -4,6 +4,7 @@
 #include "tempobeat/mtransposetrack.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/fmemorystream.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
@@ -155,6 +156,48 @@ TEST(MTransposeTrackEvent, ActivationMakesTheTrackCurrent)
     EXPECT_EQ(p.midi->rebuilds, 1);
     EXPECT_TRUE(p.track->deactivate());
     EXPECT_EQ(p.player->getTransposeTrack(), nullptr);
+}
+
+// Notes which transpose track is current when it is activated.
+class ActivationProbe : public MTrackEvent
+{
+public:
+    using MTrackEvent::MTrackEvent;
+    bool activate() override
+    {
+        currentAtActivation = MTransposePlayer::instance()->getTransposeTrack();
+        return MTrackEvent::activate();
+    }
+    MTransposeTrackEvent* currentAtActivation = nullptr;
+
+protected:
+    ~ActivationProbe() override = default;
+};
+
+TEST(MTransposeTrackEvent, ThePreparationOfTheActivationMakesTheTrackCurrentBeforeAnyTrackActivates)
+{
+    IPtr<MTransposePlayer> previous(MTransposePlayer::instance());
+    IPtr<MTransposePlayer> player = IPtr<MTransposePlayer>::adopt(new MTransposePlayer);
+    MTransposePlayer::setInstance(player.get());
+    {
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        auto* probe = new ActivationProbe(node.get(), implementation.get());
+        ASSERT_TRUE(root->getListNode()->addEvent(probe));
+        MTransposeTrackEvent* track = MTransposeTrackEvent::createFor(root.get());
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        root->setRoot(root.get());
+
+        IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        track->notify(other.get());
+        EXPECT_EQ(player->getTransposeTrack(), nullptr);
+        ASSERT_TRUE(root->activate());
+        EXPECT_EQ(probe->currentAtActivation, track);
+        root->deactivate();
+        EXPECT_EQ(player->getTransposeTrack(), nullptr);
+    }
+    MTransposePlayer::setInstance(previous.get());
 }
 
 TEST(MSetTransposeCommand, SetsTransposeAsOneUndoableStep)

@@ -1,0 +1,194 @@
+// Tests of the project root's activation and deactivation: the device set-up it keeps while
+// inactive, the studio's undo history, the modified state and the closing of a project.
+#include "engine/mroot.h"
+
+#include "collect/fattributes.h"
+#include "devices/pdevice.h"
+#include "devices/pstudio.h"
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// A device whose one setting belongs to the project. Storing can be made to touch a root's
+// modified state, as a device that reaches into the project might.
+class LevelDevice : public PDevice
+{
+public:
+    explicit LevelDevice(const char* name) : PDevice(name, name) {}
+
+    bool store(FAttributes& attributes) const override
+    {
+        if (markOnStore)
+            markOnStore->markModified();
+        return attributes.setInt("Level", level);
+    }
+    bool restore(const FAttributes& attributes) override
+    {
+        if (saveOnRestore)
+            saveOnRestore->markSaved();
+        return attributes.getInt32("Level", level);
+    }
+    void resetNode() override { level = 0; }
+
+    int32_t level = 0;
+    MRoot* markOnStore = nullptr;
+    MRoot* saveOnRestore = nullptr;
+
+protected:
+    ~LevelDevice() override = default;
+};
+
+struct RootActivationTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        MProject::setInstance(list.get());
+        device = new LevelDevice("Mixer");
+        ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+        ASSERT_TRUE(list->addRoot(a.get()));
+        ASSERT_TRUE(list->addRoot(b.get()));
+    }
+    void TearDown() override
+    {
+        list->removeRoot(a.get());
+        list->removeRoot(b.get());
+        MProject::setInstance(nullptr);
+    }
+
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(test::newProjectRoot());
+    LevelDevice* device = nullptr;
+};
+
+TEST_F(RootActivationTest, AnInactiveProjectKeepsItsDevicesAndGetsThemBackWhenActiveAgain)
+{
+    EXPECT_EQ(a->getDeviceSetup(), nullptr) << "a project never active has no device set-up";
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    device->level = 7;
+    IPtr<FAttributes> live = IPtr<FAttributes>::adopt(a->getDeviceSetup());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->getAttributes("Mixer")->getIntValue("Level"), 7);
+
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    // The devices let go of the project's states, after the snapshot was taken.
+    EXPECT_EQ(device->level, 0);
+    IPtr<FAttributes> kept = IPtr<FAttributes>::adopt(a->getDeviceSetup());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getAttributes("Mixer")->getIntValue("Level"), 7);
+    String name;
+    ASSERT_TRUE(kept->getNextString("StoredDevices", name));
+    EXPECT_STREQ(name.text8(), "Mixer");
+    kept.reset();
+
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(device->level, 7);
+    // Handed to the studio, the snapshot is not kept: what is asked now comes fresh.
+    device->level = 9;
+    IPtr<FAttributes> fresh = IPtr<FAttributes>::adopt(a->getDeviceSetup());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getAttributes("Mixer")->getIntValue("Level"), 9);
+}
+
+TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
+{
+    auto* setup = new FAttributes;
+    setup->addString8("StoredDevices", "Mixer");
+    setup->addString8("StoredDevices", "Gone");
+    auto* state = new FAttributes;
+    state->setInt("Level", 5);
+    setup->setObject("Mixer", state, true);
+    auto* missing = new FAttributes;
+    missing->setInt("Level", 11);
+    setup->setObject("Gone", missing, true);
+    b->setDeviceSetup(setup);
+
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(device->level, 5);
+    // The state of a device the studio lacks waits for a device of its name.
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+    // Letting the project's states go drops it.
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(studio->countMissingDevices(), 0);
+}
+
+TEST_F(RootActivationTest, AStoredDeviceAddedLaterTakesTheKeptStateOfItsName)
+{
+    auto* setup = new FAttributes;
+    setup->addString8("StoredDevices", "Delay");
+    auto* state = new FAttributes;
+    state->setInt("Level", 4);
+    setup->setObject("Delay", state, true);
+    a->setDeviceSetup(setup);
+    studio->activateDevices();
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_EQ(studio->countMissingDevices(), 1);
+    auto* delay = new LevelDevice("Delay");
+    ASSERT_TRUE(studio->addDevice(delay, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(delay->level, 4);
+    EXPECT_EQ(studio->countMissingDevices(), 0);
+    studio->deactivateDevices();
+}
+
+TEST_F(RootActivationTest, AFailedDeviceIsNotPartOfTheSnapshot)
+{
+    device->setNodeFlag(PDeviceNode::kActivationFailed, true);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    IPtr<FAttributes> live = IPtr<FAttributes>::adopt(a->getDeviceSetup());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->getAttributes("Mixer"), nullptr);
+    EXPECT_EQ(live->getListCount("StoredDevices"), 0);
+}
+
+TEST_F(RootActivationTest, TheStudioHoldsTheActiveProjectsUndoHistory)
+{
+    EXPECT_EQ(studio->getActionProcessor(), nullptr);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(studio->getActionProcessor(), a->getActionProcessor());
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(studio->getActionProcessor(), b->getActionProcessor());
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    EXPECT_EQ(studio->getActionProcessor(), nullptr);
+}
+
+TEST_F(RootActivationTest, DeactivationAndActivationLeaveTheModifiedStateAsItWas)
+{
+    // The snapshot marks the project modified, the restore marks it saved: neither sticks.
+    device->markOnStore = a.get();
+    device->saveOnRestore = a.get();
+    for (bool modified : {false, true}) {
+        if (modified)
+            a->markModified();
+        else
+            a->markSaved();
+        ASSERT_TRUE(list->setActiveRoot(a.get()));
+        EXPECT_EQ(a->isModified(), modified) << "activated";
+        // The other project restores nothing, so that only the first one's own steps count.
+        b->setDeviceSetup(nullptr);
+        ASSERT_TRUE(list->setActiveRoot(b.get()));
+        EXPECT_EQ(a->isModified(), modified) << "deactivated";
+    }
+}
+
+TEST_F(RootActivationTest, AClosingProjectKeepsNoSnapshotAndStopsCollectingChanges)
+{
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    ASSERT_FALSE(a->isClosing());
+    device->level = 5;
+    ASSERT_TRUE(list->removeRoot(a.get()));
+    EXPECT_TRUE(a->isClosing());
+    EXPECT_EQ(a->getDeviceSetup(), nullptr);
+    EXPECT_EQ(device->level, 0) << "the devices let go of the closed project's states";
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    EXPECT_FALSE(a->addChangedNode(node.get()));
+}
+
+} // namespace
+} // namespace vorn

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mdatanode.h"
@@ -10,8 +11,10 @@
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/mmiditrackeditmethods.h"
+#include "midi/pmidichannel.h"
 #include "storage/cmobjectarchive.h"
 
+#include <cstring>
 #include <strings.h>
 
 namespace vorn {
@@ -318,8 +321,7 @@ MEvent* MMidiTrackEvent::copy(int32_t mode) const
 
 PSoloHandler* MMidiTrackEvent::getSoloHandler() const
 {
-    MTrack* track = getTrack();
-    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+    return midiTrack();
 }
 
 bool MMidiTrackEvent::isKind(const char* kind) const
@@ -329,15 +331,14 @@ bool MMidiTrackEvent::isKind(const char* kind) const
 
 int32_t MMidiTrackEvent::getChannel()
 {
-    MTrack* track = getTrack();
-    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track)->getMidiChannelNumber() : -1;
+    MMidiTrack* track = midiTrack();
+    return track ? track->getMidiChannelNumber() : -1;
 }
 
 bool MMidiTrackEvent::setChannel(int32_t channel)
 {
-    MTrack* track = getTrack();
-    if (track && track->isTypeOf("MMidiTrack", true))
-        static_cast<MMidiTrack*>(track)->setMidiChannelNumber(channel);
+    if (MMidiTrack* track = midiTrack())
+        track->setMidiChannelNumber(channel);
     return true;
 }
 
@@ -354,6 +355,55 @@ void MMidiTrackEvent::requestAutoChannel()
 bool MMidiTrackEvent::recordFollowsSelection() const
 {
     return recordFollowsMidiSelection();
+}
+
+MMidiTrack* MMidiTrackEvent::midiTrack() const
+{
+    MTrack* track = getTrack();
+    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+}
+
+PMidiChannel* MMidiTrackEvent::getMidiChannelObject() const
+{
+    MMidiTrack* track = midiTrack();
+    return track ? track->getChannel() : nullptr;
+}
+
+namespace {
+void nameChannel(PMidiChannel& channel, const FString& name)
+{
+    String text(name);
+    text.toMultiByte(kCodePageUtf8);
+    if (std::strcmp(channel.getDeviceNodeName(), text.text8()) != 0)
+        channel.setDeviceNodeName(text.text8());
+}
+} // namespace
+
+bool MMidiTrackEvent::activate()
+{
+    int64_t request = 0;
+    MMidiTrack* track = midiTrack();
+    if (getIntAttribute(kIdAutoChannel, request) && request == 1) {
+        removeAttribute(kIdAutoChannel);
+        if (track)
+            track->assignDefaultMidiChannel();
+    }
+    MTrackEvent::activate();
+    if (PMidiChannel* channel = getMidiChannelObject()) {
+        nameChannel(*channel, getName());
+        if (getIntAttribute(kIdQuickControls, request) && request == 1) {
+            removeAttribute(kIdQuickControls);
+            channel->updateQuickControlSupport(false);
+        }
+    }
+    return true;
+}
+
+void MMidiTrackEvent::setName(const ConstString& name)
+{
+    MTrackEvent::setName(name);
+    if (PMidiChannel* channel = getMidiChannelObject())
+        nameChannel(*channel, getName());
 }
 
 bool MMidiTrackEvent::writeBinary(CmStreamContext& archive) const

@@ -7,6 +7,9 @@
 
 namespace vorn {
 
+class MMidiTrack;
+class PMidiChannel;
+
 // The base of the events inside a MIDI part, one class per kind of MIDI message: its own start,
 // the channel and three data bytes. MIDI events own no node and keep a short record of their own
 // in both stored forms instead of the generic event's. GUI thread.
@@ -182,6 +185,9 @@ public:
 
     // Set to 1 when the track is to choose its MIDI channel at its next activation.
     static constexpr uint32_t kIdAutoChannel = eventAttributeId("SetC");
+    // Set to 1 when the channel object is to update its quick-control support at the track's
+    // next activation.
+    static constexpr uint32_t kIdQuickControls = eventAttributeId("SeQC");
 
     // With a new node of that name and a new track implementation.
     explicit MMidiTrackEvent(const ConstString& name = ConstString());
@@ -213,6 +219,15 @@ public:
     // Whether selecting the track enables it for recording: the preference "Enable Record on
     // Selected MIDI Track".
     bool recordFollowsSelection() const;
+    // The MIDI track's channel object; null without one. No reference added.
+    PMidiChannel* getMidiChannelObject() const;
+
+    // "SetC" = 1 is consumed first: the MIDI track chooses its MIDI channel. Then the track
+    // event's activation; the channel object takes the track's name, and "SeQC" = 1 is
+    // consumed by its quick-control update. True.
+    bool activate() override;
+    // Renames the channel object too.
+    void setName(const ConstString& name) override;
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds
@@ -224,6 +239,10 @@ public:
 
 protected:
     ~MMidiTrackEvent() override = default;
+
+private:
+    // Null when the implementation is no MIDI track.
+    MMidiTrack* midiTrack() const;
 };
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "base/onetimeprocedure.h"
 #include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
+#include "transport/ttime.h"
 
 #include <algorithm>
 
@@ -55,14 +56,34 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
     if (!event->isTypeOf("MMidiNote", true))
         return false;
     auto* note = static_cast<MMidiNote*>(event);
+    const MEvent* part = ctx.getPartEvent();
+    const double start = ctx.getAbsoluteStart(note);
+    int32_t velocity = note->getVelocity();
+    if (velocity != 0 && part && part->isTypeOf("MMidiPartEvent", true))
+        velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 0, 127);
     auto* pe = new PMidiEvent;
-    pe->setTime(ctx.getAbsoluteStart(note));
+    pe->setTime(start);
     pe->setLength(ctx.getAbsoluteLength(note));
     pe->setOwner(note);
-    pe->setMessage(PMidiEvent::kNoteOn, uint8_t(std::clamp(note->getPitch(), 0, 127)),
-                   uint8_t(std::clamp(note->getVelocity(), 0, 127)));
+    pe->setMessage(PMidiEvent::kNoteOn, uint8_t((note->getPitch() + transpositionAt(part, start)) & 0x7F),
+                   uint8_t(velocity));
     out.push_back(pe);
     return true;
+}
+
+int32_t MMidiPlayer::transpositionAt(const MEvent* part, double start)
+{
+    // The curve's first point holds the value in force at the start.
+    constexpr double kSpan = 0.1;
+    const int32_t own = part ? part->getTranspose() : 0;
+    MTransposePlayer* service = MTransposePlayer::instance();
+    if (!service)
+        return own;
+    transposePoints_.clear();
+    if (!service->collectTransposePoints(TTimeDomain::secondsDomain(), start, start + kSpan, int16_t(own),
+                                         int16_t(part ? part->getRootKey() : -1), transposePoints_))
+        return own;
+    return transposePoints_.front().transpose;
 }
 
 } // namespace vorn

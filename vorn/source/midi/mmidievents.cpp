@@ -46,6 +46,12 @@ void MMidiEvent::setChannel(int32_t channel)
         channel_ = uint8_t(channel);
 }
 
+double MMidiEvent::getLength() const
+{
+    const MEvent* next = findNextOfSameKind();
+    return next ? next->getStart() - start_ : kLastLength;
+}
+
 bool MMidiEvent::isKind(const char* kind) const
 {
     return isMidiKind(kind) || MEvent::isKind(kind);

@@ -37,10 +37,31 @@ public:
     virtual void setData2(int32_t value) { data2_ = uint8_t(value); }
     virtual void setData3(int32_t value) { data3_ = uint8_t(value); }
 
+    // The kind's main value (data2 unless the kind says otherwise) and its maximum.
+    virtual int32_t getValue() const { return data2_; }
+    virtual void setValue(int32_t value) { setData2(value); }
+    virtual int32_t getMaxValue() const { return 127; }
+    float getNormalizedValue() const { return float(getValue()) / float(getMaxValue()); }
+    // Whether the value swings around its centre (pan, pitch bend).
+    virtual bool isBipolar() const { return false; }
+    // 64, or 8192 for a 14-bit value.
+    int32_t getCenterValue() const { return int32_t(getMaxValue() * 0.5 + 0.5); }
+    int32_t getSignedValue() const { return getValue() - getCenterValue(); }
+    void setSignedValue(int32_t value) { setValue(getCenterValue() + value); }
+
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
+    // A message lasts until the next event of its kind in the list (kLastLength when none);
+    // setting its length does nothing. Walks the list from the event on.
+    void setLength(double) override {}
+    double getLength() const override;
+    static constexpr double kLastLength = 2147483647.0;
+    // The next event of the same class in the holding list; null when none.
+    virtual const MEvent* findNextOfSameKind() const { return nextOfSameClass(); }
     // MIDI events may always be edited.
     bool isEditable() const override { return true; }
+    // A message has no extent, a note has.
+    bool isPointEvent() const override { return true; }
     // "midi" (in any case), else as the base.
     bool isKind(const char* kind) const override;
 
@@ -58,6 +79,9 @@ protected:
     MMidiEvent() { setFlags(kMidiEventFlag); }
     MMidiEvent(const MMidiEvent& other) = default;
     ~MMidiEvent() override = default;
+
+    // Any byte, for the kinds that keep a status in the channel field.
+    void setChannelByte(uint8_t value) { channel_ = value; }
 
 private:
     double start_ = -1.0;
@@ -95,6 +119,7 @@ public:
     int32_t getVertical() const override { return getData1(); }
     void setVertical(int32_t pitch) override { setData1(pitch); }
     int32_t getOrderKind() const override { return kOrderByVertical; }
+    bool isPointEvent() const override { return false; }
 
     int32_t getPitch() const { return getData1(); }
     int32_t getVelocity() const { return getData2(); }

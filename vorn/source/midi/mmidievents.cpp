@@ -11,6 +11,7 @@
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/mmiditrackeditmethods.h"
+#include "gui/values/uvalue.h"
 #include "midi/pmidichannel.h"
 #include "storage/cmobjectarchive.h"
 
@@ -448,6 +449,17 @@ bool MMidiTrackEvent::readBinary(CmStreamContext& archive)
     if (!implementation || !implementation->isTypeOf("MMidiTrack", true))
         return false;
     auto* track = static_cast<MMidiTrack*>(implementation);
+    if (PMidiChannel* channel = track->getChannel()) {
+        int64_t old = 0;
+        if (getIntAttribute(kIdOldMonitor, old)) {
+            channel->getValueByTag(PMidiChannel::kTagMonitor)->setInt(int32_t(old));
+            removeAttribute(kIdOldMonitor);
+        }
+        if (getIntAttribute(kIdOldSolo, old)) {
+            removeAttribute(kIdOldSolo);
+            channel->takeStoredSoloBits(int32_t(old));
+        }
+    }
     FStreamer& s = archive.getStreamer();
     if (version > 0) {
         int32_t bank = -1;

@@ -213,6 +213,10 @@ public:
     // Set to 1 when the channel object is to update its quick-control support at the track's
     // next activation.
     static constexpr uint32_t kIdQuickControls = eventAttributeId("SeQC");
+    // Written by older versions, moved into the channel object when read: the solo bits and the
+    // monitor state.
+    static constexpr uint32_t kIdOldSolo = eventAttributeId("SOLO");
+    static constexpr uint32_t kIdOldMonitor = eventAttributeId("Moni");
 
     // With a new node of that name and a new track implementation.
     explicit MMidiTrackEvent(const ConstString& name = ConstString());
@@ -256,9 +260,10 @@ public:
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds
-    // one, else 0. Reading takes bank and patch from class version 1, the preset from 2; an
-    // unreadable preset chunk leaves no preset object. Writing fails, writing nothing, when the
-    // implementation is no MIDI track; reading fails on a short or damaged stream.
+    // one, else 0. Reading moves an older file's "Moni" and "SOLO" into the channel object,
+    // takes bank and patch from class version 1, the preset from 2; an unreadable preset chunk
+    // leaves no preset object. Writing fails, writing nothing, when the implementation is no
+    // MIDI track; reading fails on a short or damaged stream.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

@@ -139,6 +139,15 @@ bool PMidiChannel::updateQuickControlSupport(bool)
     return false;
 }
 
+void PMidiChannel::takeStoredSoloBits(int32_t bits)
+{
+    setBit(kStoredSolo, (bits & 0x1) != 0);
+    setBit(kStoredSoloDefeat, (bits & 0x2) != 0);
+    setBit(kStoredThirdState, (bits & 0x4) != 0);
+    solo_->setInt(bits & 0x1);
+    soloDefeat_->setInt((bits >> 1) & 0x1);
+}
+
 UValue* PMidiChannel::getValueByTag(int32_t tag) const
 {
     switch (tag) {

@@ -60,6 +60,11 @@ public:
     virtual bool updateQuickControlSupport(bool flag);
     bool offersFactoryQuickControls() const { return supportFactoryQuickControls_; }
 
+    // The solo state older files keep with the track: bit 0 solo, bit 1 solo defeat, bit 2 a
+    // further participation state. Sets the participation flags 0x1, 0x8 and 0x4 by them and
+    // the solo and solo-defeat values by bits 0 and 1.
+    void takeStoredSoloBits(int32_t bits);
+
     // The value of a tag of the table above; null for another tag. No reference for the caller.
     UValue* getValueByTag(int32_t tag) const override;
     // A value of the channel edited by the user: the channel number (tag 4006) goes to the
@@ -71,6 +76,10 @@ protected:
 
 private:
     static constexpr uint16_t kActive = 0x1;
+    // The participation flags an older file's solo bits 0, 1 and 2 stand for.
+    static constexpr uint32_t kStoredSolo = 0x1;
+    static constexpr uint32_t kStoredSoloDefeat = kMuted;
+    static constexpr uint32_t kStoredThirdState = kMutedBySolo;
 
     void makeValues();
     // Resets the values (volume and pan announce a change on their way to off) and gives them

@@ -9,13 +9,17 @@ namespace vorn {
 
 namespace {
 
-// The device may not be removed from the studio and is stored neither with the project nor in
-// the set-up.
+// The device's flags in the studio: built in (it may not be removed), its name hidden in titles,
+// and taken into account by the studio's modified test.
 constexpr uint32_t kStudioFlags = 0x1102;
 
-bool addToStudio()
+OneTimeProcedure startDevice(true, &PMidiMixerDevice::addToStudio, "PMidiMixerDevice", 50);
+
+} // namespace
+
+bool PMidiMixerDevice::addToStudio()
 {
-    PMidiMixerDevice* device = PMidiMixerDevice::instance();
+    PMidiMixerDevice* device = instance();
     PStudio* studio = PStudio::instance();
     if (studio && !studio->findDeviceByName(device->getName())) {
         device->addRef();
@@ -24,10 +28,6 @@ bool addToStudio()
     }
     return true;
 }
-
-OneTimeProcedure startDevice(true, &addToStudio, "PMidiMixerDevice", 50);
-
-} // namespace
 
 PMidiMixerDevice* PMidiMixerDevice::instance()
 {

@@ -15,6 +15,10 @@ public:
     // The process-wide device, made on first use; it lives until the process ends. No
     // reference added. The start-up procedure "PMidiMixerDevice" adds it to the studio.
     static PMidiMixerDevice* instance();
+    // Adds the device to the process-wide studio (flags 0x1102) unless it holds it already or
+    // there is none. The start-up procedure's step;
+    // true. GUI thread.
+    static bool addToStudio();
 
     // Lists the channel (the device holds a reference to it); false when it is listed already
     // or cannot be.

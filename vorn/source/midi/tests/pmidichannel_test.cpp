@@ -12,6 +12,7 @@
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidimixerdevice.h"
+#include "devices/pstudio.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
 
@@ -83,6 +84,72 @@ TEST(PMidiChannel, ATracksChannelIsTitledAndFollowsItsMidiChannelNumberBothWays)
     EXPECT_EQ(copy->getChannel(), channel);
     copy.reset();
     EXPECT_EQ(channel->getTrack(), track.get());
+}
+
+TEST(PMidiChannel, AChangeOfTheTrackBringsItsSoloAndMuteIntoTheChannel)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    track->applySolo(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
+    track->applySoloMute(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
+    track->applySoloMute(false);
+    static_cast<MTrack*>(track.get())->setMuted(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
+    static_cast<MTrack*>(track.get())->setMuted(false);
+    track->applySolo(false);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
+}
+
+TEST(PMidiChannel, AnOlderFilesSoloAndMonitorMoveIntoTheChannel)
+{
+    IPtr<MMidiTrackEvent> written = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Old")));
+    written->setIntAttribute(MMidiTrackEvent::kIdOldSolo, 5);
+    written->setIntAttribute(MMidiTrackEvent::kIdOldMonitor, 1);
+    IPtr<MMidiTrackEvent> read =
+        readBack<MMidiTrackEvent, MEvent>(archived(static_cast<MEvent*>(written.get())), "MMidiTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->hasAttribute(MMidiTrackEvent::kIdOldSolo));
+    EXPECT_FALSE(read->hasAttribute(MMidiTrackEvent::kIdOldMonitor));
+    PMidiChannel* channel = read->getMidiChannelObject();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->getSoloFlags() & 0xDu, 0x5u);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSoloDefeat), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMonitor), 1);
+
+    written->setIntAttribute(MMidiTrackEvent::kIdOldSolo, 2);
+    written->removeAttribute(MMidiTrackEvent::kIdOldMonitor);
+    read = readBack<MMidiTrackEvent, MEvent>(archived(static_cast<MEvent*>(written.get())), "MMidiTrackEvent");
+    ASSERT_TRUE(read);
+    channel = read->getMidiChannelObject();
+    EXPECT_EQ(channel->getSoloFlags() & 0xDu, 0x8u);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSoloDefeat), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMonitor), 0);
+}
+
+TEST(PMidiMixerDevice, TheStartUpStepAddsTheOneDeviceToTheStudioOnce)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    ASSERT_EQ(PStudio::instance(), studio.get());
+    const int32_t before = studio->countDevices();
+    EXPECT_TRUE(PMidiMixerDevice::addToStudio());
+    EXPECT_TRUE(PMidiMixerDevice::addToStudio());
+    EXPECT_EQ(studio->countDevices(), before + 1);
+    PDevice* device = studio->findDeviceByName("Midi Mixer");
+    EXPECT_EQ(device, static_cast<PDevice*>(PMidiMixerDevice::instance()));
+    EXPECT_EQ(PMidiMixerDevice::instance()->getNodeFlags() & 0x1102u, 0x1102u);
+    EXPECT_TRUE(PMidiMixerDevice::instance()->isTypeOf("PMixerDevice", true));
+    studio->releaseDevices();
+    EXPECT_EQ(PMidiMixerDevice::instance()->getParent(), nullptr);
 }
 
 TEST(PMidiChannel, ATrackDestroyedFirstIsForgottenAndTheChannelGoesAfterwardsAlone)

@@ -8,7 +8,7 @@
 namespace vorn {
 
 namespace {
-FUnknown* createChord() { return new MChordEvent; }
+FUnknown* createChord() { return static_cast<MEvent*>(new MChordEvent); }
 } // namespace
 
 MetaClass MChordEvent::metaClass("MChordEvent", &createChord, nullptr, &MMidiNote::metaClass, 0);

@@ -6,11 +6,11 @@
 namespace vorn {
 
 namespace {
-FUnknown* createPolyPressure() { return new MMidiPolyPressure; }
-FUnknown* createController() { return new MMidiController; }
-FUnknown* createProgramChange() { return new MMidiProgramChange; }
-FUnknown* createAfterTouch() { return new MMidiAfterTouch; }
-FUnknown* createPitchBend() { return new MMidiPitchBend; }
+FUnknown* createPolyPressure() { return static_cast<MEvent*>(new MMidiPolyPressure); }
+FUnknown* createController() { return static_cast<MEvent*>(new MMidiController); }
+FUnknown* createProgramChange() { return static_cast<MEvent*>(new MMidiProgramChange); }
+FUnknown* createAfterTouch() { return static_cast<MEvent*>(new MMidiAfterTouch); }
+FUnknown* createPitchBend() { return static_cast<MEvent*>(new MMidiPitchBend); }
 } // namespace
 
 MetaClass MMidiPolyPressure::metaClass("MMidiPolyPressure", &createPolyPressure, nullptr, &MMidiEvent::metaClass, 0);

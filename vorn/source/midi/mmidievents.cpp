@@ -6,14 +6,18 @@
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/pprojectedit.h"
 #include "gui/app/uapplication.h"
+#include "midi/mmidieventcommands.h"
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/mmiditrackeditmethods.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidichannel.h"
 #include "storage/cmobjectarchive.h"
+#include "tempobeat/mtempoevent.h"
 
 #include <cstring>
 #include <strings.h>
@@ -21,7 +25,7 @@
 namespace vorn {
 
 namespace {
-FUnknown* createNote() { return new MMidiNote; }
+FUnknown* createNote() { return static_cast<MEvent*>(new MMidiNote); }
 FUnknown* createMidiPart() { return new MMidiPartEvent; }
 FUnknown* createMidiTrack() { return static_cast<MEvent*>(new MMidiTrackEvent); }
 
@@ -40,6 +44,57 @@ MetaClass MMidiEvent::metaClass("MMidiEvent", nullptr, nullptr, &MEvent::metaCla
 MetaClass MMidiNote::metaClass("MMidiNote", &createNote, nullptr, &MMidiEvent::metaClass, 1);
 MetaClass MMidiPartEvent::metaClass("MMidiPartEvent", &createMidiPart, nullptr, &MPartEvent::metaClass, 2);
 MetaClass MMidiTrackEvent::metaClass("MMidiTrackEvent", &createMidiTrack, nullptr, &MTrackEvent::metaClass, 3);
+
+const FUID& IMidiEvent::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xE0BFABC4, 0xDE004295, 0x85BBEC26, 0xA73FB353));
+    return id;
+}
+
+tresult MMidiEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMidiEvent>(this, iid, obj))
+        return kResultOk;
+    return MEvent::queryInterface(iid, obj);
+}
+
+namespace {
+// The undoable-setter convention over one of the value commands.
+template <class Command, class Setter>
+tresult setUndoably(MMidiEvent& event, int32_t value, FUnknown* context, FUnknown* edit, Setter direct)
+{
+    PProjectEdit* projectEdit = recordingEdit(edit);
+    if (!projectEdit) {
+        direct(value);
+        return kEditOk;
+    }
+    MContext* ctx = programObject<MContext>(context, "MContext");
+    if (!ctx)
+        return kEditInvalidArgument;
+    projectEdit->performCommand(new Command(&event, ctx->getListNode(), value));
+    return kEditOk;
+}
+} // namespace
+
+tresult MMidiEvent::setChannel(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiChannelCommand>(*this, value, context, edit, [this](int32_t v) { setChannel(v); });
+}
+
+tresult MMidiEvent::setData1(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData1Command>(*this, value, context, edit, [this](int32_t v) { setData1(v); });
+}
+
+tresult MMidiEvent::setData2(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData2Command>(*this, value, context, edit, [this](int32_t v) { setData2(v); });
+}
+
+tresult MMidiEvent::setData3(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData3Command>(*this, value, context, edit, [this](int32_t v) { setData3(v); });
+}
 
 void MMidiEvent::setChannel(int32_t channel)
 {

@@ -10,10 +10,34 @@ namespace vorn {
 class MMidiTrack;
 class PMidiChannel;
 
+// A MIDI event as other components see it. The setters take the value, the edit context and
+// the project edit: without a project edit that records (or with one that performs at once)
+// the value is set directly; otherwise the matching command goes to the edit, and a missing
+// edit context answers 0x80070057 with nothing changed. GUI thread.
+class IMidiEvent : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The status of the kind without channel bits.
+    virtual int32_t getStatus() const = 0;
+    virtual int32_t getChannel() const = 0;
+    virtual tresult setChannel(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData1() const = 0;
+    virtual tresult setData1(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData2() const = 0;
+    virtual tresult setData2(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData3() const = 0;
+    virtual tresult setData3(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+
+protected:
+    ~IMidiEvent() override = default;
+};
+
 // The base of the events inside a MIDI part, one class per kind of MIDI message: its own start,
 // the channel and three data bytes. MIDI events own no node and keep a short record of their own
 // in both stored forms instead of the generic event's. GUI thread.
-class MMidiEvent : public MEvent
+class MMidiEvent : public MEvent, public IMidiEvent
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiEvent, MEvent)
@@ -23,19 +47,30 @@ public:
     // Note expression data of another program version, kept but not used.
     static constexpr uint32_t kIdNoteExpression = eventAttributeId("NXP1");
 
-    // The status byte of the kind without channel bits (0x90 for notes).
-    virtual int32_t getStatus() const = 0;
+    // IMidiEvent as well, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MEvent::addRef(); }
+    uint32_t release() override { return MEvent::release(); }
 
-    uint8_t getChannel() const { return channel_; }
+    // The status byte of the kind without channel bits (0x90 for notes).
+    int32_t getStatus() const override = 0;
+
+    int32_t getChannel() const override { return channel_; }
     // Takes 0 to 15; any other value leaves the channel as it is.
     virtual void setChannel(int32_t channel);
-    uint8_t getData1() const { return data1_; }
-    uint8_t getData2() const { return data2_; }
-    uint8_t getData3() const { return data3_; }
+    int32_t getData1() const override { return data1_; }
+    int32_t getData2() const override { return data2_; }
+    int32_t getData3() const override { return data3_; }
     // The low 8 bits, unchecked.
     virtual void setData1(int32_t value) { data1_ = uint8_t(value); }
     virtual void setData2(int32_t value) { data2_ = uint8_t(value); }
     virtual void setData3(int32_t value) { data3_ = uint8_t(value); }
+    // The undoable setters (IMidiEvent): through MMidiChannelCommand and MMidiData1Command to
+    // MMidiData3Command for the context's list node.
+    tresult setChannel(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData1(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData2(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData3(int32_t value, FUnknown* context, FUnknown* edit) override;
 
     // The kind's main value (data2 unless the kind says otherwise) and its maximum.
     virtual int32_t getValue() const { return data2_; }

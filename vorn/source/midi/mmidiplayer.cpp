@@ -83,7 +83,7 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
         pe->setMessage(uint8_t(midi->getStatus() | midi->getChannel()), midi->getData1(), midi->getData2());
     }
     pe->setTime(start);
-    pe->setOwner(midi);
+    pe->setOwner(static_cast<MEvent*>(midi));
     out.push_back(pe);
     return true;
 }

@@ -14,7 +14,7 @@ namespace vorn {
 
 namespace {
 FUnknown* createChunk() { return new PSysexChunk; }
-FUnknown* createSysex() { return new MMidiSysex; }
+FUnknown* createSysex() { return static_cast<MEvent*>(new MMidiSysex); }
 
 // Read in blocks, so that a damaged count fails at the stream's end before it allocates much.
 constexpr int32_t kReadBlock = 4096;

@@ -63,6 +63,7 @@ public:
     int32_t getStatus() const override { return kStatus; }
     int32_t getOrderKind() const override { return kOrderByInsertion; }
     // A system-exclusive event keeps its status in the channel field.
+    using MMidiEvent::setChannel;
     void setChannel(int32_t) override {}
     // Null only when made from a null chunk. No reference added.
     PSysexChunk* getChunk() const { return chunk_.get(); }

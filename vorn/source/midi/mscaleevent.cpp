@@ -9,7 +9,7 @@
 namespace vorn {
 
 namespace {
-FUnknown* createScale() { return new MScaleEvent; }
+FUnknown* createScale() { return static_cast<MEvent*>(new MScaleEvent); }
 
 // Bit i set: the note i semitones above the root belongs to the scale; the 12-bit pattern
 // repeats upward as the masks are stored.

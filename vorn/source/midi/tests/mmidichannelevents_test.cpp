@@ -12,7 +12,10 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mcontext.h"
+#include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
+#include "graphed/gactionprocessor.h"
 #include "midi/mmidiplayer.h"
 #include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
@@ -283,6 +286,62 @@ TEST(MMidiChannelEvents, EveryKindTravelsThroughTheProjectsAttributeDocument)
     expectMessages(*back);
     expectChordAndScale(*back, false);
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(test::storedProject(root.get())));
+}
+
+TEST(MMidiChannelEvents, TheInterfacesSettersChangeAtOnceOrThroughTheHistory)
+{
+    IPtr<MRoot> root = projectWithMessages();
+    auto* track = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+    MEvent* part = track->getListNode()->eventAt(0);
+    auto* controller = static_cast<MMidiEvent*>(part->getListNode()->eventAt(1));
+    ASSERT_TRUE(controller->isA("MMidiController"));
+    IMidiEvent* face = nullptr;
+    ASSERT_EQ(static_cast<MEvent*>(controller)->queryInterface(IMidiEvent::iid().data(), reinterpret_cast<void**>(&face)),
+              kResultOk);
+    ASSERT_EQ(face, static_cast<IMidiEvent*>(controller));
+    EXPECT_EQ(face->getStatus(), 0xB0);
+    face->release();
+
+    // Without a project edit the value is set at once.
+    EXPECT_EQ(face->setData2(30, nullptr, nullptr), kEditOk);
+    EXPECT_EQ(controller->getData2(), 30);
+    IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    FUnknown* editFace = static_cast<CmObject*>(edit.get());
+    EXPECT_EQ(face->setData2(40, nullptr, editFace), kEditInvalidArgument);
+    EXPECT_EQ(controller->getData2(), 30);
+
+    const MContext partContext(MContext(MContext(root.get()), track), part);
+    IPtr<MContext> context = IPtr<MContext>::adopt(new MContext(partContext));
+    FUnknown* contextFace = static_cast<CmObject*>(context.get());
+    // A first step through the history lets the project take its length.
+    IPtr<PProjectEdit> first = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    EXPECT_EQ(face->setData2(35, contextFace, static_cast<CmObject*>(first.get())), kEditOk);
+    ASSERT_EQ(first->commit(static_cast<CmObject*>(root.get()), u"Set Value"), kEditOk);
+    EXPECT_EQ(controller->getData2(), 35);
+    const std::string before = test::storedProject(root.get());
+    EXPECT_EQ(face->setChannel(9, contextFace, editFace), kEditOk);
+    EXPECT_EQ(face->setData1(11, contextFace, editFace), kEditOk);
+    EXPECT_EQ(face->setData2(40, contextFace, editFace), kEditOk);
+    EXPECT_EQ(face->setData3(5, contextFace, editFace), kEditOk);
+    // A collecting edit keeps the commands until it is committed.
+    EXPECT_EQ(controller->getData2(), 35);
+    ASSERT_EQ(edit->commit(static_cast<CmObject*>(root.get()), u"Set Value"), kEditOk);
+    EXPECT_EQ(controller->getChannel(), 9);
+    EXPECT_EQ(controller->getData1(), 11);
+    EXPECT_EQ(controller->getData2(), 40);
+    EXPECT_EQ(controller->getData3(), 5);
+    test::expectUndoAndRedo(root.get(), before, test::storedProject(root.get()));
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_EQ(controller->getChannel(), 2);
+    EXPECT_EQ(controller->getData1(), 7);
+    EXPECT_EQ(controller->getData2(), 35);
+    EXPECT_EQ(controller->getData3(), 0);
+
+    // A channel the event cannot take changes nothing, also through the history.
+    IPtr<PProjectEdit> again = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+    EXPECT_EQ(face->setChannel(16, contextFace, static_cast<CmObject*>(again.get())), kEditOk);
+    ASSERT_EQ(again->commit(static_cast<CmObject*>(root.get()), u"Set Channel"), kEditOk);
+    EXPECT_EQ(controller->getChannel(), 2);
 }
 
 TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)

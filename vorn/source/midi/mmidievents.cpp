@@ -3,21 +3,29 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/pprojectedit.h"
 #include "gui/app/uapplication.h"
+#include "midi/mmidieventcommands.h"
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
 #include "midi/mmiditrackeditmethods.h"
+#include "gui/values/uvalue.h"
+#include "midi/pmidichannel.h"
 #include "storage/cmobjectarchive.h"
+#include "tempobeat/mtempoevent.h"
 
+#include <cstring>
 #include <strings.h>
 
 namespace vorn {
 
 namespace {
-FUnknown* createNote() { return new MMidiNote; }
+FUnknown* createNote() { return static_cast<MEvent*>(new MMidiNote); }
 FUnknown* createMidiPart() { return new MMidiPartEvent; }
 FUnknown* createMidiTrack() { return static_cast<MEvent*>(new MMidiTrackEvent); }
 
@@ -37,10 +45,67 @@ MetaClass MMidiNote::metaClass("MMidiNote", &createNote, nullptr, &MMidiEvent::m
 MetaClass MMidiPartEvent::metaClass("MMidiPartEvent", &createMidiPart, nullptr, &MPartEvent::metaClass, 2);
 MetaClass MMidiTrackEvent::metaClass("MMidiTrackEvent", &createMidiTrack, nullptr, &MTrackEvent::metaClass, 3);
 
+const FUID& IMidiEvent::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xE0BFABC4, 0xDE004295, 0x85BBEC26, 0xA73FB353));
+    return id;
+}
+
+tresult MMidiEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMidiEvent>(this, iid, obj))
+        return kResultOk;
+    return MEvent::queryInterface(iid, obj);
+}
+
+namespace {
+// The undoable-setter convention over one of the value commands.
+template <class Command, class Setter>
+tresult setUndoably(MMidiEvent& event, int32_t value, FUnknown* context, FUnknown* edit, Setter direct)
+{
+    PProjectEdit* projectEdit = recordingEdit(edit);
+    if (!projectEdit) {
+        direct(value);
+        return kEditOk;
+    }
+    MContext* ctx = programObject<MContext>(context, "MContext");
+    if (!ctx)
+        return kEditInvalidArgument;
+    projectEdit->performCommand(new Command(&event, ctx->getListNode(), value));
+    return kEditOk;
+}
+} // namespace
+
+tresult MMidiEvent::setChannel(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiChannelCommand>(*this, value, context, edit, [this](int32_t v) { setChannel(v); });
+}
+
+tresult MMidiEvent::setData1(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData1Command>(*this, value, context, edit, [this](int32_t v) { setData1(v); });
+}
+
+tresult MMidiEvent::setData2(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData2Command>(*this, value, context, edit, [this](int32_t v) { setData2(v); });
+}
+
+tresult MMidiEvent::setData3(int32_t value, FUnknown* context, FUnknown* edit)
+{
+    return setUndoably<MMidiData3Command>(*this, value, context, edit, [this](int32_t v) { setData3(v); });
+}
+
 void MMidiEvent::setChannel(int32_t channel)
 {
     if (uint32_t(channel) < 16)
         channel_ = uint8_t(channel);
+}
+
+double MMidiEvent::getLength() const
+{
+    const MEvent* next = findNextOfSameKind();
+    return next ? next->getStart() - start_ : kLastLength;
 }
 
 bool MMidiEvent::isKind(const char* kind) const
@@ -318,8 +383,7 @@ MEvent* MMidiTrackEvent::copy(int32_t mode) const
 
 PSoloHandler* MMidiTrackEvent::getSoloHandler() const
 {
-    MTrack* track = getTrack();
-    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+    return midiTrack();
 }
 
 bool MMidiTrackEvent::isKind(const char* kind) const
@@ -329,15 +393,14 @@ bool MMidiTrackEvent::isKind(const char* kind) const
 
 int32_t MMidiTrackEvent::getChannel()
 {
-    MTrack* track = getTrack();
-    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track)->getMidiChannelNumber() : -1;
+    MMidiTrack* track = midiTrack();
+    return track ? track->getMidiChannelNumber() : -1;
 }
 
 bool MMidiTrackEvent::setChannel(int32_t channel)
 {
-    MTrack* track = getTrack();
-    if (track && track->isTypeOf("MMidiTrack", true))
-        static_cast<MMidiTrack*>(track)->setMidiChannelNumber(channel);
+    if (MMidiTrack* track = midiTrack())
+        track->setMidiChannelNumber(channel);
     return true;
 }
 
@@ -354,6 +417,55 @@ void MMidiTrackEvent::requestAutoChannel()
 bool MMidiTrackEvent::recordFollowsSelection() const
 {
     return recordFollowsMidiSelection();
+}
+
+MMidiTrack* MMidiTrackEvent::midiTrack() const
+{
+    MTrack* track = getTrack();
+    return track && track->isTypeOf("MMidiTrack", true) ? static_cast<MMidiTrack*>(track) : nullptr;
+}
+
+PMidiChannel* MMidiTrackEvent::getMidiChannelObject() const
+{
+    MMidiTrack* track = midiTrack();
+    return track ? track->getChannel() : nullptr;
+}
+
+namespace {
+void nameChannel(PMidiChannel& channel, const FString& name)
+{
+    String text(name);
+    text.toMultiByte(kCodePageUtf8);
+    if (std::strcmp(channel.getDeviceNodeName(), text.text8()) != 0)
+        channel.setDeviceNodeName(text.text8());
+}
+} // namespace
+
+bool MMidiTrackEvent::activate()
+{
+    int64_t request = 0;
+    MMidiTrack* track = midiTrack();
+    if (getIntAttribute(kIdAutoChannel, request) && request == 1) {
+        removeAttribute(kIdAutoChannel);
+        if (track)
+            track->assignDefaultMidiChannel();
+    }
+    MTrackEvent::activate();
+    if (PMidiChannel* channel = getMidiChannelObject()) {
+        nameChannel(*channel, getName());
+        if (getIntAttribute(kIdQuickControls, request) && request == 1) {
+            removeAttribute(kIdQuickControls);
+            channel->updateQuickControlSupport(false);
+        }
+    }
+    return true;
+}
+
+void MMidiTrackEvent::setName(const ConstString& name)
+{
+    MTrackEvent::setName(name);
+    if (PMidiChannel* channel = getMidiChannelObject())
+        nameChannel(*channel, getName());
 }
 
 bool MMidiTrackEvent::writeBinary(CmStreamContext& archive) const
@@ -392,6 +504,17 @@ bool MMidiTrackEvent::readBinary(CmStreamContext& archive)
     if (!implementation || !implementation->isTypeOf("MMidiTrack", true))
         return false;
     auto* track = static_cast<MMidiTrack*>(implementation);
+    if (PMidiChannel* channel = track->getChannel()) {
+        int64_t old = 0;
+        if (getIntAttribute(kIdOldMonitor, old)) {
+            channel->getValueByTag(PMidiChannel::kTagMonitor)->setInt(int32_t(old));
+            removeAttribute(kIdOldMonitor);
+        }
+        if (getIntAttribute(kIdOldSolo, old)) {
+            removeAttribute(kIdOldSolo);
+            channel->takeStoredSoloBits(int32_t(old));
+        }
+    }
     FStreamer& s = archive.getStreamer();
     if (version > 0) {
         int32_t bank = -1;

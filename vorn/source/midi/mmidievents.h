@@ -7,10 +7,37 @@
 
 namespace vorn {
 
+class MMidiTrack;
+class PMidiChannel;
+
+// A MIDI event as other components see it. The setters take the value, the edit context and
+// the project edit: without a project edit that records (or with one that performs at once)
+// the value is set directly; otherwise the matching command goes to the edit, and a missing
+// edit context answers 0x80070057 with nothing changed. GUI thread.
+class IMidiEvent : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The status of the kind without channel bits.
+    virtual int32_t getStatus() const = 0;
+    virtual int32_t getChannel() const = 0;
+    virtual tresult setChannel(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData1() const = 0;
+    virtual tresult setData1(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData2() const = 0;
+    virtual tresult setData2(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+    virtual int32_t getData3() const = 0;
+    virtual tresult setData3(int32_t value, FUnknown* context, FUnknown* edit) = 0;
+
+protected:
+    ~IMidiEvent() override = default;
+};
+
 // The base of the events inside a MIDI part, one class per kind of MIDI message: its own start,
 // the channel and three data bytes. MIDI events own no node and keep a short record of their own
 // in both stored forms instead of the generic event's. GUI thread.
-class MMidiEvent : public MEvent
+class MMidiEvent : public MEvent, public IMidiEvent
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiEvent, MEvent)
@@ -20,24 +47,56 @@ public:
     // Note expression data of another program version, kept but not used.
     static constexpr uint32_t kIdNoteExpression = eventAttributeId("NXP1");
 
-    // The status byte of the kind without channel bits (0x90 for notes).
-    virtual int32_t getStatus() const = 0;
+    // IMidiEvent as well, with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MEvent::addRef(); }
+    uint32_t release() override { return MEvent::release(); }
 
-    uint8_t getChannel() const { return channel_; }
+    // The status byte of the kind without channel bits (0x90 for notes).
+    int32_t getStatus() const override = 0;
+
+    int32_t getChannel() const override { return channel_; }
     // Takes 0 to 15; any other value leaves the channel as it is.
     virtual void setChannel(int32_t channel);
-    uint8_t getData1() const { return data1_; }
-    uint8_t getData2() const { return data2_; }
-    uint8_t getData3() const { return data3_; }
+    int32_t getData1() const override { return data1_; }
+    int32_t getData2() const override { return data2_; }
+    int32_t getData3() const override { return data3_; }
     // The low 8 bits, unchecked.
     virtual void setData1(int32_t value) { data1_ = uint8_t(value); }
     virtual void setData2(int32_t value) { data2_ = uint8_t(value); }
     virtual void setData3(int32_t value) { data3_ = uint8_t(value); }
+    // The undoable setters (IMidiEvent): through MMidiChannelCommand and MMidiData1Command to
+    // MMidiData3Command for the context's list node.
+    tresult setChannel(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData1(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData2(int32_t value, FUnknown* context, FUnknown* edit) override;
+    tresult setData3(int32_t value, FUnknown* context, FUnknown* edit) override;
+
+    // The kind's main value (data2 unless the kind says otherwise) and its maximum.
+    virtual int32_t getValue() const { return data2_; }
+    virtual void setValue(int32_t value) { setData2(value); }
+    virtual int32_t getMaxValue() const { return 127; }
+    float getNormalizedValue() const { return float(getValue()) / float(getMaxValue()); }
+    // Whether the value swings around its centre (pan, pitch bend).
+    virtual bool isBipolar() const { return false; }
+    // 64, or 8192 for a 14-bit value.
+    int32_t getCenterValue() const { return int32_t(getMaxValue() * 0.5 + 0.5); }
+    int32_t getSignedValue() const { return getValue() - getCenterValue(); }
+    void setSignedValue(int32_t value) { setValue(getCenterValue() + value); }
 
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
+    // A message lasts until the next event of its kind in the list (kLastLength when none);
+    // setting its length does nothing. Walks the list from the event on.
+    void setLength(double) override {}
+    double getLength() const override;
+    static constexpr double kLastLength = 2147483647.0;
+    // The next event of the same class in the holding list; null when none.
+    virtual const MEvent* findNextOfSameKind() const { return nextOfSameClass(); }
     // MIDI events may always be edited.
     bool isEditable() const override { return true; }
+    // A message has no extent, a note has.
+    bool isPointEvent() const override { return true; }
     // "midi" (in any case), else as the base.
     bool isKind(const char* kind) const override;
 
@@ -55,6 +114,9 @@ protected:
     MMidiEvent() { setFlags(kMidiEventFlag); }
     MMidiEvent(const MMidiEvent& other) = default;
     ~MMidiEvent() override = default;
+
+    // Any byte, for the kinds that keep a status in the channel field.
+    void setChannelByte(uint8_t value) { channel_ = value; }
 
 private:
     double start_ = -1.0;
@@ -92,6 +154,7 @@ public:
     int32_t getVertical() const override { return getData1(); }
     void setVertical(int32_t pitch) override { setData1(pitch); }
     int32_t getOrderKind() const override { return kOrderByVertical; }
+    bool isPointEvent() const override { return false; }
 
     int32_t getPitch() const { return getData1(); }
     int32_t getVelocity() const { return getData2(); }
@@ -182,6 +245,13 @@ public:
 
     // Set to 1 when the track is to choose its MIDI channel at its next activation.
     static constexpr uint32_t kIdAutoChannel = eventAttributeId("SetC");
+    // Set to 1 when the channel object is to update its quick-control support at the track's
+    // next activation.
+    static constexpr uint32_t kIdQuickControls = eventAttributeId("SeQC");
+    // Written by older versions, moved into the channel object when read: the solo bits and the
+    // monitor state.
+    static constexpr uint32_t kIdOldSolo = eventAttributeId("SOLO");
+    static constexpr uint32_t kIdOldMonitor = eventAttributeId("Moni");
 
     // With a new node of that name and a new track implementation.
     explicit MMidiTrackEvent(const ConstString& name = ConstString());
@@ -213,17 +283,31 @@ public:
     // Whether selecting the track enables it for recording: the preference "Enable Record on
     // Selected MIDI Track".
     bool recordFollowsSelection() const;
+    // The MIDI track's channel object; null without one. No reference added.
+    PMidiChannel* getMidiChannelObject() const;
+
+    // "SetC" = 1 is consumed first: the MIDI track chooses its MIDI channel. Then the track
+    // event's activation; the channel object takes the track's name, and "SeQC" = 1 is
+    // consumed by its quick-control update. True.
+    bool activate() override;
+    // Renames the channel object too.
+    void setName(const ConstString& name) override;
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds
-    // one, else 0. Reading takes bank and patch from class version 1, the preset from 2; an
-    // unreadable preset chunk leaves no preset object. Writing fails, writing nothing, when the
-    // implementation is no MIDI track; reading fails on a short or damaged stream.
+    // one, else 0. Reading moves an older file's "Moni" and "SOLO" into the channel object,
+    // takes bank and patch from class version 1, the preset from 2; an unreadable preset chunk
+    // leaves no preset object. Writing fails, writing nothing, when the implementation is no
+    // MIDI track; reading fails on a short or damaged stream.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MMidiTrackEvent() override = default;
+
+private:
+    // Null when the implementation is no MIDI track.
+    MMidiTrack* midiTrack() const;
 };
 
 } // namespace vorn

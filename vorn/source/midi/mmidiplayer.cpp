@@ -3,7 +3,10 @@
 
 #include "base/onetimeprocedure.h"
 #include "midi/mmidievents.h"
+#include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
+#include "midi/psysexevent.h"
+#include "transport/ttime.h"
 
 #include <algorithm>
 
@@ -52,17 +55,52 @@ bool MMidiPlayer::acceptsTrack(MTrackEvent* track) const
 
 bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
 {
-    if (!event->isTypeOf("MMidiNote", true))
+    if (!event->isTypeOf("MMidiEvent", true))
         return false;
-    auto* note = static_cast<MMidiNote*>(event);
-    auto* pe = new PMidiEvent;
-    pe->setTime(ctx.getAbsoluteStart(note));
-    pe->setLength(ctx.getAbsoluteLength(note));
-    pe->setOwner(note);
-    pe->setMessage(PMidiEvent::kNoteOn, uint8_t(std::clamp(note->getPitch(), 0, 127)),
-                   uint8_t(std::clamp(note->getVelocity(), 0, 127)));
+    auto* midi = static_cast<MMidiEvent*>(event);
+    // Chord symbols and scales never sound.
+    if (!midi->isAudible())
+        return true;
+    const double start = ctx.getAbsoluteStart(midi);
+    PMidiEvent* pe = nullptr;
+    if (midi->isTypeOf("MMidiSysex", true)) {
+        const PSysexChunk* chunk = static_cast<MMidiSysex*>(midi)->getChunk();
+        if (!chunk || chunk->getLength() == 0)
+            return false;
+        pe = new PSysexEvent(chunk->getBytes(), chunk->getLength(), start);
+    } else if (midi->isTypeOf("MMidiNote", true)) {
+        auto* note = static_cast<MMidiNote*>(midi);
+        const MEvent* part = ctx.getPartEvent();
+        int32_t velocity = note->getVelocity();
+        if (velocity != 0 && part && part->isTypeOf("MMidiPartEvent", true))
+            velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 0, 127);
+        pe = new PMidiEvent;
+        pe->setLength(ctx.getAbsoluteLength(note));
+        pe->setMessage(uint8_t(MMidiNote::kStatus | note->getChannel()),
+                       uint8_t((note->getPitch() + transpositionAt(part, start)) & 0x7F), uint8_t(velocity));
+    } else {
+        pe = new PMidiEvent;
+        pe->setMessage(uint8_t(midi->getStatus() | midi->getChannel()), midi->getData1(), midi->getData2());
+    }
+    pe->setTime(start);
+    pe->setOwner(static_cast<MEvent*>(midi));
     out.push_back(pe);
     return true;
+}
+
+int32_t MMidiPlayer::transpositionAt(const MEvent* part, double start)
+{
+    // The curve's first point holds the value in force at the start.
+    constexpr double kSpan = 0.1;
+    const int32_t own = part ? part->getTranspose() : 0;
+    MTransposePlayer* service = MTransposePlayer::instance();
+    if (!service)
+        return own;
+    transposePoints_.clear();
+    if (!service->collectTransposePoints(TTimeDomain::secondsDomain(), start, start + kSpan, int16_t(own),
+                                         int16_t(part ? part->getRootKey() : -1), transposePoints_))
+        return own;
+    return transposePoints_.front().transpose;
 }
 
 } // namespace vorn

@@ -7,6 +7,8 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "midi/mmidiplayer.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidimixerdevice.h"
 #include "storage/cmobjectarchive.h"
 
 namespace vorn {
@@ -47,11 +49,12 @@ MMidiTrack::MMidiTrack(MRoot* root, const MTrackConnection& output) : MTrack(roo
     setTrackFlags(getTrackFlags() | kGlueKeepsEventsWhole);
     inputConnection_.type = MTrackConnection::kPort;
     makePorts("MIDI In", "MIDI Out");
+    attachChannel(nullptr);
 }
 
 MMidiTrack::MMidiTrack(const MMidiTrack& other)
     : MTrack(other), inputConnection_(other.inputConnection_), midiInput_(other.midiInput_),
-      midiOutput_(other.midiOutput_), midiFlags_(other.midiFlags_), midiChannel_(other.midiChannel_),
+      midiOutput_(other.midiOutput_), channel_(other.channel_), midiFlags_(other.midiFlags_), midiChannel_(other.midiChannel_),
       drumMapName_(other.drumMapName_), bank_(other.bank_), patch_(other.patch_), presetIndex_(other.presetIndex_),
       presetObject_(other.presetObject_)
 {
@@ -62,6 +65,52 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
 MMidiTrack::~MMidiTrack()
 {
     leavePlayer();
+    if (ownsChannel()) {
+        listChannel(false);
+        channel_->deactivate();
+        channel_->setTrack(nullptr);
+    }
+}
+
+void MMidiTrack::attachChannel(PMidiChannel* channel)
+{
+    if (channel_ && channel_.get() != channel && channel_->getTrack() == this)
+        channel_->setTrack(nullptr);
+    channel_ = channel ? IPtr<PMidiChannel>(channel) : IPtr<PMidiChannel>::adopt(new PMidiChannel(this));
+    channel_->setTrack(this);
+}
+
+bool MMidiTrack::ownsChannel() const
+{
+    return channel_ && channel_->getTrack() == this;
+}
+
+void MMidiTrack::listChannel(bool listed)
+{
+    PMidiMixerDevice* mixer = PMidiMixerDevice::instance();
+    if (listed)
+        mixer->registerChannel(channel_.get());
+    else
+        mixer->unregisterChannel(channel_.get());
+}
+
+bool MMidiTrack::setMidiChannelNumber(int32_t channel)
+{
+    midiChannel_ = channel;
+    changed(kMsgChanged);
+    return true;
+}
+
+void MMidiTrack::assignDefaultMidiChannel()
+{
+    PMidiMixerDevice* mixer = PMidiMixerDevice::instance();
+    const int32_t position = mixer->getChannelPosition(channel_.get());
+    int32_t number = mixer->countChannels() % 16;
+    if (position > 1)
+        if (PMidiChannel* before = mixer->getMidiChannel(position - 1))
+            if (MMidiTrack* track = before->getTrack())
+                number = (track->getMidiChannelNumber() + 1) % 16;
+    setMidiChannelNumber(number);
 }
 
 void MMidiTrack::makePorts(const char* inputName, const char* outputName)
@@ -80,12 +129,21 @@ bool MMidiTrack::connect()
             player_ = player;
             player->addClient(this);
         }
+    if (isConnected() && ownsChannel()) {
+        channel_->activate();
+        if (getRoot())
+            listChannel(true);
+    }
     return result;
 }
 
 bool MMidiTrack::disconnect()
 {
     leavePlayer();
+    if (ownsChannel()) {
+        channel_->deactivate();
+        listChannel(false);
+    }
     return MTrack::disconnect();
 }
 
@@ -150,6 +208,7 @@ bool MMidiTrack::restore(const FAttributes& attributes)
     if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
         presetObject_ = preset;
     attributes.getInt32("Midi Channel", midiChannel_);
+    attachChannel(channel_.get());
     return true;
 }
 
@@ -198,14 +257,15 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
             return false;
         setSoloFlags(uint32_t(solo));
     }
+    IPtr<CmObject> stored;
     if (version >= 2) {
-        // No MIDI channel object exists to take a stored one: a channel read is dropped.
-        CmObject* channel = archive.readObject("PDeviceNode");
-        if (channel)
-            channel->release();
-        else if (archive.getResult() != 0)
+        stored = IPtr<CmObject>::adopt(archive.readObject("PDeviceNode"));
+        if (!stored && archive.getResult() != 0)
             return false;
     }
+    // A stored node of another kind cannot be the track's channel: the track gets a new one.
+    attachChannel(stored && stored->isTypeOf("PMidiChannel", true) ? static_cast<PMidiChannel*>(stored.get())
+                                                                     : nullptr);
     drumMapName_ = FString();
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     const int16_t trackVersion = objectArchive ? objectArchive->getClassVersion("MMidiTrack") : metaClass.version;

@@ -11,6 +11,7 @@
 namespace vorn {
 
 class MPlayer;
+class PMidiChannel;
 
 class MMidiTrack : public MTrack, public PSoloHandler
 {
@@ -40,16 +41,18 @@ public:
     // Without port objects: they are made when the track is restored or read (the class
     // registry's form).
     explicit MMidiTrack(MRoot* root = nullptr);
-    // With the output connection record and the port objects "MIDI In" and "MIDI Out".
+    // With the output connection record, the port objects "MIDI In" and "MIDI Out" and a
+    // channel object of its own.
     MMidiTrack(MRoot* root, const MTrackConnection& output);
-    // Shares the other's port objects; copies its settings, input connection and solo flags.
-    // Not connected and no player's client, as MTrack's copy.
+    // Shares the other's port objects and channel object; copies its settings, input
+    // connection and solo flags. Not connected and no player's client, as MTrack's copy.
     MMidiTrack(const MMidiTrack& other);
 
     CmObject* clone() const override { return new MMidiTrack(*this); }
 
-    // Connecting makes the track a client of the process-wide MIDI player when one exists;
-    // disconnecting leaves that player. GUI thread.
+    // Connecting makes the track a client of the process-wide MIDI player when one exists and
+    // activates its channel object, which the MIDI mixer device lists while the track belongs
+    // to a project; disconnecting undoes both. GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
@@ -62,9 +65,17 @@ public:
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
     PMidiOutput* getMidiOutput() const { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
+    // The channel object; null until made (a track of the class registry's form before it is
+    // restored or read). No reference added.
+    PMidiChannel* getChannel() const { return channel_.get(); }
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
-    void setMidiChannelNumber(int32_t channel) { midiChannel_ = channel; }
+    // Announces the change, so that the channel object shows the number. True.
+    bool setMidiChannelNumber(int32_t channel);
+    // The channel after the one of the track whose channel object the MIDI mixer device lists
+    // before this track's (from its third place on), else the count of listed channels, both
+    // modulo 16.
+    void assignDefaultMidiChannel();
     // -1 when none.
     int32_t getBank() const { return bank_; }
     int32_t getPatch() const { return patch_; }
@@ -93,13 +104,15 @@ public:
     // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held).
     bool store(FAttributes& attributes) const override;
     // Connection kind 2 of either side becomes 3; "Bank", "Patch" and "PresetIndex" absent give
-    // -1; missing port objects are made ("Midi In", "Midi Out"). False when MTrack refuses.
+    // -1; missing port objects are made ("Midi In", "Midi Out"), a missing channel object too.
+    // False when MTrack refuses.
     bool restore(const FAttributes& attributes) override;
     // After MTrack's record: int16 input kind, input device name, int16 input channel
     // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags
     // (never the soloed bit), int32 0, the channel object (null), an int16 flag and, when it is
     // 1, the drum-map name. Reading takes the solo flags from class version 1, the channel
-    // object from 2 and the drum-map name from 3; false on a short or damaged stream.
+    // object from 2 (a new one when the record holds none) and the drum-map name from 3; false
+    // on a short or damaged stream.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 
@@ -110,11 +123,19 @@ private:
     void leavePlayer();
     // Makes the port objects that are missing, named as given.
     void makePorts(const char* inputName, const char* outputName);
+    // Takes the channel object (a new one for null) and makes it follow this track.
+    void attachChannel(PMidiChannel* channel);
+    // The channel object follows this track (a copy shares the channel of the track it was
+    // made from, which goes on following that one).
+    bool ownsChannel() const;
+    // Whether the MIDI mixer device lists the channel object: while connected in a project.
+    void listChannel(bool listed);
 
     IPtr<MPlayer> player_;
     MTrackConnection inputConnection_;
     IPtr<PMidiInput> midiInput_;
     IPtr<PMidiOutput> midiOutput_;
+    IPtr<PMidiChannel> channel_;
     uint16_t midiFlags_ = 0;
     int32_t midiChannel_ = 0;
     FString drumMapName_;

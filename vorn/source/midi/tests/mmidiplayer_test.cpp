@@ -3,12 +3,16 @@
 // same notes.
 #include "midi/mmidiplayer.h"
 
+#include "collect/fattributes.h"
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
+#include "tempobeat/mtransposeplayer.h"
+#include "tempobeat/mtransposetrack.h"
+#include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,93 @@ TEST_F(PlayerTest, APartPlaysNoNoteThatBeganBeforeItAndCutsNotesAtItsEnd)
     EXPECT_EQ(static_cast<PMidiEvent*>(due[0].get())->getData1(), 52);
     EXPECT_DOUBLE_EQ(due[0]->getTime(), 1.5);
     EXPECT_DOUBLE_EQ(due[0]->getEnd(), 2.0);
+}
+
+// The project's transpose track moves the notes from 1 s on by +3 and from 3 s on by -5; the
+// process-wide transposition service follows it.
+struct TransposedPlayerTest : PlayerTest
+{
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        MTransposePlayer::setInstance(service.get());
+        transposeTrack = MTransposeTrackEvent::createFor(root.get());
+        root->getListNode()->addEvent(transposeTrack);
+        for (const auto& [seconds, semitones] : {std::pair{1.0, int16_t(3)}, std::pair{3.0, int16_t(-5)}}) {
+            auto* event = new MTransposeEvent(semitones);
+            event->setStart(TTimeDomain::secondsDomain().convertValue(seconds, transposeTrack->getListNode()->getDomain()));
+            ASSERT_TRUE(transposeTrack->getListNode()->addEvent(event));
+        }
+        service->setTransposeTrack(transposeTrack);
+    }
+    void TearDown() override
+    {
+        service->setTransposeTrack(nullptr);
+        MTransposePlayer::setInstance(previous.get());
+        PlayerTest::TearDown();
+    }
+    // A part over the first ten seconds with the part's own transpose and velocity shift.
+    static MMidiPartEvent* addShiftedPart(MMidiTrackEvent* track, int32_t transpose, int32_t velocityShift)
+    {
+        auto* part = new MMidiPartEvent(0.0, 10.0);
+        IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+        EXPECT_TRUE(part->store(*set));
+        set->setInt("Transpose", transpose);
+        set->setInt("Velocity", velocityShift);
+        EXPECT_TRUE(part->restore(*set));
+        track->getListNode()->addEvent(part);
+        return part;
+    }
+    // The pitches of the notes played up to ten seconds, in time order.
+    std::vector<int32_t> playedPitches(MMidiTrackEvent* track)
+    {
+        player->locate(0.0);
+        player->collectUpTo(10.0);
+        std::vector<int32_t> pitches;
+        for (const IPtr<PEvent>& played : take(track, 10.0))
+            pitches.push_back(static_cast<PMidiEvent*>(played.get())->getData1());
+        return pitches;
+    }
+
+    IPtr<MTransposePlayer> previous = MTransposePlayer::instance();
+    IPtr<MTransposePlayer> service = IPtr<MTransposePlayer>::adopt(new MTransposePlayer);
+    MTransposeTrackEvent* transposeTrack = nullptr;
+};
+
+TEST_F(TransposedPlayerTest, EachNotePlaysAtTheTranspositionInForceAtItsStart)
+{
+    ASSERT_NE(transposeTrack->getListNode()->getDomain().getKind(), kTimeSeconds);
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    for (double start : {0.5, 1.0, 1.5, 2.9, 3.0, 3.5})
+        addNote(part, start, 0.1, 60);
+    EXPECT_EQ(playedPitches(track), (std::vector<int32_t>{60, 63, 63, 63, 55, 55}));
+
+    // A muted transpose track moves nothing.
+    transposeTrack->setMuted(true);
+    EXPECT_EQ(playedPitches(track), (std::vector<int32_t>{60, 60, 60, 60, 60, 60}));
+}
+
+TEST_F(TransposedPlayerTest, ThePartsOwnTransposeCountsOnceAndItsVelocityShiftStaysInRange)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addShiftedPart(track, 5, 20);
+    part->getListNode()->addEvent(new MMidiNote(0.5, 0.1, 126, 120));
+    addNote(part, 1.5, 0.1, 60);
+    EXPECT_EQ(playedPitches(track), (std::vector<int32_t>{3, 68}));
+
+    // Without a transposition service the part's transpose alone moves the notes.
+    MTransposePlayer::setInstance(nullptr);
+    player->locate(0.0);
+    player->collectUpTo(10.0);
+    std::vector<IPtr<PEvent>> played = take(track, 10.0);
+    ASSERT_EQ(played.size(), 2u);
+    auto* high = static_cast<PMidiEvent*>(played[0].get());
+    auto* middle = static_cast<PMidiEvent*>(played[1].get());
+    EXPECT_EQ(high->getData1(), 3);
+    EXPECT_EQ(high->getData2(), 127);
+    EXPECT_EQ(middle->getData1(), 65);
+    EXPECT_EQ(middle->getData2(), 120);
 }
 
 TEST_F(PlayerTest, MutedPartsAndTracksAreSilent)

@@ -118,7 +118,7 @@ TEST(MidiTrackCreationWithoutPorts, TheConstructorTakesMidiPartsAndEventsAndAsks
     IPtr<MMidiTrackEvent> otherTrack = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Other")));
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     EXPECT_TRUE(constructor.canCreate(part.get(), root.get()));
-    EXPECT_TRUE(constructor.canCreate(note.get(), root.get()));
+    EXPECT_TRUE(constructor.canCreate(static_cast<MEvent*>(note.get()), root.get()));
     EXPECT_FALSE(constructor.canCreate(static_cast<MEvent*>(otherTrack.get()), root.get()));
     EXPECT_FALSE(constructor.canCreate(nullptr, root.get()));
 

@@ -1,0 +1,157 @@
+// PSysexChunk and MMidiSysex: the bytes, their stored forms and the event around them.
+#include "midi/mmidisysex.h"
+
+#include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/fattributes.h"
+#include "midi/psysexevent.h"
+#include "storage/cmobjectarchive.h"
+
+#include <new>
+#include <string>
+
+namespace vorn {
+
+namespace {
+FUnknown* createChunk() { return new PSysexChunk; }
+FUnknown* createSysex() { return static_cast<MEvent*>(new MMidiSysex); }
+
+// Read in blocks, so that a damaged count fails at the stream's end before it allocates much.
+constexpr int32_t kReadBlock = 4096;
+// Past it a block's index character would not fit in a byte.
+constexpr int32_t kLastBlockIndex = 256 - '0';
+} // namespace
+
+MetaClass PSysexChunk::metaClass("PSysexChunk", &createChunk, nullptr, &CmObject::metaClass, 0);
+MetaClass MMidiSysex::metaClass("MMidiSysex", &createSysex, nullptr, &MMidiEvent::metaClass, 0);
+
+uint8_t PSysexChunk::getByte(int32_t index) const
+{
+    return index >= 0 && index < getLength() ? bytes_[size_t(index)] : 0;
+}
+
+bool PSysexChunk::appendMessage(const uint8_t* bytes, int32_t length, int32_t available)
+{
+    if (length <= 0)
+        length = PSysexEvent::lengthToEnd(bytes, available);
+    return length > 0 && appendBytes(bytes, length);
+}
+
+bool PSysexChunk::appendBytes(const uint8_t* bytes, int32_t length)
+{
+    if (length < 0 || (length > 0 && !bytes))
+        return false;
+    try {
+        bytes_.insert(bytes_.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool PSysexChunk::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& s = archive.getStreamer();
+    const int32_t count = getLength();
+    return s.writeInt32(count) && s.writeInt32(count) && s.writeRaw(bytes_.data(), count) == count;
+}
+
+bool PSysexChunk::readBinary(CmStreamContext& archive)
+{
+    FStreamer& s = archive.getStreamer();
+    bytes_.clear();
+    int32_t count = 0;
+    int32_t again = 0;
+    if (!s.readInt32(count) || !s.readInt32(again) || count < 0)
+        return false;
+    uint8_t block[kReadBlock];
+    for (int32_t left = count; left > 0;) {
+        const int32_t n = left < kReadBlock ? left : kReadBlock;
+        if (s.readRaw(block, n) != n || !appendBytes(block, n)) {
+            bytes_.clear();
+            return false;
+        }
+        left -= n;
+    }
+    return true;
+}
+
+MMidiSysex::MMidiSysex() : chunk_(IPtr<PSysexChunk>::adopt(new PSysexChunk))
+{
+    setChannelByte(kStatus);
+}
+
+MMidiSysex::MMidiSysex(const uint8_t* bytes, int32_t length, int32_t available) : MMidiSysex()
+{
+    chunk_->appendMessage(bytes, length, available);
+}
+
+MMidiSysex::MMidiSysex(PSysexChunk* chunk) : chunk_(chunk)
+{
+    setChannelByte(kStatus);
+}
+
+MMidiSysex::MMidiSysex(const MMidiSysex& other) : MMidiEvent(other), chunk_(other.chunk_) {}
+
+PSysexChunk& MMidiSysex::ensureChunk()
+{
+    if (!chunk_)
+        chunk_ = IPtr<PSysexChunk>::adopt(new PSysexChunk);
+    return *chunk_;
+}
+
+bool MMidiSysex::store(FAttributes& attributes) const
+{
+    if (!MMidiEvent::store(attributes))
+        return false;
+    const int32_t count = getDataLength();
+    attributes.setInt("ChunkSize0", count);
+    return !chunk_ || attributes.setBinary("Chunk0", chunk_->getBytes(), count, true);
+}
+
+bool MMidiSysex::restore(const FAttributes& attributes)
+{
+    if (!MMidiEvent::restore(attributes))
+        return false;
+    setChannelByte(kStatus);
+    PSysexChunk& chunk = ensureChunk();
+    int32_t blocks = 1;
+    attributes.getInt32("ChunkCounter", blocks);
+    // A block's index is one character from '0' on; a block stored under neither name ends
+    // what was stored.
+    for (int32_t i = 0; i < blocks && i < kLastBlockIndex; ++i) {
+        const char index = char('0' + i);
+        const std::string sizeName = std::string("ChunkSize") + index;
+        const std::string dataName = std::string("Chunk") + index;
+        if (!attributes.hasAttribute(sizeName.c_str()) && !attributes.hasAttribute(dataName.c_str()))
+            break;
+        const uint32_t held = attributes.getBinarySize(dataName.c_str());
+        int32_t size = int32_t(held);
+        attributes.getInt32(sizeName.c_str(), size);
+        if (size < 0 || uint32_t(size) != held)
+            return false;
+        if (size > 0 && !chunk.appendBytes(static_cast<const uint8_t*>(attributes.getBinaryData(dataName.c_str())), size))
+            return false;
+    }
+    return true;
+}
+
+bool MMidiSysex::writeBinary(CmStreamContext& archive) const
+{
+    if (!MMidiEvent::writeBinary(archive))
+        return false;
+    if (chunk_)
+        return chunk_->writeBinary(archive) && archive.getResult() == 0;
+    FStreamer& s = archive.getStreamer();
+    return s.writeInt32(0) && s.writeInt32(0) && archive.getResult() == 0;
+}
+
+bool MMidiSysex::readBinary(CmStreamContext& archive)
+{
+    if (!MMidiEvent::readBinary(archive))
+        return false;
+    setChannelByte(kStatus);
+    return ensureChunk().readBinary(archive) && archive.getResult() == 0;
+}
+
+} // namespace vorn

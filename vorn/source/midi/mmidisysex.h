@@ -1,0 +1,93 @@
+// PSysexChunk, the bytes of a system-exclusive message shared by its events, and MMidiSysex,
+// the system-exclusive message as an event of a MIDI part.
+#pragma once
+
+#include "midi/mmidievents.h"
+
+#include <vector>
+
+namespace vorn {
+
+// A growing byte buffer. GUI thread; the player only reads it.
+class PSysexChunk : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(PSysexChunk, CmObject)
+
+    PSysexChunk() = default;
+    PSysexChunk(const PSysexChunk& other) = default;
+
+    CmObject* clone() const override { return new PSysexChunk(*this); }
+
+    int32_t getLength() const { return int32_t(bytes_.size()); }
+    // 0 at or beyond the end.
+    uint8_t getByte(int32_t index) const;
+    const uint8_t* getBytes() const { return bytes_.data(); }
+    // Appends the message; a length of 0 or less means up to and including its end byte F7,
+    // looked for among the available bytes only. False, nothing appended, when no F7 lies
+    // within them or the buffer cannot grow.
+    bool appendMessage(const uint8_t* bytes, int32_t length, int32_t available);
+    // False, nothing appended, for a negative length or when the buffer cannot grow.
+    bool appendBytes(const uint8_t* bytes, int32_t length);
+    bool appendByte(uint8_t value) { return appendBytes(&value, 1); }
+    void clear() { bytes_.clear(); }
+
+    // The byte count (int32) twice, then the bytes. Reading replaces the bytes; false on a
+    // negative count or a short stream, the chunk then empty.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+protected:
+    ~PSysexChunk() override = default;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Its channel field holds the status 0xF0; the bytes live in a chunk, which a copy shares.
+class MMidiSysex : public MMidiEvent
+{
+public:
+    VORN_DECLARE_CMCLASS(MMidiSysex, MMidiEvent)
+    static constexpr int32_t kStatus = 0xF0;
+
+    // With an empty chunk of its own.
+    MMidiSysex();
+    // With a chunk of its own holding the message (as PSysexChunk::appendMessage).
+    MMidiSysex(const uint8_t* bytes, int32_t length, int32_t available);
+    // Shares the chunk (null allowed).
+    explicit MMidiSysex(PSysexChunk* chunk);
+    MMidiSysex(const MMidiSysex& other);
+
+    CmObject* clone() const override { return new MMidiSysex(*this); }
+    int32_t getStatus() const override { return kStatus; }
+    int32_t getOrderKind() const override { return kOrderByInsertion; }
+    // A system-exclusive event keeps its status in the channel field.
+    using MMidiEvent::setChannel;
+    void setChannel(int32_t) override {}
+    // Null only when made from a null chunk. No reference added.
+    PSysexChunk* getChunk() const { return chunk_.get(); }
+    // 0 without a chunk.
+    int32_t getDataLength() const { return chunk_ ? chunk_->getLength() : 0; }
+
+    // After the MIDI event's values: "ChunkSize0" (the byte count) and "Chunk0" (the bytes).
+    // Restoring joins "ChunkCounter" blocks "Chunk0", "Chunk1" ... (one when the counter is
+    // missing, none below 1), each with its "ChunkSize"; a block whose stored size is not its
+    // byte count refuses the event.
+    bool store(FAttributes& attributes) const override;
+    bool restore(const FAttributes& attributes) override;
+    // The MIDI event's record, then the chunk's (two zero counts without a chunk). False on a
+    // short or damaged stream.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
+
+protected:
+    ~MMidiSysex() override = default;
+
+private:
+    PSysexChunk& ensureChunk();
+
+    IPtr<PSysexChunk> chunk_;
+};
+
+} // namespace vorn

@@ -1,0 +1,187 @@
+// PMidiChannel: construction, the values kept in step with the track, activation and the list
+// of active channels.
+#include "midi/pmidichannel.h"
+
+#include "base/classfactory.h"
+#include "gui/values/unumericvalue.h"
+#include "midi/mmiditrack.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createChannel() { return new PMidiChannel; }
+
+std::vector<PMidiChannel*>& activeChannels()
+{
+    static std::vector<PMidiChannel*> channels;
+    return channels;
+}
+
+IPtr<UIntValue> makeValue(int32_t minimum, int32_t maximum)
+{
+    return IPtr<UIntValue>::adopt(new UIntValue(minimum, maximum));
+}
+
+} // namespace
+
+MetaClass PMidiChannel::metaClass("PMidiChannel", &createChannel, nullptr, &PMixerChannel::metaClass, 0);
+
+PMidiChannel::PMidiChannel(MMidiTrack* track) : PMixerChannel("MidiChannel", track ? "MIDI Channel" : nullptr)
+{
+    makeValues();
+    setTrack(track);
+    if (track)
+        channel_->setInt(track->getMidiChannelNumber());
+    initChannel();
+}
+
+PMidiChannel::PMidiChannel(const PMidiChannel& other)
+    : PMixerChannel(other), supportFactoryQuickControls_(other.supportFactoryQuickControls_)
+{
+    makeValues();
+    initChannel();
+    for (int32_t tag : {kTagRecordEnable, kTagMonitor, kTagVolume, kTagPan, kTagSolo, kTagSoloDefeat, kTagMute,
+                        kTagChannel})
+        getValueByTag(tag)->setInt(other.getValueByTag(tag)->getInt());
+}
+
+PMidiChannel::~PMidiChannel()
+{
+    deactivate();
+    setTrack(nullptr);
+    for (int32_t tag : {kTagRecordEnable, kTagMonitor, kTagVolume, kTagPan, kTagSolo, kTagSoloDefeat, kTagMute,
+                        kTagChannel})
+        getValueByTag(tag)->setController(nullptr, tag, false);
+}
+
+void PMidiChannel::makeValues()
+{
+    recordEnable_ = makeValue(0, 1);
+    monitor_ = makeValue(0, 1);
+    volume_ = makeValue(kVolumeOff, 127);
+    volume_->setInt(kVolumeOff);
+    pan_ = makeValue(kPanOff, 63);
+    solo_ = makeValue(0, 1);
+    soloDefeat_ = makeValue(0, 1);
+    mute_ = makeValue(0, 1);
+    channel_ = makeValue(MMidiTrack::kAnyChannel, 15);
+}
+
+void PMidiChannel::initChannel()
+{
+    solo_->setInt(0);
+    mute_->setInt(0);
+    recordEnable_->setInt(0);
+    // Through 0 on the way to off, so that dependents see a change.
+    pan_->setInt(0);
+    pan_->setInt(kPanOff);
+    volume_->setInt(0);
+    volume_->setInt(kVolumeOff);
+    for (int32_t tag : {kTagRecordEnable, kTagMonitor, kTagVolume, kTagPan, kTagSolo, kTagSoloDefeat, kTagMute,
+                        kTagChannel})
+        getValueByTag(tag)->setController(this, tag, false);
+}
+
+void PMidiChannel::setTrack(MMidiTrack* track)
+{
+    if (track == track_)
+        return;
+    if (track_)
+        FObject::removeDependent(track_, this);
+    track_ = track;
+    if (track_)
+        FObject::addDependent(track_, this);
+}
+
+int32_t PMidiChannel::getTrackMidiChannel() const
+{
+    return track_ ? track_->getMidiChannelNumber() : 0;
+}
+
+void PMidiChannel::activate()
+{
+    if (isActive())
+        return;
+    channelFlags_ |= kActive;
+    getMixerIndexValue()->enable(true);
+    updateQuickControlSupport(true);
+    activeChannels().push_back(this);
+}
+
+void PMidiChannel::deactivate()
+{
+    if (!isActive())
+        return;
+    auto& channels = activeChannels();
+    channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
+    channelFlags_ &= ~kActive;
+    getMixerIndexValue()->enable(false);
+}
+
+int32_t PMidiChannel::countActiveChannels()
+{
+    return int32_t(activeChannels().size());
+}
+
+PMidiChannel* PMidiChannel::getActiveChannel(int32_t index)
+{
+    const auto& channels = activeChannels();
+    return index >= 0 && index < int32_t(channels.size()) ? channels[size_t(index)] : nullptr;
+}
+
+bool PMidiChannel::updateQuickControlSupport(bool)
+{
+    supportFactoryQuickControls_ = false;
+    return false;
+}
+
+void PMidiChannel::takeStoredSoloBits(int32_t bits)
+{
+    setBit(kStoredSolo, (bits & 0x1) != 0);
+    setBit(kStoredSoloDefeat, (bits & 0x2) != 0);
+    setBit(kStoredThirdState, (bits & 0x4) != 0);
+    solo_->setInt(bits & 0x1);
+    soloDefeat_->setInt((bits >> 1) & 0x1);
+}
+
+UValue* PMidiChannel::getValueByTag(int32_t tag) const
+{
+    switch (tag) {
+    case kTagRecordEnable: return recordEnable_.get();
+    case kTagMonitor: return monitor_.get();
+    case kTagVolume: return volume_.get();
+    case kTagPan: return pan_.get();
+    case kTagSolo: return solo_.get();
+    case kTagSoloDefeat: return soloDefeat_.get();
+    case kTagMute: return mute_.get();
+    case kTagChannel: return channel_.get();
+    default: return nullptr;
+    }
+}
+
+void PMidiChannel::followTrack()
+{
+    solo_->setInt(track_->isSoloed() ? 1 : 0);
+    mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->isMutedBySolo() ? 1 : 0);
+    channel_->setInt(track_->getMidiChannelNumber());
+}
+
+void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (track_ && changedObject == static_cast<CmObject*>(track_)) {
+        if (message == kMsgDestroyed)
+            setTrack(nullptr);
+        else
+            followTrack();
+        return;
+    }
+    if (track_ && changedObject == channel_.get() && message == kMsgChanged)
+        track_->setMidiChannelNumber(channel_->getInt());
+    PMixerChannel::onChanged(changedObject, message);
+}
+
+} // namespace vorn

@@ -1,0 +1,318 @@
+// Tests of the MIDI track's channel object: its two forms of construction, the values it keeps
+// in step with the track, the track's stored forms giving it one, and activation listing it in
+// the MIDI mixer device, where a track asked to choose its MIDI channel finds its number.
+#include "midi/pmidichannel.h"
+
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "gui/values/unumericvalue.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidimixerdevice.h"
+#include "devices/pstudio.h"
+#include "storage/tests/objectarchivetesting.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+IPtr<MMidiTrack> newTrack()
+{
+    return IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+}
+
+int32_t valueOf(const PMidiChannel& channel, int32_t tag)
+{
+    UValue* value = channel.getValueByTag(tag);
+    EXPECT_NE(value, nullptr) << tag;
+    return value ? value->getInt() : -1000;
+}
+
+TEST(PMidiChannel, TheRegistrysFormHasNoTrackNoTitleAndItsValuesOff)
+{
+    FUnknown* made = PMidiChannel::metaClass.create();
+    ASSERT_NE(made, nullptr);
+    IPtr<PMidiChannel> channel = IPtr<PMidiChannel>::adopt(static_cast<PMidiChannel*>(made));
+    EXPECT_STREQ(channel->className(), "PMidiChannel");
+    for (const char* base : {"PMixerChannel", "PChannel", "PDeviceNode"})
+        EXPECT_TRUE(channel->isTypeOf(base, true)) << base;
+    EXPECT_FALSE(channel->isTypeOf("PMixerChannel", false));
+    EXPECT_EQ(channel->getTrack(), nullptr);
+    EXPECT_EQ(channel->getTrackMidiChannel(), 0);
+    EXPECT_STREQ(channel->getName(), "MidiChannel");
+    EXPECT_STREQ(channel->getDeviceNodeName(), "MidiChannel");
+    EXPECT_TRUE(channel->getNodeFlags() & PDeviceNode::kAutomationOwner);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagVolume), PMidiChannel::kVolumeOff);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagPan), PMidiChannel::kPanOff);
+    for (int32_t tag : {PMidiChannel::kTagMute, PMidiChannel::kTagSolo, PMidiChannel::kTagSoloDefeat,
+                        PMidiChannel::kTagRecordEnable, PMidiChannel::kTagMonitor})
+        EXPECT_EQ(valueOf(*channel, tag), 0) << tag;
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagChannel), MMidiTrack::kAnyChannel);
+    EXPECT_EQ(channel->getValueByTag(PMidiChannel::kTagVolume)->getTag(), PMidiChannel::kTagVolume);
+    EXPECT_EQ(channel->getValueByTag(4099), nullptr);
+    EXPECT_FALSE(channel->isActive());
+    EXPECT_FALSE(channel->getMixerIndexValue()->isEnabled());
+    EXPECT_EQ(channel->getControllerValue("mixerIndex"), channel->getMixerIndexValue());
+}
+
+TEST(PMidiChannel, ATracksChannelIsTitledAndFollowsItsMidiChannelNumberBothWays)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->getTrack(), track.get());
+    EXPECT_STREQ(channel->getDeviceNodeName(), "MIDI Channel");
+
+    EXPECT_TRUE(track->setMidiChannelNumber(9));
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagChannel), 9);
+    EXPECT_EQ(channel->getTrackMidiChannel(), 9);
+    // The user's choice in the channel reaches the track.
+    channel->getValueByTag(PMidiChannel::kTagChannel)->editInt(3);
+    EXPECT_EQ(track->getMidiChannelNumber(), 3);
+    channel->getValueByTag(PMidiChannel::kTagChannel)->editInt(MMidiTrack::kAnyChannel);
+    EXPECT_EQ(track->getMidiChannelNumber(), MMidiTrack::kAnyChannel);
+
+    // A copy of the track shares the channel, which goes on following the original.
+    IPtr<MMidiTrack> copy = IPtr<MMidiTrack>::adopt(static_cast<MMidiTrack*>(track->clone()));
+    EXPECT_EQ(copy->getChannel(), channel);
+    copy.reset();
+    EXPECT_EQ(channel->getTrack(), track.get());
+}
+
+TEST(PMidiChannel, AChangeOfTheTrackBringsItsSoloAndMuteIntoTheChannel)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    track->applySolo(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
+    track->applySoloMute(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
+    track->applySoloMute(false);
+    static_cast<MTrack*>(track.get())->setMuted(true);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
+    static_cast<MTrack*>(track.get())->setMuted(false);
+    track->applySolo(false);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
+}
+
+TEST(PMidiChannel, AnOlderFilesSoloAndMonitorMoveIntoTheChannel)
+{
+    IPtr<MMidiTrackEvent> written = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Old")));
+    written->setIntAttribute(MMidiTrackEvent::kIdOldSolo, 5);
+    written->setIntAttribute(MMidiTrackEvent::kIdOldMonitor, 1);
+    IPtr<MMidiTrackEvent> read =
+        readBack<MMidiTrackEvent, MEvent>(archived(static_cast<MEvent*>(written.get())), "MMidiTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->hasAttribute(MMidiTrackEvent::kIdOldSolo));
+    EXPECT_FALSE(read->hasAttribute(MMidiTrackEvent::kIdOldMonitor));
+    PMidiChannel* channel = read->getMidiChannelObject();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->getSoloFlags() & 0xDu, 0x5u);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSoloDefeat), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMonitor), 1);
+
+    written->setIntAttribute(MMidiTrackEvent::kIdOldSolo, 2);
+    written->removeAttribute(MMidiTrackEvent::kIdOldMonitor);
+    read = readBack<MMidiTrackEvent, MEvent>(archived(static_cast<MEvent*>(written.get())), "MMidiTrackEvent");
+    ASSERT_TRUE(read);
+    channel = read->getMidiChannelObject();
+    EXPECT_EQ(channel->getSoloFlags() & 0xDu, 0x8u);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSoloDefeat), 1);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMonitor), 0);
+}
+
+TEST(PMidiMixerDevice, TheStartUpStepAddsTheOneDeviceToTheStudioOnce)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    ASSERT_EQ(PStudio::instance(), studio.get());
+    const int32_t before = studio->countDevices();
+    EXPECT_TRUE(PMidiMixerDevice::addToStudio());
+    EXPECT_TRUE(PMidiMixerDevice::addToStudio());
+    EXPECT_EQ(studio->countDevices(), before + 1);
+    PDevice* device = studio->findDeviceByName("Midi Mixer");
+    EXPECT_EQ(device, static_cast<PDevice*>(PMidiMixerDevice::instance()));
+    EXPECT_EQ(PMidiMixerDevice::instance()->getNodeFlags() & 0x1102u, 0x1102u);
+    EXPECT_TRUE(PMidiMixerDevice::instance()->isTypeOf("PMixerDevice", true));
+    studio->releaseDevices();
+    EXPECT_EQ(PMidiMixerDevice::instance()->getParent(), nullptr);
+}
+
+TEST(PMidiChannel, ATrackDestroyedFirstIsForgottenAndTheChannelGoesAfterwardsAlone)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    IPtr<PMidiChannel> channel = track->getChannel();
+    track.reset();
+    EXPECT_EQ(channel->getTrack(), nullptr);
+    EXPECT_EQ(channel->getTrackMidiChannel(), 0);
+    channel->getValueByTag(PMidiChannel::kTagChannel)->editInt(5);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagChannel), 5);
+}
+
+TEST(PMidiChannel, ACopyHasTheValuesButNoTrackAndIsInactive)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    track->setMidiChannelNumber(7);
+    PMidiChannel* channel = track->getChannel();
+    channel->getValueByTag(PMidiChannel::kTagVolume)->setInt(100);
+    channel->getValueByTag(PMidiChannel::kTagMonitor)->setInt(1);
+    channel->activate();
+    IPtr<PMidiChannel> copy = IPtr<PMidiChannel>::adopt(static_cast<PMidiChannel*>(channel->clone()));
+    EXPECT_EQ(copy->getTrack(), nullptr);
+    EXPECT_FALSE(copy->isActive());
+    EXPECT_EQ(valueOf(*copy, PMidiChannel::kTagVolume), 100);
+    EXPECT_EQ(valueOf(*copy, PMidiChannel::kTagMonitor), 1);
+    EXPECT_EQ(valueOf(*copy, PMidiChannel::kTagChannel), 7);
+    EXPECT_NE(copy->getValueByTag(PMidiChannel::kTagVolume), channel->getValueByTag(PMidiChannel::kTagVolume));
+    channel->deactivate();
+}
+
+TEST(PMidiChannel, ActivationListsTheChannelAmongTheActiveOnesUntilDeactivation)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    PMidiChannel* channel = track->getChannel();
+    const int32_t before = PMidiChannel::countActiveChannels();
+    channel->activate();
+    channel->activate();
+    ASSERT_EQ(PMidiChannel::countActiveChannels(), before + 1);
+    EXPECT_EQ(PMidiChannel::getActiveChannel(before), channel);
+    EXPECT_TRUE(channel->isActive());
+    EXPECT_TRUE(channel->getMixerIndexValue()->isEnabled());
+    EXPECT_FALSE(channel->updateQuickControlSupport(true));
+    EXPECT_FALSE(channel->offersFactoryQuickControls());
+    channel->deactivate();
+    EXPECT_EQ(PMidiChannel::countActiveChannels(), before);
+    EXPECT_FALSE(channel->isActive());
+    EXPECT_FALSE(channel->getMixerIndexValue()->isEnabled());
+    EXPECT_EQ(PMidiChannel::getActiveChannel(before), nullptr);
+}
+
+TEST(PMidiChannelStorage, EveryStoredFormOfTheTrackGivesItAChannelThatFollowsIt)
+{
+    IPtr<MMidiTrack> written = newTrack();
+    written->setMidiChannelNumber(11);
+
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(written->store(*set));
+    IPtr<MMidiTrack> restored = IPtr<MMidiTrack>::adopt(new MMidiTrack);
+    EXPECT_EQ(restored->getChannel(), nullptr);
+    ASSERT_TRUE(restored->restore(*set));
+    ASSERT_NE(restored->getChannel(), nullptr);
+    EXPECT_EQ(restored->getChannel()->getTrack(), restored.get());
+    EXPECT_EQ(valueOf(*restored->getChannel(), PMidiChannel::kTagChannel), 11);
+
+    const std::vector<uint8_t> bytes = archived(written.get());
+    // The current record holds a null channel object; a version-1 record none at all.
+    for (const std::vector<uint8_t>& record : {bytes, asOlderVersion(bytes, "MMidiTrack", 1, 6)}) {
+        IPtr<MMidiTrack> read = readBack<MMidiTrack, CmObject>(record, "MMidiTrack");
+        ASSERT_TRUE(read);
+        ASSERT_NE(read->getChannel(), nullptr);
+        EXPECT_NE(read->getChannel(), written->getChannel());
+        EXPECT_EQ(read->getChannel()->getTrack(), read.get());
+        EXPECT_EQ(valueOf(*read->getChannel(), PMidiChannel::kTagChannel), 11);
+    }
+}
+
+// MIDI tracks in an active project, with the process-wide MIDI mixer device.
+struct MidiChannelActivation : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        TransportFixture::SetUp();
+        MProject::setInstance(list.get());
+        listedBefore = mixer()->countChannels();
+    }
+    void TearDown() override
+    {
+        list->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        TransportFixture::TearDown();
+    }
+    static PMidiMixerDevice* mixer() { return PMidiMixerDevice::instance(); }
+    MMidiTrackEvent* addTrack(const char* name, bool autoChannel)
+    {
+        auto* track = new MMidiTrackEvent(ConstString(name));
+        if (autoChannel)
+            track->requestAutoChannel();
+        root->getListNode()->addEvent(track);
+        return track;
+    }
+    static MMidiTrack* midiTrackOf(MMidiTrackEvent* event) { return static_cast<MMidiTrack*>(event->getTrack()); }
+    void activate()
+    {
+        list->addRoot(root.get());
+        list->setActiveRoot(root.get());
+    }
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    int32_t listedBefore = 0;
+};
+
+TEST_F(MidiChannelActivation, TheMixerListsTheChannelsOfActiveTracksUntilTheyLeave)
+{
+    MMidiTrackEvent* first = addTrack("Bass", false);
+    MMidiTrackEvent* second = addTrack("Keys", false);
+    activate();
+    PMidiChannel* one = first->getMidiChannelObject();
+    PMidiChannel* two = second->getMidiChannelObject();
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(mixer()->countChannels(), listedBefore + 2);
+    EXPECT_EQ(mixer()->getChannelPosition(one), listedBefore);
+    EXPECT_EQ(mixer()->getMidiChannel(listedBefore + 1), two);
+    EXPECT_TRUE(one->isActive());
+    EXPECT_STREQ(one->getDeviceNodeName(), "Bass");
+    EXPECT_STREQ(two->getDeviceNodeName(), "Keys");
+
+    second->setName(ConstString("Lead"));
+    EXPECT_STREQ(two->getDeviceNodeName(), "Lead");
+
+    list->removeRoot(root.get());
+    EXPECT_EQ(mixer()->countChannels(), listedBefore);
+    EXPECT_EQ(mixer()->getChannelPosition(one), -1);
+    EXPECT_FALSE(one->isActive());
+    EXPECT_FALSE(two->isActive());
+}
+
+TEST_F(MidiChannelActivation, AnAutomaticChannelIsTheCountOfListedChannelsAndTheRequestIsUsedOnce)
+{
+    std::vector<MMidiTrackEvent*> tracks;
+    for (const char* name : {"A", "B", "C"})
+        tracks.push_back(addTrack(name, true));
+    MMidiTrackEvent* fixed = addTrack("D", false);
+    midiTrackOf(fixed)->setMidiChannelNumber(12);
+    fixed->setIntAttribute(MMidiTrackEvent::kIdQuickControls, 1);
+    activate();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(tracks[i]->getChannel(), (listedBefore + int32_t(i)) % 16) << i;
+        EXPECT_FALSE(tracks[i]->hasAttribute(MMidiTrackEvent::kIdAutoChannel)) << i;
+    }
+    EXPECT_EQ(fixed->getChannel(), 12);
+    EXPECT_FALSE(fixed->hasAttribute(MMidiTrackEvent::kIdQuickControls));
+
+    // Listed from the third place on, a track takes the channel after the track before it.
+    midiTrackOf(tracks[2])->setMidiChannelNumber(15);
+    midiTrackOf(fixed)->assignDefaultMidiChannel();
+    EXPECT_EQ(fixed->getChannel(), 0);
+    midiTrackOf(tracks[2])->setMidiChannelNumber(4);
+    midiTrackOf(fixed)->assignDefaultMidiChannel();
+    EXPECT_EQ(fixed->getChannel(), 5);
+    EXPECT_EQ(valueOf(*fixed->getMidiChannelObject(), PMidiChannel::kTagChannel), 5);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,4 +1,5 @@
-// MAutomationNode and MAutomationTrackEvent: the shown state of automation tracks and nodes.
+// MAutomationNode, MAutomationTrackEvent and MAutoListNode: the shown state of automation tracks
+// and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
 #include "base/classfactory.h"
@@ -16,6 +17,8 @@ FUnknown* createNode()
 {
     return static_cast<FObject*>(static_cast<MTrackList*>(new MAutomationNode));
 }
+
+FUnknown* createPointList() { return static_cast<FObject*>(new MAutoListNode); }
 
 FUnknown* createTrackEvent()
 {
@@ -47,6 +50,7 @@ const FUID& IAutomationTrack::iid()
 
 MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &MTrackList::metaClass,
                                      kFirstWithShownState);
+MetaClass MAutoListNode::metaClass("MAutoListNode", &createPointList, nullptr, &MListNode::metaClass);
 MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
                                            &MTrackEvent::metaClass);
 
@@ -138,6 +142,12 @@ bool MAutomationNode::restore(const FAttributes& attributes)
     return MTrackList::restore(attributes);
 }
 
+MAutoListNode::MAutoListNode()
+{
+    setNodeFlag(kKeepsContextList | kIndexed, false);
+    setNodeFlag(kDistinctPositions, true);
+}
+
 MAutomationTrackEvent::MAutomationTrackEvent()
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
@@ -146,6 +156,12 @@ MAutomationTrackEvent::MAutomationTrackEvent()
 MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track) : MTrackEvent(node, track)
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(MTrack* track, int32_t parameter)
+    : MAutomationTrackEvent(IPtr<MListNode>::adopt(new MAutoListNode).get(), track)
+{
+    parameter_ = parameter;
 }
 
 tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)

@@ -1,5 +1,6 @@
 // IAutomation2 and IAutomationTrack, the faces of a track's automation, with MAutomationNode,
-// the list of a track's automation tracks, and MAutomationTrackEvent, one automation track.
+// the list of a track's automation tracks, MAutomationTrackEvent, one automation track, and
+// MAutoListNode, the list of its points.
 #pragma once
 
 #include "engine/mtrackconnection.h"
@@ -81,6 +82,21 @@ private:
     int32_t displayFlags_ = -1;
 };
 
+// The points (MParamEvent) of one automation track, in the order of their starts.
+class MAutoListNode : public MListNode
+{
+public:
+    VORN_DECLARE_CMCLASS(MAutoListNode, MListNode)
+
+    // Distinct positions; no context list and no seek index.
+    MAutoListNode();
+    MAutoListNode(const MAutoListNode& other) : MListNode(other) {}
+    CmObject* clone() const override { return new MAutoListNode(*this); }
+
+protected:
+    ~MAutoListNode() override = default;
+};
+
 // An automation track: no mixer channel; shown while its track flag 0x4000 is set.
 class MAutomationTrackEvent : public MTrackEvent, public IAutomationTrack
 {
@@ -92,6 +108,8 @@ public:
 
     MAutomationTrackEvent();
     MAutomationTrackEvent(MListNode* node, MTrack* track);
+    // With a new empty point list of its own.
+    MAutomationTrackEvent(MTrack* track, int32_t parameter);
     MAutomationTrackEvent(const MAutomationTrackEvent& other)
         : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_)
     {

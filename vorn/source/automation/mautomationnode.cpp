@@ -2,12 +2,16 @@
 // and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
+#include "automation/mparamevent.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/ttime.h"
+
+#include <cmath>
 
 namespace vorn {
 
@@ -31,8 +35,21 @@ MAutomationTrackEvent* asAutomationTrack(MEvent* event)
                                                                     : nullptr;
 }
 
-// The first class version of the node whose binary form holds whether it shows automation.
+// The first class version of the node whose binary form holds whether it shows automation,
+// and the first of an automation track that holds its parameter and flags.
 constexpr int16_t kFirstWithShownState = 1;
+constexpr int16_t kLaneWithTag = 1;
+
+// The bits of an automation track's "TrackFlags" word.
+constexpr uint16_t kStoredStep = 0x1;
+constexpr uint16_t kStoredLinear2 = 0x2;
+constexpr uint16_t kStoredShown = 0x4;
+constexpr uint16_t kStoredHeldBack = 0x8;
+constexpr uint16_t kStoredDiscrete = 0x10;
+
+// Points this close in time and value are one point after loading.
+constexpr double kDuplicateDistance = 0.001;
+constexpr double kDuplicateValue = 0.00001;
 
 } // namespace
 
@@ -52,7 +69,7 @@ MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &M
                                      kFirstWithShownState);
 MetaClass MAutoListNode::metaClass("MAutoListNode", &createPointList, nullptr, &MListNode::metaClass);
 MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
-                                           &MTrackEvent::metaClass);
+                                           &MTrackEvent::metaClass, kLaneWithTag);
 
 MAutomationNode::MAutomationNode(MRoot* root, const MTrackConnection& connection)
     : MTrackList(ConstString("")), connection_(connection)
@@ -177,35 +194,141 @@ void MAutomationTrackEvent::setShown(bool on)
     setTrackFlags(on ? (flags | kShown) : (flags & ~kShown));
 }
 
+uint16_t MAutomationTrackEvent::getStoredFlags() const
+{
+    uint16_t flags = 0;
+    if ((getTrackFlags() & (kShown | kHeldBack)) == kShown)
+        flags |= kStoredShown;
+    if (getTrackFlags() & kHeldBack)
+        flags |= kStoredHeldBack;
+    switch (curveMode_) {
+    case kCurveStep:
+        flags |= kStoredStep;
+        break;
+    case kCurveLinear2:
+        flags |= kStoredLinear2;
+        break;
+    case kCurveDiscrete:
+        flags |= kStoredDiscrete;
+        break;
+    default:
+        break;
+    }
+    return flags;
+}
+
+void MAutomationTrackEvent::setStoredFlags(uint16_t flags)
+{
+    setShown((flags & kStoredShown) != 0);
+    const uint32_t trackFlags = getTrackFlags();
+    setTrackFlags((flags & kStoredHeldBack) ? (trackFlags | kHeldBack) : (trackFlags & ~kHeldBack));
+    if (flags & kStoredStep)
+        curveMode_ = kCurveStep;
+    else if (flags & kStoredLinear2)
+        curveMode_ = kCurveLinear2;
+    else if (flags & kStoredDiscrete)
+        curveMode_ = kCurveDiscrete;
+}
+
+bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MListNode* list) const
+{
+    if (!list)
+        list = getListNode();
+    const int32_t count = list ? list->countEvents() : 0;
+    if (count == 0) {
+        value = 0.0f;
+        return true;
+    }
+    list->lock(0, true);
+    const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
+    auto* first = static_cast<MParamEvent*>(list->eventAt(0));
+    auto* last = static_cast<MParamEvent*>(list->eventAt(count - 1));
+    bool answer = true;
+    if (t <= first->getStart()) {
+        value = first->getValue();
+    } else if (t >= last->getStart()) {
+        value = last->getValue();
+        answer = !(t > last->getStart() && last->isCurveEnd());
+    } else {
+        // The point at or before t and the one after it; the last point lies after t.
+        int32_t low = 0;
+        int32_t high = count - 1;
+        while (high - low > 1) {
+            const int32_t middle = low + (high - low) / 2;
+            (list->eventAt(middle)->getStart() <= t ? low : high) = middle;
+        }
+        auto* p = static_cast<MParamEvent*>(list->eventAt(low));
+        auto* n = static_cast<MParamEvent*>(list->eventAt(high));
+        const double gap = n->getStart() - p->getStart();
+        value = p->getValue();
+        if (p->isCurveEnd())
+            answer = false;
+        else if ((curveMode_ == kCurveLinear || curveMode_ == kCurveLinear2) && gap > kLineThreshold)
+            value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));
+    }
+    list->lock(0, false);
+    return answer;
+}
+
+void MAutomationTrackEvent::removeDuplicatePoints()
+{
+    MListNode* list = getListNode();
+    if (!list)
+        return;
+    MParamEvent* kept = nullptr;
+    for (int32_t i = 0; i < list->countEvents();) {
+        MEvent* event = list->eventAt(i);
+        if (!event->isTypeOf("MParamEvent")) {
+            ++i;
+            continue;
+        }
+        auto* point = static_cast<MParamEvent*>(event);
+        if (!std::isfinite(point->getValue()))
+            point->setValueDirect(1.0f);
+        if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&
+            std::fabs(point->getValue() - kept->getValue()) < kDuplicateValue) {
+            if (list->removeEvent(point))
+                point->release();
+            continue;
+        }
+        kept = point;
+        ++i;
+    }
+}
+
 bool MAutomationTrackEvent::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return MTrackEvent::writeBinary(archive) && streamer.writeInt32(parameter_) &&
-           streamer.writeInt16((getTrackFlags() & kShown) ? 1 : 0) && archive.getResult() == 0;
+    return MTrackEvent::writeBinary(archive) && streamer.writeInt32(parameter_) && streamer.writeFloat(0.0f) &&
+           streamer.writeInt16(int16_t(getStoredFlags())) && archive.getResult() == 0;
 }
 
 bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag)
+        return true;
     FStreamer& streamer = archive.getStreamer();
     int32_t parameter = 0;
-    int16_t shown = 0;
-    if (!streamer.readInt32(parameter) || !streamer.readInt16(shown))
+    float unused = 0.0f;
+    int16_t flags = 0;
+    if (!streamer.readInt32(parameter) || !streamer.readFloat(unused) || !streamer.readInt16(flags))
         return false;
     parameter_ = parameter;
-    setShown(shown != 0);
-    return true;
+    setStoredFlags(uint16_t(flags));
+    setTrackFlags(getTrackFlags() | kRead);
+    removeDuplicatePoints();
+    return archive.getResult() == 0;
 }
 
 bool MAutomationTrackEvent::store(FAttributes& attributes) const
 {
     if (!MTrackEvent::store(attributes))
         return false;
-    if (parameter_ != 0)
-        attributes.setInt("Parameter", parameter_);
-    if (getTrackFlags() & kShown)
-        attributes.setInt("Shown", 1);
+    attributes.setInt("Tag", parameter_);
+    if (const uint16_t flags = getStoredFlags())
+        attributes.setInt("TrackFlags", flags);
     return true;
 }
 
@@ -213,12 +336,12 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
-    int32_t parameter = 0;
-    attributes.getInt32("Parameter", parameter);
-    parameter_ = parameter;
-    bool shown = false;
-    attributes.getBool("Shown", shown);
-    setShown(shown);
+    attributes.getInt32("Tag", parameter_);
+    int16_t flags = 0;
+    if (attributes.getInt16("TrackFlags", flags))
+        setStoredFlags(uint16_t(flags));
+    setTrackFlags(getTrackFlags() | kRead);
+    removeDuplicatePoints();
     return true;
 }
 

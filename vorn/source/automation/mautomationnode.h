@@ -28,6 +28,8 @@ class IAutomationTrack : public FUnknown
 public:
     static const FUID& iid();
 
+    // How the points are joined: 1 and 2 by lines, 0 and 3 in steps.
+    virtual int32_t getCurveMode() = 0;
     // Shown and not held back by the track's flag 0x8000.
     virtual bool isShown() = 0;
 };
@@ -105,13 +107,28 @@ public:
 
     static constexpr uint32_t kShown = 0x4000;
     static constexpr uint32_t kHeldBack = 0x8000;
+    // Set when the track is read from a project.
+    static constexpr uint32_t kRead = 0x10000;
 
+    // Curve modes: the lines of modes 1 and 2 join the points, modes 0 and 3 hold each point's
+    // value up to the next.
+    enum CurveMode : int32_t
+    {
+        kCurveStep = 0,
+        kCurveLinear = 1,
+        kCurveLinear2 = 2,
+        kCurveDiscrete = 3,
+    };
+    // Two points closer than this (in the track's time unit) are not joined by a line.
+    static constexpr double kLineThreshold = 0.0005;
+
+    // Parameter -1: the empty track of the class registry.
     MAutomationTrackEvent();
     MAutomationTrackEvent(MListNode* node, MTrack* track);
     // With a new empty point list of its own.
     MAutomationTrackEvent(MTrack* track, int32_t parameter);
     MAutomationTrackEvent(const MAutomationTrackEvent& other)
-        : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_)
+        : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_), curveMode_(other.curveMode_)
     {
     }
     CmObject* clone() const override { return new MAutomationTrackEvent(*this); }
@@ -126,11 +143,28 @@ public:
     // The identifier of the parameter the track automates; its name is the track's name.
     int32_t getParameter() const { return parameter_; }
     void setParameter(int32_t parameter) { parameter_ = parameter; }
+    int32_t getCurveMode() override { return curveMode_; }
+    void setCurveMode(int32_t mode) { curveMode_ = mode; }
 
-    // The track event's binary form, then int32 parameter and int16 shown state.
+    // The value of the points at the position (absolute seconds, in the time line of the
+    // track's context) into value: before the first point the first value, after the last the
+    // last, between two points a line in the linear modes (unless they lie closer than
+    // kLineThreshold) or the earlier value. False (value set nonetheless) after a curve-end
+    // point up to the next point. Without points 0 and true. list: the points to read, the
+    // track's own when null. GUI thread.
+    bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
+    // After loading: values that are no finite number become 1, and a point that lies within
+    // 0.001 of the last one kept with a value within 0.00001 of it is removed (released).
+    void removeDuplicatePoints();
+
+    // The track event's binary form, then int32 parameter, an unused float 0 and the int16
+    // "TrackFlags" word (0x4 shown, 0x8 held back, the curve mode as 0x1 for step, 0x2 for mode
+    // 2, 0x10 for discrete). Reading class version 0 takes the track event's form alone.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
-    // The track event's form, "Parameter" unless 0 and "Shown" while shown.
+    // The track event's form, "Tag" and "TrackFlags" unless 0. Restoring a missing "Tag" keeps
+    // the parameter, a missing "TrackFlags" the states and the mode. Both readers mark the
+    // track read (kRead) and remove duplicate points.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -138,7 +172,11 @@ protected:
     ~MAutomationTrackEvent() override = default;
 
 private:
-    int32_t parameter_ = 0;
+    uint16_t getStoredFlags() const;
+    void setStoredFlags(uint16_t flags);
+
+    int32_t parameter_ = -1;
+    int32_t curveMode_ = kCurveLinear;
 };
 
 } // namespace vorn

@@ -8,10 +8,13 @@
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "engine/mcontext.h"
+#include "engine/mtrack.h"
 #include "storage/cmobjectarchive.h"
 #include "transport/ttime.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vorn {
 
@@ -123,6 +126,47 @@ bool MAutomationNode::showAutomation(bool on)
     return true;
 }
 
+bool MAutomationNode::importOldLanes(MAutomationTrackEvent* old)
+{
+    MListNode* points = old ? old->getListNode() : nullptr;
+    if (!points)
+        return false;
+    setNodeFlag(kOldParameterTags, true);
+    const TTimeDomain domain = points->getDomain();
+    setDomain(domain);
+    for (int32_t i = 0; i < points->countEvents();) {
+        MEvent* point = points->eventAt(i);
+        int64_t tag = 0;
+        const bool tagged = point->getIntAttribute(MParamEvent::kIdTag, tag);
+        point->removeAttribute(MParamEvent::kIdTag);
+        if (!tagged || tag < 1 || tag > INT32_MAX) {
+            ++i;
+            continue;
+        }
+        MAutomationTrackEvent* lane = findTrack(int32_t(tag));
+        if (!lane) {
+            IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack(getRoot(), connection_));
+            lane = new MAutomationTrackEvent(implementation.get(), int32_t(tag));
+            addEvent(lane);
+            lane->setRoot(getRoot());
+        }
+        MListNode* list = lane->getListNode();
+        if (!list) {
+            ++i;
+            continue;
+        }
+        if (!MContext::sameDomain(list->getDomain(), domain))
+            list->setDomain(domain);
+        if (!points->removeEvent(point)) {
+            ++i;
+            continue;
+        }
+        list->addEvent(point);
+    }
+    setNodeFlag(kShowsAutomation, false);
+    return true;
+}
+
 bool MAutomationNode::writeBinary(CmStreamContext& archive) const
 {
     return MTrackList::writeBinary(archive) && archive.writeObject(nullptr) &&
@@ -133,8 +177,10 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
 {
     if (!MTrackList::readBinary(archive))
         return false;
-    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithShownState)
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithShownState) {
+        setNodeFlag(kOldParameterTags, true);
         return true;
+    }
     IPtr<CmObject>::adopt(archive.readObject("CmObject"));
     int16_t shows = 1;
     if (archive.getResult() != 0 || !archive.getStreamer().readInt16(shows))

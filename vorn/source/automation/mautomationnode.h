@@ -43,6 +43,9 @@ public:
     VORN_DECLARE_CMCLASS(MAutomationNode, MTrackList)
 
     static constexpr uint32_t kShowsAutomation = 0x800;
+    // The parameters of the automation tracks carry an old numbering, to be converted when the
+    // node is bound to its device.
+    static constexpr uint32_t kOldParameterTags = 0x1000;
 
     MAutomationNode() = default;
     MAutomationNode(MRoot* root, const MTrackConnection& connection);
@@ -60,6 +63,14 @@ public:
     // The first automation track of the parameter; null when the node has none.
     MAutomationTrackEvent* findTrack(int32_t parameter) const;
 
+    // Takes over the points of the single automation track of an old project, whose points
+    // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's
+    // automation track of that parameter, made and appended when missing; points with a
+    // parameter below 1 stay. The node takes the old track's time domain (so do automation
+    // tracks of another domain), marks its parameters as of the old numbering and stops showing
+    // automation. False when the old track has no point list. GUI thread, while reading.
+    bool importOldLanes(MAutomationTrackEvent* old);
+
     const MTrackConnection& getConnection() const { return connection_; }
     // How the track list draws the node; negative while not set.
     int32_t getDisplayFlags() const { return displayFlags_; }
@@ -70,7 +81,7 @@ public:
     bool writeBinary(CmStreamContext& archive) const override;
     // From class version 1 on, after the track list's form, a main automation track record is
     // passed over and the int16 says whether the node shows automation; version 0 holds the
-    // track list's form alone.
+    // track list's form alone, with parameters of the old numbering (kOldParameterTags).
     bool readBinary(CmStreamContext& archive) override;
     // The track list's form and "Shows Automation" while the node shows automation.
     bool store(FAttributes& attributes) const override;

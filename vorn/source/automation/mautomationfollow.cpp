@@ -38,9 +38,10 @@ bool MCommandPreparer::moveAutomationWithEvents(const MContext& context, MAutoma
             continue;
         for (MEvent* point : covered)
             addCommand(new MRemoveCommand(point, points));
-        for (MEvent* point : moved)
-            addCommand(new MMoveInsideCommand(point, points, lane.absoluteToLocal(lane.getAbsoluteStart(point) + offset),
-                                              point->getPriority(), -1));
+        for (MEvent* point : moved) {
+            const double target = lane.absoluteToLocal(lane.getAbsoluteStart(point) + offset);
+            addCommand(new MMoveInsideCommand(point, points, target, point->getPriority(), -1));
+        }
     }
     return true;
 }

@@ -192,17 +192,25 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
 bool MAutomationNode::store(FAttributes& attributes) const
 {
     MTrackList::store(attributes);
-    if (getNodeFlags() & kShowsAutomation)
-        attributes.setInt("Shows Automation", 1);
+    attributes.setInt("Expanded", (getNodeFlags() & kShowsAutomation) ? 1 : 0);
+    if (automationMode_ >= 0)
+        attributes.setInt("automationMode", automationMode_);
+    if (isIsolated())
+        attributes.setInt("Isolated", 1);
     return true;
 }
 
 bool MAutomationNode::restore(const FAttributes& attributes)
 {
-    bool shows = false;
-    attributes.getBool("Shows Automation", shows);
-    setNodeFlag(kShowsAutomation, shows);
-    return MTrackList::restore(attributes);
+    if (!MTrackList::restore(attributes))
+        return false;
+    bool flag = false;
+    if (attributes.getBool("Expanded", flag))
+        setNodeFlag(kShowsAutomation, flag);
+    if (attributes.getBool("Isolated", flag))
+        setIsolated(flag);
+    attributes.getInt32("automationMode", automationMode_);
+    return true;
 }
 
 MAutoListNode::MAutoListNode()

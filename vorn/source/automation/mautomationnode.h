@@ -46,6 +46,7 @@ public:
     // The parameters of the automation tracks carry an old numbering, to be converted when the
     // node is bound to its device.
     static constexpr uint32_t kOldParameterTags = 0x1000;
+    static constexpr uint32_t kIsolated = 0x4000;
 
     MAutomationNode() = default;
     MAutomationNode(MRoot* root, const MTrackConnection& connection);
@@ -71,6 +72,13 @@ public:
     // automation. False when the old track has no point list. GUI thread, while reading.
     bool importOldLanes(MAutomationTrackEvent* old);
 
+    // The track's own automation mode: -1 while the track follows the recorder's mode, else 0
+    // touch, 1 auto-latch or 2 cross-over, with 0x100 for trim. Stored with the node.
+    int32_t getAutomationMode() const { return automationMode_; }
+    void setAutomationMode(int32_t mode) { automationMode_ = mode; }
+    bool isIsolated() const { return (getNodeFlags() & kIsolated) != 0; }
+    void setIsolated(bool on) { setNodeFlag(kIsolated, on); }
+
     const MTrackConnection& getConnection() const { return connection_; }
     // How the track list draws the node; negative while not set.
     int32_t getDisplayFlags() const { return displayFlags_; }
@@ -83,7 +91,9 @@ public:
     // passed over and the int16 says whether the node shows automation; version 0 holds the
     // track list's form alone, with parameters of the old numbering (kOldParameterTags).
     bool readBinary(CmStreamContext& archive) override;
-    // The track list's form and "Shows Automation" while the node shows automation.
+    // The track list's form, "Expanded" (0 or 1: whether the node shows automation),
+    // "automationMode" unless -1 and "Isolated" 1 while isolated. Restoring sets what is
+    // present and keeps what is missing.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -93,6 +103,7 @@ protected:
 private:
     MTrackConnection connection_;
     int32_t displayFlags_ = -1;
+    int32_t automationMode_ = -1;
 };
 
 // The points (MParamEvent) of one automation track, in the order of their starts.

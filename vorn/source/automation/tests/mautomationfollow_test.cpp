@@ -1,6 +1,7 @@
 // Tests of the automation that follows moved events: the points of the moved range land at the
 // shifted range, what lay there goes, and the whole is one step of the history.
 #include "automation/tests/testautomation.h"
+#include "engine/mautomationmovedata.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
@@ -110,6 +111,35 @@ TEST_F(FollowTest, NoNodeIsRefusedAndNoShiftCollectsNothing)
     // An empty range moves nothing and covers nothing.
     EXPECT_TRUE(preparer.moveAutomationWithEvents(track, automation(), 2.0, 2.0, 1.0));
     EXPECT_TRUE(preparer.isEmpty());
+}
+
+TEST_F(FollowTest, AMoveRecordWidensOverItsEventsAndHandsTheMoveToThePreparer)
+{
+    IPtr<MAutomationMoveData> move =
+        IPtr<MAutomationMoveData>::adopt(new MAutomationMoveData(automation(), &track, 1.5, 2.0, 2.0));
+    move->widen(1.0, 1.75);
+    move->widen(1.25, 2.0);
+    EXPECT_EQ(move->getOldStart(), 1.0);
+    EXPECT_EQ(move->getOldEnd(), 2.0);
+    IPtr<MAutomationMoveData> copy =
+        IPtr<MAutomationMoveData>::adopt(static_cast<MAutomationMoveData*>(move->clone()));
+    EXPECT_EQ(copy->getAutomation(), automation());
+    EXPECT_EQ(copy->getContext(), &track);
+    EXPECT_EQ(copy->getOldStart(), 1.0);
+    EXPECT_EQ(copy->getOldEnd(), 2.0);
+    EXPECT_EQ(copy->getShift(), 2.0);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(copy->addMoveTo(preparer));
+    ASSERT_TRUE(preparer.commit(u"Move Events"));
+    EXPECT_EQ(pointsOf(lane), (Points{{0.5, 0.1f}, {3.0, 0.2f}, {3.5, 0.3f}, {5.0, 0.6f}}));
+    IPtr<MAutomationMoveData> without =
+        IPtr<MAutomationMoveData>::adopt(new MAutomationMoveData(nullptr, &track, 1.0, 2.0, 1.0));
+    IPtr<MAutomationMoveData> noContext =
+        IPtr<MAutomationMoveData>::adopt(new MAutomationMoveData(automation(), nullptr, 1.0, 2.0, 1.0));
+    MCommandPreparer refused(project.root.get());
+    EXPECT_FALSE(without->addMoveTo(refused));
+    EXPECT_FALSE(noContext->addMoveTo(refused));
+    EXPECT_TRUE(refused.isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Tests of the automation node's import of an old project's single automation track, whose
-// points carry their parameters.
+// Tests of the automation node: its stored states and its import of an old project's single
+// automation track, whose points carry their parameters.
 #include "automation/mautomationnode.h"
 
 #include "automation/tests/testautomation.h"
+#include "collect/fattributes.h"
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,40 @@ MParamEvent* taggedPoint(double start, float value, int64_t tag)
     if (tag != 0)
         point->setIntAttribute(MParamEvent::kIdTag, tag);
     return point;
+}
+
+TEST(MAutomationNode, TheStoredNodeKeepsExpansionModeAndIsolation)
+{
+    struct Case
+    {
+        bool expanded;
+        int32_t mode;
+        bool isolated;
+    };
+    const Case cases[] = {{true, -1, false}, {false, 2, true}, {true, 0x100, true}, {false, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.expanded << " " << c.mode << " " << c.isolated);
+        IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        node->setNodeFlag(MAutomationNode::kShowsAutomation, c.expanded);
+        node->setAutomationMode(c.mode);
+        node->setIsolated(c.isolated);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(node->store(*stored));
+        int32_t expanded = -1;
+        ASSERT_TRUE(stored->getInt32("Expanded", expanded));
+        EXPECT_EQ(expanded, c.expanded ? 1 : 0);
+        EXPECT_EQ(stored->hasAttribute(ConstString("automationMode")), c.mode >= 0);
+        EXPECT_EQ(stored->hasAttribute(ConstString("Isolated")), c.isolated);
+        IPtr<MAutomationNode> read = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        read->setNodeFlag(MAutomationNode::kShowsAutomation, !c.expanded);
+        read->setAutomationMode(1);
+        read->setIsolated(!c.isolated);
+        ASSERT_TRUE(read->restore(*stored));
+        EXPECT_EQ(read->isAutomationShown(), c.expanded);
+        // What is not stored stays as it was.
+        EXPECT_EQ(read->getAutomationMode(), c.mode >= 0 ? c.mode : 1);
+        EXPECT_EQ(read->isIsolated(), true);
+    }
 }
 
 TEST(MAutomationNode, AnOldTrackHandsEachPointToTheAutomationTrackOfItsParameter)

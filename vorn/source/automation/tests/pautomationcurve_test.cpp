@@ -29,8 +29,9 @@ IPtr<PAutomationCurve> curveOf(std::vector<AutomationPoint> points)
 // and a last point at 6 s with 0.9.
 IPtr<PAutomationCurve> sampleCurve()
 {
-    return curveOf({pointAt(1.0, 0.2), pointAt(2.0, 0.6, AutomationPoint::kStep), pointAt(3.0, 0.8, AutomationPoint::kStep),
-                    pointAt(4.0, 0.5, AutomationPoint::kCurveEnd), pointAt(6.0, 0.9)});
+    return curveOf({pointAt(1.0, 0.2), pointAt(2.0, 0.6, AutomationPoint::kStep),
+                    pointAt(3.0, 0.8, AutomationPoint::kStep), pointAt(4.0, 0.5, AutomationPoint::kCurveEnd),
+                    pointAt(6.0, 0.9)});
 }
 
 TEST(PAutomationCurve, ValuesHoldBeforeTheFirstAndAfterTheLastPointAndFollowLinesAndSteps)

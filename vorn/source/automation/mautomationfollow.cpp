@@ -31,7 +31,7 @@ bool MCommandPreparer::moveAutomationWithEvents(const MContext& context, MAutoma
             if (at >= start && at < end) {
                 if (!point->hasFlag(MEvent::kPositionLocked))
                     moved.push_back(point);
-            } else if (at >= start + offset && at < end + offset)
+            } else if (at >= start + offset && at < end + offset && point->canDelete())
                 covered.push_back(point);
         }
         if (moved.empty() && covered.empty())

@@ -106,8 +106,9 @@ public:
 
     // The points of every automation track of the node whose absolute start lies in [start,
     // end) of the track's context move by the offset (seconds); points of the tracks that lie
-    // where the moved ones land, outside the range, are removed. Position-locked points and
-    // locked automation tracks stay; nothing for offset 0. False without node.
+    // where the moved ones land, outside the range, are removed unless they may not be deleted.
+    // Position-locked points and locked automation tracks stay; nothing for offset 0. False
+    // without node.
     bool moveAutomationWithEvents(const MContext& context, MAutomationNode* node, double start, double end,
                                   double offset);
 

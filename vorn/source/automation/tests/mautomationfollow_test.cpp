@@ -89,17 +89,24 @@ TEST_F(FollowTest, TheMovedEventAndItsAutomationAreOneStepOfTheHistory)
     EXPECT_EQ(test::storedProject(project.root.get()), after);
 }
 
-TEST_F(FollowTest, LockedPointsAndLockedAutomationTracksStay)
+TEST_F(FollowTest, LockedPointsLockedAutomationTracksAndUndeletablePointsStay)
 {
     MAutomationTrackEvent* locked = addLane(project.track, 8, {{1.25, 0.9f}});
     locked->setFlags(locked->getFlags() | MEvent::kPositionLocked);
     MEvent* pinned = lane->getListNode()->eventAt(1);
     pinned->setFlags(pinned->getFlags() | MEvent::kPositionLocked);
+    MEvent* kept = lane->getListNode()->eventAt(3);
+    kept->setFlags(kept->getFlags() | MEvent::kNotDeletable);
     MCommandPreparer preparer(project.root.get());
     ASSERT_TRUE(preparer.moveAutomationWithEvents(track, automation(), 0.75, 1.75, 0.5));
     ASSERT_TRUE(preparer.commit(u"Move Events"));
     EXPECT_EQ(pointsOf(lane), (Points{{0.5, 0.1f}, {1.0, 0.2f}, {2.0, 0.3f}, {3.0, 0.4f}, {3.5, 0.5f}, {5.0, 0.6f}}));
     EXPECT_EQ(pointsOf(locked), (Points{{1.25, 0.9f}}));
+    // A point that may not be deleted stays where the moved points land.
+    MCommandPreparer over(project.root.get());
+    ASSERT_TRUE(over.moveAutomationWithEvents(track, automation(), 0.0, 1.0, 3.0));
+    ASSERT_TRUE(over.commit(u"Move Events"));
+    EXPECT_EQ(pointsOf(lane), (Points{{1.0, 0.2f}, {2.0, 0.3f}, {3.0, 0.4f}, {3.5, 0.1f}, {5.0, 0.6f}}));
 }
 
 TEST_F(FollowTest, NoNodeIsRefusedAndNoShiftCollectsNothing)

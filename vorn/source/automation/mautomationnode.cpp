@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <strings.h>
 
 namespace vorn {
 
@@ -240,6 +241,11 @@ tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
     if (answerInterface<IAutomationTrack>(this, iid, obj))
         return kResultOk;
     return MTrackEvent::queryInterface(iid, obj);
+}
+
+bool MAutomationTrackEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "automation") == 0) || MTrackEvent::isKind(kind);
 }
 
 void MAutomationTrackEvent::setShown(bool on)

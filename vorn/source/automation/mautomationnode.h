@@ -160,6 +160,8 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
 
     bool isAutomationTrack() const override { return true; }
+    // "automation" in any case; else as every track answers.
+    bool isKind(const char* kind) const override;
     void setShown(bool on);
     bool isShown() override { return (getTrackFlags() & (kShown | kHeldBack)) == kShown; }
     // The identifier of the parameter the track automates; its name is the track's name.

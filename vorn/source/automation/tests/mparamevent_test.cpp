@@ -264,7 +264,7 @@ TEST(MParamEventStorage, OlderBinaryFormsAreReadAndTheOldestKeepsItsTag)
     EXPECT_FALSE((readBack<MParamEvent, MEvent>(cut, "MParamEvent")));
 }
 
-TEST(MAutoListNode, APointListIsAListNodeOfDistinctPositionsWithoutIndex)
+TEST(MAutoListNode, AnAutomationTrackHasAPointListOfDistinctPositionsWithoutIndex)
 {
     IPtr<MAutoListNode> list = IPtr<MAutoListNode>::adopt(new MAutoListNode);
     EXPECT_TRUE(list->isTypeOf("MListNode"));
@@ -277,6 +277,9 @@ TEST(MAutoListNode, APointListIsAListNodeOfDistinctPositionsWithoutIndex)
     EXPECT_TRUE(lane->getListNode()->isTypeOf("MAutoListNode"));
     EXPECT_EQ(lane->getTrack(), track.get());
     EXPECT_EQ(pointsOf(lane.get()), Points{});
+    for (const char* kind : {"automation", "Automation", "AUTOMATION", "track"})
+        EXPECT_TRUE(lane->getProjectObject()->isKind(kind)) << kind;
+    EXPECT_FALSE(lane->isKind("part"));
 }
 
 } // namespace

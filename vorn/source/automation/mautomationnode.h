@@ -170,12 +170,13 @@ public:
     int32_t getCurveMode() override { return curveMode_; }
     void setCurveMode(int32_t mode) { curveMode_ = mode; }
 
-    // The value of the points at the position (absolute seconds, in the time line of the
-    // track's context) into value: before the first point the first value, after the last the
-    // last, between two points a line in the linear modes (unless they lie closer than
+    // The value of the points at the position (seconds, converted into the point list's time
+    // domain) into value: before the first point the first value, after the last the last,
+    // between two points a line in the linear modes (unless they lie closer than
     // kLineThreshold) or the earlier value. False (value set nonetheless) after a curve-end
-    // point up to the next point. Without points 0 and true. list: the points to read, the
-    // track's own when null. GUI thread.
+    // point up to the next point. Without points 0 and true. list: the points to read (only
+    // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
+    // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
     // After loading: values that are no finite number become 1, and a point that lies within
     // 0.001 of the last one kept with a value within 0.00001 of it is removed (released).

@@ -2,12 +2,15 @@
 // and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
+#include "automation/mautomationtranslator.h"
 #include "automation/mparamevent.h"
+#include "automation/pautomationcurve.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mtrack.h"
 #include "storage/cmobjectarchive.h"
@@ -220,20 +223,87 @@ MAutoListNode::MAutoListNode()
     setNodeFlag(kDistinctPositions, true);
 }
 
-MAutomationTrackEvent::MAutomationTrackEvent()
+MAutomationTrackEvent::MAutomationTrackEvent() : curve_(new PAutomationCurve(parameter_, {}))
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
 }
 
-MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track) : MTrackEvent(node, track)
+MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track)
+    : MTrackEvent(node, track), curve_(new PAutomationCurve(parameter_, {}))
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
+    : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_), curveMode_(other.curveMode_),
+      curve_(other.curve_)
+{
+    curve_->addRef();
+}
+
+MAutomationTrackEvent::~MAutomationTrackEvent() { curve_->release(); }
+
+bool MAutomationTrackEvent::activate()
+{
+    const bool activated = MTrackEvent::activate();
+    updateCurves();
+    return activated;
+}
+
+void MAutomationTrackEvent::processUpdate(MDataNode* node)
+{
+    if (node && node == getListNode())
+        updateCurves();
+    MTrackEvent::processUpdate(node);
+}
+
+PAutomationCurve* MAutomationTrackEvent::getCurve() const
+{
+    curve_->addRef();
+    return curve_;
+}
+
+void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
+{
+    if (!curve || curve == curve_)
+        return;
+    curve->addRef();
+    curve_->release();
+    curve_ = curve;
+}
+
+PAutomationCurve* MAutomationTrackEvent::createCurve(MListNode* node) const
+{
+    if (!node)
+        node = getListNode();
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return new PAutomationCurve(parameter_, {});
+    const MContext context(nullptr, node);
+    AutomationPointBuffer buffer;
+    buffer.init(accessor->count() + 4);
+    {
+        MAutomationTranslator::AccessorSource source(context, accessor);
+        const bool stepped = curveMode_ == kCurveStep || curveMode_ == kCurveDiscrete;
+        MAutomationTranslator::translate(-1, 0.0, -1.0, stepped, source, buffer);
+    }
+    return new PAutomationCurve(parameter_, buffer.detach());
+}
+
+void MAutomationTrackEvent::updateCurves()
+{
+    if (!getRoot())
+        return;
+    PAutomationCurve* curve = createCurve();
+    setCurve(curve);
+    curve->release();
 }
 
 MAutomationTrackEvent::MAutomationTrackEvent(MTrack* track, int32_t parameter)
     : MAutomationTrackEvent(IPtr<MListNode>::adopt(new MAutoListNode).get(), track)
 {
     parameter_ = parameter;
+    setCurve(IPtr<PAutomationCurve>::adopt(new PAutomationCurve(parameter, {})).get());
 }
 
 tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)

@@ -11,6 +11,7 @@ namespace vorn {
 
 class MAutomationTrackEvent;
 class MRoot;
+class PAutomationCurve;
 
 // Whether a node shows automation at all. GUI thread.
 class IAutomation2 : public FUnknown
@@ -149,10 +150,8 @@ public:
     MAutomationTrackEvent(MListNode* node, MTrack* track);
     // With a new empty point list of its own.
     MAutomationTrackEvent(MTrack* track, int32_t parameter);
-    MAutomationTrackEvent(const MAutomationTrackEvent& other)
-        : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_), curveMode_(other.curveMode_)
-    {
-    }
+    // Shares the other's curve.
+    MAutomationTrackEvent(const MAutomationTrackEvent& other);
     CmObject* clone() const override { return new MAutomationTrackEvent(*this); }
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -160,6 +159,10 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
 
     bool isAutomationTrack() const override { return true; }
+    // The track event's activation, then the curve built from the points.
+    bool activate() override;
+    // A change of the points rebuilds the curve.
+    void processUpdate(MDataNode* node) override;
     // "automation" in any case; else as every track answers.
     bool isKind(const char* kind) const override;
     void setShown(bool on);
@@ -178,6 +181,15 @@ public:
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
+    // The curve that playback reads, with a reference for the caller; never null.
+    PAutomationCurve* getCurve() const;
+    // Takes its own reference to the curve; null is ignored.
+    void setCurve(PAutomationCurve* curve);
+    // A new curve of the node's points (the track's own when null), with one reference for the
+    // caller: steps in the step modes, lines in the linear modes; empty without points.
+    PAutomationCurve* createCurve(MListNode* node = nullptr) const;
+    // While the track belongs to a project root: the curve rebuilt from the points.
+    void updateCurves();
     // After loading: values that are no finite number become 1, and a point that lies within
     // 0.001 of the last one kept with a value within 0.00001 of it is removed (released).
     void removeDuplicatePoints();
@@ -194,7 +206,7 @@ public:
     bool restore(const FAttributes& attributes) override;
 
 protected:
-    ~MAutomationTrackEvent() override = default;
+    ~MAutomationTrackEvent() override;
 
 private:
     uint16_t getStoredFlags() const;
@@ -202,6 +214,7 @@ private:
 
     int32_t parameter_ = -1;
     int32_t curveMode_ = kCurveLinear;
+    PAutomationCurve* curve_;
 };
 
 } // namespace vorn

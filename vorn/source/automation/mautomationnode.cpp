@@ -1,12 +1,24 @@
-// MAutomationNode and MAutomationTrackEvent: the shown state of automation tracks and nodes.
+// MAutomationNode, MAutomationTrackEvent and MAutoListNode: the shown state of automation tracks
+// and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
+#include "automation/mautomationtranslator.h"
+#include "automation/mparamevent.h"
+#include "automation/pautomationcurve.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/mtrack.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/ttime.h"
+
+#include <cmath>
+#include <cstdint>
+#include <strings.h>
 
 namespace vorn {
 
@@ -16,6 +28,8 @@ FUnknown* createNode()
 {
     return static_cast<FObject*>(static_cast<MTrackList*>(new MAutomationNode));
 }
+
+FUnknown* createPointList() { return static_cast<FObject*>(new MAutoListNode); }
 
 FUnknown* createTrackEvent()
 {
@@ -28,8 +42,21 @@ MAutomationTrackEvent* asAutomationTrack(MEvent* event)
                                                                     : nullptr;
 }
 
-// The first class version of the node whose binary form holds whether it shows automation.
+// The first class version of the node whose binary form holds whether it shows automation,
+// and the first of an automation track that holds its parameter and flags.
 constexpr int16_t kFirstWithShownState = 1;
+constexpr int16_t kLaneWithTag = 1;
+
+// The bits of an automation track's "TrackFlags" word.
+constexpr uint16_t kStoredStep = 0x1;
+constexpr uint16_t kStoredLinear2 = 0x2;
+constexpr uint16_t kStoredShown = 0x4;
+constexpr uint16_t kStoredHeldBack = 0x8;
+constexpr uint16_t kStoredDiscrete = 0x10;
+
+// Points this close in time and value are one point after loading.
+constexpr double kDuplicateDistance = 0.001;
+constexpr double kDuplicateValue = 0.00001;
 
 } // namespace
 
@@ -47,8 +74,9 @@ const FUID& IAutomationTrack::iid()
 
 MetaClass MAutomationNode::metaClass("MAutomationNode", &createNode, nullptr, &MTrackList::metaClass,
                                      kFirstWithShownState);
+MetaClass MAutoListNode::metaClass("MAutoListNode", &createPointList, nullptr, &MListNode::metaClass);
 MetaClass MAutomationTrackEvent::metaClass("MAutomationTrackEvent", &createTrackEvent, nullptr,
-                                           &MTrackEvent::metaClass);
+                                           &MTrackEvent::metaClass, kLaneWithTag);
 
 MAutomationNode::MAutomationNode(MRoot* root, const MTrackConnection& connection)
     : MTrackList(ConstString("")), connection_(connection)
@@ -102,6 +130,47 @@ bool MAutomationNode::showAutomation(bool on)
     return true;
 }
 
+bool MAutomationNode::importOldLanes(MAutomationTrackEvent* old)
+{
+    MListNode* points = old ? old->getListNode() : nullptr;
+    if (!points)
+        return false;
+    setNodeFlag(kOldParameterTags, true);
+    const TTimeDomain domain = points->getDomain();
+    setDomain(domain);
+    for (int32_t i = 0; i < points->countEvents();) {
+        MEvent* point = points->eventAt(i);
+        int64_t tag = 0;
+        const bool tagged = point->getIntAttribute(MParamEvent::kIdTag, tag);
+        point->removeAttribute(MParamEvent::kIdTag);
+        if (!tagged || tag < 1 || tag > INT32_MAX) {
+            ++i;
+            continue;
+        }
+        MAutomationTrackEvent* lane = findTrack(int32_t(tag));
+        if (!lane) {
+            IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack(getRoot(), connection_));
+            lane = new MAutomationTrackEvent(implementation.get(), int32_t(tag));
+            addEvent(lane);
+            lane->setRoot(getRoot());
+        }
+        MListNode* list = lane->getListNode();
+        if (!list) {
+            ++i;
+            continue;
+        }
+        if (!MContext::sameDomain(list->getDomain(), domain))
+            list->setDomain(domain);
+        if (!points->removeEvent(point)) {
+            ++i;
+            continue;
+        }
+        list->addEvent(point);
+    }
+    setNodeFlag(kShowsAutomation, false);
+    return true;
+}
+
 bool MAutomationNode::writeBinary(CmStreamContext& archive) const
 {
     return MTrackList::writeBinary(archive) && archive.writeObject(nullptr) &&
@@ -112,8 +181,10 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
 {
     if (!MTrackList::readBinary(archive))
         return false;
-    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithShownState)
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithShownState) {
+        setNodeFlag(kOldParameterTags, true);
         return true;
+    }
     IPtr<CmObject>::adopt(archive.readObject("CmObject"));
     int16_t shows = 1;
     if (archive.getResult() != 0 || !archive.getStreamer().readInt16(shows))
@@ -125,27 +196,114 @@ bool MAutomationNode::readBinary(CmStreamContext& archive)
 bool MAutomationNode::store(FAttributes& attributes) const
 {
     MTrackList::store(attributes);
-    if (getNodeFlags() & kShowsAutomation)
-        attributes.setInt("Shows Automation", 1);
+    attributes.setInt("Expanded", (getNodeFlags() & kShowsAutomation) ? 1 : 0);
+    if (automationMode_ >= 0)
+        attributes.setInt("automationMode", automationMode_);
+    if (isIsolated())
+        attributes.setInt("Isolated", 1);
     return true;
 }
 
 bool MAutomationNode::restore(const FAttributes& attributes)
 {
-    bool shows = false;
-    attributes.getBool("Shows Automation", shows);
-    setNodeFlag(kShowsAutomation, shows);
-    return MTrackList::restore(attributes);
+    if (!MTrackList::restore(attributes))
+        return false;
+    bool flag = false;
+    if (attributes.getBool("Expanded", flag))
+        setNodeFlag(kShowsAutomation, flag);
+    if (attributes.getBool("Isolated", flag))
+        setIsolated(flag);
+    attributes.getInt32("automationMode", automationMode_);
+    return true;
 }
 
-MAutomationTrackEvent::MAutomationTrackEvent()
+MAutoListNode::MAutoListNode()
+{
+    setNodeFlag(kKeepsContextList | kIndexed, false);
+    setNodeFlag(kDistinctPositions, true);
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent() : curve_(new PAutomationCurve(parameter_, {}))
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
 }
 
-MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track) : MTrackEvent(node, track)
+MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track)
+    : MTrackEvent(node, track), curve_(new PAutomationCurve(parameter_, {}))
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
+    : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_), curveMode_(other.curveMode_),
+      curve_(other.curve_)
+{
+    curve_->addRef();
+}
+
+MAutomationTrackEvent::~MAutomationTrackEvent() { curve_->release(); }
+
+bool MAutomationTrackEvent::activate()
+{
+    const bool activated = MTrackEvent::activate();
+    updateCurves();
+    return activated;
+}
+
+void MAutomationTrackEvent::processUpdate(MDataNode* node)
+{
+    if (node && node == getListNode())
+        updateCurves();
+    MTrackEvent::processUpdate(node);
+}
+
+PAutomationCurve* MAutomationTrackEvent::getCurve() const
+{
+    curve_->addRef();
+    return curve_;
+}
+
+void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
+{
+    if (!curve || curve == curve_)
+        return;
+    curve->addRef();
+    curve_->release();
+    curve_ = curve;
+}
+
+PAutomationCurve* MAutomationTrackEvent::createCurve(MListNode* node) const
+{
+    if (!node)
+        node = getListNode();
+    MAccessor* accessor = node ? node->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return new PAutomationCurve(parameter_, {});
+    const MContext context(nullptr, node);
+    AutomationPointBuffer buffer;
+    buffer.init(accessor->count() + 4);
+    {
+        MAutomationTranslator::AccessorSource source(context, accessor);
+        const bool stepped = curveMode_ == kCurveStep || curveMode_ == kCurveDiscrete;
+        MAutomationTranslator::translate(-1, 0.0, -1.0, stepped, source, buffer);
+    }
+    return new PAutomationCurve(parameter_, buffer.detach());
+}
+
+void MAutomationTrackEvent::updateCurves()
+{
+    if (!getRoot())
+        return;
+    PAutomationCurve* curve = createCurve();
+    setCurve(curve);
+    curve->release();
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(MTrack* track, int32_t parameter)
+    : MAutomationTrackEvent(IPtr<MListNode>::adopt(new MAutoListNode).get(), track)
+{
+    parameter_ = parameter;
+    setCurve(IPtr<PAutomationCurve>::adopt(new PAutomationCurve(parameter, {})).get());
 }
 
 tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
@@ -155,41 +313,152 @@ tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
     return MTrackEvent::queryInterface(iid, obj);
 }
 
+bool MAutomationTrackEvent::isKind(const char* kind) const
+{
+    return (kind && strcasecmp(kind, "automation") == 0) || MTrackEvent::isKind(kind);
+}
+
 void MAutomationTrackEvent::setShown(bool on)
 {
     const uint32_t flags = getTrackFlags();
     setTrackFlags(on ? (flags | kShown) : (flags & ~kShown));
 }
 
+uint16_t MAutomationTrackEvent::getStoredFlags() const
+{
+    uint16_t flags = 0;
+    if ((getTrackFlags() & (kShown | kHeldBack)) == kShown)
+        flags |= kStoredShown;
+    if (getTrackFlags() & kHeldBack)
+        flags |= kStoredHeldBack;
+    switch (curveMode_) {
+    case kCurveStep:
+        flags |= kStoredStep;
+        break;
+    case kCurveLinear2:
+        flags |= kStoredLinear2;
+        break;
+    case kCurveDiscrete:
+        flags |= kStoredDiscrete;
+        break;
+    default:
+        break;
+    }
+    return flags;
+}
+
+void MAutomationTrackEvent::setStoredFlags(uint16_t flags)
+{
+    setShown((flags & kStoredShown) != 0);
+    const uint32_t trackFlags = getTrackFlags();
+    setTrackFlags((flags & kStoredHeldBack) ? (trackFlags | kHeldBack) : (trackFlags & ~kHeldBack));
+    if (flags & kStoredStep)
+        curveMode_ = kCurveStep;
+    else if (flags & kStoredLinear2)
+        curveMode_ = kCurveLinear2;
+    else if (flags & kStoredDiscrete)
+        curveMode_ = kCurveDiscrete;
+}
+
+bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MListNode* list) const
+{
+    if (!list)
+        list = getListNode();
+    const int32_t count = list ? list->countEvents() : 0;
+    if (count == 0) {
+        value = 0.0f;
+        return true;
+    }
+    list->lock(0, true);
+    const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
+    auto* first = static_cast<MParamEvent*>(list->eventAt(0));
+    auto* last = static_cast<MParamEvent*>(list->eventAt(count - 1));
+    bool answer = true;
+    if (t <= first->getStart()) {
+        value = first->getValue();
+    } else if (t >= last->getStart()) {
+        value = last->getValue();
+        answer = !(t > last->getStart() && last->isCurveEnd());
+    } else {
+        // The point at or before t and the one after it; the last point lies after t.
+        int32_t low = 0;
+        int32_t high = count - 1;
+        while (high - low > 1) {
+            const int32_t middle = low + (high - low) / 2;
+            (list->eventAt(middle)->getStart() <= t ? low : high) = middle;
+        }
+        auto* p = static_cast<MParamEvent*>(list->eventAt(low));
+        auto* n = static_cast<MParamEvent*>(list->eventAt(high));
+        const double gap = n->getStart() - p->getStart();
+        value = p->getValue();
+        if (p->isCurveEnd())
+            answer = false;
+        else if ((curveMode_ == kCurveLinear || curveMode_ == kCurveLinear2) && gap > kLineThreshold)
+            value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));
+    }
+    list->lock(0, false);
+    return answer;
+}
+
+void MAutomationTrackEvent::removeDuplicatePoints()
+{
+    MListNode* list = getListNode();
+    if (!list)
+        return;
+    MParamEvent* kept = nullptr;
+    for (int32_t i = 0; i < list->countEvents();) {
+        MEvent* event = list->eventAt(i);
+        if (!event->isTypeOf("MParamEvent")) {
+            ++i;
+            continue;
+        }
+        auto* point = static_cast<MParamEvent*>(event);
+        if (!std::isfinite(point->getValue()))
+            point->setValueDirect(1.0f);
+        if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&
+            std::fabs(point->getValue() - kept->getValue()) < kDuplicateValue) {
+            if (list->removeEvent(point))
+                point->release();
+            continue;
+        }
+        kept = point;
+        ++i;
+    }
+}
+
 bool MAutomationTrackEvent::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return MTrackEvent::writeBinary(archive) && streamer.writeInt32(parameter_) &&
-           streamer.writeInt16((getTrackFlags() & kShown) ? 1 : 0) && archive.getResult() == 0;
+    return MTrackEvent::writeBinary(archive) && streamer.writeInt32(parameter_) && streamer.writeFloat(0.0f) &&
+           streamer.writeInt16(int16_t(getStoredFlags())) && archive.getResult() == 0;
 }
 
 bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag)
+        return true;
     FStreamer& streamer = archive.getStreamer();
     int32_t parameter = 0;
-    int16_t shown = 0;
-    if (!streamer.readInt32(parameter) || !streamer.readInt16(shown))
+    float unused = 0.0f;
+    int16_t flags = 0;
+    if (!streamer.readInt32(parameter) || !streamer.readFloat(unused) || !streamer.readInt16(flags))
         return false;
     parameter_ = parameter;
-    setShown(shown != 0);
-    return true;
+    setStoredFlags(uint16_t(flags));
+    setTrackFlags(getTrackFlags() | kRead);
+    removeDuplicatePoints();
+    return archive.getResult() == 0;
 }
 
 bool MAutomationTrackEvent::store(FAttributes& attributes) const
 {
     if (!MTrackEvent::store(attributes))
         return false;
-    if (parameter_ != 0)
-        attributes.setInt("Parameter", parameter_);
-    if (getTrackFlags() & kShown)
-        attributes.setInt("Shown", 1);
+    attributes.setInt("Tag", parameter_);
+    if (const uint16_t flags = getStoredFlags())
+        attributes.setInt("TrackFlags", flags);
     return true;
 }
 
@@ -197,12 +466,12 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
-    int32_t parameter = 0;
-    attributes.getInt32("Parameter", parameter);
-    parameter_ = parameter;
-    bool shown = false;
-    attributes.getBool("Shown", shown);
-    setShown(shown);
+    attributes.getInt32("Tag", parameter_);
+    int16_t flags = 0;
+    if (attributes.getInt16("TrackFlags", flags))
+        setStoredFlags(uint16_t(flags));
+    setTrackFlags(getTrackFlags() | kRead);
+    removeDuplicatePoints();
     return true;
 }
 

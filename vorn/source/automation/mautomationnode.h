@@ -1,5 +1,6 @@
 // IAutomation2 and IAutomationTrack, the faces of a track's automation, with MAutomationNode,
-// the list of a track's automation tracks, and MAutomationTrackEvent, one automation track.
+// the list of a track's automation tracks, MAutomationTrackEvent, one automation track, and
+// MAutoListNode, the list of its points.
 #pragma once
 
 #include "engine/mtrackconnection.h"
@@ -10,6 +11,7 @@ namespace vorn {
 
 class MAutomationTrackEvent;
 class MRoot;
+class PAutomationCurve;
 
 // Whether a node shows automation at all. GUI thread.
 class IAutomation2 : public FUnknown
@@ -27,6 +29,8 @@ class IAutomationTrack : public FUnknown
 public:
     static const FUID& iid();
 
+    // How the points are joined: 1 and 2 by lines, 0 and 3 in steps.
+    virtual int32_t getCurveMode() = 0;
     // Shown and not held back by the track's flag 0x8000.
     virtual bool isShown() = 0;
 };
@@ -40,6 +44,10 @@ public:
     VORN_DECLARE_CMCLASS(MAutomationNode, MTrackList)
 
     static constexpr uint32_t kShowsAutomation = 0x800;
+    // The parameters of the automation tracks carry an old numbering, to be converted when the
+    // node is bound to its device.
+    static constexpr uint32_t kOldParameterTags = 0x1000;
+    static constexpr uint32_t kIsolated = 0x4000;
 
     MAutomationNode() = default;
     MAutomationNode(MRoot* root, const MTrackConnection& connection);
@@ -57,6 +65,21 @@ public:
     // The first automation track of the parameter; null when the node has none.
     MAutomationTrackEvent* findTrack(int32_t parameter) const;
 
+    // Takes over the points of the single automation track of an old project, whose points
+    // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's
+    // automation track of that parameter, made and appended when missing; points with a
+    // parameter below 1 stay. The node takes the old track's time domain (so do automation
+    // tracks of another domain), marks its parameters as of the old numbering and stops showing
+    // automation. False when the old track has no point list. GUI thread, while reading.
+    bool importOldLanes(MAutomationTrackEvent* old);
+
+    // The track's own automation mode: -1 while the track follows the recorder's mode, else 0
+    // touch, 1 auto-latch or 2 cross-over, with 0x100 for trim. Stored with the node.
+    int32_t getAutomationMode() const { return automationMode_; }
+    void setAutomationMode(int32_t mode) { automationMode_ = mode; }
+    bool isIsolated() const { return (getNodeFlags() & kIsolated) != 0; }
+    void setIsolated(bool on) { setNodeFlag(kIsolated, on); }
+
     const MTrackConnection& getConnection() const { return connection_; }
     // How the track list draws the node; negative while not set.
     int32_t getDisplayFlags() const { return displayFlags_; }
@@ -67,9 +90,11 @@ public:
     bool writeBinary(CmStreamContext& archive) const override;
     // From class version 1 on, after the track list's form, a main automation track record is
     // passed over and the int16 says whether the node shows automation; version 0 holds the
-    // track list's form alone.
+    // track list's form alone, with parameters of the old numbering (kOldParameterTags).
     bool readBinary(CmStreamContext& archive) override;
-    // The track list's form and "Shows Automation" while the node shows automation.
+    // The track list's form, "Expanded" (0 or 1: whether the node shows automation),
+    // "automationMode" unless -1 and "Isolated" 1 while isolated. Restoring sets what is
+    // present and keeps what is missing.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -79,6 +104,22 @@ protected:
 private:
     MTrackConnection connection_;
     int32_t displayFlags_ = -1;
+    int32_t automationMode_ = -1;
+};
+
+// The points (MParamEvent) of one automation track, in the order of their starts.
+class MAutoListNode : public MListNode
+{
+public:
+    VORN_DECLARE_CMCLASS(MAutoListNode, MListNode)
+
+    // Distinct positions; no context list and no seek index.
+    MAutoListNode();
+    MAutoListNode(const MAutoListNode& other) : MListNode(other) {}
+    CmObject* clone() const override { return new MAutoListNode(*this); }
+
+protected:
+    ~MAutoListNode() override = default;
 };
 
 // An automation track: no mixer channel; shown while its track flag 0x4000 is set.
@@ -89,13 +130,28 @@ public:
 
     static constexpr uint32_t kShown = 0x4000;
     static constexpr uint32_t kHeldBack = 0x8000;
+    // Set when the track is read from a project.
+    static constexpr uint32_t kRead = 0x10000;
 
+    // Curve modes: the lines of modes 1 and 2 join the points, modes 0 and 3 hold each point's
+    // value up to the next.
+    enum CurveMode : int32_t
+    {
+        kCurveStep = 0,
+        kCurveLinear = 1,
+        kCurveLinear2 = 2,
+        kCurveDiscrete = 3,
+    };
+    // Two points closer than this (in the track's time unit) are not joined by a line.
+    static constexpr double kLineThreshold = 0.0005;
+
+    // Parameter -1: the empty track of the class registry.
     MAutomationTrackEvent();
     MAutomationTrackEvent(MListNode* node, MTrack* track);
-    MAutomationTrackEvent(const MAutomationTrackEvent& other)
-        : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_)
-    {
-    }
+    // With a new empty point list of its own.
+    MAutomationTrackEvent(MTrack* track, int32_t parameter);
+    // Shares the other's curve.
+    MAutomationTrackEvent(const MAutomationTrackEvent& other);
     CmObject* clone() const override { return new MAutomationTrackEvent(*this); }
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -103,24 +159,62 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
 
     bool isAutomationTrack() const override { return true; }
+    // The track event's activation, then the curve built from the points.
+    bool activate() override;
+    // A change of the points rebuilds the curve.
+    void processUpdate(MDataNode* node) override;
+    // "automation" in any case; else as every track answers.
+    bool isKind(const char* kind) const override;
     void setShown(bool on);
     bool isShown() override { return (getTrackFlags() & (kShown | kHeldBack)) == kShown; }
     // The identifier of the parameter the track automates; its name is the track's name.
     int32_t getParameter() const { return parameter_; }
     void setParameter(int32_t parameter) { parameter_ = parameter; }
+    int32_t getCurveMode() override { return curveMode_; }
+    void setCurveMode(int32_t mode) { curveMode_ = mode; }
 
-    // The track event's binary form, then int32 parameter and int16 shown state.
+    // The value of the points at the position (seconds, converted into the point list's time
+    // domain) into value: before the first point the first value, after the last the last,
+    // between two points a line in the linear modes (unless they lie closer than
+    // kLineThreshold) or the earlier value. False (value set nonetheless) after a curve-end
+    // point up to the next point. Without points 0 and true. list: the points to read (only
+    // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
+    // thread.
+    bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
+    // The curve that playback reads, with a reference for the caller; never null.
+    PAutomationCurve* getCurve() const;
+    // Takes its own reference to the curve; null is ignored.
+    void setCurve(PAutomationCurve* curve);
+    // A new curve of the node's points (the track's own when null), with one reference for the
+    // caller: steps in the step modes, lines in the linear modes; empty without points.
+    PAutomationCurve* createCurve(MListNode* node = nullptr) const;
+    // While the track belongs to a project root: the curve rebuilt from the points.
+    void updateCurves();
+    // After loading: values that are no finite number become 1, and a point that lies within
+    // 0.001 of the last one kept with a value within 0.00001 of it is removed (released).
+    void removeDuplicatePoints();
+
+    // The track event's binary form, then int32 parameter, an unused float 0 and the int16
+    // "TrackFlags" word (0x4 shown, 0x8 held back, the curve mode as 0x1 for step, 0x2 for mode
+    // 2, 0x10 for discrete). Reading class version 0 takes the track event's form alone.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
-    // The track event's form, "Parameter" unless 0 and "Shown" while shown.
+    // The track event's form, "Tag" and "TrackFlags" unless 0. Restoring a missing "Tag" keeps
+    // the parameter, a missing "TrackFlags" the states and the mode. Both readers mark the
+    // track read (kRead) and remove duplicate points.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
 protected:
-    ~MAutomationTrackEvent() override = default;
+    ~MAutomationTrackEvent() override;
 
 private:
-    int32_t parameter_ = 0;
+    uint16_t getStoredFlags() const;
+    void setStoredFlags(uint16_t flags);
+
+    int32_t parameter_ = -1;
+    int32_t curveMode_ = kCurveLinear;
+    PAutomationCurve* curve_;
 };
 
 } // namespace vorn

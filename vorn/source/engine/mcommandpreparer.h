@@ -12,6 +12,7 @@ class MCommand;
 class MContext;
 class MDataNode;
 class MEvent;
+class MAutomationNode;
 class MListNode;
 class MMacroCommand;
 class MRoot;
@@ -102,6 +103,14 @@ public:
     virtual MSplitCommand* splitAt(MEvent* event, const MContext& context, double position);
     // A further position of a split made by splitAt; nothing for null. True.
     virtual bool splitAgain(MSplitCommand* split, double position);
+
+    // The points of every automation track of the node whose absolute start lies in [start,
+    // end) of the track's context move by the offset (seconds); points of the tracks that lie
+    // where the moved ones land, outside the range, are removed unless they may not be deleted.
+    // Position-locked points and locked automation tracks stay; nothing for offset 0. False
+    // without node.
+    bool moveAutomationWithEvents(const MContext& context, MAutomationNode* node, double start, double end,
+                                  double offset);
 
     // The length the event takes up in shuffle mode.
     static double shuffleLengthOf(const MEvent* event, const MContext& context);

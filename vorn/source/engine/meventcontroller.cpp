@@ -5,7 +5,10 @@
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "automation/mautomationnode.h"
 #include "engine/mattributecommands.h"
+#include "engine/mautomationmovedata.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mdatanode.h"
 #include "engine/meditmethods.h"
 #include "engine/mevent.h"
@@ -80,6 +83,28 @@ MListNode* listNodeOf(MEvent* event)
 {
     MDataNode* node = event->getParentNode();
     return node && node->isTypeOf("MListNode", true) ? static_cast<MListNode*>(node) : nullptr;
+}
+
+// An event of a track that moves to the local start: with "Automation follows Events" on and
+// automation on the track, the track's record takes the event's old range in (one record per
+// context).
+void recordAutomationMove(std::vector<IPtr<MAutomationMoveData>>& moves, MEvent* event, const MContext& context,
+                          double start)
+{
+    MTrackEvent* track = context.getTrackEvent();
+    MAutomationNode* automation = track && track == context.getContainer() ? track->getAutomationNode() : nullptr;
+    if (!automation || automation->countEvents() == 0 || !MEditMethods::automationFollowsEvents())
+        return;
+    const double oldStart = context.getAbsoluteStart(event);
+    const double oldEnd = context.getAbsoluteEnd(event);
+    for (IPtr<MAutomationMoveData>& move : moves) {
+        if (move->getContext()->getContainer() == track) {
+            move->widen(oldStart, oldEnd);
+            return;
+        }
+    }
+    moves.push_back(IPtr<MAutomationMoveData>::adopt(
+        new MAutomationMoveData(automation, &context, oldStart, oldEnd, context.localToAbsolute(start) - oldStart)));
 }
 
 // Semitones, shown with their sign.
@@ -646,6 +671,7 @@ void MEventInfoController::applyChange(int32_t tag)
     // change, when the context's edit methods ask for it.
     const bool placesEvents = tag == kStart || tag == kEnd || tag == kLength;
     std::vector<std::pair<MEvent*, IPtr<MRemoveOverlapsPostCommand>>> overlapRemovals;
+    std::vector<IPtr<MAutomationMoveData>> automationMoves;
     for (Selected& candidate : candidates) {
         MCommand* command = makeCommand(tag, candidate.event, candidate.context, invalid,
                                         absolute ? nullptr : first, absolute ? nullptr : firstContext);
@@ -657,6 +683,9 @@ void MEventInfoController::applyChange(int32_t tag)
         if (!command)
             continue;
         macro->addCommand(command);
+        if (tag == kStart && command->isTypeOf("MMoveInsideCommand"))
+            recordAutomationMove(automationMoves, candidate.event, candidate.context,
+                                 static_cast<MMoveInsideCommand*>(command)->getStart());
         MEditMethods* methods = candidate.context.getEditMethods();
         if (!placesEvents || candidate.event->isPointEvent() || !methods || !methods->deleteOverlapsEnabled())
             continue;
@@ -676,7 +705,10 @@ void MEventInfoController::applyChange(int32_t tag)
         }
     if (!invalid && !macro->isEmpty()) {
         const FString title = getActionTitle(tag);
-        macro->executeAsAction(title.text16(), subject->getRoot());
+        MCommandPreparer preparer(subject->getRoot(), macro.get());
+        for (const IPtr<MAutomationMoveData>& move : automationMoves)
+            move->addMoveTo(preparer);
+        preparer.commit(title.text16());
     }
     refreshField(tag, subject.get(), subjectContext);
     locateField(tag);

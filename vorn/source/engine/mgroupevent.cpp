@@ -1,10 +1,13 @@
 // MGroupEvent: collecting tracks, giving them the group's length, and the list of virtual groups.
 #include "engine/mgroupevent.h"
 
+#include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
+#include "engine/mdevicetrackevent.h"
+#include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mtrackevent.h"
 #include "engine/mvirtualgroup.h"
@@ -33,6 +36,62 @@ void collectNode(const MEvent* holder, std::vector<MTrackEvent*>& out, bool recu
             collectNode(track, out, true);
     }
     accessor->release();
+}
+
+// Whether a track of the list owns an automation node in which the implementation serves an
+// automation track.
+bool servesOwnedAutomation(const MListNode& list, const MTrack* implementation)
+{
+    for (int32_t i = 0; i < list.countEvents(); ++i) {
+        MEvent* event = list.eventAt(i);
+        MAutomationNode* automation =
+            event->isTrack() ? static_cast<MTrackEvent*>(event)->getAutomationNode() : nullptr;
+        if (!automation || automation->countOwners() == 0)
+            continue;
+        for (int32_t j = 0; j < automation->countEvents(); ++j) {
+            MEvent* lane = automation->eventAt(j);
+            if (lane->isTrack() && static_cast<MTrackEvent*>(lane)->getTrack() == implementation)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Older files hold automation tracks directly in a group. One whose implementation already
+// serves the automation of a track of the group is dropped; any other becomes a device track of
+// a copy of its implementation, right behind it, whose automation takes over its points. The
+// dropped and converted automation tracks stay with the archive until reading ends.
+void convertLooseAutomationTracks(MTrackList& list, CmStreamContext& archive)
+{
+    auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
+    for (int32_t i = 0; i < list.countEvents();) {
+        MEvent* event = list.eventAt(i);
+        if (!event->isTrack() || !static_cast<MTrackEvent*>(event)->isAutomationTrack()) {
+            ++i;
+            continue;
+        }
+        auto* loose = static_cast<MAutomationTrackEvent*>(event);
+        MTrack* implementation = loose->getTrack();
+        bool inserted = false;
+        if (implementation && !servesOwnedAutomation(list, implementation)) {
+            auto* track = new MDeviceTrackEvent(*implementation);
+            track->getAutomationNode()->importOldLanes(loose);
+            IPtr<MTrackListAccessor> accessor =
+                IPtr<MTrackListAccessor>::adopt(new MTrackListAccessor(&list, MAccessor::kUnlocked));
+            inserted = accessor->insertAfter(loose, track);
+            if (!inserted)
+                track->release();
+        }
+        loose->setTrack(nullptr);
+        // The list hands its reference back.
+        const bool removed = list.removeEvent(loose);
+        if (removed) {
+            if (objectArchive)
+                objectArchive->holdReference(loose);
+            loose->release();
+        }
+        i += (inserted ? 1 : 0) + (removed ? 0 : 1);
+    }
 }
 
 } // namespace
@@ -82,6 +141,9 @@ bool MGroupEvent::readBinary(CmStreamContext& archive)
 {
     if (!MPartEvent::readBinary(archive))
         return false;
+    MListNode* node = getListNode();
+    if (node && node->isTypeOf("MTrackList", true))
+        convertLooseAutomationTracks(*static_cast<MTrackList*>(node), archive);
     if (CmObjectArchive::storedVersion(archive, metaClass) < kFirstWithVirtualGroups)
         return true;
     CmLinkedList list;

@@ -37,13 +37,6 @@ namespace {
 MContext* contextOf(FUnknown* ctx) { return programObject<MContext>(ctx, "MContext"); }
 MEditContext* editContextOf(FUnknown* ctx) { return programObject<MEditContext>(ctx, "MEditContext"); }
 
-// The edit that wants commands: null without edit and for an edit that applies directly.
-PProjectEdit* commandingEdit(FUnknown* edit)
-{
-    PProjectEdit* projectEdit = programObject<PProjectEdit>(edit, "PProjectEdit");
-    return projectEdit && projectEdit->getMode() != PProjectEdit::kPerformWithoutUndo ? projectEdit : nullptr;
-}
-
 // The content node's pending bits as the face reports them.
 int32_t changeFlagsOf(uint32_t pending)
 {
@@ -97,7 +90,7 @@ tresult MProjectObject::change(FUnknown* ctx, FUnknown* edit, Direct direct, Mak
 {
     if (event_.vetoesExternalEdit())
         return kRefused;
-    PProjectEdit* projectEdit = commandingEdit(edit);
+    PProjectEdit* projectEdit = PProjectEdit::commandingEdit(edit);
     if (!projectEdit) {
         direct();
         return kResultOk;

@@ -111,6 +111,12 @@ MMacroCommand* PProjectEdit::getMacroCommand(bool create)
     return macro_;
 }
 
+PProjectEdit* PProjectEdit::commandingEdit(FUnknown* edit)
+{
+    PProjectEdit* projectEdit = programObject<PProjectEdit>(edit, "PProjectEdit");
+    return projectEdit && projectEdit->getMode() != kPerformWithoutUndo ? projectEdit : nullptr;
+}
+
 void PProjectEdit::performCommand(MCommand* command)
 {
     if (!command)

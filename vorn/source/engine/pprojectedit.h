@@ -39,6 +39,9 @@ public:
     // The pending macro (no reference added); with create one is made when none is pending.
     MMacroCommand* getMacroCommand(bool create);
     int32_t getMode() const { return mode_; }
+    // The edit behind the parameter when it wants commands; null without edit, for another
+    // object and for an edit that applies changes directly.
+    static PProjectEdit* commandingEdit(FUnknown* edit);
     // The mode the pending macro was started in.
     int32_t getMacroMode() const { return macroMode_; }
 

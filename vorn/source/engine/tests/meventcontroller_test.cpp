@@ -2,6 +2,7 @@
 // the undoable changes they make on one event and on a selection.
 #include "engine/meventcontroller.h"
 
+#include "automation/tests/testautomation.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -500,6 +501,39 @@ TEST_F(EventControllerTest, ALongerEventTrimsWhatItOverlapsWhenOverlapsAreRemove
             e->release();
         }
     }
+}
+
+TEST_F(EventControllerTest, MovedPartsTakeTheAutomationOfTheirRangeAlongWhileAutomationFollowsEvents)
+{
+    using test::Points;
+    MMidiPartEvent* first = addPart(1.0);
+    MMidiPartEvent* second = addPart(3.0);
+    MMidiPartEvent* third = addPart(8.0);
+    const Points points{{0.5, 0.1f}, {1.0, 0.2f}, {2.5, 0.3f}, {3.5, 0.4f}, {6.0, 0.7f}, {8.5, 0.8f}};
+    MAutomationTrackEvent* lane = test::addLane(project.track, 7, points);
+    uint8_t follows = 1;
+    MEditMethods::installAutomationFollowsEvents(&follows);
+    // The two parts move by the first one's shift; one record covers both of their ranges.
+    IPtr<MEventInfoController> info = IPtr<MEventInfoController>::adopt(new MEventInfoController());
+    info->setSelection({{first, trackContext}, {second, trackContext}});
+    static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(3.0, true);
+    EXPECT_EQ(first->getStart(), 3.0);
+    EXPECT_EQ(second->getStart(), 5.0);
+    const Points moved{{0.5, 0.1f}, {3.0, 0.2f}, {4.5, 0.3f}, {5.5, 0.4f}, {6.0, 0.7f}, {8.5, 0.8f}};
+    EXPECT_EQ(test::pointsOf(lane), moved);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(first->getStart(), 1.0);
+    EXPECT_EQ(second->getStart(), 3.0);
+    EXPECT_EQ(test::pointsOf(lane), points);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(second->getStart(), 5.0);
+    EXPECT_EQ(test::pointsOf(lane), moved);
+    // Without the preference the automation stays where it is.
+    follows = 0;
+    static_cast<TTimeValue*>(infoOf(third)->getValue("start"))->setSeconds(9.0, true);
+    EXPECT_EQ(third->getStart(), 9.0);
+    EXPECT_EQ(test::pointsOf(lane), moved);
+    MEditMethods::installAutomationFollowsEvents(nullptr);
 }
 
 TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)

@@ -1,12 +1,15 @@
 // Tests of group events and the root's own services: collecting tracks, lengths, unique names.
 #include "engine/mgroupevent.h"
 
+#include "automation/tests/testautomation.h"
+#include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtracklist.h"
 #include "engine/mtrackevent.h"
 #include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
+#include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,50 @@ TEST(MGroupEvent, CollectsTracksDepthFirst)
     // Every track of the project has the root.
     for (MTrackEvent* t : all)
         EXPECT_EQ(t->getRoot(), root.get());
+}
+
+TEST(MGroupEvent, AutomationTracksLyingInTheGroupBecomeDeviceTracksOrGoWhenAlreadyServed)
+{
+    using test::Points;
+    IPtr<MGroupEvent> group = IPtr<MGroupEvent>::adopt(new MGroupEvent(ConstString("Group")));
+    MListNode* list = group->getListNode();
+    // A track whose automation already has an automation track of the shared implementation.
+    MTrackEvent* owner = newTrack("Owner");
+    list->addEvent(owner);
+    IPtr<MTrack> shared = IPtr<MTrack>::adopt(new MTrack);
+    owner->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+    owner->getAutomationNode()->addEvent(new MAutomationTrackEvent(shared.get(), 5));
+    list->addEvent(new MAutomationTrackEvent(shared.get(), 5));
+    // An automation track of an old layout, its points tagged with their parameters.
+    auto* old = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 0);
+    list->addEvent(old);
+    const std::pair<double, int64_t> tagged[] = {{1.0, 7}, {2.0, 9}, {3.0, 7}};
+    for (const auto& [start, tag] : tagged) {
+        auto* point = new MParamEvent(start, float(start) / 4.0f, false);
+        point->setIntAttribute(MParamEvent::kIdTag, tag);
+        old->getListNode()->addEvent(point);
+    }
+    list->addEvent(newTrack("After"));
+
+    IPtr<MGroupEvent> read = readBack<MGroupEvent, MEvent>(archived(group.get()), "MGroupEvent");
+    ASSERT_TRUE(read);
+    MListNode* tracks = read->getListNode();
+    ASSERT_EQ(tracks->countEvents(), 3);
+    EXPECT_EQ(tracks->eventAt(0)->getName().compare(ConstString("Owner")), 0);
+    ASSERT_TRUE(tracks->eventAt(1)->isTypeOf("MDeviceTrackEvent"));
+    EXPECT_EQ(tracks->eventAt(2)->getName().compare(ConstString("After")), 0);
+    auto* converted = static_cast<MDeviceTrackEvent*>(tracks->eventAt(1));
+    ASSERT_NE(converted->getTrack(), nullptr);
+    MAutomationNode* automation = converted->getAutomationNode();
+    ASSERT_NE(automation, nullptr);
+    ASSERT_NE(automation->findTrack(7), nullptr);
+    ASSERT_NE(automation->findTrack(9), nullptr);
+    EXPECT_EQ(test::pointsOf(automation->findTrack(7)), (Points{{1.0, 0.25f}, {3.0, 0.75f}}));
+    EXPECT_EQ(test::pointsOf(automation->findTrack(9)), (Points{{2.0, 0.5f}}));
+    EXPECT_TRUE(automation->getNodeFlags() & MAutomationNode::kOldParameterTags);
+    auto* kept = static_cast<MTrackEvent*>(tracks->eventAt(0));
+    ASSERT_NE(kept->getAutomationNode(), nullptr);
+    EXPECT_EQ(kept->getAutomationNode()->countEvents(), 1);
 }
 
 TEST(MGroupEvent, ANodeWhoseFirstEventIsNoTrackYieldsNoTracks)

@@ -75,8 +75,8 @@ TEST_F(HideTest, TheStoredProjectFollowsEachHideThroughTheHistory)
     test::expectUndoAndRedo(project.root.get(), shown, oneHidden);
     ASSERT_TRUE(hide(tracks[1])->executeAsAction(u"Hide", project.root.get()));
     const std::string bothHidden = storedProject(project.root.get());
-    EXPECT_EQ(bothHidden.find("Shows Automation"), std::string::npos);
-    EXPECT_NE(oneHidden.find("Shows Automation"), std::string::npos);
+    EXPECT_NE(bothHidden.find("name=\"Expanded\" value=\"0\""), std::string::npos);
+    EXPECT_NE(oneHidden.find("name=\"Expanded\" value=\"1\""), std::string::npos);
     test::expectUndoAndRedo(project.root.get(), oneHidden, bothHidden);
 }
 

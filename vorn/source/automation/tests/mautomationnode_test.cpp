@@ -1,0 +1,94 @@
+// Tests of the automation node: its stored states and its import of an old project's single
+// automation track, whose points carry their parameters.
+#include "automation/mautomationnode.h"
+
+#include "automation/tests/testautomation.h"
+#include "collect/fattributes.h"
+#include "transport/ttime.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::Points;
+using test::pointsOf;
+
+MParamEvent* taggedPoint(double start, float value, int64_t tag)
+{
+    auto* point = new MParamEvent(start, value, false);
+    if (tag != 0)
+        point->setIntAttribute(MParamEvent::kIdTag, tag);
+    return point;
+}
+
+TEST(MAutomationNode, TheStoredNodeKeepsExpansionModeAndIsolation)
+{
+    struct Case
+    {
+        bool expanded;
+        int32_t mode;
+        bool isolated;
+    };
+    const Case cases[] = {{true, -1, false}, {false, 2, true}, {true, 0x100, true}, {false, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.expanded << " " << c.mode << " " << c.isolated);
+        IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        node->setNodeFlag(MAutomationNode::kShowsAutomation, c.expanded);
+        node->setAutomationMode(c.mode);
+        node->setIsolated(c.isolated);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(node->store(*stored));
+        int32_t expanded = -1;
+        ASSERT_TRUE(stored->getInt32("Expanded", expanded));
+        EXPECT_EQ(expanded, c.expanded ? 1 : 0);
+        EXPECT_EQ(stored->hasAttribute(ConstString("automationMode")), c.mode >= 0);
+        EXPECT_EQ(stored->hasAttribute(ConstString("Isolated")), c.isolated);
+        IPtr<MAutomationNode> read = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+        read->setNodeFlag(MAutomationNode::kShowsAutomation, !c.expanded);
+        read->setAutomationMode(1);
+        read->setIsolated(!c.isolated);
+        ASSERT_TRUE(read->restore(*stored));
+        EXPECT_EQ(read->isAutomationShown(), c.expanded);
+        // What is not stored stays as it was.
+        EXPECT_EQ(read->getAutomationMode(), c.mode >= 0 ? c.mode : 1);
+        EXPECT_EQ(read->isIsolated(), true);
+    }
+}
+
+TEST(MAutomationNode, AnOldTrackHandsEachPointToTheAutomationTrackOfItsParameter)
+{
+    IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    node->setNodeFlag(MAutomationNode::kShowsAutomation, true);
+    MAutomationTrackEvent* existing = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
+    node->addEvent(existing);
+    existing->getListNode()->addEvent(new MParamEvent(0.5, 0.1f, false));
+    IPtr<MAutomationTrackEvent> old =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 0));
+    const TTimeDomain samples(kTimeSamples, 48000.0);
+    old->getListNode()->setDomain(samples);
+    for (MParamEvent* point : {taggedPoint(1.0, 0.25f, 7), taggedPoint(2.0, 0.5f, 9), taggedPoint(3.0, 0.75f, 7),
+                               taggedPoint(4.0, 1.0f, 0), taggedPoint(5.0, 0.3f, -2)})
+        old->getListNode()->addEvent(point);
+
+    ASSERT_TRUE(node->importOldLanes(old.get()));
+    EXPECT_EQ(pointsOf(existing), (Points{{0.5, 0.1f}, {1.0, 0.25f}, {3.0, 0.75f}}));
+    MAutomationTrackEvent* made = node->findTrack(9);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(pointsOf(made), (Points{{2.0, 0.5f}}));
+    EXPECT_EQ(pointsOf(old.get()), (Points{{4.0, 1.0f}, {5.0, 0.3f}}));
+    EXPECT_FALSE(made->getListNode()->eventAt(0)->hasAttribute(MParamEvent::kIdTag));
+    EXPECT_FALSE(old->getListNode()->eventAt(1)->hasAttribute(MParamEvent::kIdTag));
+    EXPECT_TRUE(node->getDomain().isSameUnit(samples));
+    EXPECT_TRUE(made->getListNode()->getDomain().isSameUnit(samples));
+    EXPECT_TRUE(existing->getListNode()->getDomain().isSameUnit(samples));
+    EXPECT_TRUE(node->getNodeFlags() & MAutomationNode::kOldParameterTags);
+    EXPECT_FALSE(node->isAutomationShown());
+
+    IPtr<MAutomationTrackEvent> empty = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+    EXPECT_FALSE(node->importOldLanes(empty.get()));
+    EXPECT_FALSE(node->importOldLanes(nullptr));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,160 @@
+// Tests of automation tracks: the value of their points at a time in each curve mode, the
+// stored flags word of both forms, the older binary form and the clean-up of duplicate points.
+#include "automation/mautomationnode.h"
+
+#include "automation/tests/testautomation.h"
+#include "collect/fattributes.h"
+#include "storage/tests/objectarchivetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vorn {
+namespace {
+
+using test::Points;
+using test::pointsOf;
+
+IPtr<MAutomationTrackEvent> laneWith(const Points& points, int32_t mode = MAutomationTrackEvent::kCurveLinear)
+{
+    IPtr<MAutomationTrackEvent> lane =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7));
+    lane->setCurveMode(mode);
+    for (const auto& [start, value] : points)
+        lane->getListNode()->addEvent(new MParamEvent(start, value, false));
+    return lane;
+}
+
+TEST(MAutomationTrackEvent, TheValueAtATimeJoinsThePointsByTheCurveMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        double at;
+        float value;
+    };
+    const Case cases[] = {
+        {MAutomationTrackEvent::kCurveLinear, 0.5, 0.4f},   {MAutomationTrackEvent::kCurveLinear2, 0.25, 0.3f},
+        {MAutomationTrackEvent::kCurveStep, 0.5, 0.2f},     {MAutomationTrackEvent::kCurveDiscrete, 0.99, 0.2f},
+        {MAutomationTrackEvent::kCurveLinear, -1.0, 0.2f},  {MAutomationTrackEvent::kCurveLinear, 0.0, 0.2f},
+        {MAutomationTrackEvent::kCurveLinear, 1.0, 0.6f},   {MAutomationTrackEvent::kCurveLinear, 7.0, 0.6f},
+        {MAutomationTrackEvent::kCurveLinear, 1.5, 0.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " at " << c.at);
+        IPtr<MAutomationTrackEvent> lane = laneWith({{0.0, 0.2f}, {1.0, 0.6f}, {2.0, 0.6f}}, c.mode);
+        float value = -1.0f;
+        EXPECT_TRUE(lane->getValueAt(c.at, value));
+        EXPECT_FLOAT_EQ(value, c.value);
+    }
+}
+
+TEST(MAutomationTrackEvent, PointsCloserThanTheThresholdHoldTheEarlierValue)
+{
+    IPtr<MAutomationTrackEvent> lane = laneWith({{1.0, 0.2f}, {1.0004, 0.8f}, {2.0, 0.8f}});
+    float value = 0.0f;
+    EXPECT_TRUE(lane->getValueAt(1.0002, value));
+    EXPECT_EQ(value, 0.2f);
+}
+
+TEST(MAutomationTrackEvent, ACurveEndLeavesNoValueUpToTheNextPoint)
+{
+    IPtr<MAutomationTrackEvent> lane = laneWith({{0.0, 0.2f}, {1.0, 0.6f}, {3.0, 0.9f}});
+    static_cast<MParamEvent*>(lane->getListNode()->eventAt(1))->setCurveEndDirect(true);
+    float value = 0.0f;
+    EXPECT_FALSE(lane->getValueAt(2.0, value));
+    EXPECT_EQ(value, 0.6f);
+    EXPECT_TRUE(lane->getValueAt(3.5, value));
+    EXPECT_EQ(value, 0.9f);
+    static_cast<MParamEvent*>(lane->getListNode()->eventAt(2))->setCurveEndDirect(true);
+    EXPECT_TRUE(lane->getValueAt(3.0, value));
+    EXPECT_FALSE(lane->getValueAt(3.5, value));
+    EXPECT_EQ(value, 0.9f);
+    IPtr<MAutomationTrackEvent> empty = laneWith({});
+    value = 1.0f;
+    EXPECT_TRUE(empty->getValueAt(1.0, value));
+    EXPECT_EQ(value, 0.0f);
+}
+
+TEST(MAutomationTrackEvent, TheFlagsWordRestoresStatesAndCurveMode)
+{
+    struct Case
+    {
+        int32_t stored; // -1: no "TrackFlags"
+        bool shown;
+        bool heldBack;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {0x12, false, false, MAutomationTrackEvent::kCurveLinear2},
+        {0x11, false, false, MAutomationTrackEvent::kCurveStep},
+        {0x10, false, false, MAutomationTrackEvent::kCurveDiscrete},
+        {0x4, true, false, MAutomationTrackEvent::kCurveLinear},
+        {0xC, false, true, MAutomationTrackEvent::kCurveLinear},
+        {-1, false, false, MAutomationTrackEvent::kCurveLinear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}});
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(source->store(*stored));
+        EXPECT_FALSE(stored->hasAttribute(ConstString("TrackFlags")));
+        if (c.stored >= 0)
+            stored->setInt("TrackFlags", c.stored);
+        IPtr<MAutomationTrackEvent> read = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+        ASSERT_TRUE(read->restore(*stored));
+        EXPECT_EQ(read->getParameter(), 7);
+        EXPECT_EQ(read->isShown(), c.shown);
+        EXPECT_EQ((read->getTrackFlags() & MAutomationTrackEvent::kHeldBack) != 0, c.heldBack);
+        EXPECT_EQ(read->getCurveMode(), c.mode);
+        EXPECT_TRUE(read->getTrackFlags() & MAutomationTrackEvent::kRead);
+        EXPECT_EQ(pointsOf(read.get()), (Points{{1.0, 0.5f}}));
+    }
+}
+
+TEST(MAutomationTrackEvent, TheBinaryFormKeepsParameterStatesAndModeAndTheOldestOnlyTheTrack)
+{
+    IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}, {2.0, 0.25f}}, MAutomationTrackEvent::kCurveDiscrete);
+    source->setShown(true);
+    const std::vector<uint8_t> bytes = archived(source.get());
+    IPtr<MAutomationTrackEvent> read = readBack<MAutomationTrackEvent, MTrackEvent>(bytes, "MAutomationTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getParameter(), 7);
+    EXPECT_TRUE(read->isShown());
+    EXPECT_EQ(read->getCurveMode(), MAutomationTrackEvent::kCurveDiscrete);
+    EXPECT_EQ(pointsOf(read.get()), (Points{{1.0, 0.5f}, {2.0, 0.25f}}));
+    // Version 0: the track event's form alone (tag, float and flags word cut: 10 bytes).
+    IPtr<MAutomationTrackEvent> old = readBack<MAutomationTrackEvent, MTrackEvent>(
+        asOlderVersion(bytes, "MAutomationTrackEvent", 0, 10), "MAutomationTrackEvent");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->getParameter(), -1);
+    EXPECT_FALSE(old->isShown());
+    EXPECT_EQ(pointsOf(old.get()), (Points{{1.0, 0.5f}, {2.0, 0.25f}}));
+    std::vector<uint8_t> cut = bytes;
+    cut.resize(cut.size() - 3);
+    EXPECT_FALSE((readBack<MAutomationTrackEvent, MTrackEvent>(cut, "MAutomationTrackEvent")));
+}
+
+TEST(MAutomationTrackEvent, LoadingCollapsesDuplicatePointsAndRepairsValuesThatAreNoNumber)
+{
+    IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f},
+                                                   {1.0, 0.500001f},
+                                                   {1.0005, 0.5f},
+                                                   {1.5, 0.7f},
+                                                   {1.5005, 0.71f},
+                                                   {2.0, std::numeric_limits<float>::quiet_NaN()},
+                                                   {3.0, std::numeric_limits<float>::infinity()}});
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(source->store(*stored));
+    IPtr<MAutomationTrackEvent> read = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_EQ(pointsOf(read.get()), (Points{{1.0, 0.5f}, {1.5, 0.7f}, {1.5005, 0.71f}, {2.0, 1.0f}, {3.0, 1.0f}}));
+    IPtr<MAutomationTrackEvent> binary =
+        readBack<MAutomationTrackEvent, MTrackEvent>(archived(source.get()), "MAutomationTrackEvent");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(pointsOf(binary.get()), pointsOf(read.get()));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,161 @@
+// Tests of the curve translator and of the curves automation tracks build from their points:
+// point kinds by curve mode, the edges of a bounded window, and the curve rebuilt when the
+// points change.
+#include "automation/mautomationtranslator.h"
+
+#include "automation/tests/testautomation.h"
+#include "engine/maccessor.h"
+#include "engine/mcontext.h"
+#include "engine/tests/testcommands.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Expected
+{
+    double time;
+    double value;
+    int16_t type;
+    bool inserted;
+};
+
+void expectPoints(const std::vector<AutomationPoint>& got, const std::vector<Expected>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].time, expected[i].time, 1e-12);
+        EXPECT_NEAR(got[i].value, expected[i].value, 1e-6);
+        EXPECT_EQ(got[i].type, expected[i].type);
+        EXPECT_EQ((got[i].flags & AutomationPoint::kInserted) != 0, expected[i].inserted);
+    }
+}
+
+// The points of [from, to) of a list holding the given points, the third of them a curve end
+// when asked.
+std::vector<AutomationPoint> translated(const test::Points& points, double from, double to, bool stepped,
+                                        int32_t curveEndAt = -1)
+{
+    IPtr<MListNode> list = IPtr<MListNode>::adopt(new MAutoListNode);
+    for (size_t i = 0; i < points.size(); ++i)
+        list->addEvent(new MParamEvent(points[i].first, points[i].second, int32_t(i) == curveEndAt));
+    const MContext context(nullptr, list.get());
+    AutomationPointBuffer buffer;
+    buffer.init(int32_t(points.size()) + 4);
+    MAutomationTranslator::AccessorSource source(context, list->newAccessor(MAccessor::kRead));
+    MAutomationTranslator::translate(-1, from, to, stepped, source, buffer);
+    return buffer.detach();
+}
+
+constexpr int16_t kStep = AutomationPoint::kStep;
+constexpr int16_t kLine = AutomationPoint::kLinear;
+constexpr int16_t kEnd = AutomationPoint::kCurveEnd;
+
+TEST(MAutomationTranslator, AllPointsBecomeLinesOrStepsAndRepeatedStepsAreLeftOut)
+{
+    const test::Points points{{1.0, 0.2f}, {2.0, 0.2f}, {3.0, 0.8f}, {4.0, 0.5f}};
+    expectPoints(translated(points, 0.0, -1.0, false, 2), {{1.0, 0.2, kLine, false},
+                                                           {2.0, 0.2, kLine, false},
+                                                           {3.0, 0.8, kEnd, false},
+                                                           {4.0, 0.5, kLine, false}});
+    expectPoints(translated(points, 0.0, -1.0, true),
+                 {{1.0, 0.2, kStep, false}, {3.0, 0.8, kStep, false}, {4.0, 0.5, kStep, false}});
+}
+
+TEST(MAutomationTranslator, ABoundedWindowGetsTheValuesInForceJustInsideItsEdges)
+{
+    const test::Points points{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.8f}, {4.0, 1.0f}};
+    expectPoints(translated(points, 1.5, 3.5, false), {{1.5001, 0.40004, kLine, true},
+                                                       {2.0, 0.6, kLine, false},
+                                                       {3.0, 0.8, kLine, false},
+                                                       {3.4999, 0.89998, kLine, true}});
+    // Stepped: no lines are cut at the edges.
+    expectPoints(translated(points, 1.5, 3.5, true), {{2.0, 0.6, kStep, false}, {3.0, 0.8, kStep, false}});
+    // The window reaches past the last point: its value holds up to the window's end.
+    expectPoints(translated(points, 0.5, 10.0, false), {{1.0, 0.2, kLine, false},
+                                                        {2.0, 0.6, kLine, false},
+                                                        {3.0, 0.8, kLine, false},
+                                                        {4.0, 1.0, kLine, false},
+                                                        {9.9999, 1.0, kLine, true}});
+    // Every point lies after the window: the first one's value fills it.
+    expectPoints(translated({{5.0, 0.7f}}, 1.0, 3.0, false), {{1.0001, 0.7, kStep, false}});
+}
+
+TEST(AutomationPointBuffer, AFullBufferRefusesAndRepeatedStepsAreNotAdded)
+{
+    AutomationPointBuffer buffer;
+    buffer.init(1);
+    EXPECT_EQ(buffer.capacity(), 25);
+    for (int32_t i = 0; i < 25; ++i)
+        ASSERT_TRUE(buffer.add(double(i), double(i), kLine, false));
+    EXPECT_FALSE(buffer.add(30.0, 0.0, kLine, false));
+    buffer.init(0);
+    EXPECT_EQ(buffer.capacity(), 0);
+    EXPECT_FALSE(buffer.add(0.0, 0.0, kLine, false));
+    buffer.init(3);
+    ASSERT_TRUE(buffer.add(0.0, 0.5, kStep, false));
+    EXPECT_TRUE(buffer.add(1.0, 0.5, kStep, false));
+    EXPECT_EQ(buffer.count(), 1);
+    ASSERT_TRUE(buffer.add(2.0, 0.5, kEnd, true));
+    EXPECT_EQ(buffer.getFlags(), AutomationPointBuffer::kAddedCurveEnd | AutomationPointBuffer::kAddedInserted);
+    EXPECT_EQ(buffer.detach().size(), 2u);
+    EXPECT_EQ(buffer.count(), 0);
+}
+
+TEST(MAutomationTrackEvent, TheCurveFollowsThePointsOfTheTrack)
+{
+    test::SmallProject project;
+    MAutomationTrackEvent* lane = test::addLane(project.track, 7, {{1.0, 0.2f}, {2.0, 0.6f}});
+    // Each point added to a track of a project has rebuilt the curve.
+    IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->countPoints(), 2);
+    EXPECT_EQ(curve->getTag(), 7);
+    double value = 0.0;
+    ASSERT_EQ(curve->getValue(1.5, PAutomationCurve::kQuery, value), kResultOk);
+    EXPECT_NEAR(value, 0.4, 1e-6);
+    // A changed point rebuilds the curve when the change is delivered.
+    project.root->setUpdater(true);
+    auto* change = new MParamValueCommand(static_cast<MParamEvent*>(lane->getListNode()->eventAt(1)),
+                                          lane->getListNode(), 1.0f);
+    ASSERT_TRUE(change->executeAsAction(u"Set Automation Value", project.root.get()));
+    change->release();
+    project.root->deliverChanges();
+    IPtr<PAutomationCurve> rebuilt = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    EXPECT_NE(rebuilt.get(), curve.get());
+    ASSERT_EQ(rebuilt->getValue(1.5, PAutomationCurve::kQuery, value), kResultOk);
+    EXPECT_NEAR(value, 0.6, 1e-6);
+    // Step modes hold each value; activation builds the curve anew.
+    lane->setCurveMode(MAutomationTrackEvent::kCurveDiscrete);
+    ASSERT_TRUE(lane->activate());
+    IPtr<PAutomationCurve> stepped = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    ASSERT_EQ(stepped->getValue(1.5, PAutomationCurve::kQuery, value), kResultOk);
+    EXPECT_NEAR(value, 0.2, 1e-6);
+}
+
+TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)
+{
+    IPtr<MAutomationTrackEvent> lane =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 3));
+    lane->getListNode()->addEvent(new MParamEvent(1.0, 0.5f, false));
+    lane->updateCurves();
+    IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    EXPECT_EQ(curve->countPoints(), 0);
+    EXPECT_EQ(curve->getTag(), 3);
+    IPtr<PAutomationCurve> made = IPtr<PAutomationCurve>::adopt(lane->createCurve());
+    EXPECT_EQ(made->countPoints(), 1);
+    IPtr<MAutomationTrackEvent> copy =
+        IPtr<MAutomationTrackEvent>::adopt(static_cast<MAutomationTrackEvent*>(lane->clone()));
+    IPtr<PAutomationCurve> shared = IPtr<PAutomationCurve>::adopt(copy->getCurve());
+    EXPECT_EQ(shared.get(), curve.get());
+    lane->setCurve(nullptr);
+    IPtr<PAutomationCurve> still = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    EXPECT_EQ(still.get(), curve.get());
+}
+
+} // namespace
+} // namespace vorn

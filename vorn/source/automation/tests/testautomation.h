@@ -1,0 +1,43 @@
+// Helpers of the automation tests: a track's automation track with points, and the points as
+// (start, value) pairs.
+#pragma once
+
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "engine/mtrack.h"
+
+#include <utility>
+#include <vector>
+
+namespace vorn::test {
+
+using Points = std::vector<std::pair<double, float>>;
+
+// A new automation track of the parameter on the track (which gets an automation node when it
+// has none), holding points at the given starts and values; the track's root is given to both.
+inline MAutomationTrackEvent* addLane(MTrackEvent* track, int32_t parameter, const Points& points)
+{
+    if (!track->getAutomationNode()) {
+        track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+        track->getAutomationNode()->setRoot(track->getRoot());
+    }
+    auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), parameter);
+    track->getAutomationNode()->addEvent(lane);
+    lane->setRoot(track->getRoot());
+    for (const auto& [start, value] : points)
+        lane->getListNode()->addEvent(new MParamEvent(start, value, false));
+    return lane;
+}
+
+inline Points pointsOf(const MEvent* lane)
+{
+    Points out;
+    const MListNode* list = lane->getListNode();
+    for (int32_t i = 0; list && i < list->countEvents(); ++i) {
+        auto* point = static_cast<MParamEvent*>(list->eventAt(i));
+        out.emplace_back(point->getStart(), point->getValue());
+    }
+    return out;
+}
+
+} // namespace vorn::test

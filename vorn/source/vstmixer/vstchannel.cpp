@@ -14,6 +14,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdeck.h"
@@ -79,21 +80,6 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
     }
 }
 
-// The entries of the channel's value table that its own values fill: the tag the channel binds
-// the value with, and whether the value is automatable and marked.
-struct ValueEntry
-{
-    int32_t tag;
-    const char* key;
-    bool automatable;
-    bool marked;
-};
-
-constexpr ValueEntry kFaderEntries[] = {
-    {VSTChannel::kVolumeTag, "volume", true, true},
-    {VSTChannel::kMuteTag, "mute", true, true},
-};
-
 } // namespace
 
 EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
@@ -111,17 +97,15 @@ EngineLock::~EngineLock()
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
-      mute_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
-    for (const ValueEntry& entry : kFaderEntries) {
-        UValue* value = getValueByName(entry.key);
-        value->setController(this, entry.tag, false);
-        value->setAutomatable(entry.automatable);
-        value->setFlagBits(UValue::kFlagType2, entry.marked);
-    }
+    inputGainValue_->setFloat(VSTInputGainValue::positionOf(1.0f));
+    // The values whose edits the channel applies are bound through the table now.
+    for (int32_t tag : {kVolumeTag, kMuteTag, kInputGainTag, kInputPhaseTag})
+        getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
     routingKindsOf(kind, input, output);
@@ -135,9 +119,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
 
 VSTChannel::~VSTChannel()
 {
-    for (UFloatValue* value : meterValues_)
-        if (value)
-            value->release();
+    releaseMeterValues();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
     FObject::removeDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
@@ -146,7 +128,7 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    for (UValue* value : {static_cast<UValue*>(volume_), mute_}) {
+    for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -213,14 +195,24 @@ UFloatValue* VSTChannel::findMeterValue(const char* name)
     const size_t slot = static_cast<size_t>(peak ? count + 1 + meter : meter);
     const size_t slots = static_cast<size_t>(2 * (count + 1));
     if (meterValues_.size() != slots) {
-        for (UFloatValue* value : meterValues_)
-            if (value)
-                value->release();
+        releaseMeterValues();
         meterValues_.assign(slots, nullptr);
     }
     if (!meterValues_[slot])
         meterValues_[slot] = new UFloatValue(0.0f, 2.0f);
     return meterValues_[slot];
+}
+
+void VSTChannel::releaseMeterValues()
+{
+    for (UFloatValue* value : meterValues_)
+        if (value) {
+            // Someone else may still hold a meter value that the table bound to the channel.
+            if (value->getControllerObject() == this)
+                value->setController(nullptr, 0, false);
+            value->release();
+        }
+    meterValues_.clear();
 }
 
 UValue* VSTChannel::getValueByName(const char* name)
@@ -235,6 +227,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return volume_;
     if (std::strcmp(name, "mute") == 0)
         return mute_;
+    if (std::strcmp(name, "inputGain") == 0)
+        return inputGainValue_;
+    if (std::strcmp(name, "inputPhase") == 0)
+        return inputPhaseValue_;
     return findMeterValue(name);
 }
 
@@ -421,6 +417,16 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         setMute(mute_->getInt() != 0);
         return;
     }
+    if (changedObject == inputGainValue_ && message == kMsgChanged) {
+        inputGain_ = inputGainValue_->getGain();
+        applyInputFactor();
+        return;
+    }
+    if (changedObject == inputPhaseValue_ && message == kMsgChanged) {
+        inputPhaseInverted_ = inputPhaseValue_->getInt() >= 1;
+        applyInputFactor();
+        return;
+    }
     if (message == ASlotFolder::kMsgSlotAdded &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
@@ -532,7 +538,7 @@ const char* VSTChannel::getKindName(int32_t kind)
     return kind >= kChannelAudio && kind <= kChannelOutput ? kNames[kind - 1] : "Unknown";
 }
 
-bool VSTChannel::store(FAttributes& attributes) const
+bool VSTChannel::storeBus(FAttributes& attributes) const
 {
     const VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)
@@ -589,7 +595,7 @@ PPort* olderSetPort(const FAttributes& connection, bool inputBus)
 
 } // namespace
 
-bool VSTChannel::restore(const FAttributes& attributes)
+bool VSTChannel::restoreBus(const FAttributes& attributes)
 {
     VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)

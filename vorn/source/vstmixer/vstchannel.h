@@ -23,6 +23,7 @@ class UIntValue;
 class UValue;
 class VSTBusValue;
 class VSTInputChannel;
+class VSTInputGainValue;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -99,8 +100,8 @@ public:
     // does not have.
     UFloatValue* findMeterValue(const char* name);
     // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
-    // choices), "volume" (the fader, tag 1025) and "mute" (tag 1027). Owned by the channel; null
-    // for any other name.
+    // choices), "volume" (the fader, tag 1025), "mute" (tag 1027), "inputGain" and "inputPhase".
+    // Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -108,6 +109,51 @@ public:
     static constexpr int32_t kMuteTag = 1027;
     VSTVolumeValue* getVolumeValue() const { return volume_; }
     UValue* getMuteValue() const { return mute_; }
+    // The input gain (tag 4099, "inputGain") and input phase (tag 4100, "inputPhase", 1 inverts
+    // the polarity) values; an edit reaches the channel graph's input stage at once.
+    static constexpr int32_t kInputGainTag = 4099;
+    static constexpr int32_t kInputPhaseTag = 4100;
+    VSTInputGainValue* getInputGainValue() const { return inputGainValue_; }
+    UValue* getInputPhaseValue() const { return inputPhaseValue_; }
+
+    // The value table: 37 entries, each a tag, a key, a title, an optional short title and the
+    // automatable and marked flags; the value of an entry is the channel's value of its key
+    // (getValueByName), none where the channel has no such value. On first access to a value
+    // through the table the channel becomes its controller with the entry's tag (when it has
+    // none), an automatable entry makes the value automatable and a marked entry sets its flag
+    // 0x4000.
+    enum ValueTableQuery : int32_t
+    {
+        kTableCount = 0,        // number: the number of entries
+        kTableTagAt = 1,        // number: the tag at the index (-1 past the end)
+        kTableKeyOf = 2,        // text: the key of the tag
+        kTableTitleOf = 3,      // text: the title of the tag, else its key
+        kTableShortTitleOf = 4, // text: the short title, else the title, else the key
+        kTableValueOfTag = 5,   // value of the tag
+        kTableValueOfKey = 6,   // value of the key
+        kTableAutomatable = 7,  // number: 1 when the tag's entry is automatable
+        kTableMarked = 8,       // number: 1 when the tag's entry is marked
+    };
+    struct ValueTableAnswer
+    {
+        int32_t number = 0;
+        String text;
+        UValue* value = nullptr;
+    };
+    // False, the answer untouched, when the query names no entry (or an entry without value for
+    // kinds 5 and 6). Titles are translated. No reference for the caller.
+    bool queryValueTable(int32_t kind, int32_t tagOrIndex, const char* key, ValueTableAnswer& answer);
+    // The title and short title of a tag's entry; false for a tag not in the table.
+    bool getParameterTitle(int32_t tag, String& title);
+    bool getParameterShortTitle(int32_t tag, String& title);
+    // The tag's entry is automatable.
+    bool hasParameter(int32_t tag);
+    // The value of the tag's entry, bound as the table binds it; null when none.
+    UValue* getValueByTag(int32_t tag) const override;
+    // For the volume (tag 1025) x is a gain: toNormalized answers its normalized fader position,
+    // fromNormalized the gain of a normalized position; every other tag passes x through.
+    float toNormalized(int32_t tag, float x) const;
+    float fromNormalized(int32_t tag, float x) const;
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -279,15 +325,29 @@ public:
     void setScrubBypass(bool on);
     bool isScrubBypassed() const { return scrubBypassed_; }
 
+    // The channel's state as projects, the mixer settings file and the channel clipboard keep
+    // it: "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
+    // "Mute" (0 or 1); a bus channel adds its bus (storeBus). Always true.
+    bool store(FAttributes& attributes) const override;
+    // Takes every part the attributes hold, each as an edit that reaches the engine; a missing
+    // key leaves its part as it is. A bus channel takes its bus first (restoreBus). Refuse a
+    // damaged record with isRestorable before. Always true.
+    bool restore(const FAttributes& attributes) override;
+    // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
+    // "Type" of that kind, "InputPhase" and "Mute" of 0 or 1, "Volume" and "InputGain" trees
+    // whose positions are finite numbers on the 0 to 32767 scale, a "BusName" text and a
+    // "SpeakerArr" number; false for anything else under these keys.
+    static bool isRestorable(const FAttributes& attributes, int32_t kind);
+
     // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
     // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
     // the others store as device nodes. Always true.
-    bool store(FAttributes& attributes) const override;
+    bool storeBus(FAttributes& attributes) const;
     // Bus channels take the name, the arrangement while their busses have none, and the ports
     // of the stored identifiers on the pins of those speakers (unknown ports leave their pins
     // unconnected, pins without an entry are disconnected); the others keep their state.
     // Always true.
-    bool restore(const FAttributes& attributes) override;
+    bool restoreBus(const FAttributes& attributes);
 
 protected:
     // The bus values forget the channel before they are released.
@@ -320,6 +380,8 @@ private:
     // that no entry took are removed with their routes. Announces the kind's change when
     // anything changed.
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+    // Lets go of the meter values, unbound from the channel.
+    void releaseMeterValues();
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
     // The channel graph's fader and the fader stage take the gain.
@@ -353,6 +415,8 @@ private:
     VSTBusValue* outputBusValue_;
     VSTVolumeValue* volume_;
     UValue* mute_;
+    VSTInputGainValue* inputGainValue_;
+    UValue* inputPhaseValue_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;

@@ -1,0 +1,90 @@
+// VSTPanValue and VSTInputGainValue, a mixer channel's pan position and input gain: positions on
+// the channel's 0 to 32767 scale, their gains and their texts.
+#pragma once
+
+#include "gui/values/unumericvalue.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// A pan position from 0 (left) to 32767 (right); 16383.5 is the centre and the default. The
+// value starts at 0. GUI thread, like every value.
+class VSTPanValue : public UFloatDefValue
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTPanValue, UFloatDefValue)
+
+    // How the texts read the position.
+    enum Mode : int32_t
+    {
+        kLeftRight = 0,
+        kFrontRear = 1,
+        kTopBottom = 2,
+        // Left and right as the levels of the two sides in dB under the pan law.
+        kSideLevels = 3,
+    };
+
+    VSTPanValue();
+    // A copy takes the mode and the pan law.
+    VSTPanValue(const VSTPanValue& other) = default;
+    CmObject* clone() const override { return new VSTPanValue(*this); }
+
+    int32_t getMode() const { return mode_; }
+    void setMode(int32_t mode) { mode_ = mode; }
+    // The centre gain of the mixer's pan law the side levels are shown under (0.5, 0.70710677,
+    // 0.59460354 or 1; -3 dB initially).
+    float getPanLawGain() const { return panLawGain_; }
+    void setPanLawGain(float gain) { panLawGain_ = gain; }
+
+    // The position text: "C" at the centre, else the side's letter and the distance from the
+    // centre in percent ("L30", "R %d " front-rear with its trailing blank, ...).
+    void toShortString(String& out);
+    // The position text, or in the side-levels mode the two levels in dB.
+    void toString(String& out) override;
+    // A text with "C" centres; else a number of percent (or, in the side-levels mode, a level in
+    // dB of one side) after "L" or "-" for the left side, the right side without; no number
+    // reads as 100. Reported as an edit.
+    void fromString(const char16_t* text) override;
+
+protected:
+    ~VSTPanValue() override = default;
+
+private:
+    int32_t mode_ = kSideLevels;
+    float panLawGain_ = 0.70710677f;
+};
+
+// The input gain from 1/256 (-48.2 dB) through 1 at the centre (16383.5, the default) to 256
+// (+48.2 dB), silence at position 0. Steps by unit. GUI thread.
+class VSTInputGainValue : public UFloatDefValue
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTInputGainValue, UFloatDefValue)
+
+    VSTInputGainValue();
+    VSTInputGainValue(const VSTInputGainValue& other) = default;
+    CmObject* clone() const override { return new VSTInputGainValue(*this); }
+
+    // The gain of the current position.
+    float getGain();
+    // The position of a gain: 0 below 1/256, clamped to the top.
+    static float positionOf(float gain);
+    // Sets the position of the gain as an edit.
+    void setGain(float gain);
+    // One decibel down or up, a tenth of one while the first modifier key is held.
+    void decrement() override;
+    void increment() override;
+    // "-oo" at silence, else the gain in dB with one decimal.
+    void toString(String& out) override;
+    // A gain in dB, set through setGain.
+    void fromString(const char16_t* text) override;
+
+protected:
+    ~VSTInputGainValue() override = default;
+
+private:
+    void stepDecibels(double step);
+};
+
+} // namespace vorn

@@ -150,6 +150,20 @@ public:
     bool hasParameter(int32_t tag);
     // The value of the tag's entry, bound as the table binds it; null when none.
     UValue* getValueByTag(int32_t tag) const override;
+    // The object that owns the parameter of an automation or remote-control identifier, and its
+    // tag there: the channel (1025 and 5007 the volume, 1027 the mute), its panner (1026 its pan
+    // 4201, "PAN1" 4202, 1066 to 1098 as 4203 to 4235), its equaliser ("EQE0" 4099, "EQO0" to
+    // "EQO3" 4119 on, "EQG0" 4127 on, "EQF0" 4131 on, "EQQ0" 4135 on), send slot n ("FXO0" + n
+    // its 4096, "FXG0" + n 4097, "FXP0" + n 4098) or the plug-in of an insert slot (1098 to 5193
+    // and 6000 to 10096 with 256 parameters per slot, its first 4100, the others 4200 + n; or the
+    // slot in bits 22 to 31 with bits 16 to 21 of 20 for 4201 + the low 16 bits, 21 for 4100).
+    // Rules of a missing send or plug-in fall through to the later ones. False with tag -2 for
+    // 1058 on a channel with sends and for "MVL0" to "MVL0" + 127, -1 for anything else. No
+    // reference for the caller.
+    bool mapParameterId(int32_t identifier, int32_t& tag, CmObject*& target);
+    // The identifiers automation plays: the panner's own first, then 1025 and 1027 on the
+    // channel; false otherwise.
+    bool mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& target);
     // For the volume (tag 1025) x is a gain: toNormalized answers its normalized fader position,
     // fromNormalized the gain of a normalized position; every other tag passes x through.
     float toNormalized(int32_t tag, float x) const;
@@ -382,6 +396,8 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // Lets go of the meter values, unbound from the channel.
     void releaseMeterValues();
+    // The insert rules of mapParameterId; false when none applies or the slot holds no plug-in.
+    bool mapInsertParameter(int32_t identifier, int32_t& tag, CmObject*& target) const;
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
     // The channel graph's fader and the fader stage take the gain.

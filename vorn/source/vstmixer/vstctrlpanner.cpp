@@ -66,6 +66,14 @@ UValue* VstCtrlPanner::getValueByName(const char* name) const
     return name && std::strcmp(name, "panX") == 0 ? panXValue_ : nullptr;
 }
 
+bool VstCtrlPanner::resolveAutomationTarget(int32_t tag, int32_t& own)
+{
+    if (tag != 1026 && tag != 4202 && tag != 4203)
+        return false;
+    own = tag == 1026 ? kPanXTag : tag;
+    return true;
+}
+
 void VstCtrlPanner::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == panXValue_ && message == kMsgChanged)

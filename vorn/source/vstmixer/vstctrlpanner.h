@@ -55,6 +55,9 @@ public:
     // "panX"; null for any other name. No reference for the caller.
     UValue* getValueByName(const char* name) const;
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The panner's automation targets: the channel's pan (1026) is its 4201; 4202 and 4203 are
+    // its own. False for any other tag.
+    static bool resolveAutomationTarget(int32_t tag, int32_t& own);
 
     // The panner's effect operator for the channel graph: a new standard panner plug-in, enabled,
     // carrying the current positions, stereo pan type, bypass and pan law; the caller gets its

@@ -97,14 +97,20 @@ EngineLock::~EngineLock()
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
-      mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
+      clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
     inputGainValue_->setFloat(VSTInputGainValue::positionOf(1.0f));
+    clickVolumeValue_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
+    clickPanValue_->setNormalized(0.5f);
+    // The kinds that carry a click enable it.
+    clickValue_->enable(false);
     // The values whose edits the channel applies are bound through the table now.
-    for (int32_t tag : {kVolumeTag, kMuteTag, kInputGainTag, kInputPhaseTag})
+    for (int32_t tag :
+         {kVolumeTag, kMuteTag, kInputGainTag, kInputPhaseTag, kClickTag, kClickVolumeTag, kClickPanTag})
         getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
@@ -128,7 +134,8 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_}) {
+    for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
+                          clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -231,6 +238,12 @@ UValue* VSTChannel::getValueByName(const char* name)
         return inputGainValue_;
     if (std::strcmp(name, "inputPhase") == 0)
         return inputPhaseValue_;
+    if (std::strcmp(name, "click") == 0)
+        return clickValue_;
+    if (std::strcmp(name, "clickVolume") == 0)
+        return clickVolumeValue_;
+    if (std::strcmp(name, "clickPan") == 0)
+        return clickPanValue_;
     return findMeterValue(name);
 }
 
@@ -427,6 +440,15 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         applyInputFactor();
         return;
     }
+    if (changedObject == clickValue_ && message == kMsgChanged) {
+        if (VstProcessChannel* unit = getProcessUnit())
+            unit->setClickEnabled(clickValue_->getInt() > 0 ? 1 : 0);
+        return;
+    }
+    if ((changedObject == clickVolumeValue_ || changedObject == clickPanValue_) && message == kMsgChanged) {
+        applyClickGains();
+        return;
+    }
     if (message == ASlotFolder::kMsgSlotAdded &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
@@ -448,6 +470,16 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         }
     }
     PDeviceNode::onChanged(changedObject, message);
+}
+
+void VSTChannel::applyClickGains()
+{
+    VstProcessChannel* unit = getProcessUnit();
+    if (!unit)
+        return;
+    const float gain = clickVolumeValue_->getGain();
+    const float pan = clickPanValue_->getNormalized();
+    unit->setClickGains(gain * (1.0f - pan), pan * gain);
 }
 
 void VSTChannel::requestRoutingUpdate()
@@ -1056,6 +1088,8 @@ VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int3
       outputsProcessor_(new VstProcessVelkorOutputs(name, true)),
       driverBus_(static_cast<VstOpVelkorOutputBus*>(outputsProcessor_->getOperator())), identifier_(identifier)
 {
+    // The metronome click can be routed to output channels.
+    getClickValue()->enable(true);
     createProcessUnit();
     connectBusses();
 }

@@ -24,6 +24,7 @@ class UValue;
 class VSTBusValue;
 class VSTInputChannel;
 class VSTInputGainValue;
+class VSTPanValue;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -100,8 +101,8 @@ public:
     // does not have.
     UFloatValue* findMeterValue(const char* name);
     // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
-    // choices), "volume" (the fader, tag 1025), "mute" (tag 1027), "inputGain" and "inputPhase".
-    // Owned by the channel; null for any other name.
+    // choices), "volume" (the fader, tag 1025), "mute" (tag 1027), "inputGain", "inputPhase",
+    // "click", "clickVolume" and "clickPan". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -115,6 +116,16 @@ public:
     static constexpr int32_t kInputPhaseTag = 4100;
     VSTInputGainValue* getInputGainValue() const { return inputGainValue_; }
     UValue* getInputPhaseValue() const { return inputPhaseValue_; }
+    // The metronome click into the channel: "click" (tag 4116; disabled, so unused, unless the
+    // kind carries a click), "clickVolume" (4117, unity) and "clickPan" (4118, the centre). An
+    // edit switches the channel graph's click (its device output bus's) and sets its gains:
+    // left the volume's gain times (1 - pan), right times pan, pan normalized.
+    static constexpr int32_t kClickTag = 4116;
+    static constexpr int32_t kClickVolumeTag = 4117;
+    static constexpr int32_t kClickPanTag = 4118;
+    UValue* getClickValue() const { return clickValue_; }
+    VSTVolumeValue* getClickVolumeValue() const { return clickVolumeValue_; }
+    VSTPanValue* getClickPanValue() const { return clickPanValue_; }
 
     // The value table: 37 entries, each a tag, a key, a title, an optional short title and the
     // automatable and marked flags; the value of an entry is the channel's value of its key
@@ -341,16 +352,18 @@ public:
 
     // The channel's state as projects, the mixer settings file and the channel clipboard keep
     // it: "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
-    // "Mute" (0 or 1); a bus channel adds its bus (storeBus). Always true.
+    // "Mute" (0 or 1), and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
+    // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // Takes every part the attributes hold, each as an edit that reaches the engine; a missing
     // key leaves its part as it is. A bus channel takes its bus first (restoreBus). Refuse a
     // damaged record with isRestorable before. Always true.
     bool restore(const FAttributes& attributes) override;
     // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
-    // "Type" of that kind, "InputPhase" and "Mute" of 0 or 1, "Volume" and "InputGain" trees
-    // whose positions are finite numbers on the 0 to 32767 scale, a "BusName" text and a
-    // "SpeakerArr" number; false for anything else under these keys.
+    // "Type" of that kind, "InputPhase", "Mute" and "clickEnable" of 0 or 1, "Volume",
+    // "InputGain", "clickVolume" and "clickPan" trees whose positions are finite numbers on the
+    // 0 to 32767 scale, a "BusName" text and a "SpeakerArr" number; false for anything else
+    // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
 
     // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
@@ -396,6 +409,8 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // Lets go of the meter values, unbound from the channel.
     void releaseMeterValues();
+    // The channel graph's click gains from the click volume and pan.
+    void applyClickGains();
     // The insert rules of mapParameterId; false when none applies or the slot holds no plug-in.
     bool mapInsertParameter(int32_t identifier, int32_t& tag, CmObject*& target) const;
     // The channel graph's fader and the fader stage follow the effective mute.
@@ -433,6 +448,9 @@ private:
     UValue* mute_;
     VSTInputGainValue* inputGainValue_;
     UValue* inputPhaseValue_;
+    UValue* clickValue_;
+    VSTVolumeValue* clickVolumeValue_;
+    VSTPanValue* clickPanValue_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
@@ -673,6 +691,7 @@ private:
 // the channel's unit; the unit feeds the driver-side bus, which carries the mix to the device's
 // output ports and is scheduled by the channel's device output unit. The channel holds one
 // reference to the main bus and to the device output unit, which holds the driver-side bus.
+// Its "click" value is enabled: the metronome click can be routed to it.
 class VSTOutputChannel : public VSTChannel
 {
 public:

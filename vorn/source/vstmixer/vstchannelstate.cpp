@@ -48,6 +48,11 @@ bool VSTChannel::store(FAttributes& attributes) const
     attributes.setInt("InputPhase", inputPhaseInverted_ ? 1 : 0);
     attributes.storeObject("Volume", *volume_);
     attributes.setInt("Mute", isMuted() ? 1 : 0);
+    if (clickValue_->isEnabled()) {
+        attributes.setInt("clickEnable", clickValue_->getInt());
+        attributes.storeObject("clickVolume", *clickVolumeValue_);
+        attributes.storeObject("clickPan", *clickPanValue_);
+    }
     return storeBus(attributes);
 }
 
@@ -62,6 +67,11 @@ bool VSTChannel::restore(const FAttributes& attributes)
     attributes.restoreObject("Volume", *volume_);
     if (attributes.getInt64("Mute", number))
         setMute(number != 0);
+    if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
+        clickValue_->editInt(number != 0 ? 1 : 0);
+        attributes.restoreObject("clickVolume", *clickVolumeValue_);
+        attributes.restoreObject("clickPan", *clickPanValue_);
+    }
     return true;
 }
 
@@ -73,8 +83,10 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
     return isIntegerIn(attributes, "Type", INT32_MIN, INT32_MAX) && isIntegerIn(attributes, "InputPhase", 0, 1) &&
-           isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) &&
-           isPositionTree(attributes, "InputGain") && isPositionTree(attributes, "Volume");
+           isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "clickEnable", 0, 1) &&
+           isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
+           isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
+           isPositionTree(attributes, "clickPan");
 }
 
 } // namespace vorn

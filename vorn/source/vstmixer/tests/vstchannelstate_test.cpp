@@ -1,7 +1,7 @@
-// Tests of a channel's stored state: the fader, mute, input gain and phase of the bus channels go
-// through the mixer's project tree into a file and back into a fresh mixer and its engine, the
-// mixer settings file carries them for every channel, and a damaged record is refused with the
-// mixer unchanged.
+// Tests of a channel's stored state: the fader, mute, input gain, phase and click of the bus
+// channels go through the mixer's project tree into a file and back into a fresh mixer and its
+// engine, the mixer settings file carries them for every channel, and a damaged record is
+// refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -13,6 +13,7 @@
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,8 @@ protected:
         output(0)->getMuteValue()->editInt(1);
         input(0)->getInputGainValue()->fromString(u"6.0206");
         input(0)->getInputPhaseValue()->editInt(1);
+        output(1)->getClickValue()->editInt(1);
+        output(1)->getClickPanValue()->fromString(u"L0");
     }
     void expectChannelsAsSetUp()
     {
@@ -111,6 +114,11 @@ protected:
         EXPECT_NEAR(input(0)->getInputGainValue()->getGain(), 2.0f, 1e-3f);
         EXPECT_EQ(input(0)->getInputPhaseValue()->getInt(), 1);
         EXPECT_NEAR(graphInput(input(0)), -2.0f, 1e-3f);
+        VstOpVelkorOutputBus* cue = static_cast<VSTOutputChannel*>(output(1))->getDriverBus();
+        EXPECT_TRUE(cue->isClickEnabled());
+        EXPECT_NEAR(cue->getClickGainLeft(), 1.0f, 1e-5f);
+        EXPECT_NEAR(cue->getClickGainRight(), 0.0f, 1e-5f);
+        EXPECT_EQ(output(1)->getClickPanValue()->getFloat(), 0.0f);
     }
 
     std::string path = (std::filesystem::temp_directory_path() / "channel-state-test.tree").string();
@@ -144,6 +152,13 @@ TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
     EXPECT_NEAR(stored->getAttributes("Volume")->getDoubleValue("Value"), output(0)->getVolumeValue()->getFloat(), 1e-3);
     ASSERT_TRUE(stored->getAttributes("InputGain"));
     EXPECT_STREQ(stored->getString8("BusName"), "Main");
+    EXPECT_EQ(stored->getIntValue("clickEnable"), 0);
+    EXPECT_TRUE(stored->getAttributes("clickPan"));
+    // A channel without a click stores none.
+    auto group = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->createChannel(nullptr, kChannelGroup)->store(*group));
+    EXPECT_FALSE(group->hasAttribute("clickEnable"));
+    EXPECT_FALSE(group->hasAttribute("clickVolume"));
     EXPECT_TRUE(VSTChannel::isRestorable(*stored, kChannelOutput));
     EXPECT_FALSE(VSTChannel::isRestorable(*stored, kChannelInput));
     EXPECT_TRUE(VSTChannel::isRestorable(*stored, -1));
@@ -180,6 +195,8 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"phase of -1", [](FAttributes& entry) { entry.setInt("InputPhase", -1); }},
         {"another kind", [](FAttributes& entry) { entry.setInt("Type", kChannelAudio); }},
         {"bus name a number", [](FAttributes& entry) { entry.setInt("BusName", 7); }},
+        {"click of 5", [](FAttributes& entry) { entry.setInt("clickEnable", 5); }},
+        {"click pan below the scale", [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
     };
     for (const auto& damage : damages) {
         auto tree = IPtr<FAttributes>::adopt(new FAttributes());

@@ -1,7 +1,7 @@
 // Tests of a channel's value table (its entries, the queries over them, the binding of the
 // values it answers, the normalized conversions) and of the input gain, input phase and pan
 // values driving the channel graph: a sine through a group channel, its output checked sample by
-// sample.
+// sample; and of the click values driving an output channel's device bus.
 #include "vstmixer/vstchannel.h"
 
 #include "base/fstring.h"
@@ -9,6 +9,7 @@
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,32 @@ TEST(VSTChannelValueTable, TheVolumeConvertsThroughTheFaderCurveAndOtherTagsPass
     EXPECT_NEAR(channel->fromNormalized(1025, 1.0f), 2.0f, 1e-5f);
     EXPECT_EQ(channel->toNormalized(1027, 0.3f), 0.3f);
     EXPECT_EQ(channel->fromNormalized(4099, 0.7f), 0.7f);
+}
+
+TEST(VSTChannelClick, AnOutputChannelsClickValuesSwitchAndPanItsDeviceBussClick)
+{
+    auto group = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    EXPECT_FALSE(group->getClickValue()->isEnabled());
+    auto output = IPtr<VSTOutputChannel>::adopt(new VSTOutputChannel("Main", nullptr, 20000));
+    ASSERT_TRUE(output->getClickValue()->isEnabled());
+    ASSERT_EQ(output->getValueByTag(4116), output->getClickValue());
+    ASSERT_EQ(output->getValueByTag(4118), output->getClickPanValue());
+    EXPECT_EQ(output->getClickPanValue()->getFloat(), 16383.5f);
+    EXPECT_NEAR(output->getClickVolumeValue()->getGain(), 1.0f, 1e-5f);
+    VstOpVelkorOutputBus* device = output->getDriverBus();
+    EXPECT_FALSE(device->isClickEnabled());
+    output->getClickValue()->editInt(1);
+    EXPECT_TRUE(device->isClickEnabled());
+    output->getClickPanValue()->fromString(u"L0");
+    EXPECT_NEAR(device->getClickGainLeft(), 1.0f, 1e-5f);
+    EXPECT_NEAR(device->getClickGainRight(), 0.0f, 1e-5f);
+    output->getClickVolumeValue()->editGain(0.5f);
+    output->getClickPanValue()->setNormalized(0.75f);
+    output->getClickPanValue()->edited();
+    EXPECT_NEAR(device->getClickGainLeft(), 0.125f, 1e-4f);
+    EXPECT_NEAR(device->getClickGainRight(), 0.375f, 1e-4f);
+    output->getClickValue()->editInt(0);
+    EXPECT_FALSE(device->isClickEnabled());
 }
 
 // A group channel fed with a sine on both sides into the fixture's stereo output.

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class APluginSlot;
+class IDeviceNodeAutomation;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
@@ -175,6 +176,17 @@ public:
     // The identifiers automation plays: the panner's own first, then 1025 and 1027 on the
     // channel; false otherwise.
     bool mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& target);
+    // The automation the channel plays (not counted; null, initially: none).
+    void setAutomation(IDeviceNodeAutomation* automation) { automation_ = automation; }
+    // Plays the automation of one interval (seconds of engine time): a changed volume (1025)
+    // sets the channel graph's fader to the gain of its normalized position on the fader curve,
+    // a changed mute (1027) the fader's mute (on above 0); the values stay as they are. While
+    // another channel is soloed and this one is not, the mute automation is held back, and its
+    // first read afterwards is a read after the hold. The graph's fields are single stores the
+    // processing threads take at their next block. Control thread, like the solo manager it
+    // asks; allocates nothing.
+    void processAutomation(double from, double to);
+    bool isMuteAutomationHeld() const { return muteAutomationHeld_; }
     // For the volume (tag 1025) x is a gain: toNormalized answers its normalized fader position,
     // fromNormalized the gain of a normalized position; every other tag passes x through.
     float toNormalized(int32_t tag, float x) const;
@@ -451,6 +463,8 @@ private:
     UValue* clickValue_;
     VSTVolumeValue* clickVolumeValue_;
     VSTPanValue* clickPanValue_;
+    IDeviceNodeAutomation* automation_ = nullptr;
+    bool muteAutomationHeld_ = false;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;

@@ -1,9 +1,15 @@
-// VSTChannel's parameter identifiers: which object owns the parameter that automation, remote
-// controls and stored projects address by number or four-character code, and its tag there.
+// VSTChannel's parameter identifiers (which object owns the parameter that automation, remote
+// controls and stored projects address by number or four-character code, and its tag there) and
+// its automation playback.
 #include "vstmixer/vstchannel.h"
 
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
+#include "automation/idevicenodeautomation.h"
+#include "devices/psolohandler.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstopeq.h"
 
 namespace vorn {
@@ -54,6 +60,8 @@ constexpr SendCode kSendCodes[] = {
 
 constexpr int32_t kSendCount = 8;
 constexpr int32_t kEqualiserBands = 4;
+// The most parameters one interval plays.
+constexpr int32_t kPlayedParameters = 64;
 
 } // namespace
 
@@ -147,6 +155,38 @@ bool VSTChannel::mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& ta
     tag = identifier;
     target = this;
     return true;
+}
+
+void VSTChannel::processAutomation(double from, double to)
+{
+    VstProcessChannel* unit = getProcessUnit();
+    if (!automation_ || !unit)
+        return;
+    IAutomationParameter* parameters[kPlayedParameters];
+    const int32_t count = automation_->collectParameters(from, to, parameters, kPlayedParameters);
+    for (int32_t i = 0; i < count; ++i) {
+        IAutomationParameter* parameter = parameters[i];
+        const int32_t tag = parameter->getTag();
+        int32_t mode = IAutomationParameter::kReadNormal;
+        if (tag == kMuteTag) {
+            // Another channel's solo mutes this one: its own mute automation waits.
+            if (PSoloManager::instance().isAnySoloed() && !isSoloed()) {
+                muteAutomationHeld_ = true;
+                continue;
+            }
+            if (muteAutomationHeld_) {
+                muteAutomationHeld_ = false;
+                mode = IAutomationParameter::kReadAfterSoloHold;
+            }
+        }
+        float value = 0.0f;
+        if (!parameter->readValue(to, mode, value))
+            continue;
+        if (tag == kVolumeTag)
+            unit->setVolume(volume_->getGainAt(value));
+        else if (tag == kMuteTag)
+            unit->getPreSplitter()->muteRamp = value > 0.0f;
+    }
 }
 
 } // namespace vorn

@@ -1,15 +1,22 @@
 // Tests of a channel's parameter identifiers: numbers and four-character codes mapped to the
 // channel, its panner, its equaliser, its send slots and the plug-ins of its insert slots, the
-// codes it knows but does not map, and the identifiers automation plays.
+// codes it knows but does not map, the identifiers automation plays, and the playback of the
+// volume and mute automation into the channel graph.
 #include "vstmixer/vstchannel.h"
 
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
+#include "automation/idevicenodeautomation.h"
+#include "devices/psolohandler.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -173,6 +180,110 @@ TEST(VSTChannelParameters, AutomationPlaysThePannersPanAndTheChannelsVolumeAndMu
         EXPECT_EQ(tag, c.tag) << c.identifier;
         EXPECT_EQ(target, c.onPanner ? static_cast<CmObject*>(channel->getPanner()) : channel.get()) << c.identifier;
     }
+}
+
+// A parameter whose value changes when the test says so; it notes the times and modes read.
+class ScriptedParameter final : public IAutomationParameter
+{
+public:
+    ScriptedParameter(int32_t tag, float start) : value(start), tag_(tag) {}
+    int32_t getTag() const override { return tag_; }
+    bool readValue(double time, int32_t mode, float& out) override
+    {
+        times.push_back(time);
+        modes.push_back(mode);
+        if (!changed)
+            return false;
+        out = value;
+        return true;
+    }
+
+    float value;
+    bool changed = true;
+    std::vector<double> times;
+    std::vector<int32_t> modes;
+
+private:
+    int32_t tag_;
+};
+
+class ScriptedAutomation final : public IDeviceNodeAutomation
+{
+public:
+    int32_t collectParameters(double, double, IAutomationParameter** list, int32_t capacity) override
+    {
+        int32_t n = 0;
+        for (IAutomationParameter* parameter : parameters)
+            if (n < capacity)
+                list[n++] = parameter;
+        return n;
+    }
+    std::vector<IAutomationParameter*> parameters;
+};
+
+class ChannelAutomationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        automation.parameters = {&volume, &mute};
+        channel->setAutomation(&automation);
+    }
+    void TearDown() override { channel->setAutomation(nullptr); }
+    float graphFader() const { return channel->getProcessUnit()->getPreSplitter()->targetVolume; }
+    bool graphMuted() const { return channel->getProcessUnit()->getPreSplitter()->muteRamp; }
+
+    IPtr<VSTGroupChannel> channel = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    ScriptedParameter volume{1025, channel->getVolumeValue()->normalizedFromDecibels(-6.0206)};
+    ScriptedParameter mute{1027, 1.0f};
+    ScriptedAutomation automation;
+};
+
+TEST_F(ChannelAutomationTest, PlaybackWritesTheFaderAndMuteIntoTheGraphAndLeavesTheValues)
+{
+    channel->processAutomation(1.0, 1.5);
+    EXPECT_NEAR(graphFader(), 0.5f, 1e-4f);
+    EXPECT_TRUE(graphMuted());
+    EXPECT_EQ(volume.times, std::vector<double>{1.5});
+    EXPECT_EQ(volume.modes, std::vector<int32_t>{2});
+    EXPECT_NEAR(channel->getVolumeValue()->getGain(), 1.0f, 1e-5f);
+    EXPECT_EQ(channel->getMuteValue()->getInt(), 0);
+    // Unchanged parameters write nothing.
+    volume.changed = false;
+    mute.value = 0.0f;
+    channel->getProcessUnit()->setVolume(0.25f);
+    channel->processAutomation(1.5, 2.0);
+    EXPECT_EQ(graphFader(), 0.25f);
+    EXPECT_FALSE(graphMuted());
+}
+
+TEST_F(ChannelAutomationTest, AnotherChannelsSoloHoldsTheMuteAutomationBack)
+{
+    auto soloed = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+    PSoloManager& solo = PSoloManager::instance();
+    ASSERT_TRUE(solo.setSolo(soloed.get(), true));
+    channel->processAutomation(0.0, 0.5);
+    EXPECT_TRUE(mute.modes.empty());
+    EXPECT_TRUE(channel->isMuteAutomationHeld());
+    EXPECT_EQ(volume.modes.size(), 1u);
+    solo.setSolo(soloed.get(), false);
+    mute.value = 0.0f;
+    channel->processAutomation(0.5, 1.0);
+    EXPECT_EQ(mute.modes, std::vector<int32_t>{3});
+    EXPECT_FALSE(channel->isMuteAutomationHeld());
+    EXPECT_FALSE(graphMuted());
+    channel->processAutomation(1.0, 1.5);
+    EXPECT_EQ(mute.modes, (std::vector<int32_t>{3, 2}));
+}
+
+TEST_F(ChannelAutomationTest, ASoloedChannelPlaysItsOwnMuteAutomation)
+{
+    PSoloManager& solo = PSoloManager::instance();
+    ASSERT_TRUE(solo.setSolo(channel.get(), true));
+    channel->processAutomation(0.0, 0.5);
+    solo.setSolo(channel.get(), false);
+    EXPECT_EQ(mute.modes, std::vector<int32_t>{2});
+    EXPECT_FALSE(channel->isMuteAutomationHeld());
 }
 
 } // namespace

@@ -206,7 +206,7 @@ UFloatValue* VSTChannel::findMeterValue(const char* name)
         meterValues_.assign(slots, nullptr);
     }
     if (!meterValues_[slot])
-        meterValues_[slot] = new UFloatValue(0.0f, 2.0f);
+        meterValues_[slot] = new VstMeterFloatValue(2.0f);
     return meterValues_[slot];
 }
 

@@ -23,6 +23,12 @@ FUnknown* createInputGainValue()
     return static_cast<CmObject*>(new VSTInputGainValue());
 }
 
+FUnknown* createMeterFloatValue()
+{
+    return static_cast<CmObject*>(new VstMeterFloatValue());
+}
+
+
 constexpr float kScaleTop = 32767.0f;
 constexpr float kScaleCentre = 16383.5f;
 constexpr double kSilenceLevel = 1e-5;
@@ -50,9 +56,20 @@ bool firstNumberFrom(const std::string& text, size_t from, double& number)
 
 } // namespace
 
+void formatChannelLevel(double reading, double gain, String& out)
+{
+    char text[32];
+    if (reading < 5e-5)
+        std::snprintf(text, sizeof text, "-%s", "oo");
+    else
+        std::snprintf(text, sizeof text, "%.1f", decibelsOf(gain));
+    out.assign8(text);
+}
+
 MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloatDefValue::metaClass);
 MetaClass VSTInputGainValue::metaClass("VSTInputGainValue", &createInputGainValue, nullptr,
                                        &UFloatDefValue::metaClass);
+MetaClass VstMeterFloatValue::metaClass("VstMeterFloatValue", &createMeterFloatValue, nullptr, &UFloatValue::metaClass);
 
 VSTPanValue::VSTPanValue() : UFloatDefValue(0.0f, kScaleTop, kScaleCentre) {}
 
@@ -201,12 +218,7 @@ void VSTInputGainValue::increment()
 
 void VSTInputGainValue::toString(String& out)
 {
-    char text[32];
-    if (getFloat() < 5e-5f)
-        std::snprintf(text, sizeof text, "-%s", "oo");
-    else
-        std::snprintf(text, sizeof text, "%.1f", decibelsOf(getGain()));
-    out.assign8(text);
+    formatChannelLevel(getFloat(), getGain(), out);
 }
 
 void VSTInputGainValue::fromString(const char16_t* text)
@@ -215,6 +227,18 @@ void VSTInputGainValue::fromString(const char16_t* text)
     if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
         return;
     setGain(static_cast<float>(std::pow(10.0, decibels / 20.0)));
+}
+
+VstMeterFloatValue::VstMeterFloatValue(float maximum) : UFloatValue(0.0f, maximum) {}
+
+double VstMeterFloatValue::getDecibels()
+{
+    return decibelsOf(getFloat());
+}
+
+void VstMeterFloatValue::toString(String& out)
+{
+    formatChannelLevel(getFloat(), getFloat(), out);
 }
 
 } // namespace vorn

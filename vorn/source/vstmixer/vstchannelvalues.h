@@ -1,5 +1,6 @@
 // VSTPanValue and VSTInputGainValue, a mixer channel's pan position and input gain: positions on
-// the channel's 0 to 32767 scale, their gains and their texts.
+// the channel's 0 to 32767 scale, their gains and their texts; VstMeterFloatValue, one meter
+// reading.
 #pragma once
 
 #include "gui/values/unumericvalue.h"
@@ -7,6 +8,10 @@
 #include <cstdint>
 
 namespace vorn {
+
+// The channel values' level text: "-oo" while the reading (a position or a level) is below 5e-5,
+// else the gain in dB with one decimal.
+void formatChannelLevel(double reading, double gain, String& out);
 
 // A pan position from 0 (left) to 32767 (right); 16383.5 is the centre and the default. The
 // value starts at 0. GUI thread, like every value.
@@ -85,6 +90,25 @@ protected:
 
 private:
     void stepDecibels(double step);
+};
+
+// One meter reading, a linear level from 0 to the maximum (1 unless given). GUI thread.
+class VstMeterFloatValue : public UFloatValue
+{
+public:
+    VORN_DECLARE_CMCLASS(VstMeterFloatValue, UFloatValue)
+
+    explicit VstMeterFloatValue(float maximum = 1.0f);
+    VstMeterFloatValue(const VstMeterFloatValue& other) = default;
+    CmObject* clone() const override { return new VstMeterFloatValue(*this); }
+
+    // 20 log10 of the level.
+    double getDecibels();
+    // "-oo" below a level of 5e-5, else the level in dB with one decimal.
+    void toString(String& out) override;
+
+protected:
+    ~VstMeterFloatValue() override = default;
 };
 
 } // namespace vorn

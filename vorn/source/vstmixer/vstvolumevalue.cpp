@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstchannelvalues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,12 +204,7 @@ void VSTVolumeValue2::editGain(float gain)
 
 void VSTVolumeValue2::toString(String& out)
 {
-    char text[32];
-    if (getFloat() < 5e-5f)
-        std::snprintf(text, sizeof text, "-%s", "oo");
-    else
-        std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(double(getGain())));
-    out.assign8(text);
+    formatChannelLevel(getFloat(), getGain(), out);
 }
 
 void VSTVolumeValue2::fromString(const char16_t* text)

@@ -1,10 +1,11 @@
-// Tests of the channel's pan, input-gain and raised-top fader values: their texts, the texts they
-// read back, their gains, and the fader's link-group moves.
+// Tests of the channel's pan, input-gain, meter and raised-top fader values: their texts, the texts
+// they read back, their gains, and the fader's link-group moves.
 #include "vstmixer/vstchannelvalues.h"
 
 #include "base/fstring.h"
 #include "collect/fattributes.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstchannel.h"
 #include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,31 @@ TEST(VSTInputGainValue, StepsAreOneDecibelAndSilenceStaysSilent)
     value->decrement();
     value->decrement();
     EXPECT_NEAR(20.0 * std::log10(value->getGain()), -1.0, 1e-3);
+}
+
+TEST(VstMeterFloatValue, AReadingShowsItsLevelInDecibelsAndSilenceBelowTheFloor)
+{
+    struct Case
+    {
+        float level;
+        const char* text;
+    };
+    const Case cases[] = {{0.0f, "-oo"}, {4e-5f, "-oo"}, {1.0f, "0.0"}, {0.5f, "-6.0"}, {1e-4f, "-80.0"}};
+    auto value = IPtr<VstMeterFloatValue>::adopt(new VstMeterFloatValue());
+    EXPECT_EQ(value->getMaxFloat(), 1.0f);
+    for (const Case& c : cases) {
+        value->setFloat(c.level);
+        EXPECT_EQ(textOf(*value), c.text) << c.level;
+    }
+    value->setFloat(0.5f);
+    EXPECT_NEAR(value->getDecibels(), -6.0206, 1e-4);
+    // The channel's meter values are such readings.
+    auto channel = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    UFloatValue* meter = channel->findMeterValue("allMeter");
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(meter->isTypeOf("VstMeterFloatValue"));
+    meter->setFloat(0.5f);
+    EXPECT_EQ(textOf(*meter), "-6.0");
 }
 
 TEST(VSTVolumeValue2, GainsAboveUnityStretchToTheUpperGain)

@@ -23,6 +23,11 @@ FUnknown* createInputGainValue()
     return static_cast<CmObject*>(new VSTInputGainValue());
 }
 
+FUnknown* createPanVolumeValue()
+{
+    return static_cast<CmObject*>(new VSTPanVolumeValue());
+}
+
 FUnknown* createMeterFloatValue()
 {
     return static_cast<CmObject*>(new VstMeterFloatValue());
@@ -54,6 +59,36 @@ bool firstNumberFrom(const std::string& text, size_t from, double& number)
     return false;
 }
 
+// One side of the combined pan text: the side letter and percent from the centre.
+std::string panSideText(UValue& value, const char* far, const char* near)
+{
+    const int c = static_cast<int>(value.getNormalized() * 2.0f * 99.0f);
+    char text[16];
+    if (c > 100)
+        std::snprintf(text, sizeof text, far, c - 99);
+    else if (c == 99 || c == 100)
+        std::snprintf(text, sizeof text, "C");
+    else
+        std::snprintf(text, sizeof text, near, 100 - c);
+    return text;
+}
+
+// Sets one value from the number after its marker (near, else "R") in the typed text.
+void typePanSide(UValue& value, const std::string& typed, const char* nearMarkers)
+{
+    size_t marker = typed.find_first_of(nearMarkers);
+    const bool nearSide = marker != std::string::npos;
+    if (!nearSide)
+        marker = typed.find_first_of("Rr");
+    double number = 100.0;
+    if (!firstNumberFrom(typed, marker == std::string::npos ? 0 : marker + 1, number))
+        number = 100.0;
+    number = std::fmin(std::fmax(number, 0.0), 100.0);
+    const double range = double(value.getMax()) - double(value.getMin());
+    const double position = nearSide ? range * ((101.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
+    value.editInt(static_cast<int32_t>(position));
+}
+
 } // namespace
 
 void formatChannelLevel(double reading, double gain, String& out)
@@ -69,6 +104,7 @@ void formatChannelLevel(double reading, double gain, String& out)
 MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloatDefValue::metaClass);
 MetaClass VSTInputGainValue::metaClass("VSTInputGainValue", &createInputGainValue, nullptr,
                                        &UFloatDefValue::metaClass);
+MetaClass VSTPanVolumeValue::metaClass("VSTPanVolumeValue", &createPanVolumeValue, nullptr, &UValue::metaClass);
 MetaClass VstMeterFloatValue::metaClass("VstMeterFloatValue", &createMeterFloatValue, nullptr, &UFloatValue::metaClass);
 
 VSTPanValue::VSTPanValue() : UFloatDefValue(0.0f, kScaleTop, kScaleCentre) {}
@@ -227,6 +263,100 @@ void VSTInputGainValue::fromString(const char16_t* text)
     if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
         return;
     setGain(static_cast<float>(std::pow(10.0, decibels / 20.0)));
+}
+
+VSTPanVolumeValue::VSTPanVolumeValue(UValue* primary, UValue* secondary) : primary_(primary), secondary_(secondary) {}
+
+VSTPanVolumeValue::VSTPanVolumeValue(const VSTPanVolumeValue& other)
+    : UValue(other), primary_(other.primary_), secondary_(other.secondary_)
+{
+}
+
+void VSTPanVolumeValue::setInt(int32_t value)
+{
+    if (primary_)
+        primary_->setInt(value);
+}
+
+int32_t VSTPanVolumeValue::getMin()
+{
+    return primary_ ? primary_->getMin() : 0;
+}
+
+int32_t VSTPanVolumeValue::getMax()
+{
+    return primary_ ? primary_->getMax() : 0;
+}
+
+void VSTPanVolumeValue::beginEdit()
+{
+    if (primary_)
+        primary_->beginEdit();
+}
+
+void VSTPanVolumeValue::endEdit(bool success)
+{
+    if (primary_)
+        primary_->endEdit(success);
+}
+
+bool VSTPanVolumeValue::isEditing()
+{
+    return primary_ && primary_->isEditing();
+}
+
+void VSTPanVolumeValue::setNotify(bool notify)
+{
+    if (primary_)
+        primary_->setNotify(notify);
+}
+
+void VSTPanVolumeValue::editInt(int32_t value)
+{
+    if (primary_)
+        primary_->editInt(value);
+}
+
+void VSTPanVolumeValue::decrement()
+{
+    if (primary_)
+        primary_->editInt(primary_->getInt() - 256);
+}
+
+void VSTPanVolumeValue::increment()
+{
+    if (primary_)
+        primary_->editInt(primary_->getInt() + 256);
+}
+
+void VSTPanVolumeValue::toString(String& out)
+{
+    if (!primary_) {
+        out.assign8("");
+        return;
+    }
+    if (!secondary_) {
+        primary_->toString(out);
+        return;
+    }
+    const std::string text = panSideText(*primary_, "R%d", "L%d") + " " + panSideText(*secondary_, "R %d ", "F %d");
+    out.assign8(text.c_str());
+}
+
+void VSTPanVolumeValue::fromString(const char16_t* text)
+{
+    if (!text || !primary_)
+        return;
+    if (!secondary_) {
+        primary_->fromString(text);
+        return;
+    }
+    std::string typed(String(text).text8());
+    for (char& c : typed)
+        if (c == ',')
+            c = '.';
+    typePanSide(*primary_, typed, "Ll");
+    typePanSide(*secondary_, typed, "Ff");
 }
 
 VstMeterFloatValue::VstMeterFloatValue(float maximum) : UFloatValue(0.0f, maximum) {}

@@ -1,6 +1,6 @@
 // VSTPanValue and VSTInputGainValue, a mixer channel's pan position and input gain: positions on
-// the channel's 0 to 32767 scale, their gains and their texts; VstMeterFloatValue, one meter
-// reading.
+// the channel's 0 to 32767 scale, their gains and their texts; VSTPanVolumeValue, the text of
+// two pan positions together; VstMeterFloatValue, one meter reading.
 #pragma once
 
 #include "gui/values/unumericvalue.h"
@@ -58,6 +58,50 @@ protected:
 private:
     int32_t mode_ = kSideLevels;
     float panLawGain_ = 0.70710677f;
+};
+
+// The left-right and front-rear pan values shown and typed as one text ("L30 F20"). Neither
+// value is owned; they must outlive this one, and a copy refers to the same two. The integer
+// and range, the edit gestures, the change reports and the edits go to the left-right value
+// (nothing, or 0 and false, without one); everything else is the plain value's own. GUI thread.
+class VSTPanVolumeValue : public UValue
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTPanVolumeValue, UValue)
+
+    // Made by class name it has neither value.
+    explicit VSTPanVolumeValue(UValue* primary = nullptr, UValue* secondary = nullptr);
+    VSTPanVolumeValue(const VSTPanVolumeValue& other);
+    CmObject* clone() const override { return new VSTPanVolumeValue(*this); }
+
+    UValue* getPrimary() const { return primary_; }
+    UValue* getSecondary() const { return secondary_; }
+
+    void setInt(int32_t value) override;
+    int32_t getMin() override;
+    int32_t getMax() override;
+    void beginEdit() override;
+    void endEdit(bool success) override;
+    bool isEditing() override;
+    void setNotify(bool notify) override;
+    void editInt(int32_t value) override;
+    // 256 positions down or up, as an edit of the left-right value.
+    void decrement() override;
+    void increment() override;
+    // With both values "L30 F20": the side and percent of each ("C" at the centre, "R %d " with
+    // a trailing blank for the rear); with one, its own text; with none, an empty text.
+    void toString(String& out) override;
+    // With both values: the number after the first "L" (else "R") sets the left-right value,
+    // the number after the first "F" (else "R") the front-rear value, each 0 to 100 (100 when
+    // none is read); with one value, its own reading of the text.
+    void fromString(const char16_t* text) override;
+
+protected:
+    ~VSTPanVolumeValue() override = default;
+
+private:
+    UValue* primary_;
+    UValue* secondary_;
 };
 
 // The input gain from 1/256 (-48.2 dB) through 1 at the centre (16383.5, the default) to 256

@@ -121,6 +121,51 @@ TEST(VSTPanValue, ACopyTakesTheModeAndTheDefaultIsTheCentre)
     EXPECT_EQ(value->getFloat(), 0.0f);
 }
 
+TEST(VSTPanVolumeValue, ItShowsAndTakesBothPositionsAndForwardsToTheLeftRightValue)
+{
+    auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+    auto frontRear = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+    leftRight->setNormalized(0.35f);
+    frontRear->setNormalized(0.75f);
+    auto both = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue(leftRight, frontRear));
+    EXPECT_EQ(textOf(*both), "L31 R 49 ");
+    frontRear->setNormalized(0.5f);
+    EXPECT_EQ(textOf(*both), "L31 C");
+    both->fromString(u"L30 F20");
+    EXPECT_EQ(leftRight->getInt(), 11632);
+    EXPECT_EQ(frontRear->getInt(), 13270);
+    both->fromString(u"R50");
+    EXPECT_EQ(leftRight->getInt(), 24575);
+    EXPECT_EQ(frontRear->getInt(), 24575);
+    both->setInt(100);
+    EXPECT_EQ(leftRight->getInt(), 100);
+    both->increment();
+    EXPECT_EQ(leftRight->getInt(), 356);
+    EXPECT_EQ(both->getMax(), 32767);
+    both->beginEdit();
+    EXPECT_TRUE(leftRight->isEditing());
+    EXPECT_TRUE(both->isEditing());
+    both->endEdit(true);
+    auto copy = IPtr<VSTPanVolumeValue>::adopt(static_cast<VSTPanVolumeValue*>(both->clone()));
+    EXPECT_EQ(copy->getPrimary(), leftRight.get());
+    EXPECT_EQ(copy->getSecondary(), frontRear.get());
+    // With one value its own text and reading; with none nothing.
+    auto one = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue(leftRight));
+    leftRight->setMode(VSTPanValue::kLeftRight);
+    leftRight->setFloat(0.0f);
+    EXPECT_EQ(textOf(*one), "L");
+    one->fromString(u"C");
+    EXPECT_EQ(leftRight->getFloat(), 16383.5f);
+    auto none = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue());
+    EXPECT_EQ(textOf(*none), "");
+    EXPECT_EQ(none->getMax(), 0);
+    EXPECT_FALSE(none->isEditing());
+    none->increment();
+    none->fromString(u"L30");
+    EXPECT_EQ(textOf(*none), "");
+    EXPECT_EQ(leftRight->getFloat(), 16383.5f);
+}
+
 TEST(VSTInputGainValue, GainsAndTextsRunFromMinus48To48DecibelsAroundTheCentre)
 {
     auto value = IPtr<VSTInputGainValue>::adopt(new VSTInputGainValue());

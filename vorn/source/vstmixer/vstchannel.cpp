@@ -98,7 +98,8 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
       mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
-      clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
+      channelMeterValue_(new VstChannelMeterValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
@@ -135,7 +136,8 @@ VSTChannel::~VSTChannel()
         value->release();
     }
     for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
-                          clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_)}) {
+                          clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_),
+                          static_cast<UValue*>(channelMeterValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -222,6 +224,18 @@ void VSTChannel::releaseMeterValues()
     meterValues_.clear();
 }
 
+VstChannelMeterValue* VSTChannel::refreshChannelMeterValue()
+{
+    const int32_t count = meter_.getCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string index = std::to_string(i);
+        channelMeterValue_->setMeters(i, findMeterValue(("meter" + index).c_str()),
+                                      findMeterValue(("meterMax" + index).c_str()));
+    }
+    channelMeterValue_->setMeterCount(count);
+    return channelMeterValue_;
+}
+
 UValue* VSTChannel::getValueByName(const char* name)
 {
     if (!name)
@@ -244,6 +258,8 @@ UValue* VSTChannel::getValueByName(const char* name)
         return clickVolumeValue_;
     if (std::strcmp(name, "clickPan") == 0)
         return clickPanValue_;
+    if (std::strcmp(name, "meter") == 0)
+        return refreshChannelMeterValue();
     return findMeterValue(name);
 }
 

@@ -26,6 +26,7 @@ class VSTBusValue;
 class VSTInputChannel;
 class VSTInputGainValue;
 class VSTPanValue;
+class VstChannelMeterValue;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -101,9 +102,11 @@ public:
     // owned by the channel (no reference added). Null for any other name or a meter the channel
     // does not have.
     UFloatValue* findMeterValue(const char* name);
-    // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
-    // choices), "volume" (the fader, tag 1025), "mute" (tag 1027), "inputGain", "inputPhase",
-    // "click", "clickVolume" and "clickPan". Owned by the channel; null for any other name.
+    // The channel's values by name: the meter values, "meter" (all of them as one
+    // VstChannelMeterValue, filled with the current meters when asked for), "inputBus" and
+    // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
+    // "inputGain", "inputPhase", "click", "clickVolume" and "clickPan". Owned by the channel;
+    // null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -421,6 +424,8 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // Lets go of the meter values, unbound from the channel.
     void releaseMeterValues();
+    // The "meter" value holds the level and peak value of every meter.
+    VstChannelMeterValue* refreshChannelMeterValue();
     // The channel graph's click gains from the click volume and pan.
     void applyClickGains();
     // The insert rules of mapParameterId; false when none applies or the slot holds no plug-in.
@@ -463,6 +468,7 @@ private:
     UValue* clickValue_;
     VSTVolumeValue* clickVolumeValue_;
     VSTPanValue* clickPanValue_;
+    VstChannelMeterValue* channelMeterValue_;
     IDeviceNodeAutomation* automation_ = nullptr;
     bool muteAutomationHeld_ = false;
     VstOpBus* ownBus_ = nullptr;

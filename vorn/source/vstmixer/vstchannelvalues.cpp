@@ -2,6 +2,7 @@
 #include "vstmixer/vstchannelvalues.h"
 
 #include "base/classfactory.h"
+#include "base/fuid.h"
 #include "gui/app/ucontroller.h"
 
 #include <cmath>
@@ -31,6 +32,23 @@ FUnknown* createPanVolumeValue()
 FUnknown* createMeterFloatValue()
 {
     return static_cast<CmObject*>(new VstMeterFloatValue());
+}
+
+FUnknown* createChannelMeterValue()
+{
+    return static_cast<CmObject*>(new VstChannelMeterValue());
+}
+
+IPtr<UFloatValue> newMeter(int32_t tag)
+{
+    auto meter = IPtr<UFloatValue>::adopt(new VstMeterFloatValue(VstChannelMeterValue::kMeterTop));
+    meter->setTag(tag);
+    return meter;
+}
+
+IPtr<UFloatValue> copyOf(const IPtr<UFloatValue>& meter)
+{
+    return IPtr<UFloatValue>::adopt(static_cast<UFloatValue*>(meter->clone()));
 }
 
 
@@ -105,6 +123,8 @@ MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloa
 MetaClass VSTInputGainValue::metaClass("VSTInputGainValue", &createInputGainValue, nullptr,
                                        &UFloatDefValue::metaClass);
 MetaClass VSTPanVolumeValue::metaClass("VSTPanVolumeValue", &createPanVolumeValue, nullptr, &UValue::metaClass);
+MetaClass VstChannelMeterValue::metaClass("VstChannelMeterValue", &createChannelMeterValue, nullptr,
+                                          &UValue::metaClass);
 MetaClass VstMeterFloatValue::metaClass("VstMeterFloatValue", &createMeterFloatValue, nullptr, &UFloatValue::metaClass);
 
 VSTPanValue::VSTPanValue() : UFloatDefValue(0.0f, kScaleTop, kScaleCentre) {}
@@ -369,6 +389,73 @@ double VstMeterFloatValue::getDecibels()
 void VstMeterFloatValue::toString(String& out)
 {
     formatChannelLevel(getFloat(), getFloat(), out);
+}
+
+const FUID& IMeterValue::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xF9F19014, 0x4CAE431D, 0xA34DE52D, 0xBBED271C));
+    return id;
+}
+
+VstChannelMeterValue::VstChannelMeterValue(const VstChannelMeterValue& other) : UValue(other), IMeterValue()
+{
+    for (const IPtr<UFloatValue>& level : other.levels_)
+        levels_.push_back(copyOf(level));
+    for (const IPtr<UFloatValue>& maximum : other.maxima_)
+        maxima_.push_back(copyOf(maximum));
+}
+
+tresult VstChannelMeterValue::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IMeterValue::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IMeterValue*>(this);
+        return kResultOk;
+    }
+    return UValue::queryInterface(iid, obj);
+}
+
+void VstChannelMeterValue::setMeterCount(int32_t count)
+{
+    const size_t wanted = static_cast<size_t>(count < 0 ? 0 : count);
+    bool changedAny = false;
+    for (auto* list : {&levels_, &maxima_}) {
+        const int32_t tag = list == &levels_ ? kLevelTag : kMaximumTag;
+        while (list->size() < wanted) {
+            list->push_back(newMeter(tag));
+            changedAny = true;
+        }
+        while (list->size() > wanted) {
+            list->pop_back();
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        changed();
+}
+
+void VstChannelMeterValue::setMeters(int32_t index, UFloatValue* level, UFloatValue* maximum)
+{
+    if (index < 0)
+        return;
+    for (auto* list : {&levels_, &maxima_}) {
+        IPtr<UFloatValue> meter(list == &levels_ ? level : maximum);
+        if (static_cast<size_t>(index) < list->size())
+            (*list)[static_cast<size_t>(index)] = meter;
+        else
+            list->push_back(meter);
+    }
+}
+
+UFloatValue* VstChannelMeterValue::getLevelMeter(int32_t index)
+{
+    return index >= 0 && index < countMeters() ? levels_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+UFloatValue* VstChannelMeterValue::getMaxMeter(int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < maxima_.size() ? maxima_[static_cast<size_t>(index)].get()
+                                                                    : nullptr;
 }
 
 } // namespace vorn

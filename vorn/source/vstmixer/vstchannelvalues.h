@@ -1,9 +1,12 @@
 // VSTPanValue and VSTInputGainValue, a mixer channel's pan position and input gain: positions on
 // the channel's 0 to 32767 scale, their gains and their texts; VSTPanVolumeValue, the text of
-// two pan positions together; VstMeterFloatValue, one meter reading.
+// two pan positions together; VstMeterFloatValue, one meter reading; IMeterValue and
+// VstChannelMeterValue, the meters of one channel.
 #pragma once
 
 #include "gui/values/unumericvalue.h"
+
+#include <vector>
 
 #include <cstdint>
 
@@ -153,6 +156,59 @@ public:
 
 protected:
     ~VstMeterFloatValue() override = default;
+};
+
+// The meters of one channel as meter views read them. GUI thread.
+class IMeterValue : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual int32_t countMeters() = 0;
+    // The level and the held maximum of a meter; null outside the lists. No reference for the
+    // caller.
+    virtual UFloatValue* getLevelMeter(int32_t index) = 0;
+    virtual UFloatValue* getMaxMeter(int32_t index) = 0;
+};
+
+// The levels and held maxima of a channel's meters, one of each per speaker, held by the value.
+// A copy holds copies of them. GUI thread.
+class VstChannelMeterValue : public UValue, public IMeterValue
+{
+public:
+    VORN_DECLARE_CMCLASS(VstChannelMeterValue, UValue)
+
+    static constexpr int32_t kLevelTag = 4009;
+    static constexpr int32_t kMaximumTag = 4010;
+    // The top of the meters it makes itself: +3 dB, the upper end of the meter scale.
+    static constexpr float kMeterTop = 1.41421354f;
+
+    VstChannelMeterValue() = default;
+    VstChannelMeterValue(const VstChannelMeterValue& other);
+    CmObject* clone() const override { return new VstChannelMeterValue(*this); }
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return UValue::addRef(); }
+    uint32_t release() override { return UValue::release(); }
+
+    // Makes new meters (tags 4009 and 4010, 0 to kMeterTop) at the ends of the lists, or drops
+    // meters from their ends, until each holds the count; announces a change when either list
+    // changed.
+    void setMeterCount(int32_t count);
+    // The two meters at the index of their lists, replacing what is there, or at the end when the
+    // index is past it; the value takes a reference to each.
+    void setMeters(int32_t index, UFloatValue* level, UFloatValue* maximum);
+
+    int32_t countMeters() override { return static_cast<int32_t>(levels_.size()); }
+    UFloatValue* getLevelMeter(int32_t index) override;
+    UFloatValue* getMaxMeter(int32_t index) override;
+
+protected:
+    ~VstChannelMeterValue() override = default;
+
+private:
+    std::vector<IPtr<UFloatValue>> levels_;
+    std::vector<IPtr<UFloatValue>> maxima_;
 };
 
 } // namespace vorn

@@ -1,9 +1,12 @@
 // Tests of the channel's pan, input-gain, meter and raised-top fader values: their texts, the texts
-// they read back, their gains, and the fader's link-group moves.
+// they read back, their gains, the fader's link-group moves, and the meters of one channel as one
+// value.
 #include "vstmixer/vstchannelvalues.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
+#include "gui/values/tests/valuetesting.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstvolumevalue.h"
@@ -229,6 +232,65 @@ TEST(VstMeterFloatValue, AReadingShowsItsLevelInDecibelsAndSilenceBelowTheFloor)
     EXPECT_TRUE(meter->isTypeOf("VstMeterFloatValue"));
     meter->setFloat(0.5f);
     EXPECT_EQ(textOf(*meter), "-6.0");
+}
+
+TEST(VstChannelMeterValue, TheListsGrowAndShrinkToTheCountAndAnnounceOnlyAChange)
+{
+    auto meters = IPtr<VstChannelMeterValue>::adopt(new VstChannelMeterValue());
+    auto recorder = valuetest::make(new valuetest::Recorder);
+    meters->setImmediate(true);
+    meters->addDependent(recorder);
+    meters->setMeterCount(3);
+    EXPECT_EQ(recorder->changes, 1);
+    ASSERT_EQ(meters->countMeters(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(meters->getLevelMeter(i), nullptr);
+        EXPECT_EQ(meters->getLevelMeter(i)->getTag(), 4009);
+        EXPECT_EQ(meters->getMaxMeter(i)->getTag(), 4010);
+        EXPECT_EQ(meters->getLevelMeter(i)->getMaxFloat(), 1.41421354f);
+    }
+    EXPECT_EQ(meters->getLevelMeter(3), nullptr);
+    EXPECT_EQ(meters->getMaxMeter(-1), nullptr);
+    meters->setMeterCount(3);
+    EXPECT_EQ(recorder->changes, 1);
+    meters->setMeterCount(1);
+    EXPECT_EQ(recorder->changes, 2);
+    EXPECT_EQ(meters->countMeters(), 1);
+    // Set meters replace the ones at their index, or join at the end; the value holds them.
+    auto level = IPtr<UFloatValue>::adopt(new VstMeterFloatValue());
+    auto peak = IPtr<UFloatValue>::adopt(new VstMeterFloatValue());
+    meters->setMeters(0, level, peak);
+    meters->setMeters(5, level, peak);
+    EXPECT_EQ(meters->getLevelMeter(0), level.get());
+    EXPECT_EQ(meters->getMaxMeter(1), peak.get());
+    EXPECT_EQ(meters->countMeters(), 2);
+    // A copy holds copies of the meters.
+    auto copy = IPtr<VstChannelMeterValue>::adopt(static_cast<VstChannelMeterValue*>(meters->clone()));
+    ASSERT_EQ(copy->countMeters(), 2);
+    EXPECT_NE(copy->getLevelMeter(0), level.get());
+    // The meters are reached through IMeterValue.
+    IMeterValue* face = nullptr;
+    ASSERT_EQ(meters->queryInterface(IMeterValue::iid().data(), reinterpret_cast<void**>(&face)), kResultOk);
+    EXPECT_EQ(face->countMeters(), 2);
+    face->release();
+}
+
+TEST(VstChannelMeterValue, AChannelsMeterValueHoldsItsLevelAndPeakValues)
+{
+    auto channel = IPtr<VSTOutputChannel>::adopt(new VSTOutputChannel("Main", nullptr, 20000));
+    channel->setBusArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
+    UValue* value = channel->getValueByTag(4019);
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(value->isTypeOf("VstChannelMeterValue"));
+    auto* meters = static_cast<VstChannelMeterValue*>(value);
+    const int32_t count = channel->getMeter().getCount();
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(meters->countMeters(), count);
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(meters->getLevelMeter(i), channel->findMeterValue(("meter" + std::to_string(i)).c_str()));
+        EXPECT_EQ(meters->getMaxMeter(i), channel->findMeterValue(("meterMax" + std::to_string(i)).c_str()));
+    }
+    EXPECT_EQ(value->getTag(), 4019);
 }
 
 TEST(VSTVolumeValue2, GainsAboveUnityStretchToTheUpperGain)

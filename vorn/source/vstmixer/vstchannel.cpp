@@ -14,6 +14,7 @@
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdeck.h"
@@ -79,21 +80,6 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
     }
 }
 
-// The entries of the channel's value table that its own values fill: the tag the channel binds
-// the value with, and whether the value is automatable and marked.
-struct ValueEntry
-{
-    int32_t tag;
-    const char* key;
-    bool automatable;
-    bool marked;
-};
-
-constexpr ValueEntry kFaderEntries[] = {
-    {VSTChannel::kVolumeTag, "volume", true, true},
-    {VSTChannel::kMuteTag, "mute", true, true},
-};
-
 } // namespace
 
 EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
@@ -111,17 +97,22 @@ EngineLock::~EngineLock()
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
-      mute_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
+      clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
+      channelMeterValue_(new VstChannelMeterValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
-    for (const ValueEntry& entry : kFaderEntries) {
-        UValue* value = getValueByName(entry.key);
-        value->setController(this, entry.tag, false);
-        value->setAutomatable(entry.automatable);
-        value->setFlagBits(UValue::kFlagType2, entry.marked);
-    }
+    inputGainValue_->setFloat(VSTInputGainValue::positionOf(1.0f));
+    clickVolumeValue_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
+    clickPanValue_->setNormalized(0.5f);
+    // The kinds that carry a click enable it.
+    clickValue_->enable(false);
+    // The values whose edits the channel applies are bound through the table now.
+    for (int32_t tag :
+         {kVolumeTag, kMuteTag, kInputGainTag, kInputPhaseTag, kClickTag, kClickVolumeTag, kClickPanTag})
+        getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
     routingKindsOf(kind, input, output);
@@ -135,9 +126,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
 
 VSTChannel::~VSTChannel()
 {
-    for (UFloatValue* value : meterValues_)
-        if (value)
-            value->release();
+    releaseMeterValues();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
     FObject::removeDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
@@ -146,7 +135,9 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    for (UValue* value : {static_cast<UValue*>(volume_), mute_}) {
+    for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
+                          clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_),
+                          static_cast<UValue*>(channelMeterValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -213,14 +204,36 @@ UFloatValue* VSTChannel::findMeterValue(const char* name)
     const size_t slot = static_cast<size_t>(peak ? count + 1 + meter : meter);
     const size_t slots = static_cast<size_t>(2 * (count + 1));
     if (meterValues_.size() != slots) {
-        for (UFloatValue* value : meterValues_)
-            if (value)
-                value->release();
+        releaseMeterValues();
         meterValues_.assign(slots, nullptr);
     }
     if (!meterValues_[slot])
-        meterValues_[slot] = new UFloatValue(0.0f, 2.0f);
+        meterValues_[slot] = new VstMeterFloatValue(2.0f);
     return meterValues_[slot];
+}
+
+void VSTChannel::releaseMeterValues()
+{
+    for (UFloatValue* value : meterValues_)
+        if (value) {
+            // Someone else may still hold a meter value that the table bound to the channel.
+            if (value->getControllerObject() == this)
+                value->setController(nullptr, 0, false);
+            value->release();
+        }
+    meterValues_.clear();
+}
+
+VstChannelMeterValue* VSTChannel::refreshChannelMeterValue()
+{
+    const int32_t count = meter_.getCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string index = std::to_string(i);
+        channelMeterValue_->setMeters(i, findMeterValue(("meter" + index).c_str()),
+                                      findMeterValue(("meterMax" + index).c_str()));
+    }
+    channelMeterValue_->setMeterCount(count);
+    return channelMeterValue_;
 }
 
 UValue* VSTChannel::getValueByName(const char* name)
@@ -235,6 +248,18 @@ UValue* VSTChannel::getValueByName(const char* name)
         return volume_;
     if (std::strcmp(name, "mute") == 0)
         return mute_;
+    if (std::strcmp(name, "inputGain") == 0)
+        return inputGainValue_;
+    if (std::strcmp(name, "inputPhase") == 0)
+        return inputPhaseValue_;
+    if (std::strcmp(name, "click") == 0)
+        return clickValue_;
+    if (std::strcmp(name, "clickVolume") == 0)
+        return clickVolumeValue_;
+    if (std::strcmp(name, "clickPan") == 0)
+        return clickPanValue_;
+    if (std::strcmp(name, "meter") == 0)
+        return refreshChannelMeterValue();
     return findMeterValue(name);
 }
 
@@ -421,6 +446,25 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         setMute(mute_->getInt() != 0);
         return;
     }
+    if (changedObject == inputGainValue_ && message == kMsgChanged) {
+        inputGain_ = inputGainValue_->getGain();
+        applyInputFactor();
+        return;
+    }
+    if (changedObject == inputPhaseValue_ && message == kMsgChanged) {
+        inputPhaseInverted_ = inputPhaseValue_->getInt() >= 1;
+        applyInputFactor();
+        return;
+    }
+    if (changedObject == clickValue_ && message == kMsgChanged) {
+        if (VstProcessChannel* unit = getProcessUnit())
+            unit->setClickEnabled(clickValue_->getInt() > 0 ? 1 : 0);
+        return;
+    }
+    if ((changedObject == clickVolumeValue_ || changedObject == clickPanValue_) && message == kMsgChanged) {
+        applyClickGains();
+        return;
+    }
     if (message == ASlotFolder::kMsgSlotAdded &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
@@ -442,6 +486,16 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         }
     }
     PDeviceNode::onChanged(changedObject, message);
+}
+
+void VSTChannel::applyClickGains()
+{
+    VstProcessChannel* unit = getProcessUnit();
+    if (!unit)
+        return;
+    const float gain = clickVolumeValue_->getGain();
+    const float pan = clickPanValue_->getNormalized();
+    unit->setClickGains(gain * (1.0f - pan), pan * gain);
 }
 
 void VSTChannel::requestRoutingUpdate()
@@ -532,7 +586,7 @@ const char* VSTChannel::getKindName(int32_t kind)
     return kind >= kChannelAudio && kind <= kChannelOutput ? kNames[kind - 1] : "Unknown";
 }
 
-bool VSTChannel::store(FAttributes& attributes) const
+bool VSTChannel::storeBus(FAttributes& attributes) const
 {
     const VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)
@@ -589,7 +643,7 @@ PPort* olderSetPort(const FAttributes& connection, bool inputBus)
 
 } // namespace
 
-bool VSTChannel::restore(const FAttributes& attributes)
+bool VSTChannel::restoreBus(const FAttributes& attributes)
 {
     VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)
@@ -1050,6 +1104,8 @@ VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int3
       outputsProcessor_(new VstProcessVelkorOutputs(name, true)),
       driverBus_(static_cast<VstOpVelkorOutputBus*>(outputsProcessor_->getOperator())), identifier_(identifier)
 {
+    // The metronome click can be routed to output channels.
+    getClickValue()->enable(true);
     createProcessUnit();
     connectBusses();
 }

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class APluginSlot;
+class IDeviceNodeAutomation;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
@@ -23,6 +24,9 @@ class UIntValue;
 class UValue;
 class VSTBusValue;
 class VSTInputChannel;
+class VSTInputGainValue;
+class VSTPanValue;
+class VstChannelMeterValue;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -98,9 +102,11 @@ public:
     // owned by the channel (no reference added). Null for any other name or a meter the channel
     // does not have.
     UFloatValue* findMeterValue(const char* name);
-    // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
-    // choices), "volume" (the fader, tag 1025) and "mute" (tag 1027). Owned by the channel; null
-    // for any other name.
+    // The channel's values by name: the meter values, "meter" (all of them as one
+    // VstChannelMeterValue, filled with the current meters when asked for), "inputBus" and
+    // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
+    // "inputGain", "inputPhase", "click", "clickVolume" and "clickPan". Owned by the channel;
+    // null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -108,6 +114,86 @@ public:
     static constexpr int32_t kMuteTag = 1027;
     VSTVolumeValue* getVolumeValue() const { return volume_; }
     UValue* getMuteValue() const { return mute_; }
+    // The input gain (tag 4099, "inputGain") and input phase (tag 4100, "inputPhase", 1 inverts
+    // the polarity) values; an edit reaches the channel graph's input stage at once.
+    static constexpr int32_t kInputGainTag = 4099;
+    static constexpr int32_t kInputPhaseTag = 4100;
+    VSTInputGainValue* getInputGainValue() const { return inputGainValue_; }
+    UValue* getInputPhaseValue() const { return inputPhaseValue_; }
+    // The metronome click into the channel: "click" (tag 4116; disabled, so unused, unless the
+    // kind carries a click), "clickVolume" (4117, unity) and "clickPan" (4118, the centre). An
+    // edit switches the channel graph's click (its device output bus's) and sets its gains:
+    // left the volume's gain times (1 - pan), right times pan, pan normalized.
+    static constexpr int32_t kClickTag = 4116;
+    static constexpr int32_t kClickVolumeTag = 4117;
+    static constexpr int32_t kClickPanTag = 4118;
+    UValue* getClickValue() const { return clickValue_; }
+    VSTVolumeValue* getClickVolumeValue() const { return clickVolumeValue_; }
+    VSTPanValue* getClickPanValue() const { return clickPanValue_; }
+
+    // The value table: 37 entries, each a tag, a key, a title, an optional short title and the
+    // automatable and marked flags; the value of an entry is the channel's value of its key
+    // (getValueByName), none where the channel has no such value. On first access to a value
+    // through the table the channel becomes its controller with the entry's tag (when it has
+    // none), an automatable entry makes the value automatable and a marked entry sets its flag
+    // 0x4000.
+    enum ValueTableQuery : int32_t
+    {
+        kTableCount = 0,        // number: the number of entries
+        kTableTagAt = 1,        // number: the tag at the index (-1 past the end)
+        kTableKeyOf = 2,        // text: the key of the tag
+        kTableTitleOf = 3,      // text: the title of the tag, else its key
+        kTableShortTitleOf = 4, // text: the short title, else the title, else the key
+        kTableValueOfTag = 5,   // value of the tag
+        kTableValueOfKey = 6,   // value of the key
+        kTableAutomatable = 7,  // number: 1 when the tag's entry is automatable
+        kTableMarked = 8,       // number: 1 when the tag's entry is marked
+    };
+    struct ValueTableAnswer
+    {
+        int32_t number = 0;
+        String text;
+        UValue* value = nullptr;
+    };
+    // False, the answer untouched, when the query names no entry (or an entry without value for
+    // kinds 5 and 6). Titles are translated. No reference for the caller.
+    bool queryValueTable(int32_t kind, int32_t tagOrIndex, const char* key, ValueTableAnswer& answer);
+    // The title and short title of a tag's entry; false for a tag not in the table.
+    bool getParameterTitle(int32_t tag, String& title);
+    bool getParameterShortTitle(int32_t tag, String& title);
+    // The tag's entry is automatable.
+    bool hasParameter(int32_t tag);
+    // The value of the tag's entry, bound as the table binds it; null when none.
+    UValue* getValueByTag(int32_t tag) const override;
+    // The object that owns the parameter of an automation or remote-control identifier, and its
+    // tag there: the channel (1025 and 5007 the volume, 1027 the mute), its panner (1026 its pan
+    // 4201, "PAN1" 4202, 1066 to 1098 as 4203 to 4235), its equaliser ("EQE0" 4099, "EQO0" to
+    // "EQO3" 4119 on, "EQG0" 4127 on, "EQF0" 4131 on, "EQQ0" 4135 on), send slot n ("FXO0" + n
+    // its 4096, "FXG0" + n 4097, "FXP0" + n 4098) or the plug-in of an insert slot (1098 to 5193
+    // and 6000 to 10096 with 256 parameters per slot, its first 4100, the others 4200 + n; or the
+    // slot in bits 22 to 31 with bits 16 to 21 of 20 for 4201 + the low 16 bits, 21 for 4100).
+    // Rules of a missing send or plug-in fall through to the later ones. False with tag -2 for
+    // 1058 on a channel with sends and for "MVL0" to "MVL0" + 127, -1 for anything else. No
+    // reference for the caller.
+    bool mapParameterId(int32_t identifier, int32_t& tag, CmObject*& target);
+    // The identifiers automation plays: the panner's own first, then 1025 and 1027 on the
+    // channel; false otherwise.
+    bool mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& target);
+    // The automation the channel plays (not counted; null, initially: none).
+    void setAutomation(IDeviceNodeAutomation* automation) { automation_ = automation; }
+    // Plays the automation of one interval (seconds of engine time): a changed volume (1025)
+    // sets the channel graph's fader to the gain of its normalized position on the fader curve,
+    // a changed mute (1027) the fader's mute (on above 0); the values stay as they are. While
+    // another channel is soloed and this one is not, the mute automation is held back, and its
+    // first read afterwards is a read after the hold. The graph's fields are single stores the
+    // processing threads take at their next block. Control thread, like the solo manager it
+    // asks; allocates nothing.
+    void processAutomation(double from, double to);
+    bool isMuteAutomationHeld() const { return muteAutomationHeld_; }
+    // For the volume (tag 1025) x is a gain: toNormalized answers its normalized fader position,
+    // fromNormalized the gain of a normalized position; every other tag passes x through.
+    float toNormalized(int32_t tag, float x) const;
+    float fromNormalized(int32_t tag, float x) const;
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -279,15 +365,31 @@ public:
     void setScrubBypass(bool on);
     bool isScrubBypassed() const { return scrubBypassed_; }
 
+    // The channel's state as projects, the mixer settings file and the channel clipboard keep
+    // it: "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
+    // "Mute" (0 or 1), and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
+    // "clickPan"; a bus channel adds its bus (storeBus). Always true.
+    bool store(FAttributes& attributes) const override;
+    // Takes every part the attributes hold, each as an edit that reaches the engine; a missing
+    // key leaves its part as it is. A bus channel takes its bus first (restoreBus). Refuse a
+    // damaged record with isRestorable before. Always true.
+    bool restore(const FAttributes& attributes) override;
+    // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
+    // "Type" of that kind, "InputPhase", "Mute" and "clickEnable" of 0 or 1, "Volume",
+    // "InputGain", "clickVolume" and "clickPan" trees whose positions are finite numbers on the
+    // 0 to 32767 scale, a "BusName" text and a "SpeakerArr" number; false for anything else
+    // under these keys.
+    static bool isRestorable(const FAttributes& attributes, int32_t kind);
+
     // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
     // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
     // the others store as device nodes. Always true.
-    bool store(FAttributes& attributes) const override;
+    bool storeBus(FAttributes& attributes) const;
     // Bus channels take the name, the arrangement while their busses have none, and the ports
     // of the stored identifiers on the pins of those speakers (unknown ports leave their pins
     // unconnected, pins without an entry are disconnected); the others keep their state.
     // Always true.
-    bool restore(const FAttributes& attributes) override;
+    bool restoreBus(const FAttributes& attributes);
 
 protected:
     // The bus values forget the channel before they are released.
@@ -320,6 +422,14 @@ private:
     // that no entry took are removed with their routes. Announces the kind's change when
     // anything changed.
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
+    // Lets go of the meter values, unbound from the channel.
+    void releaseMeterValues();
+    // The "meter" value holds the level and peak value of every meter.
+    VstChannelMeterValue* refreshChannelMeterValue();
+    // The channel graph's click gains from the click volume and pan.
+    void applyClickGains();
+    // The insert rules of mapParameterId; false when none applies or the slot holds no plug-in.
+    bool mapInsertParameter(int32_t identifier, int32_t& tag, CmObject*& target) const;
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
     // The channel graph's fader and the fader stage take the gain.
@@ -353,6 +463,14 @@ private:
     VSTBusValue* outputBusValue_;
     VSTVolumeValue* volume_;
     UValue* mute_;
+    VSTInputGainValue* inputGainValue_;
+    UValue* inputPhaseValue_;
+    UValue* clickValue_;
+    VSTVolumeValue* clickVolumeValue_;
+    VSTPanValue* clickPanValue_;
+    VstChannelMeterValue* channelMeterValue_;
+    IDeviceNodeAutomation* automation_ = nullptr;
+    bool muteAutomationHeld_ = false;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
@@ -593,6 +711,7 @@ private:
 // the channel's unit; the unit feeds the driver-side bus, which carries the mix to the device's
 // output ports and is scheduled by the channel's device output unit. The channel holds one
 // reference to the main bus and to the device output unit, which holds the driver-side bus.
+// Its "click" value is enabled: the metronome click can be routed to it.
 class VSTOutputChannel : public VSTChannel
 {
 public:

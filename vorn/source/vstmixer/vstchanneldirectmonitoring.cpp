@@ -6,6 +6,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
@@ -282,12 +283,14 @@ bool VSTChannel::applySoloMute(bool on)
 void VSTChannel::setInputGain(float gain)
 {
     inputGain_ = gain;
+    inputGainValue_->setFloat(VSTInputGainValue::positionOf(gain));
     applyInputFactor();
 }
 
 void VSTChannel::setInputPhase(bool inverted)
 {
     inputPhaseInverted_ = inverted;
+    inputPhaseValue_->setInt(inverted ? 1 : 0);
     applyInputFactor();
 }
 

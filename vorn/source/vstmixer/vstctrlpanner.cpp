@@ -3,12 +3,41 @@
 
 #include "base/classfactory.h"
 #include "vstaudioplug/vstaudiocomponent.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstopeffect.h"
+
+#include <cstring>
 
 namespace vorn {
 
 MetaClass VstCtrlPanner::metaClass("VstCtrlPanner", nullptr, nullptr, &CmObject::metaClass);
+
+namespace {
+
+// The centre gain of a pan law, as the side levels of the pan value show it.
+float centreGainOf(int32_t panLaw)
+{
+    switch (panLaw) {
+    case 0:
+        return 0.5f;
+    case 2:
+        return 1.0f;
+    case 3:
+        return 0.59460354f;
+    default:
+        return 0.70710677f;
+    }
+}
+
+} // namespace
+
+VstCtrlPanner::VstCtrlPanner() : panXValue_(new VSTPanValue())
+{
+    panXValue_->setController(this, kPanXTag, false);
+    panXValue_->setNormalized(panX_);
+    panXValue_->setPanLawGain(centreGainOf(panLaw_));
+}
 
 VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
     : VstCtrlInternalEffect(other.getKind()),
@@ -17,8 +46,10 @@ VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
       panLaw_(other.panLaw_),
       panX_(other.panX_),
       panX2_(other.panX2_),
-      bypass_(other.bypass_)
+      bypass_(other.bypass_),
+      panXValue_(static_cast<VSTPanValue*>(other.panXValue_->clone()))
 {
+    panXValue_->setController(this, kPanXTag, false);
 }
 
 VstCtrlPanner::~VstCtrlPanner()
@@ -26,6 +57,27 @@ VstCtrlPanner::~VstCtrlPanner()
     for (VstDirectMonitoringMonoBalanceNode* node : {first_, second_})
         if (node)
             node->release();
+    panXValue_->setController(nullptr, 0, false);
+    panXValue_->release();
+}
+
+UValue* VstCtrlPanner::getValueByName(const char* name) const
+{
+    return name && std::strcmp(name, "panX") == 0 ? panXValue_ : nullptr;
+}
+
+bool VstCtrlPanner::resolveAutomationTarget(int32_t tag, int32_t& own)
+{
+    if (tag != 1026 && tag != 4202 && tag != 4203)
+        return false;
+    own = tag == 1026 ? kPanXTag : tag;
+    return true;
+}
+
+void VstCtrlPanner::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject == panXValue_ && message == kMsgChanged)
+        setPanX(panXValue_->getNormalized());
 }
 
 int32_t VstCtrlPanner::panModeFor(int32_t inputChannels, int32_t outputChannels)
@@ -113,6 +165,7 @@ void VstCtrlPanner::setStereoPanType(int32_t type)
 void VstCtrlPanner::setPanX(float position)
 {
     panX_ = position;
+    panXValue_->setNormalized(position);
     sendPositions();
     if (first_ && !bypass_) {
         const Gains gains = gainsOf(panX_);
@@ -140,6 +193,7 @@ void VstCtrlPanner::setBypass(bool on)
 void VstCtrlPanner::setPanLaw(int32_t panLaw)
 {
     panLaw_ = panLaw;
+    panXValue_->setPanLawGain(centreGainOf(panLaw));
     sendPanLaw();
     refreshDirectMonitoring();
 }

@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class UValue;
+class VSTPanValue;
 class VstDirectMonitoringMonoBalanceNode;
 class VstDirectMonitoringRoot;
 class VstOpEffect;
@@ -40,11 +42,22 @@ public:
 
     using Gains = VstPlugPanner::Gains;
 
-    VstCtrlPanner() = default;
+    VstCtrlPanner();
     // Copies the positions, modes and pan law; the copy has no stages and no operator of its own
     // yet.
     VstCtrlPanner(const VstCtrlPanner& other);
     CmObject* clone() const override { return new VstCtrlPanner(*this); }
+
+    // The pan position as a value ("panX", tag 4201; its side levels under the pan law), owned
+    // by the panner, which is its controller: an edit pans at once, and setPanX shows in it.
+    static constexpr int32_t kPanXTag = 4201;
+    VSTPanValue* getPanXValue() const { return panXValue_; }
+    // "panX"; null for any other name. No reference for the caller.
+    UValue* getValueByName(const char* name) const;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // The panner's automation targets: the channel's pan (1026) is its 4201; 4202 and 4203 are
+    // its own. False for any other tag.
+    static bool resolveAutomationTarget(int32_t tag, int32_t& own);
 
     // The panner's effect operator for the channel graph: a new standard panner plug-in, enabled,
     // carrying the current positions, stereo pan type, bypass and pan law; the caller gets its
@@ -70,7 +83,7 @@ public:
     void setStereoPanType(int32_t type);
     int32_t getStereoPanType() const { return stereoPanType_; }
 
-    // Each sends the gains it changes to the stages.
+    // Each sends the gains it changes to the stages; the pan law also reaches the "panX" value.
     void setPanX(float position);
     void setPanX2(float position);
     void setBypass(bool on);
@@ -111,6 +124,7 @@ private:
     bool bypass_ = false;
     VstDirectMonitoringMonoBalanceNode* first_ = nullptr;
     VstDirectMonitoringMonoBalanceNode* second_ = nullptr;
+    VSTPanValue* panXValue_;
 };
 
 } // namespace vorn

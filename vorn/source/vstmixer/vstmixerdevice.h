@@ -206,7 +206,10 @@ public:
     // Removes every channel, then makes the stored bus channels again; a "Default Input"
     // ("Default Output") inside the list makes that channel's recorder (bus) the default; the
     // emptied rack takes the stored "Synth Rack". An absent "MutePreSendInMute" keeps the
-    // setting. A progress window shows "Loading Mixer" meanwhile where there is a user interface. False when a channel cannot be made or restored; what was made stays.
+    // setting. A progress window shows "Loading Mixer" meanwhile where there is a user interface.
+    // False, with the mixer unchanged, when a channel's record is damaged
+    // (VSTChannel::isRestorable); false when a channel cannot be made or restored, what was
+    // made staying then.
     bool restore(const FAttributes& attributes) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
@@ -518,6 +521,9 @@ protected:
     PDeviceNode* createChannelNode() override;
 
 private:
+    // Every entry of "Input Channels" and "Output Channels" can be restored into a bus channel
+    // of its list; the lists' read positions go back to their starts.
+    static bool areChannelsRestorable(FAttributes& attributes);
     // The identifiers of an input bus's speaker children lie this far above the counter's.
     static constexpr int32_t kInputChildUidOffset = 1000000;
 

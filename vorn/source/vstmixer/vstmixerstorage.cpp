@@ -126,13 +126,27 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 
 } // namespace
 
+bool VSTMixerDevice::areChannelsRestorable(FAttributes& attributes)
+{
+    bool restorable = true;
+    for (int32_t kind : {kChannelInput, kChannelOutput}) {
+        const char* list = kind == kChannelInput ? "Input Channels" : "Output Channels";
+        while (FAttributes* entry = attributes.getNextSubAttributes(list)) {
+            restorable = restorable && VSTChannel::isRestorable(*entry, kind);
+            entry->release();
+        }
+    }
+    attributes.resetReadPositions();
+    return restorable;
+}
+
 bool VSTMixerDevice::storeBusSetup(FAttributes& attributes, bool isInput) const
 {
     const std::vector<VSTChannel*>& channels = *listOfKind(isInput ? kChannelInput : kChannelOutput);
     int32_t defaultIndex = 0;
     for (size_t i = 0; i < channels.size(); ++i) {
         auto* entry = new FAttributes();
-        channels[i]->store(*entry);
+        channels[i]->storeBus(*entry);
         attributes.addSubAttributes("Busses", entry);
         if (isDefaultBusChannel(channels[i]))
             defaultIndex = static_cast<int32_t>(i);
@@ -187,7 +201,7 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
                 makeDefaultBusChannel(channel);
         }
         if (channel)
-            channel->restore(*entry);
+            channel->restoreBus(*entry);
         entry->release();
     }
     for (VSTChannel* channel : candidates)
@@ -268,6 +282,13 @@ private:
 
 bool VSTMixerDevice::restore(const FAttributes& stored)
 {
+    // Read through a copy: the caller's list positions stay where they are.
+    auto* attributes = static_cast<FAttributes*>(stored.clone());
+    // A damaged channel record refuses the whole mixer before anything of the current one goes.
+    if (!areChannelsRestorable(*attributes)) {
+        attributes->release();
+        return false;
+    }
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
     emptyInstrumentRack();
@@ -275,8 +296,6 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     UpdateHandler::instance()->triggerDeferedUpdates();
     LoadingProgress progress;
     EngineLock lock;
-    // Read through a copy: the caller's list positions stay where they are.
-    auto* attributes = static_cast<FAttributes*>(stored.clone());
     int64_t mute = 0;
     if (attributes->getInt64("MutePreSendInMute", mute))
         setMutePreSendInMute(mute > 0);
@@ -382,6 +401,9 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         valid = readSettingsChunks(*stream, chunks);
         files.closeStream(stream);
     }
+    // A damaged channel record refuses the file before any channel takes anything from it.
+    for (const SettingsChunk& chunk : chunks)
+        valid = valid && (!chunk.settings || VSTChannel::isRestorable(*chunk.settings, kAnyKind));
     if (!valid) {
         setTranslated(message, u"The file could not be opened because it contains invalid data.");
         return false;

@@ -2,7 +2,9 @@
 #include "vstmixer/vstvolumevalue.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstchannelvalues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,11 +18,20 @@ FUnknown* createVolumeValue()
     return static_cast<CmObject*>(new VSTVolumeValue());
 }
 
+FUnknown* createVolumeValue2()
+{
+    return static_cast<CmObject*>(new VSTVolumeValue2());
+}
+
 constexpr double kSilenceDecibels = -1000.0;
+// The level a link group counts silence as, and the highest level its anchor may reach.
+constexpr double kGroupSilenceDecibels = -200.0;
+constexpr double kGroupTopDecibels = 6.0205999132;
 
 } // namespace
 
 MetaClass VSTVolumeValue::metaClass("VSTVolumeValue", &createVolumeValue, nullptr, &UFloatDefValue::metaClass);
+MetaClass VSTVolumeValue2::metaClass("VSTVolumeValue2", &createVolumeValue2, nullptr, &VSTVolumeValue::metaClass);
 
 VSTVolumeValue::VSTVolumeValue()
     : UFloatDefValue(0.0f, static_cast<float>(GainCurve::kMaxPosition), static_cast<float>(GainCurve::kUnityPosition))
@@ -107,6 +118,101 @@ void VSTVolumeValue::fromString(const char16_t* text)
         return;
     }
     editFloat(gGainCurve.parsePosition(ConstString(text)));
+}
+
+double VSTVolumeValue::currentDecibels()
+{
+    const double gain = getGain();
+    return getFloat() < 1e-10f || gain <= 0.0 ? kGroupSilenceDecibels : 20.0 * std::log10(gain);
+}
+
+void VSTVolumeValue::setAnchor()
+{
+    anchor_ = currentDecibels();
+}
+
+void VSTVolumeValue::applyGroupDelta(double delta)
+{
+    setFloat(static_cast<float>(gGainCurve.gainToPosition(std::pow(10.0, (anchor_ + delta) / 20.0), true)));
+}
+
+double VSTVolumeValue::getGroupDelta()
+{
+    return currentDecibels() - anchor_;
+}
+
+bool VSTVolumeValue::checkGroupDelta(double delta, double& allowed) const
+{
+    if (anchor_ + delta <= kGroupTopDecibels)
+        return true;
+    allowed = kGroupTopDecibels - anchor_;
+    return false;
+}
+
+bool VSTVolumeValue::store(FAttributes& attributes) const
+{
+    attributes.setFloat("AnchorValue", anchor_);
+    return UFloatDefValue::store(attributes);
+}
+
+bool VSTVolumeValue::restore(const FAttributes& attributes)
+{
+    double anchor = 0.0;
+    if (attributes.getDouble("AnchorValue", anchor) && std::isfinite(anchor))
+        anchor_ = anchor;
+    return UFloatDefValue::restore(attributes);
+}
+
+void VSTVolumeValue2::setUpperGain(float gain)
+{
+    upperGain_ = gain;
+    changed();
+}
+
+float VSTVolumeValue2::stretch(double gain) const
+{
+    const double u = upperGain_;
+    return static_cast<float>(gain > 1.0 ? (u - 1.0) * gain + 2.0 - u : gain);
+}
+
+float VSTVolumeValue2::positionOf(double gain) const
+{
+    const double u = upperGain_;
+    const double plain = gain > 1.0 && u > 1.0 ? (gain - 2.0 + u) / (u - 1.0) : gain;
+    return static_cast<float>(gGainCurve.gainToPosition(plain, true));
+}
+
+float VSTVolumeValue2::getGain()
+{
+    return stretch(gGainCurve.positionToGain(getFloat()));
+}
+
+float VSTVolumeValue2::getGainAt(float normalized) const
+{
+    return stretch(VSTVolumeValue::getGainAt(normalized));
+}
+
+void VSTVolumeValue2::setGain(float gain)
+{
+    setFloat(positionOf(gain));
+}
+
+void VSTVolumeValue2::editGain(float gain)
+{
+    editFloat(positionOf(gain));
+}
+
+void VSTVolumeValue2::toString(String& out)
+{
+    formatChannelLevel(getFloat(), getGain(), out);
+}
+
+void VSTVolumeValue2::fromString(const char16_t* text)
+{
+    double decibels = 0.0;
+    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+        return;
+    editFloat(positionOf(std::pow(10.0, decibels / 20.0)));
 }
 
 } // namespace vorn

@@ -1,15 +1,17 @@
-// Tests of a channel's "volume" and "mute" values driven through the channel strip's fader and
-// switch as a user does, headless: the channel graph's fader and the direct-monitoring fader
-// stage follow at once; of a group's mute reaching the channels routed into it; and of the
-// volume value's law, texts and steps.
+// Tests of a channel's "volume", "mute" and "inputGain" values driven through the channel strip's
+// fader, switch and gain knob as a user does, headless: the channel graph's fader and input stage
+// and the direct-monitoring stages follow at once; of a group's mute reaching the channels routed
+// into it; and of the volume value's law, texts and steps.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
 #include "devices/psolohandler.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelcontrols.h"
+#include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
@@ -123,6 +125,33 @@ TEST_F(ChannelFaderTest, TheMuteSwitchSilencesTheGraphAndTheStageAndTheFaderWait
     EXPECT_FALSE(channel_->isMuted());
     EXPECT_FALSE(graphMuted());
     EXPECT_FLOAT_EQ(stageGain(), channel_->getVolumeValue()->getGain());
+}
+
+TEST_F(ChannelFaderTest, TurningTheGainKnobMovesTheGraphsInputStageAndTheStageWaitsForMonitoring)
+{
+    auto handle = makeBitmap(6, 6, [](int32_t, int32_t) { return 0xFFFFFFu; });
+    auto background = makeBitmap(40, 40, [](int32_t, int32_t) { return 0x101010u; });
+    auto* knob =
+        new VSTInputGain(URect(10, 10, 50, 50), channel_->getInputGainValue(), handle, background, UPoint(0, 0));
+    show(knob);
+    holdModifiers(UModifier::kShift);
+    press(knob, UPoint(20, 20),
+          {moveTo(knob, UPoint(20, 0)), moveTo(knob, UPoint(38, 2)), moveTo(knob, UPoint(40, 20))});
+    holdModifiers(0);
+    ASSERT_NE(channel_->getInputGainValue()->getFloat(), 16383.5f);
+    const float gain = channel_->getInputGainValue()->getGain();
+    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, gain);
+    // Not monitoring: the direct-monitoring input stage stays silent.
+    EXPECT_EQ(channel_->getDirectMonitoringInputNode()->getGain(), 0.0f);
+    // The phase inverts what the input stage takes.
+    channel_->getInputPhaseValue()->editInt(1);
+    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, -gain);    // A click with the reset modifier takes the gain back to 0 dB.
+    channel_->getInputPhaseValue()->editInt(0);
+    holdModifiers(UModifier::kCtrl);
+    press(knob, UPoint(20, 20));
+    holdModifiers(0);
+    EXPECT_EQ(channel_->getInputGainValue()->getFloat(), 16383.5f);
+    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, 1.0f);
 }
 
 TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)

@@ -1,0 +1,223 @@
+// Tests of a channel's stored state: the fader, mute, input gain, phase and click of the bus
+// channels go through the mixer's project tree into a file and back into a fresh mixer and its
+// engine, the mixer settings file carries them for every channel, and a damaged record is
+// refused with the mixer unchanged.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// The tree written through the object archive into a file, as a saved document holds it.
+bool writeTree(const std::string& path, FAttributes& tree)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath target(String().assignUtf8(path.c_str()), kFile);
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    bool written = false;
+    {
+        CmObjectArchive archive(*stream, true);
+        written = archive.writeObject(&tree) && archive.getResult() == 0;
+    }
+    return files.closeStream(stream) && written;
+}
+
+// The tree of a file writeTree made; null when it cannot be read.
+IPtr<FAttributes> readTree(const std::string& path)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    FNPath source(String().assignUtf8(path.c_str()), kFile);
+    FStream* stream = files.openStream(&source, kStreamRead, nullptr);
+    if (!stream)
+        return nullptr;
+    CmObject* object = nullptr;
+    {
+        CmObjectArchive archive(*stream, false);
+        object = archive.readObject("FAttributes");
+        if (object && archive.getResult() != 0) {
+            object->release();
+            object = nullptr;
+        }
+    }
+    files.closeStream(stream);
+    return IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+}
+
+class VSTChannelStateTest : public ::testing::Test
+{
+protected:
+    ~VSTChannelStateTest() override
+    {
+        mixer->release();
+        std::filesystem::remove(path);
+    }
+    VSTChannel* output(int32_t index) const
+    {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    VSTChannel* input(int32_t index) const
+    {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelInput, index));
+    }
+    static float graphFader(VSTChannel* channel) { return channel->getProcessUnit()->getPreSplitter()->targetVolume; }
+    static bool graphMuted(VSTChannel* channel) { return channel->getProcessUnit()->getPreSplitter()->muteRamp; }
+    static float graphInput(VSTChannel* channel)
+    {
+        return channel->getProcessUnit()->getInputSplitter()->targetVolume;
+    }
+
+    // "Main" at -6 dB and muted, "Cue" at unity, "Mic" with +6 dB input gain, inverted.
+    void setUpChannels()
+    {
+        mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        mixer->addOutputBusOfType("Cue", ASpeakerArrangement::kStereo, false);
+        output(0)->getVolumeValue()->editGain(0.5f);
+        output(0)->getMuteValue()->editInt(1);
+        input(0)->getInputGainValue()->fromString(u"6.0206");
+        input(0)->getInputPhaseValue()->editInt(1);
+        output(1)->getClickValue()->editInt(1);
+        output(1)->getClickPanValue()->fromString(u"L0");
+    }
+    void expectChannelsAsSetUp()
+    {
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 2);
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelInput), 1);
+        EXPECT_NEAR(output(0)->getVolumeValue()->getGain(), 0.5f, 1e-4f);
+        EXPECT_NEAR(graphFader(output(0)), 0.5f, 1e-4f);
+        EXPECT_EQ(output(0)->getMuteValue()->getInt(), 1);
+        EXPECT_TRUE(output(0)->isMuted());
+        EXPECT_TRUE(graphMuted(output(0)));
+        EXPECT_NEAR(graphFader(output(1)), 1.0f, 1e-5f);
+        EXPECT_FALSE(graphMuted(output(1)));
+        EXPECT_NEAR(input(0)->getInputGainValue()->getGain(), 2.0f, 1e-3f);
+        EXPECT_EQ(input(0)->getInputPhaseValue()->getInt(), 1);
+        EXPECT_NEAR(graphInput(input(0)), -2.0f, 1e-3f);
+        VstOpVelkorOutputBus* cue = static_cast<VSTOutputChannel*>(output(1))->getDriverBus();
+        EXPECT_TRUE(cue->isClickEnabled());
+        EXPECT_NEAR(cue->getClickGainLeft(), 1.0f, 1e-5f);
+        EXPECT_NEAR(cue->getClickGainRight(), 0.0f, 1e-5f);
+        EXPECT_EQ(output(1)->getClickPanValue()->getFloat(), 0.0f);
+    }
+
+    std::string path = (std::filesystem::temp_directory_path() / "channel-state-test.tree").string();
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(VSTChannelStateTest, FaderMuteAndInputGainGoThroughASavedProjectIntoAFreshMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*tree));
+    ASSERT_TRUE(writeTree(path, *tree));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    IPtr<FAttributes> reopened = readTree(path);
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    expectChannelsAsSetUp();
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "Main");
+}
+
+TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    EXPECT_EQ(stored->getIntValue("Type"), kChannelOutput);
+    EXPECT_EQ(stored->getIntValue("Mute"), 1);
+    EXPECT_EQ(stored->getIntValue("InputPhase"), 0);
+    ASSERT_TRUE(stored->getAttributes("Volume"));
+    EXPECT_NEAR(stored->getAttributes("Volume")->getDoubleValue("Value"), output(0)->getVolumeValue()->getFloat(), 1e-3);
+    ASSERT_TRUE(stored->getAttributes("InputGain"));
+    EXPECT_STREQ(stored->getString8("BusName"), "Main");
+    EXPECT_EQ(stored->getIntValue("clickEnable"), 0);
+    EXPECT_TRUE(stored->getAttributes("clickPan"));
+    // A channel without a click stores none.
+    auto group = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->createChannel(nullptr, kChannelGroup)->store(*group));
+    EXPECT_FALSE(group->hasAttribute("clickEnable"));
+    EXPECT_FALSE(group->hasAttribute("clickVolume"));
+    EXPECT_TRUE(VSTChannel::isRestorable(*stored, kChannelOutput));
+    EXPECT_FALSE(VSTChannel::isRestorable(*stored, kChannelInput));
+    EXPECT_TRUE(VSTChannel::isRestorable(*stored, -1));
+}
+
+TEST_F(VSTChannelStateTest, TheSettingsFileCarriesTheFaderAndMuteOfEveryChannel)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    audio->getVolumeValue()->editGain(0.25f);
+    audio->setMute(true);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    audio->setVolume(1.0f);
+    audio->setMute(false);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_NEAR(audio->getVolumeValue()->getGain(), 0.25f, 1e-4f);
+    EXPECT_NEAR(graphFader(audio), 0.25f, 1e-4f);
+    EXPECT_TRUE(audio->isMuted());
+    EXPECT_TRUE(graphMuted(audio));
+}
+
+TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Each case damages the second output channel's record in a tree of the mixer as it is.
+    const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {
+        {"volume as text", [](FAttributes& entry) { entry.getAttributes("Volume")->setString8("Value", "loud", true); }},
+        {"volume not a tree", [](FAttributes& entry) { entry.setInt("Volume", 3); }},
+        {"volume past the top", [](FAttributes& entry) { entry.getAttributes("Volume")->setFloat("Value", 40000.0); }},
+        {"input gain not finite", [nan](FAttributes& entry) { entry.getAttributes("InputGain")->setFloat("Value", nan); }},
+        {"mute of 2", [](FAttributes& entry) { entry.setInt("Mute", 2); }},
+        {"phase of -1", [](FAttributes& entry) { entry.setInt("InputPhase", -1); }},
+        {"another kind", [](FAttributes& entry) { entry.setInt("Type", kChannelAudio); }},
+        {"bus name a number", [](FAttributes& entry) { entry.setInt("BusName", 7); }},
+        {"click of 5", [](FAttributes& entry) { entry.setInt("clickEnable", 5); }},
+        {"click pan below the scale", [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
+    };
+    for (const auto& damage : damages) {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(mixer->store(*tree));
+        FAttributes* first = tree->getNextSubAttributes("Output Channels");
+        FAttributes* second = tree->getNextSubAttributes("Output Channels");
+        ASSERT_TRUE(first && second) << damage.first;
+        damage.second(*second);
+        first->release();
+        second->release();
+        tree->resetReadPositions();
+        EXPECT_FALSE(mixer->restore(*tree)) << damage.first;
+        ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
+        EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue") << damage.first;
+    }
+    // An undamaged tree still restores.
+    auto good = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*good));
+    EXPECT_TRUE(mixer->restore(*good));
+    expectChannelsAsSetUp();
+}
+
+} // namespace
+} // namespace vorn

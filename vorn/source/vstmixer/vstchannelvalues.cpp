@@ -1,0 +1,461 @@
+// The pan and input-gain values of the mixer channels.
+#include "vstmixer/vstchannelvalues.h"
+
+#include "base/classfactory.h"
+#include "base/fuid.h"
+#include "gui/app/ucontroller.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+FUnknown* createPanValue()
+{
+    return static_cast<CmObject*>(new VSTPanValue());
+}
+
+FUnknown* createInputGainValue()
+{
+    return static_cast<CmObject*>(new VSTInputGainValue());
+}
+
+FUnknown* createPanVolumeValue()
+{
+    return static_cast<CmObject*>(new VSTPanVolumeValue());
+}
+
+FUnknown* createMeterFloatValue()
+{
+    return static_cast<CmObject*>(new VstMeterFloatValue());
+}
+
+FUnknown* createChannelMeterValue()
+{
+    return static_cast<CmObject*>(new VstChannelMeterValue());
+}
+
+IPtr<UFloatValue> newMeter(int32_t tag)
+{
+    auto meter = IPtr<UFloatValue>::adopt(new VstMeterFloatValue(VstChannelMeterValue::kMeterTop));
+    meter->setTag(tag);
+    return meter;
+}
+
+IPtr<UFloatValue> copyOf(const IPtr<UFloatValue>& meter)
+{
+    return IPtr<UFloatValue>::adopt(static_cast<UFloatValue*>(meter->clone()));
+}
+
+
+constexpr float kScaleTop = 32767.0f;
+constexpr float kScaleCentre = 16383.5f;
+constexpr double kSilenceLevel = 1e-5;
+constexpr double kLowestGain = 1.0 / 256.0;
+
+double decibelsOf(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+
+// The first number at or after the position, sign included; false when there is none.
+bool firstNumberFrom(const std::string& text, size_t from, double& number)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        const char* start = text.c_str() + i;
+        char* end = nullptr;
+        const double value = std::strtod(start, &end);
+        if (end != start && std::isfinite(value)) {
+            number = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One side of the combined pan text: the side letter and percent from the centre.
+std::string panSideText(UValue& value, const char* far, const char* near)
+{
+    const int c = static_cast<int>(value.getNormalized() * 2.0f * 99.0f);
+    char text[16];
+    if (c > 100)
+        std::snprintf(text, sizeof text, far, c - 99);
+    else if (c == 99 || c == 100)
+        std::snprintf(text, sizeof text, "C");
+    else
+        std::snprintf(text, sizeof text, near, 100 - c);
+    return text;
+}
+
+// Sets one value from the number after its marker (near, else "R") in the typed text.
+void typePanSide(UValue& value, const std::string& typed, const char* nearMarkers)
+{
+    size_t marker = typed.find_first_of(nearMarkers);
+    const bool nearSide = marker != std::string::npos;
+    if (!nearSide)
+        marker = typed.find_first_of("Rr");
+    double number = 100.0;
+    if (!firstNumberFrom(typed, marker == std::string::npos ? 0 : marker + 1, number))
+        number = 100.0;
+    number = std::fmin(std::fmax(number, 0.0), 100.0);
+    const double range = double(value.getMax()) - double(value.getMin());
+    const double position = nearSide ? range * ((101.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
+    value.editInt(static_cast<int32_t>(position));
+}
+
+} // namespace
+
+void formatChannelLevel(double reading, double gain, String& out)
+{
+    char text[32];
+    if (reading < 5e-5)
+        std::snprintf(text, sizeof text, "-%s", "oo");
+    else
+        std::snprintf(text, sizeof text, "%.1f", decibelsOf(gain));
+    out.assign8(text);
+}
+
+MetaClass VSTPanValue::metaClass("VSTPanValue", &createPanValue, nullptr, &UFloatDefValue::metaClass);
+MetaClass VSTInputGainValue::metaClass("VSTInputGainValue", &createInputGainValue, nullptr,
+                                       &UFloatDefValue::metaClass);
+MetaClass VSTPanVolumeValue::metaClass("VSTPanVolumeValue", &createPanVolumeValue, nullptr, &UValue::metaClass);
+MetaClass VstChannelMeterValue::metaClass("VstChannelMeterValue", &createChannelMeterValue, nullptr,
+                                          &UValue::metaClass);
+MetaClass VstMeterFloatValue::metaClass("VstMeterFloatValue", &createMeterFloatValue, nullptr, &UFloatValue::metaClass);
+
+VSTPanValue::VSTPanValue() : UFloatDefValue(0.0f, kScaleTop, kScaleCentre) {}
+
+void VSTPanValue::toShortString(String& out)
+{
+    const double offset = (double(getNormalized()) - 0.5) * 200.0;
+    const int d = static_cast<int>(offset < 0.0 ? -std::floor(-offset + 0.5) : std::floor(offset + 0.5));
+    char text[32] = "C";
+    if (d != 0) {
+        switch (mode_) {
+        case kFrontRear:
+            d < 0 ? std::snprintf(text, sizeof text, "F %d", -d) : std::snprintf(text, sizeof text, "R %d ", d);
+            break;
+        case kLeftRight:
+            if (d == -100 || d == 100)
+                std::snprintf(text, sizeof text, "%s", d < 0 ? "L" : "R");
+            else
+                d < 0 ? std::snprintf(text, sizeof text, "L%d", -d) : std::snprintf(text, sizeof text, "R%d", d);
+            break;
+        default:
+            d < 0 ? std::snprintf(text, sizeof text, "T %d", -d) : std::snprintf(text, sizeof text, "B %d ", d);
+            break;
+        }
+    }
+    out.assign8(text);
+}
+
+void VSTPanValue::toString(String& out)
+{
+    if (mode_ != kSideLevels) {
+        toShortString(out);
+        return;
+    }
+    const float position = getFloat();
+    double e = getNormalized();
+    if (position >= 16128.0f && position <= 16640.0f)
+        e = 0.5;
+    else if (position < 256.0f)
+        e = 0.0;
+    else if (position > 32256.0f)
+        e = 1.0;
+    const double b = panLawGain_;
+    const double left = e < 0.5 ? (b - 1.0) * 2.0 * e + 1.0 : b * 2.0 * (1.0 - e);
+    const double right = e < 0.5 ? b * 2.0 * e : (b - 1.0) * 2.0 * (1.0 - e) + 1.0;
+    char text[48];
+    if (left < kSilenceLevel)
+        std::snprintf(text, sizeof text, "-%s  %.1f", "oo", decibelsOf(right));
+    else if (right < kSilenceLevel)
+        std::snprintf(text, sizeof text, "%.1f  -%s", decibelsOf(left), "oo");
+    else if (decibelsOf(left) > -10.0 && decibelsOf(right) > -10.0)
+        std::snprintf(text, sizeof text, "%.1f  %.1f", decibelsOf(left), decibelsOf(right));
+    else
+        std::snprintf(text, sizeof text, "%.1f %.1f", decibelsOf(left), decibelsOf(right));
+    out.assign8(text);
+}
+
+void VSTPanValue::fromString(const char16_t* text)
+{
+    if (!text)
+        return;
+    std::string typed(String(text).text8());
+    const float range = getMaxFloat() - getMinFloat();
+    // A "C" centres in every mode, the side levels' included.
+    if (typed.find_first_of("Cc") != std::string::npos) {
+        editFloat(getMinFloat() + range / 2.0f);
+        return;
+    }
+    for (char& c : typed)
+        if (c == ',')
+            c = '.';
+    size_t marker = typed.find_first_of("Ll");
+    if (marker == std::string::npos)
+        marker = typed.find('-');
+    const bool left = marker != std::string::npos;
+    double number = 0.0;
+    if (!firstNumberFrom(typed, left ? marker + 1 : 0, number))
+        number = 100.0;
+    double position = 0.0;
+    if (mode_ != kSideLevels) {
+        number = std::fmin(std::fmax(number, 0.0), 100.0);
+        position = left ? range * ((100.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
+    } else {
+        // The number is the level of one side in dB: the left side with a marker.
+        const double b = panLawGain_;
+        double fraction = 0.0;
+        if (number < -100.0) {
+            fraction = left ? 1.0 : 0.0;
+        } else if (number > 0.0) {
+            fraction = left ? 0.0 : 1.0;
+        } else {
+            const double g = std::pow(10.0, number / 20.0);
+            if (left)
+                fraction = g > b ? (g - 1.0) / (2.0 * (b - 1.0)) : 1.0 - g / (2.0 * b);
+            else
+                fraction = g > b ? (1.0 - g) / (2.0 * (b - 1.0)) + 1.0 : g / (2.0 * b);
+        }
+        position = getMinFloat() + fraction * range;
+    }
+    editFloat(static_cast<float>(position));
+}
+
+VSTInputGainValue::VSTInputGainValue() : UFloatDefValue(0.0f, kScaleTop, kScaleCentre)
+{
+    setStepByUnit(true);
+}
+
+float VSTInputGainValue::getGain()
+{
+    const double normalized = getNormalized();
+    return normalized > 0.0 ? static_cast<float>(std::pow(256.0, 2.0 * normalized - 1.0)) : 0.0f;
+}
+
+float VSTInputGainValue::positionOf(float gain)
+{
+    const double normalized = gain < kLowestGain ? 0.0 : (std::log(double(gain)) / std::log(256.0) + 1.0) / 2.0;
+    return static_cast<float>(std::fmin(normalized, 1.0) * kScaleTop);
+}
+
+void VSTInputGainValue::setGain(float gain)
+{
+    editFloat(positionOf(gain));
+}
+
+void VSTInputGainValue::stepDecibels(double step)
+{
+    UController* controller = UController::instance();
+    if (controller && (controller->getModifiers() & 1))
+        step /= 10.0;
+    const double gain = getGain();
+    if (gain <= 0.0) {
+        setGain(0.0f);
+        return;
+    }
+    setGain(static_cast<float>(std::pow(10.0, (decibelsOf(gain) + step) / 20.0)));
+}
+
+void VSTInputGainValue::decrement()
+{
+    stepDecibels(-1.0);
+}
+
+void VSTInputGainValue::increment()
+{
+    stepDecibels(1.0);
+}
+
+void VSTInputGainValue::toString(String& out)
+{
+    formatChannelLevel(getFloat(), getGain(), out);
+}
+
+void VSTInputGainValue::fromString(const char16_t* text)
+{
+    double decibels = 0.0;
+    if (!text || !ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
+        return;
+    setGain(static_cast<float>(std::pow(10.0, decibels / 20.0)));
+}
+
+VSTPanVolumeValue::VSTPanVolumeValue(UValue* primary, UValue* secondary) : primary_(primary), secondary_(secondary) {}
+
+VSTPanVolumeValue::VSTPanVolumeValue(const VSTPanVolumeValue& other)
+    : UValue(other), primary_(other.primary_), secondary_(other.secondary_)
+{
+}
+
+void VSTPanVolumeValue::setInt(int32_t value)
+{
+    if (primary_)
+        primary_->setInt(value);
+}
+
+int32_t VSTPanVolumeValue::getMin()
+{
+    return primary_ ? primary_->getMin() : 0;
+}
+
+int32_t VSTPanVolumeValue::getMax()
+{
+    return primary_ ? primary_->getMax() : 0;
+}
+
+void VSTPanVolumeValue::beginEdit()
+{
+    if (primary_)
+        primary_->beginEdit();
+}
+
+void VSTPanVolumeValue::endEdit(bool success)
+{
+    if (primary_)
+        primary_->endEdit(success);
+}
+
+bool VSTPanVolumeValue::isEditing()
+{
+    return primary_ && primary_->isEditing();
+}
+
+void VSTPanVolumeValue::setNotify(bool notify)
+{
+    if (primary_)
+        primary_->setNotify(notify);
+}
+
+void VSTPanVolumeValue::editInt(int32_t value)
+{
+    if (primary_)
+        primary_->editInt(value);
+}
+
+void VSTPanVolumeValue::decrement()
+{
+    if (primary_)
+        primary_->editInt(primary_->getInt() - 256);
+}
+
+void VSTPanVolumeValue::increment()
+{
+    if (primary_)
+        primary_->editInt(primary_->getInt() + 256);
+}
+
+void VSTPanVolumeValue::toString(String& out)
+{
+    if (!primary_) {
+        out.assign8("");
+        return;
+    }
+    if (!secondary_) {
+        primary_->toString(out);
+        return;
+    }
+    const std::string text = panSideText(*primary_, "R%d", "L%d") + " " + panSideText(*secondary_, "R %d ", "F %d");
+    out.assign8(text.c_str());
+}
+
+void VSTPanVolumeValue::fromString(const char16_t* text)
+{
+    if (!text || !primary_)
+        return;
+    if (!secondary_) {
+        primary_->fromString(text);
+        return;
+    }
+    std::string typed(String(text).text8());
+    for (char& c : typed)
+        if (c == ',')
+            c = '.';
+    typePanSide(*primary_, typed, "Ll");
+    typePanSide(*secondary_, typed, "Ff");
+}
+
+VstMeterFloatValue::VstMeterFloatValue(float maximum) : UFloatValue(0.0f, maximum) {}
+
+double VstMeterFloatValue::getDecibels()
+{
+    return decibelsOf(getFloat());
+}
+
+void VstMeterFloatValue::toString(String& out)
+{
+    formatChannelLevel(getFloat(), getFloat(), out);
+}
+
+const FUID& IMeterValue::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0xF9F19014, 0x4CAE431D, 0xA34DE52D, 0xBBED271C));
+    return id;
+}
+
+VstChannelMeterValue::VstChannelMeterValue(const VstChannelMeterValue& other) : UValue(other), IMeterValue()
+{
+    for (const IPtr<UFloatValue>& level : other.levels_)
+        levels_.push_back(copyOf(level));
+    for (const IPtr<UFloatValue>& maximum : other.maxima_)
+        maxima_.push_back(copyOf(maximum));
+}
+
+tresult VstChannelMeterValue::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && iid && IMeterValue::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IMeterValue*>(this);
+        return kResultOk;
+    }
+    return UValue::queryInterface(iid, obj);
+}
+
+void VstChannelMeterValue::setMeterCount(int32_t count)
+{
+    const size_t wanted = static_cast<size_t>(count < 0 ? 0 : count);
+    bool changedAny = false;
+    for (auto* list : {&levels_, &maxima_}) {
+        const int32_t tag = list == &levels_ ? kLevelTag : kMaximumTag;
+        while (list->size() < wanted) {
+            list->push_back(newMeter(tag));
+            changedAny = true;
+        }
+        while (list->size() > wanted) {
+            list->pop_back();
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        changed();
+}
+
+void VstChannelMeterValue::setMeters(int32_t index, UFloatValue* level, UFloatValue* maximum)
+{
+    if (index < 0)
+        return;
+    for (auto* list : {&levels_, &maxima_}) {
+        IPtr<UFloatValue> meter(list == &levels_ ? level : maximum);
+        if (static_cast<size_t>(index) < list->size())
+            (*list)[static_cast<size_t>(index)] = meter;
+        else
+            list->push_back(meter);
+    }
+}
+
+UFloatValue* VstChannelMeterValue::getLevelMeter(int32_t index)
+{
+    return index >= 0 && index < countMeters() ? levels_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+UFloatValue* VstChannelMeterValue::getMaxMeter(int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < maxima_.size() ? maxima_[static_cast<size_t>(index)].get()
+                                                                    : nullptr;
+}
+
+} // namespace vorn

@@ -1,0 +1,183 @@
+// VSTChannel's value table: the tags, keys, titles and flags of the channel's values, the
+// queries over them and the normalized conversions of the automation.
+#include "vstmixer/vstchannel.h"
+
+#include "collect/utranslator.h"
+#include "vstmixer/gaincurve.h"
+#include "vstmixer/vstvolumevalue.h"
+
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+struct ValueTableEntry
+{
+    int32_t tag;
+    const char* key;
+    const char16_t* title;
+    const char16_t* shortTitle;
+    bool automatable;
+    bool marked;
+};
+
+constexpr ValueTableEntry kValueTable[] = {
+    {4013, "writeEnable", u"Write Enable", nullptr, false, true},
+    {4014, "readEnable", u"Read Enable", nullptr, false, true},
+    {1024, "name", u"Name", nullptr, false, false},
+    {4040, "editSetting", u"Edit Setting", nullptr, false, false},
+    {4096, "editInsert", u"Edit Inserts", nullptr, false, false},
+    {4000, "selected", u"Selected", nullptr, false, false},
+    {4047, "remoted", u"Remoted", nullptr, false, false},
+    {VSTChannel::kVolumeTag, "volume", u"Volume", nullptr, true, true},
+    {VSTChannel::kMuteTag, "mute", u"Mute", nullptr, true, true},
+    {1028, "solo", u"Solo", nullptr, false, true},
+    {8203, "soloDefeat", u"Solo Defeat", nullptr, false, false},
+    {4101, "inputBus", u"Input", nullptr, false, false},
+    {4102, "outputBus", u"Output", nullptr, false, false},
+    {4039, "bypassAll", u"Pre Fader Listen", nullptr, false, false},
+    {VSTChannel::kInputGainTag, "inputGain", u"Input Gain", u"Gain", false, false},
+    {VSTChannel::kInputPhaseTag, "inputPhase", u"Input Phase", u"Phase", false, false},
+    {4105, "automationMeter", u"Automation Meter", nullptr, false, false},
+    {4011, "clip", u"Clip", nullptr, false, true},
+    {4012, "peak", u"Peak", nullptr, false, false},
+    {4103, "vuSelect", u"Meter Select", nullptr, false, false},
+    {4104, "vuRange", u"Meter Range", nullptr, false, false},
+    {4009, "allMeter", u"Meter All", nullptr, false, false},
+    {4010, "allMeterMax", u"Meter Max", nullptr, false, false},
+    {4019, "meter", u"Meter", nullptr, false, false},
+    {4114, "vuCount", u"Meter Count", nullptr, false, false},
+    {4003, "streamCount", u"Streams", nullptr, false, false},
+    {4002, "recordEnable", u"Record Enable", nullptr, false, true},
+    {4048, "monitorMode", u"Monitor", nullptr, false, true},
+    {4001, "monitor", u"Monitor", nullptr, false, true},
+    {4106, "ioChanged", nullptr, nullptr, false, false},
+    {4113, "freeze", nullptr, nullptr, false, false},
+    {4111, "listen", nullptr, nullptr, false, false},
+    {4112, "listenPos", nullptr, nullptr, false, false},
+    {4115, "reset", nullptr, nullptr, false, false},
+    {4116, "click", nullptr, nullptr, false, false},
+    {4117, "clickVolume", nullptr, nullptr, false, false},
+    {4118, "clickPan", nullptr, nullptr, false, false},
+};
+
+constexpr int32_t kValueTableSize = static_cast<int32_t>(sizeof kValueTable / sizeof kValueTable[0]);
+
+const ValueTableEntry* entryOfTag(int32_t tag)
+{
+    for (const ValueTableEntry& entry : kValueTable)
+        if (entry.tag == tag)
+            return &entry;
+    return nullptr;
+}
+
+const ValueTableEntry* entryOfKey(const char* key)
+{
+    for (const ValueTableEntry* entry = key ? kValueTable : nullptr; entry && entry < kValueTable + kValueTableSize;
+         ++entry)
+        if (std::strcmp(entry->key, key) == 0)
+            return entry;
+    return nullptr;
+}
+
+} // namespace
+
+bool VSTChannel::queryValueTable(int32_t kind, int32_t tagOrIndex, const char* key, ValueTableAnswer& answer)
+{
+    if (kind == kTableCount) {
+        answer.number = kValueTableSize;
+        return true;
+    }
+    if (kind == kTableTagAt) {
+        answer.number = tagOrIndex >= 0 && tagOrIndex < kValueTableSize ? kValueTable[tagOrIndex].tag : -1;
+        return answer.number != -1;
+    }
+    const ValueTableEntry* entry = kind == kTableValueOfKey ? entryOfKey(key) : entryOfTag(tagOrIndex);
+    if (!entry)
+        return false;
+    switch (kind) {
+    case kTableKeyOf:
+        answer.text.assign8(entry->key);
+        return true;
+    case kTableTitleOf:
+    case kTableShortTitleOf: {
+        const char16_t* title = kind == kTableShortTitleOf && entry->shortTitle ? entry->shortTitle : entry->title;
+        if (title)
+            answer.text = UTranslator::translateText(title);
+        else
+            answer.text.assign8(entry->key);
+        return true;
+    }
+    case kTableValueOfTag:
+    case kTableValueOfKey: {
+        UValue* value = getValueByName(entry->key);
+        if (!value)
+            return false;
+        if (!value->getControllerObject())
+            value->setController(this, entry->tag, false);
+        if (entry->automatable)
+            value->setAutomatable(true);
+        if (entry->marked)
+            value->setFlagBits(UValue::kFlagType2, true);
+        answer.value = value;
+        return true;
+    }
+    case kTableAutomatable:
+        answer.number = entry->automatable ? 1 : 0;
+        return true;
+    case kTableMarked:
+        answer.number = entry->marked ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VSTChannel::getParameterTitle(int32_t tag, String& title)
+{
+    ValueTableAnswer answer;
+    if (!queryValueTable(kTableTitleOf, tag, nullptr, answer))
+        return false;
+    title = answer.text;
+    return true;
+}
+
+bool VSTChannel::getParameterShortTitle(int32_t tag, String& title)
+{
+    ValueTableAnswer answer;
+    if (!queryValueTable(kTableShortTitleOf, tag, nullptr, answer))
+        return false;
+    title = answer.text;
+    return true;
+}
+
+bool VSTChannel::hasParameter(int32_t tag)
+{
+    ValueTableAnswer answer;
+    return queryValueTable(kTableAutomatable, tag, nullptr, answer) && answer.number != 0;
+}
+
+UValue* VSTChannel::getValueByTag(int32_t tag) const
+{
+    ValueTableAnswer answer;
+    // Binding a value to the channel changes the value, not the channel.
+    return const_cast<VSTChannel*>(this)->queryValueTable(kTableValueOfTag, tag, nullptr, answer) ? answer.value
+                                                                                                   : nullptr;
+}
+
+float VSTChannel::toNormalized(int32_t tag, float x) const
+{
+    if (tag != kVolumeTag)
+        return x;
+    return static_cast<float>(gGainCurve.gainToPosition(x, true) / GainCurve::kMaxPosition);
+}
+
+float VSTChannel::fromNormalized(int32_t tag, float x) const
+{
+    if (tag != kVolumeTag)
+        return x;
+    return volume_->getGainAt(x);
+}
+
+} // namespace vorn

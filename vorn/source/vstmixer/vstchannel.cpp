@@ -92,6 +92,8 @@ struct ValueEntry
 constexpr ValueEntry kFaderEntries[] = {
     {VSTChannel::kVolumeTag, "volume", true, true},
     {VSTChannel::kMuteTag, "mute", true, true},
+    {VSTChannel::kSoloTag, "solo", false, true},
+    {VSTChannel::kSoloDefeatTag, "soloDefeat", false, false},
 };
 
 } // namespace
@@ -111,7 +113,7 @@ EngineLock::~EngineLock()
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
-      mute_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      mute_(new UValue()), solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
@@ -131,6 +133,9 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     FObject::addDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
+    // Made while a solo is active: the manager muted the channel as it joined.
+    if (isMuted())
+        mute_->setInt(1);
 }
 
 VSTChannel::~VSTChannel()
@@ -146,7 +151,7 @@ VSTChannel::~VSTChannel()
         value->forgetChannel();
         value->release();
     }
-    for (UValue* value : {static_cast<UValue*>(volume_), mute_}) {
+    for (UValue* value : {static_cast<UValue*>(volume_), mute_, solo_, soloDefeat_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -235,6 +240,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return volume_;
     if (std::strcmp(name, "mute") == 0)
         return mute_;
+    if (std::strcmp(name, "solo") == 0)
+        return solo_;
+    if (std::strcmp(name, "soloDefeat") == 0)
+        return soloDefeat_;
     return findMeterValue(name);
 }
 
@@ -279,6 +288,8 @@ bool VSTChannel::createProcessUnit()
         pannerOperator_->setEnabled(true);
     unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
     unit->setListenPreFader(listenPosition_ == 0);
+    // A channel muted before its graph exists (by its own mute or by a solo) stays silent.
+    unit->getPreSplitter()->muteRamp = isMuted();
     return true;
 }
 
@@ -385,7 +396,6 @@ void VSTChannel::rebuildProcessUnit()
     unit->setSource(source);
     unit->setOutputBus(output);
     unit->setVolume(volume);
-    unit->getPreSplitter()->muteRamp = isEffectivelyMuted();
     unit->getInputSplitter()->targetVolume = getInputFactor();
     unit->setMeterPosition(meterPosition);
     unit->setEqPosition(eqPosition);
@@ -419,6 +429,13 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
     }
     if (changedObject == mute_ && message == kMsgChanged) {
         setMute(mute_->getInt() != 0);
+        return;
+    }
+    if ((changedObject == solo_ || changedObject == soloDefeat_) && message == kMsgChanged) {
+        if (changedObject == solo_)
+            onSoloEdited();
+        else
+            onSoloDefeatEdited();
         return;
     }
     if (message == ASlotFolder::kMsgSlotAdded &&
@@ -497,14 +514,29 @@ void VSTChannel::setOutputBus(VstOpBus* bus)
     VstProcessChannel* unit = getProcessUnit();
     if (!unit)
         return;
-    followGroupMute(unit->getOutputBus(), false);
+    followRoutedSolo(unit->getOutputBus(), false);
     unit->setOutputBus(bus);
-    followGroupMute(bus, true);
+    followRoutedSolo(bus, true);
 }
 
-void VSTChannel::followGroupMute(VstOpBus* bus, bool on)
+void VSTChannel::followRoutedSolo(VstOpBus* bus, bool on)
 {
-    VSTChannel* group = mixer_ && bus ? mixer_->findChannelOnBus(bus, true) : nullptr;
+    if (!mixer_ || !bus)
+        return;
+    const int32_t type = bus->getBusType();
+    if (type == kVstBusGroup || type == kVstBusFxChannel || type == kVstBusOutputChannel) {
+        std::vector<VSTChannel*> fed;
+        mixer_->collectChannelsFedBy(bus, fed);
+        for (VSTChannel* channel : fed) {
+            if (channel == this)
+                continue;
+            if (on)
+                channel->addSource(this);
+            else
+                channel->removeSource(this);
+        }
+    }
+    VSTChannel* group = mixer_->findChannelOnBus(bus, true);
     if (!group || group == this || group->getKind() != kChannelGroup)
         return;
     if (on)

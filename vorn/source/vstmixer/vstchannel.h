@@ -99,8 +99,8 @@ public:
     // does not have.
     UFloatValue* findMeterValue(const char* name);
     // The channel's values by name: the meter values, "inputBus" and "outputBus" (the routing
-    // choices), "volume" (the fader, tag 1025) and "mute" (tag 1027). Owned by the channel; null
-    // for any other name.
+    // choices), "volume" (the fader, tag 1025), "mute" (tag 1027), "solo" (1028) and
+    // "soloDefeat" (8203). Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -108,6 +108,11 @@ public:
     static constexpr int32_t kMuteTag = 1027;
     VSTVolumeValue* getVolumeValue() const { return volume_; }
     UValue* getMuteValue() const { return mute_; }
+    // The solo switch and the solo defeat (solo-safe) switch; edits go through the solo manager.
+    static constexpr int32_t kSoloTag = 1028;
+    static constexpr int32_t kSoloDefeatTag = 8203;
+    UValue* getSoloValue() const { return solo_; }
+    UValue* getSoloDefeatValue() const { return soloDefeat_; }
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -246,11 +251,13 @@ public:
     // through the solo manager, so that a group's mute reaches the channels routed into it
     // while "Mute Group Sources" is on.
     void setMute(bool on);
-    // The solo manager's mute: the channel takes the state, the "mute" value shows it and the
-    // fader follows; answers the state.
+    // The solo manager's mute (the channel's own or one by another channel's solo): the
+    // channel takes the state, the "mute" value shows it and the fader follows; answers the
+    // state.
     bool applyMute(bool on) override;
-    bool isEffectivelyMuted() const { return isMuted() || isMutedBySolo(); }
-    bool applySoloMute(bool on) override;
+    // The solo manager's solo: the "solo" value shows it (0 while solo-defeated); answers the
+    // state.
+    bool applySolo(bool on) override;
     // The input gain factor and phase: the channel graph's input stage takes the factor,
     // negated while the phase is inverted, and so does the direct-monitoring input stage (an
     // audio channel's only while it monitors). Control thread.
@@ -322,10 +329,15 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
+    // An edit of the "solo" or "soloDefeat" value, as a request to the solo manager.
+    void onSoloEdited();
+    void onSoloDefeatEdited();
     // The channel graph's fader and the fader stage take the gain.
     void applyVolume(float gain);
-    // A group channel that reads the bus lists this channel as a mute source (on) or no longer.
-    void followGroupMute(VstOpBus* bus, bool on);
+    // The channels that a group, effect or output channel's bus feeds take this channel as a
+    // solo source (on) or no longer, and a group channel reading the bus lists it as a mute
+    // source.
+    void followRoutedSolo(VstOpBus* bus, bool on);
     // The channel graph's input stage and the direct-monitoring input stage follow the input
     // factor.
     void applyInputFactor();
@@ -353,6 +365,8 @@ private:
     VSTBusValue* outputBusValue_;
     VSTVolumeValue* volume_;
     UValue* mute_;
+    UValue* solo_;
+    UValue* soloDefeat_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;

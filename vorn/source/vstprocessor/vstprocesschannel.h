@@ -185,9 +185,9 @@ public:
     // The slot's send index on the pre and post splitters: its index, for a foldback after the
     // sends; -1 for a slot of neither folder.
     int32_t sendIndex(const ASendSlot* slot) const;
-    // Links (on) or unlinks the solo of the mixer channels that a send's bus feeds with this
-    // channel's; only for a send slot (not a foldback or direct output) whose bus is a group,
-    // effect or output channel's bus, and only with a mixer channel.
+    // Makes this channel's mixer channel a solo source of the mixer channels that a send's bus
+    // feeds (on), or no longer; only for a send slot (not a foldback or direct output) whose bus
+    // is a group, effect or output channel's bus, and only with a mixer channel.
     void updateSoloFeeds(ASendSlot* slot, bool on);
     bool hasListen() const { return hasListen_; }
     bool isListenPreFader() const { return listenPreFader_; }

@@ -107,9 +107,9 @@ void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
     mixerChannel_->getMixer()->collectChannelsFedBy(bus, fed);
     for (VSTChannel* channel : fed) {
         if (on)
-            mixerChannel_->getSoloHandler().addSoloLink(&channel->getSoloHandler());
+            channel->getSoloHandler().addSource(&mixerChannel_->getSoloHandler());
         else
-            mixerChannel_->getSoloHandler().removeSoloLink(&channel->getSoloHandler());
+            channel->getSoloHandler().removeSource(&mixerChannel_->getSoloHandler());
     }
 }
 

@@ -503,7 +503,7 @@ protected:
     std::vector<IPtr<VstOpBus>> busses_;
 };
 
-TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds)
+TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendMakesTheChannelASoloSourceOfTheChannelsItsBusFeeds)
 {
     struct Case
     {
@@ -525,11 +525,12 @@ TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds
         send()->setOn(true);
         send()->setDestination(bus);
         ASSERT_EQ(source_->getProcessUnit()->getSendTarget(0), bus);
-        EXPECT_EQ(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler()), c.linked) << c.busType;
-        EXPECT_EQ(target->getSoloHandler().isSoloLinked(&source_->getSoloHandler()), c.linked) << c.busType;
-        // Reconnecting withdraws the link first.
+        EXPECT_EQ(target->getSoloHandler().hasSource(&source_->getSoloHandler()), c.linked) << c.busType;
+        EXPECT_EQ(source_->getSoloHandler().hasDestination(&target->getSoloHandler()), c.linked) << c.busType;
+        // Reconnecting withdraws the relation first.
         send()->setDestination(nullptr);
-        EXPECT_FALSE(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler())) << c.busType;
+        EXPECT_FALSE(target->getSoloHandler().hasSource(&source_->getSoloHandler())) << c.busType;
+        EXPECT_FALSE(source_->getSoloHandler().hasDestination(&target->getSoloHandler())) << c.busType;
         send()->setOn(false);
     }
 }
@@ -538,11 +539,11 @@ TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
 {
     VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);
     send()->setDestination(group->getChannelBus());
-    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    EXPECT_FALSE(source_->getSoloHandler().hasDestination(&group->getSoloHandler()));
     foldback()->setOn(true);
     foldback()->setDestination(group->getChannelBus());
     EXPECT_EQ(source_->getProcessUnit()->getFoldbackTarget(0), group->getChannelBus());
-    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    EXPECT_FALSE(source_->getSoloHandler().hasDestination(&group->getSoloHandler()));
     foldback()->setDestination(nullptr);
     send()->setDestination(nullptr);
 }

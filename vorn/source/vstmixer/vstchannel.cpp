@@ -438,7 +438,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
             onSoloDefeatEdited();
         return;
     }
-    if (message == ASlotFolder::kMsgSlotAdded &&
+    if ((message == ASlotFolder::kMsgSlotAdded || message == ASlotFolder::kMsgSlotRemoved) &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
         rebuildProcessUnit();
@@ -459,6 +459,16 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         }
     }
     PDeviceNode::onChanged(changedObject, message);
+}
+
+bool VSTChannel::removeSend(ASendSlot* slot)
+{
+    ASlotFolder* folder = slot ? slot->getFolder() : nullptr;
+    if (!folder || (folder != sends_ && folder != foldbacks_ && folder != outputs_))
+        return false;
+    if (mixer_)
+        slot->removeMonitoringNode(mixer_->getDirectMonitoringRoot());
+    return folder->removeSlot(slot);
 }
 
 void VSTChannel::requestRoutingUpdate()

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class APluginSlot;
+class ASendSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
@@ -181,6 +182,11 @@ public:
     ASlotFolder* getSends() const { return sends_; }
     ASlotFolder* getOutputs() const { return outputs_; }
     ASlotFolder* getFoldbacks() const { return foldbacks_; }
+    // Takes a send, foldback or direct output out of its folder: its signal no longer reaches
+    // its bus, its solo relation and direct-monitoring stage go, and the channel graph is made
+    // anew for the slots that stay (with the engine stopped). False for a slot of no folder of
+    // this channel. GUI thread.
+    bool removeSend(ASendSlot* slot);
     // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
     VstOpEQ* getEqualiser() const { return equaliser_; }
     // The channel's face in the solo handling: the channel itself.

@@ -1009,6 +1009,12 @@ VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_
       recorder_(static_cast<VstOpRecorder*>(recorderProcessor_->getOperator())), identifier_(identifier)
 {
     recorder_->setName(name);
+    // The engine's input channels take part in mute, never in a solo.
+    PSoloManager& solo = PSoloManager::instance();
+    solo.unregisterHandler(this);
+    solo.registerInputHandler(this);
+    if (isMuted() && !isUserMuted())
+        applyMute(false);
     createProcessUnit();
     connectBusses();
 }

@@ -4,6 +4,7 @@
 // muted by it.
 #include "vstmixer/vstchannel.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "devices/psolohandler.h"
 #include "gui/values/uvalue.h"
@@ -132,6 +133,28 @@ TEST_F(ChannelSoloTest, AChannelMadeDuringASoloIsMutedByIt)
     channels_[0]->getSoloValue()->editInt(0);
     EXPECT_FALSE(late->isMuted());
     EXPECT_FALSE(late->getProcessUnit()->getPreSplitter()->muteRamp);
+}
+
+TEST_F(ChannelSoloTest, InputBusChannelsAreNeverMutedByASoloButTakeTheirOwnMute)
+{
+    channels_[0]->getSoloValue()->editInt(1);
+    ASSERT_NE(mixer_->addInputBusOfType("In", ASpeakerArrangement::kStereo, false), nullptr);
+    auto* input = static_cast<VSTChannel*>(mixer_->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    PSoloManager& solo = PSoloManager::instance();
+    EXPECT_TRUE(solo.isRegistered(input));
+    EXPECT_FALSE(solo.isSoloable(input));
+    EXPECT_FALSE(input->isMuted()) << "made during a solo";
+    channels_[0]->getSoloValue()->editInt(0);
+    channels_[1]->getSoloValue()->editInt(1);
+    EXPECT_FALSE(input->isMuted());
+    EXPECT_FALSE(input->getProcessUnit()->getPreSplitter()->muteRamp);
+    input->getMuteValue()->editInt(1);
+    EXPECT_TRUE(input->isMuted());
+    EXPECT_TRUE(input->getProcessUnit()->getPreSplitter()->muteRamp);
+    channels_[1]->getSoloValue()->editInt(0);
+    solo.unmuteAll();
+    EXPECT_FALSE(input->isMuted());
 }
 
 } // namespace

@@ -123,6 +123,22 @@ bool ASlotFolder::addSlot(ASlot* slot)
     return true;
 }
 
+bool ASlotFolder::removeSlot(ASlot* slot)
+{
+    if (indexOfSlot(slot) < 0 || !slot->isTypeOf("ASendSlot"))
+        return false;
+    slot->changed(ASlot::kMsgLeavingFolder);
+    const int32_t index = indexOfSlot(slot);
+    if (index < 0)
+        return false;
+    slots_.erase(slots_.begin() + index);
+    slot->folder_ = nullptr;
+    preFaderCount_ = std::min(preFaderCount_, countSlots());
+    changed(kMsgSlotRemoved);
+    slot->release();
+    return true;
+}
+
 void ASlotFolder::setPreFaderCount(int32_t count)
 {
     preFaderCount_ = std::clamp(count, 0, countSlots());

@@ -25,6 +25,10 @@ class ASlot : public CmObject
 public:
     VORN_DECLARE_TYPE(ASlot, CmObject)
 
+    // Announced to the slot's dependents while it is about to leave its folder (its place still
+    // holds).
+    static constexpr int32_t kMsgLeavingFolder = 1017;
+
     ASlot() = default;
     ASlot(const ASlot&) = delete;
 
@@ -112,8 +116,9 @@ class ASlotFolder : public CmObject
 public:
     VORN_DECLARE_TYPE(ASlotFolder, CmObject)
 
-    // Announced to the dependents when a slot was added.
+    // Announced to the dependents when a slot was added, and when one was removed.
     static constexpr int32_t kMsgSlotAdded = 1015;
+    static constexpr int32_t kMsgSlotRemoved = 1016;
 
     ASlotFolder() = default;
     ASlotFolder(const ASlotFolder&) = delete;
@@ -126,6 +131,11 @@ public:
     // Takes a reference and announces kMsgSlotAdded; a slot of another folder, or none, is
     // refused (false).
     bool addSlot(ASlot* slot);
+    // Takes a send slot out: the slot announces kMsgLeavingFolder while its place still holds,
+    // then it leaves, the folder announces kMsgSlotRemoved and lets go of its reference. False
+    // for a slot the folder does not hold, and for any slot other than a send slot (an insert's
+    // processing has no way out of a running chain here).
+    bool removeSlot(ASlot* slot);
 
     int32_t getPreFaderCount() const { return preFaderCount_; }
     // Held between 0 and the number of slots.

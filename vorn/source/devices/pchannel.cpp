@@ -5,14 +5,14 @@ namespace vorn {
 
 PChannel::PChannel(const char* identifierName, const char* displayName) : PDeviceNode(identifierName, displayName)
 {
-    PSoloManager::instance().addHandler(this);
+    PSoloManager::instance().registerHandler(this);
 }
 
 PChannel::PChannel(const PChannel& other) : PDeviceNode(other), PSoloHandler()
 {
-    PSoloManager::instance().addHandler(this);
+    PSoloManager::instance().registerHandler(this);
 }
 
-PChannel::~PChannel() { PSoloManager::instance().removeHandler(this); }
+PChannel::~PChannel() { PSoloManager::instance().unregisterHandler(this); }
 
 } // namespace vorn

@@ -1,5 +1,5 @@
-// Solo handlers' mutual links, and the solo manager: the solo state of one handler and the solo
-// mutes of the others.
+// Solo handlers' relations and link groups, and the solo manager: solo propagation along the
+// routing and the link groups, the mutes a solo brings, the user's mutes and solo defeat.
 #include "devices/psolohandler.h"
 
 #include <algorithm>
@@ -8,8 +8,15 @@ namespace vorn {
 
 namespace {
 
+using List = std::vector<PSoloHandler*>;
+
+bool contains(const List& list, const PSoloHandler* handler)
+{
+    return std::find(list.begin(), list.end(), handler) != list.end();
+}
+
 // Takes the handler out of the list; false when it was not in it.
-bool eraseFrom(std::vector<PSoloHandler*>& list, const PSoloHandler* handler)
+bool eraseFrom(List& list, const PSoloHandler* handler)
 {
     auto it = std::find(list.begin(), list.end(), handler);
     if (it == list.end())
@@ -18,16 +25,99 @@ bool eraseFrom(std::vector<PSoloHandler*>& list, const PSoloHandler* handler)
     return true;
 }
 
+const List kNoGroup;
+
 } // namespace
 
 PSoloHandler::~PSoloHandler()
 {
-    while (!links_.empty())
-        removeSoloLink(links_.back());
+    PSoloManager::instance().forget(this);
+    while (!sources_.empty())
+        removeSource(sources_.back());
+    while (!destinations_.empty())
+        removeDestination(destinations_.back());
+    leaveLinkGroup();
     while (!muteSources_.empty())
         removeMuteSource(muteSources_.back());
     while (!muteFollowed_.empty())
         muteFollowed_.back()->removeMuteSource(this);
+}
+
+void PSoloHandler::link(PSoloHandler* other)
+{
+    if (!other || other == this || isLinked(other))
+        return;
+    if (!linkGroup_)
+        linkGroup_ = new List{this};
+    other->leaveLinkGroup();
+    linkGroup_->push_back(other);
+    other->linkGroup_ = linkGroup_;
+}
+
+void PSoloHandler::unlink(PSoloHandler* other)
+{
+    if (other && other != this && isLinked(other))
+        other->leaveLinkGroup();
+}
+
+void PSoloHandler::leaveLinkGroup()
+{
+    List* group = linkGroup_;
+    if (!group)
+        return;
+    eraseFrom(*group, this);
+    linkGroup_ = nullptr;
+    if (group->size() > 1)
+        return;
+    // A group of one is no group.
+    for (PSoloHandler* last : *group)
+        last->linkGroup_ = nullptr;
+    delete group;
+}
+
+bool PSoloHandler::isLinked(const PSoloHandler* other) const
+{
+    return linkGroup_ && other != this && contains(*linkGroup_, other);
+}
+
+const std::vector<PSoloHandler*>& PSoloHandler::getLinkGroup() const { return linkGroup_ ? *linkGroup_ : kNoGroup; }
+
+void PSoloHandler::addSource(PSoloHandler* source)
+{
+    if (!source || source == this || hasSource(source))
+        return;
+    sources_.push_back(source);
+    source->destinations_.push_back(this);
+}
+
+void PSoloHandler::removeSource(PSoloHandler* source)
+{
+    if (source && eraseFrom(sources_, source))
+        eraseFrom(source->destinations_, this);
+}
+
+bool PSoloHandler::hasSource(const PSoloHandler* source) const { return contains(sources_, source); }
+
+void PSoloHandler::addDestination(PSoloHandler* destination)
+{
+    if (destination)
+        destination->addSource(this);
+}
+
+void PSoloHandler::removeDestination(PSoloHandler* destination)
+{
+    if (destination)
+        destination->removeSource(this);
+}
+
+bool PSoloHandler::hasDestination(const PSoloHandler* destination) const
+{
+    return contains(destinations_, destination);
+}
+
+bool PSoloHandler::hasSoloedSource() const
+{
+    return std::any_of(sources_.begin(), sources_.end(), [](const PSoloHandler* s) { return s->isSoloed(); });
 }
 
 void PSoloHandler::addMuteSource(PSoloHandler* source)
@@ -44,100 +134,357 @@ void PSoloHandler::removeMuteSource(PSoloHandler* source)
         eraseFrom(source->muteFollowed_, this);
 }
 
-bool PSoloHandler::hasMuteSource(const PSoloHandler* source) const
-{
-    return std::find(muteSources_.begin(), muteSources_.end(), source) != muteSources_.end();
-}
-
-void PSoloHandler::addSoloLink(PSoloHandler* other)
-{
-    if (!other || other == this || isSoloLinked(other))
-        return;
-    links_.push_back(other);
-    other->links_.push_back(this);
-}
-
-void PSoloHandler::removeSoloLink(PSoloHandler* other)
-{
-    if (eraseFrom(links_, other))
-        eraseFrom(other->links_, this);
-}
-
-bool PSoloHandler::isSoloLinked(const PSoloHandler* other) const
-{
-    return std::find(links_.begin(), links_.end(), other) != links_.end();
-}
-
-void PSoloManager::setMute(PSoloHandler* handler, bool on)
-{
-    // Breadth first over the mute sources; the list also keeps a cycle from running forever.
-    std::vector<PSoloHandler*> reached;
-    if (handler)
-        reached.push_back(handler);
-    for (size_t i = 0; i < reached.size(); ++i) {
-        PSoloHandler* next = reached[i];
-        if (next->isMuted() == on)
-            continue;
-        next->setBit(PSoloHandler::kMuted, next->applyMute(on));
-        if (!muteGroupSources_)
-            continue;
-        for (PSoloHandler* source : next->muteSources_)
-            if (std::find(reached.begin(), reached.end(), source) == reached.end())
-                reached.push_back(source);
-    }
-}
+bool PSoloHandler::hasMuteSource(const PSoloHandler* source) const { return contains(muteSources_, source); }
 
 PSoloManager& PSoloManager::instance()
 {
-    static PSoloManager manager;
-    return manager;
+    // Never destroyed: handlers that are static objects may go after it at exit.
+    static PSoloManager* manager = new PSoloManager;
+    return *manager;
 }
 
-void PSoloManager::addHandler(PSoloHandler* handler)
-{
-    if (handler && !hasHandler(handler))
-        handlers_.push_back(handler);
-}
-
-void PSoloManager::removeHandler(PSoloHandler* handler)
-{
-    auto it = std::find(handlers_.begin(), handlers_.end(), handler);
-    if (it == handlers_.end())
-        return;
-    handlers_.erase(it);
-    updateSoloMutes();
-}
-
-bool PSoloManager::hasHandler(const PSoloHandler* handler) const
-{
-    return std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end();
-}
-
-bool PSoloManager::setSolo(PSoloHandler* handler, bool on)
+bool PSoloManager::registerHandler(PSoloHandler* handler)
 {
     if (!handler)
         return false;
-    if (handler->isSoloed() == on)
-        return true;
-    if (!handler->applySolo(on))
-        return false;
-    updateSoloMutes();
+    if (!contains(handlers_, handler))
+        handlers_.push_back(handler);
+    const bool defeated = handler->isSoloDefeated();
+    if (handler->isSoloed()) {
+        handler->setFlag(PSoloHandler::kSoloed, false);
+        solo(handler, true, kModeNormal);
+    } else if (handler->isUserMuted() && !handler->isMuted() && !isSoloActive()) {
+        setMute(handler, true);
+    } else if (!handler->isMuted()) {
+        if (isSoloActive() && !defeated)
+            handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
+    } else if (isSoloActive() && !defeated) {
+        // Muted already, and the solo keeps it so: the owner is told, the user's mute stays.
+        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
+    } else {
+        handler->setFlag(PSoloHandler::kMuted, false);
+        setMute(handler, true);
+    }
+    updateMuteIndicator();
     return true;
 }
 
-bool PSoloManager::isAnySoloed() const
+bool PSoloManager::unregisterHandler(PSoloHandler* handler)
 {
-    return std::any_of(handlers_.begin(), handlers_.end(), [](const PSoloHandler* h) { return h->isSoloed(); });
+    if (!contains(handlers_, handler))
+        return false;
+    if (handler->isSoloed()) {
+        solo(handler, false, kModeNormal);
+        handler->setFlag(PSoloHandler::kSoloed, true);
+    }
+    forget(handler);
+    if (handler->isMuted())
+        updateMuteIndicator();
+    return true;
 }
 
-void PSoloManager::updateSoloMutes()
+void PSoloManager::forget(const PSoloHandler* handler)
 {
-    const bool anySoloed = isAnySoloed();
-    for (PSoloHandler* handler : handlers_) {
-        const bool muted = anySoloed && !handler->isSoloed();
-        if (handler->isMutedBySolo() != muted)
-            handler->applySoloMute(muted);
+    for (List* list : {&handlers_, &inputHandlers_, &workQueue_, &pending_, &soloChain_, &muteReached_})
+        list->erase(std::remove(list->begin(), list->end(), handler), list->end());
+    if (initiator_ == handler)
+        initiator_ = nullptr;
+}
+
+void PSoloManager::registerInputHandler(PSoloHandler* handler)
+{
+    if (handler && !contains(inputHandlers_, handler))
+        inputHandlers_.push_back(handler);
+}
+
+void PSoloManager::unregisterInputHandler(PSoloHandler* handler) { eraseFrom(inputHandlers_, handler); }
+
+bool PSoloManager::isRegistered(const PSoloHandler* handler) const
+{
+    return contains(handlers_, handler) || isInputHandler(handler);
+}
+
+bool PSoloManager::isSoloable(const PSoloHandler* handler) const { return contains(handlers_, handler); }
+
+bool PSoloManager::isInputHandler(const PSoloHandler* handler) const { return contains(inputHandlers_, handler); }
+
+bool PSoloManager::solo(PSoloHandler* handler, bool on, int32_t mode)
+{
+    if (mode == kModeDefault)
+        mode = soloMode_;
+    if (!handler)
+        return false;
+    if (mode == kModeDefeat) {
+        if (!isRegistered(handler))
+            return false;
+        toggleSoloDefeat(handler, on);
+        return true;
+    }
+    if (handler->isSoloed() == on)
+        return true;
+    if (!isSoloable(handler))
+        return false;
+    if (!workQueue_.empty()) {
+        // Asked by an owner while a propagation runs: it joins that one.
+        propagateSolo(handler, on);
+        return true;
+    }
+    initiator_ = handler;
+    if (on) {
+        soloChain_.assign(1, handler);
+        if (soloCount_ == 0)
+            for (PSoloHandler* h : handlers_)
+                h->setFlag(PSoloHandler::kUserMute, h->isMuted());
+        if (mode == kModeExclusive) {
+            const List others = handlers_;
+            for (PSoloHandler* h : others)
+                if (h != handler)
+                    propagateSolo(h, false);
+            soloCount_ = countSoloed();
+        }
+    } else if (!soloChain_.empty() && soloChain_.front() == handler) {
+        // The handler started the last solo action: everything that action soloed goes with it.
+        for (PSoloHandler* h : soloChain_) {
+            if (!h->isSoloed())
+                continue;
+            h->setFlag(PSoloHandler::kSoloed, h->applySolo(false));
+            if (!h->isSoloed() && soloCount_ > 0)
+                --soloCount_;
+        }
+        updateMutes();
+        soloChain_.clear();
+        initiator_ = nullptr;
+        return true;
+    } else {
+        soloChain_.clear();
+    }
+    propagateSolo(handler, on);
+    updateMutes();
+    initiator_ = nullptr;
+    return true;
+}
+
+void PSoloManager::propagateSolo(PSoloHandler* handler, bool on)
+{
+    if (handler->isSoloed() == on)
+        return;
+    if (!workQueue_.empty()) {
+        // Asked from inside a running propagation: done with that one's state.
+        if (isSoloable(handler) && !contains(pending_, handler))
+            pending_.push_back(handler);
+        return;
+    }
+    workQueue_.push_back(handler);
+    for (;;) {
+        // Link-group members reached on the way join the queue while it is walked.
+        for (size_t i = 0; i < workQueue_.size(); ++i)
+            processSolo(workQueue_[i], on);
+        workQueue_.clear();
+        if (pending_.empty())
+            break;
+        workQueue_.push_back(pending_.front());
+        pending_.erase(pending_.begin());
     }
 }
+
+void PSoloManager::processSolo(PSoloHandler* handler, bool on)
+{
+    if (handler->isSoloed() != on)
+        setSoloState(handler, on, workQueue_);
+    // A handler that stayed out of the solo does not pull its routing in.
+    if (handler->isSoloed() != on)
+        return;
+    spread(handler, on, Direction::kSources);
+    spread(handler, on, Direction::kDestinations);
+}
+
+void PSoloManager::setSoloState(PSoloHandler* handler, bool on, List& queue)
+{
+    if (!isSoloable(handler))
+        return;
+    // A muted channel is not pulled into a solo by routing, only by its link group.
+    if (on && initiator_ && initiator_ != handler && handler->isUserMuted() && !initiator_->isLinked(handler))
+        return;
+    const bool was = handler->isSoloed();
+    handler->setFlag(PSoloHandler::kSoloed, handler->applySolo(on));
+    soloChain_.push_back(handler);
+    if (handler->isSoloed() && !was)
+        ++soloCount_;
+    else if (!handler->isSoloed() && was && soloCount_ > 0)
+        --soloCount_;
+    for (PSoloHandler* member : handler->getLinkGroup())
+        if (member != handler && member->isSoloed() != on && !contains(queue, member))
+            queue.push_back(member);
+}
+
+void PSoloManager::spread(PSoloHandler* root, bool on, Direction direction)
+{
+    const auto onward = [direction](PSoloHandler* h) -> const List& {
+        return direction == Direction::kSources ? h->sources_ : h->destinations_;
+    };
+    const auto otherSide = [direction](PSoloHandler* h) -> const List& {
+        return direction == Direction::kSources ? h->destinations_ : h->sources_;
+    };
+    List queue;
+    for (PSoloHandler* h : onward(root))
+        if (h->isSoloed() != on)
+            queue.push_back(h);
+    while (!queue.empty()) {
+        PSoloHandler* p = queue.front();
+        queue.erase(queue.begin());
+        if (p->isSoloed() == on)
+            continue;
+        // Still needed by another soloed handler on its other side: p keeps its solo.
+        const List& needers = otherSide(p);
+        if (!on && std::any_of(needers.begin(), needers.end(), [](const PSoloHandler* h) { return h->isSoloed(); }))
+            continue;
+        setSoloState(p, on, queue);
+        if (p->isSoloed() != on)
+            continue;
+        for (PSoloHandler* next : onward(p))
+            if (next->isSoloed() != on)
+                queue.push_back(next);
+    }
+}
+
+void PSoloManager::updateMutes()
+{
+    for (PSoloHandler* h : handlers_) {
+        if (h->isSoloDefeated())
+            continue;
+        if (soloCount_ > 0) {
+            if (h->isMuted() == h->isSoloed())
+                h->setFlag(PSoloHandler::kMuted, h->applyMute(!h->isSoloed()));
+        } else if (h->isMuted() != h->isUserMuted()) {
+            h->setFlag(PSoloHandler::kMuted, h->applyMute(h->isUserMuted()));
+        }
+    }
+    updateMuteIndicator();
+}
+
+int32_t PSoloManager::setMute(PSoloHandler* handler, bool on)
+{
+    if (!handler || handler->isMuted() == on)
+        return 1;
+    const bool nested = muteNested_;
+    muteNested_ = true;
+    if (!nested)
+        muteReached_.clear();
+    muteReached_.push_back(handler);
+    if (isSoloActive() && !handler->isSoloDefeated() && isSoloable(handler)) {
+        // Unmuting a handler the solo muted adds it to the solo; muting a soloed one takes it out.
+        solo(handler, !on, kModeNormal);
+        if (isSoloActive()) {
+            if (!nested) {
+                muteNested_ = false;
+                updateMuteIndicator();
+            }
+            return 1;
+        }
+    }
+    const bool muted = handler->applyMute(on);
+    handler->setFlag(PSoloHandler::kMuted, muted);
+    handler->setFlag(PSoloHandler::kUserMute, muted);
+    const List group = handler->getLinkGroup();
+    for (PSoloHandler* member : group)
+        if (member != handler && member->isMuted() != on && !contains(muteReached_, member))
+            setMute(member, on);
+    if (muteGroupSources_) {
+        const List sources = handler->muteSources_;
+        for (PSoloHandler* source : sources)
+            if (!contains(muteReached_, source))
+                setMute(source, on);
+    }
+    if (!nested) {
+        muteNested_ = false;
+        updateMuteIndicator();
+    }
+    return 1;
+}
+
+void PSoloManager::deactivateAllSolo()
+{
+    initiator_ = nullptr;
+    const List all = handlers_;
+    for (PSoloHandler* h : all)
+        propagateSolo(h, false);
+    // Zero unless an owner refused to leave the solo.
+    soloCount_ = countSoloed();
+    soloChain_.clear();
+    updateMutes();
+}
+
+void PSoloManager::unmuteAll()
+{
+    if (!isSoloActive()) {
+        const List all = handlers_;
+        for (PSoloHandler* h : all)
+            setMute(h, false);
+        const List inputs = inputHandlers_;
+        for (PSoloHandler* h : inputs)
+            setMute(h, false);
+    }
+    updateMuteIndicator();
+}
+
+bool PSoloManager::reapplyAll()
+{
+    const int32_t soloed = countSoloed();
+    for (PSoloHandler* h : handlers_) {
+        // A solo-defeated handler keeps its user's mute: the defeat lifts only the solo's.
+        const bool mute = soloed > 0 && !h->isSoloDefeated() ? !h->isSoloed() : h->isUserMuted();
+        h->setFlag(PSoloHandler::kMuted, h->applyMute(mute));
+    }
+    for (PSoloHandler* h : inputHandlers_)
+        h->setFlag(PSoloHandler::kMuted, h->applyMute(h->isUserMuted()));
+    soloCount_ = soloed;
+    updateMuteIndicator();
+    return true;
+}
+
+void PSoloManager::toggleSoloDefeat(PSoloHandler* handler, bool on)
+{
+    List members = handler->getLinkGroup();
+    if (members.empty())
+        members.push_back(handler);
+    if (on) {
+        if (handler->isSoloed())
+            solo(handler, false, kModeNormal);
+        // The defeat lifts the solo's mute; a mute of the user's own stays.
+        for (PSoloHandler* h : members) {
+            h->setFlag(PSoloHandler::kSoloDefeat, true);
+            h->setFlag(PSoloHandler::kMuted, h->applyMute(h->isUserMuted()));
+        }
+    } else {
+        for (PSoloHandler* h : members)
+            h->setFlag(PSoloHandler::kSoloDefeat, false);
+        // The active solo mutes them again.
+        updateMutes();
+    }
+    updateMuteIndicator();
+}
+
+int32_t PSoloManager::muteDisplayState(uint32_t flags)
+{
+    if (flags & PSoloHandler::kUserMute)
+        return 2;
+    if (flags & PSoloHandler::kMuted)
+        return 3;
+    return 1;
+}
+
+int32_t PSoloManager::countSoloed() const
+{
+    return int32_t(std::count_if(handlers_.begin(), handlers_.end(), [](const PSoloHandler* h) { return h->isSoloed(); }));
+}
+
+bool PSoloManager::updateMuteIndicator()
+{
+    const auto muted = [](const PSoloHandler* h) { return h->isMuted(); };
+    anyMuted_ = std::any_of(handlers_.begin(), handlers_.end(), muted) ||
+                std::any_of(inputHandlers_.begin(), inputHandlers_.end(), muted);
+    return anyMuted_;
+}
+
 
 } // namespace vorn

@@ -1,6 +1,6 @@
-// PSoloHandler, one participant of the studio's solo: its flag word, the two states the solo
-// manager applies to it and the handlers it is linked with, so that a solo of one reaches the
-// others; PSoloManager, the manager that solos handlers and mutes the others.
+// PSoloHandler, one participant of the studio's solo and mute: its flag word, its routing
+// relations and its link group; PSoloManager, the one coordinator that solos handlers, spreads a
+// solo along the routing and to linked partners, and mutes everything else while a solo lasts.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +8,22 @@
 
 namespace vorn {
 
-// Links are mutual and not counted; a handler that goes unlinks itself from all others. A
-// handler removes itself from the manager before it goes. GUI thread.
+// Relations are not counted: a handler that goes leaves every list it is in. Sources and
+// destinations stay mutual. A handler leaves the manager before it goes. GUI thread.
 class PSoloHandler
 {
 public:
     enum SoloFlags : uint32_t
     {
-        kSoloed = 0x2,
-        // Muted because another participant is soloed.
-        kMutedBySolo = 0x4,
-        // Muted, as the manager's setMute left it.
-        kMuted = 0x8,
+        kSoloed = 0x1,
+        // The state last answered by applyMute.
+        kMuted = 0x2,
+        // The mute the user set, restored when no solo is active.
+        kUserMute = 0x4,
+        // A solo never mutes the handler.
+        kSoloDefeat = 0x8,
+        // A second remembered mute, kept for folder tracks.
+        kFolderMute = 0x10,
     };
 
     PSoloHandler() = default;
@@ -27,58 +31,71 @@ public:
     PSoloHandler& operator=(const PSoloHandler&) = delete;
     virtual ~PSoloHandler();
 
-    uint32_t getSoloFlags() const { return soloFlags_; }
-    bool isSoloed() const { return (soloFlags_ & kSoloed) != 0; }
-    bool isMutedBySolo() const { return (soloFlags_ & kMutedBySolo) != 0; }
-
-    // The manager applies the participant's solo state; whether the participant took it.
-    virtual bool applySolo(bool on)
-    {
-        setBit(kSoloed, on);
-        return true;
-    }
-    // The manager applies the muted-by-solo state; whether the participant took it.
-    virtual bool applySoloMute(bool on)
-    {
-        setBit(kMutedBySolo, on);
-        return true;
-    }
-    // The manager applies the participant's own mute; the owner mutes or unmutes itself and
-    // answers its resulting mute state. The base takes it.
+    // The owner mutes or unmutes itself and answers its resulting mute state. The base takes
+    // the request.
     virtual bool applyMute(bool on) { return on; }
-    bool isMuted() const { return (soloFlags_ & kMuted) != 0; }
+    // The owner shows its solo state and answers the resulting state. The base takes the
+    // request.
+    virtual bool applySolo(bool on) { return on; }
 
-    // The handlers whose mute follows this one's while the manager's "Mute Group Sources" is on
-    // (a group's sources: the channels routed into it). A handler is listed once; nothing for
-    // none or the handler itself. A going handler leaves every list it is in.
+    uint32_t getSoloFlags() const { return soloFlags_; }
+    bool isSoloed() const { return hasFlag(kSoloed); }
+    bool isMuted() const { return hasFlag(kMuted); }
+    bool isUserMuted() const { return hasFlag(kUserMute); }
+    bool isSoloDefeated() const { return hasFlag(kSoloDefeat); }
+    bool hasFlag(uint32_t flag) const { return (soloFlags_ & flag) != 0; }
+
+    // Both handlers join one link group: this one's, made when it has none. The other leaves a
+    // group it was in before. Nothing for none, for the handler itself or a member.
+    void link(PSoloHandler* other);
+    // The other handler leaves this one's group; a group left with one member is dissolved.
+    void unlink(PSoloHandler* other);
+    bool isLinked(const PSoloHandler* other) const;
+    // The members of the handler's link group, itself included; empty when it has none.
+    const std::vector<PSoloHandler*>& getLinkGroup() const;
+
+    // The handlers routed into this one; adding also makes this one a destination of the
+    // source. Each is listed once; nothing for none or the handler itself.
+    void addSource(PSoloHandler* source);
+    void removeSource(PSoloHandler* source);
+    bool hasSource(const PSoloHandler* source) const;
+    // The handlers this one is routed into (the mirror of addSource).
+    void addDestination(PSoloHandler* destination);
+    void removeDestination(PSoloHandler* destination);
+    bool hasDestination(const PSoloHandler* destination) const;
+    // Whether any source is soloed.
+    bool hasSoloedSource() const;
+
+    // The handlers whose mute follows this one's while "Mute Group Sources" is on (a group's
+    // sources: the channels routed into it). A handler is listed once; nothing for none or the
+    // handler itself.
     void addMuteSource(PSoloHandler* source);
     void removeMuteSource(PSoloHandler* source);
     bool hasMuteSource(const PSoloHandler* source) const;
 
-    // Links both handlers with each other; nothing for none, for the handler itself, or when
-    // they are linked already.
-    void addSoloLink(PSoloHandler* other);
-    // Removes the link of both sides; nothing when there is none.
-    void removeSoloLink(PSoloHandler* other);
-    bool isSoloLinked(const PSoloHandler* other) const;
-    int32_t countSoloLinks() const { return static_cast<int32_t>(links_.size()); }
-
 protected:
-    void setBit(uint32_t bit, bool on) { soloFlags_ = on ? (soloFlags_ | bit) : (soloFlags_ & ~bit); }
+    void setFlag(uint32_t flag, bool on) { soloFlags_ = on ? (soloFlags_ | flag) : (soloFlags_ & ~flag); }
     // The whole word, as a stored participant restores it.
     void setSoloFlags(uint32_t flags) { soloFlags_ = flags; }
 
 private:
     friend class PSoloManager;
+    void leaveLinkGroup();
+    using List = std::vector<PSoloHandler*>;
 
-    uint32_t soloFlags_ = 0;
-    std::vector<PSoloHandler*> links_;
-    std::vector<PSoloHandler*> muteSources_;
+    List sources_;
+    // Shared by every member; owned by the group's members together, deleted when dissolved.
+    List* linkGroup_ = nullptr;
+    List destinations_;
+    List muteSources_;
     // The handlers that list this one as a mute source.
-    std::vector<PSoloHandler*> muteFollowed_;
+    List muteFollowed_;
+    uint32_t soloFlags_ = 0;
 };
 
-// The process-wide manager (not counted). GUI thread.
+// The process-wide coordinator (not counted). Everything runs on the GUI thread; requests made
+// from inside a running solo propagation (by an owner's applySolo) are queued and processed with
+// the running propagation's state.
 class PSoloManager
 {
 public:
@@ -87,23 +104,56 @@ public:
         // Set while the active project is switched.
         kSwitchingProject = 0x1,
     };
+    enum SoloMode : int32_t
+    {
+        // The manager's own mode, for callers.
+        kModeDefault = 0,
+        // Additive.
+        kModeNormal = 1,
+        // Soloing one handler unsoloes all others.
+        kModeExclusive = 2,
+        // The request toggles the handler's solo defeat.
+        kModeDefeat = 3,
+    };
 
     static PSoloManager& instance();
 
-    // Adding twice lists the handler once.
-    void addHandler(PSoloHandler* handler);
-    void removeHandler(PSoloHandler* handler);
-    bool hasHandler(const PSoloHandler* handler) const;
-    // Answers at once when the handler's state does not change; otherwise applies it, and then
-    // every listed handler that is not soloed is muted while any is soloed, unmuted when none
-    // is. False for null or a state the handler did not take.
-    bool setSolo(PSoloHandler* handler, bool on);
-    bool isAnySoloed() const;
-    // The handler's own mute: nothing when its mute already is on; otherwise it is applied
-    // (applyMute), and while "Mute Group Sources" is on every mute source of the handler is set
-    // the same way, transitively. A handler met twice in one change is changed once. Null is
-    // ignored.
-    void setMute(PSoloHandler* handler, bool on);
+    // The handler joins and its stored flags are applied through the manager. True.
+    bool registerHandler(PSoloHandler* handler);
+    // A soloed handler is switched off but keeps its soloed flag, so that it solos again when
+    // registered again. Whether it was registered.
+    bool unregisterHandler(PSoloHandler* handler);
+    // The engine's input channels: they take part in mute, the mute indicator and "Unmute All",
+    // but are never soloed through the manager nor muted by a solo.
+    void registerInputHandler(PSoloHandler* handler);
+    void unregisterInputHandler(PSoloHandler* handler);
+    bool isRegistered(const PSoloHandler* handler) const;
+    bool isSoloable(const PSoloHandler* handler) const;
+
+    // Solos or unsoloes the handler in the mode (kModeDefault: the manager's). A solo spreads to
+    // what the handler feeds, to what feeds it and to its link group; while any solo is active
+    // every handler that is neither soloed nor solo-defeated is muted. False for a handler that
+    // is not registered.
+    bool solo(PSoloHandler* handler, bool on, int32_t mode);
+    // The user's mute of the handler. During a solo, unmuting a handler the solo muted adds it to
+    // the solo and muting a soloed one takes it out. Spreads to the link group and, under "Mute
+    // Group Sources", to the mute sources. Answers 1.
+    int32_t setMute(PSoloHandler* handler, bool on);
+    void deactivateAllSolo();
+    // Unmutes every handler; changes nothing while a solo is active.
+    void unmuteAll();
+    // Applies every handler's flags to its owner again, as after a project was activated. True.
+    bool reapplyAll();
+    bool isSoloActive() const { return soloCount_ > 0; }
+    bool isAnyMuted() const { return anyMuted_; }
+    // 2 for a user mute, else 3 for a mute by solo, else 1.
+    static int32_t muteDisplayState(uint32_t flags);
+    // Recomputes whether any handler, registered or input, is muted; answers it.
+    bool updateMuteIndicator();
+
+    void setSoloMode(int32_t mode) { soloMode_ = mode; }
+    int32_t getSoloMode() const { return soloMode_; }
+
     // The preference "Mute Group Sources" (category "VST"), off at first.
     void setMuteGroupSources(bool on) { muteGroupSources_ = on; }
     bool isMuteGroupSources() const { return muteGroupSources_; }
@@ -112,9 +162,38 @@ public:
     void setStateFlags(uint32_t flags) { stateFlags_ = flags; }
 
 private:
-    void updateSoloMutes();
+    friend class PSoloHandler;
+    using List = std::vector<PSoloHandler*>;
+    enum class Direction
+    {
+        kSources,
+        kDestinations,
+    };
 
-    std::vector<PSoloHandler*> handlers_;
+    void propagateSolo(PSoloHandler* handler, bool on);
+    void processSolo(PSoloHandler* handler, bool on);
+    void setSoloState(PSoloHandler* handler, bool on, List& queue);
+    void spread(PSoloHandler* root, bool on, Direction direction);
+    void updateMutes();
+    void toggleSoloDefeat(PSoloHandler* handler, bool on);
+    int32_t countSoloed() const;
+    // Takes a going handler out of every list without calling it.
+    void forget(const PSoloHandler* handler);
+    bool isInputHandler(const PSoloHandler* handler) const;
+
+    int32_t soloMode_ = kModeNormal;
+    List handlers_;
+    List inputHandlers_;
+    List workQueue_;
+    List pending_;
+    PSoloHandler* initiator_ = nullptr;
+    List soloChain_;
+    int32_t soloCount_ = 0;
+    bool anyMuted_ = false;
+    bool muteNested_ = false;
+    // The handlers one outermost setMute reached, so that owners refusing a mute cannot make it
+    // run round a cycle of links or mute sources.
+    List muteReached_;
     uint32_t stateFlags_ = 0;
     bool muteGroupSources_ = false;
 };

@@ -307,7 +307,7 @@ int32_t MSetEditSoloForAudio::visit(MEvent* event, const MContext*)
         output && output->isTypeOf("VSTChannel", true) && static_cast<VSTChannel*>(output)->isFrozen();
     if (frozen && handler && !handler->isSoloed()) {
         track->setIntAttribute(kIdEditSolo, 1, MEvent::kAttrNotSaved | MEvent::kAttrNotCopied);
-        PSoloManager::instance().setSolo(handler, true);
+        PSoloManager::instance().solo(handler, true, PSoloManager::kModeNormal);
     }
     return answer;
 }
@@ -321,7 +321,7 @@ int32_t MResetEditSoloForAudio::visit(MEvent* event, const MContext*)
     int64_t mark = 0;
     if (PSoloHandler* handler = track->getSoloHandler())
         if (track->getIntAttribute(MSetEditSoloForAudio::kIdEditSolo, mark) && mark != 0)
-            PSoloManager::instance().setSolo(handler, false);
+            PSoloManager::instance().solo(handler, false, PSoloManager::kModeNormal);
     track->removeAttribute(MSetEditSoloForAudio::kIdEditSolo);
     return answer;
 }

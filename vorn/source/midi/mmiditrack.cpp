@@ -169,7 +169,7 @@ bool MMidiTrack::store(FAttributes& attributes) const
     attributes.setString("Input Device Name", inputConnection_.deviceName, true);
     attributes.setInt("Input Channel ID", inputConnection_.channelId);
     attributes.setString("Input Port Name", inputConnection_.portName, true);
-    attributes.setInt("Solo Flags", getSoloFlags() & ~uint32_t(kSoloed));
+    attributes.setInt("Solo Flags", getSoloFlags() & ~uint32_t(PSoloHandler::kMuted));
     if (hasMidiFlag(kDrumMapNamed))
         attributes.setString("DrummapName", drumMapName_, true);
     attributes.setInt("Midi Channel", midiChannel_);
@@ -220,7 +220,7 @@ bool MMidiTrack::writeBinary(CmStreamContext& archive) const
     const bool named = hasMidiFlag(kDrumMapNamed);
     if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||
         !s.writeInt16(int16_t(inputConnection_.channelId)) || !writeArchivedString(s, inputConnection_.portName) ||
-        !s.writeInt32(midiChannel_) || !s.writeInt32(int32_t(getSoloFlags() & ~uint32_t(kSoloed))) ||
+        !s.writeInt32(midiChannel_) || !s.writeInt32(int32_t(getSoloFlags() & ~uint32_t(PSoloHandler::kMuted))) ||
         !s.writeInt32(0) || !archive.writeObject(nullptr) || !s.writeInt16(named ? 1 : 0))
         return false;
     if (named && !writeArchivedString(s, drumMapName_))

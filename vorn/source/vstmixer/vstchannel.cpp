@@ -99,7 +99,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
       mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
       clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
-      channelMeterValue_(new VstChannelMeterValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
+      channelMeterValue_(new VstChannelMeterValue()), solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
       foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
@@ -111,7 +111,8 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     clickValue_->enable(false);
     // The values whose edits the channel applies are bound through the table now.
     for (int32_t tag :
-         {kVolumeTag, kMuteTag, kInputGainTag, kInputPhaseTag, kClickTag, kClickVolumeTag, kClickPanTag})
+         {kVolumeTag, kMuteTag, kSoloTag, kSoloDefeatTag, kInputGainTag, kInputPhaseTag, kClickTag, kClickVolumeTag,
+         kClickPanTag})
         getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
@@ -122,6 +123,9 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         FObject::addDependent(static_cast<IDependent*>(folder), static_cast<IDependent*>(this));
     FObject::addDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
+    // Made while a solo is active: the manager muted the channel as it joined.
+    if (isMuted())
+        mute_->setInt(1);
 }
 
 VSTChannel::~VSTChannel()
@@ -137,7 +141,7 @@ VSTChannel::~VSTChannel()
     }
     for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
                           clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_),
-                          static_cast<UValue*>(channelMeterValue_)}) {
+                          static_cast<UValue*>(channelMeterValue_), solo_, soloDefeat_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -260,6 +264,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return clickPanValue_;
     if (std::strcmp(name, "meter") == 0)
         return refreshChannelMeterValue();
+    if (std::strcmp(name, "solo") == 0)
+        return solo_;
+    if (std::strcmp(name, "soloDefeat") == 0)
+        return soloDefeat_;
     return findMeterValue(name);
 }
 
@@ -304,6 +312,8 @@ bool VSTChannel::createProcessUnit()
         pannerOperator_->setEnabled(true);
     unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
     unit->setListenPreFader(listenPosition_ == 0);
+    // A channel muted before its graph exists (by its own mute or by a solo) stays silent.
+    unit->getPreSplitter()->muteRamp = isMuted();
     return true;
 }
 
@@ -410,7 +420,6 @@ void VSTChannel::rebuildProcessUnit()
     unit->setSource(source);
     unit->setOutputBus(output);
     unit->setVolume(volume);
-    unit->getPreSplitter()->muteRamp = isEffectivelyMuted();
     unit->getInputSplitter()->targetVolume = getInputFactor();
     unit->setMeterPosition(meterPosition);
     unit->setEqPosition(eqPosition);
@@ -446,6 +455,13 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         setMute(mute_->getInt() != 0);
         return;
     }
+    if ((changedObject == solo_ || changedObject == soloDefeat_) && message == kMsgChanged) {
+        if (changedObject == solo_)
+            onSoloEdited();
+        else
+            onSoloDefeatEdited();
+        return;
+    }
     if (changedObject == inputGainValue_ && message == kMsgChanged) {
         inputGain_ = inputGainValue_->getGain();
         applyInputFactor();
@@ -465,7 +481,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
         applyClickGains();
         return;
     }
-    if (message == ASlotFolder::kMsgSlotAdded &&
+    if ((message == ASlotFolder::kMsgSlotAdded || message == ASlotFolder::kMsgSlotRemoved) &&
         (changedObject == inserts_ || changedObject == sends_ || changedObject == outputs_ ||
          changedObject == foldbacks_)) {
         rebuildProcessUnit();
@@ -496,6 +512,16 @@ void VSTChannel::applyClickGains()
     const float gain = clickVolumeValue_->getGain();
     const float pan = clickPanValue_->getNormalized();
     unit->setClickGains(gain * (1.0f - pan), pan * gain);
+}
+
+bool VSTChannel::removeSend(ASendSlot* slot)
+{
+    ASlotFolder* folder = slot ? slot->getFolder() : nullptr;
+    if (!folder || (folder != sends_ && folder != foldbacks_ && folder != outputs_))
+        return false;
+    if (mixer_)
+        slot->removeMonitoringNode(mixer_->getDirectMonitoringRoot());
+    return folder->removeSlot(slot);
 }
 
 void VSTChannel::requestRoutingUpdate()
@@ -551,14 +577,29 @@ void VSTChannel::setOutputBus(VstOpBus* bus)
     VstProcessChannel* unit = getProcessUnit();
     if (!unit)
         return;
-    followGroupMute(unit->getOutputBus(), false);
+    followRoutedSolo(unit->getOutputBus(), false);
     unit->setOutputBus(bus);
-    followGroupMute(bus, true);
+    followRoutedSolo(bus, true);
 }
 
-void VSTChannel::followGroupMute(VstOpBus* bus, bool on)
+void VSTChannel::followRoutedSolo(VstOpBus* bus, bool on)
 {
-    VSTChannel* group = mixer_ && bus ? mixer_->findChannelOnBus(bus, true) : nullptr;
+    if (!mixer_ || !bus)
+        return;
+    const int32_t type = bus->getBusType();
+    if (type == kVstBusGroup || type == kVstBusFxChannel || type == kVstBusOutputChannel) {
+        std::vector<VSTChannel*> fed;
+        mixer_->collectChannelsFedBy(bus, fed);
+        for (VSTChannel* channel : fed) {
+            if (channel == this)
+                continue;
+            if (on)
+                channel->addSource(this);
+            else
+                channel->removeSource(this);
+        }
+    }
+    VSTChannel* group = mixer_->findChannelOnBus(bus, true);
     if (!group || group == this || group->getKind() != kChannelGroup)
         return;
     if (on)
@@ -1021,6 +1062,12 @@ VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_
       recorder_(static_cast<VstOpRecorder*>(recorderProcessor_->getOperator())), identifier_(identifier)
 {
     recorder_->setName(name);
+    // The engine's input channels take part in mute, never in a solo.
+    PSoloManager& solo = PSoloManager::instance();
+    solo.unregisterHandler(this);
+    solo.registerInputHandler(this);
+    if (isMuted() && !isUserMuted())
+        applyMute(false);
     createProcessUnit();
     connectBusses();
 }

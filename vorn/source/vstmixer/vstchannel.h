@@ -17,6 +17,7 @@ namespace vorn {
 
 class APluginSlot;
 class IDeviceNodeAutomation;
+class ASendSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
@@ -105,7 +106,7 @@ public:
     // The channel's values by name: the meter values, "meter" (all of them as one
     // VstChannelMeterValue, filled with the current meters when asked for), "inputBus" and
     // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
-    // "inputGain", "inputPhase", "click", "clickVolume" and "clickPan". Owned by the channel;
+    // "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028) and "soloDefeat" (8203). Owned by the channel;
     // null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
@@ -194,6 +195,11 @@ public:
     // fromNormalized the gain of a normalized position; every other tag passes x through.
     float toNormalized(int32_t tag, float x) const;
     float fromNormalized(int32_t tag, float x) const;
+    // The solo switch and the solo defeat (solo-safe) switch; edits go through the solo manager.
+    static constexpr int32_t kSoloTag = 1028;
+    static constexpr int32_t kSoloDefeatTag = 8203;
+    UValue* getSoloValue() const { return solo_; }
+    UValue* getSoloDefeatValue() const { return soloDefeat_; }
     // The channel's controller face (counted with the channel, no reference added): its values
     // by name, no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
@@ -262,6 +268,11 @@ public:
     ASlotFolder* getSends() const { return sends_; }
     ASlotFolder* getOutputs() const { return outputs_; }
     ASlotFolder* getFoldbacks() const { return foldbacks_; }
+    // Takes a send, foldback or direct output out of its folder: its signal no longer reaches
+    // its bus, its solo relation and direct-monitoring stage go, and the channel graph is made
+    // anew for the slots that stay (with the engine stopped). False for a slot of no folder of
+    // this channel. GUI thread.
+    bool removeSend(ASendSlot* slot);
     // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
     VstOpEQ* getEqualiser() const { return equaliser_; }
     // The channel's face in the solo handling: the channel itself.
@@ -332,11 +343,13 @@ public:
     // through the solo manager, so that a group's mute reaches the channels routed into it
     // while "Mute Group Sources" is on.
     void setMute(bool on);
-    // The solo manager's mute: the channel takes the state, the "mute" value shows it and the
-    // fader follows; answers the state.
+    // The solo manager's mute (the channel's own or one by another channel's solo): the
+    // channel takes the state, the "mute" value shows it and the fader follows; answers the
+    // state.
     bool applyMute(bool on) override;
-    bool isEffectivelyMuted() const { return isMuted() || isMutedBySolo(); }
-    bool applySoloMute(bool on) override;
+    // The solo manager's solo: the "solo" value shows it (0 while solo-defeated); answers the
+    // state.
+    bool applySolo(bool on) override;
     // The input gain factor and phase: the channel graph's input stage takes the factor,
     // negated while the phase is inverted, and so does the direct-monitoring input stage (an
     // audio channel's only while it monitors). Control thread.
@@ -432,10 +445,15 @@ private:
     bool mapInsertParameter(int32_t identifier, int32_t& tag, CmObject*& target) const;
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
+    // An edit of the "solo" or "soloDefeat" value, as a request to the solo manager.
+    void onSoloEdited();
+    void onSoloDefeatEdited();
     // The channel graph's fader and the fader stage take the gain.
     void applyVolume(float gain);
-    // A group channel that reads the bus lists this channel as a mute source (on) or no longer.
-    void followGroupMute(VstOpBus* bus, bool on);
+    // The channels that a group, effect or output channel's bus feeds take this channel as a
+    // solo source (on) or no longer, and a group channel reading the bus lists it as a mute
+    // source.
+    void followRoutedSolo(VstOpBus* bus, bool on);
     // The channel graph's input stage and the direct-monitoring input stage follow the input
     // factor.
     void applyInputFactor();
@@ -471,6 +489,8 @@ private:
     VstChannelMeterValue* channelMeterValue_;
     IDeviceNodeAutomation* automation_ = nullptr;
     bool muteAutomationHeld_ = false;
+    UValue* solo_;
+    UValue* soloDefeat_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;

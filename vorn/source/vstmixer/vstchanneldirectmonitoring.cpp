@@ -231,7 +231,7 @@ void VSTChannel::refreshDirectMonitoring()
 {
     if (!inputNode_)
         return;
-    faderNode_->setGain(isEffectivelyMuted() ? 0.0f : getVolume());
+    faderNode_->setGain(isMuted() ? 0.0f : getVolume());
     panner_->refreshDirectMonitoring();
     for (ASlotFolder* folder : {foldbacks_, outputs_})
         for (int32_t i = 0; i < folder->countSlots(); ++i)
@@ -250,7 +250,7 @@ void VSTChannel::applyVolume(float gain)
 {
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setVolume(gain);
-    if (faderNode_ && !isEffectivelyMuted())
+    if (faderNode_ && !isMuted())
         faderNode_->setGain(gain);
 }
 
@@ -266,18 +266,11 @@ bool VSTChannel::applyMute(bool on)
 {
     // The state is taken before the value shows it, so that the value's change announced back
     // to the channel finds the manager with nothing left to do.
-    setBit(kMuted, on);
+    setFlag(kMuted, on);
     if ((mute_->getInt() != 0) != on)
         mute_->setInt(on ? 1 : 0);
     applyFaderMute();
     return on;
-}
-
-bool VSTChannel::applySoloMute(bool on)
-{
-    PSoloHandler::applySoloMute(on);
-    applyFaderMute();
-    return true;
 }
 
 void VSTChannel::setInputGain(float gain)
@@ -304,7 +297,7 @@ void VSTChannel::applyInputFactor()
 
 void VSTChannel::applyFaderMute()
 {
-    const bool muted = isEffectivelyMuted();
+    const bool muted = isMuted();
     if (VstProcessChannel* unit = getProcessUnit())
         unit->getPreSplitter()->muteRamp = muted;
     if (faderNode_)

@@ -1350,9 +1350,37 @@ VstOpBus* VSTMixerDevice::addChildBus(VSTChannel* channel, const char* name, con
     return child;
 }
 
+namespace {
+
+// The bus's child on exactly that one speaker; null for none.
+VstOpBus* speakerChildOf(const VstOpBus& bus, int32_t speakerType)
+{
+    for (int32_t i = 0; i < bus.countChildBusses(); ++i) {
+        VstOpBus* child = bus.getChildBus(i);
+        const ASpeakerArrangement* speakers = child ? child->getOutputArrangement(0) : nullptr;
+        if (speakers && speakers->countSpeakers() == 1 && speakers->getSpeakerType(0) == speakerType)
+            return child;
+    }
+    return nullptr;
+}
+
+// Whether the arrangement holds a speaker of exactly that type (a mono speaker is no left one).
+bool hasSpeakerOfType(const ASpeakerArrangement& arrangement, int32_t speakerType)
+{
+    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i)
+        if (arrangement.getSpeakerType(i) == speakerType)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset)
 {
-    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+    VstOpBus* routing = channel ? channel->getRoutingBus() : nullptr;
+    for (int32_t i = 0; routing && i < arrangement.countSpeakers(); ++i) {
+        if (speakerChildOf(*routing, arrangement.getSpeakerType(i)))
+            continue;
         ASpeakerArrangement single;
         single.addSpeaker(arrangement.getSpeakerType(i));
         String name;
@@ -1361,6 +1389,36 @@ void VSTMixerDevice::addSpeakerChildBusses(VSTChannel* channel, const ASpeakerAr
         if (VstOpBus* child = addChildBus(channel, text.c_str(), single))
             child->setBusUid(child->getBusUid() + uidOffset);
     }
+}
+
+bool VSTMixerDevice::setBusArrangement(VSTChannel* channel, const ASpeakerArrangement& arrangement)
+{
+    VstOpBus* routing = channel && channel->getDriverSideBus() ? channel->getRoutingBus() : nullptr;
+    if (!routing)
+        return false;
+    EngineLock lock;
+    channel->setBusArrangement(arrangement);
+    channel->getDriverSideBus()->refitPins(arrangement);
+    const bool input = channel->getKind() == kChannelInput;
+    // A mono input bus has no children of its own speaker; every output bus has one.
+    const bool perSpeaker = !input || arrangement.countSpeakers() > 1;
+    std::vector<VstOpBus*> misfits;
+    for (int32_t i = 0; i < routing->countChildBusses(); ++i) {
+        VstOpBus* child = routing->getChildBus(i);
+        const ASpeakerArrangement* speakers = child ? child->getOutputArrangement(0) : nullptr;
+        bool fits = speakers && speakers->countSpeakers() > 0 && (perSpeaker || speakers->countSpeakers() > 1);
+        for (int32_t s = 0; fits && s < speakers->countSpeakers(); ++s)
+            fits = hasSpeakerOfType(arrangement, speakers->getSpeakerType(s));
+        if (child && !fits)
+            misfits.push_back(child);
+    }
+    for (VstOpBus* child : misfits)
+        removeChildBus(child);
+    if (perSpeaker)
+        addSpeakerChildBusses(channel, arrangement, input ? kInputChildUidOffset : 0);
+    announceBusChange(routing);
+    deferUpdate(kMsgKindChanged + channel->getKind());
+    return true;
 }
 
 void VSTMixerDevice::removeChildBus(VstOpBus* childBus)

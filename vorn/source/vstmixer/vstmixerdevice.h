@@ -128,6 +128,13 @@ public:
     // it, sends to it), then its parent bus drops it and the routing values of the parent are
     // announced. Nothing for null or a bus that is no child bus. GUI thread.
     void removeChildBus(VstOpBus* childBus);
+    // A bus channel takes a new arrangement on all its busses (with the engine stopped), and its
+    // child busses are made to fit it: a child on a speaker the arrangement lacks goes, with
+    // every route to it (removeChildBus); the channel then again has one child per speaker (an
+    // input bus of more than one speaker, every output bus), the children that stay keeping
+    // their identity and routes and the new ones, named after their speakers, following them in
+    // the arrangement's order. False for a channel that is no bus channel. GUI thread.
+    bool setBusArrangement(VSTChannel* channel, const ASpeakerArrangement& arrangement);
     // Moves every route (channel inputs and outputs, sends) from the busses of one bus channel to
     // the matching busses of another of the same kind; a route to a child bus goes to the new
     // bus's child of equal arrangement and stays where it is when there is none. Nothing for
@@ -530,7 +537,8 @@ private:
     // A new input or output bus channel (by kind) with the next bus channel identifier.
     VSTChannel* makeBusChannel(int32_t kind, const char* name);
     // One child bus per speaker of the arrangement, in its order, named after the speaker, on
-    // the channel's routing bus; each child's identifier is raised by the offset.
+    // the channel's routing bus, for each speaker that has no child of its own yet; each new
+    // child's identifier is raised by the offset.
     void addSpeakerChildBusses(VSTChannel* channel, const ASpeakerArrangement& arrangement, int32_t uidOffset);
     // The overload countdown starts at 20 unless it is still running down (10 or more).
     void raiseOverload();

@@ -196,12 +196,41 @@ bool VstOpVelkorBus::createPins(const ASpeakerArrangement* arrangement)
     for (int32_t i = 0; i < arrangement->countSpeakers(); ++i) {
         if (!arrangement->getSpeaker(i))
             return false;
-        auto pin = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(this, arrangement->getSpeakerType(i), isInputBus()));
-        pin->setFlag(PPort::kExclusive, (deviceFlags_ & kExclusive) != 0);
-        pin->setFlag(PPort::kDisabled, (deviceFlags_ & kPinsDisabled) != 0);
-        pins_.push_back(pin);
+        pins_.push_back(makePin(arrangement->getSpeakerType(i)));
     }
     return true;
+}
+
+IPtr<VstVelkorBusPin> VstOpVelkorBus::makePin(int32_t speakerType)
+{
+    auto pin = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(this, speakerType, isInputBus()));
+    pin->setFlag(PPort::kExclusive, (deviceFlags_ & kExclusive) != 0);
+    pin->setFlag(PPort::kDisabled, (deviceFlags_ & kPinsDisabled) != 0);
+    return pin;
+}
+
+void VstOpVelkorBus::refitPins(const ASpeakerArrangement& arrangement)
+{
+    std::vector<IPtr<VstVelkorBusPin>> fitted;
+    for (int32_t i = 0; i < arrangement.countSpeakers(); ++i) {
+        const int32_t type = arrangement.getSpeakerType(i);
+        auto kept = std::find_if(pins_.begin(), pins_.end(), [type](const IPtr<VstVelkorBusPin>& pin) {
+            return pin && pin->getSpeakerType() == type;
+        });
+        if (kept != pins_.end()) {
+            fitted.push_back(*kept);
+            kept->reset();
+        } else {
+            fitted.push_back(makePin(type));
+        }
+    }
+    for (const IPtr<VstVelkorBusPin>& gone : pins_) {
+        if (!gone)
+            continue;
+        gone->disconnectAll();
+        gone->setBus(nullptr);
+    }
+    pins_.swap(fitted);
 }
 
 bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)

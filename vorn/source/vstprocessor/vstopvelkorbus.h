@@ -111,6 +111,11 @@ public:
     // One pin per speaker when there are none (true); true when the pins already carry the
     // same speakers; false, pins kept, when they carry others or a speaker is missing.
     bool createPins(const ASpeakerArrangement* arrangement);
+    // The pins follow a new arrangement of the bus (createPins keeps pins of other speakers):
+    // a pin whose speaker stays keeps its connections, each new speaker gets a new pin, and the
+    // pins of speakers the arrangement lacks are disconnected and dropped; pin i serves speaker
+    // i again. GUI thread, while the bus is not processed.
+    void refitPins(const ASpeakerArrangement& arrangement);
     // Binds the current slot's channels to the pins' device buffers; true when an input bus
     // found at least one.
     bool prepareDeviceBuffers(ABufferPool* pool);
@@ -145,6 +150,8 @@ protected:
 
     // Prepares the buffers of every slot of the owning unit again, with the unit held.
     void updateBuffers();
+    // A new pin of the bus for the speaker, with the bus's exclusive and disabled states.
+    IPtr<VstVelkorBusPin> makePin(int32_t speakerType);
 
     int32_t deviceFlags_ = 0;
     std::vector<IPtr<VstVelkorBusPin>> pins_;

@@ -167,6 +167,12 @@ public:
     void setSendEnabled(ASendSlot* slot, bool on);
     void setSendLevel(ASendSlot* slot);
     void setListenTarget(VstOpBus* bus);
+    // A send, foldback or direct output whose slot leaves its folder (kMsgLeavingFolder):
+    // its solo feeds are withdrawn, its splitter send lets go of its patcher and bus, the
+    // patcher of its destination operator, and the unit stops watching the slot; under the
+    // root's stop. The folder's later slots then sit on other places than the unit's sends, so
+    // the unit takes no further slot notification: its owner makes a new unit.
+    void releaseSendSlot(ASendSlot* slot);
     // The operators (not owned, each may be null) of the pre and post listen patchers.
     void setListenEffects(VstOperator* preEffect, VstOperator* postEffect);
     void setListenEnabled(bool on);
@@ -185,9 +191,9 @@ public:
     // The slot's send index on the pre and post splitters: its index, for a foldback after the
     // sends; -1 for a slot of neither folder.
     int32_t sendIndex(const ASendSlot* slot) const;
-    // Links (on) or unlinks the solo of the mixer channels that a send's bus feeds with this
-    // channel's; only for a send slot (not a foldback or direct output) whose bus is a group,
-    // effect or output channel's bus, and only with a mixer channel.
+    // Makes this channel's mixer channel a solo source of the mixer channels that a send's bus
+    // feeds (on), or no longer; only for a send slot (not a foldback or direct output) whose bus
+    // is a group, effect or output channel's bus, and only with a mixer channel.
     void updateSoloFeeds(ASendSlot* slot, bool on);
     bool hasListen() const { return hasListen_; }
     bool isListenPreFader() const { return listenPreFader_; }
@@ -335,6 +341,8 @@ protected:
     bool hasListen_ = false;
     bool listenPreFader_ = false;
     bool hasRecordTap_ = false;
+    // A slot left one of the unit's folders.
+    bool slotsChanged_ = false;
 
     static std::atomic<bool> silenceFlagsActive_;
 };

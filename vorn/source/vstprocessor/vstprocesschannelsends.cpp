@@ -107,10 +107,35 @@ void VstProcessChannel::updateSoloFeeds(ASendSlot* slot, bool on)
     mixerChannel_->getMixer()->collectChannelsFedBy(bus, fed);
     for (VSTChannel* channel : fed) {
         if (on)
-            mixerChannel_->getSoloHandler().addSoloLink(&channel->getSoloHandler());
+            channel->getSoloHandler().addSource(&mixerChannel_->getSoloHandler());
         else
-            mixerChannel_->getSoloHandler().removeSoloLink(&channel->getSoloHandler());
+            channel->getSoloHandler().removeSource(&mixerChannel_->getSoloHandler());
     }
+}
+
+void VstProcessChannel::releaseSendSlot(ASendSlot* slot)
+{
+    const bool direct = isDirectOutput(slot);
+    if (!direct && !isSendOrFoldback(slot))
+        return;
+    VstScopedRootStop change(getRoot());
+    if (!direct && slot->isOn())
+        updateSoloFeeds(slot, false);
+    VstOpOutputPatcher* patcher = slot->getOutputPatcher();
+    const int32_t index = direct ? slot->getIndex() : sendIndex(slot);
+    for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(preSplitter_),
+                                           static_cast<VstOpChannelSplitter*>(postSplitter_),
+                                           static_cast<VstOpChannelSplitter*>(outputSplitter_)})
+        if (splitter && ((splitter == outputSplitter_) == direct) && splitter->getSendPatcher(index) == patcher)
+            splitter->setSend(index, patcher, nullptr);
+    replaceOutputOperator(patcher, nullptr);
+    removeDependent(slot, this);
+    if (slot->getChannelUnit() == this)
+        slot->setChannelUnit(nullptr);
+    slotsChanged_ = true;
+    rebuildConnectedOutputs();
+    prepareBuffers();
+    requestReplan();
 }
 
 void VstProcessChannel::attachSlotOutput(ASendSlot* slot, VstOpOutputPatcher* patcher)
@@ -297,6 +322,9 @@ void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
         }
         return;
     }
+    // Slot places no longer match the unit's sends once a slot left.
+    if (slotsChanged_)
+        return;
     if (changedObject && changedObject->isTypeOf("APluginSlot")) {
         onInsertChanged(static_cast<APluginSlot*>(changedObject), message);
         return;
@@ -304,6 +332,10 @@ void VstProcessChannel::onChanged(CmObject* changedObject, int32_t message)
     if (!changedObject || !changedObject->isTypeOf("ASendSlot"))
         return;
     auto* slot = static_cast<ASendSlot*>(changedObject);
+    if (message == ASlot::kMsgLeavingFolder) {
+        releaseSendSlot(slot);
+        return;
+    }
     const bool direct = isDirectOutput(slot);
     switch (message) {
     case ASendSlot::kMsgDestinationChanged:

@@ -1,139 +1,375 @@
-// Tests of the solo handlers and their manager: links are mutual and go with the handler, soloing
-// mutes the others, unchanged states answer at once, handlers that refuse keep their state, and
-// channels join and leave the manager with their lifetime.
+// Tests of the solo handlers and their manager: a solo spreads along the routing and to link
+// groups but not to siblings, mutes everything else and gives the user's mutes back; mute and
+// solo interplay, solo defeat, exclusive solo, registration with stored flags, the commands'
+// operations, input handlers, re-entrant requests, and relations that go with the handler.
 #include "devices/psolohandler.h"
 
 #include "devices/pchannel.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace vorn {
 namespace {
 
-// Counts what the manager applied; refuses solos when asked to.
-class CountingHandler : public PSoloHandler
+// An owner that keeps what the manager applied; it can refuse mutes, and it can ask the manager
+// for another handler's solo from inside its own, as a channel passing a solo on does.
+class Owner : public PSoloHandler
 {
 public:
+    bool applyMute(bool on) override
+    {
+        ++mutes;
+        if (refusesMute)
+            return muted;
+        muted = on;
+        return on;
+    }
     bool applySolo(bool on) override
     {
         ++solos;
-        return !refuses && PSoloHandler::applySolo(on);
+        shown = on;
+        if (passOn)
+            PSoloManager::instance().solo(passOn, on, PSoloManager::kModeNormal);
+        return on;
     }
-    bool applySoloMute(bool on) override
-    {
-        ++mutes;
-        return PSoloHandler::applySoloMute(on);
-    }
-    int solos = 0;
+    using PSoloHandler::setSoloFlags;
+    bool muted = false;
+    bool shown = false;
+    bool refusesMute = false;
+    PSoloHandler* passOn = nullptr;
     int mutes = 0;
-    bool refuses = false;
+    int solos = 0;
 };
 
+// Three channels a, b, c and a group g: a and b are routed into g, c stands alone.
 class SoloManagerTest : public ::testing::Test
 {
 protected:
     SoloManagerTest()
     {
-        for (CountingHandler* h : {&a, &b, &c})
-            manager.addHandler(h);
+        for (Owner* h : all())
+            manager.registerHandler(h);
+        g.addSource(&a);
+        b.addDestination(&g);
     }
     ~SoloManagerTest() override
     {
-        for (CountingHandler* h : {&a, &b, &c})
-            manager.removeHandler(h);
+        manager.deactivateAllSolo();
+        manager.setSoloMode(PSoloManager::kModeNormal);
+        for (Owner* h : all())
+            manager.unregisterHandler(h);
+    }
+    std::vector<Owner*> all() { return {&a, &b, &c, &g}; }
+    // Soloed and muted states of a, b, c and g as a text such as "S- -M -M S-".
+    std::string states()
+    {
+        std::string text;
+        for (Owner* h : all()) {
+            if (!text.empty())
+                text += ' ';
+            text += h->isSoloed() ? 'S' : '-';
+            text += h->isMuted() ? 'M' : '-';
+            // The owner's own state always agrees with the manager's flags.
+            EXPECT_EQ(h->isMuted(), h->muted);
+            EXPECT_EQ(h->isSoloed(), h->shown);
+        }
+        return text;
     }
     PSoloManager& manager = PSoloManager::instance();
-    CountingHandler a, b, c;
+    Owner a, b, c, g;
 };
 
-TEST_F(SoloManagerTest, ASoloMutesEveryOtherHandlerUntilTheLastSoloEnds)
+TEST_F(SoloManagerTest, ASoloSpreadsAlongTheRoutingButNotToSiblingsAndMutesTheRest)
 {
-    ASSERT_TRUE(manager.setSolo(&a, true));
-    EXPECT_TRUE(a.isSoloed());
-    EXPECT_FALSE(a.isMutedBySolo());
-    EXPECT_TRUE(b.isMutedBySolo());
-    EXPECT_TRUE(c.isMutedBySolo());
+    ASSERT_TRUE(g.hasSource(&a) && a.hasDestination(&g) && b.hasDestination(&g) && g.hasSource(&b));
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeDefault));
+    EXPECT_EQ(states(), "S- -M -M S-");
+    EXPECT_TRUE(manager.isSoloActive());
+    EXPECT_TRUE(manager.isAnyMuted());
+    EXPECT_TRUE(g.hasSoloedSource());
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeDefault));
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.isSoloActive());
+    EXPECT_FALSE(manager.isAnyMuted());
 
-    ASSERT_TRUE(manager.setSolo(&b, true));
-    EXPECT_FALSE(b.isMutedBySolo());
-    EXPECT_TRUE(c.isMutedBySolo());
-
-    ASSERT_TRUE(manager.setSolo(&a, false));
-    EXPECT_TRUE(a.isMutedBySolo());
-    ASSERT_TRUE(manager.setSolo(&b, false));
-    for (CountingHandler* h : {&a, &b, &c}) {
-        EXPECT_FALSE(h->isSoloed());
-        EXPECT_FALSE(h->isMutedBySolo());
-    }
-    EXPECT_FALSE(manager.isAnySoloed());
+    // Soloing the group solos everything routed into it.
+    ASSERT_TRUE(manager.solo(&g, true, PSoloManager::kModeDefault));
+    EXPECT_EQ(states(), "S- S- -M S-");
 }
 
-TEST_F(SoloManagerTest, AnUnchangedStateAnswersAtOnceAndARefusalKeepsTheOthersPlaying)
+TEST_F(SoloManagerTest, AHandlerStillNeededByAnotherSoloKeepsItsSolo)
 {
-    ASSERT_TRUE(manager.setSolo(&a, false));
-    EXPECT_EQ(a.solos, 0);
-    ASSERT_TRUE(manager.setSolo(&a, true));
-    ASSERT_TRUE(manager.setSolo(&a, true));
-    EXPECT_EQ(a.solos, 1);
-    EXPECT_EQ(b.mutes, 1);
-    ASSERT_TRUE(manager.setSolo(&a, false));
-
-    c.refuses = true;
-    EXPECT_FALSE(manager.setSolo(&c, true));
-    EXPECT_FALSE(c.isSoloed());
-    EXPECT_FALSE(a.isMutedBySolo());
-    EXPECT_FALSE(manager.setSolo(nullptr, true));
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    ASSERT_TRUE(manager.solo(&b, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "S- S- -M S-");
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-M S- -M S-") << "b still feeds g";
+    ASSERT_TRUE(manager.solo(&b, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-- -- -- --");
 }
 
-TEST_F(SoloManagerTest, RemovingTheSoloedHandlerUnmutesTheOthers)
+TEST_F(SoloManagerTest, TheUsersMutesComeBackAndMutedHandlersAreNotPulledInByRouting)
 {
-    CountingHandler d;
-    manager.addHandler(&d);
-    manager.addHandler(&d);
-    ASSERT_TRUE(manager.setSolo(&d, true));
-    EXPECT_TRUE(a.isMutedBySolo());
-    manager.removeHandler(&d);
-    EXPECT_FALSE(manager.hasHandler(&d));
-    EXPECT_FALSE(a.isMutedBySolo());
+    manager.setMute(&b, true);
+    EXPECT_EQ(states(), "-- -M -- --");
+    EXPECT_TRUE(b.isUserMuted());
+    ASSERT_TRUE(manager.solo(&g, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "S- -M -M S-") << "the muted b stays out of g's solo";
+    ASSERT_TRUE(manager.solo(&g, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-- -M -- --");
+    EXPECT_TRUE(b.isUserMuted());
 }
 
-TEST(PSoloHandler, LinksAreMutualMadeOnceAndGoWithTheHandler)
+TEST_F(SoloManagerTest, MutingAndUnmutingDuringASoloMovesHandlersOutOfAndIntoIt)
+{
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(manager.setMute(&c, false), 1);
+    EXPECT_EQ(states(), "S- -M S- S-") << "unmuting c adds it to the solo";
+    EXPECT_FALSE(c.isUserMuted());
+    EXPECT_EQ(manager.setMute(&a, true), 1);
+    EXPECT_EQ(states(), "-M -M S- -M") << "muting a takes it out, and g that only a's solo needed";
+    EXPECT_TRUE(manager.isSoloActive());
+    manager.unmuteAll();
+    EXPECT_EQ(states(), "-M -M S- -M") << "nothing is unmuted during a solo";
+    manager.deactivateAllSolo();
+    EXPECT_EQ(states(), "-- -- -- --");
+    manager.setMute(&a, true);
+    manager.setMute(&c, true);
+    EXPECT_TRUE(manager.isAnyMuted());
+    manager.unmuteAll();
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.isAnyMuted());
+}
+
+TEST_F(SoloManagerTest, ReleasingTheHandlerThatStartedASoloReleasesWhatItBroughtIn)
+{
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-- -- -- --");
+    // Soloing a second time is answered at once and changes nothing.
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    const int solos = c.solos;
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(c.solos, solos);
+}
+
+TEST_F(SoloManagerTest, ALinkGroupSolosAndMutesTogetherAndDissolvesWithItsLastPair)
+{
+    a.link(&c);
+    ASSERT_TRUE(a.isLinked(&c) && c.isLinked(&a));
+    ASSERT_EQ(a.getLinkGroup().size(), 2u);
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "S- -M S- S-") << "c's partner a comes along, and a's group";
+    ASSERT_TRUE(manager.solo(&c, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-- -- -- --");
+
+    // A mute reaches the partners too.
+    manager.setMute(&a, true);
+    EXPECT_EQ(states(), "-M -- -M --") << "the mute reaches the partner";
+    manager.setMute(&c, false);
+    EXPECT_EQ(states(), "-- -- -- --");
+
+    a.link(&b);
+    EXPECT_EQ(a.getLinkGroup().size(), 3u);
+    EXPECT_EQ(&b.getLinkGroup(), &c.getLinkGroup());
+    a.unlink(&c);
+    EXPECT_FALSE(a.isLinked(&c));
+    EXPECT_TRUE(c.getLinkGroup().empty());
+    a.unlink(&b);
+    EXPECT_TRUE(a.getLinkGroup().empty()) << "a group of one is dissolved";
+    EXPECT_TRUE(b.getLinkGroup().empty());
+}
+
+TEST_F(SoloManagerTest, ASoloDefeatedHandlerIsNeverMutedByASoloAndRejoinsTheMuteWhenItEnds)
+{
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeDefeat));
+    EXPECT_TRUE(c.isSoloDefeated());
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "S- -M -- S-");
+    ASSERT_TRUE(manager.solo(&c, false, PSoloManager::kModeDefeat));
+    EXPECT_FALSE(c.isSoloDefeated());
+    EXPECT_EQ(states(), "S- -M -M S-") << "the defeat's end leaves a's solo standing";
+    EXPECT_TRUE(manager.isSoloActive());
+
+    // Defeating the soloed a ends the solo it started first.
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeDefeat));
+    EXPECT_TRUE(a.isSoloDefeated());
+    EXPECT_EQ(states(), "-- -- -- --");
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeDefeat));
+    // The defeat lifts only a solo's mute: the user's own stays.
+    manager.setMute(&b, true);
+    ASSERT_TRUE(manager.solo(&b, true, PSoloManager::kModeDefeat));
+    EXPECT_EQ(states(), "-- -M -- --");
+    manager.setSoloMode(PSoloManager::kModeDefeat);
+    ASSERT_TRUE(manager.solo(&b, false, PSoloManager::kModeDefault));
+    EXPECT_FALSE(b.isSoloDefeated());
+}
+
+TEST_F(SoloManagerTest, AnExclusiveSoloUnsolosEveryOtherHandler)
+{
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    manager.setSoloMode(PSoloManager::kModeExclusive);
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeDefault));
+    EXPECT_EQ(states(), "S- -M -M S-");
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeDefault));
+    EXPECT_EQ(states(), "-- -- -- --");
+}
+
+TEST_F(SoloManagerTest, ARequestFromInsideAPropagationIsDoneWithItsState)
+{
+    Owner extra;
+    manager.registerHandler(&extra);
+    c.passOn = &extra;
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    EXPECT_TRUE(extra.isSoloed());
+    EXPECT_EQ(states(), "-M -M S- -M");
+    c.passOn = nullptr;
+    ASSERT_TRUE(manager.solo(&extra, false, PSoloManager::kModeNormal));
+    ASSERT_TRUE(manager.solo(&c, false, PSoloManager::kModeNormal));
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.isSoloActive());
+    manager.unregisterHandler(&extra);
+}
+
+TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSolo)
+{
+    Owner stored;
+    stored.setSoloFlags(PSoloHandler::kSoloed);
+    manager.registerHandler(&stored);
+    EXPECT_TRUE(stored.isSoloed() && stored.shown);
+    EXPECT_EQ(states(), "-M -M -M -M");
+    ASSERT_TRUE(manager.unregisterHandler(&stored));
+    EXPECT_TRUE(stored.isSoloed()) << "it solos again when it comes back";
+    EXPECT_FALSE(stored.shown);
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.unregisterHandler(&stored));
+    EXPECT_FALSE(manager.solo(&stored, false, PSoloManager::kModeNormal)) << "not registered";
+
+    Owner userMuted;
+    userMuted.setSoloFlags(PSoloHandler::kUserMute);
+    manager.registerHandler(&userMuted);
+    EXPECT_TRUE(userMuted.muted && userMuted.isMuted());
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    Owner late;
+    manager.registerHandler(&late);
+    EXPECT_TRUE(late.muted) << "a handler that joins during a solo is muted by it";
+    manager.unregisterHandler(&late);
+    manager.unregisterHandler(&userMuted);
+}
+
+TEST_F(SoloManagerTest, InputHandlersTakePartInMutesButNeverInSolos)
+{
+    Owner input;
+    manager.registerInputHandler(&input);
+    EXPECT_TRUE(manager.isRegistered(&input));
+    EXPECT_FALSE(manager.isSoloable(&input));
+    EXPECT_FALSE(manager.solo(&input, true, PSoloManager::kModeNormal));
+    manager.setMute(&input, true);
+    EXPECT_TRUE(manager.isAnyMuted());
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    manager.setMute(&input, false);
+    EXPECT_FALSE(input.muted) << "a solo neither mutes an input handler nor takes it in";
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeNormal));
+    manager.setMute(&input, true);
+    manager.unmuteAll();
+    EXPECT_FALSE(input.muted);
+    manager.unregisterInputHandler(&input);
+    EXPECT_FALSE(manager.isRegistered(&input));
+}
+
+TEST_F(SoloManagerTest, ReapplyingTellsEveryOwnerItsState)
+{
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    for (Owner* h : all())
+        h->muted = !h->muted;
+    ASSERT_TRUE(manager.reapplyAll());
+    EXPECT_EQ(states(), "S- -M -M S-");
+    ASSERT_TRUE(manager.solo(&a, false, PSoloManager::kModeNormal));
+    manager.setMute(&b, true);
+    b.muted = false;
+    ASSERT_TRUE(manager.reapplyAll());
+    EXPECT_EQ(states(), "-- -M -- --");
+}
+
+TEST_F(SoloManagerTest, OwnersRefusingAMuteInALinkGroupEndTheMute)
+{
+    a.link(&c);
+    a.refusesMute = true;
+    c.refusesMute = true;
+    EXPECT_EQ(manager.setMute(&a, true), 1);
+    EXPECT_FALSE(a.isMuted());
+    EXPECT_FALSE(c.isMuted());
+    EXPECT_EQ(c.mutes, 1);
+}
+
+TEST(PSoloManager, TheMuteDisplayStateShowsTheUsersMuteFirst)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int32_t state;
+    };
+    for (const Case c : {Case{0, 1}, Case{PSoloHandler::kMuted, 3}, Case{PSoloHandler::kUserMute, 2},
+                         Case{PSoloHandler::kMuted | PSoloHandler::kUserMute, 2}, Case{PSoloHandler::kSoloed, 1}})
+        EXPECT_EQ(PSoloManager::muteDisplayState(c.flags), c.state) << c.flags;
+}
+
+TEST(PSoloHandler, TheBaseOperationsTakeTheRequestSoAHandlerLeavesItsSolo)
+{
+    PSoloHandler plain;
+    PSoloManager& manager = PSoloManager::instance();
+    manager.registerHandler(&plain);
+    ASSERT_TRUE(manager.solo(&plain, true, PSoloManager::kModeNormal));
+    EXPECT_TRUE(plain.isSoloed());
+    ASSERT_TRUE(manager.solo(&plain, false, PSoloManager::kModeNormal));
+    EXPECT_FALSE(plain.isSoloed());
+    EXPECT_FALSE(manager.isSoloActive());
+    manager.unregisterHandler(&plain);
+}
+
+TEST(PSoloHandler, RelationsAreMutualMadeOnceAndGoWithTheHandler)
 {
     PSoloHandler a;
     PSoloHandler b;
-    a.addSoloLink(&a);
-    a.addSoloLink(nullptr);
-    EXPECT_EQ(a.countSoloLinks(), 0);
-    a.addSoloLink(&b);
-    b.addSoloLink(&a);
-    EXPECT_EQ(a.countSoloLinks(), 1);
-    EXPECT_EQ(b.countSoloLinks(), 1);
-    EXPECT_TRUE(b.isSoloLinked(&a));
+    a.addSource(&a);
+    a.addSource(nullptr);
+    a.link(&a);
+    EXPECT_FALSE(a.hasSource(&a));
+    EXPECT_TRUE(a.getLinkGroup().empty());
+    a.addSource(&b);
+    b.addDestination(&a);
+    EXPECT_TRUE(b.hasDestination(&a));
     {
-        PSoloHandler c;
-        c.addSoloLink(&a);
-        EXPECT_EQ(a.countSoloLinks(), 2);
+        auto c = std::make_unique<PSoloHandler>();
+        c->addSource(&a);
+        c->link(&a);
+        c->link(&b);
+        a.addMuteSource(c.get());
+        EXPECT_EQ(a.getLinkGroup().size(), 3u);
+        ASSERT_TRUE(a.hasDestination(c.get()));
     }
-    EXPECT_EQ(a.countSoloLinks(), 1);
-    b.removeSoloLink(&a);
-    EXPECT_FALSE(a.isSoloLinked(&b));
-    EXPECT_EQ(b.countSoloLinks(), 0);
+    EXPECT_EQ(a.getLinkGroup().size(), 2u);
+    a.removeSource(&b);
+    EXPECT_FALSE(b.hasDestination(&a));
+    EXPECT_FALSE(a.hasSource(&b));
+    a.unlink(&b);
+    EXPECT_TRUE(b.getLinkGroup().empty());
 }
 
-TEST(PChannelTest, AChannelTakesPartInTheSoloWhileItLives)
+TEST(PChannel, AChannelIsRegisteredForItsLifetimeAndACopyToo)
 {
     const PSoloHandler* seen = nullptr;
     {
-        IPtr<PChannel> channel = IPtr<PChannel>::adopt(new PChannel("Channel"));
+        IPtr<PChannel> channel = IPtr<PChannel>::adopt(new PChannel("Ch", "Channel"));
         seen = channel.get();
-        EXPECT_TRUE(PSoloManager::instance().hasHandler(seen));
+        EXPECT_TRUE(PSoloManager::instance().isRegistered(seen));
         IPtr<PChannel> copy = IPtr<PChannel>::adopt(static_cast<PChannel*>(channel->clone()));
-        EXPECT_TRUE(PSoloManager::instance().hasHandler(copy.get()));
-        EXPECT_FALSE(channel->isFrozen());
-        channel->setNodeFlag(PDeviceNode::kFrozen, true);
-        EXPECT_TRUE(channel->isFrozen());
+        EXPECT_TRUE(PSoloManager::instance().isRegistered(copy.get()));
     }
-    EXPECT_FALSE(PSoloManager::instance().hasHandler(seen));
+    EXPECT_FALSE(PSoloManager::instance().isRegistered(seen));
 }
 
 } // namespace

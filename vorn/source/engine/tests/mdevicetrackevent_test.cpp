@@ -438,12 +438,12 @@ protected:
         root->getListNode()->addEvent(midi);
         part = new MMidiPartEvent(0.0, 4.0);
         midi->getListNode()->addEvent(part);
-        PSoloManager::instance().setSolo(channels[3], true);
+        PSoloManager::instance().solo(channels[3], true, PSoloManager::kModeNormal);
     }
     ~EditSoloTest() override
     {
         for (VSTChannel* channel : channels)
-            PSoloManager::instance().setSolo(channel, false);
+            PSoloManager::instance().solo(channel, false, PSoloManager::kModeNormal);
     }
     std::vector<bool> soloed() const
     {
@@ -473,7 +473,7 @@ TEST_F(EditSoloTest, FrozenTracksAreSoloedWhileEditSoloIsOnAndTheUsersSoloStays)
     EXPECT_TRUE(part->getListNode()->getNodeFlags() & MDataNode::kEditSoloMark);
     EXPECT_EQ(soloed(), (std::vector<bool>{true, true, false, true, true}));
     EXPECT_EQ(marked(), (std::vector<bool>{true, true, false, false, true}));
-    EXPECT_TRUE(channels[2]->isMutedBySolo());
+    EXPECT_TRUE(channels[2]->isMuted());
 
     root->setEditSolo(false, {});
     EXPECT_FALSE(root->isEditSolo());
@@ -489,10 +489,10 @@ TEST_F(EditSoloTest, SwitchingEditSoloOnTwiceSolosNothingTwice)
     EXPECT_EQ(soloed(), (std::vector<bool>{true, true, false, true, true}));
     EXPECT_EQ(marked(), (std::vector<bool>{true, true, false, false, true}));
     // The user unsolos their own track meanwhile: edit solo leaves it alone when it ends.
-    PSoloManager::instance().setSolo(channels[3], false);
+    PSoloManager::instance().solo(channels[3], false, PSoloManager::kModeNormal);
     root->setEditSolo(false, {});
     EXPECT_EQ(soloed(), (std::vector<bool>(5, false)));
-    EXPECT_FALSE(PSoloManager::instance().isAnySoloed());
+    EXPECT_FALSE(PSoloManager::instance().isSoloActive());
 }
 
 TEST_F(EditSoloTest, ATrackWithoutAChannelHasNoSoloHandlerAndIsLeftAlone)

@@ -8,6 +8,8 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "vstmixer/vstbuscollection.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
@@ -148,6 +150,92 @@ TEST_F(VSTMixerBussesTest, AddedChildBussesTakeUniqueNamesAndRefuseMissingParts)
     auto* group = mixer->createChannel(nullptr, kChannelGroup);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(mixer->addChildBus(static_cast<VSTChannel*>(group), "Front", stereo), nullptr);
+}
+
+// The names of the bus's children in order; each child lies on speakers of the bus, and each
+// speaker of the bus has one child of its own when perSpeaker is set, none otherwise.
+std::vector<std::string> checkedChildren(VstOpBus* bus, bool perSpeaker, VSTBusCollection* collection)
+{
+    std::vector<std::string> names;
+    const ASpeakerArrangement* own = bus->getOutputArrangement(0);
+    std::vector<int32_t> singles;
+    for (int32_t i = 0; i < bus->countChildBusses(); ++i) {
+        VstOpBus* child = bus->getChildBus(i);
+        names.push_back(child->getName().text8());
+        const ASpeakerArrangement* speakers = child->getOutputArrangement(0);
+        for (int32_t s = 0; s < speakers->countSpeakers(); ++s)
+            EXPECT_GE(own->indexOfSpeaker(speakers->getSpeakerType(s)), 0) << names.back();
+        if (speakers->countSpeakers() == 1)
+            singles.push_back(speakers->getSpeakerType(0));
+        EXPECT_EQ(collection->findBus(uint32_t(child->getBusUid())), child) << names.back();
+    }
+    for (int32_t s = 0; s < own->countSpeakers(); ++s)
+        EXPECT_EQ(std::count(singles.begin(), singles.end(), own->getSpeakerType(s)), perSpeaker ? 1 : 0) << s;
+    return names;
+}
+
+TEST_F(VSTMixerBussesTest, ABusChangingItsArrangementKeepsItsChildBussesConsistent)
+{
+    ASSERT_NE(mixer->addOutputBusOfType("Out", ASpeakerArrangement::kStereo, false), nullptr);
+    VSTOutputChannel* out = outputChannel(0);
+    VstOpBus* main = out->getMainBus();
+    ASSERT_EQ(main->countChildBusses(), 2);
+    VstOpBus* left = main->getChildBus(0);
+    VstOpBus* front = mixer->addChildBus(out, "Front", ASpeakerArrangement(ASpeakerArrangement::kStereo));
+    VSTChannel* toLeft = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* toFront = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(front && toLeft && toFront);
+    {
+        EngineLock lock;
+        toLeft->setOutputBus(left);
+        toFront->setOutputBus(front);
+    }
+    toLeft->getOutputBusValue()->setInt(left->getBusUid());
+    toFront->getOutputBusValue()->setInt(front->getBusUid());
+    VstVelkorBusPin* leftPin = out->getDriverBus()->getPin(0);
+    ASSERT_NE(leftPin, nullptr);
+    // The messages of the busses' making are delivered before the log listens.
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    MessageLog log;
+    FObject::addDependent(mixer, &log);
+
+    ASSERT_TRUE(mixer->setBusArrangement(out, ASpeakerArrangement(ASpeakerArrangement::k51)));
+    EXPECT_EQ(main->getOutputArrangement(0)->getArrangementType(), ASpeakerArrangement::k51);
+    EXPECT_EQ(out->getDriverBus()->getOutputArrangement(0)->getArrangementType(), ASpeakerArrangement::k51);
+    EXPECT_EQ(checkedChildren(main, true, mixer->getBusCollection()),
+              (std::vector<std::string>{"Left", "Right", "Front", "Center", "Lfe", "Left Surround", "Right Surround"}));
+    EXPECT_EQ(main->getChildBus(0), left) << "a child that fits stays, with its routes";
+    ASSERT_EQ(out->getDriverBus()->countPins(), 6);
+    EXPECT_EQ(out->getDriverBus()->getPin(0), leftPin) << "a pin that fits stays, with its ports";
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(out->getDriverBus()->getPin(i)->getSpeakerType(), main->getOutputArrangement(0)->getSpeakerType(i));
+    EXPECT_EQ(toLeft->getOutputBus(), left);
+    EXPECT_EQ(toFront->getOutputBus(), front);
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    EXPECT_TRUE(log.heard(VSTMixerDevice::kMsgKindChanged + kChannelOutput));
+
+    // Down to mono: the children on speakers mono lacks go, and so do the routes to them.
+    ASSERT_TRUE(mixer->setBusArrangement(out, ASpeakerArrangement(ASpeakerArrangement::kMono)));
+    EXPECT_EQ(checkedChildren(main, true, mixer->getBusCollection()), (std::vector<std::string>{"Mono"}));
+    EXPECT_EQ(toLeft->getOutputBus(), nullptr);
+    EXPECT_EQ(toLeft->getOutputBusValue()->getInt(), 0);
+    EXPECT_EQ(toFront->getOutputBus(), nullptr);
+
+    // An input bus has children of its own speakers only with more than one speaker.
+    ASSERT_NE(mixer->addInputBusOfType("In", ASpeakerArrangement::kStereo, false), nullptr);
+    VSTInputChannel* in = inputChannel(0);
+    VstOpBus* recorder = in->getRecorder();
+    ASSERT_TRUE(mixer->setBusArrangement(in, ASpeakerArrangement(ASpeakerArrangement::kMono)));
+    EXPECT_TRUE(checkedChildren(recorder, false, mixer->getBusCollection()).empty());
+    ASSERT_TRUE(mixer->setBusArrangement(in, ASpeakerArrangement(ASpeakerArrangement::k51)));
+    EXPECT_EQ(checkedChildren(recorder, true, mixer->getBusCollection()).size(), 6u);
+    for (int32_t i = 0; i < recorder->countChildBusses(); ++i)
+        EXPECT_GT(recorder->getChildBus(i)->getBusUid(), 1000000);
+    EXPECT_EQ(in->getInputBus()->countPins(), 6);
+
+    EXPECT_FALSE(mixer->setBusArrangement(toLeft, ASpeakerArrangement(ASpeakerArrangement::kStereo)));
+    EXPECT_FALSE(mixer->setBusArrangement(nullptr, ASpeakerArrangement(ASpeakerArrangement::kStereo)));
+    FObject::removeDependent(mixer, &log);
 }
 
 TEST_F(VSTMixerBussesTest, IdentifiersCountEveryBusChannel)

@@ -203,11 +203,18 @@ TEST_F(MixerDirectMonitoringTest, FaderAndMuteEditsMoveTheRouteWithoutARebuild)
     EXPECT_FALSE(fader->muteRamp);
 
     // Another channel's solo mutes it the same way, and the channel's own mute outlasts it.
-    audio->applySoloMute(true);
+    VSTChannel* other = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(other, nullptr);
+    PSoloManager& solo = PSoloManager::instance();
+    ASSERT_TRUE(solo.solo(other, true, PSoloManager::kModeNormal));
     EXPECT_EQ(gain(inL_, outL_), 0.0f);
     EXPECT_TRUE(fader->muteRamp);
+    EXPECT_EQ(audio->getMuteValue()->getInt(), 1);
+    ASSERT_TRUE(solo.solo(other, false, PSoloManager::kModeNormal));
+    EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);
     audio->setMute(true);
-    audio->applySoloMute(false);
+    ASSERT_TRUE(solo.solo(other, true, PSoloManager::kModeNormal));
+    ASSERT_TRUE(solo.solo(other, false, PSoloManager::kModeNormal));
     EXPECT_EQ(gain(inL_, outL_), 0.0f);
     audio->setMute(false);
     EXPECT_FLOAT_EQ(gain(inL_, outL_), 0.25f);

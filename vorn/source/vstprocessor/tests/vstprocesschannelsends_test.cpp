@@ -395,6 +395,59 @@ TEST_F(ChannelSendsTest, ConnectingAndMovingASendWhileTheGraphRunsLosesNoBlockOf
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
 }
 
+TEST_F(ChannelSendsTest, ARemovedSendNoLongerReachesItsBusWhileTheMainOutputRunsOn)
+{
+    VstProcessChannel* channel = makeChannel(0, 2, 0, 0, false);
+    VstOpBus* fx = addBus("fx");
+    VstOpBus* other = addBus("other");
+    startGraph({0});
+    IPtr<ASendSlot> removed(slotOf(sends_, 0));
+    IPtr<ASendSlot> kept(slotOf(sends_, 1));
+    for (ASendSlot* send : {removed.get(), kept.get()})
+        send->setOn(true);
+    removed->setDestination(fx);
+    kept->setDestination(other);
+    heardOn(fx, 0, 2);
+    expectSine(heardOn(fx, 2, 4), 2, 1.0f, "before the removal");
+
+    RealtimeAllocationGuard::reset();
+    ASSERT_TRUE(sends_->removeSlot(removed));
+    EXPECT_EQ(sends_->countSlots(), 1);
+    EXPECT_EQ(removed->getFolder(), nullptr);
+    EXPECT_EQ(fx->countSources(), 0);
+    EXPECT_EQ(removed->getChannelUnit(), nullptr);
+    EXPECT_EQ(channel->getSendTarget(0), nullptr);
+    EXPECT_EQ(channel->getSendTarget(1), other) << "the other send keeps its splitter send";
+    EXPECT_EQ(channel->countTargets(), 2);
+    for (float sample : heardOn(fx, 4, 7))
+        ASSERT_EQ(sample, 0.0f);
+    expectSine(heardOn(other, 4, 7), 4, 1.0f, "the send that stayed");
+    for (int64_t b = 7; b < 9; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* left = outputBus()->getOutputs(0)[0];
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], sineSample(b * kChannelFrames + i, 0)) << "block " << b << " frame " << i;
+    }
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+
+    // The slot places no longer match the unit's sends: neither slot changes the unit now.
+    removed->setDestination(other);
+    kept->setDestination(fx);
+    EXPECT_EQ(fx->countSources(), 0);
+    EXPECT_EQ(channel->getSendTarget(0), nullptr);
+    EXPECT_FALSE(sends_->removeSlot(removed));
+    EXPECT_FALSE(sends_->removeSlot(nullptr));
+}
+
+TEST_F(ChannelSendsTest, OnlySendSlotsLeaveAFolder)
+{
+    auto folder = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto plain = IPtr<ASlot>::adopt(new ASlot());
+    ASSERT_TRUE(folder->addSlot(plain));
+    EXPECT_FALSE(folder->removeSlot(plain));
+    EXPECT_EQ(folder->countSlots(), 1);
+}
+
 TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocating)
 {
     auto render = [this](const std::vector<int32_t>& workers) {
@@ -503,7 +556,7 @@ protected:
     std::vector<IPtr<VstOpBus>> busses_;
 };
 
-TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds)
+TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendMakesTheChannelASoloSourceOfTheChannelsItsBusFeeds)
 {
     struct Case
     {
@@ -525,24 +578,59 @@ TEST_F(ChannelSoloFeedsTest, ASwitchedOnSendLinksTheSoloOfTheChannelsItsBusFeeds
         send()->setOn(true);
         send()->setDestination(bus);
         ASSERT_EQ(source_->getProcessUnit()->getSendTarget(0), bus);
-        EXPECT_EQ(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler()), c.linked) << c.busType;
-        EXPECT_EQ(target->getSoloHandler().isSoloLinked(&source_->getSoloHandler()), c.linked) << c.busType;
-        // Reconnecting withdraws the link first.
+        EXPECT_EQ(target->getSoloHandler().hasSource(&source_->getSoloHandler()), c.linked) << c.busType;
+        EXPECT_EQ(source_->getSoloHandler().hasDestination(&target->getSoloHandler()), c.linked) << c.busType;
+        // Reconnecting withdraws the relation first.
         send()->setDestination(nullptr);
-        EXPECT_FALSE(source_->getSoloHandler().isSoloLinked(&target->getSoloHandler())) << c.busType;
+        EXPECT_FALSE(target->getSoloHandler().hasSource(&source_->getSoloHandler())) << c.busType;
+        EXPECT_FALSE(source_->getSoloHandler().hasDestination(&target->getSoloHandler())) << c.busType;
         send()->setOn(false);
     }
+}
+
+TEST_F(ChannelSoloFeedsTest, ARemovedSendLeavesTheGraphAndTheSoloOfTheChannelItFed)
+{
+    VSTChannel* target = addFedChannel(kChannelFx, kVstBusFxChannel);
+    VstOpBus* bus = target->getChannelBus();
+    IPtr<ASendSlot> removed(send());
+    removed->setOn(true);
+    removed->setDestination(bus);
+    ASSERT_TRUE(target->hasSource(source_));
+    ASSERT_EQ(bus->countSources(), 1);
+    ASSERT_EQ(source_->getProcessUnit()->getPreSplitter()->getSendCount(), 2);
+
+    EXPECT_FALSE(source_->removeSend(nullptr));
+    EXPECT_FALSE(target->removeSend(removed)) << "not a slot of that channel";
+    ASSERT_TRUE(source_->removeSend(removed));
+    EXPECT_EQ(source_->getSends()->countSlots(), 0);
+    EXPECT_FALSE(target->hasSource(source_));
+    EXPECT_EQ(bus->countSources(), 0);
+    EXPECT_EQ(removed->getChannelUnit(), nullptr);
+    VstProcessChannel* unit = source_->getProcessUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getPreSplitter()->getSendCount(), 1) << "the new graph has the foldback's send only";
+
+    // The foldback that stayed works on the new graph.
+    foldback()->setOn(true);
+    foldback()->setDestination(bus);
+    EXPECT_EQ(unit->getFoldbackTarget(0), bus);
+    foldback()->setDestination(nullptr);
+    // Soloing the channel no longer solos the effect channel.
+    ASSERT_TRUE(PSoloManager::instance().solo(source_, true, PSoloManager::kModeNormal));
+    EXPECT_FALSE(target->isSoloed());
+    ASSERT_TRUE(PSoloManager::instance().solo(source_, false, PSoloManager::kModeNormal));
+    EXPECT_FALSE(source_->removeSend(removed)) << "in no folder any more";
 }
 
 TEST_F(ChannelSoloFeedsTest, SwitchedOffSendsAndFoldbacksLinkNothing)
 {
     VSTChannel* group = addFedChannel(kChannelGroup, kVstBusGroup);
     send()->setDestination(group->getChannelBus());
-    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    EXPECT_FALSE(source_->getSoloHandler().hasDestination(&group->getSoloHandler()));
     foldback()->setOn(true);
     foldback()->setDestination(group->getChannelBus());
     EXPECT_EQ(source_->getProcessUnit()->getFoldbackTarget(0), group->getChannelBus());
-    EXPECT_EQ(source_->getSoloHandler().countSoloLinks(), 0);
+    EXPECT_FALSE(source_->getSoloHandler().hasDestination(&group->getSoloHandler()));
     foldback()->setDestination(nullptr);
     send()->setDestination(nullptr);
 }

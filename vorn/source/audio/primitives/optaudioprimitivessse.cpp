@@ -1,6 +1,6 @@
 // OptAudioprimitivesPIII and OptAudioprimitivesPrescott: the buffer primitives on SSE vectors,
-// 8 samples per step with the remainder one at a time. Loads and stores are unaligned, so a
-// buffer off the 16-byte grid gives the same results instead of a fault.
+// 8 samples per step (the mixes 32 first) with the remainder one at a time. Loads and stores are
+// unaligned, so a buffer off the 16-byte grid gives the same results instead of a fault.
 #include "audio/primitives/optaudioprimitives.h"
 
 #include "audio/primitives/alternatingoffset.h"
@@ -27,6 +27,27 @@ inline __m128 sumAt(const float* const* srcs, int32_t n, int32_t i)
     for (int32_t j = 1; j < n; ++j)
         sum = _mm_add_ps(sum, _mm_loadu_ps(srcs[j] + i));
     return sum;
+}
+
+constexpr int32_t kWideStep = 32;
+
+// The sums of sources 0 to n - 1 at the kWideStep samples from i, each from source 0 upward as
+// sumAt adds them: the eight sums are independent chains, so their additions overlap where one
+// chain would wait for each addition in turn.
+inline void sumWideAt(const float* const* srcs, int32_t n, int32_t i, __m128 (&sums)[8])
+{
+    for (int32_t v = 0; v < 8; ++v)
+        sums[v] = _mm_loadu_ps(srcs[0] + i + 4 * v);
+    for (int32_t j = 1; j < n; ++j) {
+        const float* src = srcs[j] + i;
+        for (int32_t v = 0; v < 8; ++v)
+            sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(src + 4 * v));
+    }
+}
+
+inline int32_t wideEnd(int32_t count)
+{
+    return count > 0 ? count & ~(kWideStep - 1) : 0;
 }
 
 inline float sumAtScalar(const float* const* srcs, int32_t n, int32_t i)
@@ -176,9 +197,16 @@ int32_t OptAudioprimitivesPIII::mixToOne(int32_t count, const float* const* srcs
 {
     if (n <= 1)
         return copyWithGain(count, srcs[0], dst, gain);
+    const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < end; i += 8) {
+    for (int32_t i = 0; i < wide; i += kWideStep) {
+        __m128 sums[8];
+        sumWideAt(srcs, n, i, sums);
+        for (int32_t v = 0; v < 8; ++v)
+            _mm_storeu_ps(dst + i + 4 * v, _mm_mul_ps(sums[v], g));
+    }
+    for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_mul_ps(sumAt(srcs, n, i), g);
         const __m128 b = _mm_mul_ps(sumAt(srcs, n, i + 4), g);
         _mm_storeu_ps(dst + i, a);
@@ -232,9 +260,16 @@ int32_t OptAudioprimitivesPIII::addMixToOne(int32_t count, const float* const* s
 {
     if (n < 1)
         n = 1;
+    const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < end; i += 8) {
+    for (int32_t i = 0; i < wide; i += kWideStep) {
+        __m128 sums[8];
+        sumWideAt(srcs, n, i, sums);
+        for (int32_t v = 0; v < 8; ++v)
+            _mm_storeu_ps(dst + i + 4 * v, _mm_add_ps(_mm_mul_ps(sums[v], g), _mm_loadu_ps(dst + i + 4 * v)));
+    }
+    for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i), g), _mm_loadu_ps(dst + i));
         const __m128 b = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i + 4), g), _mm_loadu_ps(dst + i + 4));
         _mm_storeu_ps(dst + i, a);

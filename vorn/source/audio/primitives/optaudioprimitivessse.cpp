@@ -33,15 +33,39 @@ constexpr int32_t kWideStep = 32;
 
 // The sums of sources 0 to n - 1 at the kWideStep samples from i, each from source 0 upward as
 // sumAt adds them: the eight sums are independent chains, so their additions overlap where one
-// chain would wait for each addition in turn.
-inline void sumWideAt(const float* const* srcs, int32_t n, int32_t i, __m128 (&sums)[8])
+// chain would wait for each addition in turn. Spelled out, so that the sums stay in registers.
+struct WideSums
 {
-    for (int32_t v = 0; v < 8; ++v)
-        sums[v] = _mm_loadu_ps(srcs[0] + i + 4 * v);
+    __m128 v0, v1, v2, v3, v4, v5, v6, v7;
+};
+
+inline WideSums sumWideAt(const float* const* srcs, int32_t n, int32_t i)
+{
+    const float* first = srcs[0] + i;
+    WideSums s{_mm_loadu_ps(first),      _mm_loadu_ps(first + 4),  _mm_loadu_ps(first + 8),
+               _mm_loadu_ps(first + 12), _mm_loadu_ps(first + 16), _mm_loadu_ps(first + 20),
+               _mm_loadu_ps(first + 24), _mm_loadu_ps(first + 28)};
     for (int32_t j = 1; j < n; ++j) {
         const float* src = srcs[j] + i;
-        for (int32_t v = 0; v < 8; ++v)
-            sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(src + 4 * v));
+        s.v0 = _mm_add_ps(s.v0, _mm_loadu_ps(src));
+        s.v1 = _mm_add_ps(s.v1, _mm_loadu_ps(src + 4));
+        s.v2 = _mm_add_ps(s.v2, _mm_loadu_ps(src + 8));
+        s.v3 = _mm_add_ps(s.v3, _mm_loadu_ps(src + 12));
+        s.v4 = _mm_add_ps(s.v4, _mm_loadu_ps(src + 16));
+        s.v5 = _mm_add_ps(s.v5, _mm_loadu_ps(src + 20));
+        s.v6 = _mm_add_ps(s.v6, _mm_loadu_ps(src + 24));
+        s.v7 = _mm_add_ps(s.v7, _mm_loadu_ps(src + 28));
+    }
+    return s;
+}
+
+// Stores the wide sums times the gain at dst, added to what dst holds when accumulate is set.
+inline void storeWide(const WideSums& s, __m128 gain, float* dst, bool accumulate)
+{
+    const __m128 sums[] = {s.v0, s.v1, s.v2, s.v3, s.v4, s.v5, s.v6, s.v7};
+    for (int32_t v = 0; v < 8; ++v) {
+        const __m128 scaled = _mm_mul_ps(sums[v], gain);
+        _mm_storeu_ps(dst + 4 * v, accumulate ? _mm_add_ps(scaled, _mm_loadu_ps(dst + 4 * v)) : scaled);
     }
 }
 
@@ -200,12 +224,8 @@ int32_t OptAudioprimitivesPIII::mixToOne(int32_t count, const float* const* srcs
     const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < wide; i += kWideStep) {
-        __m128 sums[8];
-        sumWideAt(srcs, n, i, sums);
-        for (int32_t v = 0; v < 8; ++v)
-            _mm_storeu_ps(dst + i + 4 * v, _mm_mul_ps(sums[v], g));
-    }
+    for (int32_t i = 0; i < wide; i += kWideStep)
+        storeWide(sumWideAt(srcs, n, i), g, dst + i, false);
     for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_mul_ps(sumAt(srcs, n, i), g);
         const __m128 b = _mm_mul_ps(sumAt(srcs, n, i + 4), g);
@@ -263,12 +283,8 @@ int32_t OptAudioprimitivesPIII::addMixToOne(int32_t count, const float* const* s
     const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < wide; i += kWideStep) {
-        __m128 sums[8];
-        sumWideAt(srcs, n, i, sums);
-        for (int32_t v = 0; v < 8; ++v)
-            _mm_storeu_ps(dst + i + 4 * v, _mm_add_ps(_mm_mul_ps(sums[v], g), _mm_loadu_ps(dst + i + 4 * v)));
-    }
+    for (int32_t i = 0; i < wide; i += kWideStep)
+        storeWide(sumWideAt(srcs, n, i), g, dst + i, true);
     for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i), g), _mm_loadu_ps(dst + i));
         const __m128 b = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i + 4), g), _mm_loadu_ps(dst + i + 4));

@@ -11,6 +11,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace vorn {
 
@@ -230,7 +231,7 @@ bool VstOpOutputPatcher::process()
         currentSlot_ >= 0 && static_cast<size_t>(currentSlot_) < stampRing_.size()) {
         int32_t count = writeCount_.load(std::memory_order_relaxed);
         stampRing_[static_cast<size_t>(currentSlot_)] = root_ ? root_->getPosition() : 0;
-        slotQueue_[static_cast<uint32_t>(count) % slotQueue_.size()] = currentSlot_;
+        slotQueue_[queueIndex(count)] = currentSlot_;
         writeCount_.store(count + 1, std::memory_order_release);
     }
     return true;
@@ -244,7 +245,7 @@ bool VstOpOutputPatcher::isReadyForStamp(int64_t stamp)
         return false;
     int32_t read = readCount_.load(std::memory_order_relaxed);
     while (read != written) {
-        int32_t slot = slotQueue_[static_cast<uint32_t>(read) % slotQueue_.size()];
+        int32_t slot = slotQueue_[queueIndex(read)];
         foundSlot_ = slot;
         int64_t entry = stampRing_[static_cast<size_t>(slot)];
         if (entry == stamp)
@@ -341,8 +342,10 @@ void VstOpOutputPatcher::allocateBuffers()
     size_t count = static_cast<size_t>(slotCount_ > 0 ? slotCount_ : 1);
     if (stampRing_.empty())
         stampRing_.assign(count, 0);
+    // A power of two, so that a count maps to its entry by a mask rather than a division on
+    // the real-time path, the same way on both sides of the count's wrap at 2^32.
     if (slotQueue_.empty())
-        slotQueue_.assign(count, 0);
+        slotQueue_.assign(std::bit_ceil(count), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -87,8 +87,9 @@ public:
     // The bus side, on the bus's thread: true when the oldest unread entry carries the stamp;
     // older entries are dropped for good, a newer one stays.
     bool isReadyForStamp(int64_t stamp);
-    // Takes the entry found by isReadyForStamp.
-    void consumeBlock() { readCount_.fetch_add(1, std::memory_order_release); }
+    // Takes the entry found by isReadyForStamp. The bus is the count's only writer: a plain
+    // store publishes it, without the locked read-modify-write of an increment.
+    void consumeBlock() { readCount_.store(readCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
     // The found entry's buffers of output bus 0; null when the slot has none.
     float* const* getFoundOutputs() const;
     // Called by the bus's start and stop: readerRun is odd while the bus runs.
@@ -117,6 +118,9 @@ protected:
     void forgetDestination(VstOpBus* bus);
 
 
+    // The queue entry of a write or read count; the queue is not empty.
+    size_t queueIndex(int32_t count) const { return static_cast<uint32_t>(count) & (slotQueue_.size() - 1); }
+
     void releaseOutputDelay();
     // Puts the operator between every producer of the link's speakers and the link.
     void insertInFront(VstOperator* op);
@@ -131,6 +135,7 @@ protected:
     VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
     std::vector<int64_t> stampRing_;
+    // The slots of the published entries in write order; its size is a power of two.
     std::vector<int32_t> slotQueue_;
     std::atomic<int32_t> writeCount_{0};
     std::atomic<int32_t> readCount_{0};

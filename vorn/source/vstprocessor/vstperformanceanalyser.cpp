@@ -3,6 +3,9 @@
 
 #include "vstprocessor/vstprocesstimer.h"
 
+#include "gui/shell/umodaldialog.h"
+#include "gui/values/ustringvalue.h"
+#include "gui/values/uvaluecontainer.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -16,6 +19,9 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kBlocksPerLoad = 8;
+// Tags of the settings dialog's values, clear of the dialog's own OK (1) and cancel (-1) tags.
+constexpr int32_t kFileNameTag = 100;
+constexpr int32_t kFramesCountTag = 101;
 constexpr double kMaxLoad = 1.1;
 
 bool writeText(FStream& stream, const String& text)
@@ -107,7 +113,8 @@ void VstRootPerformanceAnalyser::addMeasurement(int64_t start, int64_t end)
         measurements_[static_cast<size_t>(count)] = {start, end};
         count_.store(++count, std::memory_order_release);
     }
-    if (framesCount_ > 0 && count >= framesCount_)
+    const int32_t framesCount = framesCount_.load(std::memory_order_relaxed);
+    if (framesCount > 0 && count >= framesCount)
         reportDue_.store(true, std::memory_order_release);
 }
 
@@ -128,11 +135,33 @@ int32_t VstRootPerformanceAnalyser::interpretCommand(const ConstString& category
         const ConstString other(literal);
         return text.length() == other.length() && text.compare(other) == 0;
     };
-    if (!same(category, "PerformanceValidation") || !same(name, "TriggerExport"))
+    if (!same(category, "PerformanceValidation"))
+        return 0;
+    if (same(name, "ExportSettings"))
+        return !perform || editSettings() ? 1 : 0;
+    if (!same(name, "TriggerExport"))
         return 0;
     if (!perform)
         return !armed_.load() && framesCount_ > 0 ? 1 : 0;
     return arm() ? 1 : 0;
+}
+
+bool VstRootPerformanceAnalyser::editSettings()
+{
+    IPtr<UValueContainer> values = IPtr<UValueContainer>::adopt(new UValueContainer());
+    UStringValue* name = values->newStringValue(nullptr, kFileNameTag, "fileName");
+    UValue* frames = values->newIntValue(0, kMaxMeasurements, nullptr, kFramesCountTag, "framesCount");
+    if (!name || !frames)
+        return false;
+    if (!fileName_.isEmpty())
+        name->setString(fileName_);
+    frames->setInt(framesCount_.load());
+    if (!UModalDialog::runTemplate("PerformanceValidationDialog", static_cast<IController*>(values.get()), 0, nullptr,
+                                   nullptr, nullptr, 0))
+        return false;
+    setFileName(name->getString());
+    setFramesCount(frames->getInt());
+    return true;
 }
 
 bool VstRootPerformanceAnalyser::writePendingReport(const VstPerformanceReportInfo& info)
@@ -165,7 +194,7 @@ bool VstRootPerformanceAnalyser::writeReport(const VstPerformanceReportInfo& inf
         reportDue_.store(false);
         return false;
     }
-    const int32_t n = std::min(framesCount_, count_.load(std::memory_order_acquire));
+    const int32_t n = std::min(framesCount_.load(), count_.load(std::memory_order_acquire));
     bool written = true;
     if (n > 0) {
         int64_t sum = 0;
@@ -200,7 +229,7 @@ bool VstRootPerformanceAnalyser::writeReport(const VstPerformanceReportInfo& inf
         text.append8("CPU Energy Saving:         ");
         text.append8(info.energySavingDisabled ? "disabled\n" : "enabled (!)\n");
         text.append8("Control Room:              disabled\n");
-        line.printf8("\nFrames measured:           %d\n\n", framesCount_);
+        line.printf8("\nFrames measured:           %d\n\n", framesCount_.load());
         text.append(line);
         line.printf8("Audio Thread Count:        %d\n", info.threadCount);
         text.append(line);

@@ -66,6 +66,12 @@ public:
 
     // Stores a block's start and end while armed and the run is not complete. Driver thread.
     virtual void addMeasurement(int64_t start, int64_t end);
+    // Runs the modal dialog "PerformanceValidationDialog" of the global skin with the values
+    // "fileName" (preset with the file name) and "framesCount" (0 .. 1024, preset with the frames
+    // count). On OK a non-empty name replaces the file name and the count becomes the frames
+    // count: true. Cancelled, or without the dialog's template: false, nothing changed. GUI
+    // thread.
+    virtual bool editSettings();
     // Control thread. False, nothing written, when the file cannot be made; the measurement is
     // over in either case.
     virtual bool writeReport(const VstPerformanceReportInfo& info);
@@ -79,9 +85,9 @@ public:
     // Writes the report when the run is complete; false when it is not, or when writing failed.
     bool writePendingReport(const VstPerformanceReportInfo& info);
     // The application's commands of the category "PerformanceValidation": "TriggerExport" arms
-    // the analyser (1; 0, not handled, when it cannot); without perform it only answers whether
-    // it would. The settings command has no dialog here and, as every other command, answers 0.
-    // GUI thread.
+    // the analyser and "ExportSettings" runs editSettings (1; 0, not handled, when the analyser
+    // cannot arm or the dialog is cancelled); without perform they only answer whether they
+    // would run. Every other command answers 0. GUI thread.
     int32_t interpretCommand(const ConstString& category, const ConstString& name, bool perform);
 
     // The report goes to the name followed by ".txt"; an empty name is ignored.
@@ -89,7 +95,7 @@ public:
     const String& getFileName() const { return fileName_; }
     // Limited to 0 .. 1024.
     void setFramesCount(int32_t count);
-    int32_t getFramesCount() const { return framesCount_; }
+    int32_t getFramesCount() const { return framesCount_.load(std::memory_order_relaxed); }
     int32_t getCount() const { return count_.load(); }
 
 protected:
@@ -102,7 +108,8 @@ protected:
     String fileName_;
     std::array<Measurement, kMaxMeasurements> measurements_{};
     std::atomic<int32_t> count_{0};
-    int32_t framesCount_ = 1000;
+    // Set in the GUI thread, read by the driver thread's addMeasurement.
+    std::atomic<int32_t> framesCount_{1000};
     std::atomic<bool> armed_{false};
     std::atomic<bool> reportDue_{false};
 };
@@ -128,6 +135,7 @@ public:
     static VstUnitPerformanceAnalyser& instance();
 
     void addMeasurement(int64_t start, int64_t end) override {}
+    bool editSettings() override { return false; }
     bool writeReport(const VstPerformanceReportInfo& info) override { return false; }
     // The handle the unit keeps for its record; this analyser keeps no records and answers 0.
     int64_t registerRecord(VstUnitPerformanceRecord* record) { return 0; }

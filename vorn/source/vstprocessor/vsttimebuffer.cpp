@@ -163,7 +163,15 @@ bool VSTTimeBuffer::copyOut(int64_t start, int64_t end, float** buffers)
     const VSTTimeBufferEntry held = currentEntry();
     if (held.isEmpty() || start < held.start || end > held.end || start >= held.end)
         return false;
-    const int32_t ringIndex = wrap(start + held.startIndex - held.start);
+    // A published entry is no longer than the ring and its index lies inside it, so one
+    // subtraction wraps the start: no division on the real-time path. An index still outside
+    // the ring (an entry of another capacity) is refused rather than copied from.
+    int64_t index = held.startIndex + (start - held.start);
+    if (index >= capacity_)
+        index -= capacity_;
+    if (index >= capacity_)
+        return false;
+    const auto ringIndex = static_cast<int32_t>(index);
     lastReadIndex_.store(ringIndex, std::memory_order_relaxed);
     const int32_t count = static_cast<int32_t>(frames);
     const int32_t first = std::min(count, capacity_ - ringIndex);

@@ -72,7 +72,8 @@ public:
     int32_t copy(int32_t count, const float* src, float* dst) override;
 };
 
-// SSE: blocks of 8 samples, the rest one at a time; the delay line is the generic one's.
+// SSE: blocks of 8 samples (the mixes 32 at a time first), the rest one at a time; the delay
+// line is the generic one's.
 class OptAudioprimitivesPIII : public OptAudioprimitives
 {
 public:

@@ -1,6 +1,6 @@
 // OptAudioprimitivesPIII and OptAudioprimitivesPrescott: the buffer primitives on SSE vectors,
-// 8 samples per step with the remainder one at a time. Loads and stores are unaligned, so a
-// buffer off the 16-byte grid gives the same results instead of a fault.
+// 8 samples per step (the mixes 32 first) with the remainder one at a time. Loads and stores are
+// unaligned, so a buffer off the 16-byte grid gives the same results instead of a fault.
 #include "audio/primitives/optaudioprimitives.h"
 
 #include "audio/primitives/alternatingoffset.h"
@@ -27,6 +27,51 @@ inline __m128 sumAt(const float* const* srcs, int32_t n, int32_t i)
     for (int32_t j = 1; j < n; ++j)
         sum = _mm_add_ps(sum, _mm_loadu_ps(srcs[j] + i));
     return sum;
+}
+
+constexpr int32_t kWideStep = 32;
+
+// The sums of sources 0 to n - 1 at the kWideStep samples from i, each from source 0 upward as
+// sumAt adds them: the eight sums are independent chains, so their additions overlap where one
+// chain would wait for each addition in turn. Spelled out, so that the sums stay in registers.
+struct WideSums
+{
+    __m128 v0, v1, v2, v3, v4, v5, v6, v7;
+};
+
+inline WideSums sumWideAt(const float* const* srcs, int32_t n, int32_t i)
+{
+    const float* first = srcs[0] + i;
+    WideSums s{_mm_loadu_ps(first),      _mm_loadu_ps(first + 4),  _mm_loadu_ps(first + 8),
+               _mm_loadu_ps(first + 12), _mm_loadu_ps(first + 16), _mm_loadu_ps(first + 20),
+               _mm_loadu_ps(first + 24), _mm_loadu_ps(first + 28)};
+    for (int32_t j = 1; j < n; ++j) {
+        const float* src = srcs[j] + i;
+        s.v0 = _mm_add_ps(s.v0, _mm_loadu_ps(src));
+        s.v1 = _mm_add_ps(s.v1, _mm_loadu_ps(src + 4));
+        s.v2 = _mm_add_ps(s.v2, _mm_loadu_ps(src + 8));
+        s.v3 = _mm_add_ps(s.v3, _mm_loadu_ps(src + 12));
+        s.v4 = _mm_add_ps(s.v4, _mm_loadu_ps(src + 16));
+        s.v5 = _mm_add_ps(s.v5, _mm_loadu_ps(src + 20));
+        s.v6 = _mm_add_ps(s.v6, _mm_loadu_ps(src + 24));
+        s.v7 = _mm_add_ps(s.v7, _mm_loadu_ps(src + 28));
+    }
+    return s;
+}
+
+// Stores the wide sums times the gain at dst, added to what dst holds when accumulate is set.
+inline void storeWide(const WideSums& s, __m128 gain, float* dst, bool accumulate)
+{
+    const __m128 sums[] = {s.v0, s.v1, s.v2, s.v3, s.v4, s.v5, s.v6, s.v7};
+    for (int32_t v = 0; v < 8; ++v) {
+        const __m128 scaled = _mm_mul_ps(sums[v], gain);
+        _mm_storeu_ps(dst + 4 * v, accumulate ? _mm_add_ps(scaled, _mm_loadu_ps(dst + 4 * v)) : scaled);
+    }
+}
+
+inline int32_t wideEnd(int32_t count)
+{
+    return count > 0 ? count & ~(kWideStep - 1) : 0;
 }
 
 inline float sumAtScalar(const float* const* srcs, int32_t n, int32_t i)
@@ -176,9 +221,12 @@ int32_t OptAudioprimitivesPIII::mixToOne(int32_t count, const float* const* srcs
 {
     if (n <= 1)
         return copyWithGain(count, srcs[0], dst, gain);
+    const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < end; i += 8) {
+    for (int32_t i = 0; i < wide; i += kWideStep)
+        storeWide(sumWideAt(srcs, n, i), g, dst + i, false);
+    for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_mul_ps(sumAt(srcs, n, i), g);
         const __m128 b = _mm_mul_ps(sumAt(srcs, n, i + 4), g);
         _mm_storeu_ps(dst + i, a);
@@ -232,9 +280,12 @@ int32_t OptAudioprimitivesPIII::addMixToOne(int32_t count, const float* const* s
 {
     if (n < 1)
         n = 1;
+    const int32_t wide = wideEnd(count);
     const int32_t end = vectorEnd(count);
     const __m128 g = _mm_set1_ps(gain);
-    for (int32_t i = 0; i < end; i += 8) {
+    for (int32_t i = 0; i < wide; i += kWideStep)
+        storeWide(sumWideAt(srcs, n, i), g, dst + i, true);
+    for (int32_t i = wide; i < end; i += 8) {
         const __m128 a = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i), g), _mm_loadu_ps(dst + i));
         const __m128 b = _mm_add_ps(_mm_mul_ps(sumAt(srcs, n, i + 4), g), _mm_loadu_ps(dst + i + 4));
         _mm_storeu_ps(dst + i, a);

@@ -253,6 +253,34 @@ TEST_F(VstOpBusTest, OlderEntriesAreDroppedAndNewerOnesKept)
     EXPECT_TRUE(a.patcher->isReadyForStamp(2024));
 }
 
+TEST_F(VstOpBusTest, ARingOfSlotsThatIsNoPowerOfTwoHandsOverEveryBlockInTurn)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<VstOpBus> bus = stereoBus();
+    Source a = makeSource(bus, 0.25f, root);
+    for (int32_t slots : {3, 5, 6}) {
+        a.patcher->setSlotCount(slots);
+        bus->start();
+        a.patcher->refreshRing();
+        // Several turns of the ring, two blocks published before the bus takes them.
+        for (int32_t block = 0; block < 4 * slots; block += 2) {
+            for (int32_t k = 0; k < 2; ++k) {
+                root->setPosition(100 * (block + k));
+                a.patcher->setCurrentSlot((block + k) % slots);
+                a.patcher->process();
+            }
+            for (int32_t k = 0; k < 2; ++k) {
+                ASSERT_TRUE(a.patcher->isReadyForStamp(100 * (block + k))) << slots << " slots, block " << block + k;
+                EXPECT_EQ(a.patcher->getFoundSlot(), (block + k) % slots);
+                a.patcher->consumeBlock();
+            }
+        }
+        EXPECT_TRUE(a.patcher->isRingDrained());
+        bus->stop();
+        a.patcher->refreshRing();
+    }
+}
+
 TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)
 {
     IPtr<VstOpBus> bus = stereoBus();

@@ -180,11 +180,11 @@ TEST_F(PerformanceReportTest, RunsThatCannotEndOrCannotBeWrittenEndCleanly)
     EXPECT_TRUE(analyser_.arm());
 }
 
-TEST_F(PerformanceReportTest, TheTriggerCommandArmsOnceAndOtherCommandsAreNotHandled)
+TEST_F(PerformanceReportTest, TheTriggerCommandArmsOnceAndUnknownCommandsAreNotHandled)
 {
     const ConstString category("PerformanceValidation");
     struct Case { const char* category; const char* name; };
-    const Case unhandled[] = {{"PerformanceValidation", "ExportSettings"}, {"PerformanceValidation", "Trigger"},
+    const Case unhandled[] = {{"PerformanceValidation", "Trigger"}, {"PerformanceValidation", "exportsettings"},
                               {"Edit", "TriggerExport"}, {"PerformanceValidationX", "TriggerExport"}};
     for (const Case& c : unhandled)
         for (bool perform : {false, true})

@@ -247,6 +247,12 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
         top->sizeToSubViews(0, 0);
     if (templateNode->getAttach() != 0)
         top->setAttachment(uint16_t(templateNode->getAttach()));
+    if (!view && top->isTypeOf("UBaseView")) {
+        auto* base = static_cast<UBaseView*>(top);
+        base->setController(controller);
+        if (scheme && scheme->isTypeOf("UDelegatingScheme"))
+            base->setScheme(static_cast<UDelegatingScheme*>(scheme));
+    }
     if (controller)
         controller->viewsCreated(top, templateNode);
     return top;

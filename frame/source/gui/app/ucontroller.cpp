@@ -6,6 +6,7 @@
 #include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "collect/fattributevalue.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "gui/app/inputhookregistry.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -773,11 +775,50 @@ bool UController::keyUp(const UKeyCode& key)
 
 // ---- activation
 
+namespace {
+
+const ConstString kRestoreVisible("RestoreVisible");
+
+// The floating windows (kind 1) leave the screen with the application and come back with it:
+// the shown ones are hidden and marked, the marked ones shown again, except one that belongs
+// to another document window than the active one.
+void showFloatingWindows(bool active)
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return;
+    std::vector<IPtr<UWindow>> floating;
+    for (UWindow* window : desktop->getWindows())
+        if (window->getWindowKind() == 1 && window->isOpen())
+            floating.emplace_back(window);
+    UWindow* document = desktop->getActiveWindow();
+    for (const IPtr<UWindow>& window : floating) {
+        if (!active) {
+            if (window->isVisible()) {
+                window->hide();
+                window->setInt(kRestoreVisible, 1);
+            }
+            continue;
+        }
+        FStringIDAttribute* mark = window->find(kRestoreVisible);
+        if (window->isVisible() || !mark || mark->getInt() <= 0)
+            continue;
+        UWindow* owner = window->getOwner();
+        if (owner && owner->getWindowKind() == 0 && document && document->getWindowKind() == 0 && owner != document)
+            continue;
+        window->FAttributeList::remove(kRestoreVisible);
+        window->show();
+    }
+}
+
+} // namespace
+
 void UController::setApplicationActive(bool active)
 {
     UApplication* application = UApplication::getApplication();
     if (!application || active == applicationActive_)
         return;
+    showFloatingWindows(active);
     applicationActive_ = active;
     if (!active) {
         modifiers_ = 0;

@@ -13,6 +13,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uviewfilter.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/uieventcollection.h"
@@ -72,6 +73,16 @@ int32_t limited(int32_t value, int32_t minimum, int32_t maximum)
         value = maximum;
     return value;
 }
+
+// The recorded buttons of a right click.
+constexpr uint32_t kRightButton = 4;
+
+// Views that take right clicks themselves.
+class OwnRightClickFilter : public UViewFilter
+{
+public:
+    bool matchesView(UView* view) override { return (view->getFlags() & UView::kSecondaryMouseDown) != 0; }
+};
 
 constexpr const char* kTransparencyColor = "transparencyColor";
 const ConstString kCollectPosition("collectUpdatePosition");
@@ -1338,6 +1349,11 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     if (kind == kMouseMoved) {
         if (!becomeHoverWindow())
             return;
+        if (isDragging()) {
+            const Point screen(clientToScreen(point));
+            setPosition(UPoint(screen.x + dragOffset_.x, screen.y + dragOffset_.y));
+            return;
+        }
         if (pressCapture_ && trackingView_) {
             // The view that holds the capture follows the whole drag, inside or outside.
             IPtr<UView> view(trackingView_);
@@ -1368,7 +1384,7 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         handlingPress_ = true;
         captureRequested_ = false;
         if (InputHookRegistry* hooks = InputHookRegistry::get(); !(hooks && hooks->mouseDown(this, point, buttons)))
-            mouseDown(point);
+            dispatchMouseDown(point);
         handlingPress_ = false;
         if (controller)
             controller->setMousePressInProgress(false);
@@ -1383,6 +1399,11 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     }
     if (kind != kMouseUp)
         return;
+    // The drag holds the capture: its release ends it wherever the mouse is.
+    if (isDragging()) {
+        endWindowDrag();
+        return;
+    }
     if (desktop->getHoverWindow() != this && getWindowKind() != 8 && !pressCapture_)
         return;
     // The tracking view hears the release also while a press is handled (a drag loop ends on
@@ -1407,6 +1428,56 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         endPressCapture();
     if (isShown())
         trackHover(point);
+}
+
+bool UWindow::dispatchMouseDown(const UPoint& point)
+{
+    UController* controller = UController::instance();
+    const bool right = controller && controller->getClickButtons() == kRightButton;
+    bool handled = right ? rightClick(point) : mouseDown(point);
+    if (!handled && (style_ & kDragByBackground)) {
+        startWindowDrag(point);
+        handled = true;
+    }
+    return handled;
+}
+
+bool UWindow::rightClick(const UPoint& point)
+{
+    OwnRightClickFilter own;
+    if (findViewAt(point, true, &own) && mouseDown(point))
+        return true;
+    IPtr<UView> view(findViewAt(point, true, nullptr));
+    if (!view)
+        view = IPtr<UView>(this);
+    if (controller_) {
+        UPoint position(point);
+        FMessage message("RightMouseClick");
+        message.setObject("Window", this, false);
+        message.setObject("MouseView", view.get(), false);
+        message.setObject("Position", &position, false);
+        if (sendToController(&message) == 1)
+            return true;
+    }
+    return showContextMenu(view.get(), true);
+}
+
+void UWindow::startWindowDrag(const UPoint& point)
+{
+    const Point screen(clientToScreen(point));
+    dragOffset_ = UPoint(frameRect_.left - screen.x, frameRect_.top - screen.y);
+    state_ |= kDragging;
+    UDesktop::instance()->setCaptureWindow(this);
+}
+
+void UWindow::endWindowDrag()
+{
+    if (!isDragging())
+        return;
+    state_ &= ~kDragging;
+    UDesktop* desktop = UDesktop::peek();
+    if (desktop && desktop->getCaptureWindow() == this)
+        desktop->setCaptureWindow(nullptr);
 }
 
 void UWindow::dropTrackingView()

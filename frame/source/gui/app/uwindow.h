@@ -54,6 +54,7 @@ public:
         kStoreSize = 0x1000,    // the client size is kept as "Size" in the defaults section
         kStoreLocation = 0x2000, // the position is kept as "Location" in the defaults section
         kStoreSubviews = 0x4000, // the child views' states are kept as "Subviews" and in layouts
+        kDragByBackground = 0x8000, // a press that no view takes drags the window
         kNeverActivate = 0x10000,
         kCloseKeys = 0x20000,   // Return and Enter send "MsgCloseEnter", Escape "MsgCloseEscape"
         kTopmost = 0x200000,
@@ -73,6 +74,7 @@ public:
         kCollectingUpdates = 0x10,
         kStoredStateApplied = 0x20,
         kOwnBackground = 0x40,
+        kDragging = 0x80, // a background drag moves the window (startWindowDrag)
         kOpen = 0x100,
         kOpening = 0x200,
         kClosing = 0x400,
@@ -414,6 +416,13 @@ public:
     virtual void onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers);
     // Finds and keeps the hover view for the client point; true when a view has the mouse.
     bool trackHover(const UPoint& point);
+    // The window follows the mouse from the client point on: every move puts its frame's
+    // top-left at the mouse's screen point plus the offset it had at the start, until the next
+    // release or endWindowDrag. The window holds the mouse capture meanwhile.
+    void startWindowDrag(const UPoint& point);
+    // Releases the mouse capture and ends the drag; nothing while no drag runs.
+    void endWindowDrag();
+    bool isDragging() const { return (state_ & kDragging) != 0; }
     // A view that moved asks for a re-check of the hover: when it is the tracking view or one of
     // its ancestors, and no press is being handled, no menu is open and the controller is not
     // suspended (UController::setSuspended), one coalesced
@@ -517,6 +526,14 @@ private:
     void tellWindowMenus(UWindow* child, bool add);
     // Releases the tracking view without telling it.
     void dropTrackingView();
+    // The press of onMouseEvent. A right click (the controller's recorded buttons 4) goes to
+    // mouseDown when a view under the point takes right clicks itself (kSecondaryMouseDown);
+    // else the controller hears "RightMouseClick" ("Window", "MouseView": the innermost view
+    // under the point, "Position": the client point) and an answer of 1 takes it; else that
+    // view's context menu pops up at the mouse (taken when one was shown). Other buttons go to
+    // mouseDown. A press nobody took starts a window drag with kDragByBackground (taken).
+    bool dispatchMouseDown(const UPoint& point);
+    bool rightClick(const UPoint& point);
     // Makes the window the desktop's hover window, telling the previous one that the mouse left;
     // false when that released this window (the caller holds a reference).
     bool becomeHoverWindow();
@@ -600,6 +617,8 @@ private:
     // Set while a press is handled, and when a view captured the mouse meanwhile.
     bool handlingPress_ = false;
     bool captureRequested_ = false;
+    // The frame's top-left minus the mouse's screen point at the start of a background drag.
+    UPoint dragOffset_;
 };
 
 } // namespace vorn

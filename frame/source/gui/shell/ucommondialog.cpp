@@ -141,6 +141,8 @@ UCommonDialog::UCommonDialog(const URect& frame, const ConstString& title, uint3
         return;
     if (content->isTypeOf("UBaseView", true) && (static_cast<UBaseView*>(content)->getWindowStyle() & kTransparentStyles))
         setTransparencyColorByName("windowTransparency");
+    if (IPlatformRegion* shape = commonDialogTemplate()->getWindowShape())
+        setShape(shape);
     templateContent_ = content;
     addView(content);
     sizeToSubViews(0, 0);

@@ -541,6 +541,8 @@ bool UModalDialog::runTemplate(const char* templateName, FUnknown* controller, u
         dialog->setSizeLimits(URect(limits));
     if (dialog->getStyleFlags() & kTransparentStyles)
         dialog->setTransparencyColorByName("windowTransparency");
+    if (IPlatformRegion* shape = templateNode->getWindowShape())
+        dialog->setShape(shape);
     UColor background;
     if (!templateNode->getBackground().isEmpty() && description->getColor(templateNode->getBackground().text8(), background))
         dialog->setBackgroundBrush(UBrush(background));

@@ -4,6 +4,7 @@
 #include "base/fobject.h"
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
+#include "gui/os/win/iplatformwindow.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 
@@ -288,7 +289,7 @@ FShapeNode::~FShapeNode()
     setShape(nullptr);
 }
 
-void FShapeNode::setShape(CmObject* shape)
+void FShapeNode::setShape(IPlatformRegion* shape)
 {
     if (shape_ && shape_ != shape)
         shape_->release();

@@ -10,6 +10,7 @@
 namespace vorn {
 
 class CmObject;
+class IPlatformRegion;
 
 // "frame", and "row" and "col" which derive from it: lays out its children.
 class FFrameNode : public FTagNode
@@ -275,12 +276,12 @@ public:
     bool isKind(int32_t code) const override { return code == kTagShape || FTagNode::isKind(code); }
 
     // The shape built from the areas, not retained; null until one is set.
-    CmObject* getShape() const { return shape_; }
+    IPlatformRegion* getShape() const { return shape_; }
     // Takes over the caller's reference (null allowed) and releases the old object.
-    void setShape(CmObject* shape);
+    void setShape(IPlatformRegion* shape);
 
 private:
-    CmObject* shape_ = nullptr;
+    IPlatformRegion* shape_ = nullptr;
 };
 
 // "area": a bitmap whose mask colour cuts one part of a shape. Complete only with a bitmap name.

@@ -5,6 +5,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "collect/fxmlparser.h"
+#include "gui/os/win/iplatformwindow.h"
 #include "gui/skin/fimagenodes.h"
 #include "gui/skin/ftagattributes.h"
 
@@ -52,6 +53,22 @@ const StyleEntry FTemplateNode::kViewStyles[] = {
     {"focusController", kFocusController},
     {nullptr, 0},
 };
+
+FTemplateNode::~FTemplateNode()
+{
+    setWindowShape(nullptr);
+}
+
+void FTemplateNode::setWindowShape(IPlatformRegion* shape)
+{
+    if (shape == windowShape_)
+        return;
+    if (shape)
+        shape->addRef();
+    if (windowShape_)
+        windowShape_->release();
+    windowShape_ = shape;
+}
 
 void FTemplateNode::readAttributes(const CmArray& attributes)
 {

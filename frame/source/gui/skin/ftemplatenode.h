@@ -11,6 +11,7 @@
 namespace vorn {
 
 class CmArray;
+class IPlatformRegion;
 struct StyleEntry;
 
 // "template": the root of a window, dialog or panel.
@@ -48,6 +49,7 @@ public:
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
     FTagNode* newInstance() const override { return new FTemplateNode; }
+    ~FTemplateNode() override;
     int32_t getKind() const override { return kTagTemplate; }
     bool isKind(int32_t code) const override { return code == kTagTemplate || FViewNode::isKind(code); }
     // The template itself.
@@ -55,6 +57,11 @@ public:
 
     const String& getBackground() const { return background_; }
     const String& getShape() const { return shape_; }
+    // The window shape the builder gave the template (its "shape" resource, or one cut from its
+    // background bitmap), for the windows made from it; not retained for the caller, null when
+    // none. Setting retains the new shape and releases the old one.
+    IPlatformRegion* getWindowShape() const { return windowShape_; }
+    void setWindowShape(IPlatformRegion* shape);
     const String& getScheme() const { return scheme_; }
     uint8_t getButtons() const { return buttons_; }
     uint32_t getWindowStyle() const { return windowStyle_; }
@@ -78,6 +85,7 @@ private:
     String help_;
     Rect sizeLimits_;
     String sizeLimitExpression_;
+    IPlatformRegion* windowShape_ = nullptr;
 };
 
 // "control": a registered control class named by "class", which reads every attribute of the

@@ -11,7 +11,9 @@
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/graphics/ubitmap.h"
+#include "gui/os/win/msregion.h"
 #include "gui/skin/fbitmapfontnode.h"
+#include "gui/skin/flayoutnodes.h"
 #include "gui/skin/fresnode.h"
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/fstructurenodes.h"
@@ -311,6 +313,42 @@ FTagNode* UIDescription::findShape(const char* name)
 {
     FTagNode* resources = getRootSection(kTagResources);
     return resources ? resources->lookupChild(name, kTagShape) : nullptr;
+}
+
+IPlatformRegion* UIDescription::getShape(const char* name)
+{
+    FTagNode* found = findShape(name);
+    if (!found || found->getKind() != kTagShape)
+        return nullptr;
+    auto* node = static_cast<FShapeNode*>(found);
+    if (node->getShape() || node->countChildren() == 0)
+        return node->getShape();
+    auto* shape = new MsWindowShape;
+    for (int32_t i = 0; i < node->countChildren(); ++i) {
+        FTagNode* child = node->getChild(i);
+        if (!child || child->getKind() != kTagArea)
+            continue;
+        auto* area = static_cast<FAreaNode*>(child);
+        const std::string bitmap = area->getBitmapName().text8();
+        if (MsRegion* region = maskRegion(bitmap.c_str())) {
+            const UPoint offset(area->getOffset());
+            shape->addPart(region, uint32_t(area->getAttachment()), &offset);
+            region->release();
+        }
+    }
+    node->setShape(shape);
+    return shape;
+}
+
+MsRegion* UIDescription::maskRegion(const char* bitmapName)
+{
+    FTagNode* element = isEmptyName(bitmapName) ? nullptr : findResource(bitmapName);
+    UColor mask;
+    if (!element || !element->isKind(kTagBitmap) ||
+        !parseColor(static_cast<FBitmapNode*>(element)->getMaskText().text8(), mask))
+        return nullptr;
+    UBitmap* bitmap = getBitmap(bitmapName, true);
+    return bitmap ? new MsRegion(bitmap, mask) : nullptr;
 }
 
 UCursor* UIDescription::getCursor(const char* name)

@@ -18,6 +18,8 @@ class FFileSystem;
 class FSkinNode;
 class FTagNode;
 class FXmlWriter;
+class IPlatformRegion;
+class MsRegion;
 class UBitmap;
 class UBitmapCollection;
 class UBitmapFont;
@@ -117,6 +119,15 @@ public:
     UPropertyCollection* getPropertyCollection(const char* name);
     // The "shape" resource of that name.
     FTagNode* findShape(const char* name);
+    // The window shape of the "shape" resource of that name, built on first use and kept by the
+    // element (not retained for the caller): one part per "area" child whose bitmap can be cut
+    // (maskRegion), at the area's offset and with its attach flags. Null when there is no such
+    // resource or it has no children.
+    IPlatformRegion* getShape(const char* name);
+    // The pixels of the named bitmap resource that differ from its "mask" colour, as a region
+    // with a reference for the caller; null when the resource has no mask colour that parses or
+    // its bitmap cannot be made.
+    MsRegion* maskRegion(const char* bitmapName);
     // Without a resource of that name the named cursor of the cursor cache; with one, the cursor
     // of its file, registered under the name (null when the file gives none). Not retained for
     // the caller.

@@ -15,6 +15,7 @@
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/ufont.h"
 #include "gui/menus/gcommand.h"
+#include "gui/os/win/msregion.h"
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fstructurenodes.h"
@@ -196,6 +197,10 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
             base->setScheme(static_cast<UDelegatingScheme*>(scheme));
     }
 
+    // The shape of the windows made from the template.
+    if (!templateNode->getShape().isEmpty())
+        templateNode->setWindowShape(description->getShape(text8(templateNode->getShape()).c_str()));
+
     // A background bitmap of the skin gives the template its size and holds its children; any
     // other background text is a colour.
     bool empty = frame.isEmpty();
@@ -218,6 +223,12 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
                 placeWithoutLayout(*top, URect(origin.left, origin.top, endOf(origin.left, bitmapFrame.right),
                                                endOf(origin.top, bitmapFrame.bottom)));
                 content = image;
+                // Without a shape of its own, the bitmap's mask colour cuts the window.
+                if (templateNode->getShape().isEmpty())
+                    if (MsRegion* cut = description->maskRegion(background.c_str())) {
+                        templateNode->setWindowShape(cut);
+                        cut->release();
+                    }
             } else if (image) {
                 image->release();
                 image = nullptr;
@@ -236,6 +247,12 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
         top->sizeToSubViews(0, 0);
     if (templateNode->getAttach() != 0)
         top->setAttachment(uint16_t(templateNode->getAttach()));
+    if (!view && top->isTypeOf("UBaseView")) {
+        auto* base = static_cast<UBaseView*>(top);
+        base->setController(controller);
+        if (scheme && scheme->isTypeOf("UDelegatingScheme"))
+            base->setScheme(static_cast<UDelegatingScheme*>(scheme));
+    }
     if (controller)
         controller->viewsCreated(top, templateNode);
     return top;

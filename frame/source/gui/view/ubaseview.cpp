@@ -230,7 +230,11 @@ bool UBaseView::attached(UView* parent)
 bool UBaseView::removed(UView* parent)
 {
     giveBackControllerFocus();
-    return UView::removed(parent);
+    const bool done = UView::removed(parent);
+    // A controller that holds its view would keep both alive after the window is gone.
+    if (UWindow* window = getWindow(); window && window->isClosing())
+        setController(nullptr);
+    return done;
 }
 
 void UBaseView::setBackgroundBrush(const UBrush& brush)

@@ -125,7 +125,8 @@ public:
     FDefaults* getDefaultsSection() const;
 
     // Releases the previous controller. Another view is never kept (the controller becomes
-    // null); any other object is retained.
+    // null); any other object is retained until the view leaves a window that closes (a
+    // controller may hold its view in turn).
     void setController(FUnknown* controller);
     FUnknown* getController() const { return controller_; }
     // Not retained: the scheme outlives the view (the skin's schemes live until exit).

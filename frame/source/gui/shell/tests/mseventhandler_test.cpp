@@ -6,6 +6,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/shell/udocwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -137,5 +138,38 @@ TEST_F(EventHandlerTest, InputStateAndActivationFollowThePlatform)
 }
 
 } // namespace
+
+TEST_F(EventHandlerTest, FloatingWindowsHideWhileTheApplicationIsInactiveAndReturnAfter)
+{
+    struct Application : UApplication
+    {
+    };
+    IPtr<Application> application = IPtr<Application>::adopt(new Application());
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.applicationActivated(true);
+    IPtr<UPanel> shown = IPtr<UPanel>::adopt(new UPanel(URect(10, 10, 110, 60), 0, ConstString("shown")));
+    IPtr<UPanel> hidden = IPtr<UPanel>::adopt(new UPanel(URect(10, 100, 110, 150), 0, ConstString("hidden")));
+    IPtr<UWindow> document = IPtr<UWindow>::adopt(new UWindow(URect(200, 10, 400, 200), ConstString("document")));
+    ASSERT_TRUE(shown->open());
+    ASSERT_TRUE(hidden->open());
+    ASSERT_TRUE(document->open());
+    hidden->hide();
+
+    handler.applicationActivated(false);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_NE(shown->find(ConstString("RestoreVisible")), nullptr);
+    EXPECT_EQ(hidden->find(ConstString("RestoreVisible")), nullptr) << "a panel hidden before stays unmarked";
+    EXPECT_TRUE(document->isVisible()) << "only floating windows leave";
+    handler.applicationActivated(false);
+    EXPECT_FALSE(shown->isVisible()) << "no change, nothing done";
+
+    handler.applicationActivated(true);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->find(ConstString("RestoreVisible")), nullptr);
+    EXPECT_FALSE(hidden->isVisible()) << "the user's hidden panel stays hidden";
+    shown->close();
+    hidden->close();
+    document->close();
+}
 
 } // namespace vorn

@@ -10,6 +10,10 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/skin/ftemplatenode.h"
+#include "gui/skin/tests/descriptiontesting.h"
+#include "gui/os/osregion.h"
+#include "storage/fpath.h"
 #include "collect/fattributevalue.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/values/fcontroller.h"
@@ -234,6 +238,78 @@ TEST_F(TemplateDialogTest, NoEraseWindowsTakeTheSchemesTransparencyColour)
             EXPECT_EQ(colour, UColor(kClearColour).getRGB());
         }
     }
+}
+
+
+namespace {
+
+// A 40 x 30 picture of one colour whose top-left 10 x 10 pixels are the mask colour magenta.
+IPtr<UDIBitmap> cornerCutPicture()
+{
+    IPtr<UDIBitmap> picture = solidPicture(40, 30, 0x336699);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            picture->setPixel(Point(x, y), 0xFFFF00FF);
+    return picture;
+}
+
+const char* const kShapedSkin = R"(<skin>
+<resources>
+  <bitmap name="cut" path="cut.png" mask="#FF00FF"/>
+  <bitmap name="plain" path="cut.png"/>
+  <shape name="corner"><area bitmap="cut"/></shape>
+</resources>
+<templates>
+  <template name="Shaped" shape="corner" size="0,0,40,30" buttons="ok"/>
+  <template name="Masked" background="cut" buttons="ok"/>
+  <template name="Unmasked" background="plain" buttons="ok"/>
+</templates>
+</skin>)";
+
+} // namespace
+
+TEST_F(TemplateDialogTest, TheTemplatesShapeOrItsMaskedBackgroundCutsTheDialogWindow)
+{
+    SkinFolder folder;
+    IPtr<UDIBitmap> picture = cornerCutPicture();
+    folder.writePng("cut.png", *picture);
+    UIDescriptionParser parser(kShapedSkin, int32_t(std::strlen(kShapedSkin)));
+    ASSERT_TRUE(parser.parseDescription());
+    UIDescription* description = folder.keep(parser.takeDescription(true));
+    ASSERT_NE(description, nullptr);
+    FPath path(String(u"skin.xml"), kFile);
+    description->setFileSystem(folder.files(), &path);
+    wizard_->setDescription(description);
+
+    struct Case
+    {
+        const char* name;
+        bool shaped;
+    };
+    const Case cases[] = {{"Shaped", true}, {"Masked", true}, {"Unmasked", false}};
+    for (const Case& c : cases) {
+        IPlatformRegion* shape = nullptr;
+        bool cornerShows = true;
+        bool middleShows = false;
+        seen = [&](UStandardDialog* dialog) {
+            shape = dialog->getShape();
+            const OsRegion* native = dialog->getNativeWindow() ? dialog->getNativeWindow()->shape() : nullptr;
+            cornerShows = !native || native->contains(Point(2, 2));
+            middleShows = !native || native->contains(Point(20, 20));
+        };
+        pressKey(kVkReturn);
+        EXPECT_TRUE(run(c.name)) << c.name;
+        auto* node = static_cast<FTemplateNode*>(description->findTemplate(c.name));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(shape != nullptr, c.shaped) << c.name;
+        EXPECT_EQ(shape, node->getWindowShape()) << c.name << ": the template's shape reaches the window";
+        EXPECT_EQ(cornerShows, !c.shaped) << c.name << ": the masked corner is cut out";
+        EXPECT_TRUE(middleShows) << c.name;
+    }
+    EXPECT_EQ(static_cast<FTemplateNode*>(description->findTemplate("Shaped"))->getWindowShape(),
+              description->getShape("corner"))
+        << "the shape resource is built once and kept";
+    wizard_->setDescription(nullptr);
 }
 
 } // namespace vorn

@@ -141,9 +141,9 @@ bool PMidiChannel::updateQuickControlSupport(bool)
 
 void PMidiChannel::takeStoredSoloBits(int32_t bits)
 {
-    setBit(kStoredSolo, (bits & 0x1) != 0);
-    setBit(kStoredSoloDefeat, (bits & 0x2) != 0);
-    setBit(kStoredThirdState, (bits & 0x4) != 0);
+    setFlag(kStoredSolo, (bits & 0x1) != 0);
+    setFlag(kStoredSoloDefeat, (bits & 0x2) != 0);
+    setFlag(kStoredThirdState, (bits & 0x4) != 0);
     solo_->setInt(bits & 0x1);
     soloDefeat_->setInt((bits >> 1) & 0x1);
 }
@@ -166,7 +166,7 @@ UValue* PMidiChannel::getValueByTag(int32_t tag) const
 void PMidiChannel::followTrack()
 {
     solo_->setInt(track_->isSoloed() ? 1 : 0);
-    mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->isMutedBySolo() ? 1 : 0);
+    mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->PSoloHandler::isMuted() ? 1 : 0);
     channel_->setInt(track_->getMidiChannelNumber());
 }
 

@@ -77,9 +77,9 @@ protected:
 private:
     static constexpr uint16_t kActive = 0x1;
     // The participation flags an older file's solo bits 0, 1 and 2 stand for.
-    static constexpr uint32_t kStoredSolo = 0x1;
-    static constexpr uint32_t kStoredSoloDefeat = kMuted;
-    static constexpr uint32_t kStoredThirdState = kMutedBySolo;
+    static constexpr uint32_t kStoredSolo = PSoloHandler::kSoloed;
+    static constexpr uint32_t kStoredSoloDefeat = PSoloHandler::kSoloDefeat;
+    static constexpr uint32_t kStoredThirdState = PSoloHandler::kUserMute;
 
     void makeValues();
     // Resets the values (volume and pan announce a change on their way to off) and gives them

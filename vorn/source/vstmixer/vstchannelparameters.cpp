@@ -170,7 +170,7 @@ void VSTChannel::processAutomation(double from, double to)
         int32_t mode = IAutomationParameter::kReadNormal;
         if (tag == kMuteTag) {
             // Another channel's solo mutes this one: its own mute automation waits.
-            if (PSoloManager::instance().isAnySoloed() && !isSoloed()) {
+            if (PSoloManager::instance().isSoloActive() && !isSoloed()) {
                 muteAutomationHeld_ = true;
                 continue;
             }

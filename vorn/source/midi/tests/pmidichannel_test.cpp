@@ -5,6 +5,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "devices/psolohandler.h"
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -90,22 +91,34 @@ TEST(PMidiChannel, AChangeOfTheTrackBringsItsSoloAndMuteIntoTheChannel)
 {
     IPtr<MMidiTrack> track = newTrack();
     PMidiChannel* channel = track->getChannel();
-    track->applySolo(true);
+    PSoloManager& manager = PSoloManager::instance();
+    PSoloHandler other;
+    manager.registerHandler(track.get());
+    manager.registerHandler(&other);
+
+    manager.solo(track.get(), true, PSoloManager::kModeNormal);
     track->changed();
     EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 1);
     EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
-    track->applySoloMute(true);
+    // Another track's solo mutes this one.
+    manager.solo(track.get(), false, PSoloManager::kModeNormal);
+    manager.solo(&other, true, PSoloManager::kModeNormal);
     track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
     EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
-    track->applySoloMute(false);
+    manager.solo(&other, false, PSoloManager::kModeNormal);
+    track->changed();
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
+    // The track's own mute.
     static_cast<MTrack*>(track.get())->setMuted(true);
     track->changed();
     EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 1);
     static_cast<MTrack*>(track.get())->setMuted(false);
-    track->applySolo(false);
     track->changed();
     EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagMute), 0);
-    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), 0);
+
+    manager.unregisterHandler(&other);
+    manager.unregisterHandler(track.get());
 }
 
 TEST(PMidiChannel, AnOlderFilesSoloAndMonitorMoveIntoTheChannel)

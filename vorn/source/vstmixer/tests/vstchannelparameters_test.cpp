@@ -261,12 +261,12 @@ TEST_F(ChannelAutomationTest, AnotherChannelsSoloHoldsTheMuteAutomationBack)
 {
     auto soloed = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
     PSoloManager& solo = PSoloManager::instance();
-    ASSERT_TRUE(solo.setSolo(soloed.get(), true));
+    ASSERT_TRUE(solo.solo(soloed.get(), true, PSoloManager::kModeNormal));
     channel->processAutomation(0.0, 0.5);
     EXPECT_TRUE(mute.modes.empty());
     EXPECT_TRUE(channel->isMuteAutomationHeld());
     EXPECT_EQ(volume.modes.size(), 1u);
-    solo.setSolo(soloed.get(), false);
+    solo.solo(soloed.get(), false, PSoloManager::kModeNormal);
     mute.value = 0.0f;
     channel->processAutomation(0.5, 1.0);
     EXPECT_EQ(mute.modes, std::vector<int32_t>{3});
@@ -279,9 +279,9 @@ TEST_F(ChannelAutomationTest, AnotherChannelsSoloHoldsTheMuteAutomationBack)
 TEST_F(ChannelAutomationTest, ASoloedChannelPlaysItsOwnMuteAutomation)
 {
     PSoloManager& solo = PSoloManager::instance();
-    ASSERT_TRUE(solo.setSolo(channel.get(), true));
+    ASSERT_TRUE(solo.solo(channel.get(), true, PSoloManager::kModeNormal));
     channel->processAutomation(0.0, 0.5);
-    solo.setSolo(channel.get(), false);
+    solo.solo(channel.get(), false, PSoloManager::kModeNormal);
     EXPECT_EQ(mute.modes, std::vector<int32_t>{2});
     EXPECT_FALSE(channel->isMuteAutomationHeld());
 }

@@ -182,19 +182,15 @@ bool PSoloManager::registerHandler(PSoloHandler* handler)
         return false;
     if (!contains(handlers_, handler))
         handlers_.push_back(handler);
-    const bool defeated = handler->isSoloDefeated();
     if (handler->isSoloed()) {
         handler->setFlag(PSoloHandler::kSoloed, false);
         solo(handler, true, kModeNormal);
-    } else if (handler->isUserMuted() && !handler->isMuted() && !isSoloActive()) {
-        setMute(handler, true);
-    } else if (!handler->isMuted()) {
-        if (isSoloActive() && !defeated)
-            handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
-    } else if (isSoloActive() && !defeated) {
-        // Muted already, and the solo keeps it so: the owner is told, the user's mute stays.
-        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
-    } else {
+    } else if (isSoloActive()) {
+        // The running solo mutes it, a solo-defeated one only by the user's own mute, which
+        // stays remembered either way.
+        const bool mute = !handler->isSoloDefeated() || handler->isUserMuted();
+        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(mute));
+    } else if (handler->isUserMuted() || handler->isMuted()) {
         handler->setFlag(PSoloHandler::kMuted, false);
         setMute(handler, true);
     }

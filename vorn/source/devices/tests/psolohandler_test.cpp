@@ -261,6 +261,12 @@ TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSo
     manager.registerHandler(&late);
     EXPECT_TRUE(late.muted) << "a handler that joins during a solo is muted by it";
     manager.unregisterHandler(&late);
+    Owner safe;
+    safe.setSoloFlags(PSoloHandler::kSoloDefeat);
+    manager.registerHandler(&safe);
+    EXPECT_FALSE(safe.isMuted()) << "but not a solo-defeated one";
+    EXPECT_EQ(safe.mutes, 1);
+    manager.unregisterHandler(&safe);
     manager.unregisterHandler(&userMuted);
 }
 

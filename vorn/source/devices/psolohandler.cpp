@@ -2,13 +2,46 @@
 // routing and the link groups, the mutes a solo brings, the user's mutes and solo defeat.
 #include "devices/psolohandler.h"
 
+#include "base/fstring.h"
+#include "base/onetimeprocedure.h"
+#include "collect/fmessage.h"
+#include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/values/uvalue.h"
+
 #include <algorithm>
+#include <iterator>
 
 namespace vorn {
+
+// The manager's command handler and its indicators' controller. Static like the manager: its
+// reference count does not decide its lifetime.
+class PSoloManagerFace : public CmObject
+{
+public:
+    explicit PSoloManagerFace(PSoloManager& manager);
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int64_t notify(FMessage* message) override;
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+    UValue* const muteIndicator;
+    UValue* const soloIndicator;
+
+private:
+    PSoloManager& manager_;
+};
 
 namespace {
 
 using List = std::vector<PSoloHandler*>;
+
+constexpr const char* kDeactivateAllSolo = "Deactivate All Solo";
+constexpr const char* kUnmuteAll = "Unmute All";
+
+const OneTimeProcedure gStart(true, &PSoloManager::registerCommands, "PSoloManager", 50);
+const OneTimeProcedure gStop(false, &PSoloManager::unregisterCommands, "PSoloManager", 50);
 
 bool contains(const List& list, const PSoloHandler* handler)
 {
@@ -149,23 +182,19 @@ bool PSoloManager::registerHandler(PSoloHandler* handler)
         return false;
     if (!contains(handlers_, handler))
         handlers_.push_back(handler);
-    const bool defeated = handler->isSoloDefeated();
     if (handler->isSoloed()) {
         handler->setFlag(PSoloHandler::kSoloed, false);
         solo(handler, true, kModeNormal);
-    } else if (handler->isUserMuted() && !handler->isMuted() && !isSoloActive()) {
-        setMute(handler, true);
-    } else if (!handler->isMuted()) {
-        if (isSoloActive() && !defeated)
-            handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
-    } else if (isSoloActive() && !defeated) {
-        // Muted already, and the solo keeps it so: the owner is told, the user's mute stays.
-        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(true));
-    } else {
+    } else if (isSoloActive()) {
+        // The running solo mutes it, a solo-defeated one only by the user's own mute, which
+        // stays remembered either way.
+        const bool mute = !handler->isSoloDefeated() || handler->isUserMuted();
+        handler->setFlag(PSoloHandler::kMuted, handler->applyMute(mute));
+    } else if (handler->isUserMuted() || handler->isMuted()) {
         handler->setFlag(PSoloHandler::kMuted, false);
         setMute(handler, true);
     }
-    updateMuteIndicator();
+    updateIndicators();
     return true;
 }
 
@@ -179,7 +208,7 @@ bool PSoloManager::unregisterHandler(PSoloHandler* handler)
     }
     forget(handler);
     if (handler->isMuted())
-        updateMuteIndicator();
+        updateIndicators();
     return true;
 }
 
@@ -359,7 +388,7 @@ void PSoloManager::updateMutes()
             h->setFlag(PSoloHandler::kMuted, h->applyMute(h->isUserMuted()));
         }
     }
-    updateMuteIndicator();
+    updateIndicators();
 }
 
 int32_t PSoloManager::setMute(PSoloHandler* handler, bool on)
@@ -377,7 +406,7 @@ int32_t PSoloManager::setMute(PSoloHandler* handler, bool on)
         if (isSoloActive()) {
             if (!nested) {
                 muteNested_ = false;
-                updateMuteIndicator();
+                updateIndicators();
             }
             return 1;
         }
@@ -397,7 +426,7 @@ int32_t PSoloManager::setMute(PSoloHandler* handler, bool on)
     }
     if (!nested) {
         muteNested_ = false;
-        updateMuteIndicator();
+        updateIndicators();
     }
     return 1;
 }
@@ -424,7 +453,7 @@ void PSoloManager::unmuteAll()
         for (PSoloHandler* h : inputs)
             setMute(h, false);
     }
-    updateMuteIndicator();
+    updateIndicators();
 }
 
 bool PSoloManager::reapplyAll()
@@ -438,7 +467,7 @@ bool PSoloManager::reapplyAll()
     for (PSoloHandler* h : inputHandlers_)
         h->setFlag(PSoloHandler::kMuted, h->applyMute(h->isUserMuted()));
     soloCount_ = soloed;
-    updateMuteIndicator();
+    updateIndicators();
     return true;
 }
 
@@ -461,7 +490,7 @@ void PSoloManager::toggleSoloDefeat(PSoloHandler* handler, bool on)
         // The active solo mutes them again.
         updateMutes();
     }
-    updateMuteIndicator();
+    updateIndicators();
 }
 
 int32_t PSoloManager::muteDisplayState(uint32_t flags)
@@ -483,7 +512,98 @@ bool PSoloManager::updateMuteIndicator()
     const auto muted = [](const PSoloHandler* h) { return h->isMuted(); };
     anyMuted_ = std::any_of(handlers_.begin(), handlers_.end(), muted) ||
                 std::any_of(inputHandlers_.begin(), inputHandlers_.end(), muted);
+    UValue* indicator = getMuteIndicator();
+    indicator->setController(&face(), kMuteIndicatorTag, false);
+    indicator->setInt(anyMuted_ ? 1 : 0);
     return anyMuted_;
+}
+
+bool PSoloManager::updateSoloIndicator()
+{
+    UValue* indicator = getSoloIndicator();
+    indicator->setController(&face(), kSoloIndicatorTag, false);
+    indicator->setInt(isSoloActive() ? 1 : 0);
+    return isSoloActive();
+}
+
+void PSoloManager::updateIndicators()
+{
+    updateSoloIndicator();
+    updateMuteIndicator();
+}
+
+UValue* PSoloManager::getMuteIndicator() { return face().muteIndicator; }
+
+UValue* PSoloManager::getSoloIndicator() { return face().soloIndicator; }
+
+CmObject* PSoloManager::getCommandHandler() { return &face(); }
+
+PSoloManagerFace& PSoloManager::face()
+{
+    if (!face_)
+        face_ = new PSoloManagerFace(*this);
+    return *face_;
+}
+
+bool PSoloManager::registerCommands()
+{
+    static constexpr GCommandDefinition kCommands[] = {
+        {"Edit", kDeactivateAllSolo, 0, UKeyType::kNone, 0, nullptr, nullptr},
+        {"Edit", kUnmuteAll, 0, UKeyType::kNone, 0, nullptr, nullptr},
+    };
+    if (GCommandManager* commands = GCommandManager::instance()) {
+        commands->addCommands(kCommands, static_cast<int32_t>(std::size(kCommands)));
+        commands->addCommandHandler(instance().getCommandHandler());
+    }
+    return true;
+}
+
+bool PSoloManager::unregisterCommands()
+{
+    if (GCommandManager* commands = GCommandManager::instance())
+        commands->removeCommandHandler(instance().getCommandHandler());
+    return true;
+}
+
+PSoloManagerFace::PSoloManagerFace(PSoloManager& manager)
+    : muteIndicator(new UValue()), soloIndicator(new UValue()), manager_(manager)
+{
+    muteIndicator->setController(this, PSoloManager::kMuteIndicatorTag, false);
+    soloIndicator->setController(this, PSoloManager::kSoloIndicatorTag, false);
+}
+
+int64_t PSoloManagerFace::notify(FMessage* message)
+{
+    if (!message || !(message->isId("CanInterpret") || message->isId("Interpret")))
+        return 0;
+    CmObject* object = message->getObject("Action");
+    if (!object)
+        return -1;
+    if (!object->isTypeOf("GAction", true))
+        return 0;
+    const auto* action = static_cast<GAction*>(object);
+    if (action->getCategory().compare(ConstString("Edit")) != 0)
+        return 0;
+    const bool deactivate = action->getName().compare(ConstString(kDeactivateAllSolo)) == 0;
+    if (!deactivate && action->getName().compare(ConstString(kUnmuteAll)) != 0)
+        return 0;
+    if (message->isId("Interpret")) {
+        if (deactivate)
+            manager_.deactivateAllSolo();
+        else
+            manager_.unmuteAll();
+    }
+    return 1;
+}
+
+void PSoloManagerFace::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (message != kMsgChanged)
+        return;
+    if (changedObject == muteIndicator)
+        manager_.unmuteAll();
+    else if (changedObject == soloIndicator)
+        manager_.deactivateAllSolo();
 }
 
 

@@ -8,6 +8,10 @@
 
 namespace vorn {
 
+class CmObject;
+class PSoloManagerFace;
+class UValue;
+
 // Relations are not counted: a handler that goes leaves every list it is in. Sources and
 // destinations stay mutual. A handler leaves the manager before it goes. GUI thread.
 class PSoloHandler
@@ -148,8 +152,28 @@ public:
     bool isAnyMuted() const { return anyMuted_; }
     // 2 for a user mute, else 3 for a mute by solo, else 1.
     static int32_t muteDisplayState(uint32_t flags);
-    // Recomputes whether any handler, registered or input, is muted; answers it.
+
+    // The indicators, owned by the manager and bound to its command face with their tags: the
+    // mute indicator is 1 while a registered or input handler is muted, the solo indicator
+    // while a solo is active. An edit of the mute indicator runs unmuteAll, one of the solo
+    // indicator deactivateAllSolo.
+    static constexpr int32_t kMuteIndicatorTag = 100;
+    static constexpr int32_t kSoloIndicatorTag = 101;
+    UValue* getMuteIndicator();
+    UValue* getSoloIndicator();
+    // Each sets its indicator from the handlers and binds it to the manager again; answers the
+    // indicator's state.
+    bool updateSoloIndicator();
     bool updateMuteIndicator();
+    // The manager's face as a command handler and as the indicators' controller: it answers
+    // "CanInterpret" and "Interpret" of "Deactivate All Solo" and "Unmute All" (category
+    // "Edit"), -1 for such a message without an "Action", 0 for any other. Not counted; it
+    // lasts as long as the manager.
+    CmObject* getCommandHandler();
+    // The start procedure's part: the two commands join the command table and the face its
+    // handlers; at exit the face leaves them. Both answer true.
+    static bool registerCommands();
+    static bool unregisterCommands();
 
     void setSoloMode(int32_t mode) { soloMode_ = mode; }
     int32_t getSoloMode() const { return soloMode_; }
@@ -176,6 +200,8 @@ private:
     void spread(PSoloHandler* root, bool on, Direction direction);
     void updateMutes();
     void toggleSoloDefeat(PSoloHandler* handler, bool on);
+    void updateIndicators();
+    PSoloManagerFace& face();
     int32_t countSoloed() const;
     // Takes a going handler out of every list without calling it.
     void forget(const PSoloHandler* handler);
@@ -196,6 +222,8 @@ private:
     List muteReached_;
     uint32_t stateFlags_ = 0;
     bool muteGroupSources_ = false;
+    // Made on first use.
+    PSoloManagerFace* face_ = nullptr;
 };
 
 } // namespace vorn

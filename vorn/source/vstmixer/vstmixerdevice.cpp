@@ -9,6 +9,7 @@
 #include "audio/streams/audiostreamplayer.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "devices/psolohandler.h"
 #include "base/onetimeprocedure.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
@@ -947,6 +948,11 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return cpuOverloadValue_;
     if (std::strcmp(name, "listenPos") == 0)
         return listenPositionValue_;
+    // The solo manager's indicators stay bound to the manager.
+    if (std::strcmp(name, "soloDisplay") == 0)
+        return PSoloManager::instance().getSoloIndicator();
+    if (std::strcmp(name, "muteDisplay") == 0)
+        return PSoloManager::instance().getMuteIndicator();
     if (std::strcmp(name, "delayCompConstrained") == 0)
         return delayConstrainedValue_;
     // No more values than there can be input busses.

@@ -5,6 +5,10 @@
 #include "devices/psolohandler.h"
 
 #include "devices/pchannel.h"
+#include "collect/fmessage.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
+#include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +261,12 @@ TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSo
     manager.registerHandler(&late);
     EXPECT_TRUE(late.muted) << "a handler that joins during a solo is muted by it";
     manager.unregisterHandler(&late);
+    Owner safe;
+    safe.setSoloFlags(PSoloHandler::kSoloDefeat);
+    manager.registerHandler(&safe);
+    EXPECT_FALSE(safe.isMuted()) << "but not a solo-defeated one";
+    EXPECT_EQ(safe.mutes, 1);
+    manager.unregisterHandler(&safe);
     manager.unregisterHandler(&userMuted);
 }
 
@@ -303,6 +313,99 @@ TEST_F(SoloManagerTest, OwnersRefusingAMuteInALinkGroupEndTheMute)
     EXPECT_FALSE(a.isMuted());
     EXPECT_FALSE(c.isMuted());
     EXPECT_EQ(c.mutes, 1);
+}
+
+TEST_F(SoloManagerTest, TheIndicatorsShowAnyMuteAndAnySoloAndTheirEditsEndThem)
+{
+    UValue* mute = manager.getMuteIndicator();
+    UValue* solo = manager.getSoloIndicator();
+    ASSERT_TRUE(mute && solo);
+    EXPECT_EQ(mute->getTag(), PSoloManager::kMuteIndicatorTag);
+    EXPECT_EQ(solo->getTag(), PSoloManager::kSoloIndicatorTag);
+    EXPECT_EQ(mute->getControllerObject(), manager.getCommandHandler());
+    EXPECT_EQ(solo->getInt() + mute->getInt(), 0);
+    manager.setMute(&c, true);
+    EXPECT_EQ(mute->getInt(), 1);
+    EXPECT_EQ(solo->getInt(), 0);
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    EXPECT_EQ(solo->getInt(), 1);
+
+    // The user clicks the solo indicator off: every solo ends; then the mute indicator.
+    solo->editInt(0);
+    EXPECT_EQ(states(), "-- -- -M --");
+    EXPECT_EQ(solo->getInt(), 0);
+    EXPECT_EQ(mute->getInt(), 1);
+    mute->editInt(0);
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_EQ(mute->getInt(), 0);
+}
+
+// A command message (id, category, name) handed to deliver; its answer.
+template <typename Deliver>
+int64_t command(Deliver deliver, const char* id, const char* category, const char* name)
+{
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+    FMessage request(id);
+    request.setObject("Action", action, false);
+    return deliver(&request);
+}
+
+TEST_F(SoloManagerTest, TheCommandsDeactivateAllSoloAndUnmuteAllAreInterpreted)
+{
+    struct Case
+    {
+        const char* message;
+        const char* category;
+        const char* name;
+        int64_t answer;
+    };
+    const Case cases[] = {
+        {"CanInterpret", "Edit", "Deactivate All Solo", 1},
+        {"CanInterpret", "Edit", "Unmute All", 1},
+        {"CanInterpret", "Edit", "Cut", 0},
+        {"CanInterpret", "Mixer", "Unmute All", 0},
+        {"Interpret", "Edit", "Something", 0},
+    };
+    CmObject* handler = manager.getCommandHandler();
+    ASSERT_NE(handler, nullptr);
+    const auto toHandler = [handler](FMessage* message) { return handler->notify(message); };
+    ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));
+    for (const Case& c : cases)
+        EXPECT_EQ(command(toHandler, c.message, c.category, c.name), c.answer) << c.message << " " << c.name;
+    EXPECT_TRUE(manager.isSoloActive()) << "asking runs nothing";
+    FMessage bare("Interpret");
+    EXPECT_EQ(handler->notify(&bare), -1);
+    FMessage other("Idle");
+    EXPECT_EQ(handler->notify(&other), 0);
+
+    EXPECT_EQ(command(toHandler, "Interpret", "Edit", "Deactivate All Solo"), 1);
+    EXPECT_FALSE(manager.isSoloActive());
+    manager.setMute(&b, true);
+    EXPECT_EQ(command(toHandler, "Interpret", "Edit", "Unmute All"), 1);
+    EXPECT_FALSE(b.isMuted());
+}
+
+TEST(PSoloManager, TheCommandsJoinTheCommandTableAndReachTheManager)
+{
+    GCommandManager* commands = GCommandManager::instance();
+    ASSERT_NE(commands, nullptr);
+    ASSERT_TRUE(PSoloManager::registerCommands());
+    EXPECT_NE(commands->findCommand("Edit", "Deactivate All Solo"), nullptr);
+    EXPECT_NE(commands->findCommand("Edit", "Unmute All"), nullptr);
+    Owner muted;
+    PSoloManager& manager = PSoloManager::instance();
+    manager.registerHandler(&muted);
+    manager.setMute(&muted, true);
+    const auto toTable = [commands](FMessage* message) { return commands->dispatchToHandlers(message); };
+    EXPECT_EQ(command(toTable, "Interpret", "Edit", "Unmute All"), 1);
+    EXPECT_FALSE(muted.isMuted());
+    ASSERT_TRUE(PSoloManager::unregisterCommands());
+    manager.setMute(&muted, true);
+    EXPECT_EQ(command(toTable, "Interpret", "Edit", "Unmute All"), 0) << "the manager no longer listens";
+    EXPECT_TRUE(muted.isMuted());
+    manager.unregisterHandler(&muted);
+    commands->removeCommand("Edit", "Deactivate All Solo");
+    commands->removeCommand("Edit", "Unmute All");
 }
 
 TEST(PSoloManager, TheMuteDisplayStateShowsTheUsersMuteFirst)

@@ -72,10 +72,16 @@ TEST_F(ChannelSoloTest, SoloingARoutedChannelSolosItsGroupAndMutesTheOthersUntil
     EXPECT_EQ(channels_[0]->getSoloValue()->getTag(), VSTChannel::kSoloTag);
     EXPECT_EQ(channels_[0]->getValueByName("soloDefeat")->getTag(), VSTChannel::kSoloDefeatTag);
 
+    UValue* soloDisplay = mixer_->getValueByName("soloDisplay");
+    ASSERT_NE(soloDisplay, nullptr);
+    EXPECT_EQ(soloDisplay, PSoloManager::instance().getSoloIndicator());
+    EXPECT_EQ(mixer_->getValueByName("muteDisplay"), PSoloManager::instance().getMuteIndicator());
     channels_[0]->getSoloValue()->editInt(1);
     EXPECT_EQ(shown(), "S- -M -M S-");
+    EXPECT_EQ(soloDisplay->getInt(), 1);
     channels_[0]->getSoloValue()->editInt(0);
     EXPECT_EQ(shown(), "-- -- -- --");
+    EXPECT_EQ(soloDisplay->getInt(), 0);
 
     // Soloing the group brings both channels routed into it.
     group_->getSoloValue()->editInt(1);

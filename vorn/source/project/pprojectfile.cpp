@@ -2,6 +2,7 @@
 #include "project/pprojectfile.h"
 
 #include "collect/cmstreamcontext.h"
+#include "collect/fattributes.h"
 #include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "engine/mproject.h"
@@ -50,6 +51,11 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
     FRiffArchive archive(stream);
     archive.addObject(ConstString(kVersionPart), const_cast<PAppVersion*>(&writer));
     archive.addObject(ConstString(kDocumentPart), &document);
+    // A project whose devices give no set-up is saved without one.
+    MRoot* root = document.getRoot();
+    IPtr<FAttributes> devices = IPtr<FAttributes>::adopt(root ? root->getDeviceSetup() : nullptr);
+    if (devices)
+        archive.addObject(ConstString(kDevicesPart), devices.get());
     archive.addObject(ConstString(kLayoutPart), layout.get());
     if (archive.writeArchive(FRiffArchive::kProjectForm))
         return true;
@@ -73,10 +79,18 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
             new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
     ErrorCount errors;
     IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement", &errors);
+    IPtr<FAttributes> devices;
+    if (archive.findEntry(ConstString(kDevicesPart)) >= 0) {
+        devices = partOf<FAttributes>(archive, kDevicesPart, "FAttributes", &errors);
+        if (!devices)
+            ++errors.count;
+    }
     if (!document || !document->hasContent() || errors.count > 0) {
         setReason(error, u"The project in the file is damaged and could not be read.");
         return false;
     }
+    if (devices && document->getRoot())
+        document->getRoot()->setDeviceSetup(devices.detach());
     contents.version = version;
     contents.document = document;
     contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout");

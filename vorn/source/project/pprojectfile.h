@@ -1,5 +1,6 @@
 // PProjectFile, the binary project file: a RIFF archive of the form "PRVK" whose named parts
-// are the writer's version record, the project document and the window layout of the project.
+// are the writer's version record, the project document, the project's device set-up and the
+// window layout of the project.
 #pragma once
 
 #include "base/fobject.h"
@@ -29,9 +30,11 @@ class PProjectFile
 public:
     static constexpr const char* kVersionPart = "Version";
     static constexpr const char* kDocumentPart = "Arrangement1";
+    static constexpr const char* kDevicesPart = "Devices";
     static constexpr const char* kLayoutPart = "WindowLayouts";
 
-    // Writes the parts "Version", "Arrangement1" and "WindowLayouts" (the open windows,
+    // Writes the parts "Version", "Arrangement1", "Devices" (the studio's set-up of the project's
+    // devices, left out when the root answers none) and "WindowLayouts" (the open windows,
     // captured with the project's root as context) from the start of the stream. False with a
     // translated reason when a part cannot be written; the stream then holds no archive (the
     // caller discards it).
@@ -39,7 +42,7 @@ public:
     // Reads a file that write made. The application's name names the writer of a file without
     // version record. False with a translated reason, and nothing kept, when the stream holds no
     // project archive or its project cannot be read whole (a record of it that cannot be read
-    // refuses the project).
+    // refuses the project). The root holds the file's device set-up until it is activated.
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
     // The steps after reading: the document keeps its file's writer, becomes the active

@@ -3,6 +3,8 @@
 #include "project/pprojectfile.h"
 
 #include "automation/mautomationnode.h"
+#include "devices/pdevice.h"
+#include "devices/pstudio.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowfactory.h"
@@ -39,6 +41,20 @@ public:
     bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
     bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
     UPoint corner;
+};
+
+// A studio device whose one setting belongs to the project, as the mixer's do.
+class LevelDevice : public PDevice
+{
+public:
+    LevelDevice() : PDevice("Levels", "Levels") {}
+    bool store(FAttributes& attributes) const override { return attributes.setInt("Level", level); }
+    bool restore(const FAttributes& attributes) override { return attributes.getInt32("Level", level); }
+    void resetNode() override { level = 0; }
+    int32_t level = 0;
+
+protected:
+    ~LevelDevice() override = default;
 };
 
 // Makes and keeps the project's windows; every one belongs to the project.
@@ -206,6 +222,44 @@ TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows
         contents = {};
         EXPECT_EQ(projects.get()->countRoots(), 0);
     }
+}
+
+TEST_F(ProjectFileTest, TheProjectsDeviceSetUpIsSavedBetweenItsDocumentAndWindowsAndComesBackWhenItOpens)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    LevelDevice* device = new LevelDevice;
+    ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+    IPtr<FNPath> path = fileNamed("Mixed.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        device->level = 7;
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    const std::string bytes = fileBytes("Mixed.vpr");
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+    stream->seek(0, FStreamer::kSeekSet);
+    stream->setByteOrder(FStreamer::kBigEndian);
+    FRiffArchive archive(*stream);
+    ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
+    ASSERT_EQ(archive.getEntryCount(), 4);
+    const char* names[] = {"Version", "Arrangement1", "Devices", "WindowLayouts"};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::string(String(archive.getEntryName(i)).text8()), names[i]);
+    EXPECT_EQ(std::string(String(archive.getEntryClassName(2)).text8()), "FAttributes");
+
+    // Another project changed the device in between; opening the file brings the saved setting back.
+    device->level = 3;
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_EQ(device->level, 3) << "held by the root until it is activated";
+    ASSERT_TRUE(PProjectFile::open(contents));
+    EXPECT_EQ(device->level, 7);
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
 TEST_F(ProjectFileTest, AReopenedProjectKeepsItsVirtualGroupsAndShownAutomation)

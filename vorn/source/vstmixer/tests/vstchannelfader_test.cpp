@@ -145,7 +145,8 @@ TEST_F(ChannelFaderTest, TurningTheGainKnobMovesTheGraphsInputStageAndTheStageWa
     EXPECT_EQ(channel_->getDirectMonitoringInputNode()->getGain(), 0.0f);
     // The phase inverts what the input stage takes.
     channel_->getInputPhaseValue()->editInt(1);
-    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, -gain);    // A click with the reset modifier takes the gain back to 0 dB.
+    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, -gain);
+    // A click with the reset modifier takes the gain back to 0 dB.
     channel_->getInputPhaseValue()->editInt(0);
     holdModifiers(UModifier::kCtrl);
     press(knob, UPoint(20, 20));

@@ -8,6 +8,7 @@
 #include "base/classfactory.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
 #include "gui/values/unumericvalue.h"
@@ -99,8 +100,10 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
       mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
       clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
-      channelMeterValue_(new VstChannelMeterValue()), solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()), outputs_(new ASlotFolder()),
-      foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
+      channelMeterValue_(new VstChannelMeterValue()), peakValue_(new VstMeterFloatValue(100000.0f)),
+      clipValue_(new UValue()), solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()),
+      sends_(new ASlotFolder()), outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()),
+      equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
@@ -110,9 +113,8 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     // The kinds that carry a click enable it.
     clickValue_->enable(false);
     // The values whose edits the channel applies are bound through the table now.
-    for (int32_t tag :
-         {kVolumeTag, kMuteTag, kSoloTag, kSoloDefeatTag, kInputGainTag, kInputPhaseTag, kClickTag, kClickVolumeTag,
-         kClickPanTag})
+    for (int32_t tag : {kVolumeTag, kMuteTag, kSoloTag, kSoloDefeatTag, kInputGainTag, kInputPhaseTag, kClickTag,
+                        kClickVolumeTag, kClickPanTag, kPeakTag, kClipTag})
         getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
@@ -141,7 +143,8 @@ VSTChannel::~VSTChannel()
     }
     for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
                           clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_),
-                          static_cast<UValue*>(channelMeterValue_), solo_, soloDefeat_}) {
+                          static_cast<UValue*>(channelMeterValue_), static_cast<UValue*>(peakValue_), clipValue_,
+                          solo_, soloDefeat_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -164,10 +167,33 @@ VSTChannel::~VSTChannel()
         pannerOperator_->release();
 }
 
+void VSTChannel::resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
+{
+    meter_.reset(clearLevels, clearPeakAndClip, nowNs);
+    showPeakAndClip();
+}
+
+void VSTChannel::showPeakAndClip()
+{
+    peakValue_->setFloat(meter_.getPeak());
+    if ((clipValue_->getInt() != 0) != meter_.isClipped())
+        clipValue_->setInt(meter_.isClipped() ? 1 : 0);
+}
+
+int64_t VSTChannel::notify(FMessage* message)
+{
+    if (message && message->isId("TD Mouse Down") && message->getInt("Tag") == kPeakTag) {
+        resetMeters(true, true, VSTChannelMeter::clockNs());
+        return 1;
+    }
+    return PChannel::notify(message);
+}
+
 bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
 {
     if (!meter_.update(nowNs, hold, peakTap_, true, 0.0, 0))
         return false;
+    showPeakAndClip();
     const int32_t count = meter_.getCount();
     // Values made for another meter count are no longer refreshed.
     if (meterValues_.size() != static_cast<size_t>(2 * (count + 1)))
@@ -264,6 +290,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return clickPanValue_;
     if (std::strcmp(name, "meter") == 0)
         return refreshChannelMeterValue();
+    if (std::strcmp(name, "peak") == 0)
+        return peakValue_;
+    if (std::strcmp(name, "clip") == 0)
+        return clipValue_;
     if (std::strcmp(name, "solo") == 0)
         return solo_;
     if (std::strcmp(name, "soloDefeat") == 0)
@@ -470,6 +500,10 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == inputPhaseValue_ && message == kMsgChanged) {
         inputPhaseInverted_ = inputPhaseValue_->getInt() >= 1;
         applyInputFactor();
+        return;
+    }
+    if (changedObject == clipValue_ && message == kMsgChanged) {
+        resetMeters(true, true, VSTChannelMeter::clockNs());
         return;
     }
     if (changedObject == clickValue_ && message == kMsgChanged) {

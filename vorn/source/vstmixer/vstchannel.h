@@ -28,6 +28,7 @@ class VSTInputChannel;
 class VSTInputGainValue;
 class VSTPanValue;
 class VstChannelMeterValue;
+class VstMeterFloatValue;
 class VSTMixerDevice;
 class VstDeck;
 class VstOpBus;
@@ -106,8 +107,8 @@ public:
     // The channel's values by name: the meter values, "meter" (all of them as one
     // VstChannelMeterValue, filled with the current meters when asked for), "inputBus" and
     // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
-    // "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028) and "soloDefeat" (8203). Owned by the channel;
-    // null for any other name.
+    // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028)
+    // and "soloDefeat" (8203). Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
@@ -121,6 +122,13 @@ public:
     static constexpr int32_t kInputPhaseTag = 4100;
     VSTInputGainValue* getInputGainValue() const { return inputGainValue_; }
     UValue* getInputPhaseValue() const { return inputPhaseValue_; }
+    // The highest level since the last reset ("peak", tag 4012, a reading up to 100000) and
+    // whether a level went past full scale ("clip", 4011), refreshed by every meter pass that ran
+    // and every reset; an edit of "clip" resets the meters, levels, peak and clip.
+    static constexpr int32_t kClipTag = 4011;
+    static constexpr int32_t kPeakTag = 4012;
+    VstMeterFloatValue* getPeakValue() const { return peakValue_; }
+    UValue* getClipValue() const { return clipValue_; }
     // The metronome click into the channel: "click" (tag 4116; disabled, so unused, unless the
     // kind carries a click), "clickVolume" (4117, unity) and "clickPan" (4118, the centre). An
     // edit switches the channel graph's click (its device output bus's) and sets its gains:
@@ -205,10 +213,11 @@ public:
     IController* getController() { return &controllerPart_; }
     // IController answers the controller face.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
-    void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
-    {
-        meter_.reset(clearLevels, clearPeakAndClip, nowNs);
-    }
+    // The "peak" and "clip" values show the reset.
+    void resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs);
+    // "TD Mouse Down" with "Tag" 4012 (a click on the peak display) resets the meters, levels,
+    // peak and clip, and answers 1; anything else goes to the base.
+    int64_t notify(FMessage* message) override;
     bool isSelected() const { return selected_; }
     void setSelected(bool on) { selected_ = on; }
     // The stereo pan-law mode the mixer pushes to its channels.
@@ -437,6 +446,8 @@ private:
     void restoreChildBusses(VstOpBus& routing, FAttributes& stored);
     // Lets go of the meter values, unbound from the channel.
     void releaseMeterValues();
+    // The "peak" and "clip" values take the meter's.
+    void showPeakAndClip();
     // The "meter" value holds the level and peak value of every meter.
     VstChannelMeterValue* refreshChannelMeterValue();
     // The channel graph's click gains from the click volume and pan.
@@ -487,6 +498,8 @@ private:
     VSTVolumeValue* clickVolumeValue_;
     VSTPanValue* clickPanValue_;
     VstChannelMeterValue* channelMeterValue_;
+    VstMeterFloatValue* peakValue_;
+    UValue* clipValue_;
     IDeviceNodeAutomation* automation_ = nullptr;
     bool muteAutomationHeld_ = false;
     UValue* solo_;

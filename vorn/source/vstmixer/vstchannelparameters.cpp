@@ -33,26 +33,22 @@ int32_t stepOf(int32_t identifier, int32_t code, int32_t count)
     return n >= 0 && n < count ? static_cast<int32_t>(n) : -1;
 }
 
-struct EqualiserCode
+// A four-character code of a family of parameters and the tag of its first (the equaliser's
+// bands step the tag with the code; a send's tag is the same for every send).
+struct CodeRule
 {
     int32_t code;
-    int32_t firstTag;
+    int32_t tag;
 };
 
-constexpr EqualiserCode kEqualiserCodes[] = {
+constexpr CodeRule kEqualiserCodes[] = {
     {fourCharacters('E', 'Q', 'O', '0'), 4119},
     {fourCharacters('E', 'Q', 'G', '0'), 4127},
     {fourCharacters('E', 'Q', 'F', '0'), 4131},
     {fourCharacters('E', 'Q', 'Q', '0'), 4135},
 };
 
-struct SendCode
-{
-    int32_t code;
-    int32_t tag;
-};
-
-constexpr SendCode kSendCodes[] = {
+constexpr CodeRule kSendCodes[] = {
     {fourCharacters('F', 'X', 'O', '0'), 4096},
     {fourCharacters('F', 'X', 'G', '0'), 4097},
     {fourCharacters('F', 'X', 'P', '0'), 4098},
@@ -88,9 +84,9 @@ bool VSTChannel::mapParameterId(int32_t identifier, int32_t& tag, CmObject*& tar
         target = equaliser_;
         return true;
     }
-    for (const EqualiserCode& code : kEqualiserCodes)
+    for (const CodeRule& code : kEqualiserCodes)
         if (const int32_t n = stepOf(identifier, code.code, kEqualiserBands); n >= 0) {
-            tag = code.firstTag + n;
+            tag = code.tag + n;
             target = equaliser_;
             return true;
         }
@@ -99,7 +95,7 @@ bool VSTChannel::mapParameterId(int32_t identifier, int32_t& tag, CmObject*& tar
             tag = kKnownUnmapped;
             return false;
         }
-        for (const SendCode& code : kSendCodes)
+        for (const CodeRule& code : kSendCodes)
             if (const int32_t n = stepOf(identifier, code.code, kSendCount); n >= 0 && n < sends_->countSlots()) {
                 tag = code.tag;
                 target = sends_->getSlot(n);

@@ -33,8 +33,8 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     if (!tree)
         return false;
     double number = 0.0;
-    if (tree->hasAttribute("Value") &&
-        (!tree->getDouble("Value", number) || !std::isfinite(number) || number < 0.0 || number > GainCurve::kMaxPosition))
+    if (tree->hasAttribute("Value") && (!tree->getDouble("Value", number) || !std::isfinite(number) ||
+                                        number < 0.0 || number > GainCurve::kMaxPosition))
         return false;
     return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
 }

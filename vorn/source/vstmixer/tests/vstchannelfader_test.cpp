@@ -1,14 +1,17 @@
 // Tests of a channel's "volume", "mute" and "inputGain" values driven through the channel strip's
 // fader, switch and gain knob as a user does, headless: the channel graph's fader and input stage
 // and the direct-monitoring stages follow at once; of a group's mute reaching the channels routed
-// into it; and of the volume value's law, texts and steps.
+// into it; of the peak display's click resetting the meters; and of the volume value's law,
+// texts and steps.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
 #include "devices/psolohandler.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "gui/app/ukeycode.h"
+#include "collect/fmessage.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/utextdisplay.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelcontrols.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -145,13 +148,48 @@ TEST_F(ChannelFaderTest, TurningTheGainKnobMovesTheGraphsInputStageAndTheStageWa
     EXPECT_EQ(channel_->getDirectMonitoringInputNode()->getGain(), 0.0f);
     // The phase inverts what the input stage takes.
     channel_->getInputPhaseValue()->editInt(1);
-    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, -gain);    // A click with the reset modifier takes the gain back to 0 dB.
+    EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, -gain);
+    // A click with the reset modifier takes the gain back to 0 dB.
     channel_->getInputPhaseValue()->editInt(0);
     holdModifiers(UModifier::kCtrl);
     press(knob, UPoint(20, 20));
     holdModifiers(0);
     EXPECT_EQ(channel_->getInputGainValue()->getFloat(), 16383.5f);
     EXPECT_FLOAT_EQ(channel_->getProcessUnit()->getInputSplitter()->targetVolume, 1.0f);
+}
+
+using PeakDisplayTest = ControlTest;
+
+TEST_F(PeakDisplayTest, ThePeakAndClipValuesShowTheMeterAndAClickOnThePeakResetsIt)
+{
+    auto output = IPtr<VSTOutputChannel>::adopt(new VSTOutputChannel("Main", nullptr, 20000));
+    output->setBusArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
+    ASSERT_EQ(output->getValueByName("peak"), output->getPeakValue());
+    ASSERT_EQ(output->getPeakValue()->getTag(), VSTChannel::kPeakTag);
+    ASSERT_EQ(output->getValueByTag(VSTChannel::kClipTag), output->getClipValue());
+    const float over[2] = {1.5f, -0.25f};
+    auto feedOver = [&](int64_t at) {
+        output->getPeakTap().feed(0, over, 2);
+        ASSERT_TRUE(output->updateMeters(at, false));
+        EXPECT_FLOAT_EQ(output->getPeakValue()->getFloat(), 1.5f);
+        EXPECT_EQ(output->getClipValue()->getInt(), 1);
+    };
+    const int64_t now = VSTChannelMeter::clockNs();
+    ASSERT_NO_FATAL_FAILURE(feedOver(now));
+    auto* display = new UTextDisplay(URect(10, 10, 110, 30), 0, output->getPeakValue(), ConstString(""), -1);
+    show(display);
+    EXPECT_TRUE(display->mouseDown(UPoint(5, 5)));
+    EXPECT_EQ(output->getPeakValue()->getFloat(), 0.0f);
+    EXPECT_EQ(output->getClipValue()->getInt(), 0);
+    // Another display's click is not the channel's.
+    FMessage other("TD Mouse Down");
+    other.setInt("Tag", VSTChannel::kVolumeTag);
+    EXPECT_EQ(output->notify(&other), 0);
+    // Clicking the clip indicator resets it too.
+    ASSERT_NO_FATAL_FAILURE(feedOver(now + 1000000000));
+    output->getClipValue()->editInt(0);
+    EXPECT_EQ(output->getPeakValue()->getFloat(), 0.0f);
+    EXPECT_EQ(output->getClipValue()->getInt(), 0);
 }
 
 TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)

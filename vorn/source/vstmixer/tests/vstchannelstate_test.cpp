@@ -149,7 +149,8 @@ TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
     EXPECT_EQ(stored->getIntValue("Mute"), 1);
     EXPECT_EQ(stored->getIntValue("InputPhase"), 0);
     ASSERT_TRUE(stored->getAttributes("Volume"));
-    EXPECT_NEAR(stored->getAttributes("Volume")->getDoubleValue("Value"), output(0)->getVolumeValue()->getFloat(), 1e-3);
+    EXPECT_NEAR(stored->getAttributes("Volume")->getDoubleValue("Value"), output(0)->getVolumeValue()->getFloat(),
+                1e-3);
     ASSERT_TRUE(stored->getAttributes("InputGain"));
     EXPECT_STREQ(stored->getString8("BusName"), "Main");
     EXPECT_EQ(stored->getIntValue("clickEnable"), 0);
@@ -187,16 +188,19 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Each case damages the second output channel's record in a tree of the mixer as it is.
     const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {
-        {"volume as text", [](FAttributes& entry) { entry.getAttributes("Volume")->setString8("Value", "loud", true); }},
+        {"volume as text",
+         [](FAttributes& entry) { entry.getAttributes("Volume")->setString8("Value", "loud", true); }},
         {"volume not a tree", [](FAttributes& entry) { entry.setInt("Volume", 3); }},
         {"volume past the top", [](FAttributes& entry) { entry.getAttributes("Volume")->setFloat("Value", 40000.0); }},
-        {"input gain not finite", [nan](FAttributes& entry) { entry.getAttributes("InputGain")->setFloat("Value", nan); }},
+        {"input gain not finite",
+         [nan](FAttributes& entry) { entry.getAttributes("InputGain")->setFloat("Value", nan); }},
         {"mute of 2", [](FAttributes& entry) { entry.setInt("Mute", 2); }},
         {"phase of -1", [](FAttributes& entry) { entry.setInt("InputPhase", -1); }},
         {"another kind", [](FAttributes& entry) { entry.setInt("Type", kChannelAudio); }},
         {"bus name a number", [](FAttributes& entry) { entry.setInt("BusName", 7); }},
         {"click of 5", [](FAttributes& entry) { entry.setInt("clickEnable", 5); }},
-        {"click pan below the scale", [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
+        {"click pan below the scale",
+         [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
     };
     for (const auto& damage : damages) {
         auto tree = IPtr<FAttributes>::adopt(new FAttributes());

@@ -33,10 +33,10 @@ void VstMpBarrierProcess::setParticipants(int32_t participants)
     participants_ = participants;
 }
 
-void VstMpBarrierProcess::addProgress()
+void VstMpBarrierProcess::addProgress(int32_t units)
 {
     if (std::atomic<int32_t>* counter = gate_->getProgressCounter())
-        counter->fetch_add(1, std::memory_order_acq_rel);
+        counter->fetch_add(units, std::memory_order_acq_rel);
 }
 
 void VstMpBarrierProcess::resetProgress()

@@ -35,8 +35,9 @@ public:
     int32_t getThreshold() const { return gate_->getThreshold(); }
     void setThreshold(int32_t threshold) { gate_->setThreshold(threshold); }
 
-    // Called once per unit completed at this level; any thread, lock-free.
-    void addProgress();
+    // Counts units completed at this level; any thread, lock-free. A thread may add the units
+    // it completed at the level all at once, as long as it does so before it waits here.
+    void addProgress(int32_t units = 1);
     void resetProgress();
     int32_t getProgress() const;
 

@@ -66,7 +66,7 @@ VstOpPatcher::VstOpPatcher(const char* name)
 
 VstOpPatcher::VstOpPatcher(const VstOpPatcher& other)
     : VstOperator(other), lastOperatorLatency_(other.lastOperatorLatency_), operator_(other.operator_),
-      previous_(other.previous_), next_(other.next_)
+      previous_(other.previous_), previousLink_(other.previousLink_), next_(other.next_)
 {
     widenSpeakers_.assign(other.widenSpeakers_);
     requestedInput_.assign(other.requestedInput_);
@@ -91,9 +91,15 @@ bool VstOpPatcher::isPatcher(const CmObject* object)
     return object && object->isTypeOf("VstOpPatcher");
 }
 
+void VstOpPatcher::setPrevious(VstOperator* link)
+{
+    previous_ = link;
+    previousLink_ = isPatcher(link) ? static_cast<VstOpPatcher*>(link) : nullptr;
+}
+
 VstOpPatcher* VstOpPatcher::previousLink() const
 {
-    return isPatcher(previous_) ? static_cast<VstOpPatcher*>(previous_) : nullptr;
+    return previousLink_;
 }
 
 VstOpPatcher* VstOpPatcher::nextLink() const

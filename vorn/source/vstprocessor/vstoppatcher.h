@@ -76,7 +76,7 @@ public:
     virtual VstOperator* getOperator() const { return operator_; }
     // Fits the operator to the requested or the chain's arrangements and drops stale routes.
     virtual void adaptOperator();
-    virtual void setPrevious(VstOperator* link) { previous_ = link; }
+    virtual void setPrevious(VstOperator* link);
     virtual void setNext(VstOperator* link) { next_ = link; }
     virtual VstOperator* getPrevious() const { return previous_; }
     virtual VstOperator* getNext() const { return next_; }
@@ -179,6 +179,9 @@ protected:
     VstOperator* operator_ = nullptr;
     VstOpDelay* inputDelay_ = nullptr;
     VstOperator* previous_ = nullptr;
+    // previous_ when it is a link, found when it is set: every block asks for it, and a type
+    // test by name has no place in a block.
+    VstOpPatcher* previousLink_ = nullptr;
     VstOperator* next_ = nullptr;
 };
 

@@ -75,6 +75,10 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
     // Whether the thread passed the barrier before the current level: only then is that level's
     // work free to run, its own and what it steals.
     bool waited = true;
+    // The units this thread completed at the current level: its barrier learns them in one
+    // addition when the thread reaches it, not with one locked addition per unit. Every unit of
+    // a level runs on a thread that has the level's barrier, so none goes uncounted.
+    int32_t completed = 0;
     while (level_ < levelCount_) {
         // A level without a barrier for this thread has no share of it: the thread goes on to
         // the next level without waiting. Barrier thinning leaves it no units there either, so
@@ -90,16 +94,19 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
             stealing_ = true;
             unit = steal();
         }
-        if (!unit)
+        if (!unit) {
+            if (completed > 0)
+                getGridEntry(row_, level_)->addProgress(completed);
+            completed = 0;
             unit = endedLevel = nextLevel();
+        }
         unit->setThreadIndex(threadIndex_);
         unit->process();
         if (unit == endedLevel) {
             waited = true;
             continue;
         }
-        if (VstMpBarrierProcess* barrier = getGridEntry(row_, level_))
-            barrier->addProgress();
+        ++completed;
     }
 }
 

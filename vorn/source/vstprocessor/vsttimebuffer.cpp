@@ -142,47 +142,41 @@ bool VSTTimeBuffer::prefill(int64_t start, int64_t end, bool fromEnd)
 
 bool VSTTimeBuffer::read(int64_t start, int64_t end, float** buffers)
 {
+    const int64_t frames = end - start;
+    if (frames <= 0 || frames > capacity_ || !block_ || channelCount_ == 0 || !buffers)
+        return false;
+    const int32_t count = static_cast<int32_t>(frames);
     // A fill that overwrites frames publishes the shrunk range first and then counts the
     // overwrite, so a copy that saw the count unchanged before and after copied one range only.
+    // One body, without calls of its own but the copies: the block's fixed cost is small.
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
         const uint32_t before = overwrites_.load(std::memory_order_acquire);
-        if (!copyOut(start, end, buffers))
+        const VSTTimeBufferEntry held = currentEntry();
+        if (held.isEmpty() || start < held.start || end > held.end || start >= held.end)
             return false;
+        // A published entry is no longer than the ring and its index lies inside it, so one
+        // subtraction wraps the start: no division on the real-time path. An index still outside
+        // the ring (an entry of another capacity) is refused rather than copied from.
+        int64_t index = held.startIndex + (start - held.start);
+        if (index >= capacity_)
+            index -= capacity_;
+        if (index >= capacity_)
+            return false;
+        const auto ringIndex = static_cast<int32_t>(index);
+        lastReadIndex_.store(ringIndex, std::memory_order_relaxed);
+        const int32_t first = std::min(count, capacity_ - ringIndex);
+        for (int32_t k = 0; k < channelCount_; ++k) {
+            if (!buffers[k])
+                continue;
+            gOptAudioprimitives->copy(first, channels_[k] + ringIndex, buffers[k]);
+            if (first < count)
+                gOptAudioprimitives->copy(count - first, channels_[k], buffers[k] + first);
+        }
         std::atomic_thread_fence(std::memory_order_acquire);
         if (overwrites_.load(std::memory_order_relaxed) == before)
             return true;
     }
     return false;
-}
-
-bool VSTTimeBuffer::copyOut(int64_t start, int64_t end, float** buffers)
-{
-    const int64_t frames = end - start;
-    if (frames <= 0 || frames > capacity_ || !block_ || channelCount_ == 0 || !buffers)
-        return false;
-    const VSTTimeBufferEntry held = currentEntry();
-    if (held.isEmpty() || start < held.start || end > held.end || start >= held.end)
-        return false;
-    // A published entry is no longer than the ring and its index lies inside it, so one
-    // subtraction wraps the start: no division on the real-time path. An index still outside
-    // the ring (an entry of another capacity) is refused rather than copied from.
-    int64_t index = held.startIndex + (start - held.start);
-    if (index >= capacity_)
-        index -= capacity_;
-    if (index >= capacity_)
-        return false;
-    const auto ringIndex = static_cast<int32_t>(index);
-    lastReadIndex_.store(ringIndex, std::memory_order_relaxed);
-    const int32_t count = static_cast<int32_t>(frames);
-    const int32_t first = std::min(count, capacity_ - ringIndex);
-    for (int32_t k = 0; k < channelCount_; ++k) {
-        if (!buffers[k])
-            continue;
-        gOptAudioprimitives->copy(first, channels_[k] + ringIndex, buffers[k]);
-        if (first < count)
-            gOptAudioprimitives->copy(count - first, channels_[k], buffers[k] + first);
-    }
-    return true;
 }
 
 bool VSTTimeBuffer::isRangeReady(int64_t start, int64_t end, bool backwards) const
@@ -203,23 +197,6 @@ bool VSTTimeBuffer::refreshFromSource(int64_t from, int64_t to, bool fromEnd)
 const float* VSTTimeBuffer::getChannel(int32_t channel) const
 {
     return channel >= 0 && channel < channelCount_ ? channels_[channel] : nullptr;
-}
-
-VSTTimeBufferEntry VSTTimeBuffer::currentEntry() const
-{
-    for (;;) {
-        const HistoryEntry& entry = history_[current_.load(std::memory_order_acquire)];
-        const uint32_t version = entry.version.load(std::memory_order_acquire);
-        if (version & 1)
-            continue;
-        const VSTTimeBufferEntry read{entry.start.load(std::memory_order_relaxed),
-                                      entry.end.load(std::memory_order_relaxed),
-                                      entry.startIndex.load(std::memory_order_relaxed),
-                                      entry.endIndex.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (entry.version.load(std::memory_order_relaxed) == version)
-            return read;
-    }
 }
 
 void VSTTimeBuffer::publishLocked(const VSTTimeBufferEntry& entry)

@@ -97,7 +97,24 @@ public:
     const float* getChannel(int32_t channel) const;
 
 private:
-    VSTTimeBufferEntry currentEntry() const;
+    // The entry last published, read whole: a slot being rewritten is read again. Inline, as
+    // every real-time read starts with it.
+    VSTTimeBufferEntry currentEntry() const
+    {
+        for (;;) {
+            const HistoryEntry& entry = history_[current_.load(std::memory_order_acquire)];
+            const uint32_t version = entry.version.load(std::memory_order_acquire);
+            if (version & 1)
+                continue;
+            const VSTTimeBufferEntry read{entry.start.load(std::memory_order_relaxed),
+                                          entry.end.load(std::memory_order_relaxed),
+                                          entry.startIndex.load(std::memory_order_relaxed),
+                                          entry.endIndex.load(std::memory_order_relaxed)};
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (entry.version.load(std::memory_order_relaxed) == version)
+                return read;
+        }
+    }
     void publishLocked(const VSTTimeBufferEntry& entry);
     int32_t wrap(int64_t index) const;
     // Reads frames from the source into the ring from ringIndex, after publishing what stays of
@@ -107,7 +124,6 @@ private:
     // What stays of entry when frames from ringIndex on are written: the longer part of it that
     // lies outside those ring indexes.
     VSTTimeBufferEntry survivorOf(const VSTTimeBufferEntry& entry, int32_t ringIndex, int32_t frames) const;
-    bool copyOut(int64_t start, int64_t end, float** buffers);
     int32_t readInto(int64_t position, int32_t ringIndex, int32_t frames);
     void copyLastFrameToGuards();
     bool finishFill(int32_t result, const VSTTimeBufferEntry& held, int32_t ringIndex, int32_t written,

@@ -187,15 +187,20 @@ void FNMonitorThread::process(const inotify_event& event)
                 }
             }
         }
+        // What was made inside a new folder before its watch existed is reported as added: a
+        // file written right after its folder was made would otherwise go unseen.
+        std::vector<IPtr<FNPath>> madeInside;
         if (folder && subtree && !oldPath) {
             FScopedLock guard(monitor_.lock_);
             monitor_.addWatch(entry, relative, false);
-            monitor_.addTreeWatches(entry, relative);
+            monitor_.addTreeWatches(entry, relative, &madeInside);
         }
         if (oldPath)
             monitor_.post(FileSystemChange::kRenamed, entry, path, oldPath);
         else
             monitor_.post(FileSystemChange::kAdded, entry, path, nullptr);
+        for (IPtr<FNPath>& inside : madeInside)
+            monitor_.post(FileSystemChange::kAdded, entry, inside.get(), nullptr);
     }
     if (isMovedTo)
         flushPending();
@@ -354,18 +359,20 @@ bool FNMonitor::addWatch(FNPathEntry& entry, const String& relative, bool follow
     return true;
 }
 
-void FNMonitor::addTreeWatches(FNPathEntry& entry, const String& relative)
+void FNMonitor::addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found)
 {
     auto root = IPtr<FNPath>::adopt(new FNPath(fullText(*entry.getPath(), relative), kFolder));
     String rootText;
     root->getFullPath(rootText);
     FNFolderWalker walker(root);
-    while (FNPath* found = walker.next()) {
-        if (!found->isFolder() || found->isShortcut())
-            continue;
+    while (FNPath* path = walker.next()) {
         String text;
-        found->getFullPath(text);
+        path->getFullPath(text);
         if (text.length() <= rootText.length() + 1)
+            continue;
+        if (found)
+            found->push_back(IPtr<FNPath>::adopt(new FNPath(text, path->isFolder() ? kFolder : kFile)));
+        if (!path->isFolder() || path->isShortcut())
             continue;
         String below;
         text.extract(below, rootText.length() + 1);

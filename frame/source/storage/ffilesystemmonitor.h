@@ -191,8 +191,9 @@ private:
     bool openFolder(FPath* path, int32_t flags);
     // Adds a kernel watch of the folder below the entry (the lock is held); false when refused.
     bool addWatch(FNPathEntry& entry, const String& relative, bool follow);
-    // Watches every folder below the relative folder of the entry (the lock is held).
-    void addTreeWatches(FNPathEntry& entry, const String& relative);
+    // Watches every folder below the relative folder of the entry (the lock is held). With
+    // found, every file and folder met below it is listed there as well.
+    void addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found = nullptr);
     // Drops the entry's watches of the relative folder and every folder below it (the lock is
     // held); all of them when relative is null.
     void removeWatches(FNPathEntry& entry, const String* relative);

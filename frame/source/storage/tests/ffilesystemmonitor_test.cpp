@@ -229,6 +229,29 @@ TEST_F(FNMonitorTest, SubtreeWatchesReachExistingAndNewSubfolders)
     ASSERT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("flat/sub/deep.txt")); }));
 }
 
+TEST_F(FNMonitorTest, WhatANewFolderInASubtreeHeldBeforeItsWatchIsReportedAsAdded)
+{
+    // A folder moved in whole holds its content before any watch of it can exist, as a folder
+    // filled right after it was made may.
+    temp.makeFolder("tree");
+    temp.makeFolder("staging");
+    temp.makeFolder("staging/pack");
+    temp.makeFolder("staging/pack/nested");
+    temp.write("staging/pack/inside.txt", "x");
+    temp.write("staging/pack/nested/deeper.txt", "x");
+    Listener deep;
+    ASSERT_TRUE(monitor->addListener(&deep, temp.folder("tree"), kWatchSubtree));
+
+    ASSERT_EQ(std::rename(temp.native("staging/pack").c_str(), temp.native("tree/pack").c_str()), 0);
+    for (const char* made : {"tree/pack", "tree/pack/inside.txt", "tree/pack/nested", "tree/pack/nested/deeper.txt"}) {
+        SCOPED_TRACE(made);
+        EXPECT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native(made)); }));
+    }
+    // The folders inside are watched from then on.
+    temp.write("tree/pack/nested/later.txt", "x");
+    EXPECT_TRUE(pumpUntil([&] { return deep.sawPath(temp.native("tree/pack/nested/later.txt")); }));
+}
+
 TEST_F(FNMonitorTest, WithoutSubtreeNestedChangesAreNotReported)
 {
     temp.makeFolder("inner");

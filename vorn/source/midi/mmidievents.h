@@ -213,6 +213,8 @@ public:
     // Whether selecting the track enables it for recording: the preference "Enable Record on
     // Selected MIDI Track".
     bool recordFollowsSelection() const;
+    // The MIDI track's answer is the preference: recordFollowsSelection.
+    bool enableRecordOnSelect() const override { return recordFollowsSelection(); }
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds

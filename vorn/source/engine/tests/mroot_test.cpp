@@ -178,7 +178,7 @@ TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)
     EXPECT_TRUE(project.root->isModified());
     ASSERT_TRUE(history->redo());
     EXPECT_FALSE(project.root->isModified());
-    project.root->markModified();
+    project.root->setModified();
     EXPECT_TRUE(project.root->isModified());
     EXPECT_EQ(project.root->getRootFlags() & MRoot::kModified, MRoot::kModified);
     project.root->markSaved();

@@ -88,6 +88,9 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
 
 MTrackEvent::~MTrackEvent()
 {
+    // A selection may have posted "TriggerRecordEnable" to the track that is going.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     if (colorController_)
         colorController_->release();
     setListNode(nullptr);

@@ -96,6 +96,18 @@ TEST_F(RecordOnSelectTest, NothingFollowsWhereTheKindDoesNotEnableItOrTheOutputC
     EXPECT_EQ(channel->armed->getInt(), 1);
 }
 
+TEST_F(RecordOnSelectTest, ATrackThatGoesTakesTheMessagesPostedToItAlong)
+{
+    IPtr<MListNode> otherNode = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> otherImplementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* other = new FollowingTrack(otherNode.get(), otherImplementation.get());
+    other->setSelected(true);
+    ASSERT_TRUE(FMessenger::instance()->hasMessages(static_cast<CmObject*>(other), "TriggerRecordEnable"));
+    other->release();
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(nullptr, "TriggerRecordEnable"));
+    deliver();
+}
+
 TEST_F(RecordOnSelectTest, AChildTrackAsksItsParentWhoseAnswerItTakes)
 {
     IPtr<MListNode> childNode = IPtr<MListNode>::adopt(new MListNode);

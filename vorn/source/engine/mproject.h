@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/iproject.h"
 #include "engine/mcontext.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ namespace vorn {
 class MEvent;
 class MRoot;
 
-// Told of the list's changes; the list holds no references to its listeners.
+// Told of the list's changes, each with the outside face of the root concerned; the list holds
+// no references to its listeners.
 class IProjectNotification
 {
 public:
@@ -22,17 +24,17 @@ public:
 
     virtual ~IProjectNotification() = default;
     // The root has become the active one and has been activated.
-    virtual void projectActivated(MRoot* root) {}
+    virtual void projectActivated(IProject* project) {}
     // The root is about to lose the active state (before it is deactivated).
-    virtual void projectDeactivated(MRoot* root) {}
+    virtual void projectDeactivated(IProject* project) {}
     // The root is entering the list (before it is inserted).
-    virtual void projectOpened(MRoot* root) {}
+    virtual void projectOpened(IProject* project) {}
     // The root is leaving the list (before it is removed).
-    virtual void projectClosed(MRoot* root) {}
+    virtual void projectClosed(IProject* project) {}
     // kRefuse refuses the closing; any other answer agrees (kNotImplemented included).
-    virtual tresult canCloseProject(MRoot* root) { return kNotImplemented; }
+    virtual tresult canCloseProject(IProject* project) { return kNotImplemented; }
     // The root is the active root of the list and has its context, not yet activated itself.
-    virtual void projectActivating(MRoot* root) {}
+    virtual void projectActivating(IProject* project) {}
 };
 
 // The list holds no references to its roots: a root's document owns it and removes it from the

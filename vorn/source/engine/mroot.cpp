@@ -11,6 +11,8 @@
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "engine/iaudiosetup.h"
+#include "engine/iprojectobject.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -30,6 +32,7 @@
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "media/ppool.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fnpath.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
@@ -66,6 +69,64 @@ MRoot::MRoot()
     pool_ = new PPool(this);
     autoFade_ = MAutoFadeSetting::createProjectCopy();
     workingDirectory_ = new FNPath(kFolder);
+}
+
+const FUID& IProject::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x5354D6AC, 0xC0D44532, 0xB1BDA33E, 0x229B9F3D));
+    return id;
+}
+
+const FUID& IProject2::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x61BEC62C, 0x5BAB4C38, 0xB841F904, 0x90872FD7));
+    return id;
+}
+
+tresult MRoot::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IProject2>(this, iid, obj))
+        return kResultOk;
+    if (IProject::iid().equals(iid)) {
+        addRef();
+        *obj = static_cast<IProject*>(static_cast<IProject2*>(this));
+        return kResultOk;
+    }
+    return MGroupEvent::queryInterface(iid, obj);
+}
+
+float MRoot::getSampleRate()
+{
+    return audioSetup_ ? float(audioSetup_->getNominalSampleRate()) : 44100.0f;
+}
+
+int32_t MRoot::getBitDepth()
+{
+    return audioSetup_ ? audioSetup_->getSampleSize() : 16;
+}
+
+FUnknown* MRoot::getMediaPool()
+{
+    return static_cast<CmObject*>(pool_);
+}
+
+IMarkerTrack* MRoot::getMarkerTrack()
+{
+    return markerEvent_;
+}
+
+IProjectObject* MRoot::createTrack(const char* className)
+{
+    FComponentDescription* description =
+        className ? FComponentRegistry::instance().findClass("Track Class", className) : nullptr;
+    CmObject* made = description ? description->createComponent(this) : nullptr;
+    if (!made)
+        return nullptr;
+    IProjectObject* face = nullptr;
+    if (made->isTypeOf("MTrackEvent", true))
+        made->queryInterface(IProjectObject::iid().data(), reinterpret_cast<void**>(&face));
+    made->release();
+    return face;
 }
 
 void MRoot::takeMarkerTrack(MMarkerTrackEvent* track)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/flock.h"
+#include "engine/iproject.h"
 #include "engine/mgroupevent.h"
 #include "graphed/gactionprocessor.h"
 #include "tempobeat/itempotrack.h"
@@ -33,23 +34,30 @@ class MTempoTrackEvent;
 class MTrackEvent;
 class MTransferMatrix;
 
-// The history's hook: every performed action passes the updater's constraint test.
-class MRoot : public MGroupEvent, public IActionProcessorHook
+// The history's hook: every performed action passes the updater's constraint test. The
+// project's outside face is IProject2 (asked for as IProject too).
+class MRoot : public MGroupEvent, public IProject2, public IActionProcessorHook
 {
 public:
     VORN_DECLARE_CMCLASS(MRoot, MGroupEvent)
 
     MRoot();
 
+    // IProject and IProject2 answer the outside face, with a reference; else the event's.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MGroupEvent::addRef(); }
+    uint32_t release() override { return MGroupEvent::release(); }
+
     // A root is not copied.
     CmObject* clone() const override { return nullptr; }
     // The root is used once: its own instance.
     int32_t getInstanceCount() const override { return 1; }
 
+    double getLength() const override { return MGroupEvent::getLength(); }
     // At most thirty days; nested tracks get the same length.
     void setLength(double length) override;
     // When the content ends beyond the length: that end plus 10 seconds.
-    void fitLengthToContent();
+    void fitLengthToContent() override;
     // The latest absolute end of any event in the project; 0 for an empty project.
     double getContentEnd() const;
     // Names a named track "<name> NN" with the first free number from the count of the
@@ -89,7 +97,20 @@ public:
     // The project is being closed: its deactivation keeps no snapshot, changed nodes no longer
     // queue, and the deferred changes are delivered once it is deactivated. GUI thread.
     void markClosing();
-    bool isClosing() const { return hasFlag(kClosing); }
+    bool isClosing() const override { return hasFlag(kClosing); }
+
+    // The record format of the project's audio set-up: its sample rate as set (44100 without a
+    // set-up) and its bits per sample (16 without one).
+    float getSampleRate() override;
+    int32_t getBitDepth() override;
+    // The pool as the outside face sees it.
+    FUnknown* getMediaPool() override;
+    IMarkerTrack* getMarkerTrack() override;
+    // A new track of the class registered under the name in "Track Class", made for this
+    // project, as its IProjectObject face with the caller's reference; null when none is made.
+    IProjectObject* createTrack(const char* className) override;
+    void addStorageNotification(FUnknown* listener) override { addStorageListener(listener); }
+    void removeStorageNotification(FUnknown* listener) override { removeStorageListener(listener); }
 
     // Under the read side of the project's lock: the group event's values, "Working Directory"
     // and "Pool" (both left out while the store options omit media), "Tempo Track", "Signature
@@ -124,8 +145,8 @@ public:
     // such track. The root holds a reference to each. GUI thread.
     void setTempoTrack(ITempoTrack* track);
     void setSignatureTrack(ISignatureTrack* track);
-    ITempoTrack* getTempoTrack() const { return tempoTrack_.get(); }
-    ISignatureTrack* getSignatureTrack() const { return signatureTrack_.get(); }
+    ITempoTrack* getTempoTrack() const override { return tempoTrack_.get(); }
+    ISignatureTrack* getSignatureTrack() const override { return signatureTrack_.get(); }
     // The project's tempo and signature track events: global tracks that live in no track list,
     // get the root, and are the project's maps; null only after a map that is none was set.
     // Setting null keeps the track. GUI thread.
@@ -212,10 +233,10 @@ public:
     uint32_t getRootFlags() const { return rootFlags_; }
     // Modified while the flag is set, the history stands elsewhere than at the last save or the
     // pool is modified.
-    bool isModified() const;
-    void markModified() { rootFlags_ |= kModified; }
+    bool isModified() const override;
+    void setModified() override { rootFlags_ |= kModified; }
     // Remembers the history's position, clears the flag and tells the pool.
-    void markSaved();
+    void markSaved() override;
 
     // Edit solo: every edit-solo mark and every solo edit solo made are cleared first; when on,
     // the content nodes of the events are marked and the frozen audio tracks that are not

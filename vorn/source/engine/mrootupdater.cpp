@@ -278,7 +278,7 @@ void MRootUpdater::processUpdates(MRoot* root)
     if (rootMask != 0 || tempoChanged || signatureChanged)
         root->changed(kMsgChanged);
     if (tempoChanged || signatureChanged)
-        root->markModified();
+        root->setModified();
     // The transport's musical locators keep their place in bars and beats.
     if ((tempoChanged || signatureChanged) && root == MProject::getActiveRoot())
         if (TGTransport* transport = TGTransport::instance())

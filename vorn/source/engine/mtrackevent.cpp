@@ -7,8 +7,10 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/utranslator.h"
 #include "automation/mautomationnode.h"
+#include "devices/pdevicenode.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -86,6 +88,9 @@ MTrackEvent::MTrackEvent(const MTrackEvent& other)
 
 MTrackEvent::~MTrackEvent()
 {
+    // A selection may have posted "TriggerRecordEnable" to the track that is going.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     if (colorController_)
         colorController_->release();
     setListNode(nullptr);
@@ -412,6 +417,64 @@ MTrackEventColorController* MTrackEvent::getColorController()
     if (!colorController_)
         colorController_ = new MTrackEventColorController(this);
     return colorController_;
+}
+
+namespace {
+
+constexpr int32_t kRecordEnableTag = 4002;
+
+// The track event whose content holds the track, or null.
+MTrackEvent* parentTrackOf(const MEvent* event)
+{
+    MDataNode* node = event->getParentNode();
+    MEvent* owner = node ? node->getOwner(0) : nullptr;
+    return owner && owner->isTrack() ? static_cast<MTrackEvent*>(owner) : nullptr;
+}
+
+} // namespace
+
+void MTrackEvent::setSelected(bool on)
+{
+    if (on == isSelected())
+        return;
+    MEvent::setSelected(on);
+    if (!enableRecordOnSelect())
+        return;
+    MTrackEvent* target = parentTrackOf(this);
+    if (!target)
+        target = this;
+    FMessenger::instance()->postMessage(static_cast<CmObject*>(target), new FMessage("TriggerRecordEnable"), true);
+}
+
+bool MTrackEvent::enableRecordOnSelect() const
+{
+    const MTrackEvent* parent = parentTrackOf(this);
+    return parent && parent->enableRecordOnSelect();
+}
+
+int64_t MTrackEvent::notify(FMessage* message)
+{
+    if (!message || !message->isId("TriggerRecordEnable"))
+        return MEvent::notify(message);
+    updateRecordEnable();
+    return 1;
+}
+
+void MTrackEvent::updateRecordEnable()
+{
+    if (belongsToParentTrack() || isAutomationTrack() || !enableRecordOnSelect())
+        return;
+    if (!track_ || !track_->isConnected())
+        return;
+    CmObject* output = track_->getOutput();
+    if (!output || !output->isTypeOf("PDeviceNode", true))
+        return;
+    UValue* armed = static_cast<PDeviceNode*>(output)->getValueByTag(kRecordEnableTag);
+    if (!armed || !armed->isEnabled())
+        return;
+    const int32_t wanted = isSelected() ? 1 : 0;
+    if (armed->getInt() != wanted)
+        armed->setInt(wanted);
 }
 
 } // namespace vorn

@@ -112,6 +112,19 @@ public:
     // Whether the track belongs to the track above it (lanes): its touched range is that one's.
     virtual bool belongsToParentTrack() const { return false; }
 
+    // A change of the selection asks, when selecting enables recording, the parent track (else
+    // this one) to follow with "TriggerRecordEnable", posted coalesced. GUI thread.
+    void setSelected(bool on) override;
+    // Whether selecting the track enables it for recording: the parent track's answer, false
+    // without one; the kinds with a preference of their own answer it.
+    virtual bool enableRecordOnSelect() const;
+    // "TriggerRecordEnable": updateRecordEnable, answer 1; else the event's answer.
+    int64_t notify(FMessage* message) override;
+    // The record-enable value (tag 4002) of the output follows the track's selection, while the
+    // track is connected, selecting enables recording, and it neither belongs to its parent nor
+    // is an automation track; a disabled value is left alone. GUI thread.
+    void updateRecordEnable();
+
     // The range in which the track's events changed since the last playback refresh. The walk
     // goes up through tracks that belong to their parent, and stops at kNoTouchedRange.
     static void extendTouchedRange(MTrackEvent* track, double from, double to);

@@ -292,6 +292,8 @@ public:
     bool activate() override;
     // Renames the channel object too.
     void setName(const ConstString& name) override;
+    // The MIDI track's answer is the preference: recordFollowsSelection.
+    bool enableRecordOnSelect() const override { return recordFollowsSelection(); }
 
     // After the track event's record: the MIDI track's bank and patch (int32 each), its preset
     // index (int32), an int8 1 and the preset object in an embedded archive chunk when it holds

@@ -78,7 +78,15 @@ tresult MTransposePlayer::queryInterface(const uint8_t* iid, void** obj)
 
 MTransposePlayer* MTransposePlayer::instance() { return theInstance().get(); }
 
-void MTransposePlayer::setInstance(MTransposePlayer* player) { theInstance() = player; }
+void MTransposePlayer::setInstance(MTransposePlayer* player)
+{
+    MProject* list = MProject::getInstance();
+    if (list && theInstance())
+        list->removeProjectNotification(theInstance().get());
+    theInstance() = player;
+    if (list && player)
+        list->addProjectNotification(player);
+}
 
 MRoot* MTransposePlayer::projectRoot() const
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "engine/mproject.h"
 
 #include <cstdint>
 #include <vector>
@@ -51,10 +52,11 @@ protected:
 };
 
 // The service over the current transpose track (activated tracks become current) and the root
-// key of its project, else of the active project. Changes of the root key are announced to
-// dependents with kMsgChanged, deferred. GUI thread for changes; the queries also from the
+// key of its project, else of the active project. Changes of the root key, and the switches of
+// the active project that the process-wide player hears of as a listener of the project list,
+// are announced to dependents with kMsgChanged, deferred. GUI thread for changes; the queries also from the
 // threads that collect playback, while the GUI thread does not change the track.
-class MTransposePlayer : public CmObject, public ITransposeContext
+class MTransposePlayer : public CmObject, public ITransposeContext, public IProjectNotification
 {
 public:
     VORN_DECLARE_TYPE(MTransposePlayer, CmObject)
@@ -76,6 +78,11 @@ public:
                                 std::vector<TransposePoint>& points) override;
     bool hasTransposition(bool withRootKey) override;
 
+    // The root key shown is the one of the project that is active now.
+    void projectActivated(IProject*) override { deferUpdate(kMsgChanged); }
+    void projectDeactivated(IProject*) override { deferUpdate(kMsgChanged); }
+    tresult canCloseProject(IProject*) override { return kAgree; }
+
     // Makes the track current (null: none); a change lets the transposed tracks rebuild their
     // playback unless a drag is under way in the project. The track is not owned.
     void setTransposeTrack(MTransposeTrackEvent* track);
@@ -87,7 +94,7 @@ public:
     // shut-down; null while there is none. No reference added.
     static MTransposePlayer* instance();
     // Holds a reference to the player as the process-wide one, releasing the one before; null
-    // leaves none.
+    // leaves none. The process-wide player listens to the installed project list.
     static void setInstance(MTransposePlayer* player);
 
 protected:

@@ -32,23 +32,23 @@ class Recorder : public IProjectNotification
 public:
     explicit Recorder(std::vector<MRoot*> roots) : roots_(std::move(roots)) {}
 
-    void projectActivated(MRoot* r) override { log("activated", r); }
-    void projectDeactivated(MRoot* r) override { log("deactivated", r); }
-    void projectOpened(MRoot* r) override { log("opened", r); }
-    void projectClosed(MRoot* r) override { log("closed", r); }
-    void projectActivating(MRoot* r) override
+    void projectActivated(IProject* r) override { log("activated", r); }
+    void projectDeactivated(IProject* r) override { log("deactivated", r); }
+    void projectOpened(IProject* r) override { log("opened", r); }
+    void projectClosed(IProject* r) override { log("closed", r); }
+    void projectActivating(IProject* r) override
     {
         log("activating", r);
         activeWhileActivating = MProject::getActiveRoot() == r;
     }
-    tresult canCloseProject(MRoot* r) override { return answer; }
+    tresult canCloseProject(IProject* r) override { return answer; }
 
     std::vector<std::string> messages;
     tresult answer = kNotImplemented;
     bool activeWhileActivating = false;
 
 private:
-    void log(const char* what, MRoot* root)
+    void log(const char* what, IProject* root)
     {
         size_t n = size_t(std::find(roots_.begin(), roots_.end(), root) - roots_.begin());
         messages.push_back(std::string(what) + " " + std::to_string(n));
@@ -161,7 +161,7 @@ TEST_F(ProjectListTest, TheActiveProjectsHistoryIsTheApplicationsUntilTheProject
 class NestedActivator : public IProjectNotification
 {
 public:
-    void projectActivating(MRoot* root) override
+    void projectActivating(IProject*) override
     {
         if (other)
             nestedAnswer = MProject::getInstance()->setActiveRoot(other) ? 1 : 0;
@@ -225,17 +225,17 @@ class Deferrer : public IProjectNotification
 {
 public:
     Deferrer(CmObject* watched, Receiver* receiver) : watched_(watched), receiver_(receiver) {}
-    void projectActivating(MRoot*) override { watched_->deferUpdate(kMsgChanged); }
-    void projectActivated(MRoot*) override
+    void projectActivating(IProject*) override { watched_->deferUpdate(kMsgChanged); }
+    void projectActivated(IProject*) override
     {
         changesWhenActivated = receiver_->changes;
         FMessenger::instance()->postMessage(static_cast<CmObject*>(receiver_), new FMessage("Switched"));
         watched_->deferUpdate(kMsgChanged);
     }
-    void projectDeactivated(MRoot*) override {}
-    void projectOpened(MRoot*) override {}
-    void projectClosed(MRoot*) override {}
-    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+    void projectDeactivated(IProject*) override {}
+    void projectOpened(IProject*) override {}
+    void projectClosed(IProject*) override {}
+    tresult canCloseProject(IProject*) override { return kNotImplemented; }
 
     int32_t changesWhenActivated = -1;
 
@@ -289,11 +289,11 @@ class ClockRelease : public IProjectNotification
 {
 public:
     explicit ClockRelease(testing::SteppedTimerSource& source) : source_(source) {}
-    void projectActivated(MRoot*) override { source_.open(); }
-    void projectDeactivated(MRoot*) override {}
-    void projectOpened(MRoot*) override {}
-    void projectClosed(MRoot*) override {}
-    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+    void projectActivated(IProject*) override { source_.open(); }
+    void projectDeactivated(IProject*) override {}
+    void projectOpened(IProject*) override {}
+    void projectClosed(IProject*) override {}
+    tresult canCloseProject(IProject*) override { return kNotImplemented; }
 
 private:
     testing::SteppedTimerSource& source_;
@@ -356,12 +356,12 @@ public:
 class SwitchWatcher : public IProjectNotification
 {
 public:
-    void projectActivating(MRoot*) override { note("activating"); }
-    void projectActivated(MRoot*) override { note("activated"); }
-    void projectDeactivated(MRoot*) override { note("deactivated"); }
-    void projectOpened(MRoot*) override {}
-    void projectClosed(MRoot*) override {}
-    tresult canCloseProject(MRoot*) override { return kNotImplemented; }
+    void projectActivating(IProject*) override { note("activating"); }
+    void projectActivated(IProject*) override { note("activated"); }
+    void projectDeactivated(IProject*) override { note("deactivated"); }
+    void projectOpened(IProject*) override {}
+    void projectClosed(IProject*) override {}
+    tresult canCloseProject(IProject*) override { return kNotImplemented; }
 
     std::vector<std::string> seen;
 
@@ -453,7 +453,7 @@ TEST_F(ProjectListTest, ASwitchClearsTheModifiedMarksOfStoredAndTrackedDevicesBe
 class CursorWatcher : public SwitchWatcher
 {
 public:
-    void projectActivating(MRoot*) override { waiting = UDesktop::peek() && UDesktop::peek()->isWaitCursor(); }
+    void projectActivating(IProject*) override { waiting = UDesktop::peek() && UDesktop::peek()->isWaitCursor(); }
     bool waiting = false;
 };
 
@@ -554,7 +554,7 @@ class CollectWatcher : public SwitchWatcher
 {
 public:
     explicit CollectWatcher(UWindow& window) : window_(window) {}
-    void projectActivating(MRoot*) override { collecting = window_.isCollectingUpdates(); }
+    void projectActivating(IProject*) override { collecting = window_.isCollectingUpdates(); }
     bool collecting = false;
 
 private:

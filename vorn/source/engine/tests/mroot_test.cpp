@@ -2,6 +2,8 @@
 // modified state that follows the undo history.
 #include "engine/mroot.h"
 
+#include "engine/iaudiosetup.h"
+#include "engine/iprojectobject.h"
 #include "engine/minsertcommand.h"
 #include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
@@ -178,11 +180,78 @@ TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)
     EXPECT_TRUE(project.root->isModified());
     ASSERT_TRUE(history->redo());
     EXPECT_FALSE(project.root->isModified());
-    project.root->markModified();
+    project.root->setModified();
     EXPECT_TRUE(project.root->isModified());
     EXPECT_EQ(project.root->getRootFlags() & MRoot::kModified, MRoot::kModified);
     project.root->markSaved();
     EXPECT_FALSE(project.root->isModified());
+}
+
+// A project's audio set-up with a pulled sample rate.
+class PulledSetup : public IAudioSetup
+{
+public:
+    double getSampleRate() const override { return 47952.0; }
+    double getNominalSampleRate() const override { return 48000.0; }
+    int32_t getSampleSize() const override { return 24; }
+};
+
+// A listener that only counts.
+class Listener : public CmObject
+{
+protected:
+    ~Listener() override = default;
+};
+
+TEST(MRoot, TheOutsideFaceAnswersForTheProject)
+{
+    SmallProject project;
+    MRoot* root = project.root.get();
+    IPtr<IProject2> face = vorn::queryInterface<IProject2>(static_cast<CmObject*>(root));
+    IPtr<IProject> plain = vorn::queryInterface<IProject>(static_cast<CmObject*>(root));
+    ASSERT_TRUE(face);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(static_cast<IProject*>(face.get()), plain.get());
+    EXPECT_EQ(face->getLength(), 3600.0);
+    face->setLength(3000000.0);
+    EXPECT_EQ(root->getLength(), MEvent::kMaxProjectSeconds);
+
+    EXPECT_EQ(face->getSampleRate(), 44100.0f);
+    EXPECT_EQ(face->getBitDepth(), 16);
+    PulledSetup setup;
+    root->setAudioSetup(&setup);
+    EXPECT_EQ(face->getSampleRate(), 48000.0f) << "the record format's rate, without the pull";
+    EXPECT_EQ(face->getBitDepth(), 24);
+    root->setAudioSetup(nullptr);
+
+    EXPECT_EQ(face->getTempoTrack(), root->getTempoTrack());
+    EXPECT_EQ(face->getSignatureTrack(), root->getSignatureTrack());
+    EXPECT_EQ(face->getMarkerTrack(), static_cast<IMarkerTrack*>(root->getMarkerTrackEvent()));
+    EXPECT_NE(face->getMediaPool(), nullptr);
+    EXPECT_FALSE(face->isClosing());
+
+    EXPECT_FALSE(face->isModified());
+    face->setModified();
+    EXPECT_TRUE(root->isModified());
+    face->markSaved();
+    EXPECT_FALSE(root->isModified());
+
+    IPtr<Listener> listener = IPtr<Listener>::adopt(new Listener);
+    face->addStorageNotification(static_cast<CmObject*>(listener.get()));
+    EXPECT_EQ(root->getStorageListeners().size(), 1u);
+    face->removeStorageNotification(static_cast<CmObject*>(listener.get()));
+    EXPECT_TRUE(root->getStorageListeners().empty());
+}
+
+TEST(MRoot, TheOutsideFaceMakesTracksOfARegisteredClass)
+{
+    SmallProject project;
+    ASSERT_TRUE(MMarkerTrackEvent::registerTrackClass());
+    IPtr<IProjectObject> made = IPtr<IProjectObject>::adopt(project.root->createTrack("Marker"));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isKind("track"));
+    EXPECT_EQ(project.root->createTrack("No Such Track"), nullptr);
+    EXPECT_EQ(project.root->createTrack(nullptr), nullptr);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ public:
     bool store(FAttributes& attributes) const override
     {
         if (markOnStore)
-            markOnStore->markModified();
+            markOnStore->setModified();
         return attributes.setInt("Level", level);
     }
     bool restore(const FAttributes& attributes) override
@@ -165,7 +165,7 @@ TEST_F(RootActivationTest, DeactivationAndActivationLeaveTheModifiedStateAsItWas
     device->saveOnRestore = a.get();
     for (bool modified : {false, true}) {
         if (modified)
-            a->markModified();
+            a->setModified();
         else
             a->markSaved();
         ASSERT_TRUE(list->setActiveRoot(a.get()));

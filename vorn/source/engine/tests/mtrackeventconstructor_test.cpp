@@ -66,19 +66,19 @@ TEST_F(ConstructorTest, TheFirstConstructorThatAcceptsTheSourceMakesTheTrack)
     IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent);
     IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
     IPtr<MTrackEvent> forTrack = IPtr<MTrackEvent>::adopt(createTrackEventFor(track.get(), root.get()));
-    IPtr<MTrackEvent> forRoot = IPtr<MTrackEvent>::adopt(createTrackEventFor(project.get(), root.get()));
+    IPtr<MTrackEvent> forRoot = IPtr<MTrackEvent>::adopt(createTrackEventFor(static_cast<CmObject*>(project.get()), root.get()));
     EXPECT_TRUE(forTrack);
     EXPECT_TRUE(forRoot);
     EXPECT_EQ(made, (std::vector<std::string>{"tracks", "events"}));
-    EXPECT_TRUE(canCreateTrackEventFor(project.get(), root.get()));
+    EXPECT_TRUE(canCreateTrackEventFor(static_cast<CmObject*>(project.get()), root.get()));
 }
 
 TEST_F(ConstructorTest, ASourceNoConstructorAcceptsGetsNoTrack)
 {
     add("MTrackEvent", "tracks");
     IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
-    EXPECT_EQ(createTrackEventFor(project.get(), root.get()), nullptr);
-    EXPECT_FALSE(canCreateTrackEventFor(project.get(), root.get()));
+    EXPECT_EQ(createTrackEventFor(static_cast<CmObject*>(project.get()), root.get()), nullptr);
+    EXPECT_FALSE(canCreateTrackEventFor(static_cast<CmObject*>(project.get()), root.get()));
     EXPECT_FALSE(canCreateTrackEventFor(nullptr, root.get()));
     EXPECT_TRUE(made.empty());
 }

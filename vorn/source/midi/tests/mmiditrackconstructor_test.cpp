@@ -147,6 +147,7 @@ TEST(MidiTrackCreationWithoutPorts, ThePreferenceShowsAndSetsWhetherRecordFollow
     ASSERT_TRUE(recordFollowsMidiSelection());
     IPtr<MMidiTrackEvent> track = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Keys")));
     EXPECT_TRUE(track->recordFollowsSelection());
+    EXPECT_TRUE(track->enableRecordOnSelect());
     IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
     ASSERT_TRUE(addRecordFollowsSelectionPreference(*manager));
     const char16_t* path[] = {u"Editing", u"Project & Mixer", u"Enable Record on Selected MIDI Track", nullptr};
@@ -157,6 +158,7 @@ TEST(MidiTrackCreationWithoutPorts, ThePreferenceShowsAndSetsWhetherRecordFollow
     EXPECT_EQ(preference->stepForCommand(), 0);
     EXPECT_FALSE(recordFollowsMidiSelection());
     EXPECT_FALSE(track->recordFollowsSelection());
+    EXPECT_FALSE(track->enableRecordOnSelect());
     setRecordFollowsMidiSelection(true);
 }
 

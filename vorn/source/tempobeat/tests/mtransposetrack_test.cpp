@@ -3,10 +3,12 @@
 // the tracks that rebuild their playback when the transposition changes.
 #include "tempobeat/mtransposetrack.h"
 
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmemorystream.h"
 #include "engine/tests/testcommands.h"
+#include "engine/mproject.h"
 #include "graphed/gactionprocessor.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -198,6 +200,46 @@ TEST(MTransposeTrackEvent, ThePreparationOfTheActivationMakesTheTrackCurrentBefo
         EXPECT_EQ(player->getTransposeTrack(), nullptr);
     }
     MTransposePlayer::setInstance(previous.get());
+}
+
+// Counts the changes the player announces.
+class ChangeCounter : public CmObject
+{
+public:
+    explicit ChangeCounter(FObject* watched) : watched_(watched) { FObject::addDependent(watched_, this); }
+    ~ChangeCounter() override { FObject::removeDependent(watched_, this); }
+    void onChanged(CmObject*, int32_t message) override { changes += message == kMsgChanged ? 1 : 0; }
+    int32_t changes = 0;
+
+private:
+    FObject* watched_;
+};
+
+TEST(MTransposePlayer, TheProcessWidePlayerAnnouncesEverySwitchOfTheActiveProject)
+{
+    UpdateHandler::instance(true);
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    IPtr<MTransposePlayer> previous(MTransposePlayer::instance());
+    IPtr<MTransposePlayer> player = IPtr<MTransposePlayer>::adopt(new MTransposePlayer);
+    MTransposePlayer::setInstance(player.get());
+    IPtr<MRoot> a = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<MRoot> b = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<ChangeCounter> counter = IPtr<ChangeCounter>::adopt(new ChangeCounter(player.get()));
+    list->addRoot(a.get());
+    list->addRoot(b.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(counter->changes, 1) << "activated";
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(counter->changes, 3) << "deactivated, then activated";
+    EXPECT_TRUE(list->canCloseRoot(b.get()));
+    // A player no longer process-wide hears nothing more.
+    MTransposePlayer::setInstance(previous.get());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(counter->changes, 3);
+    list->removeRoot(a.get());
+    list->removeRoot(b.get());
+    MProject::setInstance(nullptr);
 }
 
 TEST(MSetTransposeCommand, SetsTransposeAsOneUndoableStep)

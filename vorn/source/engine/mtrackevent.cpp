@@ -178,10 +178,15 @@ bool MTrackEvent::isLocked() const
 
 int64_t MTrackEvent::notify(FMessage* message)
 {
-    if (!message || !message->isId("HasOutput"))
-        return MEvent::notify(message);
-    CmObject* device = message->getObject("Device");
-    return device && track_ && track_->getOutput() == device ? 1 : 0;
+    if (message && message->isId("HasOutput")) {
+        CmObject* device = message->getObject("Device");
+        return device && track_ && track_->getOutput() == device ? 1 : 0;
+    }
+    if (message && message->isId("TriggerRecordEnable")) {
+        updateRecordEnable();
+        return 1;
+    }
+    return MEvent::notify(message);
 }
 
 void MTrackEvent::setPermanentLock(bool on)
@@ -450,14 +455,6 @@ bool MTrackEvent::enableRecordOnSelect() const
 {
     const MTrackEvent* parent = parentTrackOf(this);
     return parent && parent->enableRecordOnSelect();
-}
-
-int64_t MTrackEvent::notify(FMessage* message)
-{
-    if (!message || !message->isId("TriggerRecordEnable"))
-        return MEvent::notify(message);
-    updateRecordEnable();
-    return 1;
 }
 
 void MTrackEvent::updateRecordEnable()

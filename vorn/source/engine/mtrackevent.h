@@ -66,8 +66,9 @@ public:
     void setMuted(bool on) override;
     // Locked permanently or by the event's lock bits.
     bool isLocked() const override;
-    // "HasOutput": 1 when the message's "Device" is the implementation's output, else 0. Other
-    // messages as the event answers them.
+    // "HasOutput": 1 when the message's "Device" is the implementation's output, else 0.
+    // "TriggerRecordEnable": updateRecordEnable, answer 1. Other messages as the event answers
+    // them.
     int64_t notify(FMessage* message) override;
     // The content, then the implementation connected.
     bool activate() override;
@@ -118,8 +119,6 @@ public:
     // Whether selecting the track enables it for recording: the parent track's answer, false
     // without one; the kinds with a preference of their own answer it.
     virtual bool enableRecordOnSelect() const;
-    // "TriggerRecordEnable": updateRecordEnable, answer 1; else the event's answer.
-    int64_t notify(FMessage* message) override;
     // The record-enable value (tag 4002) of the output follows the track's selection, while the
     // track is connected, selecting enables recording, and it neither belongs to its parent nor
     // is an automation track; a disabled value is left alone. GUI thread.

@@ -1038,13 +1038,6 @@ UValue* VSTAudioChannel::getValueByName(const char* name)
     return VSTChannel::getValueByName(name);
 }
 
-UValue* VSTAudioChannel::getValueByTag(int32_t tag) const
-{
-    if (tag == kRecordEnableTag)
-        return recordEnable_;
-    return VSTChannel::getValueByTag(tag);
-}
-
 void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == getInputBusValue() && message == kMsgChanged) {

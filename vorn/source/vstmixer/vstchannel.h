@@ -617,8 +617,6 @@ public:
     bool setMonitor(int32_t mode);
     // Also "recordEnable" and "monitorMode".
     UValue* getValueByName(const char* name) override;
-    // "recordEnable" answers kRecordEnableTag; other tags as the channel's.
-    UValue* getValueByTag(int32_t tag) const override;
     // A change of the "inputBus" value makes the chosen bus the record input, with the
     // processing root stopped. A change of "recordEnable" goes to the recorder, which may arm
     // the channel (without a recorder it is disarmed at once); "monitorMode" switches input

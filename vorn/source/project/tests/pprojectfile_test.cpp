@@ -2,6 +2,7 @@
 // project with its windows where they were; damaged and truncated files are refused whole.
 #include "project/pprojectfile.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "automation/mautomationnode.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
@@ -19,6 +20,9 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/friffarchive.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,38 @@ TEST_F(ProjectFileTest, TheProjectsDeviceSetUpIsSavedBetweenItsDocumentAndWindow
     EXPECT_EQ(device->level, 7);
     contents = {};
     EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
+TEST_F(ProjectFileTest, AnOutputFaderOfTheMixerComesBackWithTheProject)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    auto fader = [mixer]() -> VSTVolumeValue* {
+        FNode* output = mixer->getChannelOfKind(kChannelOutput, 0);
+        return output ? static_cast<VSTChannel*>(output)->getVolumeValue() : nullptr;
+    };
+    ASSERT_NE(fader(), nullptr);
+    IPtr<FNPath> path = fileNamed("Faded.vpr");
+    float saved = 0.0f;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        fader()->setGain(0.5f);
+        saved = fader()->getGain();
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    fader()->setGain(1.0f);
+    ASSERT_NE(fader()->getGain(), saved);
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    ASSERT_NE(fader(), nullptr);
+    EXPECT_FLOAT_EQ(fader()->getGain(), saved);
+    contents = {};
 }
 
 TEST_F(ProjectFileTest, AReopenedProjectKeepsItsVirtualGroupsAndShownAutomation)

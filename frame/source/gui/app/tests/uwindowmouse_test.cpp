@@ -65,6 +65,19 @@ public:
     UPoint position;
 };
 
+// A window whose own press handling takes every press.
+class OwnPressesWindow : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    bool mouseDown(const UPoint&) override
+    {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
 // A window at screen (100, 200) with a client area of 300 x 200 and the given style.
 class WindowMouseTest : public ControllerTest
 {
@@ -192,6 +205,26 @@ TEST_F(WindowMouseTest, APressAViewTakesOrAWindowWithoutTheStyleStartsNoDrag)
         window_->release();
         window_ = nullptr;
     }
+}
+
+TEST_F(WindowMouseTest, AWindowThatTakesItsPressesItselfSeesRightClicksFirstAndIsNotDragged)
+{
+    auto* own = new OwnPressesWindow(URect(100, 200, 400, 400), UWindow::kDragByBackground, ConstString("own"));
+    window_ = own;
+    ASSERT_TRUE(window_->open());
+    auto* controller = new RightClickController;
+    window_->setController(controller);
+    display().injectMouseMove(screen(30, 40));
+    press(screen(30, 40), OsButton::kRight, true);
+    press(screen(30, 40), OsButton::kRight, false);
+    EXPECT_EQ(own->presses, 1);
+    EXPECT_EQ(controller->calls, 0);
+    press(screen(30, 40), OsButton::kLeft, true);
+    EXPECT_EQ(own->presses, 2);
+    EXPECT_FALSE(window_->isDragging()) << "the press was taken";
+    press(screen(30, 40), OsButton::kLeft, false);
+    window_->setController(nullptr);
+    controller->release();
 }
 
 TEST_F(WindowMouseTest, EndWindowDragStopsTheFollowing)

@@ -2,6 +2,7 @@
 // the end of its devices.
 #include "psequencerapplication.h"
 
+#include "splashpicture.h"
 #include "startwindow.h"
 
 #include "devices/pstudio.h"
@@ -21,6 +22,8 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ghtmlbrowser.h"
+#include "gui/graphics/ucolor.h"
+#include "gui/graphics/ufont.h"
 #include "gui/dialogs/ufileiconcache.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/menus/gaction.h"
@@ -35,6 +38,7 @@
 #include "gui/skin/fskinmanager.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/ulabel.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/applicationfolders.h"
 #include "storage/fcomponentmodule.h"
@@ -85,6 +89,16 @@ constexpr int32_t kSequencerPreferences = 247;
 constexpr const char* kWriterName = "Vorn";
 constexpr const char* kWriterVersion = "1.0";
 constexpr int32_t kWriterInternalNumber = 300;
+// The version and build the program names in its about box, splash and crash reports.
+constexpr const char* kProgramVersion = "1.0";
+constexpr const char* kProgramBuild = "300";
+// The labels over the splash picture: inset from the left, right and bottom edges, the tops of
+// the version and status lines above the bottom edge, their font size and colour.
+constexpr int32_t kSplashInset = 12;
+constexpr int32_t kVersionTop = 56;
+constexpr int32_t kStatusTop = 32;
+constexpr int32_t kSplashFontSize = 12;
+constexpr uint32_t kSplashTextColour = 0x00F0F0F0;
 // How long the start waits for the driver's first call of the engine.
 constexpr auto kFirstBufferWait = std::chrono::seconds(3);
 
@@ -159,6 +173,7 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
 PSequencerApplication::PSequencerApplication(std::string pngPath)
     : GApplication(0, kApplicationName), pngPath_(std::move(pngPath))
 {
+    setVersionStrings(ConstString(kProgramVersion), ConstString(kProgramBuild));
     // The one preference manager: the subsystems register their settings with it at start-up,
     // its configurations are presets and its check boxes and option menus are commands.
     preferences_ = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
@@ -187,21 +202,39 @@ PSequencerApplication::~PSequencerApplication()
 
 void PSequencerApplication::getFullTitle(String& out) const { out.assign16(kFrameTitle); }
 
+UAboutDialog* PSequencerApplication::makeAboutDialog(bool asSplash)
+{
+    const String title = withApplicationName(asSplash ? u"Initializing %s..." : u"About %s");
+    auto* dialog = new UAboutDialog(asSplash, ConstString(title), kSplashPicture, false);
+    // Over the picture's plain strip at the bottom: the version, and below it the title, which
+    // the start-up's status texts replace. Without the picture the dialog keeps its own labels.
+    if (dialog->getStatusLabel())
+        return dialog;
+    const int32_t width = dialog->getWidth();
+    const int32_t height = dialog->getHeight();
+    UFont font(0, kSplashFontSize, 0, 0, 0.0f);
+    font.setColor(UColor(kSplashTextColour));
+    dialog->addLabel(URect(kSplashInset, height - kVersionTop, width - kSplashInset, height - kVersionTop + 16),
+                     ConstString(UApplication::getVersionString()), font, UView::kVisible);
+    ULabel* status = dialog->addLabel(URect(kSplashInset, height - kStatusTop, width - kSplashInset, height - kSplashInset),
+                                      ConstString(title), font, UAboutDialog::kStatusLabelStyle);
+    dialog->setStatusLabel(status);
+    return dialog;
+}
+
 void PSequencerApplication::showAbout(bool asSplash)
 {
+    UAboutDialog* dialog = makeAboutDialog(asSplash);
     if (!asSplash) {
         // Runs modally until a click or Escape closes it, and releases itself.
-        const String title = withApplicationName(u"About %s");
-        (new UAboutDialog(false, ConstString(title), nullptr, false))->openDialog();
+        dialog->openDialog();
         return;
     }
-    const String title = withApplicationName(u"Initializing %s...");
-    auto* splash = new UAboutDialog(true, ConstString(title), nullptr, false);
-    if (!splash->openDialog()) {
-        splash->release();
+    if (!dialog->openDialog()) {
+        dialog->release();
         return;
     }
-    setSplashWindow(splash);
+    setSplashWindow(dialog);
 }
 
 void PSequencerApplication::initialize()

@@ -19,6 +19,7 @@ class PArrangement;
 class PStudio;
 class UFileIconCache;
 class UIntValue;
+class UAboutDialog;
 class UWindow;
 class StartController;
 
@@ -45,6 +46,9 @@ public:
     // The splash window "Initializing Vorn 1..."; else the about box "About Vorn 1", run
     // modally (the Help menu's about item).
     void showAbout(bool asSplash) override;
+    // The about box or the splash window over the built-in splash picture, with the version and
+    // the title (the status label) at its bottom; not opened yet, the caller's reference.
+    static UAboutDialog* makeAboutDialog(bool asSplash);
     // The user defaults with the workspace functions (so the presets file is read with them),
     // the framework's preferences, the first start batch (a failing
     // procedure ends the start), the skin and the start window, the component modules, the help

@@ -13,6 +13,7 @@
 #include "gui/os/oswindow.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -213,9 +214,7 @@ protected:
     {
         controller().flushDeferred();
         window_->redraw();
-        UPoint at(x, y);
-        view_->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(view_, x, y);
     }
     // A corner of the blob picture of the cell, away from its number.
     uint32_t pictureAt(int32_t row, int32_t column)

@@ -22,6 +22,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uscrollview.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST_F(EditHistoryWindow, TheExecutionLineIsDrawnBetweenTheDoneAndTheUndoneRows)
         EXPECT_TRUE(matrix()->getCellRect(2, row, cell));
         UPoint at(cell.right - 4, cell.bottom - 1);
         matrix()->getMatrixClient()->localToWindow(at);
-        return open->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::windowPixel(open, at.x, at.y);
     };
     EXPECT_EQ(foot(0), 0x3060C0u);
     EXPECT_NE(foot(2), 0x3060C0u)

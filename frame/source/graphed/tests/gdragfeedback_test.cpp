@@ -11,6 +11,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,7 @@ protected:
     }
     uint32_t pixel(const UPoint& local) const
     {
-        UPoint at(local);
-        viewer->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(viewer, local.x, local.y);
     }
     UPoint screen(const UPoint& local) const
     {

@@ -19,6 +19,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/udragpack.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -491,9 +492,7 @@ TEST_F(FolderInputTest, TheTitleLineDrawsItsTextInsideItsInsetContentArea)
     controller().flushDeferred();
     window_->redraw();
     auto pixel = [&](int32_t x, int32_t y) {
-        UPoint at(x, y);
-        title->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(title, x, y);
     };
     // The background between the frame and the text, read in the middle of the line.
     const uint32_t background = pixel(title->getWidth() - 10, 10);
@@ -523,10 +522,10 @@ TEST_F(FolderInputTest, ATransparentTreeViewLetsTheBackgroundThrough)
         window_->redraw();
         UPoint at(50, 90);
         view->localToWindow(at);
-        const uint32_t below = window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        const uint32_t below = painttest::windowPixel(window_, at.x, at.y);
         UPoint outside(5, 5);
         backdrop->localToWindow(outside);
-        const uint32_t around = window_->getNativeWindow()->surface().pixelAt(outside.x, outside.y) & 0xFFFFFFu;
+        const uint32_t around = painttest::windowPixel(window_, outside.x, outside.y);
         if (flags)
             EXPECT_EQ(below, around) << "below the rows the backdrop shows";
         else

@@ -13,6 +13,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,7 @@ protected:
     }
     uint32_t windowPixel(const UPoint& local) const
     {
-        UPoint at(local);
-        viewer->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(viewer, local.x, local.y);
     }
     // A step that reads the pixel at the viewer's point into out.
     std::function<void()> sample(const UPoint& local, uint32_t& out)

@@ -15,6 +15,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -858,7 +859,7 @@ protected:
         window_->redraw();
         UPoint at(x, y);
         drawnView()->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, at.x, at.y);
     }
     // How many pixels in the rectangle match the test.
     template <class Test>
@@ -870,7 +871,7 @@ protected:
             for (int32_t x = rect.left; x < rect.right; ++x) {
                 UPoint at(x, y);
                 drawnView()->localToWindow(at);
-                count += test(window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu) ? 1 : 0;
+                count += test(painttest::windowPixel(window_, at.x, at.y)) ? 1 : 0;
             }
         return count;
     }
@@ -894,7 +895,7 @@ protected:
             for (int32_t px = x - viewer->getIndent(); px < x; ++px) {
                 UPoint at(px, y);
                 viewer->localToWindow(at);
-                if ((window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu) != kLine)
+                if ((painttest::windowPixel(window_, at.x, at.y)) != kLine)
                     continue;
                 bounds = URect(std::min(bounds.left, px), std::min(bounds.top, y), std::max(bounds.right, px + 1),
                                std::max(bounds.bottom, y + 1));
@@ -1116,9 +1117,7 @@ TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
         controller().flushDeferred();
         window_->redraw();
         auto pixel = [&](int32_t x, int32_t y) {
-            UPoint at(x, y);
-            title->localToWindow(at);
-            return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+            return painttest::viewPixel(title, x, y);
         };
         const uint32_t back = pixel(270, 10);
         int32_t right = -1;

@@ -9,6 +9,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         window_->redraw();
         return popup;
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 
     // The open strip, or null.
     static UColorSwatchStrip* openStrip()
@@ -227,9 +228,8 @@ TEST_F(ColorSetPopupTest, EmptySetOffersOnlyTheDefaultSwatchInTheOwnColour)
                              UWindow* window = strip->getWindow();
                              window->redraw();
                              const URect cell = strip->getCellRect(0);
-                             swatch = window->getNativeWindow()->surface().pixelAt((cell.left + cell.right) / 2,
-                                                                                   (cell.top + cell.bottom) / 2)
-                                 & 0xFFFFFFu;
+                             swatch = painttest::windowPixel(window, (cell.left + cell.right) / 2,
+                                                             (cell.top + cell.bottom) / 2);
                          },
                          overCell(0), idle(), button(true), button(false)});
     EXPECT_EQ(cells, 1);

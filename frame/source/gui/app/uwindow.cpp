@@ -1432,20 +1432,26 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
 
 bool UWindow::dispatchMouseDown(const UPoint& point)
 {
+    if (mouseDown(point))
+        return true;
+    if (!(style_ & kDragByBackground))
+        return false;
+    startWindowDrag(point);
+    return true;
+}
+
+bool UWindow::mouseDown(const UPoint& point)
+{
     UController* controller = UController::instance();
-    const bool right = controller && controller->getClickButtons() == kRightButton;
-    bool handled = right ? rightClick(point) : mouseDown(point);
-    if (!handled && (style_ & kDragByBackground)) {
-        startWindowDrag(point);
-        handled = true;
-    }
-    return handled;
+    if (controller && controller->getClickButtons() == kRightButton)
+        return rightClick(point);
+    return UView::mouseDown(point);
 }
 
 bool UWindow::rightClick(const UPoint& point)
 {
     OwnRightClickFilter own;
-    if (findViewAt(point, true, &own) && mouseDown(point))
+    if (findViewAt(point, true, &own) && UView::mouseDown(point))
         return true;
     IPtr<UView> view(findViewAt(point, true, nullptr));
     if (!view)

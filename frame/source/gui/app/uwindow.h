@@ -416,6 +416,13 @@ public:
     virtual void onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers);
     // Finds and keeps the hover view for the client point; true when a view has the mouse.
     bool trackHover(const UPoint& point);
+    // A right click (the controller's recorded buttons 4) goes down the views as a view routes
+    // it when a view under the point takes right clicks itself (kSecondaryMouseDown); else the
+    // controller hears "RightMouseClick" ("Window", "MouseView": the innermost view under the
+    // point, "Position": the client point) and an answer of 1 takes it; else that view's context
+    // menu pops up at the mouse (taken when one was shown). Other buttons are routed as a view
+    // routes them.
+    bool mouseDown(const UPoint& point) override;
     // The window follows the mouse from the client point on: every move puts its frame's
     // top-left at the mouse's screen point plus the offset it had at the start, until the next
     // release or endWindowDrag. The window holds the mouse capture meanwhile.
@@ -526,13 +533,10 @@ private:
     void tellWindowMenus(UWindow* child, bool add);
     // Releases the tracking view without telling it.
     void dropTrackingView();
-    // The press of onMouseEvent. A right click (the controller's recorded buttons 4) goes to
-    // mouseDown when a view under the point takes right clicks itself (kSecondaryMouseDown);
-    // else the controller hears "RightMouseClick" ("Window", "MouseView": the innermost view
-    // under the point, "Position": the client point) and an answer of 1 takes it; else that
-    // view's context menu pops up at the mouse (taken when one was shown). Other buttons go to
-    // mouseDown. A press nobody took starts a window drag with kDragByBackground (taken).
+    // The press of onMouseEvent: mouseDown, and when that did not take it a window drag with
+    // kDragByBackground (taken).
     bool dispatchMouseDown(const UPoint& point);
+    // The right-click branch of mouseDown.
     bool rightClick(const UPoint& point);
     // Makes the window the desktop's hover window, telling the previous one that the mouse left;
     // false when that released this window (the caller holds a reference).

@@ -6,6 +6,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/oswindow.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ protected:
         if (window_)
             window_->cancel();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     void showAt(int32_t maskWidth)
     {
         CrossHairSettings::global().maskWidth = maskWidth;

@@ -44,6 +44,22 @@ std::string readFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The width and height in the header of the default skin's splash picture beside the program
+// (0, 0 when it cannot be read): the size of the about box and the splash.
+std::pair<int, int> splashPictureSize()
+{
+    std::ifstream in(fs::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "bitmaps" / "splash.png",
+                     std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return {0, 0};
+    auto at = [&header](int offset) {
+        return int(header[offset]) << 24 | int(header[offset + 1]) << 16 | int(header[offset + 2]) << 8 |
+               int(header[offset + 3]);
+    };
+    return {at(16), at(20)};
+}
+
 bool eventually(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -505,8 +521,10 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
     EXPECT_LE(attributes.x, x);
     EXPECT_GE(attributes.x + attributes.width, x);
 
-    // The first item opens the about box: a picture-less window of 400 by 200; a click on it
+    // The first item opens the about box: a window of the splash picture's size; a click on it
     // closes it.
+    const auto [pictureWidth, pictureHeight] = splashPictureSize();
+    ASSERT_GT(pictureWidth, 0);
     click(menu, 20, 8);
     Window about = 0;
     ASSERT_TRUE(eventually([&] {
@@ -515,12 +533,12 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
             XNextEvent(display, &event);
             XWindowAttributes mapped;
             if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &mapped) &&
-                mapped.width == 400 && mapped.height == 200)
+                mapped.width == pictureWidth && mapped.height == pictureHeight)
                 about = event.xmap.window;
         }
         return about != 0;
     })) << readFile(errors());
-    click(about, 200, 100);
+    click(about, pictureWidth / 2, pictureHeight / 2);
     bool closed = false;
     ASSERT_TRUE(eventually([&] {
         while (XPending(display) > 0) {

@@ -8,7 +8,13 @@
 #include "engine/mroot.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
+#include "gui/os/ossurface.h"
+#include "gui/os/oswindow.h"
+#include "gui/shell/uaboutdialog.h"
+#include "gui/skin/uimage.h"
+#include "gui/view/ulabel.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "storage/fnpath.h"
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -204,4 +211,70 @@ TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)
 }
 
 } // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The pixels of the rectangle whose red, green and blue are all above the level.
+int32_t countBright(OsSurface& surface, const URect& rect, uint32_t level)
+{
+    int32_t count = 0;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            const uint32_t pixel = surface.pixelAt(x, y);
+            if (((pixel >> 16) & 0xFF) > level && ((pixel >> 8) & 0xFF) > level && (pixel & 0xFF) > level)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST_F(ProgramProjects, TheSplashShowsTheSkinsPictureWithTheVersionAndTheTitleBelowIt)
+{
+    for (bool asSplash : {true, false}) {
+        IPtr<UAboutDialog> dialog = IPtr<UAboutDialog>::adopt(PSequencerApplication::makeAboutDialog(asSplash));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->isSplash(), asSplash);
+        UImage* image = nullptr;
+        std::vector<ULabel*> labels;
+        for (UView* view = dialog->getFirstSubView(); view; view = dialog->getNextSubView(view)) {
+            if (view->isTypeOf("UImage"))
+                image = static_cast<UImage*>(view);
+            else if (view->isTypeOf("ULabel"))
+                labels.push_back(static_cast<ULabel*>(view));
+        }
+        ASSERT_NE(image, nullptr) << "the built-in splash picture loads";
+        ASSERT_NE(image->getCurrentBitmap(), nullptr);
+        EXPECT_EQ(dialog->getWidth(), image->getCurrentBitmap()->getWidth());
+        EXPECT_EQ(dialog->getHeight(), image->getCurrentBitmap()->getHeight());
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(std::string(labels[0]->getName().text8()), std::string(UApplication::getVersionString().text8()));
+        EXPECT_FALSE(UApplication::getVersionString().isEmpty());
+        EXPECT_EQ(dialog->getStatusLabel(), labels[1]) << "the title below the version is the status label";
+        const std::string title = labels[1]->getName().text8();
+        EXPECT_NE(title.find(asSplash ? "Initializing" : "About"), std::string::npos) << title;
+        EXPECT_LT(labels[0]->getFrameRect().bottom, labels[1]->getFrameRect().bottom);
+    }
+
+    UAboutDialog* splash = PSequencerApplication::makeAboutDialog(true);
+    ASSERT_TRUE(splash->openDialog());
+    splash->redraw();
+    ASSERT_NE(splash->getNativeWindow(), nullptr);
+    OsSurface& surface = splash->getNativeWindow()->surface();
+    // The picture: its dark top-left corner and the light middle of its waveform.
+    const uint32_t corner = surface.pixelAt(2, 2);
+    EXPECT_LT((corner >> 16) & 0xFF, 0x40u);
+    EXPECT_GT(countBright(surface, URect(20, 90, 460, 130), 0xC0), 100) << "the waveform shows";
+    // The texts: light letters over the plain strip at the bottom.
+    UView* version = splash->getFirstSubView();
+    while (version && !version->isTypeOf("ULabel"))
+        version = splash->getNextSubView(version);
+    ASSERT_NE(version, nullptr);
+    EXPECT_GT(countBright(surface, version->getFrameRect(), 0xC0), 5) << "the version text is drawn";
+    EXPECT_GT(countBright(surface, splash->getStatusLabel()->getFrameRect(), 0xC0), 5) << "the title is drawn";
+    splash->cancel();
+}
+
 } // namespace vorn

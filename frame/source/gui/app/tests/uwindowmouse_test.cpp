@@ -65,6 +65,19 @@ public:
     UPoint position;
 };
 
+// A window whose own press handling takes every press.
+class OwnPressesWindow : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    bool mouseDown(const UPoint&) override
+    {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
 // A window at screen (100, 200) with a client area of 300 x 200 and the given style.
 class WindowMouseTest : public ControllerTest
 {
@@ -89,6 +102,13 @@ protected:
     }
     static Point screen(int32_t x, int32_t y) { return Point(100 + x, 200 + y); }
     void press(Point at, uint32_t button, bool down) { display().injectMouseButton(at, button, down); }
+    // Moves the mouse to the point and clicks the right button there.
+    void rightClickAt(Point at)
+    {
+        display().injectMouseMove(at);
+        press(at, OsButton::kRight, true);
+        press(at, OsButton::kRight, false);
+    }
 
     UWindow* window_ = nullptr;
 };
@@ -111,9 +131,7 @@ TEST_F(WindowMouseTest, ARightClickAsksTheControllerFirstAndItsAnswerOneKeepsThe
         controller->answer = c.answer;
         controller->calls = 0;
         view->contextMenus = 0;
-        display().injectMouseMove(screen(30, 40));
-        press(screen(30, 40), OsButton::kRight, true);
-        press(screen(30, 40), OsButton::kRight, false);
+        rightClickAt(screen(30, 40));
         EXPECT_EQ(controller->calls, 1) << "answer " << c.answer;
         EXPECT_EQ(controller->window, window_);
         EXPECT_EQ(controller->mouseView, view) << "the innermost view under the point";
@@ -131,9 +149,7 @@ TEST_F(WindowMouseTest, AViewThatTakesRightClicksGetsThePressAndNoMessageIsSent)
     ClickView* view = add(URect(10, 10, 110, 110), true);
     auto* controller = new RightClickController;
     window_->setController(controller);
-    display().injectMouseMove(screen(30, 40));
-    press(screen(30, 40), OsButton::kRight, true);
-    press(screen(30, 40), OsButton::kRight, false);
+    rightClickAt(screen(30, 40));
     EXPECT_EQ(view->presses, 1);
     EXPECT_EQ(controller->calls, 0);
     EXPECT_EQ(view->contextMenus, 0);
@@ -145,9 +161,7 @@ TEST_F(WindowMouseTest, WithoutControllerARightClickOffersTheContextMenuOfTheVie
 {
     open(0);
     ClickView* view = add(URect(10, 10, 110, 110), false);
-    display().injectMouseMove(screen(30, 40));
-    press(screen(30, 40), OsButton::kRight, true);
-    press(screen(30, 40), OsButton::kRight, false);
+    rightClickAt(screen(30, 40));
     EXPECT_EQ(view->contextMenus, 1);
 }
 
@@ -192,6 +206,24 @@ TEST_F(WindowMouseTest, APressAViewTakesOrAWindowWithoutTheStyleStartsNoDrag)
         window_->release();
         window_ = nullptr;
     }
+}
+
+TEST_F(WindowMouseTest, AWindowThatTakesItsPressesItselfSeesRightClicksFirstAndIsNotDragged)
+{
+    auto* own = new OwnPressesWindow(URect(100, 200, 400, 400), UWindow::kDragByBackground, ConstString("own"));
+    window_ = own;
+    ASSERT_TRUE(window_->open());
+    auto* controller = new RightClickController;
+    window_->setController(controller);
+    rightClickAt(screen(30, 40));
+    EXPECT_EQ(own->presses, 1);
+    EXPECT_EQ(controller->calls, 0);
+    press(screen(30, 40), OsButton::kLeft, true);
+    EXPECT_EQ(own->presses, 2);
+    EXPECT_FALSE(window_->isDragging()) << "the press was taken";
+    press(screen(30, 40), OsButton::kLeft, false);
+    window_->setController(nullptr);
+    controller->release();
 }
 
 TEST_F(WindowMouseTest, EndWindowDragStopsTheFollowing)

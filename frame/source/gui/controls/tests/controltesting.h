@@ -11,6 +11,7 @@
 #include "gui/os/win/udrawport.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/values/uvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,7 @@ protected:
     {
         controller().flushDeferred();
         window_->redraw();
-        UPoint at(x, y);
-        view->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(view, x, y);
     }
     static Point toScreen(const UView* view, const UPoint& local)
     {

@@ -14,6 +14,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
+#include "gui/tests/windowpixels.h"
 
 #include <cstring>
 #include <map>
@@ -168,7 +169,7 @@ protected:
         window_->redraw();
         UPoint at(x, y);
         static_cast<UMatrixView*>(view_)->getMatrixClient()->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, at.x, at.y);
     }
     URect cellOf(int32_t row)
     {

@@ -11,6 +11,7 @@
 #include "gui/graphics/ucolor.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,9 @@ protected:
     void paint()
     {
         controller().flushDeferred();
-        window->invalidate();
-        window->redraw();
+        painttest::repaint(window);
     }
-    uint32_t pixel(int32_t x, int32_t y) const { return window->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) const { return painttest::windowPixel(window, x, y); }
 
     UWindow* window = nullptr;
 };

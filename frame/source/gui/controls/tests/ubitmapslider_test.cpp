@@ -11,6 +11,7 @@
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ constexpr uint32_t kHandle = 0x00C000u;
 class BitmapSliderTest : public ControlTest
 {
 protected:
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     // A slider at the window's (0, 0) on a value 0 to 100 at start; the window holds it.
     template <class Slider, class... Args>
     Slider* place(int32_t start, Args&&... args)

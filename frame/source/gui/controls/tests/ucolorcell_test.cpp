@@ -13,6 +13,7 @@
 #include "gui/values/fcontroller.h"
 #include "gui/values/ucolorvalue.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ public:
 class ColorCellTest : public ControlTest
 {
 protected:
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     UColorCell* showCell(uint32_t style, int32_t radius = 0)
     {
         auto* cell = new UColorCell(URect(10, 10, 40, 30), UColor(kTeal), style, radius);

@@ -13,6 +13,7 @@
 #include "gui/values/ucolorvalue.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ulabel.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ protected:
         UPoint p(preview->getWidth() / 2, preview->getHeight() / 2);
         preview->localToWindow(p);
         dialog_->getNativeWindow()->update();
-        return dialog_->getNativeWindow()->surface().pixelAt(p.x, p.y) & 0xFFFFFFu;
+        return painttest::windowPixel(dialog_, p.x, p.y);
     }
 
     IPtr<UColorSelector> selector_;

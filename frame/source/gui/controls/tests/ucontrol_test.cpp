@@ -16,6 +16,7 @@
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/values/tests/valuetesting.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ protected:
         valuetest::flushChanges();
     }
 
-    uint32_t pixel(int32_t x, int32_t y) { return window->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window, x, y); }
 
     // A wheel message as the desktop's wheel routing sends it.
     static int64_t wheel(UControl* control, double distance, int64_t axis = 1)

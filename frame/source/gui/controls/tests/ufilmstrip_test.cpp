@@ -5,6 +5,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ protected:
         show(new Canvas(URect(0, 0, 300, 100), fn));
         window_->redraw();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 };
 
 TEST(FilmStrip, FramesDivideTheStripAndDropTheRemainder)

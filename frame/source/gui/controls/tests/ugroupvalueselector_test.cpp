@@ -16,6 +16,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fdefaultpool.h"
+#include "gui/tests/windowpixels.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -144,9 +145,7 @@ TEST_F(GroupValueSelectorTest, AChosenRowsSquareTakesTheSelectColour)
     auto squareColour = [&](int32_t row) {
         URect cell;
         client->getCellRect(0, row, cell);
-        UPoint at(cell.left + cell.getHeight() / 2, (cell.top + cell.bottom) / 2);
-        client->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::viewPixel(client, cell.left + cell.getHeight() / 2, (cell.top + cell.bottom) / 2);
     };
     EXPECT_EQ(squareColour(1), UColor(1).getRGB());
     EXPECT_EQ(squareColour(2), UColor(7).getRGB());

@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         y_->setController(nullptr, 0, false);
         ControlTest::TearDown();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 
     IPtr<UIntValue> x_;
     IPtr<UIntValue> y_;

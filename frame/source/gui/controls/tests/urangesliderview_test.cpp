@@ -10,6 +10,7 @@
 #include "gui/controls/uslider.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         window_->redraw();
         return view;
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 
     IPtr<UIntValue> low_;
     IPtr<UIntValue> high_;

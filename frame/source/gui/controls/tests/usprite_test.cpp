@@ -9,6 +9,7 @@
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
         show(view_);
         window_->redraw();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     // The window's pixels where the sprite is not (the rectangle) show the pattern, and those in
     // it the sprite's colour (with drawn) or the pattern.
     void expectPatternExcept(const URect& sprite, bool drawn)
@@ -181,7 +182,7 @@ TEST_F(SpriteTest, RectBatchFillsEverythingInOneFlushAndKeepsItsRoom)
 class SeparatorTest : public ControlTest
 {
 protected:
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 };
 
 TEST_F(SeparatorTest, NarrowSeparatorDrawsTwoVerticalLinesAndASquareOneHorizontalLines)

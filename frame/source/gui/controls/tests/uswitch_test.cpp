@@ -13,6 +13,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/menus/gcommand.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -433,7 +434,7 @@ TEST_F(StripSwitchTest, RespectSizeRebuildsTheStripWithUnscaledCaps)
     value->setValue(1);
     controller().flushDeferred();
     window_->redraw();
-    EXPECT_EQ(window_->getNativeWindow()->surface().pixelAt(10 + 30, 10 + 10) & 0xFFFFFFu, 0x3C3C3Cu);
+    EXPECT_EQ(painttest::windowPixel(window_, 10 + 30, 10 + 10), 0x3C3C3Cu);
 }
 
 TEST_F(StripSwitchTest, WithoutRespectTheStripStaysAsGiven)

@@ -9,6 +9,7 @@
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ IPtr<UDIBitmap> solid(int32_t width, int32_t height, uint32_t colour)
 class SwitchVariantTest : public ControlTest
 {
 protected:
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     IPtr<UIntValue> makeValue(int32_t max = 1)
     {
         auto value = IPtr<UIntValue>::adopt(new UIntValue(0, max));

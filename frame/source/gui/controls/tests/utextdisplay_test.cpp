@@ -10,6 +10,7 @@
 #include "gui/view/udragpack.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST_F(TextDisplayTest, FocusMarkSurroundsTheTitleAndIsErased)
     const int32_t titleWidth = display->getTitleWidth();
     // The mark's left edge at 110 + 5 - 1, its top row at 10.
     const URect topRow(114, 10, 116 + titleWidth, 11);
-    const uint32_t behind = window_->getNativeWindow()->surface().pixelAt(150, 5) & 0xFFFFFFu;
+    const uint32_t behind = painttest::windowPixel(window_, 150, 5);
     const int32_t before = countColour(window_, topRow, 0x000000u);
     display->drawFocus(true);
     EXPECT_GT(countColour(window_, topRow, 0x000000u), before);

@@ -10,6 +10,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,8 @@ protected:
     int32_t countColour(UView* view, uint32_t rgb)
     {
         controller().flushDeferred();
-        window_->invalidate();
-        window_->redraw();
-        const URect& frame = view->getFrameRect();
-        int32_t count = 0;
-        for (int32_t y = frame.top; y < frame.bottom; ++y)
-            for (int32_t x = frame.left; x < frame.right; ++x)
-                if ((window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu) == rgb)
-                    ++count;
-        return count;
+        painttest::repaint(window_);
+        return painttest::countPixels(window_, view->getFrameRect(), rgb);
     }
 };
 

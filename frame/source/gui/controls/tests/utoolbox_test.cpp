@@ -7,6 +7,7 @@
 #include "gui/matrix/umatrixview.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
         value_->setController(nullptr, 0, false);
         ControlTest::TearDown();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     // Pixels of the window's rectangle that differ from the colour.
     int32_t countOther(const URect& r, uint32_t colour)
     {

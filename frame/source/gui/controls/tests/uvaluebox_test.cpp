@@ -14,6 +14,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ protected:
         CmTypeFilter filter("UPopupSlider");
         return UDesktop::instance()->findWindow(filter) != nullptr;
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
 
     IPtr<UIntValue> value_;
 };

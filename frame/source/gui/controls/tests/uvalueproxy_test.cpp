@@ -9,6 +9,7 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ protected:
         controller().flushDeferred();
         window->redraw();
     }
-    uint32_t pixel(int32_t x, int32_t y) const { return window->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) const { return painttest::windowPixel(window, x, y); }
 
     UWindow* window = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "gui/controls/ucontrol.h"
 #include "gui/values/ivalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -215,11 +216,10 @@ TEST_F(PlugMatrixTest, MarkerCellsAreFilledWithTheRowsColourAndFailedTextsLeaveT
         EXPECT_TRUE(view->getCellRect(column, row, cell));
         UPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
         view->getMatrixClient()->localToWindow(centre);
-        return window->getNativeWindow()->surface().pixelAt(centre.x, centre.y) & 0xFFFFFFu;
+        return painttest::windowPixel(window, centre.x, centre.y);
     };
     controller().flushDeferred();
-    window->invalidate();
-    window->redraw();
+    painttest::repaint(window);
     EXPECT_EQ(pixelAt(0, 0), 0x0000FFu) << "a set marker in an unselected row";
     const uint32_t unmarked = pixelAt(0, 1);
     EXPECT_NE(unmarked, 0x0000FFu) << "a clear marker draws nothing";
@@ -227,8 +227,7 @@ TEST_F(PlugMatrixTest, MarkerCellsAreFilledWithTheRowsColourAndFailedTextsLeaveT
 
     value->setInt(0);
     controller().flushDeferred();
-    window->invalidate();
-    window->redraw();
+    painttest::repaint(window);
     EXPECT_EQ(pixelAt(0, 0), 0x00FF00u) << "a marker in a selected row";
     window->release();
 }

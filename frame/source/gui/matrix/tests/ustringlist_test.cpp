@@ -9,6 +9,7 @@
 #include "gui/matrix/umatrixclient.h"
 #include "gui/skin/uscheme.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/tests/windowpixels.h"
 
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ protected:
         window_->redraw();
         UPoint at(x, y);
         list_->getMatrixClient()->localToWindow(at);
-        return window_->getNativeWindow()->surface().pixelAt(at.x, at.y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, at.x, at.y);
     }
 
     void typeText(const char* text)

@@ -13,6 +13,7 @@
 #include "gui/os/win/osmenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/view/tests/viewtesting.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,8 @@ TEST_F(MenuBarTest, ContentViewsStartBelowTheBarAndAreNotCovered)
     EXPECT_EQ(origin, platform()->getStripWindow()->menuStripToScreen(Point(0, UWindowsPlatformMenu::kBarHeight)));
 
     // The view is drawn whole at the client's top-left, and nothing lies over it.
-    EXPECT_EQ(window->getNativeWindow()->surface().pixelAt(0, 0) & 0xFFFFFFu, 0xFF0000u);
-    EXPECT_EQ(window->getNativeWindow()->surface().pixelAt(39, 29) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(painttest::windowPixel(window, 0, 0), 0xFF0000u);
+    EXPECT_EQ(painttest::windowPixel(window, 39, 29), 0xFF0000u);
     const Point inside(origin.x + 5, origin.y + 5);
     EXPECT_EQ(display().windowAt(inside), window->getNativeWindow());
     click(inside);

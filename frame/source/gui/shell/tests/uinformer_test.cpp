@@ -10,6 +10,7 @@
 #include "gui/graphics/ubrush.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/oswindow.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,8 @@ TEST_F(InformerTest, InsideAWindowTheBackgroundIsTranslucent)
     UInformer::showInformer(u"", window, UInformer::kTop, 4000, UColor(0x0000FFu));
     window->getNativeWindow()->invalidateAll();
     OsDisplay::instance().processEvents(0);
-    const uint32_t strip = window->getNativeWindow()->surface().pixelAt(150, 10) & 0xFFFFFFu;
-    const uint32_t below = window->getNativeWindow()->surface().pixelAt(150, 100) & 0xFFFFFFu;
+    const uint32_t strip = painttest::windowPixel(window, 150, 10);
+    const uint32_t below = painttest::windowPixel(window, 150, 100);
     EXPECT_EQ(below, 0xFFFFFFu);
     EXPECT_NE(strip, 0xFFFFFFu);
     EXPECT_NE(strip, 0x0000FFu);

@@ -7,6 +7,7 @@
 #include "gui/controls/ufilmstrip.h"
 #include "gui/skin/ufilmstripanimation.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ TEST_F(AnimatedImageTest, TheCurrentFrameIsDrawnAsTheClockTicks)
     auto* image = new UAnimatedImage(URect(10, 10, 14, 14), strip_.get(), 41, nullptr, 1);
     show(image);
     UAnimationClock& clock = UAnimationClock::instance();
-    auto pixel = [&] { return window_->getNativeWindow()->surface().pixelAt(11, 11) & 0xFFFFFFu; };
+    auto pixel = [&] { return painttest::windowPixel(window_, 11, 11); };
     clock.tick(1000);
     EXPECT_EQ(pixel(), kFrameColours[0]);
     clock.tick(1050);
@@ -222,7 +223,7 @@ TEST_F(AnimatedImageTest, AnImageWithoutAnimationDrawsItsBitmap)
     auto* still = new UAnimatedImage(URect(10, 10, 14, 14), plain.get(), 41, nullptr, 1);
     show(still);
     window_->redraw();
-    EXPECT_EQ(window_->getNativeWindow()->surface().pixelAt(12, 12) & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(painttest::windowPixel(window_, 12, 12), 0x123456u);
 }
 
 } // namespace vorn

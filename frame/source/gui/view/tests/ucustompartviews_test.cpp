@@ -17,6 +17,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/view/ucustompart.h"
 #include "gui/view/udragpack.h"
+#include "gui/tests/windowpixels.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -177,7 +178,7 @@ protected:
     uint32_t pixel(int32_t x, int32_t y)
     {
         window_->redraw();
-        return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, x, y);
     }
     static uint32_t packed(const UColor& colour)
     {

@@ -9,6 +9,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/udragpack.h"
+#include "gui/tests/windowpixels.h"
 
 #include <cstring>
 #include <functional>
@@ -94,7 +95,7 @@ protected:
     {
         controller().flushDeferred();
         window_->redraw();
-        return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, x, y);
     }
 
     IPtr<UIntValue> sourceValue_;

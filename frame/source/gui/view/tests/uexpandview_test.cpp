@@ -10,6 +10,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST_F(ExpansionBoxTest, DrawsMinusWhenExpandedAndPlusOtherwise)
     EXPECT_EQ(box->getBoxRect(), URect(3, 3, 12, 12)) << "9 x 9, centred";
     auto pixel = [&](int32_t x, int32_t y) {
         window_->redraw();
-        return window_->getNativeWindow()->surface().pixelAt(10 + x, 10 + y) & 0xFFFFFFu;
+        return painttest::windowPixel(window_, 10 + x, 10 + y);
     };
     EXPECT_FALSE(box->showsMinus());
     EXPECT_EQ(pixel(7, 5), 0x0000FFu) << "the plus's upright";

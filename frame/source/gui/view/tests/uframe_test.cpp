@@ -8,6 +8,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/tests/viewtesting.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         show(background_);
         window_->redraw();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     static int32_t titleHeight(const UView& view, const char16_t* text)
     {
         URect measured;

@@ -17,6 +17,7 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/view/tests/viewtesting.h"
 #include "gui/view/uscrollvalue.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         ASSERT_TRUE(window->open());
         window->redraw();
     }
-    uint32_t pixel(int32_t x, int32_t y) { return window->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window, x, y); }
 
     RecordingWindow* window = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ IPtr<UDIBitmap> pattern(int32_t width, int32_t height)
 class TextureTest : public ControlTest
 {
 protected:
-    uint32_t pixel(int32_t x, int32_t y) { return window_->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu; }
+    uint32_t pixel(int32_t x, int32_t y) { return painttest::windowPixel(window_, x, y); }
     static uint32_t patternAt(int32_t x, int32_t y) { return (uint32_t(x) << 16) | (uint32_t(y) << 8) | 0x40u; }
 };
 

@@ -8,6 +8,7 @@
 #include "gui/os/headlessbackend.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/view/uview.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ protected:
     // The colour (0xRRGGBB) of a client pixel as last painted.
     static uint32_t pixel(UWindow* window, int32_t x, int32_t y)
     {
-        return window->getNativeWindow()->surface().pixelAt(x, y) & 0xFFFFFFu;
+        return painttest::windowPixel(window, x, y);
     }
 
     std::unique_ptr<OsDisplay> previous_;

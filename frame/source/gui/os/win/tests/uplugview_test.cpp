@@ -9,6 +9,7 @@
 #include "gui/os/win/uchildwindow.h"
 #include "gui/os/win/uhostplugview.h"
 #include "gui/view/tests/viewtesting.h"
+#include "gui/tests/windowpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -403,7 +404,7 @@ TEST_F(PlugViewTest, HostPlugViewShowsTheFrameworkViewUnderTheGivenParent)
     ASSERT_NE(child->getNativeWindow(), nullptr);
     EXPECT_EQ(child->getNativeWindow()->parent(), window->getNativeWindow());
     OsDisplay::instance().processEvents(0);
-    EXPECT_EQ(child->getNativeWindow()->surface().pixelAt(30, 20) & 0xFFFFFFu, viewtest::kRed);
+    EXPECT_EQ(painttest::windowPixel(child, 30, 20), viewtest::kRed);
 
     EXPECT_EQ(host->onSize(nullptr), kInvalidArgument);
     ViewRect larger{0, 0, 90, 70};

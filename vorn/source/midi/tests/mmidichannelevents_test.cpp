@@ -100,6 +100,43 @@ TEST(MMidiChannelEvents, EachKindAnswersItsStatusValueAndRange)
     EXPECT_EQ(uint32_t(MScaleEvent::maskOfScale(21)), 0xED6AD6ADu);
 }
 
+TEST(MMidiChannelEvents, AnyCopyModeGivesAPlainCopy)
+{
+    IPtr<MMidiController> controller = IPtr<MMidiController>::adopt(new MMidiController(7, 90));
+    controller->setStart(4.0);
+    controller->setChannel(6);
+    for (int32_t mode : {int32_t(MEvent::kCopyDeep), int32_t(MEvent::kCopyWithoutContent), int32_t(MEvent::kCopySharingContent), 99}) {
+        SCOPED_TRACE(mode);
+        IPtr<MEvent> copy = IPtr<MEvent>::adopt(controller->copy(mode));
+        ASSERT_TRUE(copy && copy->isA("MMidiController"));
+        auto* midi = static_cast<MMidiEvent*>(copy.get());
+        EXPECT_NE(midi, controller.get());
+        EXPECT_EQ(midi->getStart(), 4.0);
+        EXPECT_EQ(midi->getChannel(), 6);
+        EXPECT_EQ(midi->getData1(), 7);
+        EXPECT_EQ(midi->getData2(), 90);
+    }
+}
+
+TEST(MMidiChannelEvents, ANoteMovedByRecordingKeepsWhereItWasPlayed)
+{
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(100.0, 50.0, 60));
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(note->store(*set));
+    set->setFloat("Initial Startoffset", 5.0);
+    set->setFloat("Initial Lengthoffset", 2.0);
+    ASSERT_TRUE(note->restore(*set));
+    EXPECT_EQ(note->moveStartKeepingOffset(90.0), 15.0);
+    EXPECT_EQ(note->getStart(), 90.0);
+    EXPECT_EQ(note->setLengthKeepingOffset(40.0), 12.0);
+    EXPECT_EQ(note->getLength(), 40.0);
+    note->setStart(80.0);
+    EXPECT_EQ(note->getInitialStartOffset(), 0.0);
+    EXPECT_EQ(note->getInitialLengthOffset(), 12.0);
+    note->setLength(30.0);
+    EXPECT_EQ(note->getInitialLengthOffset(), 0.0);
+}
+
 TEST(MMidiChannelEvents, ThePitchBendSplitsItsValueAndTheSignedValueCountsFromTheCentre)
 {
     IPtr<MMidiPitchBend> bend = IPtr<MMidiPitchBend>::adopt(new MMidiPitchBend);

@@ -403,8 +403,29 @@ TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)
     EXPECT_EQ(sysex->getChannel(), 0xF0);
     IPtr<MMidiSysex> copy = IPtr<MMidiSysex>::adopt(static_cast<MMidiSysex*>(sysex->clone()));
     EXPECT_EQ(copy->getChunk(), chunk.get());
+    // The interface reaches the shared bytes.
+    IMidiSysex* face = nullptr;
+    ASSERT_EQ(static_cast<MEvent*>(copy.get())->queryInterface(IMidiSysex::iid().data(), reinterpret_cast<void**>(&face)),
+              kResultOk);
+    ASSERT_EQ(face, static_cast<IMidiSysex*>(copy.get()));
+    EXPECT_EQ(face->getDataLength(), 6);
+    EXPECT_TRUE(face->appendByte(0x42));
+    EXPECT_EQ(chunk->getLength(), 7);
+    EXPECT_EQ(face->getByte(6), 0x42);
+    EXPECT_EQ(face->getByte(7), 0);
+    face->release();
+    IMidiEvent* event = nullptr;
+    ASSERT_EQ(static_cast<MEvent*>(copy.get())->queryInterface(IMidiEvent::iid().data(), reinterpret_cast<void**>(&event)),
+              kResultOk);
+    EXPECT_EQ(event->getStatus(), 0xF0);
+    event->release();
+
     IPtr<MMidiSysex> none = IPtr<MMidiSysex>::adopt(new MMidiSysex(nullptr));
     EXPECT_EQ(none->getDataLength(), 0);
+    EXPECT_FALSE(none->appendByte(1));
+    EXPECT_FALSE(none->appendBytes(bytes, 2));
+    EXPECT_FALSE(none->appendMessage(bytes, 0, int32_t(sizeof bytes)));
+    EXPECT_EQ(none->getByte(0), 0);
     IPtr<MMidiSysex> read = readBack<MMidiSysex, MEvent>(archived(none.get()), "MMidiSysex");
     ASSERT_TRUE(read);
     ASSERT_NE(read->getChunk(), nullptr);

@@ -1,5 +1,5 @@
-// The MIDI model's events as far as the project model needs them: the MIDI event base and the
-// note, the MIDI part that holds notes and the MIDI track that holds parts.
+// The MIDI model's events: IMidiEvent and the MIDI event base, the note, the MIDI part that holds
+// MIDI events and the MIDI track that holds parts.
 #pragma once
 
 #include "engine/mpartevent.h"

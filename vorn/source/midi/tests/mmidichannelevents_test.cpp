@@ -12,7 +12,9 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/meditmethods.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
@@ -28,6 +30,7 @@
 #include <iterator>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -379,6 +382,62 @@ TEST(MMidiChannelEvents, TheInterfacesSettersChangeAtOnceOrThroughTheHistory)
     EXPECT_EQ(face->setChannel(16, contextFace, static_cast<CmObject*>(again.get())), kEditOk);
     ASSERT_EQ(again->commit(static_cast<CmObject*>(root.get()), u"Set Channel"), kEditOk);
     EXPECT_EQ(controller->getChannel(), 2);
+}
+
+// A part of a controller 7 at 1 s and another at 5 s, with a note from 2 s to 2.5 s between.
+struct ControllerPart
+{
+    ControllerPart()
+    {
+        track = new MMidiTrackEvent(ConstString("Controllers"));
+        root->getListNode()->addEvent(track);
+        part = new MMidiPartEvent(0.0, 10.0);
+        track->getListNode()->addEvent(part);
+        for (double start : {1.0, 5.0}) {
+            auto* volume = new MMidiController(7, 100);
+            volume->setStart(start);
+            part->getListNode()->addEvent(volume);
+        }
+        part->getListNode()->addEvent(new MMidiNote(2.0, 0.5, 60));
+        root->setRoot(root.get());
+    }
+    MContext context() const { return MContext(MContext(MContext(root.get()), track), part); }
+    // The kinds and starts of the part's events in order.
+    std::vector<std::pair<std::string, double>> events() const
+    {
+        std::vector<std::pair<std::string, double>> out;
+        for (int32_t i = 0; i < part->getListNode()->countEvents(); ++i) {
+            MEvent* event = part->getListNode()->eventAt(i);
+            out.emplace_back(event->className(), event->getStart());
+        }
+        return out;
+    }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST(MMidiChannelEvents, InsertingAndDeletingTimeMovesOrRemovesAMessageAndNeverCutsIt)
+{
+    using Events = std::vector<std::pair<std::string, double>>;
+    {
+        ControllerPart p;
+        const MContext ctx = p.context();
+        MCommandPreparer preparer(p.root.get());
+        ASSERT_TRUE(p.part->getEditMethods().insertTime(preparer, ctx, MRangeTriple::fromSeconds(&ctx, 3.0, 4.0),
+                                                          false, false, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Insert Time"));
+        EXPECT_EQ(p.events(), (Events{{"MMidiController", 1.0}, {"MMidiNote", 2.0}, {"MMidiController", 6.0}}));
+    }
+    {
+        ControllerPart p;
+        const MContext ctx = p.context();
+        MCommandPreparer preparer(p.root.get());
+        ASSERT_TRUE(p.part->getEditMethods().deleteTime(preparer, ctx, 0.5, 1.0, false, false, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Delete Time"));
+        EXPECT_EQ(p.events(), (Events{{"MMidiNote", 1.0}, {"MMidiController", 4.0}}));
+    }
 }
 
 TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)

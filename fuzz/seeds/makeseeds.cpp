@@ -15,7 +15,9 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackconnection.h"
 #include "engine/mvirtualgroup.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/mmidisysex.h"
 #include "midi/mmiditrack.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "collect/friffile.h"
@@ -790,6 +792,18 @@ void rootBinarySeeds()
     high->setData3(12);
     high->setTail(0.5);
     part->getListNode()->addEvent(high);
+    // The other MIDI messages: a controller, a pitch bend and a system-exclusive message with
+    // its byte count.
+    auto* volume = new MMidiController(7, 100);
+    volume->setStart(1.0);
+    part->getListNode()->addEvent(volume);
+    auto* bend = new MMidiPitchBend(9000);
+    bend->setStart(1.5);
+    part->getListNode()->addEvent(bend);
+    const uint8_t reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    auto* sysex = new MMidiSysex(reset, 0, int32_t(sizeof reset));
+    sysex->setStart(3.0);
+    part->getListNode()->addEvent(sysex);
     auto* folder = new MFolderTrack(nullptr, ConstString("Strings"));
     root->getListNode()->addEvent(folder);
     folder->getListNode()->addEvent(new MMidiTrackEvent(ConstString("Violin")));

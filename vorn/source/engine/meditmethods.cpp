@@ -35,6 +35,14 @@ namespace {
 // The attribute flags of a copy's source mark.
 constexpr int32_t kCopySourceFlags = 3;
 
+// Where a range edit takes the event to end: a point event at its start, whatever length it
+// shows (a MIDI controller shows the distance to the next one of its number), so that inserting
+// or deleting time moves or removes it and never cuts it into copies.
+double extentEnd(const MContext& ctx, const MEvent* event)
+{
+    return event->isPointEvent() ? ctx.getAbsoluteStart(event) : ctx.getAbsoluteEnd(event);
+}
+
 uint8_t* deleteOverlapsPreference = nullptr;
 uint8_t* automationFollowsPreference = nullptr;
 uint8_t* partNameToTrackPreference = nullptr;
@@ -475,7 +483,7 @@ bool MEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, c
     MListNode* node = listNodeOf(ctx);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         const double a = ctx.getAbsoluteStart(event);
-        const double z = ctx.getAbsoluteEnd(event);
+        const double z = extentEnd(ctx, event);
         if (a < s && s < z) {
             if (event->hasFlag(MEvent::kOthersLocked))
                 return false;
@@ -515,7 +523,7 @@ bool MEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, d
         if (!event->canDelete())
             continue;
         const double a = ctx.getAbsoluteStart(event);
-        const double z = ctx.getAbsoluteEnd(event);
+        const double z = extentEnd(ctx, event);
         if (f <= a) {
             if (checkOnly)
                 return true;
@@ -643,7 +651,7 @@ bool MEditMethods::cropRange(MCommandPreparer& preparer, const MContext& ctx, do
     const double e = ctx.absoluteToLocal(f);
     for (MEvent* event : childrenOf(ctx, iterator)) {
         const double a = ctx.getAbsoluteStart(event);
-        const double z = ctx.getAbsoluteEnd(event);
+        const double z = extentEnd(ctx, event);
         if (f <= a)
             break;
         if (event->hasFlag(MEvent::kSizeLocked))
@@ -702,7 +710,7 @@ bool MEditMethods::splitRange(MCommandPreparer& preparer, const MContext& ctx, d
         if (!canSplit(event))
             continue;
         const double a = ctx.getAbsoluteStart(event);
-        const double z = ctx.getAbsoluteEnd(event);
+        const double z = extentEnd(ctx, event);
         if (e <= a)
             break;
         if (checkOnly) {
@@ -807,7 +815,7 @@ MEvent* fitIntoRange(const MContext& ctx, MEvent* copy, double a, double b, bool
             ctx.moveEventStartBy(copy, a - start);
         }
     }
-    const double end = ctx.getAbsoluteEnd(copy);
+    const double end = extentEnd(ctx, copy);
     if (b < end) {
         MEvent* left = nullptr;
         MEvent* right = nullptr;

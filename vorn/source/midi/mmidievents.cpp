@@ -199,6 +199,20 @@ void MMidiNote::setLength(double length)
     initialLengthOffset_ = 0.0;
 }
 
+double MMidiNote::moveStartKeepingOffset(double start)
+{
+    initialStartOffset_ += getStart() - start;
+    MMidiEvent::setStart(start);
+    return initialStartOffset_;
+}
+
+double MMidiNote::setLengthKeepingOffset(double length)
+{
+    initialLengthOffset_ += length_ - length;
+    length_ = length;
+    return initialLengthOffset_;
+}
+
 bool MMidiNote::store(FAttributes& attributes) const
 {
     MMidiEvent::store(attributes);

@@ -1,5 +1,5 @@
-// The MIDI model's events as far as the project model needs them: the MIDI event base and the
-// note, the MIDI part that holds notes and the MIDI track that holds parts.
+// The MIDI model's events: IMidiEvent and the MIDI event base, the note, the MIDI part that holds
+// MIDI events and the MIDI track that holds parts.
 #pragma once
 
 #include "engine/mpartevent.h"
@@ -93,6 +93,8 @@ public:
     static constexpr double kLastLength = 2147483647.0;
     // The next event of the same class in the holding list; null when none.
     virtual const MEvent* findNextOfSameKind() const { return nextOfSameClass(); }
+    // A plain copy whatever the mode asks: a MIDI event has no content to share or leave out.
+    MEvent* copy(int32_t) const override { return static_cast<MEvent*>(clone()); }
     // MIDI events may always be edited.
     bool isEditable() const override { return true; }
     // A message has no extent, a note has.
@@ -161,6 +163,11 @@ public:
     int32_t getReleaseVelocity() const { return getData3(); }
     double getInitialStartOffset() const { return initialStartOffset_; }
     double getInitialLengthOffset() const { return initialLengthOffset_; }
+    // Moves the start, adding the distance moved back to the initial start offset (recording
+    // keeps where the note was played); the new offset.
+    double moveStartKeepingOffset(double start);
+    // The same for the length and the initial length offset.
+    double setLengthKeepingOffset(double length);
 
     // Adds "Length" (always), "Initial Startoffset", "Initial Lengthoffset", "Data3" and
     // "Release Length" (each when not 0) to the MIDI event's values.

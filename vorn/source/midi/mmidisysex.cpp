@@ -25,6 +25,19 @@ constexpr int32_t kLastBlockIndex = 256 - '0';
 MetaClass PSysexChunk::metaClass("PSysexChunk", &createChunk, nullptr, &CmObject::metaClass, 0);
 MetaClass MMidiSysex::metaClass("MMidiSysex", &createSysex, nullptr, &MMidiEvent::metaClass, 0);
 
+const FUID& IMidiSysex::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x5D41C2E7, 0x90A34B1C, 0x9E6F2B48, 0x13C7D0A5));
+    return id;
+}
+
+tresult MMidiSysex::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IMidiSysex>(this, iid, obj))
+        return kResultOk;
+    return MMidiEvent::queryInterface(iid, obj);
+}
+
 uint8_t PSysexChunk::getByte(int32_t index) const
 {
     return index >= 0 && index < getLength() ? bytes_[size_t(index)] : 0;

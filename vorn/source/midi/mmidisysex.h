@@ -44,12 +44,36 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// A system-exclusive event's bytes as other components see them; without a chunk every
+// operation answers 0 or false. GUI thread.
+class IMidiSysex : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual int32_t getDataLength() const = 0;
+    // As PSysexChunk::appendMessage.
+    virtual bool appendMessage(const uint8_t* bytes, int32_t length, int32_t available) = 0;
+    virtual bool appendBytes(const uint8_t* bytes, int32_t length) = 0;
+    virtual bool appendByte(uint8_t value) = 0;
+    // 0 at or beyond the end.
+    virtual uint8_t getByte(int32_t index) const = 0;
+
+protected:
+    ~IMidiSysex() override = default;
+};
+
 // Its channel field holds the status 0xF0; the bytes live in a chunk, which a copy shares.
-class MMidiSysex : public MMidiEvent
+class MMidiSysex : public MMidiEvent, public IMidiSysex
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiSysex, MMidiEvent)
     static constexpr int32_t kStatus = 0xF0;
+
+    // IMidiSysex before IMidiEvent, each with a reference.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return MMidiEvent::addRef(); }
+    uint32_t release() override { return MMidiEvent::release(); }
 
     // With an empty chunk of its own.
     MMidiSysex();
@@ -68,7 +92,14 @@ public:
     // Null only when made from a null chunk. No reference added.
     PSysexChunk* getChunk() const { return chunk_.get(); }
     // 0 without a chunk.
-    int32_t getDataLength() const { return chunk_ ? chunk_->getLength() : 0; }
+    int32_t getDataLength() const override { return chunk_ ? chunk_->getLength() : 0; }
+    bool appendMessage(const uint8_t* bytes, int32_t length, int32_t available) override
+    {
+        return chunk_ && chunk_->appendMessage(bytes, length, available);
+    }
+    bool appendBytes(const uint8_t* bytes, int32_t length) override { return chunk_ && chunk_->appendBytes(bytes, length); }
+    bool appendByte(uint8_t value) override { return chunk_ && chunk_->appendByte(value); }
+    uint8_t getByte(int32_t index) const override { return chunk_ ? chunk_->getByte(index) : 0; }
 
     // After the MIDI event's values: "ChunkSize0" (the byte count) and "Chunk0" (the bytes).
     // Restoring joins "ChunkCounter" blocks "Chunk0", "Chunk1" ... (one when the counter is

@@ -78,6 +78,7 @@ void MMidiTrack::attachChannel(PMidiChannel* channel)
         channel_->setTrack(nullptr);
     channel_ = channel ? IPtr<PMidiChannel>(channel) : IPtr<PMidiChannel>::adopt(new PMidiChannel(this));
     channel_->setTrack(this);
+    channel_->followTrack();
 }
 
 bool MMidiTrack::ownsChannel() const
@@ -97,6 +98,9 @@ void MMidiTrack::listChannel(bool listed)
 bool MMidiTrack::setMidiChannelNumber(int32_t channel)
 {
     midiChannel_ = channel;
+    // At once, also where no change hub is installed; the other dependents hear of it.
+    if (ownsChannel())
+        channel_->followTrack();
     changed(kMsgChanged);
     return true;
 }

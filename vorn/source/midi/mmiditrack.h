@@ -70,7 +70,7 @@ public:
     PMidiChannel* getChannel() const { return channel_.get(); }
     // 0 to 15, or kAnyChannel.
     int32_t getMidiChannelNumber() const { return midiChannel_; }
-    // Announces the change, so that the channel object shows the number. True.
+    // The channel object shows the number; the change is announced. True.
     bool setMidiChannelNumber(int32_t channel);
     // The channel after the one of the track whose channel object the MIDI mixer device lists
     // before this track's (from its third place on), else the count of listed channels, both

@@ -165,6 +165,8 @@ UValue* PMidiChannel::getValueByTag(int32_t tag) const
 
 void PMidiChannel::followTrack()
 {
+    if (!track_)
+        return;
     solo_->setInt(track_->isSoloed() ? 1 : 0);
     mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->PSoloHandler::isMuted() ? 1 : 0);
     channel_->setInt(track_->getMidiChannelNumber());

@@ -42,6 +42,9 @@ public:
 
     // Stops following the old track and follows the new one (null: none).
     void setTrack(MMidiTrack* track);
+    // Copies the track's solo state, mute and MIDI channel number into the values; nothing
+    // without a track. The channel runs it on every change the track announces.
+    void followTrack();
     MMidiTrack* getTrack() const { return track_; }
     // The track's MIDI channel number; 0 without a track.
     int32_t getTrackMidiChannel() const;
@@ -85,9 +88,6 @@ private:
     // Resets the values (volume and pan announce a change on their way to off) and gives them
     // their tags, with the channel as their controller.
     void initChannel();
-    // Copies the track's solo state, mute and MIDI channel number into the values.
-    void followTrack();
-
     IPtr<UIntValue> recordEnable_;
     IPtr<UIntValue> monitor_;
     IPtr<UIntValue> volume_;

@@ -249,6 +249,9 @@ void PPreviewContainer::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject && changedObject == hostView_) {
         if (message == kMsgDestroyed) {
+            // The hub keeps a dependency until it is removed: left there, it would pass to an
+            // object made later at the view's address.
+            FObject::removeDependent(static_cast<CmObject*>(hostView_), static_cast<CmObject*>(this));
             hostView_ = nullptr;
             shown_ = nullptr;
         }

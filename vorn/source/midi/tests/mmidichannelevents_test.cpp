@@ -12,7 +12,9 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/meditmethods.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
@@ -28,6 +30,7 @@
 #include <iterator>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -98,6 +101,43 @@ TEST(MMidiChannelEvents, EachKindAnswersItsStatusValueAndRange)
     EXPECT_EQ(uint32_t(MScaleEvent::maskOfScale(28)), 0xFFFFFFFFu);
     EXPECT_EQ(uint32_t(MScaleEvent::maskOfScale(-1)), 0xFFFFFFFFu);
     EXPECT_EQ(uint32_t(MScaleEvent::maskOfScale(21)), 0xED6AD6ADu);
+}
+
+TEST(MMidiChannelEvents, AnyCopyModeGivesAPlainCopy)
+{
+    IPtr<MMidiController> controller = IPtr<MMidiController>::adopt(new MMidiController(7, 90));
+    controller->setStart(4.0);
+    controller->setChannel(6);
+    for (int32_t mode : {int32_t(MEvent::kCopyDeep), int32_t(MEvent::kCopyWithoutContent), int32_t(MEvent::kCopySharingContent), 99}) {
+        SCOPED_TRACE(mode);
+        IPtr<MEvent> copy = IPtr<MEvent>::adopt(controller->copy(mode));
+        ASSERT_TRUE(copy && copy->isA("MMidiController"));
+        auto* midi = static_cast<MMidiEvent*>(copy.get());
+        EXPECT_NE(midi, controller.get());
+        EXPECT_EQ(midi->getStart(), 4.0);
+        EXPECT_EQ(midi->getChannel(), 6);
+        EXPECT_EQ(midi->getData1(), 7);
+        EXPECT_EQ(midi->getData2(), 90);
+    }
+}
+
+TEST(MMidiChannelEvents, ANoteMovedByRecordingKeepsWhereItWasPlayed)
+{
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(100.0, 50.0, 60));
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(note->store(*set));
+    set->setFloat("Initial Startoffset", 5.0);
+    set->setFloat("Initial Lengthoffset", 2.0);
+    ASSERT_TRUE(note->restore(*set));
+    EXPECT_EQ(note->moveStartKeepingOffset(90.0), 15.0);
+    EXPECT_EQ(note->getStart(), 90.0);
+    EXPECT_EQ(note->setLengthKeepingOffset(40.0), 12.0);
+    EXPECT_EQ(note->getLength(), 40.0);
+    note->setStart(80.0);
+    EXPECT_EQ(note->getInitialStartOffset(), 0.0);
+    EXPECT_EQ(note->getInitialLengthOffset(), 12.0);
+    note->setLength(30.0);
+    EXPECT_EQ(note->getInitialLengthOffset(), 0.0);
 }
 
 TEST(MMidiChannelEvents, ThePitchBendSplitsItsValueAndTheSignedValueCountsFromTheCentre)
@@ -344,6 +384,62 @@ TEST(MMidiChannelEvents, TheInterfacesSettersChangeAtOnceOrThroughTheHistory)
     EXPECT_EQ(controller->getChannel(), 2);
 }
 
+// A part of a controller 7 at 1 s and another at 5 s, with a note from 2 s to 2.5 s between.
+struct ControllerPart
+{
+    ControllerPart()
+    {
+        track = new MMidiTrackEvent(ConstString("Controllers"));
+        root->getListNode()->addEvent(track);
+        part = new MMidiPartEvent(0.0, 10.0);
+        track->getListNode()->addEvent(part);
+        for (double start : {1.0, 5.0}) {
+            auto* volume = new MMidiController(7, 100);
+            volume->setStart(start);
+            part->getListNode()->addEvent(volume);
+        }
+        part->getListNode()->addEvent(new MMidiNote(2.0, 0.5, 60));
+        root->setRoot(root.get());
+    }
+    MContext context() const { return MContext(MContext(MContext(root.get()), track), part); }
+    // The kinds and starts of the part's events in order.
+    std::vector<std::pair<std::string, double>> events() const
+    {
+        std::vector<std::pair<std::string, double>> out;
+        for (int32_t i = 0; i < part->getListNode()->countEvents(); ++i) {
+            MEvent* event = part->getListNode()->eventAt(i);
+            out.emplace_back(event->className(), event->getStart());
+        }
+        return out;
+    }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST(MMidiChannelEvents, InsertingAndDeletingTimeMovesOrRemovesAMessageAndNeverCutsIt)
+{
+    using Events = std::vector<std::pair<std::string, double>>;
+    {
+        ControllerPart p;
+        const MContext ctx = p.context();
+        MCommandPreparer preparer(p.root.get());
+        ASSERT_TRUE(p.part->getEditMethods().insertTime(preparer, ctx, MRangeTriple::fromSeconds(&ctx, 3.0, 4.0),
+                                                          false, false, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Insert Time"));
+        EXPECT_EQ(p.events(), (Events{{"MMidiController", 1.0}, {"MMidiNote", 2.0}, {"MMidiController", 6.0}}));
+    }
+    {
+        ControllerPart p;
+        const MContext ctx = p.context();
+        MCommandPreparer preparer(p.root.get());
+        ASSERT_TRUE(p.part->getEditMethods().deleteTime(preparer, ctx, 0.5, 1.0, false, false, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Delete Time"));
+        EXPECT_EQ(p.events(), (Events{{"MMidiNote", 1.0}, {"MMidiController", 4.0}}));
+    }
+}
+
 TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)
 {
     const uint8_t bytes[] = {0xF0, 0x41, 0x10, 0xF7, 0x00};
@@ -366,8 +462,29 @@ TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)
     EXPECT_EQ(sysex->getChannel(), 0xF0);
     IPtr<MMidiSysex> copy = IPtr<MMidiSysex>::adopt(static_cast<MMidiSysex*>(sysex->clone()));
     EXPECT_EQ(copy->getChunk(), chunk.get());
+    // The interface reaches the shared bytes.
+    IMidiSysex* face = nullptr;
+    ASSERT_EQ(static_cast<MEvent*>(copy.get())->queryInterface(IMidiSysex::iid().data(), reinterpret_cast<void**>(&face)),
+              kResultOk);
+    ASSERT_EQ(face, static_cast<IMidiSysex*>(copy.get()));
+    EXPECT_EQ(face->getDataLength(), 6);
+    EXPECT_TRUE(face->appendByte(0x42));
+    EXPECT_EQ(chunk->getLength(), 7);
+    EXPECT_EQ(face->getByte(6), 0x42);
+    EXPECT_EQ(face->getByte(7), 0);
+    face->release();
+    IMidiEvent* event = nullptr;
+    ASSERT_EQ(static_cast<MEvent*>(copy.get())->queryInterface(IMidiEvent::iid().data(), reinterpret_cast<void**>(&event)),
+              kResultOk);
+    EXPECT_EQ(event->getStatus(), 0xF0);
+    event->release();
+
     IPtr<MMidiSysex> none = IPtr<MMidiSysex>::adopt(new MMidiSysex(nullptr));
     EXPECT_EQ(none->getDataLength(), 0);
+    EXPECT_FALSE(none->appendByte(1));
+    EXPECT_FALSE(none->appendBytes(bytes, 2));
+    EXPECT_FALSE(none->appendMessage(bytes, 0, int32_t(sizeof bytes)));
+    EXPECT_EQ(none->getByte(0), 0);
     IPtr<MMidiSysex> read = readBack<MMidiSysex, MEvent>(archived(none.get()), "MMidiSysex");
     ASSERT_TRUE(read);
     ASSERT_NE(read->getChunk(), nullptr);

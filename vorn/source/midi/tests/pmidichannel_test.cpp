@@ -4,6 +4,7 @@
 #include "midi/pmidichannel.h"
 
 #include "base/classfactory.h"
+#include "base/iupdatehandler.h"
 #include "collect/fattributes.h"
 #include "devices/psolohandler.h"
 #include "engine/mdatanode.h"
@@ -165,6 +166,16 @@ TEST(PMidiMixerDevice, TheStartUpStepAddsTheOneDeviceToTheStudioOnce)
     EXPECT_EQ(PMidiMixerDevice::instance()->getParent(), nullptr);
 }
 
+TEST(PMidiChannel, TheChannelShowsANewNumberAlsoWithoutAChangeHub)
+{
+    IPtr<MMidiTrack> track = newTrack();
+    IUpdateHandler* hub = FObject::getUpdateHandler();
+    FObject::setUpdateHandler(nullptr);
+    track->setMidiChannelNumber(13);
+    FObject::setUpdateHandler(hub);
+    EXPECT_EQ(valueOf(*track->getChannel(), PMidiChannel::kTagChannel), 13);
+}
+
 TEST(PMidiChannel, ATrackDestroyedFirstIsForgottenAndTheChannelGoesAfterwardsAlone)
 {
     IPtr<MMidiTrack> track = newTrack();
@@ -227,6 +238,13 @@ TEST(PMidiChannelStorage, EveryStoredFormOfTheTrackGivesItAChannelThatFollowsIt)
     ASSERT_NE(restored->getChannel(), nullptr);
     EXPECT_EQ(restored->getChannel()->getTrack(), restored.get());
     EXPECT_EQ(valueOf(*restored->getChannel(), PMidiChannel::kTagChannel), 11);
+
+    // A track restored into keeps its channel, which shows the restored number.
+    IPtr<MMidiTrack> again = newTrack();
+    PMidiChannel* kept = again->getChannel();
+    ASSERT_TRUE(again->restore(*set));
+    EXPECT_EQ(again->getChannel(), kept);
+    EXPECT_EQ(valueOf(*kept, PMidiChannel::kTagChannel), 11);
 
     const std::vector<uint8_t> bytes = archived(written.get());
     // The current record holds a null channel object; a version-1 record none at all.

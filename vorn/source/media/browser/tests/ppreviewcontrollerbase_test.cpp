@@ -3,6 +3,7 @@
 // "scale" element, and the container's choice of previewer.
 #include "media/browser/ppreviewcontrollerbase.h"
 
+#include "base/iupdatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/uhostlist.h"
@@ -289,6 +290,24 @@ TEST_F(PreviewBaseTest, TheHostViewShowsTheCurrentPanelAndIsForgottenWhenItGoes)
     EXPECT_EQ(container_->getHostView(), nullptr);
     select("Other");
     container_->notify(&added);
+}
+
+TEST_F(PreviewBaseTest, AHostViewThatGoesKeepsNoDependencyOnTheContainer)
+{
+    IUpdateHandler* hub = FObject::getUpdateHandler();
+    ASSERT_NE(hub, nullptr);
+    FViewNode element;
+    element.setName(ConstString("previewer"));
+    IPtr<UView> host = IPtr<UView>::adopt(container_->createView(&element, nullptr));
+    ASSERT_NE(host.get(), nullptr);
+    FUnknown* hostFace = static_cast<CmObject*>(host.get());
+    // The container follows the view while it shows it ...
+    EXPECT_EQ(hub->triggerUpdates(hostFace, kMsgChanged), kResultOk);
+    // ... and once the view announces that it goes, nothing of the container stays behind
+    // under it: an object made later at the view's place would inherit it.
+    host->changed(kMsgDestroyed);
+    EXPECT_EQ(container_->getHostView(), nullptr);
+    EXPECT_EQ(hub->triggerUpdates(hostFace, kMsgChanged), kResultFalse);
 }
 
 TEST_F(PreviewBaseTest, ThePreviewValuesStartAsTheContainerMakesThem)

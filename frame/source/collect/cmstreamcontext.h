@@ -54,6 +54,9 @@ public:
     // (nothing moved) where the context keeps no record lengths, as this base does, or outside
     // an object.
     virtual bool skipRestOfRecord() { return false; }
+    // The bytes of the data of the object being read that its reader has not taken yet; -1
+    // where the context keeps no record lengths, as this base does, or outside an object.
+    virtual int64_t countRestOfRecord() const { return -1; }
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 

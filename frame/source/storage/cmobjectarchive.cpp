@@ -292,6 +292,14 @@ void CmObjectArchive::skipObject(ClassPart& part)
     part.tag = kNullRecord;
 }
 
+int64_t CmObjectArchive::countRestOfRecord() const
+{
+    if (isWriting() || nesting_ == 0)
+        return -1;
+    const int64_t here = getStream().tell();
+    return here < 0 ? -1 : limit_ - here;
+}
+
 bool CmObjectArchive::skipRestOfRecord()
 {
     if (isWriting() || nesting_ == 0)

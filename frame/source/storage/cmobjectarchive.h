@@ -61,6 +61,8 @@ public:
     // Seeks to the end of the innermost object's data; false in writing mode, outside an object
     // and when the seek fails (recorded as kStreamFailed).
     bool skipRestOfRecord() override;
+    // -1 in writing mode and outside an object.
+    int64_t countRestOfRecord() const override;
 
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;

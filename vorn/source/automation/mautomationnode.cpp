@@ -46,6 +46,9 @@ MAutomationTrackEvent* asAutomationTrack(MEvent* event)
 // and the first of an automation track that holds its parameter and flags.
 constexpr int16_t kFirstWithShownState = 1;
 constexpr int16_t kLaneWithTag = 1;
+// What the earlier writer put behind the track event's form under version 0: int32 parameter
+// and int16 shown state.
+constexpr int64_t kEarlierLaneTail = 6;
 
 // The bits of an automation track's "TrackFlags" word.
 constexpr uint16_t kStoredStep = 0x1;
@@ -209,7 +212,7 @@ bool MAutomationNode::restore(const FAttributes& attributes)
     if (!MTrackList::restore(attributes))
         return false;
     bool flag = false;
-    if (attributes.getBool("Expanded", flag))
+    if (attributes.getBool("Expanded", flag) || attributes.getBool("Shows Automation", flag))
         setNodeFlag(kShowsAutomation, flag);
     if (attributes.getBool("Isolated", flag))
         setIsolated(flag);
@@ -437,9 +440,18 @@ bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
-    if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag)
-        return true;
     FStreamer& streamer = archive.getStreamer();
+    if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag) {
+        if (archive.countRestOfRecord() != kEarlierLaneTail)
+            return true;
+        int32_t parameter = 0;
+        int16_t shown = 0;
+        if (!streamer.readInt32(parameter) || !streamer.readInt16(shown))
+            return false;
+        parameter_ = parameter;
+        setShown(shown != 0);
+        return archive.getResult() == 0;
+    }
     int32_t parameter = 0;
     float unused = 0.0f;
     int16_t flags = 0;
@@ -466,10 +478,14 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
-    attributes.getInt32("Tag", parameter_);
+    if (!attributes.getInt32("Tag", parameter_))
+        attributes.getInt32("Parameter", parameter_);
     int16_t flags = 0;
+    bool shown = false;
     if (attributes.getInt16("TrackFlags", flags))
         setStoredFlags(uint16_t(flags));
+    else if (attributes.getBool("Shown", shown))
+        setShown(shown);
     setTrackFlags(getTrackFlags() | kRead);
     removeDuplicatePoints();
     return true;

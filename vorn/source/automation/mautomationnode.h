@@ -94,7 +94,8 @@ public:
     bool readBinary(CmStreamContext& archive) override;
     // The track list's form, "Expanded" (0 or 1: whether the node shows automation),
     // "automationMode" unless -1 and "Isolated" 1 while isolated. Restoring sets what is
-    // present and keeps what is missing.
+    // present and keeps what is missing; without "Expanded" it takes the earlier key "Shows
+    // Automation".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 
@@ -196,12 +197,15 @@ public:
 
     // The track event's binary form, then int32 parameter, an unused float 0 and the int16
     // "TrackFlags" word (0x4 shown, 0x8 held back, the curve mode as 0x1 for step, 0x2 for mode
-    // 2, 0x10 for discrete). Reading class version 0 takes the track event's form alone.
+    // 2, 0x10 for discrete). Reading class version 0 takes the track event's form alone, or,
+    // when exactly six bytes of the record follow it, the int32 parameter and int16 shown state
+    // that the earlier writer put there under that version.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
-    // The track event's form, "Tag" and "TrackFlags" unless 0. Restoring a missing "Tag" keeps
-    // the parameter, a missing "TrackFlags" the states and the mode. Both readers mark the
-    // track read (kRead) and remove duplicate points.
+    // The track event's form, "Tag" and "TrackFlags" unless 0. Restoring a missing "Tag" takes
+    // the earlier key "Parameter", else keeps the parameter; a missing "TrackFlags" takes the
+    // shown state from the earlier key "Shown", else keeps the states and the mode. Both
+    // readers mark the track read (kRead) and remove duplicate points.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

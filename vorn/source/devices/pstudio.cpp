@@ -97,6 +97,14 @@ PDevice* PStudio::findDeviceByName(const char* name) const
     return name ? asDevice(root_->findChild(name)) : nullptr;
 }
 
+PDeviceNode* PStudio::findDeviceNodeByPath(const char* path) const
+{
+    if (PDevice* device = findDeviceByName(path))
+        return device;
+    FNode* node = path ? root_->findNodeByPath(path) : nullptr;
+    return node && node->isTypeOf("PDeviceNode", true) ? static_cast<PDeviceNode*>(node) : nullptr;
+}
+
 PDeviceNode* PStudio::findDeviceByTitle(const char* title) const
 {
     for (int32_t i = 0; title && i < countDevices(); ++i)

@@ -38,6 +38,9 @@ public:
     // The first device named so, else the first whose title is the text; null when none.
     PDevice* findDeviceByName(const char* name) const;
     PDeviceNode* findDeviceByTitle(const char* title) const;
+    // The device findDeviceByName answers, else the device node at the path below the studio
+    // (names joined with backslashes, as PDeviceNode::getPath writes them); null when none.
+    PDeviceNode* findDeviceNodeByPath(const char* path) const;
     int32_t countDevices() const;
     // Null out of range.
     PDeviceNode* getDevice(int32_t index) const;

@@ -8,6 +8,8 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
+#include "devices/pdevicenode.h"
+#include "devices/pstudio.h"
 #include "storage/cmobjectarchive.h"
 
 #include <algorithm>
@@ -176,9 +178,15 @@ bool MTrack::connect()
     connectedTracks().push_back(this);
     switch (connection_.type) {
     case MTrackConnection::kDevice:
-        // Devices are found in the studio by name; none is known to the track here.
-        if (!output_)
-            return false;
+        // An output given before connecting stays; otherwise the device is found again by the
+        // path kept in the record, as after a disconnect that let it go.
+        if (!output_) {
+            PStudio* studio = PStudio::instance();
+            PDeviceNode* device = studio ? studio->findDeviceNodeByPath(connection_.deviceName.text8()) : nullptr;
+            if (!device)
+                return false;
+            setOutput(device);
+        }
         break;
     case MTrackConnection::kRefused:
     case MTrackConnection::kOldDevice:

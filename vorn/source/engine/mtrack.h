@@ -98,7 +98,8 @@ public:
 
     // False when connected already, else marks the track connected, lists it and connects by
     // the connection type; false (still marked connected) for the refused types 4 and 5 and a
-    // device that is not found. Defers kMsgOutputChanged on success. GUI thread.
+    // device that is not found. A device track without an output finds its device in the
+    // studio by the device name, a path. Defers kMsgOutputChanged on success. GUI thread.
     virtual bool connect();
     // False when not connected; captures a channel's or node's state into the pending
     // attributes, clears the output, unlists the track and announces kMsgOutputChanged.

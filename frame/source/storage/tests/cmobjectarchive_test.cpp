@@ -186,7 +186,7 @@ struct ErrorLog : IStreamErrorListener
 // A node with the data bytes of a node of that value without children.
 Bytes leafData(int32_t value) { return Bytes().int32(value).int32(0); }
 
-// Reads the first word of its record and passes over the rest.
+// Reads the first word of its record, notes how many bytes follow and passes over them.
 class OaSkipper : public CmObject
 {
 public:
@@ -197,12 +197,14 @@ public:
         const int64_t start = archive.getStream().tell();
         if (!archive.getStreamer().readInt32(first))
             return false;
+        rest = archive.countRestOfRecord();
         skipped = archive.skipRestOfRecord();
         consumed = archive.getStream().tell() - start;
         return true;
     }
 
     int32_t first = 0;
+    int64_t rest = -1;
     bool skipped = false;
     int64_t consumed = 0;
 };
@@ -210,7 +212,7 @@ public:
 MetaClass OaSkipper::metaClass("OaSkipper", [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new OaSkipper)); },
                                nullptr, &CmObject::metaClass);
 
-TEST(CmObjectArchive, SkippingTheRestOfARecordStopsAtTheInnermostObjectsEnd)
+TEST(CmObjectArchive, TheRestOfARecordIsCountedAndSkippedToTheInnermostObjectsEnd)
 {
     const Bytes skipper = Bytes().entry(-1, "OaSkipper", 0).int32(12).int32(7).int32(8).int32(9);
     struct Case { bool nested; };
@@ -222,6 +224,7 @@ TEST(CmObjectArchive, SkippingTheRestOfARecordStopsAtTheInnermostObjectsEnd)
         auto stream = streamOf(bytes.data);
         CmObjectArchive reader(*stream, false);
         EXPECT_FALSE(reader.skipRestOfRecord()) << "outside an object";
+        EXPECT_EQ(reader.countRestOfRecord(), -1) << "outside an object";
         auto read = IPtr<CmObject>::adopt(reader.readObject(nullptr));
         ASSERT_NE(read, nullptr);
         CmObject* object = c.nested ? static_cast<OaNode*>(read.get())->children.at(0).get() : read.get();
@@ -229,6 +232,7 @@ TEST(CmObjectArchive, SkippingTheRestOfARecordStopsAtTheInnermostObjectsEnd)
         auto* found = static_cast<OaSkipper*>(object);
         ASSERT_TRUE(found->isTypeOf("OaSkipper"));
         EXPECT_EQ(found->first, 7);
+        EXPECT_EQ(found->rest, 8) << c.nested;
         EXPECT_TRUE(found->skipped);
         EXPECT_EQ(found->consumed, 12) << c.nested;
         EXPECT_EQ(reader.readObject(nullptr), nullptr);
@@ -238,6 +242,7 @@ TEST(CmObjectArchive, SkippingTheRestOfARecordStopsAtTheInnermostObjectsEnd)
     auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     CmObjectArchive writer(*out, true);
     EXPECT_FALSE(writer.skipRestOfRecord());
+    EXPECT_EQ(writer.countRestOfRecord(), -1);
 }
 
 TEST(CmObjectArchive, NullObjectIsFourZeroBytes)

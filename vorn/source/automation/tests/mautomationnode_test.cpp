@@ -56,6 +56,23 @@ TEST(MAutomationNode, TheStoredNodeKeepsExpansionModeAndIsolation)
     }
 }
 
+TEST(MAutomationNode, AStoredSetOfThePreviousFormKeepsWhetherItShowsAutomation)
+{
+    // The previous form: the track list's form and "Shows Automation" 1 while shown.
+    IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(node->MTrackList::store(*stored));
+    stored->setInt("Shows Automation", 1);
+    IPtr<MAutomationNode> read = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_TRUE(read->isAutomationShown());
+
+    // The new key wins where both are there.
+    stored->setInt("Expanded", 0);
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_FALSE(read->isAutomationShown());
+}
+
 TEST(MAutomationNode, AnOldTrackHandsEachPointToTheAutomationTrackOfItsParameter)
 {
     IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace vorn {
@@ -134,6 +135,40 @@ TEST(MAutomationTrackEvent, TheBinaryFormKeepsParameterStatesAndModeAndTheOldest
     std::vector<uint8_t> cut = bytes;
     cut.resize(cut.size() - 3);
     EXPECT_FALSE((readBack<MAutomationTrackEvent, MTrackEvent>(cut, "MAutomationTrackEvent")));
+}
+
+TEST(MAutomationTrackEvent, RecordsOfThePreviousFormKeepTheirParameterAndShownState)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}, {2.0, 0.25f}});
+        source->setShown(shown);
+
+        // The previous binary form: class version 0, the track event's form, int32 parameter
+        // and int16 shown state. Cut to the parameter and two bytes, which become the state.
+        std::vector<uint8_t> bytes = asOlderVersion(archived(source.get()), "MAutomationTrackEvent", 0, 4);
+        ASSERT_GE(bytes.size(), 2u);
+        const int16_t state = shown ? 1 : 0;
+        std::memcpy(bytes.data() + bytes.size() - 2, &state, 2);
+        IPtr<MAutomationTrackEvent> read = readBack<MAutomationTrackEvent, MTrackEvent>(bytes, "MAutomationTrackEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getParameter(), 7);
+        EXPECT_EQ(read->isShown(), shown);
+        EXPECT_EQ(pointsOf(read.get()), (Points{{1.0, 0.5f}, {2.0, 0.25f}}));
+
+        // The previous attribute form: the track event's form, "Parameter" and "Shown" while
+        // shown.
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(source->MTrackEvent::store(*stored));
+        stored->setInt("Parameter", 7);
+        if (shown)
+            stored->setInt("Shown", 1);
+        IPtr<MAutomationTrackEvent> restored = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+        ASSERT_TRUE(restored->restore(*stored));
+        EXPECT_EQ(restored->getParameter(), 7);
+        EXPECT_EQ(restored->isShown(), shown);
+        EXPECT_EQ(pointsOf(restored.get()), (Points{{1.0, 0.5f}, {2.0, 0.25f}}));
+    }
 }
 
 TEST(MAutomationTrackEvent, LoadingCollapsesDuplicatePointsAndRepairsValuesThatAreNoNumber)

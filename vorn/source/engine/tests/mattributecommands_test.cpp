@@ -3,6 +3,7 @@
 #include "engine/mattributecommands.h"
 
 #include "engine/mpartevent.h"
+#include "engine/tests/testchangehub.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -103,6 +104,8 @@ TEST(MColorCommand, RemovingAbsentColourChangesNothing)
 
 TEST(MColorCommand, APartsColourMarksEveryNodeInsideChanged)
 {
+    // The root's queue holds changes only while a change hub is installed.
+    test::ScopedChangeHub hub;
     SmallProject project;
     auto* part = new MPartEvent;
     IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);

@@ -3,8 +3,8 @@
 #include "engine/mdatanode.h"
 
 #include "audio/edit/meventfilter.h"
-#include "base/updatehandler.h"
 #include "engine/mroot.h"
+#include "engine/tests/testchangehub.h"
 #include "engine/tests/testevents.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +21,8 @@ namespace vorn {
 namespace {
 
 using test::LeafEvent;
+using test::ScopedChangeHub;
 using test::makeLeaf;
-
-// The root queues changed nodes only where a change hub delivers them: installs the
-// process-wide hub for one test when none is installed, whatever tests ran before.
-class ScopedChangeHub
-{
-public:
-    ScopedChangeHub() : previous_(FObject::getUpdateHandler())
-    {
-        if (!previous_)
-            FObject::setUpdateHandler(UpdateHandler::instance());
-    }
-    ~ScopedChangeHub() { FObject::setUpdateHandler(previous_); }
-    ScopedChangeHub(const ScopedChangeHub&) = delete;
-    ScopedChangeHub& operator=(const ScopedChangeHub&) = delete;
-
-private:
-    IUpdateHandler* previous_;
-};
 
 std::vector<MEvent*> eventsOf(MListNode* node)
 {

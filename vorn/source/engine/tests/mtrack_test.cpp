@@ -5,6 +5,8 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "devices/pdevice.h"
+#include "devices/pstudio.h"
 #include "engine/tests/testcommands.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,34 @@ TEST(MTrack, ConnectAnswersByConnectionTypeAndAlwaysMarksTheTrackConnected)
         EXPECT_EQ(track->getOutput(), nullptr) << c.type;
         EXPECT_TRUE(track->disconnect()) << c.type;
         EXPECT_FALSE(MTrack::isListedAsConnected(track.get())) << c.type;
+    }
+}
+
+TEST(MTrack, ADeviceTrackFindsItsDeviceInTheStudioByPathAtEveryConnect)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* synth = new PDevice("Synth", "Soft Synth");
+    auto* out = new PDeviceNode("Out 1");
+    ASSERT_TRUE(synth->addChild(out));
+    ASSERT_TRUE(studio->addDevice(synth, 0));
+    struct
+    {
+        const char* path;
+        PDeviceNode* device;
+    } cases[] = {
+        {"Synth", synth}, {"Soft Synth", synth}, {"Synth\\Out 1", out}, {"Synth\\Out 2", nullptr}, {"Piano", nullptr},
+    };
+    for (const auto& c : cases) {
+        IPtr<MTrack> track = trackOfType(MTrackConnection::kDevice);
+        MTrackConnection connection = track->getConnection();
+        connection.deviceName = FString(c.path);
+        track->setConnection(connection);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(track->connect(), c.device != nullptr) << c.path;
+            EXPECT_EQ(track->getOutput(), c.device) << c.path;
+            ASSERT_TRUE(track->disconnect()) << c.path;
+            EXPECT_EQ(track->getOutput(), nullptr) << c.path;
+        }
     }
 }
 

@@ -6,9 +6,11 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
+#include "devices/pstudio.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackcommands.h"
 #include "project/tests/projectsetuptesting.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannel.h"
@@ -165,6 +167,45 @@ TEST_F(DeviceFolders, GroupChannelsGetTheirTracksInTheirFolderInChannelOrderOneU
     ASSERT_EQ(folders().size(), 1u);
     ASSERT_EQ(folders()[0]->getListNode()->countEvents(), 1);
     EXPECT_EQ(text8(folders()[0]->getListNode()->eventAt(0)->getName()), "Drums");
+}
+
+TEST_F(DeviceFolders, ADeviceTrackTakenOutAndPutBackThroughTheHistoryHasItsDeviceAgain)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    mixer->addRef();
+    ASSERT_TRUE(studio->addDevice(mixer, 0));
+    VSTChannel* groups[] = {mixer->createChannel(nullptr, kChannelGroup), mixer->createChannel(nullptr, kChannelGroup)};
+    ASSERT_NE(groups[0], nullptr);
+    ASSERT_NE(groups[1], nullptr);
+    ASSERT_EQ(createAutomation(groups[1]), 1);
+    ASSERT_EQ(folders().size(), 1u);
+    MEvent* folder = folders()[0];
+    ASSERT_EQ(devicesIn(folder), std::vector<CmObject*>{groups[1]});
+    IPtr<MEvent> added(folder->getListNode()->eventAt(0));
+    GActionProcessor* history = root->getActionProcessor();
+
+    // Undo and redo of "Add Track".
+    ASSERT_TRUE(history->undo());
+    EXPECT_TRUE(folders().empty());
+    ASSERT_TRUE(history->redo());
+    ASSERT_EQ(folders().size(), 1u);
+    folder = folders()[0];
+    EXPECT_EQ(devicesIn(folder), std::vector<CmObject*>{groups[1]});
+
+    // Undo and redo of a removal.
+    auto* remove = new MRemoveTrackCommand(added.get(), folder->getListNode());
+    ASSERT_TRUE(remove->executeAsAction(u"Remove Track", root));
+    remove->release();
+    EXPECT_TRUE(devicesIn(folder).empty());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(devicesIn(folder), std::vector<CmObject*>{groups[1]});
+    ASSERT_TRUE(history->redo());
+    EXPECT_TRUE(devicesIn(folder).empty());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(devicesIn(folder), std::vector<CmObject*>{groups[1]});
+    auto* track = static_cast<MDeviceTrackEvent*>(added.get());
+    EXPECT_TRUE(track->getTrack()->isConnected());
+    EXPECT_EQ(track->getDevice(), groups[1]);
 }
 
 TEST_F(DeviceFolders, AnInstrumentsTrackAndItsFolderAreMadeOutsideTheHistory)

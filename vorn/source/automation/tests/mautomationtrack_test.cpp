@@ -129,7 +129,7 @@ TEST_F(ChannelAutomationPlayback, AnEditedPointPlaysItsNewValueAndUndoingItTheOl
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
-TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffOrTheTrackIsUnbound)
+TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrTheLaneHasLeft)
 {
     automation->setReadEnabled(false);
     EXPECT_FALSE(automation->isPlaying());
@@ -151,6 +151,18 @@ TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffOrTheTrackIsUnbound)
     EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
     ASSERT_TRUE(track->activate());
     EXPECT_TRUE(automation->isPlaying());
+    // A lane that leaves no longer plays.
+    ASSERT_TRUE(volume->deactivate());
+    EXPECT_EQ(automation->countLanes(), 0);
+    ASSERT_NE(automation->getPlaybackCurves(), nullptr);
+    EXPECT_EQ(automation->getPlaybackCurves()->countCurves(), 0);
+    channel->getProcessUnit()->setVolume(0.25f);
+    playTo(2.8);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+    ASSERT_TRUE(volume->activate());
+    EXPECT_EQ(automation->findTrackEvent(kVolume), volume);
+    playTo(2.9);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
 }
 
 TEST(PAutomationCurveList, ItListsUpToItsCapacityAndPlaysOnlyCurvesWithPoints)

@@ -7,6 +7,7 @@
 #include "automation/mparamevent.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
+#include "devices/pdevicenode.h"
 #include "engine/mdevicetrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrackconnection.h"
@@ -20,6 +21,8 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -163,6 +166,53 @@ TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrT
     EXPECT_EQ(automation->findTrackEvent(kVolume), volume);
     playTo(2.9);
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
+// A device whose player publishes a new playback list from inside a step, as the GUI thread may
+// while the transport's clock thread plays, and then reads the parameters of the step.
+class RepublishingDevice : public PDeviceNode, public IAutomationProcessor
+{
+public:
+    VORN_DECLARE_TYPE(RepublishingDevice, PDeviceNode)
+
+    RepublishingDevice() : PDeviceNode("RepublishingDevice") {}
+    void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
+    IAutomationProcessor* getAutomationProcessor() override { return this; }
+    void processAutomation(double from, double to) override
+    {
+        if (!track || !automation_)
+            return;
+        track->invalidateCurves();
+        IAutomationParameter* parameters[4] = {};
+        const int32_t count = automation_->collectParameters(from, to, parameters, 4);
+        for (int32_t i = 0; i < count; ++i)
+            tags.push_back(parameters[i]->getTag());
+    }
+
+    MAutomationTrack* track = nullptr;
+    std::vector<int32_t> tags;
+
+protected:
+    ~RepublishingDevice() override = default;
+
+private:
+    IDeviceNodeAutomation* automation_ = nullptr;
+};
+
+TEST_F(ChannelAutomationPlayback, AListReplacedDuringAStepStaysReadableUntilTheStepEnds)
+{
+    IPtr<RepublishingDevice> device = IPtr<RepublishingDevice>::adopt(new RepublishingDevice);
+    device->track = automation;
+    ASSERT_TRUE(automation->setDevice(device.get()));
+    EXPECT_NE(channel->getAutomationProcessor(), nullptr);
+    runFrom(0.0, 1.0);
+    playTo(0.05);
+    ASSERT_FALSE(device->tags.empty());
+    for (int32_t tag : device->tags)
+        EXPECT_EQ(tag, kVolume);
+    automation->setReadEnabled(false);
+    EXPECT_FALSE(automation->isPlaying());
+    device->track = nullptr;
 }
 
 TEST(PAutomationCurveList, ItListsUpToItsCapacityAndPlaysOnlyCurvesWithPoints)

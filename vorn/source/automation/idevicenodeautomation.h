@@ -1,6 +1,6 @@
 // IDeviceNodeAutomation and IAutomationParameter, what a device node's automation gives the
 // node's player for one processing interval: the parameters with data in it, and each
-// parameter's tag and value at a time.
+// parameter's tag and value at a time; IAutomationProcessor, the node's player.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,19 @@ public:
     // Puts up to capacity parameters with data between the two times (seconds) into the list,
     // not counted; answers how many.
     virtual int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) = 0;
+};
+
+// What plays a device node's automation, asked by the transport for each interval while the
+// node's automation is read.
+class IAutomationProcessor
+{
+public:
+    // Plays the automation between the two times (seconds). The transport's clock thread; must
+    // not allocate, wait for a lock or do I/O.
+    virtual void processAutomation(double from, double to) = 0;
+
+protected:
+    ~IAutomationProcessor() = default;
 };
 
 } // namespace vorn

@@ -87,6 +87,51 @@ MAutomationNode::MAutomationNode(MRoot* root, const MTrackConnection& connection
     setRoot(root);
 }
 
+MAutomationNode::MAutomationNode(const MAutomationNode& other)
+    : MTrackList(other), IAutomation2(), connection_(other.connection_), displayFlags_(other.displayFlags_),
+      automationMode_(other.automationMode_)
+{
+}
+
+void MAutomationNode::attachDevice(PDeviceNode* device)
+{
+    if (!deviceAutomation_) {
+        if (!device)
+            return;
+        deviceAutomation_ = IPtr<MAutomationTrack>::adopt(new MAutomationTrack(getRoot(), connection_));
+    }
+    for (int32_t i = 0; i < countEvents(); ++i) {
+        MAutomationTrackEvent* lane = asAutomationTrack(eventAt(i));
+        if (!lane)
+            continue;
+        MTrack* previous = lane->getTrack();
+        if (previous != deviceAutomation_.get()) {
+            // A lane copied from another device's automation leaves that one's lanes.
+            if (previous && previous->isTypeOf("MAutomationTrack"))
+                static_cast<MAutomationTrack*>(previous)->addLane(lane, false);
+            lane->setTrack(deviceAutomation_.get());
+        }
+        deviceAutomation_->addLane(lane, true);
+    }
+    deviceAutomation_->setDevice(device);
+}
+
+MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
+{
+    IPtr<MTrack> own;
+    MTrack* implementation = deviceAutomation_.get();
+    if (!implementation) {
+        own = IPtr<MTrack>::adopt(new MTrack(getRoot(), connection_));
+        implementation = own.get();
+    }
+    auto* lane = new MAutomationTrackEvent(implementation, parameter);
+    addEvent(lane);
+    lane->setRoot(getRoot());
+    if (deviceAutomation_)
+        deviceAutomation_->addLane(lane, true);
+    return lane;
+}
+
 tresult MAutomationNode::queryInterface(const uint8_t* iid, void** obj)
 {
     if (answerInterface<IAutomation2>(this, iid, obj))
@@ -244,13 +289,33 @@ MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
     curve_->addRef();
 }
 
-MAutomationTrackEvent::~MAutomationTrackEvent() { curve_->release(); }
+MAutomationTrackEvent::~MAutomationTrackEvent()
+{
+    if (MAutomationTrack* automation = deviceAutomation())
+        automation->addLane(this, false);
+    curve_->release();
+}
+
+MAutomationTrack* MAutomationTrackEvent::deviceAutomation() const
+{
+    MTrack* track = getTrack();
+    return track && track->isTypeOf("MAutomationTrack") ? static_cast<MAutomationTrack*>(track) : nullptr;
+}
 
 bool MAutomationTrackEvent::activate()
 {
     const bool activated = MTrackEvent::activate();
     updateCurves();
+    if (MAutomationTrack* automation = deviceAutomation())
+        automation->addLane(this, true);
     return activated;
+}
+
+bool MAutomationTrackEvent::deactivate()
+{
+    if (MAutomationTrack* automation = deviceAutomation())
+        automation->addLane(this, false);
+    return MTrackEvent::deactivate();
 }
 
 void MAutomationTrackEvent::processUpdate(MDataNode* node)
@@ -273,6 +338,8 @@ void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
     curve->addRef();
     curve_->release();
     curve_ = curve;
+    if (MAutomationTrack* automation = deviceAutomation())
+        automation->invalidateCurves();
 }
 
 PAutomationCurve* MAutomationTrackEvent::createCurve(MListNode* node) const

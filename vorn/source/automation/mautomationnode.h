@@ -3,6 +3,7 @@
 // MAutoListNode, the list of its points.
 #pragma once
 
+#include "automation/mautomationtrack.h"
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
@@ -12,6 +13,7 @@ namespace vorn {
 class MAutomationTrackEvent;
 class MRoot;
 class PAutomationCurve;
+class PDeviceNode;
 
 // Whether a node shows automation at all. GUI thread.
 class IAutomation2 : public FUnknown
@@ -51,7 +53,8 @@ public:
 
     MAutomationNode() = default;
     MAutomationNode(MRoot* root, const MTrackConnection& connection);
-    MAutomationNode(const MAutomationNode& other) = default;
+    // Without the other's device automation: the copy gets its own when its track is bound.
+    MAutomationNode(const MAutomationNode& other);
     CmObject* clone() const override { return new MAutomationNode(*this); }
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -64,6 +67,16 @@ public:
     int32_t countShownTracks() const;
     // The first automation track of the parameter; null when the node has none.
     MAutomationTrackEvent* findTrack(int32_t parameter) const;
+
+    // Binds the device's automation (made with the node's root and connection record when
+    // missing) to the device; every automation track of the node gets it as implementation and
+    // plays through it. Null unbinds. GUI thread.
+    void attachDevice(PDeviceNode* device);
+    // The automation of the node's device; null before the first attachDevice. Not counted.
+    MAutomationTrack* getDeviceAutomation() const { return deviceAutomation_.get(); }
+    // A new automation track of the parameter, appended to the node: implemented by the
+    // device's automation when there is one, else by a track of its own. Owned by the node.
+    MAutomationTrackEvent* createTrackEvent(int32_t parameter);
 
     // Takes over the points of the single automation track of an old project, whose points
     // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's
@@ -104,6 +117,7 @@ protected:
 
 private:
     MTrackConnection connection_;
+    IPtr<MAutomationTrack> deviceAutomation_;
     int32_t displayFlags_ = -1;
     int32_t automationMode_ = -1;
 };
@@ -160,8 +174,11 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
 
     bool isAutomationTrack() const override { return true; }
-    // The track event's activation, then the curve built from the points.
+    // The track event's activation, then the curve built from the points; the track joins the
+    // lanes its device's automation plays.
     bool activate() override;
+    // Leaves the lanes its device's automation plays.
+    bool deactivate() override;
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
     // "automation" in any case; else as every track answers.
@@ -184,7 +201,8 @@ public:
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
     // The curve that playback reads, with a reference for the caller; never null.
     PAutomationCurve* getCurve() const;
-    // Takes its own reference to the curve; null is ignored.
+    // Takes its own reference to the curve; null is ignored. The device's automation plays the
+    // new curve from then on.
     void setCurve(PAutomationCurve* curve);
     // A new curve of the node's points (the track's own when null), with one reference for the
     // caller: steps in the step modes, lines in the linear modes; empty without points.
@@ -213,6 +231,8 @@ protected:
     ~MAutomationTrackEvent() override;
 
 private:
+    // The implementation when it is a device's automation; null otherwise.
+    MAutomationTrack* deviceAutomation() const;
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
 

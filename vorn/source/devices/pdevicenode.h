@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class IAutomationProcessor;
+class IDeviceNodeAutomation;
 class PDevice;
 class UValue;
 
@@ -57,6 +59,12 @@ public:
     // The value its controller offers under the name ("mixerIndex": the node's index in the
     // mixer); null when none. No reference for the caller.
     virtual UValue* getControllerValue(const char* name) const { return nullptr; }
+
+    // The automation the node plays (not counted; null: none). Nodes that play no automation
+    // ignore it.
+    virtual void setAutomation(IDeviceNodeAutomation* automation) {}
+    // What plays the node's automation; null for nodes that play none.
+    virtual IAutomationProcessor* getAutomationProcessor() { return nullptr; }
 
     const char* getClassNameText() const { return className_.c_str(); }
     uint32_t getNodeFlags() const { return nodeFlags_; }

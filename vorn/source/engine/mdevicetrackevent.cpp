@@ -211,6 +211,9 @@ bool MDeviceTrackEvent::activate()
     PDeviceNode* device = getDevice();
     if (kind_ == kUnknown && device)
         setDeviceKind(classifyDevice(device));
+    // The track's automation plays into its device.
+    if (MAutomationNode* automation = getAutomationNode())
+        automation->attachDevice(device);
     if (!device || !device->getValueByTag(kNameValueTag))
         return true;
     // A copied group or effect track gives its new channel the name it was copied with.
@@ -231,6 +234,8 @@ bool MDeviceTrackEvent::deactivate()
         if (UValue* index = device->getControllerValue("mixerIndex"))
             index->setInt(0);
     followNameValue(false);
+    if (MAutomationNode* automation = getAutomationNode())
+        automation->attachDevice(nullptr);
     return MTrackEvent::deactivate();
 }
 

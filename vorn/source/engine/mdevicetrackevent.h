@@ -78,11 +78,12 @@ public:
     FString getName() const override;
     // The device's name value first, when there is one.
     void setName(const ConstString& name) override;
-    // Classifies the device while the kind is 0, clears the lock flags, takes the device's name
-    // and follows its name value. A copied track whose node carries another name first gives
-    // that name to the device.
+    // Classifies the device while the kind is 0, clears the lock flags, binds the automation
+    // node's automation to the device, takes the device's name and follows its name value. A
+    // copied track whose node carries another name first gives that name to the device.
     bool activate() override;
-    // Sets the device's mixer index to 0 and stops following its name value.
+    // Sets the device's mixer index to 0, stops following its name value and unbinds the
+    // automation from the device.
     bool deactivate() override;
     // The device being destroyed removes the track with its automation tracks (and an owning
     // track left empty); its name value's change renames the track while the value is enabled.

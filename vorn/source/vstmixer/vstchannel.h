@@ -3,6 +3,7 @@
 // return, and the input-bus and output-bus channels; and the mixer's engine lock.
 #pragma once
 
+#include "automation/idevicenodeautomation.h"
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
@@ -16,7 +17,6 @@
 namespace vorn {
 
 class APluginSlot;
-class IDeviceNodeAutomation;
 class ASendSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
@@ -75,7 +75,7 @@ private:
 
 // A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
 // channels. GUI thread.
-class VSTChannel : public PChannel
+class VSTChannel : public PChannel, public IAutomationProcessor
 {
 public:
     VORN_DECLARE_CMCLASS(VSTChannel, PChannel)
@@ -189,15 +189,16 @@ public:
     // channel; false otherwise.
     bool mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& target);
     // The automation the channel plays (not counted; null, initially: none).
-    void setAutomation(IDeviceNodeAutomation* automation) { automation_ = automation; }
-    // Plays the automation of one interval (seconds of engine time): a changed volume (1025)
+    void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
+    IAutomationProcessor* getAutomationProcessor() override { return this; }
+    // Plays the automation of one interval (project seconds): a changed volume (1025)
     // sets the channel graph's fader to the gain of its normalized position on the fader curve,
     // a changed mute (1027) the fader's mute (on above 0); the values stay as they are. While
     // another channel is soloed and this one is not, the mute automation is held back, and its
     // first read afterwards is a read after the hold. The graph's fields are single stores the
-    // processing threads take at their next block. Control thread, like the solo manager it
-    // asks; allocates nothing.
-    void processAutomation(double from, double to);
+    // processing threads take at their next block. The transport's clock thread, like the solo
+    // manager it asks; allocates nothing.
+    void processAutomation(double from, double to) override;
     bool isMuteAutomationHeld() const { return muteAutomationHeld_; }
     // For the volume (tag 1025) x is a gain: toNormalized answers its normalized fader position,
     // fromNormalized the gain of a normalized position; every other tag passes x through.

@@ -1,0 +1,153 @@
+// MAutomationTrack: the automation of one device node, its playback list and its transport task.
+#include "automation/mautomationtrack.h"
+
+#include "automation/mautomationnode.h"
+#include "automation/pautomationcurve.h"
+#include "automation/pautomationcurvelist.h"
+#include "devices/pdevicenode.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+MAutomationTrack::MAutomationTrack(MRoot* root, const MTrackConnection& connection) : MTrack(root, connection) {}
+
+MAutomationTrack::MAutomationTrack(const MAutomationTrack& other)
+    : MTrack(other), IDeviceNodeAutomation(), IWakeup(), flags_(other.flags_)
+{
+}
+
+MAutomationTrack::~MAutomationTrack()
+{
+    setDevice(nullptr);
+    if (PAutomationCurveList* list = published_.exchange(nullptr))
+        list->release();
+    releaseRetired();
+}
+
+bool MAutomationTrack::setDevice(PDeviceNode* device)
+{
+    if (device == device_.get())
+        return true;
+    // The steps read the device's player: no step runs while it changes.
+    stopTask();
+    if (device_)
+        device_->setAutomation(nullptr);
+    device_ = device;
+    if (device_)
+        device_->setAutomation(this);
+    updateTask();
+    return true;
+}
+
+void MAutomationTrack::setReadEnabled(bool on)
+{
+    flags_ = on ? (flags_ | kReadEnabled) : (flags_ & ~uint32_t(kReadEnabled));
+    updateTask();
+}
+
+void MAutomationTrack::setWriteEnabled(bool on)
+{
+    flags_ = on ? (flags_ | kWriteEnabled) : (flags_ & ~uint32_t(kWriteEnabled));
+}
+
+void MAutomationTrack::updateTask()
+{
+    IAutomationProcessor* processor = device_ ? device_->getAutomationProcessor() : nullptr;
+    const bool wanted = isReadEnabled() && processor;
+    if (wanted == (task_ != nullptr))
+        return;
+    if (!wanted) {
+        stopTask();
+        return;
+    }
+    transport_ = TGTransport::instance();
+    if (!transport_)
+        return;
+    // Set before the task exists: adding it takes the task lock the steps run under.
+    processor_ = processor;
+    lastTime_ = -1.0;
+    task_ = transport_->addTask(this, kTaskId, kTaskPeriod, 1, false);
+    if (!task_)
+        transport_ = nullptr;
+}
+
+void MAutomationTrack::stopTask()
+{
+    if (!task_)
+        return;
+    // Removing takes the transport's task lock: no step runs once it returns.
+    if (TGTransport::instance() == transport_)
+        transport_->removeTask(task_);
+    task_ = nullptr;
+    transport_ = nullptr;
+    processor_ = nullptr;
+    releaseRetired();
+}
+
+void MAutomationTrack::addLane(MAutomationTrackEvent* lane, bool add)
+{
+    if (!lane)
+        return;
+    const auto found = std::find(lanes_.begin(), lanes_.end(), lane);
+    if (add == (found != lanes_.end()))
+        return;
+    if (add)
+        lanes_.push_back(lane);
+    else
+        lanes_.erase(found);
+    invalidateCurves();
+}
+
+MAutomationTrackEvent* MAutomationTrack::findTrackEvent(int32_t tag) const
+{
+    for (MAutomationTrackEvent* lane : lanes_)
+        if (lane->getParameter() == tag)
+            return lane;
+    return nullptr;
+}
+
+void MAutomationTrack::invalidateCurves()
+{
+    auto* list = new PAutomationCurveList(int32_t(lanes_.size()));
+    for (MAutomationTrackEvent* lane : lanes_) {
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        list->add(curve.get());
+    }
+    if (PAutomationCurveList* old = published_.exchange(list))
+        retired_.push_back(old);
+    releaseRetired();
+}
+
+void MAutomationTrack::releaseRetired()
+{
+    // A step that started before the exchange may still read a retired list; one that starts
+    // after it reads the new one. So retired lists go while no step reads.
+    if (reading_.load() && task_)
+        return;
+    for (PAutomationCurveList* list : retired_)
+        list->release();
+    retired_.clear();
+}
+
+int32_t MAutomationTrack::collectParameters(double, double, IAutomationParameter** list, int32_t capacity)
+{
+    return stepList_ ? stepList_->collectParameters(list, capacity) : 0;
+}
+
+void MAutomationTrack::wakeup(int32_t, double time)
+{
+    if (!processor_)
+        return;
+    const double now = transport_ ? transport_->engineToProjectTime(time) : time;
+    const double from = lastTime_ < 0.0 ? now : lastTime_;
+    lastTime_ = now;
+    reading_.store(true);
+    stepList_ = published_.load();
+    if (stepList_)
+        processor_->processAutomation(from, now);
+    stepList_ = nullptr;
+    reading_.store(false);
+}
+
+} // namespace vorn

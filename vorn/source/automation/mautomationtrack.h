@@ -1,0 +1,103 @@
+// MAutomationTrack, the automation of one device node: the implementation behind the device's
+// automation tracks, bound to the device it plays into.
+#pragma once
+
+#include "automation/idevicenodeautomation.h"
+#include "engine/mtrack.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class MAutomationTrackEvent;
+class PAutomationCurveList;
+class PDeviceNode;
+
+// The GUI thread binds the device, switches read and write and adds and removes lanes; each
+// change of a lane or of its curve builds a new playback list at once and publishes it. While
+// read is on and the device plays automation, the track is a seconds task of the global
+// transport: on every 10 ms step of the transport's clock thread it has the device play the
+// step's interval from the published list, without allocating or locking. A replaced list is
+// released once no step reads it any more.
+class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup
+{
+public:
+    VORN_DECLARE_TYPE(MAutomationTrack, MTrack)
+
+    enum Flags : uint32_t
+    {
+        kReadEnabled = 0x2,
+        kWriteEnabled = 0x4,
+    };
+    // The id of the transport task.
+    static constexpr int32_t kTaskId = 35103;
+    // The transport task's period (seconds).
+    static constexpr double kTaskPeriod = 0.01;
+
+    MAutomationTrack(MRoot* root, const MTrackConnection& connection);
+    // The base and the switches; no device and no lanes (a copied lane joins when activated).
+    MAutomationTrack(const MAutomationTrack& other);
+    CmObject* clone() const override { return new MAutomationTrack(*this); }
+
+    // Gives the device this track as its automation (taken back from the previous one) and
+    // keeps a reference to it; null unbinds. True, also when the device is already bound.
+    bool setDevice(PDeviceNode* device);
+    void releaseDevice() { setDevice(nullptr); }
+    bool hasDevice() const { return device_ != nullptr; }
+    PDeviceNode* getDevice() const { return device_; }
+
+    void setReadEnabled(bool on);
+    void setWriteEnabled(bool on);
+    bool isReadEnabled() const { return (flags_ & kReadEnabled) != 0; }
+    bool isWriteEnabled() const { return (flags_ & kWriteEnabled) != 0; }
+    // Whether the transport calls the track for its intervals now.
+    bool isPlaying() const { return task_ != nullptr; }
+
+    // A lane joins (add) or leaves the lanes whose curves play; joining twice lists it once.
+    void addLane(MAutomationTrackEvent* lane, bool add);
+    int32_t countLanes() const { return int32_t(lanes_.size()); }
+    // The first lane of the parameter; null when none.
+    MAutomationTrackEvent* findTrackEvent(int32_t tag) const;
+    // Builds and publishes a new playback list of the lanes' current curves. A lane calls it
+    // when its curve was replaced.
+    void invalidateCurves();
+    // The published playback list, not counted; null before the first build. GUI thread.
+    PAutomationCurveList* getPlaybackCurves() const { return published_.load(); }
+
+    // The list the current transport step plays: the curves with points. The transport's clock
+    // thread, from inside a step; 0 elsewhere.
+    int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) override;
+    // The transport step: the device plays from the previous step's time (this one's after a
+    // start) to the project time of the engine time.
+    void wakeup(int32_t code, double time) override;
+
+protected:
+    ~MAutomationTrack() override;
+
+private:
+    // The task exactly while read is on and the device plays automation.
+    void updateTask();
+    void stopTask();
+    void releaseRetired();
+
+    IPtr<PDeviceNode> device_;
+    uint32_t flags_ = 0;
+    std::vector<MAutomationTrackEvent*> lanes_;
+    std::atomic<PAutomationCurveList*> published_{nullptr};
+    // Set while a step reads a published list.
+    std::atomic<bool> reading_{false};
+    std::vector<PAutomationCurveList*> retired_;
+    TGTransport* transport_ = nullptr;
+    TGTransport::TTask* task_ = nullptr;
+    // Written only while there is no task.
+    IAutomationProcessor* processor_ = nullptr;
+    // The clock thread's own: the list of the running step and the previous step's time.
+    PAutomationCurveList* stepList_ = nullptr;
+    double lastTime_ = -1.0;
+};
+
+} // namespace vorn

@@ -1,0 +1,249 @@
+// Tests of a device's automation playing into a mixer channel: a channel's device track with
+// volume and mute automation tracks, run by the transport; the channel graph follows the curves,
+// an undone point edit changes what plays, and the playback list of the automation.
+#include "automation/mautomationtrack.h"
+
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "automation/pautomationcurve.h"
+#include "automation/pautomationcurvelist.h"
+#include "devices/pdevicenode.h"
+#include "engine/mdevicetrackevent.h"
+#include "engine/mroot.h"
+#include "engine/mtrackconnection.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/values/uvalue.h"
+#include "transport/tests/transportfixture.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kVolume = 1025;
+constexpr int32_t kMute = 1027;
+
+// A project whose only track is the device track of a group channel, with a volume automation
+// track ramping from 0.2 at 1 s to 0.8 at 2 s, made before the track was bound to its channel.
+struct ChannelAutomationPlayback : testing::TransportFixture
+{
+    void SetUp() override
+    {
+        testing::TransportFixture::SetUp();
+        track = new MDeviceTrackEvent(root.get(), MTrackConnection(), MDeviceTrackEvent::kGroup);
+        track->getTrack()->setOutput(channel.get());
+        root->getListNode()->addEvent(track);
+        volume = track->getAutomationNode()->createTrackEvent(kVolume);
+        volume->getListNode()->addEvent(new MParamEvent(1.0, 0.2f, false));
+        volume->getListNode()->addEvent(new MParamEvent(2.0, 0.8f, false));
+        ASSERT_TRUE(track->activate());
+        automation = track->getAutomationNode()->getDeviceAutomation();
+        ASSERT_NE(automation, nullptr);
+        automation->setReadEnabled(true);
+    }
+    void TearDown() override
+    {
+        track->deactivate();
+        testing::TransportFixture::TearDown();
+    }
+    // The normalized fader position the channel graph's gain stands at.
+    float playedVolume() const
+    {
+        return channel->toNormalized(kVolume, channel->getProcessUnit()->getPreSplitter()->targetVolume);
+    }
+    bool playedMute() const { return channel->getProcessUnit()->getPreSplitter()->muteRamp; }
+    // Runs the transport (started at clock 1 s from 0) until the position.
+    void playTo(double position) { tickAt(1.0 + position); }
+    MParamEvent* point(MAutomationTrackEvent* lane, int32_t index) const
+    {
+        return static_cast<MParamEvent*>(lane->getListNode()->eventAt(index));
+    }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    IPtr<VSTGroupChannel> channel = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    MDeviceTrackEvent* track = nullptr;
+    MAutomationTrackEvent* volume = nullptr;
+    MAutomationTrack* automation = nullptr;
+};
+
+TEST_F(ChannelAutomationPlayback, TheChannelGraphsFaderFollowsTheVolumeCurveWhileTheTransportRuns)
+{
+    EXPECT_EQ(volume->getTrack(), automation);
+    EXPECT_TRUE(automation->isPlaying());
+    runFrom(0.0, 1.0);
+    const struct
+    {
+        double position;
+        float value;
+    } cases[] = {{0.5, 0.2f}, {1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}, {2.5, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        playTo(c.position);
+        EXPECT_NEAR(playedVolume(), c.value, 0.01f);
+    }
+    // Playback leaves the channel's own value alone.
+    EXPECT_NEAR(channel->getVolumeValue()->getGain(), 1.0f, 1e-5f);
+}
+
+TEST_F(ChannelAutomationPlayback, MuteAutomationMutesTheChannelGraphFromItsPointOn)
+{
+    MAutomationTrackEvent* mute = track->getAutomationNode()->createTrackEvent(kMute);
+    mute->setCurveMode(MAutomationTrackEvent::kCurveStep);
+    mute->getListNode()->addEvent(new MParamEvent(0.0, 0.0f, false));
+    mute->getListNode()->addEvent(new MParamEvent(1.0, 1.0f, false));
+    mute->getListNode()->addEvent(new MParamEvent(2.0, 0.0f, false));
+    EXPECT_EQ(automation->countLanes(), 2);
+    runFrom(0.0, 1.0);
+    const struct
+    {
+        double position;
+        bool muted;
+    } cases[] = {{0.5, false}, {1.5, true}, {2.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        playTo(c.position);
+        EXPECT_EQ(playedMute(), c.muted);
+    }
+    EXPECT_EQ(channel->getMuteValue()->getInt(), 0);
+}
+
+TEST_F(ChannelAutomationPlayback, AnEditedPointPlaysItsNewValueAndUndoingItTheOldOne)
+{
+    root->setUpdater(true);
+    runFrom(0.0, 1.0);
+    playTo(2.5);
+    ASSERT_NEAR(playedVolume(), 0.8f, 0.01f);
+    auto* edit = new MParamValueCommand(point(volume, 1), volume->getListNode(), 0.4f);
+    ASSERT_TRUE(edit->executeAsAction(u"Set Automation Value", root.get()));
+    edit->release();
+    root->deliverChanges();
+    playTo(2.6);
+    EXPECT_NEAR(playedVolume(), 0.4f, 0.01f);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    root->deliverChanges();
+    playTo(2.7);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
+TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrTheLaneHasLeft)
+{
+    automation->setReadEnabled(false);
+    EXPECT_FALSE(automation->isPlaying());
+    channel->getProcessUnit()->setVolume(0.25f);
+    runFrom(0.0, 1.0);
+    playTo(2.5);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+    automation->setReadEnabled(true);
+    EXPECT_TRUE(automation->isPlaying());
+    playTo(2.6);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+    // Deactivating the device track unbinds its automation from the channel.
+    ASSERT_TRUE(track->deactivate());
+    EXPECT_FALSE(automation->hasDevice());
+    EXPECT_FALSE(automation->isPlaying());
+    channel->getProcessUnit()->setVolume(0.25f);
+    playTo(2.7);
+    channel->processAutomation(2.6, 2.7);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+    ASSERT_TRUE(track->activate());
+    EXPECT_TRUE(automation->isPlaying());
+    // A lane that leaves no longer plays.
+    ASSERT_TRUE(volume->deactivate());
+    EXPECT_EQ(automation->countLanes(), 0);
+    ASSERT_NE(automation->getPlaybackCurves(), nullptr);
+    EXPECT_EQ(automation->getPlaybackCurves()->countCurves(), 0);
+    channel->getProcessUnit()->setVolume(0.25f);
+    playTo(2.8);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+    ASSERT_TRUE(volume->activate());
+    EXPECT_EQ(automation->findTrackEvent(kVolume), volume);
+    playTo(2.9);
+    EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
+// A device whose player publishes a new playback list from inside a step, as the GUI thread may
+// while the transport's clock thread plays, and then reads the parameters of the step.
+class RepublishingDevice : public PDeviceNode, public IAutomationProcessor
+{
+public:
+    VORN_DECLARE_TYPE(RepublishingDevice, PDeviceNode)
+
+    RepublishingDevice() : PDeviceNode("RepublishingDevice") {}
+    void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
+    IAutomationProcessor* getAutomationProcessor() override { return this; }
+    void processAutomation(double from, double to) override
+    {
+        if (!track || !automation_)
+            return;
+        track->invalidateCurves();
+        IAutomationParameter* parameters[4] = {};
+        const int32_t count = automation_->collectParameters(from, to, parameters, 4);
+        for (int32_t i = 0; i < count; ++i)
+            tags.push_back(parameters[i]->getTag());
+    }
+
+    MAutomationTrack* track = nullptr;
+    std::vector<int32_t> tags;
+
+protected:
+    ~RepublishingDevice() override = default;
+
+private:
+    IDeviceNodeAutomation* automation_ = nullptr;
+};
+
+TEST_F(ChannelAutomationPlayback, AListReplacedDuringAStepStaysReadableUntilTheStepEnds)
+{
+    IPtr<RepublishingDevice> device = IPtr<RepublishingDevice>::adopt(new RepublishingDevice);
+    device->track = automation;
+    ASSERT_TRUE(automation->setDevice(device.get()));
+    EXPECT_NE(channel->getAutomationProcessor(), nullptr);
+    runFrom(0.0, 1.0);
+    playTo(0.05);
+    ASSERT_FALSE(device->tags.empty());
+    for (int32_t tag : device->tags)
+        EXPECT_EQ(tag, kVolume);
+    automation->setReadEnabled(false);
+    EXPECT_FALSE(automation->isPlaying());
+    device->track = nullptr;
+}
+
+TEST(PAutomationCurveList, ItListsUpToItsCapacityAndPlaysOnlyCurvesWithPoints)
+{
+    IPtr<PAutomationCurve> empty = IPtr<PAutomationCurve>::adopt(new PAutomationCurve(kMute, {}));
+    AutomationPoint point;
+    point.time = 1.0;
+    point.value = 0.5;
+    point.type = AutomationPoint::kStep;
+    IPtr<PAutomationCurve> flat = IPtr<PAutomationCurve>::adopt(new PAutomationCurve(kVolume, {point}));
+    IPtr<PAutomationCurveList> list = IPtr<PAutomationCurveList>::adopt(new PAutomationCurveList(2));
+    EXPECT_FALSE(list->add(nullptr));
+    EXPECT_TRUE(list->add(empty.get()));
+    EXPECT_TRUE(list->add(flat.get()));
+    EXPECT_FALSE(list->add(flat.get()));
+    EXPECT_EQ(list->countCurves(), 2);
+    EXPECT_EQ(list->getCurve(1), flat.get());
+    EXPECT_EQ(list->getCurve(2), nullptr);
+    EXPECT_EQ(list->getCurve(-1), nullptr);
+    // The flat curve has sent its value already: a new list sends it again.
+    double sent = 0.0;
+    ASSERT_EQ(flat->getValue(1.5, PAutomationCurve::kSendChanges, sent), kResultOk);
+    IAutomationParameter* played[4] = {};
+    ASSERT_EQ(list->collectParameters(played, 4), 1);
+    EXPECT_EQ(played[0]->getTag(), kVolume);
+    float value = 0.0f;
+    ASSERT_TRUE(played[0]->readValue(1.5, IAutomationParameter::kReadNormal, value));
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_FALSE(played[0]->readValue(1.6, IAutomationParameter::kReadNormal, value));
+    EXPECT_EQ(list->collectParameters(played, 0), 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -528,9 +528,6 @@ bool UModalDialog::runTemplate(const char* templateName, FUnknown* controller, u
         ownTitle = templateNode->getTitle();
     if (style == 0)
         style = templateNode->getWindowStyle();
-    // Skin descriptions have no word for this bit: a template's text fields always hand Return
-    // on to the dialog, so that Return in a field confirms it as in the prompt dialogs.
-    style |= kPassReturnToDialog;
     IPtr<UStandardDialog> dialog(new UStandardDialog(content, style, hasCancel,
                                                      ownTitle.isEmpty() ? nullptr : ownTitle.text16(),
                                                      help.isEmpty() ? nullptr : help.text8(), controller));

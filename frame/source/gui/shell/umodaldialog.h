@@ -104,9 +104,8 @@ public:
     // the global one) and runs it as a UStandardDialog: the template's "buttons" decide the cancel
     // button ("cancel") and whether it is the focus control ("cancel-is-default"), its help is
     // the help locator, its title is used when title is null or empty, its window style when
-    // style is 0 (either with kPassReturnToDialog added, so that Return in a text field
-    // confirms the dialog), its size limits and background colour become the window's; "noerase"
-    // and "clientmovable" windows take the scheme colour "windowTransparency" as transparency
+    // style is 0, its size limits and background colour become the window's; "noerase" and
+    // "clientmovable" windows take the scheme colour "windowTransparency" as transparency
     // colour. The window state is stored under stateName and stateIndex, else the template's
     // name. False when the template or its view cannot be made (nothing is shown); else as
     // runWithView. GUI thread only.

@@ -111,15 +111,39 @@ TEST_F(TemplateDialogKeysTest, EscapeEndsTheEditThenASecondEscapeCancelsTheDialo
     EXPECT_FALSE(display().exhausted) << "the second Escape closed the dialog";
 }
 
-TEST_F(TemplateDialogKeysTest, ReturnInTheFieldCommitsItAndConfirmsTheDialog)
+TEST_F(TemplateDialogKeysTest, ReturnCommitsTheFieldAndConfirmsTheDialog)
 {
-    bool open = false;
-    clickFieldAndType("New");
-    pressWhileOpen(key::kReturn, open);
-    EXPECT_TRUE(controller_->runDialog(0, nullptr)) << "Return confirms";
-    EXPECT_TRUE(open);
-    EXPECT_EQ(controller_->name(), "New") << "Return committed the typed text";
-    EXPECT_FALSE(display().exhausted) << "one Return closed the dialog";
+    // The template's own style: the first Return ends the edit, the second presses OK. A style
+    // that passes Return on to the dialog confirms it with the first.
+    const struct
+    {
+        uint32_t style;
+        int returns;
+    } cases[] = {{0, 2}, {UModalDialog::kPassReturnToDialog, 1}};
+    for (const auto& c : cases) {
+        IPtr<NameController> controller = IPtr<NameController>::adopt(new NameController);
+        bool openForFirst = false;
+        bool openForSecond = false;
+        std::string committedBeforeSecond;
+        clickFieldAndType("New");
+        pressWhileOpen(key::kReturn, openForFirst);
+        then([&] {
+            committedBeforeSecond = controller->name();
+            openForSecond = ScriptedDisplay::frontModal() != nullptr;
+            if (openForSecond)
+                display().typeKey(key::kReturn);
+        });
+        EXPECT_TRUE(controller->runDialog(c.style, nullptr)) << "Return confirms, style " << c.style;
+        EXPECT_TRUE(openForFirst) << c.style;
+        EXPECT_EQ(openForSecond, c.returns == 2) << c.style;
+        if (c.returns == 2) {
+            EXPECT_EQ(committedBeforeSecond, "New") << "the first Return committed the typed text";
+        }
+        EXPECT_EQ(controller->name(), "New") << c.style;
+        EXPECT_FALSE(display().exhausted) << c.style;
+        display().steps.clear();
+        display().exhausted = false;
+    }
 }
 
 } // namespace vorn

@@ -11,6 +11,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/os/osgraphics.h"
 #include "gui/os/ossurface.h"
+#include "gui/shell/umodaldialog.h"
 #include "gui/values/ustringvalue.h"
 
 #include <memory>
@@ -27,8 +28,6 @@ FUnknown* createTextEdit()
 
 constexpr uint32_t kPrimaryButton = 1;
 constexpr uint32_t kSecondaryButton = 4;
-// The window style bit of a modal dialog that takes Return after the edit ends.
-constexpr uint32_t kDialogTakesReturn = 0x80000000u;
 
 // The line height (ascent plus descent) of the font.
 int32_t lineHeightOf(const UFont& font)
@@ -253,7 +252,8 @@ bool UTextEdit::keyDown(const UKeyCode& key)
     case UKeyType::kReturn:
     case UKeyType::kEnter:
         endEdit(true, kCommitReturn);
-        if (window && window->isTypeOf("UModalDialog", true) && (window->getStyleFlags() & kDialogTakesReturn))
+        if (window && window->isTypeOf("UModalDialog", true) &&
+            (window->getStyleFlags() & UModalDialog::kPassReturnToDialog))
             window->keyDown(key);
         else if (window && hasStyle(kCloseOnReturnEscape))
             window->postClose();

@@ -499,12 +499,23 @@ void HeadlessDisplay::removed(HeadlessWindow* window)
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
     if (active_ == window)
         active_ = nullptr;
-    if (focus_ == window)
-        focus_ = nullptr;
     if (capture_ == window)
         capture_ = nullptr;
     if (hover_ == window)
         hover_ = nullptr;
+    // A destroyed window hears nothing more; the focus reverts to its parent as in X11.
+    if (focus_ == window) {
+        focus_ = nullptr;
+        setFocus(shownAncestor(window));
+    }
+}
+
+HeadlessWindow* HeadlessDisplay::shownAncestor(HeadlessWindow* window)
+{
+    HeadlessWindow* ancestor = window->parent_;
+    while (ancestor && !ancestor->isVisible())
+        ancestor = ancestor->parent_;
+    return ancestor;
 }
 
 void HeadlessDisplay::raise(HeadlessWindow* window)
@@ -562,7 +573,7 @@ void HeadlessDisplay::hidden(HeadlessWindow* window)
             window->listener()->onActivate(*window, false);
     }
     if (focus_ && within(focus_))
-        setFocus(nullptr);
+        setFocus(shownAncestor(window));
 }
 
 HeadlessWindow* HeadlessDisplay::hitTestChildren(HeadlessWindow* window, Point screen) const

@@ -187,6 +187,9 @@ private:
     void activate(HeadlessWindow* window);
     void setFocus(HeadlessWindow* window);
     void hidden(HeadlessWindow* window);
+    // The nearest shown window above the window, where the keyboard focus reverts when the
+    // window holding it is hidden or destroyed (null for a top-level window).
+    static HeadlessWindow* shownAncestor(HeadlessWindow* window);
     HeadlessWindow* hitTest(Point screen) const;
     HeadlessWindow* hitTestChildren(HeadlessWindow* window, Point screen) const;
     // An input event as it waits in the queue, with the state it was made in.

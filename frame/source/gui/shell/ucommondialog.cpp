@@ -29,7 +29,6 @@ namespace vorn {
 
 namespace {
 
-constexpr uint32_t kTemplateStyleBit = 0x80000000;
 constexpr uint32_t kOwnStyleBits = 0x800420F0;
 constexpr uint32_t kTransparentStyles = 0x8200;
 constexpr uint32_t kFieldStyle = 0x80001;
@@ -158,7 +157,7 @@ uint32_t UCommonDialog::dialogStyle(uint32_t style)
 {
     const FTemplateNode* found = commonDialogTemplate();
     if (found && found->getWindowStyle() != 0)
-        return found->getWindowStyle() | kTemplateStyleBit;
+        return found->getWindowStyle() | UModalDialog::kPassReturnToDialog;
     return style | kOwnStyleBits;
 }
 

@@ -111,6 +111,36 @@ TEST(HeadlessDisplay, ShowingActivatesUnlessAskedNotTo)
     EXPECT_EQ(display.focusWindow(), nullptr);
 }
 
+TEST(HeadlessDisplay, TheFocusRevertsToTheParentWhenTheFocusedChildGoesAway)
+{
+    // As X11's RevertToParent: keys go on reaching the parent after its edit child closes.
+    const struct
+    {
+        const char* how;
+        bool destroy;
+    } cases[] = {{"destroyed", true}, {"hidden", false}};
+    for (const auto& c : cases) {
+        HeadlessDisplay display;
+        Recorder parentRec, childRec;
+        auto parent = display.createWindow(topLevel(Rect(100, 100, 300, 300)), &parentRec);
+        auto child = display.createWindow(childOf(parent.get(), Rect(20, 30, 70, 80)), &childRec);
+        parent->show(OsShowCommand::show);
+        child->show(OsShowCommand::showNoActivate);
+        child->setFocus();
+        ASSERT_EQ(display.focusWindow(), child.get()) << c.how;
+        parentRec.focus.clear();
+        if (c.destroy)
+            child.reset();
+        else
+            child->show(OsShowCommand::hide);
+        EXPECT_EQ(display.focusWindow(), parent.get()) << c.how;
+        EXPECT_EQ(parentRec.focus, (std::vector<bool>{true})) << c.how;
+        display.injectKey(0x1B, true);
+        EXPECT_EQ(parentRec.keys.size(), 1u) << c.how;
+        EXPECT_TRUE(childRec.keys.empty()) << c.how;
+    }
+}
+
 TEST(HeadlessDisplay, ClicksReachTheChildWindowInItsCoordinates)
 {
     HeadlessDisplay display;

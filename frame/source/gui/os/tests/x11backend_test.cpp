@@ -122,6 +122,36 @@ TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST(X11Display, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
+{
+    // The headless display copies this: keys reach a dialog after its edit field closes.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    Painter parentPainter;
+    Painter childPainter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 220, 120);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame | OsWindowStyle::kAppWindow;
+    auto parent = display->createWindow(params, &parentPainter);
+    ASSERT_NE(parent, nullptr);
+    parent->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return parentPainter.paints > 0; }));
+    OsWindowParams childParams;
+    childParams.clientRect = Rect(10, 10, 110, 30);
+    childParams.style = OsWindowStyle::kChild;
+    childParams.parent = parent.get();
+    auto child = display->createWindow(childParams, &childPainter);
+    ASSERT_NE(child, nullptr);
+    child->show(OsShowCommand::showNoActivate);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return childPainter.paints > 0; }));
+    child->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == child.get(); }));
+    child.reset();
+    EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == parent.get(); }));
+}
+
 } // namespace vorn
 
 namespace vorn {

@@ -2,6 +2,7 @@
 // channel clipboard, their restore, and the test that refuses a damaged record.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -48,6 +49,28 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
 }
 
+// Each stored send slot: "On" and "PreFader" of 0 or 1, a "Level" gain that is a finite number
+// not below 0.
+bool areSendsRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("SendFolder"))
+        return true;
+    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    if (!folder)
+        return false;
+    auto* copy = static_cast<FAttributes*>(folder->clone());
+    bool restorable = true;
+    while (FAttributes* slot = copy->getNextSubAttributes("Slot")) {
+        double level = 0.0;
+        restorable = restorable && isIntegerIn(*slot, "On", 0, 1) && isIntegerIn(*slot, "PreFader", 0, 1) &&
+                     (!slot->hasAttribute("Level") ||
+                      (slot->getDouble("Level", level) && std::isfinite(level) && level >= 0.0));
+        slot->release();
+    }
+    copy->release();
+    return restorable;
+}
+
 } // namespace
 
 bool VSTChannel::store(FAttributes& attributes) const
@@ -68,6 +91,7 @@ bool VSTChannel::store(FAttributes& attributes) const
     const int32_t soloFlag = (isUserMuted() ? kStoredUserMute : 0) | (isSoloDefeated() ? kStoredSoloDefeat : 0);
     if (soloFlag != 0)
         attributes.setInt("SoloFlag", soloFlag);
+    storeSends(attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -93,12 +117,57 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         restoreSolo(attributes);
     else if (attributes.getInt64("Mute", number))
         setMute(number != 0);
+    restoreSends(attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
         attributes.restoreObject("clickPan", *clickPanValue_);
     }
     return true;
+}
+
+ASendSlot* VSTChannel::sendSlotAt(int32_t index) const
+{
+    ASlot* slot = sends_->getSlot(index);
+    return slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
+}
+
+void VSTChannel::storeSends(FAttributes& attributes) const
+{
+    auto* folder = new FAttributes();
+    for (int32_t i = 0; i < sends_->countSlots(); ++i) {
+        ASendSlot* send = sendSlotAt(i);
+        auto* slot = new FAttributes();
+        if (send) {
+            slot->setInt("On", send->isOn() ? 1 : 0);
+            slot->setFloat("Level", send->getLevel());
+            slot->setInt("PreFader", send->isPreFader() ? 1 : 0);
+        }
+        folder->addSubAttributes("Slot", slot);
+    }
+    attributes.setObject("SendFolder", folder, true);
+}
+
+void VSTChannel::restoreSends(const FAttributes& attributes)
+{
+    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    if (!folder)
+        return;
+    // Slot by slot in order; stored slots beyond the channel's own are left out.
+    auto* copy = static_cast<FAttributes*>(folder->clone());
+    for (int32_t i = 0; FAttributes* slot = copy->getNextSubAttributes("Slot"); ++i) {
+        ASendSlot* send = sendSlotAt(i);
+        int64_t number = 0;
+        double level = 0.0;
+        if (send && slot->getInt64("PreFader", number))
+            send->setPreFader(number != 0);
+        if (send && slot->getDouble("Level", level))
+            send->setLevel(static_cast<float>(level));
+        if (send && slot->getInt64("On", number))
+            send->setOn(number != 0);
+        slot->release();
+    }
+    copy->release();
 }
 
 void VSTChannel::restoreName(const FAttributes& attributes)
@@ -149,6 +218,8 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
         return false;
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
+        return false;
+    if (!areSendsRestorable(attributes))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");

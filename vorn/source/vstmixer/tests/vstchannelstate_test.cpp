@@ -4,6 +4,7 @@
 // refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
@@ -298,6 +299,50 @@ TEST_F(VSTChannelStateTest, AProjectLoadNamesTheChannelAndSettingsLeaveTheNameAl
     EXPECT_STREQ(drums->getDeviceNodeName(), "Drums");
 }
 
+TEST_F(VSTChannelStateTest, SendSlotsTakeTheirStoredOnLevelAndPlaceInOrder)
+{
+    auto addSends = [](VSTChannel* channel, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            auto* send = new ASendSlot();
+            channel->getSends()->addSlot(send);
+            send->release();
+        }
+    };
+    VSTChannel* source = mixer->createChannel(nullptr, kChannelGroup);
+    addSends(source, 2);
+    auto* first = static_cast<ASendSlot*>(source->getSends()->getSlot(0));
+    first->setOn(true);
+    first->setLevel(0.25f);
+    first->setPreFader(true);
+    static_cast<ASendSlot*>(source->getSends()->getSlot(1))->setLevel(0.5f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelGroup));
+    // A channel with a third slot keeps that one as it is; one with a single slot takes the first.
+    const struct
+    {
+        int32_t slots;
+        int32_t mode;
+    } cases[] = {{3, VSTChannel::kRestoreProject}, {1, VSTChannel::kRestoreSettings}};
+    for (const auto& entry : cases) {
+        VSTChannel* target = mixer->createChannel(nullptr, kChannelGroup);
+        addSends(target, entry.slots);
+        auto* last = static_cast<ASendSlot*>(target->getSends()->getSlot(entry.slots - 1));
+        last->setOn(true);
+        last->setLevel(0.75f);
+        stored->resetReadPositions();
+        ASSERT_TRUE(target->restoreState(*stored, entry.mode));
+        const float levels[] = {0.25f, 0.5f, 0.75f};
+        const bool on[] = {true, false, true};
+        for (int32_t i = 0; i < entry.slots; ++i) {
+            const auto* send = static_cast<ASendSlot*>(target->getSends()->getSlot(i));
+            EXPECT_FLOAT_EQ(send->getLevel(), levels[i]) << entry.slots << " " << i;
+            EXPECT_EQ(send->isOn(), on[i]) << entry.slots << " " << i;
+            EXPECT_EQ(send->isPreFader(), i == 0) << entry.slots << " " << i;
+        }
+    }
+}
+
 TEST_F(VSTChannelStateTest, TheSettingsFileCarriesTheFaderAndMuteOfEveryChannel)
 {
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
@@ -333,6 +378,25 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"bus name a number", [](FAttributes& entry) { entry.setInt("BusName", 7); }},
         {"click of 5", [](FAttributes& entry) { entry.setInt("clickEnable", 5); }},
         {"solo of 2", [](FAttributes& entry) { entry.setInt("Solo", 2); }},
+        {"sends not a tree", [](FAttributes& entry) { entry.setInt("SendFolder", 1); }},
+        {"send level below 0",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", -0.5);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"send level not finite",
+         [nan](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", nan);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"send on of 3",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setInt("On", 3);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
         {"name not a tree", [](FAttributes& entry) { entry.setString8("Name", "Cue", true); }},
         {"name a number", [](FAttributes& entry) { entry.getAttributes("Name")->setInt("String", 4); }},
         {"solo flag of 2", [](FAttributes& entry) { entry.setInt("SoloFlag", 2); }},

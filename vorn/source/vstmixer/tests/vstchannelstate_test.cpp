@@ -168,12 +168,15 @@ TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
     EXPECT_TRUE(VSTChannel::isRestorable(*stored, -1));
 }
 
-// "Main" soloed, "Cue" solo-defeated and muted by the user, "Side" muted by the solo.
+// "Main" soloed, "Cue" solo-defeated and muted by the user, "Side" muted by the solo, the input
+// "Mic" muted by the user.
 class VSTChannelSoloStateTest : public VSTChannelStateTest
 {
 protected:
     void setUpSolo()
     {
+        mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+        input(0)->getMuteValue()->editInt(1);
         for (const char* name : {"Main", "Cue", "Side"})
             mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
         output(1)->getSoloDefeatValue()->editInt(1);
@@ -193,11 +196,14 @@ protected:
         EXPECT_TRUE(output(2)->isMuted());
         EXPECT_FALSE(output(2)->isUserMuted());
         EXPECT_TRUE(graphMuted(output(2)));
+        EXPECT_TRUE(input(0)->isUserMuted());
+        EXPECT_TRUE(graphMuted(input(0)));
         EXPECT_TRUE(PSoloManager::instance().isSoloActive());
-        // Ending the solo frees what it muted; the user's own mute stays.
+        // Ending the solo frees what it muted; the user's own mutes stay.
         PSoloManager::instance().deactivateAllSolo();
         EXPECT_FALSE(graphMuted(output(2)));
         EXPECT_TRUE(graphMuted(output(1)));
+        EXPECT_TRUE(graphMuted(input(0)));
         EXPECT_EQ(output(0)->getSoloValue()->getInt(), 0);
     }
 };
@@ -222,8 +228,9 @@ TEST_F(VSTChannelSoloStateTest, ARestoreReplacesTheSoloOfTheMixerAsItIs)
     ASSERT_NO_FATAL_FAILURE(setUpSolo());
     auto tree = IPtr<FAttributes>::adopt(new FAttributes());
     ASSERT_TRUE(mixer->store(*tree));
-    // Another solo, the defeat off and the user's mute moved to "Side".
+    // Another solo, the defeat off, the user's mute moved to "Side" and the input unmuted.
     PSoloManager::instance().deactivateAllSolo();
+    input(0)->getMuteValue()->editInt(0);
     output(1)->getSoloDefeatValue()->editInt(0);
     output(1)->getMuteValue()->editInt(0);
     output(2)->getMuteValue()->editInt(1);

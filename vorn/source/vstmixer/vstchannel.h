@@ -389,20 +389,38 @@ public:
     bool isScrubBypassed() const { return scrubBypassed_; }
 
     // The channel's state as projects, the mixer settings file and the channel clipboard keep
-    // it: "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
-    // "Mute" (0 or 1), and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
-    // "clickPan"; a bus channel adds its bus (storeBus). Always true.
+    // it: "Name" (the name's tree, its "String"), "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
+    // "Mute" (0 or 1, the user's mute), "Solo" (1, only while soloed), "SoloFlag" (1 for the
+    // user's mute plus 8 for the solo defeat, only when not 0), "SendFolder" (the send slots'
+    // on, level and pre-fader states, storeSends), and while the click is enabled
+    // "clickEnable" (0 or 1), "clickVolume" and "clickPan"; a bus channel adds its bus
+    // (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
-    // Takes every part the attributes hold, each as an edit that reaches the engine; a missing
-    // key leaves its part as it is. A bus channel takes its bus first (restoreBus). Refuse a
-    // damaged record with isRestorable before. Always true.
+    // What a restore takes: a project load everything, settings (the mixer settings file and
+    // the channel clipboard) all but "Name", "Solo" and "SoloFlag", the mute as an edit; both
+    // take the sends.
+    enum RestoreMode : int32_t
+    {
+        kRestoreProject = 0,
+        kRestoreSettings = 1,
+    };
+    // restoreState for a project load.
     bool restore(const FAttributes& attributes) override;
+    // Takes the parts the attributes hold that the mode restores, each as an edit that reaches
+    // the engine; a missing key leaves its part as it is. A bus channel takes its bus first
+    // (restoreBus). Refuse a damaged record with isRestorable before. Always true.
+    bool restoreState(const FAttributes& attributes, int32_t mode);
     // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
-    // "Type" of that kind, "InputPhase", "Mute" and "clickEnable" of 0 or 1, "Volume",
-    // "InputGain", "clickVolume" and "clickPan" trees whose positions are finite numbers on the
-    // 0 to 32767 scale, a "BusName" text and a "SpeakerArr" number; false for anything else
+    // "Type" of that kind, a "Name" tree with a text, a "SendFolder" tree whose slots hold "On"
+    // and "PreFader" of 0 or 1 and a finite "Level" not below 0, "InputPhase", "Mute", "Solo" and
+    // "clickEnable" of 0 or 1, a "SoloFlag" made of 1 and 8, "Volume", "InputGain",
+    // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
+    // scale, a "BusName" text and a "SpeakerArr" number; false for anything else
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
+    // The bits of the stored "SoloFlag".
+    static constexpr int32_t kStoredUserMute = 1;
+    static constexpr int32_t kStoredSoloDefeat = 8;
 
     // Bus channels store "BusName", "SpeakerArr" (the arrangement code) and, per pin with a
     // port whose speaker is in the arrangement, a "Connections" entry ("PortId", "Speaker");
@@ -457,6 +475,18 @@ private:
     bool mapInsertParameter(int32_t identifier, int32_t& tag, CmObject*& target) const;
     // The channel graph's fader and the fader stage follow the effective mute.
     void applyFaderMute();
+    // The solo flags rebuilt from "Solo", "SoloFlag" and "Mute" and applied through the solo
+    // manager, the "solo" and "soloDefeat" values showing them.
+    void restoreSolo(const FAttributes& attributes);
+    // "SendFolder": one "Slot" entry per send slot, in order, with "On", "Level" (the gain) and
+    // "PreFader" (0 or 1).
+    void storeSends(FAttributes& attributes) const;
+    // The send slot at the place of the send folder; null for none.
+    ASendSlot* sendSlotAt(int32_t index) const;
+    // The stored slots' states into the send slots of the same place.
+    void restoreSends(const FAttributes& attributes);
+    // A non-empty stored "Name" becomes the channel's name.
+    void restoreName(const FAttributes& attributes);
     // An edit of the "solo" or "soloDefeat" value, as a request to the solo manager.
     void onSoloEdited();
     void onSoloDefeatEdited();

@@ -2,6 +2,7 @@
 // channel clipboard, their restore, and the test that refuses a damaged record.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -23,6 +24,15 @@ bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, in
     return attributes.getInt64(key, number) && number >= low && number <= high;
 }
 
+// A number under the key, when there is one, is made of the bits of the mask alone.
+bool isMaskedIn(const FAttributes& attributes, const char* key, int64_t mask)
+{
+    if (!attributes.hasAttribute(key))
+        return true;
+    int64_t number = 0;
+    return attributes.getInt64(key, number) && (number & ~mask) == 0;
+}
+
 // A value's tree under the key, when there is one, holds a finite position on the channel scale
 // and a finite anchor.
 bool isPositionTree(const FAttributes& attributes, const char* key)
@@ -39,15 +49,49 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
 }
 
+// Each stored send slot: "On" and "PreFader" of 0 or 1, a "Level" gain that is a finite number
+// not below 0.
+bool areSendsRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("SendFolder"))
+        return true;
+    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    if (!folder)
+        return false;
+    auto* copy = static_cast<FAttributes*>(folder->clone());
+    bool restorable = true;
+    while (FAttributes* slot = copy->getNextSubAttributes("Slot")) {
+        double level = 0.0;
+        restorable = restorable && isIntegerIn(*slot, "On", 0, 1) && isIntegerIn(*slot, "PreFader", 0, 1) &&
+                     (!slot->hasAttribute("Level") ||
+                      (slot->getDouble("Level", level) && std::isfinite(level) && level >= 0.0));
+        slot->release();
+    }
+    copy->release();
+    return restorable;
+}
+
 } // namespace
 
 bool VSTChannel::store(FAttributes& attributes) const
 {
+    // The name as a text value stores itself.
+    auto* name = new FAttributes();
+    const String text(getDeviceNodeName());
+    name->setString16("String", text.text16(), true);
+    attributes.setObject("Name", name, true);
     attributes.setInt("Type", kind_);
     attributes.storeObject("InputGain", *inputGainValue_);
     attributes.setInt("InputPhase", inputPhaseInverted_ ? 1 : 0);
     attributes.storeObject("Volume", *volume_);
-    attributes.setInt("Mute", isMuted() ? 1 : 0);
+    // The user's own mute: a mute by another channel's solo comes back with that solo.
+    attributes.setInt("Mute", isUserMuted() ? 1 : 0);
+    if (isSoloed())
+        attributes.setInt("Solo", 1);
+    const int32_t soloFlag = (isUserMuted() ? kStoredUserMute : 0) | (isSoloDefeated() ? kStoredSoloDefeat : 0);
+    if (soloFlag != 0)
+        attributes.setInt("SoloFlag", soloFlag);
+    storeSends(attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -56,8 +100,12 @@ bool VSTChannel::store(FAttributes& attributes) const
     return storeBus(attributes);
 }
 
-bool VSTChannel::restore(const FAttributes& attributes)
+bool VSTChannel::restore(const FAttributes& attributes) { return restoreState(attributes, kRestoreProject); }
+
+bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
 {
+    if (mode == kRestoreProject)
+        restoreName(attributes);
     restoreBus(attributes);
     // Each restore is an edit of the value, which the channel applies to the engine.
     attributes.restoreObject("InputGain", *inputGainValue_);
@@ -65,14 +113,103 @@ bool VSTChannel::restore(const FAttributes& attributes)
     if (attributes.getInt64("InputPhase", number))
         setInputPhase(number != 0);
     attributes.restoreObject("Volume", *volume_);
-    if (attributes.getInt64("Mute", number))
+    if (mode == kRestoreProject)
+        restoreSolo(attributes);
+    else if (attributes.getInt64("Mute", number))
         setMute(number != 0);
+    restoreSends(attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
         attributes.restoreObject("clickPan", *clickPanValue_);
     }
     return true;
+}
+
+ASendSlot* VSTChannel::sendSlotAt(int32_t index) const
+{
+    ASlot* slot = sends_->getSlot(index);
+    return slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
+}
+
+void VSTChannel::storeSends(FAttributes& attributes) const
+{
+    auto* folder = new FAttributes();
+    for (int32_t i = 0; i < sends_->countSlots(); ++i) {
+        ASendSlot* send = sendSlotAt(i);
+        auto* slot = new FAttributes();
+        if (send) {
+            slot->setInt("On", send->isOn() ? 1 : 0);
+            slot->setFloat("Level", send->getLevel());
+            slot->setInt("PreFader", send->isPreFader() ? 1 : 0);
+        }
+        folder->addSubAttributes("Slot", slot);
+    }
+    attributes.setObject("SendFolder", folder, true);
+}
+
+void VSTChannel::restoreSends(const FAttributes& attributes)
+{
+    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    if (!folder)
+        return;
+    // Slot by slot in order; stored slots beyond the channel's own are left out.
+    auto* copy = static_cast<FAttributes*>(folder->clone());
+    for (int32_t i = 0; FAttributes* slot = copy->getNextSubAttributes("Slot"); ++i) {
+        ASendSlot* send = sendSlotAt(i);
+        int64_t number = 0;
+        double level = 0.0;
+        if (send && slot->getInt64("PreFader", number))
+            send->setPreFader(number != 0);
+        if (send && slot->getDouble("Level", level))
+            send->setLevel(static_cast<float>(level));
+        if (send && slot->getInt64("On", number))
+            send->setOn(number != 0);
+        slot->release();
+    }
+    copy->release();
+}
+
+void VSTChannel::restoreName(const FAttributes& attributes)
+{
+    String text;
+    const FAttributes* name = attributes.getAttributes("Name");
+    if (!name || !name->getString("String", text) || text.isEmpty())
+        return;
+    const std::string utf8(text.text8());
+    setChannelName(utf8.c_str());
+}
+
+void VSTChannel::restoreSolo(const FAttributes& attributes)
+{
+    // The flags are rebuilt from the record alone; "Mute", where a record has it, is the user's
+    // mute too.
+    uint32_t flags = 0;
+    int64_t number = 0;
+    if (attributes.getInt64("Solo", number) && number != 0)
+        flags |= kSoloed;
+    if (attributes.getInt64("SoloFlag", number)) {
+        if ((number & kStoredUserMute) != 0)
+            flags |= kUserMute;
+        if ((number & kStoredSoloDefeat) != 0)
+            flags |= kSoloDefeat;
+    }
+    if (attributes.getInt64("Mute", number))
+        flags = number != 0 ? (flags | kUserMute) : (flags & ~kUserMute);
+    PSoloManager& manager = PSoloManager::instance();
+    if (manager.isSoloable(this)) {
+        // Leaving the manager ends the channel's own solo; joining again applies the stored flags.
+        manager.unregisterHandler(this);
+        applyMute(false);
+        setSoloFlags(flags);
+        manager.registerHandler(this);
+    } else {
+        // An input channel is never soloed: it keeps the defeat and the user's mute.
+        setFlag(kSoloDefeat, (flags & kSoloDefeat) != 0);
+        setMute((flags & kUserMute) != 0);
+    }
+    soloDefeat_->setInt(isSoloDefeated() ? 1 : 0);
+    solo_->setInt(isSoloed() && !isSoloDefeated() ? 1 : 0);
 }
 
 bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
@@ -82,8 +219,17 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
+    if (!areSendsRestorable(attributes))
+        return false;
+    if (attributes.hasAttribute("Name")) {
+        const FAttributes* tree = attributes.getAttributes("Name");
+        if (!tree || (tree->hasAttribute("String") && !tree->getString("String", name)))
+            return false;
+    }
     return isIntegerIn(attributes, "Type", INT32_MIN, INT32_MAX) && isIntegerIn(attributes, "InputPhase", 0, 1) &&
-           isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "clickEnable", 0, 1) &&
+           isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "Solo", 0, 1) &&
+           isMaskedIn(attributes, "SoloFlag", kStoredUserMute | kStoredSoloDefeat) &&
+           isIntegerIn(attributes, "clickEnable", 0, 1) &&
            isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
            isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
            isPositionTree(attributes, "clickPan");

@@ -432,7 +432,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
             return false;
         }
         if (chunk.settings)
-            target->restore(*chunk.settings);
+            target->restoreState(*chunk.settings, VSTChannel::kRestoreSettings);
         position = indexInOrder(target) + 1;
     }
     return true;
@@ -509,7 +509,7 @@ bool VSTMixerDevice::pasteChannelSettings()
         if (!channel->isSelected())
             continue;
         clipboard_->resetReadPositions();
-        channel->restore(*clipboard_);
+        channel->restoreState(*clipboard_, VSTChannel::kRestoreSettings);
         pasted = true;
     }
     return pasted;

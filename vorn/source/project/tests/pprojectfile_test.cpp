@@ -298,6 +298,46 @@ TEST_F(ProjectFileTest, AnOutputFaderOfTheMixerComesBackWithTheProject)
     contents = {};
 }
 
+TEST_F(ProjectFileTest, TheMixersSoloNamesAndSoloDefeatComeBackWithTheProject)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    for (const char* name : {"Main", "Cue", "Side"})
+        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    auto output = [mixer](int32_t index) {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    };
+    IPtr<FNPath> path = fileNamed("Soloed.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        output(1)->getSoloDefeatValue()->editInt(1);
+        output(0)->getSoloValue()->editInt(1);
+        ASSERT_TRUE(output(2)->isMuted());
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    PSoloManager::instance().deactivateAllSolo();
+    output(1)->getSoloDefeatValue()->editInt(0);
+    output(2)->setChannelName("Renamed");
+    ASSERT_FALSE(output(2)->isMuted());
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 3);
+    EXPECT_TRUE(output(0)->isSoloed());
+    EXPECT_EQ(output(0)->getSoloValue()->getInt(), 1);
+    EXPECT_TRUE(output(1)->isSoloDefeated());
+    EXPECT_FALSE(output(1)->isMuted());
+    EXPECT_TRUE(output(2)->isMuted());
+    EXPECT_STREQ(output(2)->getDeviceNodeName(), "Side");
+    PSoloManager::instance().deactivateAllSolo();
+    EXPECT_FALSE(output(2)->isMuted());
+    contents = {};
+}
+
 TEST_F(ProjectFileTest, AReopenedProjectKeepsItsVirtualGroupsAndShownAutomation)
 {
     IPtr<FNPath> path = fileNamed("Grouped.vpr");

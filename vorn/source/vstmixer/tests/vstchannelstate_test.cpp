@@ -4,6 +4,7 @@
 // refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
@@ -153,6 +154,8 @@ TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
                 1e-3);
     ASSERT_TRUE(stored->getAttributes("InputGain"));
     EXPECT_STREQ(stored->getString8("BusName"), "Main");
+    ASSERT_TRUE(stored->getAttributes("Name"));
+    EXPECT_STREQ(stored->getAttributes("Name")->getString8("String"), "Main");
     EXPECT_EQ(stored->getIntValue("clickEnable"), 0);
     EXPECT_TRUE(stored->getAttributes("clickPan"));
     // A channel without a click stores none.
@@ -163,6 +166,188 @@ TEST_F(VSTChannelStateTest, AStoredChannelHoldsItsKindAndValues)
     EXPECT_TRUE(VSTChannel::isRestorable(*stored, kChannelOutput));
     EXPECT_FALSE(VSTChannel::isRestorable(*stored, kChannelInput));
     EXPECT_TRUE(VSTChannel::isRestorable(*stored, -1));
+}
+
+// "Main" soloed, "Cue" solo-defeated and muted by the user, "Side" muted by the solo, the input
+// "Mic" muted by the user.
+class VSTChannelSoloStateTest : public VSTChannelStateTest
+{
+protected:
+    void setUpSolo()
+    {
+        mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+        input(0)->getMuteValue()->editInt(1);
+        for (const char* name : {"Main", "Cue", "Side"})
+            mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+        output(1)->getSoloDefeatValue()->editInt(1);
+        output(1)->getMuteValue()->editInt(1);
+        output(0)->getSoloValue()->editInt(1);
+    }
+    void expectSoloAsSetUp()
+    {
+        ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 3);
+        EXPECT_TRUE(output(0)->isSoloed());
+        EXPECT_EQ(output(0)->getSoloValue()->getInt(), 1);
+        EXPECT_FALSE(graphMuted(output(0)));
+        EXPECT_TRUE(output(1)->isSoloDefeated());
+        EXPECT_EQ(output(1)->getSoloDefeatValue()->getInt(), 1);
+        EXPECT_TRUE(output(1)->isUserMuted());
+        EXPECT_TRUE(graphMuted(output(1)));
+        EXPECT_TRUE(output(2)->isMuted());
+        EXPECT_FALSE(output(2)->isUserMuted());
+        EXPECT_TRUE(graphMuted(output(2)));
+        EXPECT_TRUE(input(0)->isUserMuted());
+        EXPECT_TRUE(graphMuted(input(0)));
+        EXPECT_TRUE(PSoloManager::instance().isSoloActive());
+        // Ending the solo frees what it muted; the user's own mutes stay.
+        PSoloManager::instance().deactivateAllSolo();
+        EXPECT_FALSE(graphMuted(output(2)));
+        EXPECT_TRUE(graphMuted(output(1)));
+        EXPECT_TRUE(graphMuted(input(0)));
+        EXPECT_EQ(output(0)->getSoloValue()->getInt(), 0);
+    }
+};
+
+TEST_F(VSTChannelSoloStateTest, SoloDefeatAndMuteGoThroughASavedProjectIntoAFreshMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpSolo());
+    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*tree));
+    ASSERT_TRUE(writeTree(path, *tree));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    IPtr<FAttributes> reopened = readTree(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(PSoloManager::instance().isSoloActive());
+    ASSERT_TRUE(mixer->restore(*reopened));
+    expectSoloAsSetUp();
+}
+
+TEST_F(VSTChannelSoloStateTest, ARestoreReplacesTheSoloOfTheMixerAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpSolo());
+    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*tree));
+    // Another solo, the defeat off, the user's mute moved to "Side" and the input unmuted.
+    PSoloManager::instance().deactivateAllSolo();
+    input(0)->getMuteValue()->editInt(0);
+    output(1)->getSoloDefeatValue()->editInt(0);
+    output(1)->getMuteValue()->editInt(0);
+    output(2)->getMuteValue()->editInt(1);
+    output(1)->getSoloValue()->editInt(1);
+    ASSERT_TRUE(output(1)->isSoloed());
+    tree->resetReadPositions();
+    ASSERT_TRUE(mixer->restore(*tree));
+    EXPECT_FALSE(output(1)->isSoloed());
+    EXPECT_EQ(output(1)->getSoloValue()->getInt(), 0);
+    expectSoloAsSetUp();
+}
+
+TEST_F(VSTChannelSoloStateTest, SoloKeysAreStoredOnlyWhenTheyHoldSomething)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpSolo());
+    const struct
+    {
+        int32_t index;
+        bool hasSolo;
+        int64_t soloFlag;
+    } cases[] = {{0, true, 0}, {1, false, 9}, {2, false, 0}};
+    for (const auto& entry : cases) {
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(output(entry.index)->store(*stored));
+        EXPECT_EQ(stored->hasAttribute("Solo"), entry.hasSolo) << entry.index;
+        EXPECT_EQ(stored->getIntValue("Solo"), entry.hasSolo ? 1 : 0) << entry.index;
+        EXPECT_EQ(stored->hasAttribute("SoloFlag"), entry.soloFlag != 0) << entry.index;
+        EXPECT_EQ(stored->getIntValue("SoloFlag"), entry.soloFlag) << entry.index;
+        EXPECT_EQ(stored->getIntValue("Mute"), entry.soloFlag & 1) << entry.index;
+    }
+    PSoloManager::instance().deactivateAllSolo();
+}
+
+TEST_F(VSTChannelSoloStateTest, SettingsCarryTheUsersMuteButNeverTheSolo)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpSolo());
+    IPtr<FAttributes> records[2];
+    for (int32_t index : {0, 1}) {
+        records[index] = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(output(index)->store(*records[index]));
+    }
+    PSoloManager::instance().deactivateAllSolo();
+    for (int32_t index : {0, 1}) {
+        ASSERT_TRUE(output(2)->restoreState(*records[index], VSTChannel::kRestoreSettings));
+        EXPECT_FALSE(output(2)->isSoloed()) << index;
+        EXPECT_FALSE(output(2)->isSoloDefeated()) << index;
+        EXPECT_EQ(output(2)->isUserMuted(), index == 1) << index;
+        EXPECT_EQ(graphMuted(output(2)), index == 1) << index;
+    }
+    EXPECT_FALSE(PSoloManager::instance().isSoloActive());
+}
+
+TEST_F(VSTChannelStateTest, AProjectLoadNamesTheChannelAndSettingsLeaveTheNameAlone)
+{
+    VSTChannel* drums = mixer->createChannel(nullptr, kChannelGroup);
+    drums->setChannelName("Drums");
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(drums->store(*stored));
+    ASSERT_TRUE(stored->getAttributes("Name"));
+    EXPECT_STREQ(stored->getAttributes("Name")->getString8("String"), "Drums");
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelGroup));
+    VSTChannel* other = mixer->createChannel(nullptr, kChannelGroup);
+    const std::string before = other->getDeviceNodeName();
+    ASSERT_NE(before, "Drums");
+    ASSERT_TRUE(other->restoreState(*stored, VSTChannel::kRestoreSettings));
+    EXPECT_EQ(other->getDeviceNodeName(), before);
+    stored->resetReadPositions();
+    ASSERT_TRUE(other->restore(*stored));
+    EXPECT_STREQ(other->getDeviceNodeName(), "Drums");
+    // An empty stored name leaves the channel's own.
+    stored->getAttributes("Name")->setString8("String", "", true);
+    ASSERT_TRUE(drums->restore(*stored));
+    EXPECT_STREQ(drums->getDeviceNodeName(), "Drums");
+}
+
+TEST_F(VSTChannelStateTest, SendSlotsTakeTheirStoredOnLevelAndPlaceInOrder)
+{
+    auto addSends = [](VSTChannel* channel, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            auto* send = new ASendSlot();
+            channel->getSends()->addSlot(send);
+            send->release();
+        }
+    };
+    VSTChannel* source = mixer->createChannel(nullptr, kChannelGroup);
+    addSends(source, 2);
+    auto* first = static_cast<ASendSlot*>(source->getSends()->getSlot(0));
+    first->setOn(true);
+    first->setLevel(0.25f);
+    first->setPreFader(true);
+    static_cast<ASendSlot*>(source->getSends()->getSlot(1))->setLevel(0.5f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelGroup));
+    // A channel with a third slot keeps that one as it is; one with a single slot takes the first.
+    const struct
+    {
+        int32_t slots;
+        int32_t mode;
+    } cases[] = {{3, VSTChannel::kRestoreProject}, {1, VSTChannel::kRestoreSettings}};
+    for (const auto& entry : cases) {
+        VSTChannel* target = mixer->createChannel(nullptr, kChannelGroup);
+        addSends(target, entry.slots);
+        auto* last = static_cast<ASendSlot*>(target->getSends()->getSlot(entry.slots - 1));
+        last->setOn(true);
+        last->setLevel(0.75f);
+        stored->resetReadPositions();
+        ASSERT_TRUE(target->restoreState(*stored, entry.mode));
+        const float levels[] = {0.25f, 0.5f, 0.75f};
+        const bool on[] = {true, false, true};
+        for (int32_t i = 0; i < entry.slots; ++i) {
+            const auto* send = static_cast<ASendSlot*>(target->getSends()->getSlot(i));
+            EXPECT_FLOAT_EQ(send->getLevel(), levels[i]) << entry.slots << " " << i;
+            EXPECT_EQ(send->isOn(), on[i]) << entry.slots << " " << i;
+            EXPECT_EQ(send->isPreFader(), i == 0) << entry.slots << " " << i;
+        }
+    }
 }
 
 TEST_F(VSTChannelStateTest, TheSettingsFileCarriesTheFaderAndMuteOfEveryChannel)
@@ -199,6 +384,30 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"another kind", [](FAttributes& entry) { entry.setInt("Type", kChannelAudio); }},
         {"bus name a number", [](FAttributes& entry) { entry.setInt("BusName", 7); }},
         {"click of 5", [](FAttributes& entry) { entry.setInt("clickEnable", 5); }},
+        {"solo of 2", [](FAttributes& entry) { entry.setInt("Solo", 2); }},
+        {"sends not a tree", [](FAttributes& entry) { entry.setInt("SendFolder", 1); }},
+        {"send level below 0",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", -0.5);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"send level not finite",
+         [nan](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", nan);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"send on of 3",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setInt("On", 3);
+             entry.getAttributes("SendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"name not a tree", [](FAttributes& entry) { entry.setString8("Name", "Cue", true); }},
+        {"name a number", [](FAttributes& entry) { entry.getAttributes("Name")->setInt("String", 4); }},
+        {"solo flag of 2", [](FAttributes& entry) { entry.setInt("SoloFlag", 2); }},
+        {"solo flag as text", [](FAttributes& entry) { entry.setString8("SoloFlag", "on", true); }},
         {"click pan below the scale",
          [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
     };

@@ -434,10 +434,14 @@ void VstOpChannelSplitter::stop()
 bool VstOpChannelSplitter::beginSends()
 {
     const int32_t count = changeCount_.load(std::memory_order_acquire);
-    touching_ = anyTail_ || count != appliedCount_;
-    if (touching_) {
+    // Every other write of the requested states writes the applied ones with them: only a
+    // counted change needs the copy, not each block a tail runs.
+    if (count != appliedCount_) {
         sendOn_ = sendRequested_;
         appliedCount_ = count;
+        touching_ = true;
+    } else {
+        touching_ = anyTail_;
     }
     return touching_;
 }

@@ -50,6 +50,7 @@ VstOperator::VstOperator(const VstOperator& other) : VstProcessNode(other), root
             to.active.push_back(activityBytes(bus->countChannels()));
         }
         to.channels = from.channels;
+        renewFirstBus(to);
     }
 }
 
@@ -95,10 +96,12 @@ void VstOperator::setSlotCount(int32_t count)
 void VstOperator::setCurrentSlot(int32_t slot)
 {
     VstProcessNode::setCurrentSlot(slot);
-    for (SideState* side : {&in_, &out_})
+    for (SideState* side : {&in_, &out_}) {
         side->current = slot >= 0 && static_cast<size_t>(slot) < side->slots.size()
                             ? &side->slots[static_cast<size_t>(slot)]
                             : nullptr;
+        renewFirstBus(*side);
+    }
 }
 
 float* VstOperator::poolBuffer(ABufferPool* pool)
@@ -217,6 +220,7 @@ void VstOperator::releaseBuffers()
     for (SideState* side : {&in_, &out_}) {
         side->slots.clear();
         side->current = nullptr;
+        renewFirstBus(*side);
     }
 }
 
@@ -233,6 +237,7 @@ void VstOperator::allocateSide(Side which, float* initial)
                 row[bus].assign(static_cast<size_t>(channels), initial);
         }
     }
+    renewFirstBus(side);
 }
 
 void VstOperator::allocateBuffers()
@@ -243,8 +248,10 @@ void VstOperator::allocateBuffers()
 
 void VstOperator::selectFirstSlot()
 {
-    for (SideState* side : {&in_, &out_})
+    for (SideState* side : {&in_, &out_}) {
         side->current = side->slots.empty() ? nullptr : &side->slots[0];
+        renewFirstBus(*side);
+    }
 }
 
 void VstOperator::setInputArrangement(int32_t bus, const ASpeakerArrangement* arrangement)
@@ -281,6 +288,7 @@ void VstOperator::setBusArrangement(Side which, int32_t bus, const ASpeakerArran
     side.active[static_cast<size_t>(bus)] = activityBytes(channels);
     if (bus == 0)
         side.channels = channels;
+    renewFirstBus(side);
 }
 
 bool VstOperator::connectInput(VstOperator* source, int32_t sourceBus, int32_t sourceSpeaker, int32_t bus,
@@ -389,6 +397,7 @@ void VstOperator::clearBus(Side which, int32_t bus)
     side.active[static_cast<size_t>(bus)].clear();
     if (bus == 0)
         side.channels = 0;
+    renewFirstBus(side);
 }
 
 void VstOperator::setInputBusCount(int32_t count)
@@ -414,6 +423,7 @@ void VstOperator::setBusCount(Side which, int32_t count)
         side.busses.push_back(IPtr<VstConnectionArrangement>::adopt(new VstConnectionArrangement()));
         side.active.push_back(activityBytes(0));
     }
+    renewFirstBus(side);
 }
 
 int32_t VstOperator::addInputChannel(int32_t bus)
@@ -530,34 +540,25 @@ VstConnectionArrangement* VstOperator::getOutputBus(int32_t bus) const
     return out_.busses[static_cast<size_t>(bus)];
 }
 
-float* const* VstOperator::getInputs(int32_t bus) const
+float* const* VstOperator::busChannels(const SideState& side, int32_t bus)
 {
-    if (!in_.current || bus < 0 || static_cast<size_t>(bus) >= in_.current->size())
+    if (!side.current || bus < 0 || static_cast<size_t>(bus) >= side.current->size())
         return nullptr;
-    const std::vector<float*>& channels = (*in_.current)[static_cast<size_t>(bus)];
+    const std::vector<float*>& channels = (*side.current)[static_cast<size_t>(bus)];
     return channels.empty() ? nullptr : channels.data();
 }
 
-float* const* VstOperator::getOutputs(int32_t bus) const
+const uint8_t* VstOperator::busActivity(const SideState& side, int32_t bus)
 {
-    if (!out_.current || bus < 0 || static_cast<size_t>(bus) >= out_.current->size())
+    if (bus < 0 || static_cast<size_t>(bus) >= side.active.size())
         return nullptr;
-    const std::vector<float*>& channels = (*out_.current)[static_cast<size_t>(bus)];
-    return channels.empty() ? nullptr : channels.data();
+    return side.active[static_cast<size_t>(bus)].data();
 }
 
-const uint8_t* VstOperator::getInputActivity(int32_t bus) const
+void VstOperator::renewFirstBus(SideState& side)
 {
-    if (bus < 0 || bus >= countInputBusses())
-        return nullptr;
-    return in_.active[static_cast<size_t>(bus)].data();
-}
-
-const uint8_t* VstOperator::getOutputActivity(int32_t bus) const
-{
-    if (bus < 0 || bus >= countOutputBusses())
-        return nullptr;
-    return out_.active[static_cast<size_t>(bus)].data();
+    side.firstChannels = busChannels(side, 0);
+    side.firstActivity = busActivity(side, 0);
 }
 
 bool VstOperator::isOperator(const CmObject* object)

@@ -121,11 +121,19 @@ public:
     VstConnectionArrangement* getInputBus(int32_t bus) const;
     VstConnectionArrangement* getOutputBus(int32_t bus) const;
     // The current slot's channel buffers of a bus; null when the bus has no channels or no table.
-    float* const* getInputs(int32_t bus) const;
-    float* const* getOutputs(int32_t bus) const;
+    // Bus 0's answers are kept beside the operator, so that a block reads them without walking
+    // the slot tables.
+    float* const* getInputs(int32_t bus) const { return bus == 0 ? in_.firstChannels : busChannels(in_, bus); }
+    float* const* getOutputs(int32_t bus) const { return bus == 0 ? out_.firstChannels : busChannels(out_, bus); }
     // The activity bytes of a bus; null for an unknown bus.
-    const uint8_t* getInputActivity(int32_t bus) const;
-    const uint8_t* getOutputActivity(int32_t bus) const;
+    const uint8_t* getInputActivity(int32_t bus) const
+    {
+        return bus == 0 ? in_.firstActivity : busActivity(in_, bus);
+    }
+    const uint8_t* getOutputActivity(int32_t bus) const
+    {
+        return bus == 0 ? out_.firstActivity : busActivity(out_, bus);
+    }
 
     static bool isOperator(const CmObject* object);
     static bool isProcessRoot(const CmObject* object);
@@ -151,7 +159,14 @@ protected:
         SlotTable slots;
         ChannelTable* current = nullptr;
         int32_t channels = 0;
+        // Bus 0's channel buffers in the current slot and its activity bytes, as busChannels
+        // and busActivity answer them; renewed by every change of the tables or the slot.
+        float* const* firstChannels = nullptr;
+        const uint8_t* firstActivity = nullptr;
     };
+    static float* const* busChannels(const SideState& side, int32_t bus);
+    static const uint8_t* busActivity(const SideState& side, int32_t bus);
+    static void renewFirstBus(SideState& side);
 
     SideState& sideOf(Side side) { return side == Side::Input ? in_ : out_; }
     const SideState& sideOf(Side side) const { return side == Side::Input ? in_ : out_; }

@@ -781,7 +781,7 @@ bool VstProcessChannel::process()
             busy_.store(false);
         return false;
     }
-    busy_.store(true);
+    markBusy();
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
 

@@ -230,7 +230,7 @@ bool VstProcessSynth::process()
             busy_.store(false);
         return false;
     }
-    busy_.store(true);
+    markBusy();
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
     const bool enabled = instrument_ && instrument_->isEnabled();

@@ -101,6 +101,14 @@ protected:
     VstProcessUnit(const VstProcessUnit& other);
     ~VstProcessUnit() override;
 
+    // process's mark that the unit runs: stored only when it is not already set, so that a
+    // block in the steady state does no locked write (only a settled stop request clears it).
+    void markBusy()
+    {
+        if (!busy_.load(std::memory_order_relaxed))
+            busy_.store(true);
+    }
+
     ABufferPool* bufferPool_ = nullptr;
     VstUnitPerformanceRecord performanceRecord_;
     int64_t performanceHandle_ = 0;

@@ -41,30 +41,36 @@ int32_t heldRamp(int32_t rampLength, int32_t count)
 // The own output of a splitter call.
 enum class Own { kNone, kGain, kPeak };
 
-// Feeds the destinations (and the own output) sample by sample, or four samples per step.
+// out = src x the gain, the gain built once per step while it ramps and once for the rest of
+// the block after it: each sample is still source x start + min(i + 1, ramp) x increment.
 template <bool Vector>
-void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts, const float* gains,
-          const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
+void scaleInto(int32_t count, int32_t ramp, const float* src, float* out, const GainRamp& gain)
 {
-    if (count <= 0)
-        return;
-    const int32_t ramp = heldRamp(rampLength, count);
-    const GainRamp ownGain(gain, increment, ramp);
-    float high = peak ? *peak : 0.0f;
+    int32_t i = 0;
+    if (Vector) {
+        const int32_t whole = count & ~3;
+        for (; i < whole && i + 1 < ramp; i += 4)
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(src + i), gain.at4(i)));
+        const __m128 held = gain.at4(i);
+        for (; i < whole; i += 4)
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(src + i), held));
+    }
+    for (; i < count; ++i)
+        out[i] = src[i] * gain.at(i);
+}
+
+// out = src, answering the larger of high and the largest magnitude; |x| first, so a NaN sample
+// never replaces the peak.
+template <bool Vector>
+float copyWithPeak(int32_t count, const float* src, float* out, float high)
+{
     int32_t i = 0;
     if (Vector) {
         __m128 highs = _mm_set1_ps(high);
         for (; i + 4 <= count; i += 4) {
             const __m128 x = _mm_loadu_ps(src + i);
-            for (int32_t k = 0; k < n; ++k)
-                _mm_storeu_ps(dsts[k] + i, _mm_mul_ps(x, GainRamp(gains[k], increments[k], ramp).at4(i)));
-            if (own == Own::kGain)
-                _mm_storeu_ps(dst + i, _mm_mul_ps(x, ownGain.at4(i)));
-            else if (own == Own::kPeak) {
-                _mm_storeu_ps(dst + i, x);
-                // |x| first: a NaN sample never replaces the peak.
-                highs = _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), highs);
-            }
+            _mm_storeu_ps(out + i, x);
+            highs = _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), highs);
         }
         highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
         highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
@@ -72,18 +78,28 @@ void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float
     }
     for (; i < count; ++i) {
         const float x = src[i];
-        for (int32_t k = 0; k < n; ++k)
-            dsts[k][i] = x * GainRamp(gains[k], increments[k], ramp).at(i);
-        if (own == Own::kGain)
-            dst[i] = x * ownGain.at(i);
-        else if (own == Own::kPeak) {
-            dst[i] = x;
-            if (std::fabs(x) > high)
-                high = std::fabs(x);
-        }
+        out[i] = x;
+        if (std::fabs(x) > high)
+            high = std::fabs(x);
     }
-    if (peak)
-        *peak = high;
+    return high;
+}
+
+// Feeds the destinations one after the other, then the own output (which may be the source
+// itself), four samples per step or sample by sample.
+template <bool Vector>
+void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts, const float* gains,
+          const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
+{
+    if (count <= 0)
+        return;
+    const int32_t ramp = heldRamp(rampLength, count);
+    for (int32_t k = 0; k < n; ++k)
+        scaleInto<Vector>(count, ramp, src, dsts[k], GainRamp(gains[k], increments[k], ramp));
+    if (own == Own::kGain)
+        scaleInto<Vector>(count, ramp, src, dst, GainRamp(gain, increment, ramp));
+    else if (own == Own::kPeak)
+        *peak = copyWithPeak<Vector>(count, src, dst, *peak);
 }
 
 } // namespace

@@ -214,6 +214,51 @@ TEST_F(VstOperatorTest, SlotCountAllocatesMissingTablesAndSelectsSlotZero)
     EXPECT_EQ(a->getCurrentSlot(), 0);
 }
 
+// Bus 0's buffers and activity bytes are kept beside the operator: every change of the slot,
+// the tables or the bus must renew them (a stale answer reads freed memory under the sanitizers).
+TEST_F(VstOperatorTest, BusZeroAnswersFollowTheSlotTablesAndBusChanges)
+{
+    VstOperator* a = stereo();
+    float first[64] = {};
+    float second[64] = {};
+    a->setSlotCount(2);
+    a->setCurrentSlot(0);
+    a->setInputBinding(0, 0, first, 1);
+    a->setCurrentSlot(1);
+    a->setInputBinding(0, 0, second, 0);
+    ASSERT_NE(a->getInputs(0), nullptr);
+    EXPECT_EQ(a->getInputs(0)[0], second);
+    EXPECT_EQ(a->getInputActivity(0)[0], 0);
+    a->setCurrentSlot(0);
+    EXPECT_EQ(a->getInputs(0)[0], first);
+    EXPECT_EQ(a->getInputActivity(0)[0], 0) << "the activity bytes are the bus's, not the slot's";
+
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    a->setInputArrangement(0, &mono);
+    EXPECT_EQ(a->getInputs(0), nullptr) << "the bus change emptied the channel lists";
+    a->setSlotCount(2);
+    ASSERT_NE(a->getInputs(0), nullptr);
+    EXPECT_EQ(a->getInputs(0)[0], VstProcessRoot::getSilenceBuffer());
+    a->setInputBinding(0, 0, second, 1);
+    EXPECT_EQ(a->getInputs(0)[0], second);
+    EXPECT_EQ(a->getInputActivity(0)[0], 1);
+
+    auto copy = IPtr<VstOperator>::adopt(static_cast<VstOperator*>(a->clone()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getInputs(0), nullptr) << "a copy has no tables of its own yet";
+    ASSERT_NE(copy->getInputActivity(0), nullptr);
+    EXPECT_NE(copy->getInputActivity(0), a->getInputActivity(0));
+    EXPECT_EQ(copy->getInputActivity(0)[0], 0);
+
+    a->releaseBuffers();
+    EXPECT_EQ(a->getInputs(0), nullptr);
+    EXPECT_EQ(a->getOutputs(0), nullptr);
+    a->setOutputBusCount(2);
+    a->setSlotCount(2);
+    EXPECT_EQ(a->getOutputs(0), nullptr) << "bus 0 was cleared by the bus count";
+    EXPECT_EQ(a->getOutputActivity(5), nullptr);
+}
+
 TEST_F(VstOperatorTest, TimeOffsetKeepsItsSamplesAcrossRateChanges)
 {
     VstOperator* a = stereo();

@@ -90,8 +90,7 @@ using bench::BenchRoot;
 
 // The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
 // (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
-// 48 kHz, "driverShare" the driver call's part of it; the driver waits for the workers to reach
-// the next slot, as a buffer period would.
+// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would.
 void BM_RootBlockOverThreads(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
@@ -115,11 +114,11 @@ void BM_RootBlockOverThreads(benchmark::State& state)
     root->requestRestart();
     root->processPendingRestarts();
     int64_t position = 0;
-    bench::reportBufferShare(state, frames, threads, [&] { return bench::timeRootBlock(*root, position); });
+    bench::reportBufferShare(state, frames, threads, [&] { bench::runRootBlock(*root, position); });
     root->stopProcessing();
 }
 
-BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 2, 4, 0}})->UseRealTime();
+BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator
@@ -271,7 +270,7 @@ void BM_BusSumOverThreads(benchmark::State& state)
     bench::runGraphOverThreads<BusGraph>(state);
 }
 
-BENCHMARK(BM_BusSumOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 2, 4, 0}})->UseRealTime();
+BENCHMARK(BM_BusSumOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
 
 } // namespace
 } // namespace vorn

@@ -530,11 +530,8 @@ void VstProcessRoot::restart()
     if (multiprocessing_) {
         const int32_t participants = getThreadCount();
         for (int32_t i = 0; i < kRing; ++i) {
-            // A worker spins for the barriers' bounded time before it sleeps, so that one whose
-            // next block follows at once (blocks run back to back, as offline, or a driver
-            // thread ahead of it) goes on without the wake-up; between the buffers of a
-            // real-time driver it still sleeps.
-            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
+            // Idle workers sleep at once between blocks instead of spinning.
+            slotGates_[i] = std::make_unique<CounterGate>(participants, participants);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }

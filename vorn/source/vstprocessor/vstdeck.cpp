@@ -399,6 +399,8 @@ int64_t VstDeck::notify(FMessage* message)
         return 1;
     }
     if (message->isId("velkorStopped") || message->isId("blockSizeChanged")) {
+        if (root_ && message->isId("velkorStopped"))
+            root_->noteDriverStall();
         restartEngine(false);
         return 1;
     }

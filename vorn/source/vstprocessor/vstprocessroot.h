@@ -145,6 +145,9 @@ public:
     bool isStalled() const { return stalled_.load(); }
     // How many times processing stalled since the root was made. Any thread.
     int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
+    // A driver that stopped calling back stalled processing too: the restart that follows
+    // leaves a gap in the output as a worker's stall does. Control thread.
+    void noteDriverStall() { stalls_.fetch_add(1, std::memory_order_relaxed); }
     // Whether the thread of the next block pins itself to processor 0 first: asked for by every
     // restart with workers, since the workers, pinned to the other processors, run at a
     // real-time level that a driver thread sharing their processor would wait behind.

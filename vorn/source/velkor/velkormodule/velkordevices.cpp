@@ -222,6 +222,7 @@ bool NullDevice::supportsSampleRate(double rate)
 
 bool NullDevice::start()
 {
+    std::lock_guard<std::mutex> lock(control_);
     if (running_.load())
         return true;
     if (isRemoved())
@@ -233,6 +234,13 @@ bool NullDevice::start()
 }
 
 void NullDevice::stop()
+{
+    std::lock_guard<std::mutex> lock(control_);
+    stopThread();
+}
+
+// Under the control lock.
+void NullDevice::stopThread()
 {
     running_.store(false);
     if (thread_.joinable())
@@ -254,32 +262,45 @@ void NullDevice::run()
         if (!running_.load() || held_.load())
             continue;
         runBuffer(nullptr, 0, outputFrames_, kChannels, nowNs());
-        float* capture = capture_.load();
-        const int64_t done = captured_.load();
-        const int64_t room = captureFrames_.load() - done;
-        if (capture && room > 0) {
-            const int64_t frames = std::min<int64_t>(room, blockSize_);
-            std::memcpy(capture + done * kChannels, outputFrames_, sizeof(float) * size_t(frames * kChannels));
-            captured_.store(done + frames);
-        }
+        captureOutput();
     }
+}
+
+void NullDevice::captureOutput()
+{
+    // Marked before the buffer is looked at: setCapture, which clears the buffer before it looks
+    // at the mark, either sees the copy running or makes this pass see no buffer.
+    capturing_.store(true);
+    float* capture = capture_.load();
+    const int64_t done = captured_.load();
+    const int64_t room = captureFrames_.load() - done;
+    if (capture && room > 0) {
+        const int64_t frames = std::min<int64_t>(room, blockSize_);
+        std::memcpy(capture + done * kChannels, outputFrames_, sizeof(float) * size_t(frames * kChannels));
+        captured_.store(done + frames);
+    }
+    capturing_.store(false);
 }
 
 void NullDevice::setCapture(float* frames, int64_t frameCount)
 {
-    const bool wasRunning = running_.load();
-    stop();
-    capture_.store(frames);
+    capture_.store(nullptr);
+    // A copy into the old buffer ends within one buffer's copy; none starts after this.
+    while (capturing_.load())
+        std::this_thread::yield();
     captureFrames_.store(frames ? frameCount : 0);
     captured_.store(0);
-    if (wasRunning)
-        start();
+    // Published last: a pass that sees the buffer sees its size and an empty count.
+    capture_.store(frames);
 }
 
 void NullDevice::unplug()
 {
-    stop();
-    markRemoved();
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        stopThread();
+        markRemoved();
+    }
     host_.deviceRemoved(this);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,7 +151,10 @@ protected:
 };
 
 // No hardware: a timed thread runs one buffer every block of time, on absolute deadlines so
-// that the timing does not drift; what it would play can be captured.
+// that the timing does not drift; what it would play can be captured. start, stop and unplug
+// may come from several control threads at once (the manager's watchdog stops a device that
+// stopped calling back): they take turns. A new capture buffer is handed to the running thread
+// without stopping it, so setting one never waits for a buffer's run.
 class NullDevice final : public Device, public IVelkorNullDevice
 {
 public:
@@ -177,11 +181,17 @@ protected:
 
 private:
     void run();
+    // Copies the buffer just played into the capture. Timed thread.
+    void captureOutput();
+    void stopThread();
 
+    std::mutex control_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> held_{false};
     std::atomic<float*> capture_{nullptr};
+    // Set while the timed thread copies into the capture buffer.
+    std::atomic<bool> capturing_{false};
     std::atomic<int64_t> captureFrames_{0};
     std::atomic<int64_t> captured_{0};
     float outputFrames_[8192 * kChannels] = {};

@@ -386,11 +386,14 @@ TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
     ASSERT_NE(setup.hardware, nullptr);
     ASSERT_TRUE(setup.deck->activate());
     ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 2; }));
+    const int64_t stalls = setup.root->countStalls();
     setup.hardware->holdCallbacks(true);
     const int32_t fadeIns = setup.unit->fadeIns.load();
     // The watchdog's "velkorStopped" restarts the driver and the engine, which does not wait
     // for a fade-out from a driver that does not call back.
     ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
+    // The gap the restart leaves in the output is counted as a stall.
+    EXPECT_GT(setup.root->countStalls(), stalls);
     EXPECT_TRUE(setup.manager->isRunning());
     EXPECT_FALSE(setup.root->isStopped());
     setup.hardware->holdCallbacks(false);

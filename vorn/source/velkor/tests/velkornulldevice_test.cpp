@@ -1,0 +1,101 @@
+// Tests of the null device's control calls from several threads: a capture set while another
+// thread stops the device, and a buffer's run still busy.
+#include "velkor/ivelkor.h"
+
+#include "velkor/tests/velkortesting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::VelkorComponent;
+
+// A processor whose calls wait until the test opens its gate (at most 10 s each).
+class GatedProcessor final : public IVelkorProcessor
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        return 0;
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return entered_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
+{
+    // Made first so that it outlives the device thread.
+    GatedProcessor processor;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    void* object = nullptr;
+    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    devices->setProcessor(&processor);
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(processor.waitEntered());
+    const int32_t blockSize = devices->getBlockSize();
+
+    // The device's thread is inside a buffer's run: the stop waits for it, as the watchdog's
+    // stop of a late device does, while the test sets a capture.
+    std::thread stopper([&] { devices->stop(true); });
+    std::vector<float> played(size_t(blockSize) * 4 * 2, 99.0f);
+    std::future<void> set = std::async(std::launch::async, [&] { hardware->setCapture(played.data(), blockSize * 4); });
+    const bool setInTime = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    processor.open();
+    stopper.join();
+    EXPECT_TRUE(setInTime);
+    EXPECT_NO_THROW(set.get());
+    EXPECT_FALSE(devices->isRunning());
+    // The run that was busy finished into the new buffer; the stop ended the thread after it.
+    ASSERT_EQ(hardware->getCapturedFrames(), blockSize);
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], i < size_t(blockSize) * 2 ? 0.0f : 99.0f) << i;
+
+    hardware->setCapture(nullptr, 0);
+    EXPECT_EQ(hardware->getCapturedFrames(), 0);
+    devices->setProcessor(nullptr);
+    hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+} // namespace
+} // namespace vorn

@@ -191,6 +191,11 @@ FViewComponent::FViewComponent(const char* objectClassName, const char* viewKind
 {
 }
 
+bool FViewComponent::isEntry(const char* objectClassName, const char* viewKind, ViewCreateFunction create) const
+{
+    return create_ == create && sameText8(objectClassName_, objectClassName) && sameText8(viewKind_, viewKind);
+}
+
 FPluginWrapper::FPluginWrapper(const char* name, const FUID* interfaceId, PluginWrapperFunction wrap)
     : name_(name ? name : ""), wrap_(wrap)
 {
@@ -380,6 +385,13 @@ void FComponentRegistry::removeClass(const FUID& classId)
 void FComponentRegistry::registerViewComponent(const char* objectClassName, const char* viewKind,
                                                ViewCreateFunction create)
 {
+    // Registering the same entry again keeps one: a start procedure may run after the registry
+    // was ended and started again.
+    CmLinkedListIterator walk(&viewComponents_);
+    while (CmObject* item = walk.next()) {
+        if (static_cast<FViewComponent*>(item)->isEntry(objectClassName, viewKind, create))
+            return;
+    }
     FViewComponent* view = new (std::nothrow) FViewComponent(objectClassName, viewKind, create);
     if (view && !viewComponents_.append(view))
         view->release();

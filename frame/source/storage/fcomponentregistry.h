@@ -137,6 +137,8 @@ public:
     {
         return create_ ? create_(object, context) : nullptr;
     }
+    // True when this entry makes views of the kind for the class with the function.
+    bool isEntry(const char* objectClassName, const char* viewKind, ViewCreateFunction create) const;
 
 protected:
     ~FViewComponent() override = default;

@@ -129,11 +129,10 @@ MMarkerTrackEvent* MMarkerTrackEvent::createNamed()
 
 bool MMarkerTrackEvent::registerTrackClass()
 {
-    static bool registered = false;
-    if (!registered)
-        registered = FComponentRegistry::instance().registerClass("Track Class", "Marker", 0x7FFFFFFF,
-                                                                  &createMarkerComponent, nullptr);
-    return true;
+    // Asks the registry itself, which may have been ended and started again since the last call.
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    return registry.findClass("Track Class", "Marker") ||
+           registry.registerClass("Track Class", "Marker", 0x7FFFFFFF, &createMarkerComponent, nullptr);
 }
 
 tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)

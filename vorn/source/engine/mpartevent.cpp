@@ -237,13 +237,10 @@ const OneTimeProcedure gRegisterControllers(true, &MPartEvent::registerControlle
 
 bool MPartEvent::registerControllers()
 {
-    static bool registered = false;
-    if (!registered) {
-        FComponentRegistry& registry = FComponentRegistry::instance();
-        registry.registerViewComponent("MPartEvent", "EventController", &createPartInfoController);
-        registry.registerViewComponent("MPartEvent", "MultiEventController", &createPartSelectionController);
-        registered = true;
-    }
+    // The registry keeps one entry each, also when this runs again after it was ended.
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    registry.registerViewComponent("MPartEvent", "EventController", &createPartInfoController);
+    registry.registerViewComponent("MPartEvent", "MultiEventController", &createPartSelectionController);
     return true;
 }
 

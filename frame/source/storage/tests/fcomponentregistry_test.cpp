@@ -362,6 +362,27 @@ TEST(FComponentRegistry, ViewCounterCarriesOverToBaseClassViews)
     EXPECT_TRUE(second->isA("CmString"));
 }
 
+TEST(FComponentRegistry, TheSameViewEntryRegisteredAgainIsKeptOnce)
+{
+    FComponentRegistry registry;
+    IPtr<Thing> thing = IPtr<Thing>::adopt(new Thing);
+    registry.registerViewComponent("Thing", "Setup", makeView);
+    registry.registerViewComponent("Thing", "Setup", makeView);
+    EXPECT_EQ(registry.countViewComponents(thing.get(), "Setup"), 1);
+    // Another function, kind or class is another entry.
+    registry.registerViewComponent("Thing", "Setup", makeOwnView);
+    registry.registerViewComponent("Thing", "Inspector View", makeView);
+    registry.registerViewComponent("SpecialThing", "Setup", makeView);
+    EXPECT_EQ(registry.countViewComponents(thing.get(), "Setup"), 2);
+    EXPECT_EQ(registry.countViewComponents(thing.get(), "Inspector View"), 1);
+    IPtr<SpecialThing> special = IPtr<SpecialThing>::adopt(new SpecialThing);
+    EXPECT_EQ(registry.countViewComponents(special.get(), "Setup"), 3);
+    // An ended registry takes the entry again.
+    registry.terminate();
+    registry.registerViewComponent("Thing", "Setup", makeView);
+    EXPECT_EQ(registry.countViewComponents(thing.get(), "Setup"), 1);
+}
+
 class Probe : public FObject
 {
 public:

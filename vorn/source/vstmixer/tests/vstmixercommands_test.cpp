@@ -15,6 +15,7 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntil
     auto* overload = static_cast<UIntValue*>(mixer->getParameter(VSTMixerDevice::kValueCpuOverload));
     ASSERT_NE(overload, nullptr);
     EXPECT_EQ(mixer->getValueByName("cpuOverload"), overload);
+    // A discontinuity an earlier test left on the process's clock would restart the countdown.
+    VstProcessTimer::getInstance()->takeRestarted();
     mixer->setOverloadWarning(true);
     mixer->setOverloadCountdown(16);
     for (int32_t tick = 16; tick > 1; --tick) {

@@ -298,6 +298,8 @@ public:
 
 TEST_F(VstOpFreezePlayerTest, PreparingWaitsUntilEveryStreamedBufferHoldsTheStart)
 {
+    // The engine clock stands, also when an earlier test left the process's clock running.
+    VstProcessTimer::getInstance()->reset();
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
     IPtr<VstOpFreezePlayer> player = playerOver(1, 48000);

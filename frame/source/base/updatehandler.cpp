@@ -257,6 +257,16 @@ tresult UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
     return kResultOk;
 }
 
+bool UpdateHandler::isRegistered(IDependent* dependent)
+{
+    FScopedLock guard(lock_);
+    for (TOrderedArray<Dependency>& bucket : buckets_)
+        for (const Dependency& pair : bucket)
+            if (pair.dependent == dependent)
+                return true;
+    return false;
+}
+
 tresult UpdateHandler::triggerUpdates(FUnknown* object, int32_t message)
 {
     FUnknown* identity = identityOf(object);

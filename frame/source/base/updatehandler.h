@@ -100,6 +100,9 @@ public:
     // queued meanwhile. Changes of an object whose immediate delivery is still running wait at
     // the end of the queue for the next flush. Answers kResultOk.
     tresult triggerDeferedUpdates(FUnknown* object = nullptr) override;
+    // Whether the dependent is registered with any object; compares addresses only, so it may be
+    // asked for a dependent that is gone (to check that its owner left nothing behind).
+    bool isRegistered(IDependent* dependent);
 
 protected:
     ~UpdateHandler() override;

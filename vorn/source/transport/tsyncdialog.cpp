@@ -542,6 +542,14 @@ int64_t TSyncDialog::notify(FMessage* message)
 
 void TSyncDialog::onChanged(CmObject* changedObject, int32_t message)
 {
+    // The device's sync switch goes with the device: drop the dependency, and the device too
+    // when it has shut down, so that neither is asked again.
+    if (message == kMsgDestroyed && changedObject) {
+        FObject::removeDependent(changedObject, this);
+        if (device_ && TransportDevice::instance() != device_)
+            device_ = nullptr;
+        return;
+    }
     if (building_ || !changedObject || !section())
         return;
     if (device_ && changedObject == device_->getValue("syncActive")) {

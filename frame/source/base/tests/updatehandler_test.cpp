@@ -182,6 +182,27 @@ TEST_F(UpdateHandlerTest, DependentsAreNotifiedInRegistrationOrderOncePerRegistr
     hub->removeDependent(model, b);
 }
 
+TEST_F(UpdateHandlerTest, ADependentIsRegisteredUntilItsLastPairGoes)
+{
+    std::vector<Call> log;
+    auto first = make<Model>();
+    auto second = make<Model>();
+    auto listener = make<Listener>(&log);
+    auto other = make<Listener>(&log);
+    EXPECT_FALSE(hub->isRegistered(listener));
+    hub->addDependent(first, listener);
+    hub->addDependent(second, listener);
+    hub->addDependent(first, other);
+    EXPECT_TRUE(hub->isRegistered(listener));
+    hub->removeDependent(first, listener);
+    EXPECT_TRUE(hub->isRegistered(listener)) << "still a dependent of the second";
+    hub->removeDependent(second, listener);
+    EXPECT_FALSE(hub->isRegistered(listener));
+    EXPECT_TRUE(hub->isRegistered(other));
+    hub->removeDependent(nullptr, other);
+    EXPECT_FALSE(hub->isRegistered(other));
+}
+
 TEST_F(UpdateHandlerTest, DependentsOfManyObjectsKeepTheirOwnObject)
 {
     // Objects spread over several buckets and share some; each delivery reaches only its own.

@@ -7,6 +7,7 @@
 #include "collect/fmessage.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/tests/testchangehub.h"
 #include "project/parrange.h"
 #include "project/parrsetup.h"
 #include "devices/pmididevice.h"
@@ -24,6 +25,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
@@ -488,6 +490,23 @@ TEST_F(SyncSetup, TheDialogIsTheTransportDevicesSyncDialogViewComponent)
         IPtr<CmObject>::adopt(FComponentRegistry::instance().createViewComponent(device, nullptr, "SyncDialog", 0));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->isTypeOf("TSyncDialog", true));
+}
+
+// The dialog hears the device's sync switch; when the device shuts down first, the dialog must
+// still leave no registration behind, or a later object at the switch's address would call it.
+TEST_F(SyncSetup, ADialogThatOutlivesTheDeviceLeavesNoDependencyInTheChangeHub)
+{
+    test::ScopedChangeHub scope;
+    auto* hub = static_cast<UpdateHandler*>(FObject::getUpdateHandler());
+    ASSERT_NE(hub, nullptr);
+    startDevice();
+    IPtr<TSyncDialog> dialog = open();
+    IDependent* dependent = static_cast<CmObject*>(dialog.get());
+    ASSERT_TRUE(hub->isRegistered(dependent)) << "the dialog listens to the sync switch";
+    TransportDevice::shutDown();
+    device = nullptr;
+    dialog = nullptr;
+    EXPECT_FALSE(hub->isRegistered(dependent));
 }
 
 } // namespace

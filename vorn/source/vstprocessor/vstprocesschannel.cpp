@@ -776,12 +776,8 @@ bool VstProcessChannel::process()
 {
     if (!inputSplitter_)
         return false;
-    if (stopRequested_.load()) {
-        if (busy_.load() && syncSlots())
-            busy_.store(false);
+    if (!beginBlock())
         return false;
-    }
-    markBusy();
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
 

@@ -225,12 +225,8 @@ bool VstProcessSynth::isInSync()
 
 bool VstProcessSynth::process()
 {
-    if (stopRequested_.load()) {
-        if (busy_.load() && syncSlots())
-            busy_.store(false);
+    if (!beginBlock())
         return false;
-    }
-    markBusy();
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
     const bool enabled = instrument_ && instrument_->isEnabled();

@@ -101,12 +101,21 @@ protected:
     VstProcessUnit(const VstProcessUnit& other);
     ~VstProcessUnit() override;
 
-    // process's mark that the unit runs: stored only when it is not already set, so that a
-    // block in the steady state does no locked write (only a settled stop request clears it).
-    void markBusy()
+    // process's start of a block: marks the unit busy (stored only when not already set, so
+    // that a block in the steady state does no locked write), then looks for a stop request. In
+    // this order a suspendForChange that found the unit idle is always seen before the block
+    // runs. False when a stop is requested: the unit is idle again once its slots are in step
+    // (or when it was idle before), and the block is not processed.
+    bool beginBlock()
     {
-        if (!busy_.load(std::memory_order_relaxed))
+        const bool wasBusy = busy_.load(std::memory_order_relaxed);
+        if (!wasBusy)
             busy_.store(true);
+        if (!stopRequested_.load())
+            return true;
+        if (!wasBusy || syncSlots())
+            busy_.store(false);
+        return false;
     }
 
     ABufferPool* bufferPool_ = nullptr;

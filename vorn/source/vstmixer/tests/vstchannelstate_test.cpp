@@ -122,6 +122,17 @@ protected:
         EXPECT_EQ(output(1)->getClickPanValue()->getFloat(), 0.0f);
     }
 
+    // Stores the mixer, writes the tree to the file, starts a fresh mixer and reads the file back.
+    IPtr<FAttributes> saveAndStartAFreshMixer()
+    {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+        if (!mixer->store(*tree) || !writeTree(path, *tree))
+            return {};
+        mixer->release();
+        mixer = new VSTMixerDevice();
+        return readTree(path);
+    }
+
     std::string path = (std::filesystem::temp_directory_path() / "channel-state-test.tree").string();
     VSTMixerDevice* mixer = new VSTMixerDevice();
 };
@@ -129,12 +140,7 @@ protected:
 TEST_F(VSTChannelStateTest, FaderMuteAndInputGainGoThroughASavedProjectIntoAFreshMixer)
 {
     ASSERT_NO_FATAL_FAILURE(setUpChannels());
-    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(mixer->store(*tree));
-    ASSERT_TRUE(writeTree(path, *tree));
-    mixer->release();
-    mixer = new VSTMixerDevice();
-    IPtr<FAttributes> reopened = readTree(path);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
     ASSERT_TRUE(reopened);
     ASSERT_TRUE(mixer->restore(*reopened));
     expectChannelsAsSetUp();
@@ -211,12 +217,7 @@ protected:
 TEST_F(VSTChannelSoloStateTest, SoloDefeatAndMuteGoThroughASavedProjectIntoAFreshMixer)
 {
     ASSERT_NO_FATAL_FAILURE(setUpSolo());
-    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(mixer->store(*tree));
-    ASSERT_TRUE(writeTree(path, *tree));
-    mixer->release();
-    mixer = new VSTMixerDevice();
-    IPtr<FAttributes> reopened = readTree(path);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
     ASSERT_TRUE(reopened);
     EXPECT_FALSE(PSoloManager::instance().isSoloActive());
     ASSERT_TRUE(mixer->restore(*reopened));

@@ -114,8 +114,7 @@ void TEternalToProjectTransformer::setTransformer(IEternalTransformer* transform
             current_->resync(true);
             current_->addRef();
         }
-        if (transport)
-            resyncOffset();
+        resyncOffset();
     }
     if (transformer)
         changed(kMsgChanged);
@@ -141,8 +140,11 @@ IEternalTransformer* TEternalToProjectTransformer::getTransformer()
 
 void TEternalToProjectTransformer::resyncOffset()
 {
-    if (TGTransport* transport = TGTransport::instance())
-        offset_.setValue(transport->getEnginePosition().getSeconds() - transport->getPosition().getSeconds());
+    // Without a transport engine time is project time: an offset a gone transport left would
+    // move every plain mapping.
+    TGTransport* transport = TGTransport::instance();
+    offset_.setValue(transport ? transport->getEnginePosition().getSeconds() - transport->getPosition().getSeconds()
+                               : 0.0);
 }
 
 void TEternalToProjectTransformer::resync(bool flag)

@@ -355,6 +355,35 @@ TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)
     mapping->setTransformer(nullptr);
 }
 
+// The transport fixture outside a test of its own, so that a test can let its transport go.
+struct Standalone
+{
+    virtual ~Standalone() = default;
+    virtual void SetUp() {}
+    virtual void TearDown() {}
+};
+
+TEST(TEternalToProjectTransformer, AnOffsetAGoneTransportLeftIsDroppedWhenTheMappingIsInstalledAgain)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    {
+        testing::TransportFixtureOn<Standalone> rig;
+        ASSERT_NO_FATAL_FAILURE(rig.SetUp());
+        IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+        ASSERT_NO_FATAL_FAILURE(rig.runFrom(1.9, 3.0));
+        mapping->setTransformer(loop.get());
+        rig.tickAt(3.15);
+        // After the loop's jump the engine runs a second ahead of the project.
+        mapping->setTransformer(nullptr);
+        EXPECT_NEAR(mapping->getOffset(), 1.0, 1e-9);
+        rig.TearDown();
+    }
+    ASSERT_EQ(TGTransport::instance(), nullptr);
+    mapping->setTransformer(nullptr);
+    EXPECT_EQ(mapping->getOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(mapping->eternalToProject(5.5, TTimeDomain::secondsDomain()), 5.5);
+}
+
 TEST(TEternalToProjectTransformer, RangesShorterThanTheToleranceGiveNoSlices)
 {
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();

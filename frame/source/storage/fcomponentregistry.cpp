@@ -347,6 +347,12 @@ bool FComponentRegistry::registerClass(const char* category, const char* name, i
         new (std::nothrow) FComponentDescription(category, ConstString(name ? name : ""), cardinality, create, classId));
 }
 
+bool FComponentRegistry::registerClassOnce(const char* category, const char* name, int32_t cardinality,
+                                           ComponentCreateFunction create, const FUID* classId)
+{
+    return findClass(category, name) || registerClass(category, name, cardinality, create, classId);
+}
+
 bool FComponentRegistry::registerCompiledInClass(int32_t cardinality, const char* name, const char* category,
                                                  const FUID* classId, CompiledInCreateFunction create, void* user)
 {

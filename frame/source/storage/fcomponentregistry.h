@@ -244,6 +244,10 @@ public:
     // Registration. The descriptions are owned by the registry.
     bool registerClass(const char* category, const char* name, int32_t cardinality, ComponentCreateFunction create,
                        const FUID* classId);
+    // As registerClass, unless the category already holds a class of the name: true when the
+    // class is there. For start procedures, which may run again after the registry was ended.
+    bool registerClassOnce(const char* category, const char* name, int32_t cardinality,
+                           ComponentCreateFunction create, const FUID* classId);
     bool registerCompiledInClass(int32_t cardinality, const char* name, const char* category, const FUID* classId,
                                  CompiledInCreateFunction create, void* user);
     // Takes over the caller's reference: reads the stored availability, tells the application,

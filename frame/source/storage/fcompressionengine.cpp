@@ -44,13 +44,8 @@ OneTimeProcedure registration(true, &registerZLibEngine, "ZLibCompressor", 0);
 
 bool registerZLibEngine()
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        FComponentRegistry::instance().registerClass("Compression Engine", "Zlib Compressor", 0x7FFFFFFF, &createEngine,
-                                                     &zlibEngineClassId());
-    }
-    return true;
+    return FComponentRegistry::instance().registerClassOnce("Compression Engine", "Zlib Compressor", 0x7FFFFFFF,
+                                                            &createEngine, &zlibEngineClassId());
 }
 
 const FUID& zlibEngineClassId()

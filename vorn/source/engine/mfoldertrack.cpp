@@ -58,11 +58,8 @@ MetaClass MFolderTrack::metaClass("MFolderTrack", &createFolderTrack, nullptr, &
 
 bool MFolderTrack::registerTrackClass()
 {
-    static bool registered = false;
-    if (!registered)
-        registered = FComponentRegistry::instance().registerClass("Track Class", "Folder", 0x7FFFFFFF,
-                                                                  &createFolderComponent, nullptr);
-    return true;
+    return FComponentRegistry::instance().registerClassOnce("Track Class", "Folder", 0x7FFFFFFF,
+                                                            &createFolderComponent, nullptr);
 }
 
 namespace {

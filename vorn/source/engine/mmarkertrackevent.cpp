@@ -129,10 +129,8 @@ MMarkerTrackEvent* MMarkerTrackEvent::createNamed()
 
 bool MMarkerTrackEvent::registerTrackClass()
 {
-    // Asks the registry itself, which may have been ended and started again since the last call.
-    FComponentRegistry& registry = FComponentRegistry::instance();
-    return registry.findClass("Track Class", "Marker") ||
-           registry.registerClass("Track Class", "Marker", 0x7FFFFFFF, &createMarkerComponent, nullptr);
+    return FComponentRegistry::instance().registerClassOnce("Track Class", "Marker", 0x7FFFFFFF,
+                                                            &createMarkerComponent, nullptr);
 }
 
 tresult MMarkerTrackEvent::queryInterface(const uint8_t* iid, void** obj)

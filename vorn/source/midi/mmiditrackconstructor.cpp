@@ -56,11 +56,8 @@ const OneTimeProcedure gMidiTrackCreation(true, &setUpMidiTrackCreation, "MMidiT
 
 bool registerMidiTrackClass()
 {
-    static bool registered = false;
-    if (!registered)
-        registered = FComponentRegistry::instance().registerClass("Track Class", "MIDI", 0x7FFFFFFF,
-                                                                  &createMidiTrackComponent, nullptr);
-    return registered;
+    return FComponentRegistry::instance().registerClassOnce("Track Class", "MIDI", 0x7FFFFFFF,
+                                                            &createMidiTrackComponent, nullptr);
 }
 
 PPortID& lastMidiOutputPort()

@@ -136,11 +136,8 @@ MTransposeTrackEvent* MTransposeTrackEvent::createFor(MRoot* root)
 
 bool MTransposeTrackEvent::registerTrackClass()
 {
-    static bool registered = false;
-    if (!registered)
-        registered = FComponentRegistry::instance().registerClass("Track Class", "TransposeTrack", 0x7FFFFFFF,
-                                                                  &createTransposeComponent, nullptr);
-    return true;
+    return FComponentRegistry::instance().registerClassOnce("Track Class", "TransposeTrack", 0x7FFFFFFF,
+                                                            &createTransposeComponent, nullptr);
 }
 
 bool MTransposeTrackEvent::isKind(const char* kind) const

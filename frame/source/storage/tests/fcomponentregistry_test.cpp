@@ -86,6 +86,24 @@ TEST(FComponentRegistry, DuplicatesStayAndLookUpsFindTheFirst)
     EXPECT_EQ(registry.getCardinality("C", 7), 1);
 }
 
+TEST(FComponentRegistry, RegisteringOnceKeepsTheFirstClassOfTheNameAndTakesItAgainAfterTheEnd)
+{
+    FComponentRegistry registry;
+    const FUID first = FUID::fromInts(1, 2, 3, 4);
+    const FUID second = FUID::fromInts(5, 6, 7, 8);
+    ASSERT_TRUE(registry.registerClassOnce("C", "once", 1, makeThing, &first));
+    ASSERT_TRUE(registry.registerClassOnce("C", "ONCE", kManyInstances, makeThing, &second));
+    EXPECT_EQ(registry.countComponents("C"), 1);
+    EXPECT_EQ(registry.findClass("C", "once")->getClassID(), first);
+    // The same name in another category is another class.
+    ASSERT_TRUE(registry.registerClassOnce("D", "once", 1, makeThing, &second));
+    EXPECT_EQ(registry.countComponents("D"), 1);
+    registry.terminate();
+    ASSERT_EQ(registry.findClass("C", "once"), nullptr);
+    ASSERT_TRUE(registry.registerClassOnce("C", "once", 1, makeThing, &second));
+    EXPECT_EQ(registry.findClass("C", "once")->getClassID(), second);
+}
+
 TEST(FComponentRegistry, FindsAndRemovesByIdentifier)
 {
     FComponentRegistry registry;

@@ -52,13 +52,8 @@ const FUID& PPitchMarkList::classId()
 
 bool PPitchMarkList::registerComponent()
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        FComponentRegistry::instance().registerClass("Audio Analysis Data", "PSOLA PitchMarks", 0x7FFFFFFF,
-                                                     &createComponent, &classId());
-    }
-    return true;
+    return FComponentRegistry::instance().registerClassOnce("Audio Analysis Data", "PSOLA PitchMarks", 0x7FFFFFFF,
+                                                            &createComponent, &classId());
 }
 
 MetaClass PPitchMarkList::metaClass("PPitchMarkList", createList, nullptr, &CmObject::metaClass, 3);

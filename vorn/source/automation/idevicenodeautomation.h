@@ -36,6 +36,10 @@ public:
     // Puts up to capacity parameters with data between the two times (seconds) into the list,
     // not counted; answers how many.
     virtual int32_t collectParameters(double from, double to, IAutomationParameter** list, int32_t capacity) = 0;
+    // The automation's read and write switches, switched from the node's own values. The GUI
+    // thread.
+    virtual void setReadEnabled(bool on) = 0;
+    virtual void setWriteEnabled(bool on) = 0;
 };
 
 // What plays a device node's automation, asked by the transport for each interval while the

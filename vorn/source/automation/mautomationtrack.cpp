@@ -31,24 +31,42 @@ bool MAutomationTrack::setDevice(PDeviceNode* device)
         return true;
     // The steps read the device's player: no step runs while it changes.
     stopTask();
+    // The device's switches follow the track's both ways, so the track's are the old device's;
+    // losing its automation switches the old device's read and write values off.
     if (device_)
         device_->setAutomation(nullptr);
     device_ = device;
-    if (device_)
+    if (device_) {
         device_->setAutomation(this);
+        device_->setReadEnabled(isReadEnabled());
+        device_->setWriteEnabled(isWriteEnabled());
+    }
     updateTask();
     return true;
 }
 
+void MAutomationTrack::setFlag(uint32_t flag, bool on)
+{
+    flags_ = on ? (flags_ | flag) : (flags_ & ~flag);
+}
+
 void MAutomationTrack::setReadEnabled(bool on)
 {
-    flags_ = on ? (flags_ | kReadEnabled) : (flags_ & ~uint32_t(kReadEnabled));
+    if (on == isReadEnabled())
+        return;
+    setFlag(kReadEnabled, on);
     updateTask();
+    if (device_)
+        device_->setReadEnabled(on);
 }
 
 void MAutomationTrack::setWriteEnabled(bool on)
 {
-    flags_ = on ? (flags_ | kWriteEnabled) : (flags_ & ~uint32_t(kWriteEnabled));
+    if (on == isWriteEnabled())
+        return;
+    setFlag(kWriteEnabled, on);
+    if (device_)
+        device_->setWriteEnabled(on);
 }
 
 void MAutomationTrack::updateTask()

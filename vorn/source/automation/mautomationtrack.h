@@ -44,14 +44,16 @@ public:
     CmObject* clone() const override { return new MAutomationTrack(*this); }
 
     // Gives the device this track as its automation (taken back from the previous one) and
-    // keeps a reference to it; null unbinds. True, also when the device is already bound.
+    // keeps a reference to it; null unbinds. The new device takes the track's switches. True,
+    // also when the device is already bound.
     bool setDevice(PDeviceNode* device);
     void releaseDevice() { setDevice(nullptr); }
     bool hasDevice() const { return device_ != nullptr; }
     PDeviceNode* getDevice() const { return device_; }
 
-    void setReadEnabled(bool on);
-    void setWriteEnabled(bool on);
+    // Switch the track and the bound device's switch with it.
+    void setReadEnabled(bool on) override;
+    void setWriteEnabled(bool on) override;
     bool isReadEnabled() const { return (flags_ & kReadEnabled) != 0; }
     bool isWriteEnabled() const { return (flags_ & kWriteEnabled) != 0; }
     // Whether the transport calls the track for its intervals now.
@@ -82,6 +84,7 @@ private:
     // The task exactly while read is on and the device plays automation.
     void updateTask();
     void stopTask();
+    void setFlag(uint32_t flag, bool on);
     void releaseRetired();
 
     IPtr<PDeviceNode> device_;

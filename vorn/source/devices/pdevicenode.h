@@ -65,6 +65,10 @@ public:
     virtual void setAutomation(IDeviceNodeAutomation* automation) {}
     // What plays the node's automation; null for nodes that play none.
     virtual IAutomationProcessor* getAutomationProcessor() { return nullptr; }
+    // The node's automation read and write switches, set by its automation; nodes without them
+    // ignore them.
+    virtual void setReadEnabled(bool on) {}
+    virtual void setWriteEnabled(bool on) {}
 
     const char* getClassNameText() const { return className_.c_str(); }
     uint32_t getNodeFlags() const { return nodeFlags_; }

@@ -101,9 +101,9 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
       mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
       clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
       channelMeterValue_(new VstChannelMeterValue()), peakValue_(new VstMeterFloatValue(100000.0f)),
-      clipValue_(new UValue()), solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()),
-      sends_(new ASlotFolder()), outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()),
-      equaliser_(new VstOpEQ())
+      clipValue_(new UValue()), writeEnableValue_(new UValue()), readEnableValue_(new UValue()),
+      solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()),
+      outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
@@ -114,7 +114,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
     clickValue_->enable(false);
     // The values whose edits the channel applies are bound through the table now.
     for (int32_t tag : {kVolumeTag, kMuteTag, kSoloTag, kSoloDefeatTag, kInputGainTag, kInputPhaseTag, kClickTag,
-                        kClickVolumeTag, kClickPanTag, kPeakTag, kClipTag})
+                        kClickVolumeTag, kClickPanTag, kPeakTag, kClipTag, kWriteEnableTag, kReadEnableTag})
         getValueByTag(tag);
     int32_t input = 0;
     int32_t output = 0;
@@ -144,7 +144,7 @@ VSTChannel::~VSTChannel()
     for (UValue* value : {static_cast<UValue*>(volume_), mute_, static_cast<UValue*>(inputGainValue_), inputPhaseValue_,
                           clickValue_, static_cast<UValue*>(clickVolumeValue_), static_cast<UValue*>(clickPanValue_),
                           static_cast<UValue*>(channelMeterValue_), static_cast<UValue*>(peakValue_), clipValue_,
-                          solo_, soloDefeat_}) {
+                          writeEnableValue_, readEnableValue_, solo_, soloDefeat_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -294,6 +294,10 @@ UValue* VSTChannel::getValueByName(const char* name)
         return peakValue_;
     if (std::strcmp(name, "clip") == 0)
         return clipValue_;
+    if (std::strcmp(name, "writeEnable") == 0)
+        return writeEnableValue_;
+    if (std::strcmp(name, "readEnable") == 0)
+        return readEnableValue_;
     if (std::strcmp(name, "solo") == 0)
         return solo_;
     if (std::strcmp(name, "soloDefeat") == 0)
@@ -472,6 +476,25 @@ void VSTChannel::rebuildProcessUnit()
         parent->addChild(unit);
 }
 
+void VSTChannel::setAutomation(IDeviceNodeAutomation* automation)
+{
+    automation_ = automation;
+    if (automation_)
+        return;
+    readEnableValue_->setInt(0);
+    writeEnableValue_->setInt(0);
+}
+
+void VSTChannel::setReadEnabled(bool on)
+{
+    readEnableValue_->setInt(on ? 1 : 0);
+}
+
+void VSTChannel::setWriteEnabled(bool on)
+{
+    writeEnableValue_->setInt(on ? 1 : 0);
+}
+
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject == volume_ && message == kMsgChanged) {
@@ -504,6 +527,15 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
     }
     if (changedObject == clipValue_ && message == kMsgChanged) {
         resetMeters(true, true, VSTChannelMeter::clockNs());
+        return;
+    }
+    if ((changedObject == readEnableValue_ || changedObject == writeEnableValue_) && message == kMsgChanged) {
+        if (!automation_)
+            return;
+        if (changedObject == readEnableValue_)
+            automation_->setReadEnabled(readEnableValue_->getInt() != 0);
+        else
+            automation_->setWriteEnabled(writeEnableValue_->getInt() != 0);
         return;
     }
     if (changedObject == clickValue_ && message == kMsgChanged) {

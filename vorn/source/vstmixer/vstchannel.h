@@ -137,6 +137,13 @@ public:
     static constexpr int32_t kClickVolumeTag = 4117;
     static constexpr int32_t kClickPanTag = 4118;
     UValue* getClickValue() const { return clickValue_; }
+    // The automation's switches: "writeEnable" (tag 4013) and "readEnable" (4014), both off
+    // until switched. An edit switches the bound automation's write or read; the automation
+    // switches them back when it is switched itself, and losing it switches both off.
+    static constexpr int32_t kWriteEnableTag = 4013;
+    static constexpr int32_t kReadEnableTag = 4014;
+    UValue* getWriteEnableValue() const { return writeEnableValue_; }
+    UValue* getReadEnableValue() const { return readEnableValue_; }
     VSTVolumeValue* getClickVolumeValue() const { return clickVolumeValue_; }
     VSTPanValue* getClickPanValue() const { return clickPanValue_; }
 
@@ -189,7 +196,9 @@ public:
     // channel; false otherwise.
     bool mapAutomationId(int32_t identifier, int32_t& tag, CmObject*& target);
     // The automation the channel plays (not counted; null, initially: none).
-    void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
+    void setAutomation(IDeviceNodeAutomation* automation) override;
+    void setReadEnabled(bool on) override;
+    void setWriteEnabled(bool on) override;
     IAutomationProcessor* getAutomationProcessor() override { return this; }
     // Plays the automation of one interval (project seconds): a changed volume (1025)
     // sets the channel graph's fader to the gain of its normalized position on the fader curve,
@@ -531,6 +540,8 @@ private:
     VstChannelMeterValue* channelMeterValue_;
     VstMeterFloatValue* peakValue_;
     UValue* clipValue_;
+    UValue* writeEnableValue_;
+    UValue* readEnableValue_;
     IDeviceNodeAutomation* automation_ = nullptr;
     bool muteAutomationHeld_ = false;
     UValue* solo_;

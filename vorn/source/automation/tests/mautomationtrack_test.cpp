@@ -1,6 +1,7 @@
 // Tests of a device's automation playing into a mixer channel: a channel's device track with
 // volume and mute automation tracks, run by the transport; the channel graph follows the curves,
-// an undone point edit changes what plays, and the playback list of the automation.
+// an undone point edit changes what plays, the channel's read and write switches switch the
+// automation (a strip switch clicked as a user does), and the playback list of the automation.
 #include "automation/mautomationtrack.h"
 
 #include "automation/mautomationnode.h"
@@ -12,10 +13,13 @@
 #include "engine/mroot.h"
 #include "engine/mtrackconnection.h"
 #include "engine/tests/testroots.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uswitch.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/values/uvalue.h"
 #include "transport/tests/transportfixture.h"
 #include "vstmixer/vstchannel.h"
+#include "vstmixer/vstchannelcontrols.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -31,12 +35,14 @@ constexpr int32_t kVolume = 1025;
 constexpr int32_t kMute = 1027;
 
 // A project whose only track is the device track of a group channel, with a volume automation
-// track ramping from 0.2 at 1 s to 0.8 at 2 s, made before the track was bound to its channel.
-struct ChannelAutomationPlayback : testing::TransportFixture
+// track ramping from 0.2 at 1 s to 0.8 at 2 s, made before the track was bound to its channel;
+// over a plain test or one with a headless display.
+template <class Base>
+struct ChannelAutomationOn : testing::TransportFixtureOn<Base>
 {
     void SetUp() override
     {
-        testing::TransportFixture::SetUp();
+        testing::TransportFixtureOn<Base>::SetUp();
         track = new MDeviceTrackEvent(root.get(), MTrackConnection(), MDeviceTrackEvent::kGroup);
         track->getTrack()->setOutput(channel.get());
         root->getListNode()->addEvent(track);
@@ -46,12 +52,11 @@ struct ChannelAutomationPlayback : testing::TransportFixture
         ASSERT_TRUE(track->activate());
         automation = track->getAutomationNode()->getDeviceAutomation();
         ASSERT_NE(automation, nullptr);
-        automation->setReadEnabled(true);
     }
     void TearDown() override
     {
         track->deactivate();
-        testing::TransportFixture::TearDown();
+        testing::TransportFixtureOn<Base>::TearDown();
     }
     // The normalized fader position the channel graph's gain stands at.
     float playedVolume() const
@@ -60,7 +65,7 @@ struct ChannelAutomationPlayback : testing::TransportFixture
     }
     bool playedMute() const { return channel->getProcessUnit()->getPreSplitter()->muteRamp; }
     // Runs the transport (started at clock 1 s from 0) until the position.
-    void playTo(double position) { tickAt(1.0 + position); }
+    void playTo(double position) { this->tickAt(1.0 + position); }
     MParamEvent* point(MAutomationTrackEvent* lane, int32_t index) const
     {
         return static_cast<MParamEvent*>(lane->getListNode()->eventAt(index));
@@ -71,6 +76,39 @@ struct ChannelAutomationPlayback : testing::TransportFixture
     MDeviceTrackEvent* track = nullptr;
     MAutomationTrackEvent* volume = nullptr;
     MAutomationTrack* automation = nullptr;
+};
+
+// Read switched on from code.
+struct ChannelAutomationPlayback : ChannelAutomationOn<::testing::Test>
+{
+    void SetUp() override
+    {
+        ChannelAutomationOn::SetUp();
+        automation->setReadEnabled(true);
+    }
+};
+
+// Read and write off, with the channel strip's switches on a headless display.
+struct ChannelAutomationSwitches : ChannelAutomationOn<controltest::ControlTest>
+{
+    void SetUp() override
+    {
+        controltest::ControlTest::SetUp();
+        ChannelAutomationOn::SetUp();
+    }
+    void TearDown() override
+    {
+        ChannelAutomationOn::TearDown();
+        controltest::ControlTest::TearDown();
+    }
+    USwitch* showSwitch(UValue* value, int32_t left)
+    {
+        auto strip =
+            controltest::makeBitmap(20, 40, [](int32_t, int32_t y) { return y < 20 ? 0x202020u : 0xE0E0E0u; });
+        auto* control = new USwitch(URect(left, 10, left + 20, 30), value, strip, kChannelSwitchStyle);
+        show(control);
+        return control;
+    }
 };
 
 TEST_F(ChannelAutomationPlayback, TheChannelGraphsFaderFollowsTheVolumeCurveWhileTheTransportRuns)
@@ -166,6 +204,73 @@ TEST_F(ChannelAutomationPlayback, NothingPlaysWhileReadIsOffTheTrackIsUnboundOrT
     EXPECT_EQ(automation->findTrackEvent(kVolume), volume);
     playTo(2.9);
     EXPECT_NEAR(playedVolume(), 0.8f, 0.01f);
+}
+
+TEST_F(ChannelAutomationSwitches, TheReadSwitchTurnsPlaybackOnAndOffWhileTheTransportRuns)
+{
+    UValue* read = channel->getValueByName("readEnable");
+    ASSERT_EQ(read, channel->getReadEnableValue());
+    EXPECT_EQ(read->getTag(), VSTChannel::kReadEnableTag);
+    EXPECT_TRUE(read->hasFlag(UValue::kFlagType2));
+    EXPECT_EQ(read->getInt(), 0);
+    EXPECT_FALSE(automation->isPlaying());
+    USwitch* control = showSwitch(read, 10);
+    channel->getProcessUnit()->setVolume(0.25f);
+    runFrom(0.0, 1.0);
+    playTo(0.5);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+    press(control, UPoint(5, 5));
+    ASSERT_EQ(read->getInt(), 1);
+    EXPECT_TRUE(automation->isReadEnabled());
+    EXPECT_TRUE(automation->isPlaying());
+    const struct
+    {
+        double position;
+        float value;
+    } cases[] = {{1.25, 0.35f}, {1.5, 0.5f}, {1.75, 0.65f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        playTo(c.position);
+        EXPECT_NEAR(playedVolume(), c.value, 0.01f);
+    }
+    press(control, UPoint(5, 5));
+    ASSERT_EQ(read->getInt(), 0);
+    EXPECT_FALSE(automation->isReadEnabled());
+    EXPECT_FALSE(automation->isPlaying());
+    channel->getProcessUnit()->setVolume(0.25f);
+    playTo(2.5);
+    EXPECT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, 0.25f);
+}
+
+TEST_F(ChannelAutomationSwitches, TheChannelsSwitchesFollowTheAutomationAndItsBinding)
+{
+    UValue* read = channel->getReadEnableValue();
+    UValue* write = channel->getWriteEnableValue();
+    ASSERT_EQ(write, channel->getValueByName("writeEnable"));
+    EXPECT_EQ(write->getTag(), VSTChannel::kWriteEnableTag);
+    press(showSwitch(write, 40), UPoint(5, 5));
+    ASSERT_EQ(write->getInt(), 1);
+    EXPECT_TRUE(automation->isWriteEnabled());
+    EXPECT_FALSE(automation->isReadEnabled());
+    automation->setReadEnabled(true);
+    EXPECT_EQ(read->getInt(), 1);
+    // Unbound, the channel's switches are off; bound again, they take the automation's.
+    ASSERT_TRUE(track->deactivate());
+    EXPECT_EQ(read->getInt(), 0);
+    EXPECT_EQ(write->getInt(), 0);
+    EXPECT_TRUE(automation->isReadEnabled());
+    EXPECT_TRUE(automation->isWriteEnabled());
+    ASSERT_TRUE(track->activate());
+    EXPECT_EQ(read->getInt(), 1);
+    EXPECT_EQ(write->getInt(), 1);
+    EXPECT_TRUE(automation->isPlaying());
+    automation->setWriteEnabled(false);
+    EXPECT_EQ(write->getInt(), 0);
+    // A switch edited while no automation is bound stays as the user set it and switches nothing.
+    ASSERT_TRUE(track->deactivate());
+    write->editInt(1);
+    EXPECT_EQ(write->getInt(), 1);
+    EXPECT_FALSE(automation->isWriteEnabled());
 }
 
 // A device whose player publishes a new playback list from inside a step, as the GUI thread may

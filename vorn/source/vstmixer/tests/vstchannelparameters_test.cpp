@@ -218,6 +218,8 @@ public:
                 list[n++] = parameter;
         return n;
     }
+    void setReadEnabled(bool) override {}
+    void setWriteEnabled(bool) override {}
     std::vector<IAutomationParameter*> parameters;
 };
 

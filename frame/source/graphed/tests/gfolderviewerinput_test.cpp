@@ -4,7 +4,7 @@
 // window told of an activation.
 #include "graphed/gfolderviewer.h"
 
-#include "base/updatehandler.h"
+#include "base/tests/testchangehub.h"
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -136,11 +136,6 @@ class FolderInputTest : public controltest::ControlTest
 protected:
     void SetUp() override
     {
-        // Tests that ran before may have left no change hub installed: the viewers' deferred
-        // changes go to the process-wide one.
-        previousHub_ = FObject::getUpdateHandler();
-        if (!previousHub_)
-            FObject::setUpdateHandler(UpdateHandler::instance());
         ControlTest::SetUp();
         window_->release();
         window_ = new ListeningWindow(URect(kWindowLeft, kWindowTop, kWindowLeft + 300, kWindowTop + 200));
@@ -150,7 +145,6 @@ protected:
         ControlTest::TearDown();
         informer = nullptr;
         tree = nullptr;
-        FObject::setUpdateHandler(previousHub_);
     }
     void folders(uint32_t folderFlags = 0)
     {
@@ -222,7 +216,9 @@ protected:
     void idle() { FMessenger::instance()->deliverPostedMessages(); }
     ListeningWindow* window() const { return static_cast<ListeningWindow*>(window_); }
 
-    IUpdateHandler* previousHub_ = nullptr;
+    // Tests that ran before may have left no change hub installed: the viewers' deferred changes
+    // go to the process-wide one.
+    test::ScopedChangeHub hub_;
     IPtr<GTree> tree;
     IPtr<GTreeInformer> informer;
     IPtr<CellInformer> cells;

@@ -8,6 +8,7 @@
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
 #include "base/iattributes.h"
+#include "base/tests/testchangehub.h"
 #include "collect/fattributes.h"
 #include "collect/fmessenger.h"
 #include "gui/controls/tests/controltesting.h"
@@ -190,6 +191,8 @@ TEST_F(PAudioImageDrawing, EachChannelsLaneShowsItsPeaksAroundItsMiddle)
 
 TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsOwn)
 {
+    // The image announces its readiness through the process-wide change hub.
+    test::ScopedChangeHub hub;
     TempFolder folder;
     ASSERT_TRUE(writeWave(folder.file("clip.wav"), 1, 32000, 3000, blockSample));
     auto clip = IPtr<PAudioClip>::adopt(new PAudioClip(folder.path("clip.wav")));

@@ -3,7 +3,7 @@
 #include "engine/mattributecommands.h"
 
 #include "engine/mpartevent.h"
-#include "engine/tests/testchangehub.h"
+#include "base/tests/testchangehub.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 

@@ -4,7 +4,7 @@
 
 #include "audio/edit/meventfilter.h"
 #include "engine/mroot.h"
-#include "engine/tests/testchangehub.h"
+#include "base/tests/testchangehub.h"
 #include "engine/tests/testevents.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // the node's modified mark, and the replacements asked for after an edit.
 #include "engine/mreplacecommand.h"
 
+#include "base/tests/testchangehub.h"
 #include "collect/cmarray.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
@@ -151,6 +152,8 @@ TEST_F(ReplaceTest, ASelectedEventCutOnceHasItsRightPieceSelected)
 
 TEST_F(ReplaceTest, TheNodesModifiedMarkIsKeptOnlyWhenAsked)
 {
+    // The root queues the node, marked, only where a change hub delivers its changes.
+    test::ScopedChangeHub hub;
     project.root->setUpdater(true);
     for (bool report : {false, true}) {
         project.root->deliverChanges();

@@ -7,7 +7,7 @@
 #include "collect/fmessage.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
-#include "engine/tests/testchangehub.h"
+#include "base/tests/testchangehub.h"
 #include "project/parrange.h"
 #include "project/parrsetup.h"
 #include "devices/pmididevice.h"

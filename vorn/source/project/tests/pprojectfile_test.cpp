@@ -31,6 +31,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -140,6 +142,23 @@ protected:
         std::ifstream in(folder / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The named parts of a saved file, each as its name and class name; empty when the file
+    // holds no project archive.
+    std::vector<std::pair<std::string, std::string>> partsOf(const char* name) const
+    {
+        const std::string bytes = fileBytes(name);
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+        stream->seek(0, FStreamer::kSeekSet);
+        stream->setByteOrder(FStreamer::kBigEndian);
+        FRiffArchive archive(*stream);
+        std::vector<std::pair<std::string, std::string>> parts;
+        if (!archive.readIndex(FRiffArchive::kProjectForm))
+            return parts;
+        for (int32_t i = 0; i < archive.getEntryCount(); ++i)
+            parts.emplace_back(String(archive.getEntryName(i)).text8(), String(archive.getEntryClassName(i)).text8());
+        return parts;
+    }
     void writeBytes(const char* name, const std::string& bytes) const
     {
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -162,19 +181,9 @@ TEST_F(ProjectFileTest, TheFileHoldsItsPartsInOrder)
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "PRVK");
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
-    stream->seek(0, FStreamer::kSeekSet);
-    stream->setByteOrder(FStreamer::kBigEndian);
-    FRiffArchive archive(*stream);
-    ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
-    ASSERT_EQ(archive.getEntryCount(), 3);
-    const char* names[] = {"Version", "Arrangement1", "WindowLayouts"};
-    const char* classes[] = {"PAppVersion", "PArrangement", "UWindowLayout"};
-    for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(std::string(String(archive.getEntryName(i)).text8()), names[i]);
-        EXPECT_EQ(std::string(String(archive.getEntryClassName(i)).text8()), classes[i]);
-    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Version", "PAppVersion"}, {"Arrangement1", "PArrangement"}, {"WindowLayouts", "UWindowLayout"}};
+    EXPECT_EQ(partsOf("Parts.vpr"), expected);
 }
 
 TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows)
@@ -241,18 +250,11 @@ TEST_F(ProjectFileTest, TheProjectsDeviceSetUpIsSavedBetweenItsDocumentAndWindow
         String error;
         ASSERT_TRUE(save(*project, *path, error)) << error.text8();
     }
-    const std::string bytes = fileBytes("Mixed.vpr");
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    stream->writeRaw(bytes.data(), int64_t(bytes.size()));
-    stream->seek(0, FStreamer::kSeekSet);
-    stream->setByteOrder(FStreamer::kBigEndian);
-    FRiffArchive archive(*stream);
-    ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
-    ASSERT_EQ(archive.getEntryCount(), 4);
-    const char* names[] = {"Version", "Arrangement1", "Devices", "WindowLayouts"};
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(std::string(String(archive.getEntryName(i)).text8()), names[i]);
-    EXPECT_EQ(std::string(String(archive.getEntryClassName(2)).text8()), "FAttributes");
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Version", "PAppVersion"},
+                                                                         {"Arrangement1", "PArrangement"},
+                                                                         {"Devices", "FAttributes"},
+                                                                         {"WindowLayouts", "UWindowLayout"}};
+    EXPECT_EQ(partsOf("Mixed.vpr"), expected);
 
     // Another project changed the device in between; opening the file brings the saved setting back.
     device->level = 3;

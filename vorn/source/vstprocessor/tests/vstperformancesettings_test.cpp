@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace vorn {
@@ -23,40 +22,10 @@ namespace {
 
 namespace key = dialogtest::key;
 
-// A button follows the mouse while it is held: the release comes the first time the button
-// waits for events, as a user lets go of it.
-class ButtonUser : public dialogtest::ScriptedDisplay
-{
-public:
-    bool yieldEvents() override
-    {
-        if (releaseAt) {
-            const Point at = *releaseAt;
-            releaseAt.reset();
-            injectMouseButton(at, OsButton::kLeft, false);
-        }
-        return ScriptedDisplay::yieldEvents();
-    }
-    // Moves to the point and presses; the release follows while the control tracks the mouse,
-    // or at once when it does not.
-    void press(const Point& at)
-    {
-        releaseAt = at;
-        injectMouseMove(at);
-        injectMouseButton(at, OsButton::kLeft, true);
-        if (releaseAt) {
-            releaseAt.reset();
-            injectMouseButton(at, OsButton::kLeft, false);
-        }
-    }
-
-    std::optional<Point> releaseAt;
-};
-
 class PerformanceSettingsDialog : public dialogtest::DialogTest
 {
 protected:
-    PerformanceSettingsDialog() : scripted_(OsDisplay::install(std::make_unique<ButtonUser>())) {}
+    PerformanceSettingsDialog() : scripted_(OsDisplay::install(std::make_unique<dialogtest::TrackingDisplay>())) {}
     ~PerformanceSettingsDialog() override { OsDisplay::install(std::move(scripted_)); }
 
     void SetUp() override
@@ -107,7 +76,8 @@ protected:
         const URect size = view->getSizeRect();
         UPoint middle((size.left + size.right) / 2, (size.top + size.bottom) / 2);
         view->localToWindow(middle);
-        static_cast<ButtonUser&>(display()).press(view->getWindow()->clientToScreen(Point(middle.x, middle.y)));
+        const Point screen = view->getWindow()->clientToScreen(Point(middle.x, middle.y));
+        static_cast<dialogtest::TrackingDisplay&>(display()).press(screen);
     }
     // Clicks into the field, clears what it shows and types the text.
     void retype(UTextEdit* field, const std::string& text)

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace vorn {
@@ -40,26 +39,10 @@ std::string text8(const ConstString& text)
     return copy.text8() ? copy.text8() : "";
 }
 
-// Releases a pressed button the first time a control that tracks the mouse yields.
-class TrackingDisplay : public dialogtest::ScriptedDisplay
-{
-public:
-    bool yieldEvents() override
-    {
-        if (releaseAt) {
-            const Point at = *releaseAt;
-            releaseAt.reset();
-            injectMouseButton(at, OsButton::kLeft, false);
-        }
-        return ScriptedDisplay::yieldEvents();
-    }
-    std::optional<Point> releaseAt;
-};
-
 class FontDialogTest : public DialogTest
 {
 protected:
-    FontDialogTest() : scripted_(OsDisplay::install(std::make_unique<TrackingDisplay>())) {}
+    FontDialogTest() : scripted_(OsDisplay::install(std::make_unique<dialogtest::TrackingDisplay>())) {}
     ~FontDialogTest() override { OsDisplay::install(std::move(scripted_)); }
 
     void SetUp() override
@@ -76,15 +59,7 @@ protected:
         UPoint middle((local.left + local.right) / 2, (local.top + local.bottom) / 2);
         view->localToWindow(middle);
         const Point screen = view->getWindow()->clientToScreen(Point(middle.x, middle.y));
-        auto& tracking = static_cast<TrackingDisplay&>(display());
-        tracking.releaseAt = screen;
-        tracking.injectMouseMove(screen);
-        tracking.injectMouseButton(screen, OsButton::kLeft, true);
-        if (tracking.releaseAt) {
-            // The view did not follow the mouse.
-            tracking.releaseAt.reset();
-            tracking.injectMouseButton(screen, OsButton::kLeft, false);
-        }
+        static_cast<dialogtest::TrackingDisplay&>(display()).press(screen);
     }
     void clickView(UView* view) { clickIn(view, view->getSizeRect()); }
     // The check box of style i in the dialog's style panel.

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorn::dialogtest {
@@ -100,6 +101,36 @@ public:
     std::deque<Step> steps;
     int idleTurns = 0;
     bool exhausted = false;
+};
+
+// A scripted display whose button follows the mouse while it is held: a press's release comes
+// the first time a control that tracks the mouse waits for events, as a user lets go of it.
+class TrackingDisplay : public ScriptedDisplay
+{
+public:
+    bool yieldEvents() override
+    {
+        if (releaseAt) {
+            const Point at = *releaseAt;
+            releaseAt.reset();
+            injectMouseButton(at, OsButton::kLeft, false);
+        }
+        return ScriptedDisplay::yieldEvents();
+    }
+    // Moves to the point and presses; the release follows while the control tracks the mouse,
+    // or at once when it does not.
+    void press(const Point& at)
+    {
+        releaseAt = at;
+        injectMouseMove(at);
+        injectMouseButton(at, OsButton::kLeft, true);
+        if (releaseAt) {
+            releaseAt.reset();
+            injectMouseButton(at, OsButton::kLeft, false);
+        }
+    }
+
+    std::optional<Point> releaseAt;
 };
 
 // A scripted headless display, an event loop and a controller for one test, the settings in a

@@ -17,6 +17,9 @@ TEST(FrameworkStartup, WindowBrowserPlacementDefaultsKeepStoredValues)
 {
     FDefaults* section = FDefaultPool::instance().getSection("GWindowsBrowser", 0, true);
     ASSERT_NE(section, nullptr);
+    // The pool lives for the process: earlier tests may have stored a placement.
+    for (const char* key : {"Height", "XPos", "YPos"})
+        section->removeKey(key);
     section->setInt("Width", 500);
     EXPECT_TRUE(initWindowsBrowserDefaults());
     EXPECT_EQ(section->getInt("Width"), 500);

@@ -7,6 +7,8 @@
 #include "gui/app/uwindow.h"
 #include "gui/view/tests/viewtesting.h"
 
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,85 +92,89 @@ UKeyCode returnKey()
 
 TEST(InputHooks, RegistryComesWithTheFirstHookAndGoesWithTheLast)
 {
-    ASSERT_EQ(InputHookRegistry::get(), nullptr) << "no hook is left over by another test";
-    LoggingHook first, second;
-    InputHookRegistry::registerHook(&first);
-    ASSERT_NE(InputHookRegistry::get(), nullptr);
-    InputHookRegistry::registerHook(&second);
-    InputHookRegistry::unregisterHook(&first);
-    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
-    InputHookRegistry::unregisterHook(&second);
-    EXPECT_EQ(InputHookRegistry::get(), nullptr);
-    InputHookRegistry::unregisterHook(&second);
-    InputHookRegistry::registerHook(&first);
-    ASSERT_NE(InputHookRegistry::get(), nullptr);
-    EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()) == false);
-    EXPECT_EQ(first.log, std::vector<std::string>{"key"});
-    InputHookRegistry::unregisterHook(&first);
-    EXPECT_EQ(InputHookRegistry::get(), nullptr);
+    runInFreshProcess([] {
+        ASSERT_EQ(InputHookRegistry::get(), nullptr) << "a fresh process has no hooks";
+        LoggingHook first, second;
+        InputHookRegistry::registerHook(&first);
+        ASSERT_NE(InputHookRegistry::get(), nullptr);
+        InputHookRegistry::registerHook(&second);
+        InputHookRegistry::unregisterHook(&first);
+        EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
+        InputHookRegistry::unregisterHook(&second);
+        EXPECT_EQ(InputHookRegistry::get(), nullptr);
+        InputHookRegistry::unregisterHook(&second);
+        InputHookRegistry::registerHook(&first);
+        ASSERT_NE(InputHookRegistry::get(), nullptr);
+        EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()) == false);
+        EXPECT_EQ(first.log, std::vector<std::string>{"key"});
+        InputHookRegistry::unregisterHook(&first);
+        EXPECT_EQ(InputHookRegistry::get(), nullptr);
+    });
 }
 
 TEST(InputHooks, HookRemovingItselfLeavesTheOthersTheEventAndTheLastOneEndsTheRegistryAfterIt)
 {
-    LoggingHook leaving, after;
-    leaving.removeOnKey = true;
-    after.takes = true;
-    InputHookRegistry::registerHook(&leaving);
-    InputHookRegistry::registerHook(&after);
-    EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()));
-    EXPECT_EQ(after.log, std::vector<std::string>{"key"}) << "the hook after the leaving one still hears the key";
-    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
-    InputHookRegistry::unregisterHook(&after);
+    runInFreshProcess([] {
+        LoggingHook leaving, after;
+        leaving.removeOnKey = true;
+        after.takes = true;
+        InputHookRegistry::registerHook(&leaving);
+        InputHookRegistry::registerHook(&after);
+        EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()));
+        EXPECT_EQ(after.log, std::vector<std::string>{"key"}) << "the hook after the leaving one still hears the key";
+        EXPECT_EQ(InputHookRegistry::get()->countHooks(), 1);
+        InputHookRegistry::unregisterHook(&after);
 
-    // The only hook leaves during the event: the registry stays until the event is handed out.
-    LoggingHook alone;
-    alone.removeOnKey = true;
-    alone.takes = true;
-    InputHookRegistry::registerHook(&alone);
-    EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()));
-    EXPECT_EQ(InputHookRegistry::get(), nullptr);
+        // The only hook leaves during the event: the registry stays until the event is handed out.
+        LoggingHook alone;
+        alone.removeOnKey = true;
+        alone.takes = true;
+        InputHookRegistry::registerHook(&alone);
+        EXPECT_TRUE(InputHookRegistry::get()->keyDown(returnKey()));
+        EXPECT_EQ(InputHookRegistry::get(), nullptr);
+    });
 }
 
 TEST(InputHooks, AHookAddedTwiceIsToldTwiceUntilRemovedAsOften)
 {
-    LoggingHook twice, once;
-    InputHookRegistry::registerHook(&twice);
-    InputHookRegistry::registerHook(&once);
-    InputHookRegistry::registerHook(&twice);
-    InputHookRegistry::registerHook(nullptr);
-    ASSERT_NE(InputHookRegistry::get(), nullptr);
-    EXPECT_EQ(InputHookRegistry::get()->countHooks(), 3);
-    InputHookRegistry::get()->keyDown(returnKey());
-    EXPECT_EQ(twice.log.size(), 2u);
-    EXPECT_EQ(once.log.size(), 1u);
+    runInFreshProcess([] {
+        LoggingHook twice, once;
+        InputHookRegistry::registerHook(&twice);
+        InputHookRegistry::registerHook(&once);
+        InputHookRegistry::registerHook(&twice);
+        InputHookRegistry::registerHook(nullptr);
+        ASSERT_NE(InputHookRegistry::get(), nullptr);
+        EXPECT_EQ(InputHookRegistry::get()->countHooks(), 3);
+        InputHookRegistry::get()->keyDown(returnKey());
+        EXPECT_EQ(twice.log.size(), 2u);
+        EXPECT_EQ(once.log.size(), 1u);
 
-    InputHookRegistry::unregisterHook(&twice);
-    ASSERT_NE(InputHookRegistry::get(), nullptr);
-    InputHookRegistry::get()->keyDown(returnKey());
-    EXPECT_EQ(twice.log.size(), 3u) << "one removal leaves it listed once";
+        InputHookRegistry::unregisterHook(&twice);
+        ASSERT_NE(InputHookRegistry::get(), nullptr);
+        InputHookRegistry::get()->keyDown(returnKey());
+        EXPECT_EQ(twice.log.size(), 3u) << "one removal leaves it listed once";
 
-    // Leaving during its first call: its second entry is gone before its turn.
-    twice.removeOnKey = true;
-    InputHookRegistry::registerHook(&twice);
-    InputHookRegistry::get()->keyDown(returnKey());
-    EXPECT_EQ(twice.log.size(), 4u) << "its second entry went before its turn";
-    EXPECT_EQ(once.log.size(), 3u);
-    InputHookRegistry::unregisterHook(&twice);
-    InputHookRegistry::unregisterHook(&once);
-    EXPECT_EQ(InputHookRegistry::get(), nullptr);
+        // Leaving during its first call: its second entry is gone before its turn.
+        twice.removeOnKey = true;
+        InputHookRegistry::registerHook(&twice);
+        InputHookRegistry::get()->keyDown(returnKey());
+        EXPECT_EQ(twice.log.size(), 4u) << "its second entry went before its turn";
+        EXPECT_EQ(once.log.size(), 3u);
+        InputHookRegistry::unregisterHook(&twice);
+        InputHookRegistry::unregisterHook(&once);
+        EXPECT_EQ(InputHookRegistry::get(), nullptr);
+    });
 }
 
 TEST(InputHooks, TheShutDownProcedureFreesTheRegistry)
 {
-    EXPECT_EXIT(
-        {
-            static LoggingHook kept;
-            InputHookRegistry::registerHook(&kept);
-            OneTimeProcedure::runInit(0);
-            OneTimeProcedure::runTerm();
-            std::_Exit(InputHookRegistry::get() == nullptr ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    runInFreshProcess([] {
+        static LoggingHook kept;
+        InputHookRegistry::registerHook(&kept);
+        OneTimeProcedure::runInit(0);
+        OneTimeProcedure::runTerm();
+        EXPECT_EQ(InputHookRegistry::get(), nullptr);
+    });
 }
 
 class InputHookWindow : public HeadlessTest

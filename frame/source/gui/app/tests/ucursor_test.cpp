@@ -84,7 +84,9 @@ TEST_F(UCursorTest, NamedCursorsAreCachedPerNameOnTheStockCursorOfTheirKind)
     ASSERT_NE(split, nullptr);
     ASSERT_NE(size, nullptr);
     EXPECT_NE(split, size) << "separate cache entries";
-    EXPECT_EQ(nativeOf(split), nativeOf(size)) << "on the same stock cursor";
+    // The cache lives for the process, so an entry may come from an earlier test's display:
+    // the shared stock cursor shows as the same platform shape.
+    EXPECT_EQ(split->getPlatformName(), size->getPlatformName()) << "on the same stock cursor";
     EXPECT_EQ(split->getPlatformName(), "ew-resize");
 
     EXPECT_EQ(UCursor::getNamed("Arrow"), nullptr);

@@ -404,6 +404,9 @@ TEST(UTipExController, OffersTheValuesAndConditionsOfItsItem)
     GCommandManager* commands = GCommandManager::instance();
     ASSERT_NE(commands, nullptr);
     const UKeyCode key(u'P', UKeyType::kNone, uint8_t(UModifier::kCtrl));
+    // The manager lives for the process: keys that other tests gave the command go first.
+    commands->unassignKeys("Transport", "Start");
+    commands->unassignKey(key);
     ASSERT_TRUE(commands->assignKey("Transport", "Start", key));
     String keyText;
     key.toString(keyText, true, false);

@@ -489,6 +489,8 @@ TEST_F(ControlTest, TooltipOfACommandShowsItsTitleAndKeys)
     UKeyCode key;
     key.character = u'K';
     key.modifiers = UModifier::kCtrl;
+    // A key belongs to one command: another test may have given this one to its command.
+    manager->unassignKey(key);
     manager->addCommand("ControlTips", "WithKey", ConstString("Do It"), key);
     manager->addCommand("ControlTips", "NoKey", ConstString("Other"), UKeyCode());
 

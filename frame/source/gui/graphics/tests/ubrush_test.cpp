@@ -8,6 +8,8 @@
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/upen.h"
 
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -189,10 +191,13 @@ TEST(UFont, LogicalFontRecord)
 
 TEST(UFont, SymbolAntialiasingGivesProofQuality)
 {
-    UFont::allowSymbolAntialiasing();
-    LogFont record;
-    UFont(5, 12, 0, 0, 1.0f).toLogFont(record);
-    EXPECT_EQ(record.quality, 2);
+    // The switch is for the whole process and has no way back.
+    runInFreshProcess([] {
+        UFont::allowSymbolAntialiasing();
+        LogFont record;
+        UFont(5, 12, 0, 0, 1.0f).toLogFont(record);
+        EXPECT_EQ(record.quality, 2);
+    });
 }
 
 TEST(UFont, FromLogFontReadsBoldOnlyAtWeight700)

@@ -13,6 +13,8 @@
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelvalues.h"
@@ -20,6 +22,7 @@
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -243,6 +246,39 @@ TEST_F(ChannelValuesGraphTest, EditingTheInputGainAndPhaseChangesWhatTheChannelP
     ASSERT_NO_FATAL_FAILURE(expectLastBlock(9, 0.5, 0.5, "-6 dB from code"));
 }
 
+TEST_F(ChannelValuesGraphTest, BypassAllTakesEveryInsertOutOfTheSoundAndBringsBackThoseThatWereOn)
+{
+    // The inserts join with the graph stopped: the channel graph is made anew for them.
+    root_->stopProcessing();
+    std::vector<IPtr<APluginSlot>> slots;
+    for (float gain : {0.5f, 0.25f}) {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        effect->setAudioComponent(component);
+        effect->setEnabled(true);
+        slots.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+        slots.back()->setPluginOperator(effect);
+        ASSERT_TRUE(channel_->getInserts()->addSlot(slots.back()));
+    }
+    ASSERT_NO_FATAL_FAILURE(startGraph());
+    slots[1]->setOn(false);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(0, 0.5, 0.5, "the first insert alone"));
+    channel_->getBypassAllValue()->editInt(1);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(3, 1.0, 1.0, "all bypassed"));
+    channel_->getBypassAllValue()->editInt(0);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(6, 0.5, 0.5, "the second stays off"));
+    EXPECT_FALSE(slots[1]->isOn());
+    // With every insert on, switching back brings both.
+    slots[1]->setOn(true);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(9, 0.125, 0.125, "both"));
+    channel_->setBypassAll(true);
+    EXPECT_EQ(channel_->getBypassAllValue()->getInt(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(12, 1.0, 1.0, "all bypassed from code"));
+    channel_->setBypassAll(false);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(15, 0.125, 0.125, "both again"));
+}
+
 TEST_F(ChannelValuesGraphTest, EditingThePanValuePansTheChannel)
 {
     VSTPanValue* pan = channel_->getPanner()->getPanXValue();
@@ -409,35 +445,6 @@ TEST_F(ChannelEntriesTest, TheMixersListenPositionReachesEveryChannel)
     EXPECT_EQ(output(0)->getListenPosition(), 0);
     audio->setListenPosition(5);
     EXPECT_EQ(audio->getListenPosition(), 1);
-}
-
-TEST_F(ChannelEntriesTest, BypassAllSwitchesEveryInsertOffAndBackAsItWas)
-{
-    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
-    ASSERT_TRUE(group);
-    std::vector<APluginSlot*> slots;
-    for (int32_t i = 0; i < 3; ++i) {
-        auto* slot = new APluginSlot();
-        ASSERT_TRUE(group->getInserts()->addSlot(slot));
-        slots.push_back(slot);
-        slot->release();
-    }
-    slots[1]->setOn(false);
-    group->getBypassAllValue()->editInt(1);
-    for (APluginSlot* slot : slots)
-        EXPECT_FALSE(slot->isOn());
-    EXPECT_TRUE(group->isBypassAll());
-    group->getBypassAllValue()->editInt(0);
-    EXPECT_TRUE(slots[0]->isOn());
-    EXPECT_FALSE(slots[1]->isOn());
-    EXPECT_TRUE(slots[2]->isOn());
-    // With none switched off alone, every slot ends on.
-    slots[1]->setOn(true);
-    group->setBypassAll(true);
-    EXPECT_EQ(group->getBypassAllValue()->getInt(), 1);
-    group->setBypassAll(false);
-    for (APluginSlot* slot : slots)
-        EXPECT_TRUE(slot->isOn());
 }
 
 } // namespace

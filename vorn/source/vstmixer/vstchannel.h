@@ -113,6 +113,9 @@ public:
     // "remoted", "ioChanged", "streamCount", "bypassAll", "vuSelect", "vuRange", "vuCount" and
     // "listenPos". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
+    // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
+    // mixer), any other name as getValueByName.
+    UValue* getStripValue(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
     static constexpr int32_t kVolumeTag = 1025;
@@ -222,7 +225,7 @@ public:
     UValue* getSoloValue() const { return solo_; }
     UValue* getSoloDefeatValue() const { return soloDefeat_; }
     // The channel's controller face (counted with the channel, no reference added): its values
-    // by name, no sub-controllers or views.
+    // by name (getStripValue), no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
     // IController answers the controller face.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -651,7 +654,7 @@ private:
         uint32_t addRef() override { return owner_.addRef(); }
         uint32_t release() override { return owner_.release(); }
         int64_t notify(FMessage* message) override { return owner_.notify(message); }
-        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        UValue* getValue(const char* name) override { return owner_.getStripValue(name); }
         bool testCondition(const char* name) override { return false; }
         IController* getSubController(const char* name) override { return nullptr; }
         UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }

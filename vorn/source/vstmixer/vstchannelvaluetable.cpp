@@ -285,6 +285,14 @@ bool VSTChannel::applyEntryEdit(CmObject* changedObject)
     return false;
 }
 
+UValue* VSTChannel::getStripValue(const char* name)
+{
+    // The strip's listen position switch moves the mixer's, which every channel follows.
+    if (mixer_ && name && std::strcmp(name, "listenPos") == 0)
+        return mixer_->getValueByName(name);
+    return getValueByName(name);
+}
+
 bool VSTChannel::isSelected() const
 {
     return selectedValue_->getInt() != 0;

@@ -439,6 +439,10 @@ TEST_F(ChannelEntriesTest, TheMixersListenPositionReachesEveryChannel)
         EXPECT_EQ(channel->getListenPositionValue()->getInt(), 0);
         EXPECT_EQ(channel->getListenPosition(), 0);
     }
+    // A strip binds the mixer's position.
+    EXPECT_EQ(audio->getController()->getValue("listenPos"), mixer->getValueByName("listenPos"));
+    auto loose = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    EXPECT_EQ(loose->getController()->getValue("listenPos"), loose->getListenPositionValue());
     // A channel's own edit moves its position alone; positions past 1 change nothing.
     audio->getListenPositionValue()->editInt(1);
     EXPECT_EQ(audio->getListenPosition(), 1);

@@ -105,6 +105,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
       solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()),
       outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
 {
+    makeEntryValues(name);
     equaliser_->resetBands();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
     inputGainValue_->setFloat(VSTInputGainValue::positionOf(1.0f));
@@ -133,6 +134,7 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
 VSTChannel::~VSTChannel()
 {
     releaseMeterValues();
+    releaseEntryValues();
     FObject::removeDependent(static_cast<IDependent*>(outputBusValue_), static_cast<IDependent*>(this));
     FObject::removeDependent(static_cast<IDependent*>(panner_.get()), static_cast<IDependent*>(this));
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
@@ -302,6 +304,8 @@ UValue* VSTChannel::getValueByName(const char* name)
         return solo_;
     if (std::strcmp(name, "soloDefeat") == 0)
         return soloDefeat_;
+    if (UValue* value = findEntryValue(name))
+        return value;
     return findMeterValue(name);
 }
 
@@ -344,8 +348,8 @@ bool VSTChannel::createProcessUnit()
     processUnit_ = unit;
     if (pannerOperator_)
         pannerOperator_->setEnabled(true);
-    unit->setMeterPosition(VstProcessChannel::meterPositionFor(meterPosition_));
-    unit->setListenPreFader(listenPosition_ == 0);
+    unit->setMeterPosition(VstProcessChannel::meterPositionFor(getMeterPosition()));
+    unit->setListenPreFader(getListenPosition() == 0);
     // A channel muted before its graph exists (by its own mute or by a solo) stays silent.
     unit->getPreSplitter()->muteRamp = isMuted();
     return true;
@@ -353,14 +357,19 @@ bool VSTChannel::createProcessUnit()
 
 void VSTChannel::setMeterPosition(int32_t position)
 {
-    meterPosition_ = position;
+    if (position < 0 || position > 3)
+        return;
+    meterSelectValue_->setInt(position);
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setMeterPosition(VstProcessChannel::meterPositionFor(position));
+    updateMeterCount();
 }
 
 void VSTChannel::setListenPosition(int32_t position)
 {
-    listenPosition_ = position;
+    if (position < 0 || position > 1)
+        return;
+    listenPositionValue_->setInt(position);
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setListenPreFader(position == 0);
 }
@@ -497,6 +506,8 @@ void VSTChannel::setWriteEnabled(bool on)
 
 void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (message == kMsgChanged && applyEntryEdit(changedObject))
+        return;
     if (changedObject == volume_ && message == kMsgChanged) {
         applyVolume(volume_->getGain());
         // A fader set outside a drag starts the held maxima, the peak and the clip anew.
@@ -630,6 +641,8 @@ void VSTChannel::setInputBus(VstOpBus* bus)
 {
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(bus);
+    updateStreamCount();
+    updateMeterCount();
 }
 
 VstOpBus* VSTChannel::getChannelBus() const
@@ -646,6 +659,8 @@ void VSTChannel::setOutputBus(VstOpBus* bus)
     followRoutedSolo(unit->getOutputBus(), false);
     unit->setOutputBus(bus);
     followRoutedSolo(bus, true);
+    updateMeterCount();
+    ioChangedValue_->changed(kMsgChanged);
 }
 
 void VSTChannel::followRoutedSolo(VstOpBus* bus, bool on)
@@ -1095,6 +1110,8 @@ void VSTAudioChannel::attachTrack()
 {
     if (VstProcessChannel* unit = getProcessUnit())
         unit->setSource(track_);
+    updateStreamCount();
+    updateMeterCount();
 }
 
 VSTGroupChannel::VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
@@ -1156,6 +1173,7 @@ void VSTInputChannel::connectBusses()
         unit->setSource(inputBus_);
         unit->setOutputBus(recorder_);
     }
+    updateStreamCount();
 }
 
 void VSTInputChannel::attachProcessing(VstProcessNode* root)
@@ -1201,8 +1219,8 @@ void VSTInputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
     ASpeakerArrangement recorderInput(arrangement);
     ASpeakerArrangement recorderOutput(arrangement);
     recorder_->setArrangements(&recorderInput, &recorderOutput);
-    meter_.setCount(arrangement.countSpeakers());
     connectBusses();
+    setMeterCount(arrangement.countSpeakers());
 }
 
 void VSTInputChannel::setChannelName(const char* name)
@@ -1240,6 +1258,7 @@ void VSTOutputChannel::connectBusses()
         unit->setSource(mainBus_);
         unit->setOutputBus(driverBus_);
     }
+    updateStreamCount();
 }
 
 void VSTOutputChannel::attachProcessing(VstProcessNode* root)
@@ -1272,8 +1291,8 @@ void VSTOutputChannel::setBusArrangement(const ASpeakerArrangement& arrangement)
         ASpeakerArrangement output(arrangement);
         bus->setArrangements(&input, &output);
     }
-    meter_.setCount(arrangement.countSpeakers());
     connectBusses();
+    setMeterCount(arrangement.countSpeakers());
 }
 
 void VSTOutputChannel::setChannelName(const char* name)

@@ -22,6 +22,7 @@ class ASlotFolder;
 class ASpeakerArrangement;
 class UFloatValue;
 class UIntValue;
+class UStringValue;
 class UValue;
 class VSTBusValue;
 class VSTInputChannel;
@@ -107,9 +108,14 @@ public:
     // The channel's values by name: the meter values, "meter" (all of them as one
     // VstChannelMeterValue, filled with the current meters when asked for), "inputBus" and
     // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
-    // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028)
-    // and "soloDefeat" (8203). Owned by the channel; null for any other name.
+    // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
+    // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
+    // "remoted", "ioChanged", "streamCount", "bypassAll", "vuSelect", "vuRange", "vuCount" and
+    // "listenPos". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
+    // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
+    // mixer), any other name as getValueByName.
+    UValue* getStripValue(const char* name);
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
     static constexpr int32_t kVolumeTag = 1025;
@@ -219,7 +225,7 @@ public:
     UValue* getSoloValue() const { return solo_; }
     UValue* getSoloDefeatValue() const { return soloDefeat_; }
     // The channel's controller face (counted with the channel, no reference added): its values
-    // by name, no sub-controllers or views.
+    // by name (getStripValue), no sub-controllers or views.
     IController* getController() { return &controllerPart_; }
     // IController answers the controller face.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -228,8 +234,50 @@ public:
     // "TD Mouse Down" with "Tag" 4012 (a click on the peak display) resets the meters, levels,
     // peak and clip, and answers 1; anything else goes to the base.
     int64_t notify(FMessage* message) override;
-    bool isSelected() const { return selected_; }
-    void setSelected(bool on) { selected_ = on; }
+    // The entries of the value table the channel's strip, the mixer and remote controls bind:
+    // "name" (tag 1024) shows the channel's name, and an edit renames the channel (an empty name
+    // is refused: the value shows the name again); "selected" (4000) shows the selection flag,
+    // an edit to 1 makes the mixer select the channel alone, one to 0 takes it out of the
+    // selection; "remoted" (4047) is 1 while a remote control's strip has the channel, shown by
+    // the strip's remote indicator; "ioChanged" (4106) announces a change whenever the output
+    // routing changes; "streamCount" (4003, 0 to 100) is the number of channels of the input
+    // bus; "bypassAll" (4039) switches every insert off at once and back as they were
+    // (setBypassAll). Owned by the channel.
+    static constexpr int32_t kNameTag = 1024;
+    static constexpr int32_t kSelectedTag = 4000;
+    static constexpr int32_t kRemotedTag = 4047;
+    static constexpr int32_t kIoChangedTag = 4106;
+    static constexpr int32_t kStreamCountTag = 4003;
+    static constexpr int32_t kBypassAllTag = 4039;
+    UStringValue* getNameValue() const { return nameValue_; }
+    UValue* getSelectedValue() const { return selectedValue_; }
+    UValue* getRemotedValue() const { return remotedValue_; }
+    UValue* getIoChangedValue() const { return ioChangedValue_; }
+    UIntValue* getStreamCountValue() const { return streamCountValue_; }
+    UValue* getBypassAllValue() const { return bypassAllValue_; }
+    bool isSelected() const;
+    void setSelected(bool on);
+    // The name value follows every rename.
+    void setDeviceNodeName(const char* name) override;
+    // On: remembers which insert slots are switched off on their own and switches every slot
+    // off; off: switches on every slot but the remembered ones. "bypassAll" shows it. A repeated
+    // call does nothing.
+    void setBypassAll(bool on);
+    bool isBypassAll() const { return bypassAll_; }
+    // The meter's values: "vuSelect" (tag 4103, 0 to 3) is the meter position, as
+    // setMeterPosition sets it, and an edit sets the meter position; "vuRange" (4104) the
+    // meter's range, kept and stored; "vuCount" (4114, 0 to 100) the number of meters, which
+    // the strip's meter lays its bars out by.
+    static constexpr int32_t kMeterSelectTag = 4103;
+    static constexpr int32_t kMeterRangeTag = 4104;
+    static constexpr int32_t kMeterCountTag = 4114;
+    UIntValue* getMeterSelectValue() const { return meterSelectValue_; }
+    UIntValue* getMeterRangeValue() const { return meterRangeValue_; }
+    UIntValue* getMeterCountValue() const { return meterCountValue_; }
+    // "listenPos" (tag 4112, 0 or 1): the listen position, as setListenPosition sets it; an edit
+    // sets the listen position.
+    static constexpr int32_t kListenPositionTag = 4112;
+    UIntValue* getListenPositionValue() const { return listenPositionValue_; }
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode)
@@ -243,12 +291,13 @@ public:
     // is made or when the panner plug-in could not be made.
     VstOpEffect* getPannerOperator() const { return pannerOperator_; }
     // Where the meters measure: 0 input, 1 post panner (initially), 2 post fader, 3 pre fader.
-    // The channel graph meters at its input for 0, behind its fader for 2, else at its output.
-    int32_t getMeterPosition() const { return meterPosition_; }
+    // The channel graph meters at its input for 0, behind its fader for 2, else at its output;
+    // the meter count follows the channels metered there. Others are ignored.
+    int32_t getMeterPosition() const;
     void setMeterPosition(int32_t position);
-    // Where the listen tap leaves the channel: 0 before the fader, any other value behind it
-    // (initially 1). The channel graph follows when it has listen taps.
-    int32_t getListenPosition() const { return listenPosition_; }
+    // Where the listen tap leaves the channel: 0 before the fader, 1 behind it (initially).
+    // The channel graph follows when it has listen taps. Others are ignored.
+    int32_t getListenPosition() const;
     void setListenPosition(int32_t position);
     // The channel's listen switch.
     bool isListening() const { return listening_; }
@@ -400,14 +449,15 @@ public:
     // The channel's state as projects, the mixer settings file and the channel clipboard keep
     // it: "Name" (the name's tree, its "String"), "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
     // "Mute" (0 or 1, the user's mute), "Solo" (1, only while soloed), "SoloFlag" (1 for the
-    // user's mute plus 8 for the solo defeat, only when not 0), "SendFolder" (the send slots'
+    // user's mute plus 8 for the solo defeat, only when not 0), "VUSelect" and "VURange" (the
+    // meter select and range), "SendFolder" (the send slots'
     // on, level and pre-fader states, storeSends), and while the click is enabled
     // "clickEnable" (0 or 1), "clickVolume" and "clickPan"; a bus channel adds its bus
     // (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything, settings (the mixer settings file and
     // the channel clipboard) all but "Name", "Solo" and "SoloFlag", the mute as an edit; both
-    // take the sends.
+    // take the meter select and range and the sends.
     enum RestoreMode : int32_t
     {
         kRestoreProject = 0,
@@ -422,7 +472,8 @@ public:
     // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
     // "Type" of that kind, a "Name" tree with a text, a "SendFolder" tree whose slots hold "On"
     // and "PreFader" of 0 or 1 and a finite "Level" not below 0, "InputPhase", "Mute", "Solo" and
-    // "clickEnable" of 0 or 1, a "SoloFlag" made of 1 and 8, "Volume", "InputGain",
+    // "clickEnable" of 0 or 1, a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
+    // not below 0, "Volume", "InputGain",
     // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
     // scale, a "BusName" text and a "SpeakerArr" number; false for anything else
     // under these keys.
@@ -463,6 +514,14 @@ protected:
     // The arrangement of the channel's own signal: its source's; null without one.
     ASpeakerArrangement* getSignalArrangement() const;
 
+    // The meters start again with the count, which "vuCount" shows.
+    void setMeterCount(int32_t count);
+    // The meter count follows the channels the channel graph meters at the meter position
+    // (none without a graph).
+    void updateMeterCount();
+    // "streamCount" takes the number of channels of the channel graph's source (0 without one).
+    void updateStreamCount();
+
     VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
 
@@ -476,6 +535,16 @@ private:
     void releaseMeterValues();
     // The "peak" and "clip" values take the meter's.
     void showPeakAndClip();
+    // The values of the table entries above: made and bound to the channel (the name value
+    // showing the name), let go of, found by key (null for another key), and an edit of one of
+    // them applied (false for any other object).
+    void makeEntryValues(const char* name);
+    void releaseEntryValues();
+    UValue* findEntryValue(const char* name) const;
+    bool applyEntryEdit(CmObject* changedObject);
+    // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
+    void storeMeterSettings(FAttributes& attributes) const;
+    void restoreMeterSettings(const FAttributes& attributes);
     // The "meter" value holds the level and peak value of every meter.
     VstChannelMeterValue* refreshChannelMeterValue();
     // The channel graph's click gains from the click volume and pan.
@@ -520,12 +589,9 @@ private:
     int32_t kind_;
     int32_t meterFallback_ = 0;
     int32_t panLaw_ = 1;
-    bool selected_ = false;
     bool mutePreSend_ = true;
     bool delayConstrained_ = false;
     int32_t delayLimitSamples_ = 0;
-    int32_t meterPosition_ = 1;
-    int32_t listenPosition_ = 1;
     bool listening_ = false;
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;
@@ -546,6 +612,19 @@ private:
     bool muteAutomationHeld_ = false;
     UValue* solo_;
     UValue* soloDefeat_;
+    UStringValue* nameValue_;
+    UValue* selectedValue_;
+    UValue* remotedValue_;
+    UValue* ioChangedValue_;
+    UIntValue* streamCountValue_;
+    UValue* bypassAllValue_;
+    UIntValue* meterSelectValue_;
+    UIntValue* meterRangeValue_;
+    UIntValue* meterCountValue_;
+    UIntValue* listenPositionValue_;
+    bool bypassAll_ = false;
+    // The insert slots that were switched off on their own when bypass-all went on (held).
+    std::vector<IPtr<APluginSlot>> bypassedAlone_;
     VstOpBus* ownBus_ = nullptr;
     VstOpBus* sourceBus_ = nullptr;
     ASlotFolder* inserts_;
@@ -575,7 +654,7 @@ private:
         uint32_t addRef() override { return owner_.addRef(); }
         uint32_t release() override { return owner_.release(); }
         int64_t notify(FMessage* message) override { return owner_.notify(message); }
-        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        UValue* getValue(const char* name) override { return owner_.getStripValue(name); }
         bool testCondition(const char* name) override { return false; }
         IController* getSubController(const char* name) override { return nullptr; }
         UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
+#include "gui/values/ustringvalue.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstvolumevalue.h"
@@ -75,11 +76,7 @@ bool areSendsRestorable(const FAttributes& attributes)
 
 bool VSTChannel::store(FAttributes& attributes) const
 {
-    // The name as a text value stores itself.
-    auto* name = new FAttributes();
-    const String text(getDeviceNodeName());
-    name->setString16("String", text.text16(), true);
-    attributes.setObject("Name", name, true);
+    attributes.storeObject("Name", *nameValue_);
     attributes.setInt("Type", kind_);
     attributes.storeObject("InputGain", *inputGainValue_);
     attributes.setInt("InputPhase", inputPhaseInverted_ ? 1 : 0);
@@ -91,6 +88,7 @@ bool VSTChannel::store(FAttributes& attributes) const
     const int32_t soloFlag = (isUserMuted() ? kStoredUserMute : 0) | (isSoloDefeated() ? kStoredSoloDefeat : 0);
     if (soloFlag != 0)
         attributes.setInt("SoloFlag", soloFlag);
+    storeMeterSettings(attributes);
     storeSends(attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
@@ -117,6 +115,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         restoreSolo(attributes);
     else if (attributes.getInt64("Mute", number))
         setMute(number != 0);
+    restoreMeterSettings(attributes);
     restoreSends(attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
@@ -168,6 +167,21 @@ void VSTChannel::restoreSends(const FAttributes& attributes)
         slot->release();
     }
     copy->release();
+}
+
+void VSTChannel::storeMeterSettings(FAttributes& attributes) const
+{
+    attributes.setInt("VUSelect", getMeterPosition());
+    attributes.setInt("VURange", meterRangeValue_->getInt());
+}
+
+void VSTChannel::restoreMeterSettings(const FAttributes& attributes)
+{
+    int64_t number = 0;
+    if (attributes.getInt64("VUSelect", number))
+        meterSelectValue_->editInt(static_cast<int32_t>(number));
+    if (attributes.getInt64("VURange", number))
+        meterRangeValue_->editInt(static_cast<int32_t>(number));
 }
 
 void VSTChannel::restoreName(const FAttributes& attributes)
@@ -229,7 +243,8 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     return isIntegerIn(attributes, "Type", INT32_MIN, INT32_MAX) && isIntegerIn(attributes, "InputPhase", 0, 1) &&
            isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "Solo", 0, 1) &&
            isMaskedIn(attributes, "SoloFlag", kStoredUserMute | kStoredSoloDefeat) &&
-           isIntegerIn(attributes, "clickEnable", 0, 1) &&
+           isIntegerIn(attributes, "clickEnable", 0, 1) && isIntegerIn(attributes, "VUSelect", 0, 3) &&
+           isIntegerIn(attributes, "VURange", 0, INT32_MAX) &&
            isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
            isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
            isPositionTree(attributes, "clickPan");

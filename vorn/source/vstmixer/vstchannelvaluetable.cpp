@@ -1,12 +1,26 @@
 // VSTChannel's value table: the tags, keys, titles and flags of the channel's values, the
-// queries over them and the normalized conversions of the automation.
+// queries over them, the normalized conversions of the automation, and the values of the
+// entries the strip, the mixer and remote controls bind (name, selection, remote focus, routing
+// announcement, stream and meter counts, meter select and range, listen position, bypass-all).
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "collect/utranslator.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstprocesschannel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -178,6 +192,189 @@ float VSTChannel::fromNormalized(int32_t tag, float x) const
     if (tag != kVolumeTag)
         return x;
     return volume_->getGainAt(x);
+}
+
+void VSTChannel::makeEntryValues(const char* name)
+{
+    nameValue_ = new UStringValue(name);
+    selectedValue_ = new UValue();
+    remotedValue_ = new UValue();
+    ioChangedValue_ = new UValue();
+    streamCountValue_ = new UIntValue(0, 100);
+    bypassAllValue_ = new UValue();
+    meterSelectValue_ = new UIntValue(0, 3);
+    meterSelectValue_->setInt(1);
+    // No range is given for it: any whole number from 0 is kept.
+    meterRangeValue_ = new UIntValue(0, INT32_MAX);
+    meterCountValue_ = new UIntValue(0, 100);
+    listenPositionValue_ = new UIntValue(0, 1);
+    listenPositionValue_->setInt(1);
+    for (int32_t tag : {kNameTag, kSelectedTag, kRemotedTag, kIoChangedTag, kStreamCountTag, kBypassAllTag,
+                        kMeterSelectTag, kMeterRangeTag, kMeterCountTag, kListenPositionTag})
+        getValueByTag(tag);
+}
+
+void VSTChannel::releaseEntryValues()
+{
+    for (UValue* value : {static_cast<UValue*>(nameValue_), selectedValue_, remotedValue_, ioChangedValue_,
+                          static_cast<UValue*>(streamCountValue_), bypassAllValue_,
+                          static_cast<UValue*>(meterSelectValue_), static_cast<UValue*>(meterRangeValue_),
+                          static_cast<UValue*>(meterCountValue_), static_cast<UValue*>(listenPositionValue_)}) {
+        value->setController(nullptr, 0, false);
+        value->release();
+    }
+}
+
+UValue* VSTChannel::findEntryValue(const char* name) const
+{
+    const struct
+    {
+        const char* key;
+        UValue* value;
+    } entries[] = {
+        {"name", nameValue_},
+        {"selected", selectedValue_},
+        {"remoted", remotedValue_},
+        {"ioChanged", ioChangedValue_},
+        {"streamCount", streamCountValue_},
+        {"bypassAll", bypassAllValue_},
+        {"vuSelect", meterSelectValue_},
+        {"vuRange", meterRangeValue_},
+        {"vuCount", meterCountValue_},
+        {"listenPos", listenPositionValue_},
+    };
+    for (const auto& entry : entries)
+        if (std::strcmp(entry.key, name) == 0)
+            return entry.value;
+    return nullptr;
+}
+
+bool VSTChannel::applyEntryEdit(CmObject* changedObject)
+{
+    if (changedObject == nameValue_) {
+        const FString& text = nameValue_->getString();
+        if (text.isEmpty()) {
+            nameValue_->setString(String(getDeviceNodeName()));
+            return true;
+        }
+        const std::string utf8(text.text8());
+        setChannelName(utf8.c_str());
+        return true;
+    }
+    if (changedObject == selectedValue_) {
+        if (!mixer_)
+            return true;
+        if (isSelected())
+            mixer_->selectOnlyChannel(this);
+        else if (mixer_->getSelectedIndex() >= 0 && mixer_->getSelectedIndex() == mixer_->getChannelIndex(this))
+            mixer_->selectChannel(-1);
+        return true;
+    }
+    if (changedObject == meterSelectValue_) {
+        setMeterPosition(meterSelectValue_->getInt());
+        return true;
+    }
+    if (changedObject == listenPositionValue_) {
+        setListenPosition(listenPositionValue_->getInt());
+        return true;
+    }
+    if (changedObject == bypassAllValue_) {
+        setBypassAll(bypassAllValue_->getInt() != 0);
+        return true;
+    }
+    return false;
+}
+
+UValue* VSTChannel::getStripValue(const char* name)
+{
+    // The strip's listen position switch moves the mixer's, which every channel follows.
+    if (mixer_ && name && std::strcmp(name, "listenPos") == 0)
+        return mixer_->getValueByName(name);
+    return getValueByName(name);
+}
+
+bool VSTChannel::isSelected() const
+{
+    return selectedValue_->getInt() != 0;
+}
+
+void VSTChannel::setSelected(bool on)
+{
+    selectedValue_->setInt(on ? 1 : 0);
+}
+
+int32_t VSTChannel::getMeterPosition() const
+{
+    return meterSelectValue_->getInt();
+}
+
+int32_t VSTChannel::getListenPosition() const
+{
+    return listenPositionValue_->getInt();
+}
+
+void VSTChannel::setDeviceNodeName(const char* name)
+{
+    PChannel::setDeviceNodeName(name);
+    nameValue_->setString(String(getDeviceNodeName()));
+}
+
+void VSTChannel::setBypassAll(bool on)
+{
+    if (on == bypassAll_)
+        return;
+    bypassAll_ = on;
+    bypassAllValue_->setInt(on ? 1 : 0);
+    if (on)
+        bypassedAlone_.clear();
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (!slot->isTypeOf("APluginSlot"))
+            continue;
+        auto* insert = static_cast<APluginSlot*>(slot);
+        if (on && !insert->isOn())
+            bypassedAlone_.emplace_back(insert);
+        const bool alone = std::any_of(bypassedAlone_.begin(), bypassedAlone_.end(),
+                                       [insert](const IPtr<APluginSlot>& held) { return held.get() == insert; });
+        insert->setOn(!on && !alone);
+    }
+    if (!on)
+        bypassedAlone_.clear();
+}
+
+void VSTChannel::setMeterCount(int32_t count)
+{
+    meter_.setCount(count);
+    meterCountValue_->setInt(meter_.getCount());
+}
+
+void VSTChannel::updateMeterCount()
+{
+    const VstProcessChannel* unit = getProcessUnit();
+    const VstOperator* metered = nullptr;
+    if (unit) {
+        switch (unit->getMeterPosition()) {
+        case VstProcessChannel::kMeterInput:
+            metered = unit->getInputSplitter();
+            break;
+        case VstProcessChannel::kMeterPostFader:
+            metered = unit->getPostSplitter();
+            break;
+        default:
+            metered = unit->getOutputSplitter();
+            break;
+        }
+    }
+    const int32_t count = metered ? metered->getInputChannels() : 0;
+    if (count != meter_.getCount())
+        setMeterCount(count);
+}
+
+void VSTChannel::updateStreamCount()
+{
+    VstOpBus* source = getChannelBus();
+    const ASpeakerArrangement* arrangement = source ? source->getOutputArrangement(0) : nullptr;
+    streamCountValue_->setInt(arrangement ? arrangement->countSpeakers() : 0);
 }
 
 } // namespace vorn

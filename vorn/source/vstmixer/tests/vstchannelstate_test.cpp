@@ -1,7 +1,7 @@
 // Tests of a channel's stored state: the fader, mute, input gain, phase and click of the bus
 // channels go through the mixer's project tree into a file and back into a fresh mixer and its
-// engine, the mixer settings file carries them for every channel, and a damaged record is
-// refused with the mixer unchanged.
+// engine, the mixer settings file carries them for every channel (with the meter select and
+// range), and a damaged record is refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
@@ -307,6 +307,36 @@ TEST_F(VSTChannelStateTest, AProjectLoadNamesTheChannelAndSettingsLeaveTheNameAl
     EXPECT_STREQ(drums->getDeviceNodeName(), "Drums");
 }
 
+TEST_F(VSTChannelStateTest, MeterSelectAndRangeGoThroughASavedProjectAndTheSettingsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    output(0)->getMeterSelectValue()->editInt(3);
+    output(0)->getMeterRangeValue()->editInt(2);
+    input(0)->getMeterSelectValue()->editInt(0);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    EXPECT_EQ(stored->getIntValue("VUSelect"), 3);
+    EXPECT_EQ(stored->getIntValue("VURange"), 2);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    EXPECT_EQ(output(0)->getMeterSelectValue()->getInt(), 3);
+    EXPECT_EQ(output(0)->getMeterRangeValue()->getInt(), 2);
+    EXPECT_EQ(output(0)->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterOutput);
+    EXPECT_EQ(input(0)->getMeterSelectValue()->getInt(), 0);
+    EXPECT_EQ(input(0)->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterInput);
+    EXPECT_EQ(output(1)->getMeterSelectValue()->getInt(), 1);
+    // The settings file carries them into the channels as well.
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    output(0)->getMeterSelectValue()->editInt(2);
+    output(0)->getMeterRangeValue()->editInt(0);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(output(0)->getMeterSelectValue()->getInt(), 3);
+    EXPECT_EQ(output(0)->getMeterRangeValue()->getInt(), 2);
+    EXPECT_EQ(output(0)->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterOutput);
+}
+
 TEST_F(VSTChannelStateTest, SendSlotsTakeTheirStoredOnLevelAndPlaceInOrder)
 {
     auto addSends = [](VSTChannel* channel, int32_t count) {
@@ -409,6 +439,8 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"name a number", [](FAttributes& entry) { entry.getAttributes("Name")->setInt("String", 4); }},
         {"solo flag of 2", [](FAttributes& entry) { entry.setInt("SoloFlag", 2); }},
         {"solo flag as text", [](FAttributes& entry) { entry.setString8("SoloFlag", "on", true); }},
+        {"meter select of 4", [](FAttributes& entry) { entry.setInt("VUSelect", 4); }},
+        {"meter range below 0", [](FAttributes& entry) { entry.setInt("VURange", -1); }},
         {"click pan below the scale",
          [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
     };

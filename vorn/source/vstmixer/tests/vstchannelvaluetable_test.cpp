@@ -1,15 +1,30 @@
 // Tests of a channel's value table (its entries, the queries over them, the binding of the
 // values it answers, the normalized conversions) and of the input gain, input phase and pan
 // values driving the channel graph: a sine through a group channel, its output checked sample by
-// sample; and of the click values driving an output channel's device bus.
+// sample; of the click values driving an output channel's device bus; and of the entries the
+// strip and the mixer bind: meter select, meter and stream counts, the routing announcement,
+// name, selection, listen position and bypass-all, each edited and followed to what it drives.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
+#include "base/updatehandler.h"
+#include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/gaincurve.h"
+#include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +129,15 @@ TEST(VSTChannelValueTable, TheValuesOfTheEntriesAreBoundWithTheirTags)
     UValue* meter = channel->getValueByTag(4009);
     ASSERT_NE(meter, nullptr);
     EXPECT_EQ(meter->getTag(), 4009);
+    // The entries the strip and the mixer bind are bound with their tags.
+    for (int32_t tag : {1024, 4000, 4047, 4106, 4003, 4039, 4103, 4104, 4114, 4112}) {
+        UValue* value = channel->getValueByTag(tag);
+        ASSERT_NE(value, nullptr) << tag;
+        EXPECT_EQ(value->getControllerObject(), channel.get()) << tag;
+        EXPECT_EQ(value->getTag(), tag);
+        EXPECT_EQ(channel->getController()->getValue(ask(*channel, VSTChannel::kTableKeyOf, tag).text.text8()), value)
+            << tag;
+    }
     // An entry whose value the channel does not have answers none.
     EXPECT_EQ(channel->getValueByTag(4115), nullptr);
     EXPECT_EQ(channel->getValueByTag(1026), nullptr);
@@ -222,6 +246,39 @@ TEST_F(ChannelValuesGraphTest, EditingTheInputGainAndPhaseChangesWhatTheChannelP
     ASSERT_NO_FATAL_FAILURE(expectLastBlock(9, 0.5, 0.5, "-6 dB from code"));
 }
 
+TEST_F(ChannelValuesGraphTest, BypassAllTakesEveryInsertOutOfTheSoundAndBringsBackThoseThatWereOn)
+{
+    // The inserts join with the graph stopped: the channel graph is made anew for them.
+    root_->stopProcessing();
+    std::vector<IPtr<APluginSlot>> slots;
+    for (float gain : {0.5f, 0.25f}) {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        effect->setAudioComponent(component);
+        effect->setEnabled(true);
+        slots.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+        slots.back()->setPluginOperator(effect);
+        ASSERT_TRUE(channel_->getInserts()->addSlot(slots.back()));
+    }
+    ASSERT_NO_FATAL_FAILURE(startGraph());
+    slots[1]->setOn(false);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(0, 0.5, 0.5, "the first insert alone"));
+    channel_->getBypassAllValue()->editInt(1);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(3, 1.0, 1.0, "all bypassed"));
+    channel_->getBypassAllValue()->editInt(0);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(6, 0.5, 0.5, "the second stays off"));
+    EXPECT_FALSE(slots[1]->isOn());
+    // With every insert on, switching back brings both.
+    slots[1]->setOn(true);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(9, 0.125, 0.125, "both"));
+    channel_->setBypassAll(true);
+    EXPECT_EQ(channel_->getBypassAllValue()->getInt(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(12, 1.0, 1.0, "all bypassed from code"));
+    channel_->setBypassAll(false);
+    ASSERT_NO_FATAL_FAILURE(expectLastBlock(15, 0.125, 0.125, "both again"));
+}
+
 TEST_F(ChannelValuesGraphTest, EditingThePanValuePansTheChannel)
 {
     VSTPanValue* pan = channel_->getPanner()->getPanXValue();
@@ -237,6 +294,161 @@ TEST_F(ChannelValuesGraphTest, EditingThePanValuePansTheChannel)
     ASSERT_NO_FATAL_FAILURE(expectLastBlock(3, 0.0, 1.0, "hard right"));
     channel_->getPanner()->setPanX(0.5f);
     EXPECT_EQ(pan->getFloat(), 16383.5f);
+}
+
+// Counts the changes a value announces.
+class ChangeCounter : public FObject
+{
+public:
+    void update(FUnknown*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            ++changes;
+    }
+    int32_t changes = 0;
+};
+
+class ChannelEntriesTest : public ::testing::Test
+{
+protected:
+    ChannelEntriesTest() { UpdateHandler::instance(true); }
+    ~ChannelEntriesTest() override { mixer->release(); }
+    VSTChannel* output(int32_t index) const
+    {
+        return static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
+    }
+    static void deliver() { UpdateHandler::instance(true)->triggerDeferedUpdates(); }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+};
+
+TEST_F(ChannelEntriesTest, TheMixersMeterPositionReachesEveryChannelsMeterSelectAndGraph)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(audio && group);
+    EXPECT_EQ(audio->getMeterSelectValue()->getInt(), 1);
+    UValue* position = static_cast<UValue*>(mixer->getParameter(VSTMixerDevice::kValueMeterPosition));
+    ASSERT_NE(position, nullptr);
+    position->editInt(0);
+    for (VSTChannel* channel : {audio, group, output(0)}) {
+        EXPECT_EQ(channel->getMeterSelectValue()->getInt(), 0) << channel->getDeviceNodeName();
+        EXPECT_EQ(channel->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterInput);
+    }
+    // One channel's own edit moves its meter alone.
+    audio->getMeterSelectValue()->editInt(2);
+    EXPECT_EQ(audio->getMeterPosition(), 2);
+    EXPECT_EQ(audio->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterPostFader);
+    EXPECT_EQ(group->getProcessUnit()->getMeterPosition(), VstProcessChannel::kMeterInput);
+    // Positions outside 0 to 3 change nothing.
+    audio->setMeterPosition(7);
+    EXPECT_EQ(audio->getMeterSelectValue()->getInt(), 2);
+}
+
+TEST_F(ChannelEntriesTest, MeterAndStreamCountsFollowTheChannelsBusses)
+{
+    mixer->addInputBusOfType("Mic", ASpeakerArrangement::kMono, false);
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::k51, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    auto* mic = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_TRUE(audio && mic);
+    EXPECT_EQ(mic->getStreamCountValue()->getInt(), 1);
+    EXPECT_EQ(mic->getMeterCountValue()->getInt(), 1);
+    EXPECT_EQ(output(0)->getStreamCountValue()->getInt(), 6);
+    EXPECT_EQ(output(0)->getMeterCountValue()->getInt(), 6);
+    EXPECT_EQ(output(0)->getMeter().getCount(), 6);
+    // An audio channel takes its stereo track and meters, behind its panner, the 5.1 output it
+    // feeds; at its input it meters the track.
+    EXPECT_EQ(audio->getStreamCountValue()->getInt(), 2);
+    EXPECT_EQ(audio->getMeterCountValue()->getInt(), 6);
+    audio->getMeterSelectValue()->editInt(0);
+    EXPECT_EQ(audio->getMeterCountValue()->getInt(), 2);
+    EXPECT_EQ(audio->getMeter().getCount(), 2);
+    ASSERT_TRUE(mixer->setBusArrangement(output(0), ASpeakerArrangement(ASpeakerArrangement::kStereo)));
+    EXPECT_EQ(output(0)->getStreamCountValue()->getInt(), 2);
+    EXPECT_EQ(output(0)->getMeterCountValue()->getInt(), 2);
+}
+
+TEST_F(ChannelEntriesTest, AnOutputRoutingChangeAnnouncesIoChanged)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(audio && group);
+    auto counter = IPtr<ChangeCounter>::adopt(new ChangeCounter());
+    audio->getIoChangedValue()->addDependent(counter.get());
+    deliver();
+    const int32_t before = counter->changes;
+    audio->getOutputBusValue()->setInt(static_cast<int32_t>(group->getOwnBus()->getBusUid()));
+    deliver();
+    ASSERT_EQ(audio->getOutputBus(), group->getOwnBus());
+    deliver();
+    EXPECT_EQ(counter->changes, before + 1);
+    // The input side is no output routing.
+    audio->getInputGainValue()->setGain(2.0f);
+    deliver();
+    EXPECT_EQ(counter->changes, before + 1);
+    FObject::removeDependent(static_cast<IDependent*>(audio->getIoChangedValue()), counter.get());
+}
+
+TEST_F(ChannelEntriesTest, EditingTheNameRenamesTheChannelAndItsBus)
+{
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_TRUE(group);
+    EXPECT_STREQ(group->getNameValue()->getString().text8(), group->getDeviceNodeName());
+    group->getNameValue()->setStringAndEdit(String("Drums"));
+    EXPECT_STREQ(group->getDeviceNodeName(), "Drums");
+    EXPECT_STREQ(group->getOwnBus()->getName().text8(), "Drums");
+    // An empty name is refused: the value shows the name again.
+    group->getNameValue()->setStringAndEdit(String(""));
+    EXPECT_STREQ(group->getDeviceNodeName(), "Drums");
+    EXPECT_STREQ(group->getNameValue()->getString().text8(), "Drums");
+    // A rename from code shows in the value.
+    group->setChannelName("Bass");
+    EXPECT_STREQ(group->getNameValue()->getString().text8(), "Bass");
+    EXPECT_STREQ(group->getOwnBus()->getName().text8(), "Bass");
+}
+
+TEST_F(ChannelEntriesTest, EditingSelectedSelectsTheChannelAloneInTheMixer)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* first = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* second = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(first && second);
+    mixer->selectOnlyChannel(first);
+    EXPECT_EQ(first->getSelectedValue()->getInt(), 1);
+    second->getSelectedValue()->editInt(1);
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_FALSE(first->isSelected());
+    EXPECT_EQ(first->getSelectedValue()->getInt(), 0);
+    EXPECT_EQ(mixer->getSelectedIndex(), mixer->getChannelIndex(second));
+    second->getSelectedValue()->editInt(0);
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_EQ(mixer->getSelectedIndex(), -1);
+}
+
+TEST_F(ChannelEntriesTest, TheMixersListenPositionReachesEveryChannel)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->getListenPositionValue()->getInt(), 1);
+    mixer->getValueByName("listenPos")->editInt(0);
+    for (VSTChannel* channel : {audio, output(0)}) {
+        EXPECT_EQ(channel->getListenPositionValue()->getInt(), 0);
+        EXPECT_EQ(channel->getListenPosition(), 0);
+    }
+    // A strip binds the mixer's position.
+    EXPECT_EQ(audio->getController()->getValue("listenPos"), mixer->getValueByName("listenPos"));
+    auto loose = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    EXPECT_EQ(loose->getController()->getValue("listenPos"), loose->getListenPositionValue());
+    // A channel's own edit moves its position alone; positions past 1 change nothing.
+    audio->getListenPositionValue()->editInt(1);
+    EXPECT_EQ(audio->getListenPosition(), 1);
+    EXPECT_EQ(output(0)->getListenPosition(), 0);
+    audio->setListenPosition(5);
+    EXPECT_EQ(audio->getListenPosition(), 1);
 }
 
 } // namespace

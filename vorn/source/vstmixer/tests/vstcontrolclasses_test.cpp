@@ -1,8 +1,10 @@
 // Tests of the channel strip's skin classes: registration, and the controls built from skin
 // entries with their values, bitmaps and attributes, or not built when something required is
-// missing.
+// missing; and a strip built for a mixer channel, bound to the channel's meter count and remote
+// focus.
 #include "vstmixer/vstcontrolclasses.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/skin/tests/skinparsetesting.h"
@@ -12,6 +14,7 @@
 #include "vstmixer/vstchannelcontrols.h"
 #include "vstmixer/vstmenucontrol.h"
 #include "vstmixer/vstmeterscale.h"
+#include "vstmixer/vstmixerdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,8 @@ const char* const kSkin = R"(<skin>
   <template name="Remote" size="0,0,100,100"><control class="VstChanRemotedControl" name="level" size="0,0,50,10" attach="right"/></template>
   <template name="Talk" size="0,0,100,100"><control class="VstTalkbackControl" name="level" size="0,0,20,20" bitmap="bmBar"/></template>
   <template name="TalkBare" size="0,0,100,100"><control class="VstTalkbackControl" name="level" size="0,0,20,20"/></template>
+  <template name="ChannelMeter" size="0,0,100,100"><control class="VstMeter" name="vuCount" size="0,0,40,80" bitmap="bmBar"/></template>
+  <template name="ChannelRemote" size="0,0,100,100"><control class="VstChanRemotedControl" name="remoted" size="0,0,50,10"/></template>
 </templates>
 </skin>)";
 
@@ -88,10 +93,10 @@ protected:
         controller_->add("level", 5);
         controller_->add("solo");
     }
-    // The first view the template builds, or null.
-    UView* build(const char* name)
+    // The first view the template builds for the controller (the test's own by default), or null.
+    UView* build(const char* name, IController* controller = nullptr)
     {
-        top_ = IPtr<UView>::adopt(wizard_->createView(name, controller_->asController()));
+        top_ = IPtr<UView>::adopt(wizard_->createView(name, controller ? controller : controller_->asController()));
         return top_ ? top_->getFirstSubView() : nullptr;
     }
 
@@ -186,6 +191,29 @@ TEST_F(VSTControlClassesTest, KnobFaderIndicatorAndTalkbackTakeTheirBitmaps)
     EXPECT_NE(remote->getAttachment(), 0);
     EXPECT_NE(build("Talk"), nullptr);
     EXPECT_EQ(build("TalkBare"), nullptr);
+}
+
+TEST_F(VSTControlClassesTest, AStripBuiltForAChannelShowsItsMeterCountAndRemoteFocus)
+{
+    auto* mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::k51, false);
+    auto* channel = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+    ASSERT_NE(channel, nullptr);
+    UView* meter = build("ChannelMeter", channel->getController());
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->isTypeOf("VstMeterScale"));
+    EXPECT_EQ(static_cast<UControl*>(meter)->getValue(), channel->getMeterCountValue());
+    int32_t bars = 0;
+    for (UView* bar = static_cast<VstMeterScale*>(meter)->getFirstSubView(); bar;
+         bar = static_cast<VstMeterScale*>(meter)->getNextSubView(bar))
+        ++bars;
+    EXPECT_EQ(bars, 6);
+    UView* remote = build("ChannelRemote", channel->getController());
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->isTypeOf("VstChanRemotedControl"));
+    EXPECT_EQ(static_cast<UControl*>(remote)->getValue(), channel->getRemotedValue());
+    top_ = nullptr;
+    mixer->release();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Tests of the channel meters: the bar layout for the meter count and width, the combined bar,
-// the meter-law positions of the channel's meter values, and the click that toggles peak hold.
+// the meter-law positions of the channel's meter values, the bars following the channel's meter
+// count, and the click that toggles peak hold.
 #include "vstmixer/vstmeterscale.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/updatehandler.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/values/unumericvalue.h"
 #include "vstmixer/gaincurve.h"
@@ -138,6 +140,19 @@ TEST_F(VstMeterScaleTest, ANewCountLaysTheBarsOutAgain)
     show(meter);
     EXPECT_EQ(barsOf(*meter).size(), 2u);
     count->setInt(6);
+    EXPECT_EQ(barsOf(*meter).size(), 6u);
+}
+
+TEST_F(VstMeterScaleTest, AMeterOnTheChannelsCountFollowsItsBusArrangement)
+{
+    VSTChannel* channel = channelOf(ASpeakerArrangement::kStereo);
+    UValue* count = channel->getController()->getValue("vuCount");
+    ASSERT_EQ(count, channel->getMeterCountValue());
+    auto* meter = new VstMeterScale(URect(10, 10, 70, 110), count, channel, nullptr, nullptr, UPoint(0, 0), false);
+    show(meter);
+    EXPECT_EQ(barsOf(*meter).size(), 2u);
+    ASSERT_TRUE(mixer_->setBusArrangement(channel, ASpeakerArrangement(ASpeakerArrangement::k51)));
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
     EXPECT_EQ(barsOf(*meter).size(), 6u);
 }
 

@@ -78,28 +78,13 @@ protected:
         return MSignatureTrackEditMethods::instance().interpretAction(ctx, action.get(), checkOnly);
     }
 
-    template <class View>
-    static View* control(const char* className, const char* name)
-    {
-        UWindow* window = dialogtest::ScriptedDisplay::frontModal();
-        if (!window)
-            return nullptr;
-        CmArray views;
-        window->collectSubViewsOfType(className, views, true);
-        for (int32_t i = 0; i < views.count(); ++i) {
-            auto* view = static_cast<View*>(views.at(i));
-            if (String(view->getName()).text8() == std::string(name))
-                return view;
-        }
-        return nullptr;
-    }
     static UTextEdit* field(const char* name)
     {
         if (std::string(name) == "signature") {
-            auto* box = control<URationalValueBox>("URationalValueBox", name);
+            auto* box = dialogtest::namedView<URationalValueBox>("URationalValueBox", name);
             return box ? box->getEdit() : nullptr;
         }
-        return control<UValueBox>("UValueBox", name);
+        return dialogtest::namedView<UValueBox>("UValueBox", name);
     }
     static std::string shownText(const char* name)
     {
@@ -113,11 +98,7 @@ protected:
     void click(UView* view)
     {
         ASSERT_NE(view, nullptr);
-        const URect size = view->getSizeRect();
-        UPoint middle((size.left + size.right) / 2, (size.top + size.bottom) / 2);
-        view->localToWindow(middle);
-        const Point screen = view->getWindow()->clientToScreen(Point(middle.x, middle.y));
-        static_cast<dialogtest::TrackingDisplay&>(display()).press(screen);
+        dialogtest::clickMiddle(static_cast<dialogtest::TrackingDisplay&>(display()), view);
     }
     // The dialog's button of the value with the tag (the signature box's steppers have tags of
     // their own).
@@ -156,6 +137,14 @@ protected:
                      shownText("barposition2"),         shownText("projectbarend"), shownText("signature")};
         });
     }
+    // The user leaves with "exit" after the steps so far; the command opened the dialog, which
+    // took every step.
+    void exitAfterCommand()
+    {
+        then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
+        EXPECT_EQ(insertBarsCommand(), 1);
+        expectScriptUsed();
+    }
     void expectScriptUsed()
     {
         EXPECT_TRUE(display().steps.empty());
@@ -172,9 +161,7 @@ TEST_F(ProcessBarsDialog, OpensAtTheBarOfThePositionAndExitChangesNothing)
     device->locateSeconds(9.0);
     Shown shown;
     look(shown);
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_EQ(shown.title, "Process Bars");
     EXPECT_EQ(shown.start, "5");
     EXPECT_EQ(shown.count, "1");
@@ -190,9 +177,7 @@ TEST_F(ProcessBarsDialog, ThePositionBetweenTheLocatorsTakesTheBarsUpToTheRightL
     device->locateSeconds(9.0);
     Shown shown;
     look(shown);
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_EQ(shown.start, "5");
     EXPECT_EQ(shown.count, "4");
     EXPECT_EQ(shown.end, "9");
@@ -209,9 +194,7 @@ TEST_F(ProcessBarsDialog, TypedBarsAndSignatureAreInsertedAsOneUndoableStep)
     then([this] { clickButton(InsertDeleteBarsDialog::kInsert); });
     std::string shownAfterRun;
     then([&] { shownAfterRun = shownText("barstoprocess"); });
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_EQ(endAfterCount, "7");
     EXPECT_EQ(shownAfterRun, "2") << "the values stay as they were after an operation";
     EXPECT_EQ(undoTitle(), "Insert Bars");
@@ -238,9 +221,7 @@ TEST_F(ProcessBarsDialog, AnEndBarBelowTheStartBecomesTheBarAfterIt)
     then([this] { type("projectbarend", "40"); });
     std::string projectEnd;
     then([&] { projectEnd = shownText("projectbarend"); });
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_EQ(end, "6");
     EXPECT_EQ(count, "1");
     EXPECT_EQ(projectEnd, "11") << "the project's end is shown, not edited";
@@ -253,7 +234,7 @@ TEST_F(ProcessBarsDialog, TheChosenOperationRunsFromProcessAndDeleteNeedsNoSigna
     bool signatureEnabled = true;
     then([&] {
         // The list as the user picks its second entry: one step down from "Insert Bars".
-        UView* list = control<UView>("UOptionMenu", "operation");
+        UView* list = dialogtest::namedView<UView>("UOptionMenu", "operation");
         ASSERT_NE(list, nullptr);
         UValue* operation = static_cast<UControl*>(list)->getValue();
         ASSERT_NE(operation, nullptr);
@@ -262,9 +243,7 @@ TEST_F(ProcessBarsDialog, TheChosenOperationRunsFromProcessAndDeleteNeedsNoSigna
     });
     then([this] { type("barstoprocess", "2"); });
     then([this] { clickButton(InsertDeleteBarsDialog::kProcess); });
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_FALSE(signatureEnabled);
     EXPECT_EQ(undoTitle(), "Delete Bars");
     EXPECT_DOUBLE_EQ(ticksOf(note), 4.0 * 1920.0);
@@ -278,9 +257,7 @@ TEST_F(ProcessBarsDialog, BarsAreCountedAsShownWithTheProjectsBarOffset)
     look(shown);
     then([this] { type("signature", "6/8"); });
     then([this] { clickButton(InsertDeleteBarsDialog::kInsert); });
-    then([this] { clickButton(InsertDeleteBarsDialog::kExit); });
-    EXPECT_EQ(insertBarsCommand(), 1);
-    expectScriptUsed();
+    exitAfterCommand();
     EXPECT_EQ(shown.start, "7");
     EXPECT_EQ(shown.projectEnd, "13");
     EXPECT_EQ(signatureAt(3), "4/4");

@@ -32,8 +32,8 @@ public:
     // When the content ends beyond the length: that end plus 10 seconds.
     virtual void fitLengthToContent() = 0;
     // Without a project file the document's title becomes the name; else the file is renamed to
-    // it, keeping the file's extension, and the document is marked modified. A name that is
-    // empty or holds a folder separator changes nothing.
+    // it in its folder, keeping the file's extension, and the document is marked modified. The
+    // file keeps its name when the new one is empty, holds a folder separator or is taken.
     virtual void setName(const ConstString& name) = 0;
     // The record format's sample rate; 44100 without one.
     virtual float getSampleRate() = 0;

@@ -35,7 +35,7 @@ public:
         kProcess = 11,
     };
 
-    // Over the track of a project (retained): the start at the bar of the transport's position,
+    // Over the signature track of a project (retained; not null): the start at the bar of the transport's position,
     // one bar (or the bars up to the right locator while the position lies between the
     // locators), the signature in force at the start, "Insert Bars" chosen.
     explicit InsertDeleteBarsDialog(MSignatureTrackEvent* track);

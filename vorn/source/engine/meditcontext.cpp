@@ -3,6 +3,7 @@
 
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mroot.h"
 
 #include <algorithm>
 
@@ -88,6 +89,41 @@ MEditContext::~MEditContext()
         parentContext_->release();
     unlist(listedContexts(), this);
     unlist(orphanedContexts(), this);
+}
+
+const FUID& IProjectContext::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x506DDF3C, 0x719D4A51, 0x838C6843, 0x002C2BEC));
+    return id;
+}
+
+tresult MEditContext::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IProjectContext>(&face_, iid, obj))
+        return kResultOk;
+    return MContext::queryInterface(iid, obj);
+}
+
+IProjectContext* MEditContext::Face::createChildContext(FUnknown* value)
+{
+    CmObject* object = toCmObject(value);
+    if (!object || !object->isTypeOf("MEvent", true))
+        return nullptr;
+    auto* event = static_cast<MEvent*>(object);
+    // A context below one of another project would map and edit through the wrong root.
+    if (!event->getListNode() || static_cast<MEvent*>(event->getRoot()) != owner_.getRoot())
+        return nullptr;
+    return (new MEditContext(owner_, event))->getProjectContext();
+}
+
+IProjectContext* MEditContext::Face::getParentContext()
+{
+    return owner_.parentContext_ ? owner_.parentContext_->getProjectContext() : nullptr;
+}
+
+IProjectObject* MEditContext::Face::getEvent()
+{
+    return owner_.getContainer() ? owner_.getContainer()->getProjectObject() : nullptr;
 }
 
 CmObject* MEditContext::clone() const

@@ -3,6 +3,7 @@
 // container or a list node, and re-binds itself when the model under it changes.
 #pragma once
 
+#include "engine/iprojectcontext.h"
 #include "engine/mcontext.h"
 
 #include <cstdint>
@@ -12,11 +13,15 @@ namespace vorn {
 
 // Made on the heap and held by references (IPtr): every form but clone enters the process-wide
 // list of edit contexts until it is destroyed. Announces its re-bindings to its dependents with
-// message 1. GUI thread only, like both lists.
+// message 1. Components reach it as IProjectContext. GUI thread only, like both lists.
 class MEditContext : public MContext
 {
 public:
     VORN_DECLARE_TYPE(MEditContext, MContext)
+
+    // IProjectContext answers the face, with a reference; else the object's answer.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    IProjectContext* getProjectContext() { return &face_; }
 
     enum Flags : uint32_t
     {
@@ -85,9 +90,27 @@ private:
     // holder, or waits in the orphan list. Answers whether it did either.
     bool findNewParent();
 
+    class Face final : public IProjectContext
+    {
+    public:
+        explicit Face(MEditContext& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        IProjectContext* createChildContext(FUnknown* value) override;
+        IProjectContext* getParentContext() override;
+        IProjectObject* getEvent() override;
+        double secondsToTicks(double seconds) override { return owner_.secondsToTicks(seconds); }
+        double ticksToSeconds(double ticks) override { return owner_.ticksToSeconds(ticks); }
+
+    private:
+        MEditContext& owner_;
+    };
+
     uint32_t flags_ = 0;
     MEditContext* parentContext_ = nullptr;
     double containerOffset_ = 0.0;
+    Face face_{*this};
 };
 
 } // namespace vorn

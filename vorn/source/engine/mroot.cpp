@@ -92,6 +92,8 @@ tresult MRoot::queryInterface(const uint8_t* iid, void** obj)
         *obj = static_cast<IProject*>(static_cast<IProject2*>(this));
         return kResultOk;
     }
+    if (answerInterface<IProjectPrivate>(this, iid, obj))
+        return kResultOk;
     return MGroupEvent::queryInterface(iid, obj);
 }
 
@@ -779,6 +781,7 @@ int32_t trackListOf(const MTrackEvent* track)
 bool MRoot::activate()
 {
     const uint32_t modified = rootFlags_ & kModified;
+    rootFlags_ |= kActivating;
     bool result = true;
     if (PStudio* studio = PStudio::instance()) {
         // The project's devices take the states it kept, or let go of another project's.
@@ -807,7 +810,7 @@ bool MRoot::activate()
     // From the first activation on, changed nodes queue with the updater; the root does its
     // idle work while it is active (listed once however often it is activated).
     hasUpdater_ = true;
-    rootFlags_ = (rootFlags_ & ~kModified) | modified | kActivated;
+    rootFlags_ = (rootFlags_ & ~(kModified | kActivating)) | modified | kActivated;
     if (UController* controller = UController::instance()) {
         controller->removeIdleClient(this);
         controller->addIdleClient(this);

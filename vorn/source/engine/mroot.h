@@ -16,6 +16,7 @@ namespace vorn {
 
 class FNPath;
 class FStream;
+class GDocument;
 class GActionProcessor;
 class IAudioSetup;
 class MAutoFadeSetting;
@@ -35,15 +36,16 @@ class MTrackEvent;
 class MTransferMatrix;
 
 // The history's hook: every performed action passes the updater's constraint test. The
-// project's outside face is IProject2 (asked for as IProject too).
-class MRoot : public MGroupEvent, public IProject2, public IActionProcessorHook
+// project's outside face is IProject2 (asked for as IProject too) and IProjectPrivate.
+class MRoot : public MGroupEvent, public IProject2, public IProjectPrivate, public IActionProcessorHook
 {
 public:
     VORN_DECLARE_CMCLASS(MRoot, MGroupEvent)
 
     MRoot();
 
-    // IProject and IProject2 answer the outside face, with a reference; else the event's.
+    // IProject and IProject2 answer the outside face, IProjectPrivate its own, with a reference;
+    // else the event's.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return MGroupEvent::addRef(); }
     uint32_t release() override { return MGroupEvent::release(); }
@@ -58,6 +60,13 @@ public:
     void setLength(double length) override;
     // When the content ends beyond the length: that end plus 10 seconds.
     void fitLengthToContent() override;
+    // The name of the project file, else the document's title; the event's name without a
+    // document. Setting it: see IProject::setName (the event's name without a document).
+    FString getName() const override;
+    void setName(const ConstString& name) override;
+    IPath* getPath() override;
+    bool getDocumentName(String& name) override;
+    bool isActivating() override { return (rootFlags_ & kActivating) != 0; }
     // The latest absolute end of any event in the project; 0 for an empty project.
     double getContentEnd() const;
     // Names a named track "<name> NN" with the first free number from the count of the
@@ -78,7 +87,8 @@ public:
     // Gives the studio the held device set-up (else lets it reset the project's device
     // states) and the project's undo history, numbers the mixer order, activates the global
     // tracks that live in no track list, sends "Before Activate" to every track event (the
-    // automation tracks too), then activates the tree. The modified state stays as it was.
+    // automation tracks too), then activates the tree; kActivating meanwhile. The modified
+    // state stays as it was.
     // False when the studio refused the held set-up or the tree refused to activate.
     bool activate() override;
     // Unless the project is being closed, keeps a snapshot of the studio's project devices;
@@ -112,20 +122,22 @@ public:
     void addStorageNotification(FUnknown* listener) override { addStorageListener(listener); }
     void removeStorageNotification(FUnknown* listener) override { removeStorageListener(listener); }
 
-    // Under the read side of the project's lock: the group event's values, "Working Directory"
-    // and "Pool" (both left out while the store options omit media), "Tempo Track", "Signature
-    // Track", "Marker Track", "Auto Fade Settings", and the table of event identifiers as
-    // "Event IDs" (left out while the store options say so). GUI thread.
+    // The storage listeners are told first. Then, under the read side of the project's lock: the
+    // group event's values, "Working Directory" and "Pool" (both left out while the store
+    // options omit media), "Tempo Track", "Signature Track", "Marker Track", "Auto Fade
+    // Settings", and the table of event identifiers as "Event IDs" (left out while the store
+    // options say so). GUI thread.
     bool store(FAttributes& attributes) const override;
     // The group event's values, then each member, a new one where none is stored (a pool, 120
     // and 4/4, a marker track "Marker", a copy of the application's auto-fade settings; the
     // marker track also from the older "Marker" set). A stored tempo or signature track that
     // cannot be made refuses the project. Then the identifier table and the after-read steps.
     bool restore(const FAttributes& attributes) override;
-    // Under the read side of the project's lock: the group event's part, the working
-    // directory, pool, marker, tempo and signature tracks and auto-fade settings as object
-    // records, an int16 count and the identifier entries (int16 identifier, event record). Identifiers or a count beyond 16 bits refuse the write.
-    // True while the archive reports no error.
+    // The storage listeners are told first. Then, under the read side of the project's lock: the
+    // group event's part, the working directory, pool, marker, tempo and signature tracks and
+    // auto-fade settings as object records, an int16 count and the identifier entries (int16
+    // identifier, event record). Identifiers or a count beyond 16 bits refuse the write. True
+    // while the archive reports no error.
     bool writeBinary(CmStreamContext& archive) const override;
     // Versions 0 to 5: a missing working directory, pool, tempo or signature track refuses the
     // project; a missing marker track or auto-fade settings becomes a new one; the older zoom
@@ -192,6 +204,8 @@ public:
     // down to the event. Null for an event without content of its own, and for one that lives
     // in no node unless it is a track (a global track). GUI thread.
     MEditContext* createEditContext(MEvent* event);
+    // createEditContext for the value's event, refusing a value that is no event of this project.
+    IProjectContext* createContextForValue(FUnknown* value) override;
     // With reuse the listed context of the node, else (or without one) the edit context of its
     // first owner; one reference for the caller, null without owner.
     MEditContext* getNodeContext(MDataNode* node, bool reuse);
@@ -225,6 +239,7 @@ public:
         kModified = 0x2,
         // An editor's drag sizes or moves events; never stored.
         kDragUnderWay = 0x4,
+        kActivating = 0x8,
         kUpdatesSuspended = 0x10,
         kRemovingTracks = 0x20,
         kIdleWork = 0x40,
@@ -321,7 +336,8 @@ public:
     // one. Any thread (idle lock).
     bool recordMacroMatches(CmObjectFilter* filter);
 
-    // Listeners told before the project is stored; those that are edit hooks take part in the
+    // Listeners told before the project is written or stored (those that are
+    // IProjectStorageNotification, in order); those that are edit hooks take part in the
     // constraint test. The root holds a reference to each; adding one twice adds it once.
     // GUI thread.
     void addStorageListener(FUnknown* listener);
@@ -338,6 +354,10 @@ protected:
 
 private:
     void giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClass) const;
+    // The document as the framework's document; null without one.
+    GDocument* getGDocument() const;
+    // Tells each storage listener that the project is about to be written or stored.
+    void tellStorageListeners() const;
 
     GActionProcessor* processor_;
     // Releases the global tracks, detached from the root.

@@ -70,6 +70,7 @@ void MRoot::finishReading()
 
 bool MRoot::store(FAttributes& attributes) const
 {
+    tellStorageListeners();
     FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
     lock.lockRead();
     MGroupEvent::store(attributes);
@@ -138,6 +139,7 @@ bool MRoot::restore(const FAttributes& attributes)
 
 bool MRoot::writeBinary(CmStreamContext& archive) const
 {
+    tellStorageListeners();
     FRwLock& lock = const_cast<MRoot*>(this)->eventLock_;
     lock.lockRead();
     bool written = MGroupEvent::writeBinary(archive) && archive.writeObject(workingDirectory_) &&

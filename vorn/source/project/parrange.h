@@ -111,8 +111,8 @@ public:
     // "Sample Rate Changed" (the audio device changed its rate): the setup takes the device's
     // engine rate and pull factor; 1. "CreateAutomation" with the object "DeviceNode": the
     // device's track in its device folder, one undoable "Add Track" (instrument tracks and
-    // their folder are inserted outside the history); 1, or -1 without a device node of a
-    // known kind. "GetFreezeParams" with the optional object "Device": "Start" and "End" of
+    // their folder are inserted outside the history); 1, -1 without a device node of a known
+    // kind, 0 while the root is being activated. "GetFreezeParams" with the optional object "Device": "Start" and "End" of
     // what plays into the device (without one "End" is the project's content end), "Path" the
     // project folder (not owned by the message) and "MaxEnd" the project length; 1, or -1
     // without root, folder or anything playing into the device. Any other message: 0.

@@ -124,6 +124,9 @@ MListNode* PArrangement::getDeviceFolderNode(int32_t kind, MMacroCommand* macro)
 
 int64_t PArrangement::createAutomation(FMessage& message)
 {
+    // No track is made for a project that is still being activated.
+    if (root_ && root_->isActivating())
+        return 0;
     CmObject* object = message.getObject("DeviceNode");
     if (!root_ || !object || !object->isTypeOf("PDeviceNode", true))
         return -1;

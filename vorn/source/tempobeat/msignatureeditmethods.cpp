@@ -10,9 +10,12 @@
 #include "engine/mroot.h"
 #include "engine/mtrackactions.h"
 #include "engine/mtransfertrack.h"
+#include "gui/menus/gaction.h"
+#include "tempobeat/insertdeletebarsdialog.h"
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "transport/transportdevice.h"
 
 #include <cmath>
 #include <numeric>
@@ -428,6 +431,23 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     return true;
 }
 
+int32_t MSignatureTrackEditMethods::interpretAction(const MContext& ctx, CmObject* action, bool checkOnly) const
+{
+    if (!action || !action->isTypeOf("GAction", true) ||
+        !(static_cast<GAction*>(action)->getName() == ConstString("Insert Bars")))
+        return 0;
+    if (checkOnly)
+        return 1;
+    MEvent* project = ctx.getRoot();
+    MSignatureTrackEvent* track = project && project->isTypeOf("MRoot", true)
+                                      ? static_cast<MRoot*>(project)->getSignatureTrackEvent()
+                                      : nullptr;
+    if (!track || track->isLocked())
+        return 5;
+    IPtr<InsertDeleteBarsDialog> dialog = IPtr<InsertDeleteBarsDialog>::adopt(new InsertDeleteBarsDialog(track));
+    return dialog->run() ? 1 : 5;
+}
+
 // ---- the bar operations ----
 
 bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator,
@@ -435,10 +455,11 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
 {
     MRoot* root = getRoot();
     MTempoTrackEvent* tempo = root ? root->getTempoTrackEvent() : nullptr;
+    TransportDevice* transport = TransportDevice::instance();
+    const int64_t a = userBar - 1 - (transport ? transport->getBarOffset() : 0);
     if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 || numerator < 1 || denominator < 1 ||
-        denominator > 1920)
+        denominator > 1920 || a < 0)
         return false;
-    const int64_t a = userBar - 1;
     const int64_t b = a + count;
     const double f = barToTicks(a, 0, 0.0);
     const double o = barToTicks(b, 0, 0.0);

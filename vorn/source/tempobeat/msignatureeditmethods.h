@@ -50,6 +50,11 @@ public:
     // hold, a bar of the remainder making up a difference.
     bool pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track, const MRangeTriple& range,
                     int32_t flags, int32_t copyMode, MLinkMap* linkMap) const override;
+    // "Insert Bars" (an action of that name): 1 in check-only mode; else 5 without a project,
+    // its signature track, or when that track is locked, and otherwise 1 once the "Process
+    // Bars" dialog has run on the project's signature track (5 without its template). 0 for
+    // other actions.
+    int32_t interpretAction(const MContext& ctx, CmObject* action, bool checkOnly) const override;
     bool deleteOverlapsEnabled() const override { return false; }
     bool isStartFixed(bool) const override { return true; }
 

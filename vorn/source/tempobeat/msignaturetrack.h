@@ -219,7 +219,7 @@ public:
     // + the project's bar offset is the first), as one undoable action named after the mode;
     // count bars of the signature are inserted, deleted, put in place of as many bars, or the
     // bars are given that signature with the tempo rescaled so they keep their time. False
-    // for another mode, without a project or its tempo track.
+    // for another mode, a bar before the first, without a project or its tempo track.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);
     // The commands that give bars a to b - 1 the signature, keep the bars after them and hand a
     // change of their length to the tempo track.

@@ -1,7 +1,10 @@
 // Tests of MEditContext: the lists and lookups, following a list node, refreshing after model
 // changes, and finding a new parent for a part moved to another track.
 #include "base/updatehandler.h"
+#include "engine/iproject.h"
+#include "engine/iprojectcontext.h"
 #include "engine/meditcontext.h"
+#include "engine/mroot.h"
 #include "engine/tests/testcontexts.h"
 #include "engine/tests/testevents.h"
 
@@ -209,6 +212,57 @@ TEST(MEditContext, TheRootHandsOutContextsDownTheChainOfOwners)
     EXPECT_EQ(project.root->createEditContext(leaf.get()), nullptr);
     IPtr<MListNode> unowned = IPtr<MListNode>::adopt(new MListNode);
     EXPECT_EQ(project.root->getNodeContext(unowned.get(), true), nullptr);
+}
+
+TEST(MEditContext, ComponentsWalkTheProjectsContextsThroughTheirFaces)
+{
+    TempoProject project;
+    MPartEvent* part = project.addPart(2.0, 2.0, TTimeDomain::secondsDomain());
+    IPtr<IProject2> face = vorn::queryInterface<IProject2>(static_cast<CmObject*>(project.root.get()));
+    ASSERT_TRUE(face);
+    FUnknown* partValue = static_cast<CmObject*>(part);
+    IPtr<IProjectContext> inPart = IPtr<IProjectContext>::adopt(face->createContextForValue(partValue));
+    ASSERT_TRUE(inPart);
+    EXPECT_EQ(inPart->getEvent(), static_cast<IProjectObject*>(part->getProjectObject()));
+    IProjectContext* ofTrack = inPart->getParentContext();
+    ASSERT_TRUE(ofTrack);
+    EXPECT_EQ(ofTrack->getEvent(), static_cast<IProjectObject*>(project.track->getProjectObject()));
+    IProjectContext* ofRoot = ofTrack->getParentContext();
+    ASSERT_TRUE(ofRoot);
+    EXPECT_EQ(ofRoot->getParentContext(), nullptr);
+    IPtr<IProjectContext> root = IPtr<IProjectContext>::adopt(face->createContextForValue(nullptr));
+    EXPECT_EQ(root.get(), ofRoot) << "the project's own context is the listed one";
+    // The project's tempo track: 120 BPM for the first 1920 ticks, 60 after.
+    EXPECT_DOUBLE_EQ(inPart->secondsToTicks(1.0), 960.0);
+    EXPECT_DOUBLE_EQ(inPart->ticksToSeconds(2880.0), 4.0);
+
+    // The face is the context itself: the edit interface's context parameters accept it.
+    IPtr<MEditContext> listed = IPtr<MEditContext>::adopt(project.root->createEditContext(part));
+    EXPECT_EQ(toCmObject(inPart.get()), static_cast<CmObject*>(listed.get()));
+
+    // A child context below the track's for a second part; values that are no event of this
+    // project, or have no content, get none.
+    MPartEvent* second = project.addPart(6.0, 1.0, TTimeDomain::secondsDomain());
+    IPtr<IProjectContext> inSecond =
+        IPtr<IProjectContext>::adopt(ofTrack->createChildContext(static_cast<CmObject*>(second)));
+    ASSERT_TRUE(inSecond);
+    EXPECT_EQ(inSecond->getParentContext(), ofTrack);
+    EXPECT_EQ(inSecond->getEvent(), static_cast<IProjectObject*>(second->getProjectObject()));
+    TempoProject other;
+    MPartEvent* foreign = other.addPart(1.0, 1.0, TTimeDomain::secondsDomain());
+    // The track's node takes over the leaf's reference.
+    MEvent* leaf = test::makeLeaf(1.0);
+    project.track->getListNode()->addEvent(leaf);
+    ASSERT_EQ(static_cast<MEvent*>(leaf->getRoot()), project.root.get());
+    IPtr<MEditContext> plain = IPtr<MEditContext>::adopt(new MEditContext(project.root.get()));
+    FUnknown* refused[] = {static_cast<CmObject*>(foreign), static_cast<CmObject*>(leaf),
+                           static_cast<CmObject*>(plain.get()), nullptr};
+    for (FUnknown* value : refused) {
+        EXPECT_EQ(ofTrack->createChildContext(value), nullptr);
+        if (value) {
+            EXPECT_EQ(face->createContextForValue(value), nullptr);
+        }
+    }
 }
 
 } // namespace

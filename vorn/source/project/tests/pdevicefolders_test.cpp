@@ -11,6 +11,7 @@
 #include "engine/mfoldertrack.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
+#include "midi/mmidievents.h"
 #include "project/tests/projectsetuptesting.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannel.h"
@@ -25,6 +26,36 @@ namespace vorn {
 namespace {
 
 std::string text8(const ConstString& text) { return String(text).text8(); }
+
+// A track that, when told its project activates, asks the project for a device's track as a
+// mixer would.
+class ActivationProbe : public MMidiTrackEvent
+{
+public:
+    ActivationProbe(PArrangement& project, CmObject* device)
+        : MMidiTrackEvent(ConstString("Probe")), project_(project), device_(device)
+    {
+    }
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("Before Activate")) {
+            activating = getRoot() && getRoot()->isActivating();
+            FMessage ask("CreateAutomation");
+            ask.setObject("DeviceNode", device_, false);
+            answer = project_.notify(&ask);
+        }
+        return MMidiTrackEvent::notify(message);
+    }
+    bool activating = false;
+    int64_t answer = -2;
+
+protected:
+    ~ActivationProbe() override = default;
+
+private:
+    PArrangement& project_;
+    CmObject* device_;
+};
 
 struct DeviceFolders : test::ProjectSetupTest
 {
@@ -206,6 +237,28 @@ TEST_F(DeviceFolders, ADeviceTrackTakenOutAndPutBackThroughTheHistoryHasItsDevic
     auto* track = static_cast<MDeviceTrackEvent*>(added.get());
     EXPECT_TRUE(track->getTrack()->isConnected());
     EXPECT_EQ(track->getDevice(), groups[1]);
+}
+
+TEST_F(DeviceFolders, NoDeviceTrackIsMadeWhileTheProjectIsBeingActivated)
+{
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    // The root's node takes over the probe's reference.
+    auto* probe = new ActivationProbe(*project, group);
+    root->getListNode()->addEvent(probe);
+    probe->setRoot(root);
+    IPtr<PArrangement> other = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    ASSERT_TRUE(projects.get()->setActiveRoot(root));
+    EXPECT_TRUE(probe->activating);
+    EXPECT_EQ(probe->answer, 0);
+    EXPECT_TRUE(folders().empty());
+    EXPECT_EQ(root->getListNode()->countEvents(), 2);
+    EXPECT_TRUE(recordedNothing());
+
+    EXPECT_FALSE(root->isActivating());
+    ASSERT_EQ(createAutomation(group), 1);
+    EXPECT_EQ(folders().size(), 1u);
 }
 
 TEST_F(DeviceFolders, AnInstrumentsTrackAndItsFolderAreMadeOutsideTheHistory)

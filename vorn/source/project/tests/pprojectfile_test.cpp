@@ -11,6 +11,7 @@
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "engine/iproject.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
 #include "project/pappversion.h"
@@ -84,6 +85,36 @@ public:
     std::vector<IPtr<ProjectWindow>> windows;
     std::vector<CmObject*> contexts;
 };
+
+// Told before every save; sets the project's length through the face it is given.
+class LengthSetter : public FObject, public IProjectStorageNotification
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IProjectStorageNotification>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    void aboutToStore(FUnknown* project) override
+    {
+        ++told;
+        if (IPtr<IProject> face = vorn::queryInterface<IProject>(project))
+            face->setLength(length);
+    }
+    int32_t told = 0;
+    double length = 0.0;
+
+protected:
+    ~LengthSetter() override = default;
+};
+
+IPtr<IProject2> faceOf(PArrangement& project)
+{
+    return vorn::queryInterface<IProject2>(static_cast<CmObject*>(project.getRoot()));
+}
 
 class ProjectFileTest : public desktoptest::DesktopTest
 {
@@ -496,6 +527,115 @@ TEST_F(ProjectFileTest, AFileWithoutVersionIsTakenAsAnOldProjectOfTheApplication
     EXPECT_EQ(std::string(String(contents.version->getVersion()).text8()), "1.x");
     EXPECT_EQ(contents.version->getInternalNumber(), 150);
     EXPECT_FALSE(contents.layout);
+}
+
+TEST_F(ProjectFileTest, ARenamedProjectKeepsItsFileTypeAndOpensUnderItsNewName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file; // the project's file afterwards
+    };
+    const Case cases[] = {
+        {"Chorus", "Chorus.vpr"},       {"Chorus.vpr", "Chorus.vpr"}, {"Chorus.txt", "Chorus.vpr"},
+        {"", "Song.vpr"},               {"../Elsewhere", "Song.vpr"}, {"/tmp/Elsewhere", "Song.vpr"},
+        {"Taken", "Song.vpr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("Taken.vpr", "another file");
+        IPtr<FNPath> path = fileNamed("Song.vpr");
+        {
+            IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+            ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+            String error;
+            ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+            project->setPath(path.get());
+            ASSERT_FALSE(project->isModified());
+            IPtr<IProject2> face = faceOf(*project);
+            ASSERT_TRUE(face);
+            face->setName(ConstString(c.name));
+            const bool renamed = std::string(c.file) != "Song.vpr";
+            EXPECT_EQ(project->isModified(), renamed);
+            EXPECT_EQ(face->getPath(), path->getIPath()) << "the document's path, renamed in place";
+            EXPECT_EQ(std::string(String(path->getName()).text8()), c.file);
+            EXPECT_EQ(std::string(String(project->getRoot()->getName()).text8()), c.file);
+            EXPECT_EQ(fs::exists(folder / "Song.vpr"), !renamed);
+            EXPECT_EQ(fileBytes("Taken.vpr"), "another file");
+            EXPECT_FALSE(fs::exists(folder / "Elsewhere"));
+            EXPECT_FALSE(fs::exists("/tmp/Elsewhere"));
+        }
+        PProjectFileContents contents;
+        String error;
+        IPtr<FNPath> now = fileNamed(c.file);
+        ASSERT_TRUE(read(*now, contents, error)) << error.text8();
+        EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 1);
+        contents = {};
+        fs::remove(folder / c.file);
+    }
+}
+
+TEST_F(ProjectFileTest, WithoutAFileTheNameIsTheTitleAndTheLastPathStaysWithTheRoot)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    IPtr<IProject2> face = faceOf(*project);
+    IPtr<IProjectPrivate> inside = vorn::queryInterface<IProjectPrivate>(face.get());
+    ASSERT_TRUE(face);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(face->getPath(), nullptr);
+    face->setName(ConstString("Demo Song"));
+    EXPECT_EQ(std::string(String(project->getTitle()).text8()), "Demo Song");
+    EXPECT_EQ(std::string(String(project->getRoot()->getName()).text8()), "Demo Song");
+    String title("kept");
+    ASSERT_TRUE(inside->getDocumentName(title));
+    EXPECT_EQ(std::string(title.text8()), "Demo Song");
+    EXPECT_FALSE(inside->isActivating());
+    project->setTitle(ConstString(""));
+    title = ConstString("kept");
+    EXPECT_FALSE(inside->getDocumentName(title));
+    EXPECT_EQ(std::string(title.text8()), "kept");
+
+    // Once the document is gone, the root still names the file it came from.
+    IPtr<FNPath> path = fileNamed("Gone.vpr");
+    project->setPath(path.get());
+    EXPECT_EQ(face->getPath(), path->getIPath());
+    project = nullptr;
+    EXPECT_EQ(face->getPath(), path->getIPath());
+    EXPECT_FALSE(inside->getDocumentName(title));
+}
+
+TEST_F(ProjectFileTest, AStorageListenerIsToldBeforeEachSaveAndWhatItChangesIsSaved)
+{
+    IPtr<LengthSetter> listener = IPtr<LengthSetter>::adopt(new LengthSetter);
+    IPtr<FNPath> path = fileNamed("Told.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        faceOf(*project)->addStorageNotification(static_cast<FObject*>(listener.get()));
+        listener->length = 777.0;
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        EXPECT_EQ(listener->told, 1);
+
+        // The attribute form tells it too.
+        listener->length = 555.0;
+        IPtr<FMemoryStream> document = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        ASSERT_TRUE(project->getRoot()->writeDocument(*document));
+        EXPECT_EQ(listener->told, 2);
+        document->seek(0, FStreamer::kSeekSet);
+        IPtr<MRoot> copy = IPtr<MRoot>::adopt(MRoot::readDocument(*document, error));
+        ASSERT_TRUE(copy) << error.text8();
+        EXPECT_EQ(copy->getLength(), 555.0);
+
+        faceOf(*project)->removeStorageNotification(static_cast<FObject*>(listener.get()));
+        listener->length = 333.0;
+        ASSERT_TRUE(project->getRoot()->writeDocument(*document));
+        EXPECT_EQ(listener->told, 2) << "removed";
+    }
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_EQ(contents.document->getRoot()->getLength(), 777.0);
 }
 
 } // namespace

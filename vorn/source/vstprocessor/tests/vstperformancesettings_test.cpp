@@ -3,7 +3,6 @@
 // "ExportSettings" command, and the answer without the dialog's template.
 #include "vstprocessor/vstperformanceanalyser.h"
 
-#include "collect/cmarray.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -39,25 +38,8 @@ protected:
     }
     void TearDown() override { UIWizard::getGlobal()->setDescription(previous_.get()); }
 
-    // The dialog's control of that name, of the class given; null when the dialog or the
-    // control is missing.
-    template <class View>
-    static View* control(const char* className, const char* name)
-    {
-        UWindow* window = dialogtest::ScriptedDisplay::frontModal();
-        if (!window)
-            return nullptr;
-        CmArray views;
-        window->collectSubViewsOfType(className, views, true);
-        for (int32_t i = 0; i < views.count(); ++i) {
-            auto* view = static_cast<View*>(views.at(i));
-            if (text8(view->getName()) == name)
-                return view;
-        }
-        return nullptr;
-    }
-    static UTextEdit* nameField() { return control<UTextEdit>("UTextEdit", "fileName"); }
-    static UValueBox* countBox() { return control<UValueBox>("UValueBox", "framesCount"); }
+    static UTextEdit* nameField() { return dialogtest::namedView<UTextEdit>("UTextEdit", "fileName"); }
+    static UValueBox* countBox() { return dialogtest::namedView<UValueBox>("UValueBox", "framesCount"); }
     static std::string text8(const ConstString& text)
     {
         String copy(text);
@@ -71,14 +53,7 @@ protected:
         return text8(text);
     }
     // A click at the middle of the view, as the user's mouse gives it.
-    void click(UView* view)
-    {
-        const URect size = view->getSizeRect();
-        UPoint middle((size.left + size.right) / 2, (size.top + size.bottom) / 2);
-        view->localToWindow(middle);
-        const Point screen = view->getWindow()->clientToScreen(Point(middle.x, middle.y));
-        static_cast<dialogtest::TrackingDisplay&>(display()).press(screen);
-    }
+    void click(UView* view) { dialogtest::clickMiddle(static_cast<dialogtest::TrackingDisplay&>(display()), view); }
     // Clicks into the field, clears what it shows and types the text.
     void retype(UTextEdit* field, const std::string& text)
     {

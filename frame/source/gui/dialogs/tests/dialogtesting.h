@@ -6,6 +6,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
+#include "collect/cmarray.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
 #include "storage/fdefaultpool.h"
@@ -132,6 +133,35 @@ public:
 
     std::optional<Point> releaseAt;
 };
+
+// The front modal dialog's view of the class (or derived) with the name; null when the dialog or
+// the view is missing.
+template <class View>
+View* namedView(const char* className, const char* name)
+{
+    UWindow* window = ScriptedDisplay::frontModal();
+    if (!window)
+        return nullptr;
+    CmArray views;
+    window->collectSubViewsOfType(className, views, true);
+    for (int32_t i = 0; i < views.count(); ++i) {
+        auto* view = static_cast<View*>(views.at(i));
+        String text(view->getName());
+        text.toMultiByte(65001);
+        if (text.text8() && std::string(text.text8()) == name)
+            return view;
+    }
+    return nullptr;
+}
+
+// A click at the middle of the view, as the user's mouse gives it.
+inline void clickMiddle(TrackingDisplay& display, UView* view)
+{
+    const URect size = view->getSizeRect();
+    UPoint middle((size.left + size.right) / 2, (size.top + size.bottom) / 2);
+    view->localToWindow(middle);
+    display.press(view->getWindow()->clientToScreen(Point(middle.x, middle.y)));
+}
 
 // A scripted headless display, an event loop and a controller for one test, the settings in a
 // temporary folder, and a second temporary folder for the files the dialogs show. The dialog

@@ -2,6 +2,7 @@
 // and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
+#include "automation/mautomationeditmethods.h"
 #include "automation/mautomationtranslator.h"
 #include "automation/mparamevent.h"
 #include "automation/pautomationcurve.h"
@@ -116,7 +117,7 @@ void MAutomationNode::attachDevice(PDeviceNode* device)
     deviceAutomation_->setDevice(device);
 }
 
-MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
+MAutomationTrackEvent* MAutomationNode::makeTrackEvent(int32_t parameter) const
 {
     IPtr<MTrack> own;
     MTrack* implementation = deviceAutomation_.get();
@@ -125,6 +126,13 @@ MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
         implementation = own.get();
     }
     auto* lane = new MAutomationTrackEvent(implementation, parameter);
+    lane->setRoot(getRoot());
+    return lane;
+}
+
+MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
+{
+    MAutomationTrackEvent* lane = makeTrackEvent(parameter);
     addEvent(lane);
     lane->setRoot(getRoot());
     if (deviceAutomation_)
@@ -381,6 +389,11 @@ tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
     if (answerInterface<IAutomationTrack>(this, iid, obj))
         return kResultOk;
     return MTrackEvent::queryInterface(iid, obj);
+}
+
+MEditMethods& MAutomationTrackEvent::getEditMethods() const
+{
+    return MAutomationTrackEditMethods::instance();
 }
 
 bool MAutomationTrackEvent::isKind(const char* kind) const

@@ -1,0 +1,257 @@
+// MAutomationTrackEditMethods: range deletion, copy and paste of a lane's points.
+#include "automation/mautomationeditmethods.h"
+
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/minsertcommand.h"
+#include "engine/mroot.h"
+#include "engine/mtransfertrack.h"
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// The points of a lane are the only events of its list.
+MParamEvent* pointAt(const MListNode* list, int32_t index)
+{
+    return static_cast<MParamEvent*>(list->eventAt(index));
+}
+
+} // namespace
+
+void MAutomationTrackEditMethods::insertPoint(MCommandPreparer& preparer, MListNode* list, double position,
+                                              double value, bool curveEnd)
+{
+    auto* point = new MParamEvent(position, float(value), curveEnd);
+    point->setRoot(list->getRoot());
+    preparer.addCommand(new MInsertCommand(point, list));
+}
+
+MAutomationTrackEditMethods& MAutomationTrackEditMethods::instance()
+{
+    static MAutomationTrackEditMethods methods;
+    return methods;
+}
+
+double MAutomationTrackEditMethods::automationTimeTolerance(const MListNode* list)
+{
+    return list && list->getDomain().getKind() == kTimeTicks ? kMusicalTolerance : kLinearTolerance;
+}
+
+MAutomationTrackEvent* MAutomationTrackEditMethods::editableLane(const MContext& ctx)
+{
+    MEvent* container = ctx.getContainer();
+    if (!container || !container->isTypeOf("MAutomationTrackEvent", true) || container->isLocked() ||
+        !container->isEditable())
+        return nullptr;
+    return static_cast<MAutomationTrackEvent*>(container);
+}
+
+bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, double seconds, float& value)
+{
+    const MListNode* list = lane.getListNode();
+    return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
+}
+
+bool MAutomationTrackEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                              double length, bool checkOnly, MAccessor*, bool) const
+{
+    return deleteRangeInMode(preparer, ctx, start, length, checkOnly, kRangeDefault);
+}
+
+bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                                    double length, bool checkOnly, int32_t mode) const
+{
+    MAutomationTrackEvent* lane = length > 0.0 ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const int32_t count = list->countEvents();
+    if (mode == kRangeDefault && start + length > kUnlimited) {
+        if (checkOnly)
+            return count > 0;
+        for (int32_t i = 0; i < count; ++i)
+            preparer.addCommand(new MRemoveCommand(list->eventAt(i), list));
+        return true;
+    }
+    const double tolerance = automationTimeTolerance(list);
+    double d = ctx.absoluteToLocal(start);
+    double e = ctx.absoluteToLocal(start + length);
+    std::vector<MParamEvent*> startGroup;
+    std::vector<MParamEvent*> endGroup;
+    bool removedInside = false;
+    bool removedCurveEnd = false;
+    for (int32_t i = 0; i < count; ++i) {
+        MParamEvent* point = pointAt(list, i);
+        const double m = point->getStart();
+        if (coincide(m, d, tolerance)) {
+            startGroup.push_back(point);
+        } else if (coincide(m, e, tolerance)) {
+            endGroup.push_back(point);
+        } else if (m > d && m < e) {
+            if (checkOnly)
+                return true;
+            preparer.addCommand(new MRemoveCommand(point, list));
+            removedInside = true;
+            removedCurveEnd = point->isCurveEnd();
+        } else if (m > e) {
+            break;
+        }
+    }
+    if (checkOnly)
+        return !startGroup.empty() || !endGroup.empty();
+    float value = 0.0f;
+    double vS = -1.0;
+    double vE = -1.0;
+    if (startGroup.empty()) {
+        if (valueAt(*lane, start, value))
+            vS = value;
+    } else {
+        vS = startGroup.front()->getValue();
+        d = startGroup.front()->getStart();
+        for (size_t i = 1; i < startGroup.size(); ++i)
+            preparer.addCommand(new MRemoveCommand(startGroup[i], list));
+    }
+    if (endGroup.empty()) {
+        if (valueAt(*lane, start + length, value))
+            vE = value;
+    } else {
+        vE = endGroup.back()->getValue();
+        e = endGroup.back()->getStart();
+        for (size_t i = 0; i + 1 < endGroup.size(); ++i)
+            preparer.addCommand(new MRemoveCommand(endGroup[i], list));
+    }
+    if (mode == kRangeTakeEnd) {
+        if (!startGroup.empty())
+            preparer.addCommand(new MRemoveCommand(startGroup.front(), list));
+        if (vE >= 0.0) {
+            insertPoint(preparer, list, d + kJoinStep, vE, false);
+            if (endGroup.empty())
+                insertPoint(preparer, list, e, vE, false);
+        }
+        preparer.addRemoveSpikes(list);
+        return true;
+    }
+    if (mode == kRangeKeepStart) {
+        if (startGroup.empty() && vS >= 0.0)
+            insertPoint(preparer, list, d, vS, false);
+        if (!endGroup.empty())
+            preparer.addCommand(new MRemoveCommand(endGroup.back(), list));
+        if (vS >= 0.0)
+            insertPoint(preparer, list, e - kJoinStep, vS, false);
+        preparer.addRemoveSpikes(list);
+        return true;
+    }
+    if (startGroup.empty() && endGroup.empty() && !removedInside && !valuesDiffer(vS, vE))
+        return true;
+    if (removedCurveEnd) {
+        if (startGroup.empty() && vS >= 0.0)
+            insertPoint(preparer, list, d, vS, true);
+        return true;
+    }
+    if (startGroup.empty() && vS >= 0.0)
+        insertPoint(preparer, list, d, vS, false);
+    if (endGroup.empty() && vE >= 0.0)
+        insertPoint(preparer, list, e, vE, false);
+    if (vS >= 0.0 && valuesDiffer(vS, vE))
+        insertPoint(preparer, list, e - kJoinStep, vS, false);
+    preparer.addRemoveSpikes(list);
+    return true;
+}
+
+bool MAutomationTrackEditMethods::splitRange(MCommandPreparer&, const MContext&, double, double, bool, bool,
+                                             MAccessor*) const
+{
+    return true;
+}
+
+MTransferTrack* MAutomationTrackEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                                       int32_t, MLinkMap*) const
+{
+    MEvent* container = ctx.getContainer();
+    if (length <= 0.0 || !container || !container->isTypeOf("MAutomationTrackEvent", true))
+        return nullptr;
+    auto* lane = static_cast<MAutomationTrackEvent*>(container);
+    const double c = ctx.absoluteToLocal(start);
+    const double d = ctx.absoluteToLocal(start + length);
+    auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    const MListNode* list = lane->getListNode();
+    const int32_t count = list ? list->countEvents() : 0;
+    const double tolerance = automationTimeTolerance(list);
+    const MParamEvent* startPoint = nullptr;
+    const MParamEvent* endPoint = nullptr;
+    std::vector<MParamEvent*> copies;
+    for (int32_t i = 0; i < count; ++i) {
+        const MParamEvent* point = pointAt(list, i);
+        const double m = point->getStart();
+        if (coincide(m, c, tolerance))
+            startPoint = point;
+        else if (coincide(m, d, tolerance))
+            endPoint = endPoint ? endPoint : point;
+        else if (m > c && m < d)
+            copies.push_back(new MParamEvent(*point));
+        else if (m > d)
+            break;
+    }
+    float value = 0.0f;
+    MParamEvent* head = startPoint ? new MParamEvent(*startPoint)
+                                   : (valueAt(*lane, start, value) ? new MParamEvent(c, value, false) : nullptr);
+    MParamEvent* tail = endPoint ? new MParamEvent(*endPoint)
+                                 : (valueAt(*lane, start + length, value) ? new MParamEvent(d, value, false) : nullptr);
+    if (head)
+        copies.insert(copies.begin(), head);
+    if (tail)
+        copies.push_back(tail);
+    for (MParamEvent* copy : copies) {
+        copy->setStart(copy->getStart() - c);
+        transfer->addEvent(copy);
+    }
+    return transfer;
+}
+
+bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+                                             const MRangeTriple& range, int32_t flags, int32_t, MLinkMap*) const
+{
+    MAutomationTrackEvent* lane = track ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    if (flags & kPasteInsertTime)
+        insertTime(preparer, ctx, range, false, false, nullptr);
+    MRoot* root = lane->getRoot();
+    TTimeDomain source = track->getTimeBase();
+    if (source.getKind() == kTimeTicks)
+        source = TTimeDomain(root ? root->getTempoTrack() : nullptr, root ? root->getSignatureTrack() : nullptr);
+    const TTimeDomain& destination = ctx.getDomain();
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    const double a = range.seconds.start;
+    const bool sameKind = source.getKind() == destination.getKind();
+    const double offset = sameKind ? (destination.getKind() == kTimeTicks ? range.ticks.start
+                                                                           : seconds.convertValue(a, destination))
+                                   : (source.getKind() == kTimeTicks ? range.ticks.start
+                                                                      : seconds.convertValue(a, source));
+    std::vector<MParamEvent*> clones;
+    for (CmIDLink* link = track->getEvents().getHead(); link; link = link->getNext()) {
+        auto* event = static_cast<MEvent*>(link);
+        if (!event->isTypeOf("MParamEvent", true))
+            continue;
+        auto* clone = new MParamEvent(*static_cast<MParamEvent*>(event));
+        const double position = clone->getStart() + offset;
+        clone->setStart(sameKind ? position : source.convertValue(position, destination));
+        clone->setRoot(root);
+        clones.push_back(clone);
+    }
+    if (!(flags & kPasteInsertTime)) {
+        preparer.replaceAutomationRange(ctx, list, a, range.seconds.end - a, clones);
+        return true;
+    }
+    for (MParamEvent* clone : clones)
+        preparer.addCommand(new MInsertCommand(clone, list));
+    return true;
+}
+
+} // namespace vorn

@@ -6,6 +6,7 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
 #include "engine/mtransfertrack.h"
 
@@ -19,6 +20,29 @@ namespace {
 MParamEvent* pointAt(const MListNode* list, int32_t index)
 {
     return static_cast<MParamEvent*>(list->eventAt(index));
+}
+
+// Points that time edits may move or remove.
+bool takesTimeEdits(const MEvent* point)
+{
+    return point->isEditable() && !point->hasFlag(MEvent::kOthersLocked | MEvent::kNotDeletable);
+}
+
+// The lane's value at the position between the two points by its curve mode: the earlier value
+// in the step mode, else the line through both.
+double curveValueBetween(int32_t mode, MParamEvent& a, MParamEvent& b, double position)
+{
+    const double s = a.getStart();
+    const double t = b.getStart();
+    if (mode == MAutomationTrackEvent::kCurveStep || t == s)
+        return a.getValue();
+    const double slope = (double(b.getValue()) - a.getValue()) / (t - s);
+    return slope * position + (a.getValue() - slope * s);
+}
+
+void movePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point, double position)
+{
+    preparer.addCommand(new MMoveInsideCommand(point, list, position, 0, -1));
 }
 
 } // namespace
@@ -55,6 +79,135 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, dou
 {
     const MListNode* list = lane.getListNode();
     return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
+}
+
+bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                                             bool checkOnly, bool, MAccessor*) const
+{
+    return shiftForInsertedTime(preparer, ctx, range.seconds, checkOnly, true);
+}
+
+bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx,
+                                                       const MRange& range, bool checkOnly, bool keepFlat) const
+{
+    const double s = range.start;
+    MAutomationTrackEvent* lane = range.end > s ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const double tolerance = automationTimeTolerance(list);
+    const double d = ctx.absoluteToLocal(s);
+    const double e = ctx.absoluteToLocal(range.end);
+    MParamEvent* startPoint = nullptr;
+    bool moved = false;
+    for (int32_t i = 0; i < list->countEvents(); ++i) {
+        MParamEvent* point = pointAt(list, i);
+        if (!takesTimeEdits(point))
+            continue;
+        const double m = point->getStart();
+        if (coincide(m, d, tolerance))
+            startPoint = point;
+        if (d < m || point == startPoint) {
+            if (checkOnly)
+                return true;
+            movePoint(preparer, list, point, m + (e - d));
+            moved = true;
+        }
+    }
+    if (checkOnly)
+        return false;
+    if (!keepFlat || lane->getCurveMode() == MAutomationTrackEvent::kCurveStep)
+        return true;
+    float value = 0.0f;
+    if (startPoint) {
+        auto* copy = new MParamEvent(*startPoint);
+        copy->setRoot(list->getRoot());
+        preparer.addCommand(new MInsertCommand(copy, list));
+    } else if (moved && valueAt(*lane, s, value)) {
+        insertPoint(preparer, list, d, value, false);
+        insertPoint(preparer, list, e, value, false);
+    }
+    return true;
+}
+
+bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                             double length, bool checkOnly, bool, MAccessor*) const
+{
+    MAutomationTrackEvent* lane = length > 0.0 ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const int32_t mode = lane->getCurveMode();
+    const int32_t count = list->countEvents();
+    const double tolerance = automationTimeTolerance(list);
+    const double d = ctx.absoluteToLocal(start);
+    const double e = ctx.absoluteToLocal(start + length);
+    const double shift = e - d;
+    MParamEvent* startPoint = nullptr;
+    MParamEvent* endPoint = nullptr;
+    MParamEvent* firstInside = nullptr;
+    MParamEvent* firstAfter = nullptr;
+    MParamEvent* lastBeforeStart = nullptr;
+    MParamEvent* lastBeforeEnd = nullptr;
+    double vS = -1.0;
+    double vE = -1.0;
+    for (int32_t i = 0; i < count; ++i) {
+        MParamEvent* point = pointAt(list, i);
+        if (!takesTimeEdits(point))
+            continue;
+        const double m = point->getStart();
+        const double v = point->getValue();
+        if (m < d && !coincide(m, d, tolerance)) {
+            lastBeforeStart = point;
+            lastBeforeEnd = point;
+            continue;
+        }
+        if (checkOnly)
+            return true;
+        if (coincide(m, d, tolerance)) {
+            startPoint = point;
+            vS = vE = v;
+        } else if (!firstInside) {
+            firstInside = point;
+            vS = vE = lastBeforeStart ? curveValueBetween(mode, *lastBeforeStart, *point, d) : v;
+        }
+        if (coincide(m, e, tolerance)) {
+            endPoint = point;
+            vE = v;
+        }
+        if (point == endPoint) {
+            movePoint(preparer, list, point, d + kGapEndStep);
+        } else if (m > e) {
+            if (!firstAfter) {
+                firstAfter = point;
+                vE = lastBeforeEnd ? curveValueBetween(mode, *lastBeforeEnd, *point, e) : v;
+            }
+            movePoint(preparer, list, point, m - shift);
+        } else {
+            if (point != startPoint)
+                preparer.addCommand(new MRemoveCommand(point, list));
+            vE = v;
+            lastBeforeEnd = point;
+        }
+    }
+    if (checkOnly || !firstInside)
+        return !checkOnly;
+    if (startPoint) {
+        if (!endPoint && vE > -1.0)
+            insertPoint(preparer, list, startPoint->getStart() + kGapEndStep, vE, false);
+    } else if (endPoint) {
+        if (lastBeforeStart)
+            insertPoint(preparer, list, d, vS, false);
+    } else if (count > 1 && lastBeforeEnd) {
+        if (valuesDiffer(vS, vE)) {
+            if (mode != MAutomationTrackEvent::kCurveStep)
+                insertPoint(preparer, list, d - kJunctionStep, vS, false);
+            insertPoint(preparer, list, d + kJunctionStep, vE, false);
+        } else if (mode != MAutomationTrackEvent::kCurveStep || !lastBeforeStart) {
+            insertPoint(preparer, list, d, vS, false);
+        }
+    }
+    return true;
 }
 
 bool MAutomationTrackEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start,
@@ -220,8 +373,9 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
     MListNode* list = lane ? lane->getListNode() : nullptr;
     if (!list)
         return false;
+    // The pasted points fill the inserted time: no flat stretch is left there for them.
     if (flags & kPasteInsertTime)
-        insertTime(preparer, ctx, range, false, false, nullptr);
+        shiftForInsertedTime(preparer, ctx, range.seconds, false, false);
     MRoot* root = lane->getRoot();
     TTimeDomain source = track->getTimeBase();
     if (source.getKind() == kTimeTicks)

@@ -39,6 +39,10 @@ public:
     };
     // How far a boundary point lies from a border or a point it joins.
     static constexpr double kJoinStep = 0.0001;
+    // Where closing a gap puts the point that lay at its end, after the gap's start, and the
+    // distance of the two points of a junction across a jump from it.
+    static constexpr double kGapEndStep = 0.001;
+    static constexpr double kJunctionStep = 0.01;
     // A range end beyond this counts as no end.
     static constexpr double kUnlimited = 1e35;
 
@@ -59,6 +63,18 @@ public:
     // Queues the insertion of a new point into the list.
     static void insertPoint(MCommandPreparer& preparer, MListNode* list, double position, double value, bool curveEnd);
 
+    // Inserts the range's time into the lane: the points at and after its start move later by its
+    // length; in the line modes a point at the start leaves a copy behind (or, without one, two
+    // points with the value at the start are added at both borders) so the curve stays flat
+    // across the inserted time. False for an empty range or a lane that may not be edited.
+    // Check-only answers whether a point would move.
+    bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
+    // Removes [start, start + length) (absolute seconds) from the lane and closes the gap: the
+    // points inside go, the later ones move earlier by the length, and boundary points keep the
+    // curve's values on both sides of the junction. Refusals and check-only as insertTime.
+    bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
+                    bool localLength, MAccessor* iterator) const override;
     // Clears [start, start + length) (absolute seconds) of the lane's points and joins the curve
     // at the range's borders by the mode. False for a length of 0 or less and for a lane that
     // may not be edited. Check-only answers whether a point lies in the range or on its borders.
@@ -85,6 +101,11 @@ public:
                     int32_t flags, int32_t copyMode, MLinkMap* linkMap) const override;
     // Lanes never remove overlaps: false.
     bool deleteOverlapsEnabled() const override { return false; }
+
+private:
+    // insertTime's moves; keepFlat adds the points that hold the curve across the inserted time.
+    bool shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx, const MRange& range, bool checkOnly,
+                              bool keepFlat) const;
 };
 
 } // namespace vorn

@@ -72,6 +72,103 @@ TEST_F(LaneEditTest, LanesAnswerTheSharedLaneEditMethods)
     EXPECT_FALSE(Methods::coincide(1.0, 1.004, Methods::kLinearTolerance));
 }
 
+TEST_F(LaneEditTest, InsertingTimeMovesThePointsAndKeepsTheCurveFlatAcrossIt)
+{
+    struct Case
+    {
+        int32_t curveMode;
+        double start;
+        Points after;
+    };
+    const Case cases[] = {
+        // The point at the start leaves a copy behind.
+        {MAutomationTrackEvent::kCurveLinear, 2.0, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+        // Steps hold the value across the inserted time by themselves.
+        {MAutomationTrackEvent::kCurveStep, 2.0, {{1.0, 0.2f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+        // Before every point: the value there at both borders.
+        {MAutomationTrackEvent::kCurveLinear,
+         0.5,
+         {{0.5, 0.2f}, {1.5, 0.2f}, {2.0, 0.2f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        lane->setCurveMode(c.curveMode);
+        const MContext ctx = laneContext(lane);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(lane->getEditMethods().insertTime(preparer, ctx, MRangeTriple::fromSeconds(&ctx, c.start, c.start + 1.0),
+                                                      false, false, nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(lane, c.after));
+        ASSERT_TRUE(history()->undo());
+    }
+    // A point locked for other edits stays; check-only answers whether a point would move.
+    static_cast<MEvent*>(lane->getListNode()->eventAt(2))->setFlags(MEvent::kOthersLocked);
+    const MContext ctx = laneContext(lane);
+    MCommandPreparer check(project.root.get());
+    EXPECT_TRUE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 1.5, 2.5), true, false,
+                                                  nullptr));
+    EXPECT_FALSE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 2.5, 3.5), true, false,
+                                                   nullptr));
+    EXPECT_FALSE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 1.5, 1.5), false, false,
+                                                   nullptr));
+    EXPECT_TRUE(check.isEmpty());
+}
+
+TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
+{
+    struct Case
+    {
+        Points lane;
+        int32_t curveMode;
+        double start;
+        double length;
+        Points after;
+    };
+    const Case cases[] = {
+        // A point exactly at the end moves to just after the start, not onto it.
+        {{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}},
+         MAutomationTrackEvent::kCurveLinear,
+         1.5,
+         0.5,
+         {{1.0, 0.2f}, {1.5, 0.4f}, {1.501, 0.6f}, {2.5, 0.4f}}},
+        // Across a jump the junction becomes two points around the start; a step lane needs only
+        // the later one.
+        {{{0.0, 0.2f}, {1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}},
+         MAutomationTrackEvent::kCurveLinear,
+         1.5,
+         1.0,
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.49, 0.5f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        {{{0.0, 0.2f}, {1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}},
+         MAutomationTrackEvent::kCurveStep,
+         1.5,
+         1.0,
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        // A point at the start stays and takes the value at the end just after it.
+        {{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {5.0, 0.4f}},
+         MAutomationTrackEvent::kCurveLinear,
+         2.0,
+         0.5,
+         {{1.0, 0.2f}, {2.0, 0.6f}, {2.001, 0.5f}, {2.5, 0.4f}, {4.5, 0.4f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after.size());
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
+                                                        nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, c.after));
+    }
+    MCommandPreparer check(project.root.get());
+    const Methods& methods = Methods::instance();
+    EXPECT_TRUE(methods.deleteTime(check, laneContext(lane), 2.5, 1.0, true, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, laneContext(lane), 3.5, 1.0, true, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, laneContext(lane), 1.5, 0.0, false, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, trackContext, 1.5, 1.0, false, false, nullptr));
+    EXPECT_TRUE(check.isEmpty());
+}
+
 TEST_F(LaneEditTest, DeletingARangeJoinsTheCurveByMode)
 {
     struct Case
@@ -209,7 +306,8 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
                                        MEditMethods::kPasteInsertTime, 0, nullptr));
         commitAndCheckHistory(preparer);
     }
-    // The clones go in without joins; the point after the range moved later by its length.
+    // The clones go in without joins and without the flat stretch that inserting time alone
+    // leaves; the point after the range moved later by its length.
     EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.2f}, {6.0, 0.6f}, {11.0, 0.5f}}));
 
     MCommandPreparer refused(project.root.get());

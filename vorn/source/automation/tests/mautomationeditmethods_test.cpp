@@ -5,6 +5,7 @@
 #include "automation/tests/testautomation.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mtrackactions.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testtransfer.h"
@@ -167,6 +168,28 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
     EXPECT_FALSE(methods.deleteTime(check, laneContext(lane), 1.5, 0.0, false, false, nullptr));
     EXPECT_FALSE(methods.deleteTime(check, trackContext, 1.5, 1.0, false, false, nullptr));
     EXPECT_TRUE(check.isEmpty());
+}
+
+TEST_F(LaneEditTest, TheTrackActionsOfAProjectReachItsLanes)
+{
+    MAutomationTrackEvent* locked = addLane(track, 8, {{2.0, 0.5f}});
+    locked->setFlags(locked->getFlags() | MEvent::kPositionLocked);
+    {
+        MCommandPreparer check(project.root.get());
+        EXPECT_FALSE(MInsertTimeAction(check, 5.0, 1.0, true, false).runOver(project.root.get()));
+        EXPECT_TRUE(MInsertTimeAction(check, 1.5, 1.0, true, false).runOver(project.root.get()));
+        EXPECT_TRUE(check.isEmpty());
+    }
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(MInsertTimeAction(preparer, 1.5, 1.0, false, false).runOver(project.root.get()));
+    commitAndCheckHistory(preparer);
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {1.5, 0.4f}, {2.5, 0.4f}, {3.0, 0.6f}, {4.0, 0.4f}}));
+    EXPECT_EQ(pointsOf(locked), (Points{{2.0, 0.5f}}));
+    ASSERT_TRUE(history()->undo());
+    MCommandPreparer deleting(project.root.get());
+    ASSERT_TRUE(MDeleteTimeAction(deleting, 1.5, 0.5, false, false).runOver(project.root.get()));
+    commitAndCheckHistory(deleting);
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {1.5, 0.4f}, {1.501, 0.6f}, {2.5, 0.4f}}));
 }
 
 TEST_F(LaneEditTest, DeletingARangeJoinsTheCurveByMode)

@@ -55,6 +55,15 @@ void MAutomationTrackEditMethods::insertPoint(MCommandPreparer& preparer, MListN
     preparer.addCommand(new MInsertCommand(point, list));
 }
 
+bool MAutomationTrackEditMethods::removePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point,
+                                              bool positionLockOnly)
+{
+    if (!point->canDelete() || (positionLockOnly && point->hasFlag(MEvent::kPositionLocked)))
+        return false;
+    preparer.addCommand(new MRemoveCommand(point, list));
+    return true;
+}
+
 MAutomationTrackEditMethods& MAutomationTrackEditMethods::instance()
 {
     static MAutomationTrackEditMethods methods;
@@ -185,7 +194,7 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
             movePoint(preparer, list, point, m - shift);
         } else {
             if (point != startPoint)
-                preparer.addCommand(new MRemoveCommand(point, list));
+                removePoint(preparer, list, point);
             vE = v;
             lastBeforeEnd = point;
         }
@@ -211,13 +220,14 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
 }
 
 bool MAutomationTrackEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start,
-                                              double length, bool checkOnly, MAccessor*, bool) const
+                                              double length, bool checkOnly, MAccessor*, bool positionLockOnly) const
 {
-    return deleteRangeInMode(preparer, ctx, start, length, checkOnly, kRangeDefault);
+    return deleteRangeInMode(preparer, ctx, start, length, checkOnly, kRangeDefault, positionLockOnly);
 }
 
 bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, const MContext& ctx, double start,
-                                                    double length, bool checkOnly, int32_t mode) const
+                                                    double length, bool checkOnly, int32_t mode,
+                                                    bool positionLockOnly) const
 {
     MAutomationTrackEvent* lane = length > 0.0 ? editableLane(ctx) : nullptr;
     MListNode* list = lane ? lane->getListNode() : nullptr;
@@ -228,7 +238,7 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
         if (checkOnly)
             return count > 0;
         for (int32_t i = 0; i < count; ++i)
-            preparer.addCommand(new MRemoveCommand(list->eventAt(i), list));
+            removePoint(preparer, list, list->eventAt(i), positionLockOnly);
         return true;
     }
     const double tolerance = automationTimeTolerance(list);
@@ -248,9 +258,10 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
         } else if (m > d && m < e) {
             if (checkOnly)
                 return true;
-            preparer.addCommand(new MRemoveCommand(point, list));
-            removedInside = true;
-            removedCurveEnd = point->isCurveEnd();
+            if (removePoint(preparer, list, point, positionLockOnly)) {
+                removedInside = true;
+                removedCurveEnd = point->isCurveEnd();
+            }
         } else if (m > e) {
             break;
         }
@@ -267,7 +278,7 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
         vS = startGroup.front()->getValue();
         d = startGroup.front()->getStart();
         for (size_t i = 1; i < startGroup.size(); ++i)
-            preparer.addCommand(new MRemoveCommand(startGroup[i], list));
+            removePoint(preparer, list, startGroup[i], positionLockOnly);
     }
     if (endGroup.empty()) {
         if (valueAt(*lane, start + length, value))
@@ -276,11 +287,11 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
         vE = endGroup.back()->getValue();
         e = endGroup.back()->getStart();
         for (size_t i = 0; i + 1 < endGroup.size(); ++i)
-            preparer.addCommand(new MRemoveCommand(endGroup[i], list));
+            removePoint(preparer, list, endGroup[i], positionLockOnly);
     }
     if (mode == kRangeTakeEnd) {
         if (!startGroup.empty())
-            preparer.addCommand(new MRemoveCommand(startGroup.front(), list));
+            removePoint(preparer, list, startGroup.front(), positionLockOnly);
         if (vE >= 0.0) {
             insertPoint(preparer, list, d + kJoinStep, vE, false);
             if (endGroup.empty())
@@ -293,7 +304,7 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
         if (startGroup.empty() && vS >= 0.0)
             insertPoint(preparer, list, d, vS, false);
         if (!endGroup.empty())
-            preparer.addCommand(new MRemoveCommand(endGroup.back(), list));
+            removePoint(preparer, list, endGroup.back(), positionLockOnly);
         if (vS >= 0.0)
             insertPoint(preparer, list, e - kJoinStep, vS, false);
         preparer.addRemoveSpikes(list);

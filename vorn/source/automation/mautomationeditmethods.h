@@ -60,6 +60,9 @@ public:
     static bool valueAt(const MAutomationTrackEvent& lane, double seconds, float& value);
     // Two values of a lane that differ by kValueTolerance or more.
     static bool valuesDiffer(double a, double b) { return (a > b ? a - b : b - a) >= kValueTolerance; }
+    // Queues the removal of the point from the list unless the point may not be deleted (or,
+    // with positionLockOnly, is position locked); whether it was queued.
+    static bool removePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point, bool positionLockOnly = false);
     // Queues the insertion of a new point into the list.
     static void insertPoint(MCommandPreparer& preparer, MListNode* list, double position, double value, bool curveEnd);
 
@@ -78,8 +81,9 @@ public:
     // Clears [start, start + length) (absolute seconds) of the lane's points and joins the curve
     // at the range's borders by the mode. False for a length of 0 or less and for a lane that
     // may not be edited. Check-only answers whether a point lies in the range or on its borders.
+    // Points that may not be deleted stay (with positionLockOnly also position-locked ones).
     bool deleteRangeInMode(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
-                           int32_t mode) const;
+                           int32_t mode, bool positionLockOnly = false) const;
     // The range deletion of the edit framework: kRangeDefault.
     bool deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
                      MAccessor* iterator, bool positionLockOnly) const override;

@@ -93,7 +93,7 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
         } else if (m > i0) {
             if (m >= j0)
                 break;
-            addCommand(new MRemoveCommand(point, list));
+            Methods::removePoint(*this, list, point);
         }
     }
     float value = 0.0f;
@@ -135,7 +135,7 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
     if (vS >= 0.0) {
         if (newStart) {
             for (size_t i = 1; i < startGroup.size(); ++i)
-                addCommand(new MRemoveCommand(startGroup[i], list));
+                Methods::removePoint(*this, list, startGroup[i]);
             if (first && Methods::valuesDiffer(first->getValue(), vS)) {
                 first->setStart(i0 + Methods::kJoinStep);
                 MParamEvent* second = inserted.size() > 1 ? inserted[1] : nullptr;
@@ -156,7 +156,7 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
     if (vE >= 0.0) {
         if (newEnd) {
             for (size_t i = 0; i + 1 < endGroup.size(); ++i)
-                addCommand(new MRemoveCommand(endGroup[i], list));
+                Methods::removePoint(*this, list, endGroup[i]);
             if (last && Methods::valuesDiffer(last->getValue(), vE)) {
                 last->setStart(last->getStart() - Methods::kJoinStep);
                 MParamEvent* before = inserted.size() > 1 ? inserted[inserted.size() - 2] : nullptr;

@@ -41,7 +41,7 @@ void MRemoveSpikesPostCommand::collectSpikes()
             const float b = previous->getValue();
             const bool sameValue = a == b || std::fabs(a - b) < kValueTolerance;
             const MEvent* next = i + 1 < count ? list_->eventAt(i + 1) : nullptr;
-            if (sameValue || (next && near(next->getStart(), point->getStart()))) {
+            if ((sameValue || (next && near(next->getStart(), point->getStart()))) && point->canDelete()) {
                 addCommand(new MRemoveCommand(point, list_));
                 continue;
             }

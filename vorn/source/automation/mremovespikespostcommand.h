@@ -10,8 +10,8 @@ class MListNode;
 
 // A post command: it runs after every other command of the user action, so it sees the points
 // as the edit left them. Its removals are decided at its first do and replayed by redo; undo is
-// the macro's. The first point of a list, a curve-end point and the point right after one are
-// never removed. Holds no reference to the list. Not in the class registry. GUI thread.
+// the macro's. The first point of a list, a curve-end point, the point right after one and a
+// point that may not be deleted are never removed. Holds no reference to the list. Not in the class registry. GUI thread.
 class MRemoveSpikesPostCommand : public MMacroCommand
 {
 public:

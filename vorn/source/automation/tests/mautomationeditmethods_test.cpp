@@ -243,6 +243,25 @@ TEST_F(LaneEditTest, DeletingARemovedCurveEndLeavesAGapAndRefusalsQueueNothing)
     EXPECT_TRUE(refused.isEmpty());
 }
 
+TEST_F(LaneEditTest, ARangeDeletionSparesPointsThatMayNotBeDeletedAndByRequestPositionLockedOnes)
+{
+    for (bool positionLockOnly : {false, true}) {
+        SCOPED_TRACE(positionLockOnly);
+        MAutomationTrackEvent* target = addLane(track, 9, {{1.0, 0.2f}, {1.5, 0.3f}, {1.6, 0.4f}, {3.0, 0.4f}});
+        target->getListNode()->eventAt(1)->setFlags(MEvent::kPositionLocked);
+        target->getListNode()->eventAt(2)->setFlags(MEvent::kNotDeletable);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteRange(preparer, laneContext(target), 1.2, 0.6, false, nullptr,
+                                                         positionLockOnly));
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        std::vector<double> inside;
+        for (const auto& point : pointsOf(target))
+            if (point.first == 1.5 || point.first == 1.6)
+                inside.push_back(point.first);
+        EXPECT_EQ(inside, positionLockOnly ? (std::vector<double>{1.5, 1.6}) : (std::vector<double>{1.6}));
+    }
+}
+
 TEST_F(LaneEditTest, ARangeCopyStartsAndEndsWithTheCurvesValues)
 {
     const Methods& methods = Methods::instance();
@@ -365,6 +384,7 @@ TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)
         Points lane;
         Points after;
         int32_t curveEnd;
+        int32_t notDeletable = -1;
     };
     const Case cases[] = {
         {{{1.0, 0.5f}, {1.0005, 0.502f}}, {{1.0, 0.5f}}, -1},
@@ -373,12 +393,16 @@ TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)
         {{{1.0, 0.2f}, {1.0003, 0.8f}, {1.0006, 0.8f}}, {{1.0, 0.2f}, {1.0006, 0.8f}}, -1},
         // A curve end and the point right after it stay.
         {{{1.0, 0.5f}, {1.0001, 0.5f}}, {{1.0, 0.5f}, {1.0001, 0.5f}}, 0},
+        // A point that may not be deleted stays.
+        {{{1.0, 0.5f}, {1.0005, 0.502f}}, {{1.0, 0.5f}, {1.0005, 0.502f}}, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lane.size());
         MAutomationTrackEvent* target = addLane(track, 9, c.lane);
         if (c.curveEnd >= 0)
             static_cast<MParamEvent*>(target->getListNode()->eventAt(c.curveEnd))->setCurveEndDirect(true);
+        if (c.notDeletable >= 0)
+            target->getListNode()->eventAt(c.notDeletable)->setFlags(MEvent::kNotDeletable);
         MCommandPreparer preparer(project.root.get());
         // The step that carries the clean-up: the preparer commits only with a main macro.
         preparer.getMacroCommand();

@@ -188,18 +188,25 @@ TEST_F(FollowTest, AMoveToAnotherTrackFillsOrMakesTheLaneOfTheParameter)
     EXPECT_EQ(stored(), after);
 }
 
-TEST_F(FollowTest, LockedDestinationLanesAndLanesWithoutPointsAreLeftAlone)
+TEST_F(FollowTest, LockedLanesLanesWithoutPointsAndPointsThatMayNotBeDeletedAreLeftAlone)
 {
     MAutomationTrackEvent* locked = addLane(source, 8, {{1.25, 0.9f}});
     locked->setFlags(locked->getFlags() | MEvent::kPositionLocked);
     MAutomationTrackEvent* empty = addLane(source, 9, {});
+    // One in the vacated range and one where the moved points land.
+    for (int32_t index : {2, 4})
+        lane->getListNode()->eventAt(index)->setFlags(MEvent::kNotDeletable);
     MCommandPreparer preparer(project.root.get());
     ASSERT_TRUE(
         preparer.moveAutomationWithEvents(track, automation(), MRange(1.0, 2.0), 2.0, 0.0, false, nullptr, nullptr));
     ASSERT_TRUE(preparer.commit(u"Move Events"));
     EXPECT_EQ(pointsOf(locked), (Points{{1.25, 0.9f}}));
     EXPECT_EQ(pointsOf(empty), Points{});
-    EXPECT_FLOAT_EQ(valueOf(lane, 3.5), 0.3f);
+    Points kept;
+    for (const auto& point : pointsOf(lane))
+        if (point.first == 1.5 || point.first == 3.5)
+            kept.push_back(point);
+    EXPECT_EQ(kept, (Points{{1.5, 0.3f}, {3.5, 0.5f}, {3.5, 0.3f}}));
 }
 
 TEST_F(FollowTest, AMusicalLaneKeepsTheRangesTicksAcrossATempoChange)

@@ -1,4 +1,5 @@
-// MAutomationTrackEditMethods: range deletion, copy and paste of a lane's points.
+// MAutomationTrackEditMethods: time insertion and deletion, range deletion, copy and paste of a
+// lane's points.
 #include "automation/mautomationeditmethods.h"
 
 #include "automation/mautomationnode.h"
@@ -16,16 +17,12 @@ namespace vorn {
 
 namespace {
 
-// The points of a lane are the only events of its list.
+// The point at the index; null for another event a damaged file put into the list, which the
+// operations pass over.
 MParamEvent* pointAt(const MListNode* list, int32_t index)
 {
-    return static_cast<MParamEvent*>(list->eventAt(index));
-}
-
-// Points that time edits may move or remove.
-bool takesTimeEdits(const MEvent* point)
-{
-    return point->isEditable() && !point->hasFlag(MEvent::kOthersLocked | MEvent::kNotDeletable);
+    MEvent* event = list->eventAt(index);
+    return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
 
 // The lane's value at the position between the two points by its curve mode: the earlier value
@@ -111,7 +108,7 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
     bool moved = false;
     for (int32_t i = 0; i < list->countEvents(); ++i) {
         MParamEvent* point = pointAt(list, i);
-        if (!takesTimeEdits(point))
+        if (!point || !point->canDelete())
             continue;
         const double m = point->getStart();
         if (coincide(m, d, tolerance))
@@ -162,7 +159,7 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
     double vE = -1.0;
     for (int32_t i = 0; i < count; ++i) {
         MParamEvent* point = pointAt(list, i);
-        if (!takesTimeEdits(point))
+        if (!point || !point->canDelete())
             continue;
         const double m = point->getStart();
         const double v = point->getValue();
@@ -250,6 +247,8 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
     bool removedCurveEnd = false;
     for (int32_t i = 0; i < count; ++i) {
         MParamEvent* point = pointAt(list, i);
+        if (!point)
+            continue;
         const double m = point->getStart();
         if (coincide(m, d, tolerance)) {
             startGroup.push_back(point);
@@ -351,6 +350,8 @@ MTransferTrack* MAutomationTrackEditMethods::copyRange(const MContext& ctx, doub
     std::vector<MParamEvent*> copies;
     for (int32_t i = 0; i < count; ++i) {
         const MParamEvent* point = pointAt(list, i);
+        if (!point)
+            continue;
         const double m = point->getStart();
         if (coincide(m, c, tolerance))
             startPoint = point;

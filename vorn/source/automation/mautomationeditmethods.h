@@ -1,5 +1,5 @@
-// MAutomationTrackEditMethods, the edit operations of every automation lane on its points: range
-// deletion with its boundary points, range copy and paste.
+// MAutomationTrackEditMethods, the edit operations of every automation lane on its points: time
+// insertion and deletion, range deletion with its boundary points, range copy and paste.
 #pragma once
 
 #include "engine/meditmethods.h"

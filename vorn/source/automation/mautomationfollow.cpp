@@ -82,10 +82,11 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
     std::vector<MParamEvent*> startGroup;
     std::vector<MParamEvent*> endGroup;
     for (int32_t i = 0; i < count; ++i) {
-        auto* point = static_cast<MParamEvent*>(list->eventAt(i));
-        const double m = point->getStart();
-        if (m < i0 - tolerance)
+        MEvent* event = list->eventAt(i);
+        if (!event->isTypeOf("MParamEvent", true) || event->getStart() < i0 - tolerance)
             continue;
+        auto* point = static_cast<MParamEvent*>(event);
+        const double m = point->getStart();
         if (Methods::coincide(m, i0, tolerance)) {
             startGroup.push_back(point);
         } else if (Methods::coincide(m, j0, tolerance)) {

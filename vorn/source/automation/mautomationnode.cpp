@@ -37,6 +37,12 @@ FUnknown* createTrackEvent()
     return static_cast<FObject*>(static_cast<MTrackEvent*>(new MAutomationTrackEvent));
 }
 
+// Null for an event that is no point (a damaged file may put one into a point list).
+MParamEvent* asPoint(MEvent* event)
+{
+    return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
+}
+
 MAutomationTrackEvent* asAutomationTrack(MEvent* event)
 {
     return event && event->isTypeOf("MAutomationTrackEvent", true) ? static_cast<MAutomationTrackEvent*>(event)
@@ -454,10 +460,13 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     }
     list->lock(0, true);
     const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
-    auto* first = static_cast<MParamEvent*>(list->eventAt(0));
-    auto* last = static_cast<MParamEvent*>(list->eventAt(count - 1));
+    auto* first = asPoint(list->eventAt(0));
+    auto* last = asPoint(list->eventAt(count - 1));
     bool answer = true;
-    if (t <= first->getStart()) {
+    if (!first || !last) {
+        value = 0.0f;
+        answer = false;
+    } else if (t <= first->getStart()) {
         value = first->getValue();
     } else if (t >= last->getStart()) {
         value = last->getValue();
@@ -470,11 +479,11 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
             const int32_t middle = low + (high - low) / 2;
             (list->eventAt(middle)->getStart() <= t ? low : high) = middle;
         }
-        auto* p = static_cast<MParamEvent*>(list->eventAt(low));
-        auto* n = static_cast<MParamEvent*>(list->eventAt(high));
-        const double gap = n->getStart() - p->getStart();
-        value = p->getValue();
-        if (p->isCurveEnd())
+        auto* p = asPoint(list->eventAt(low));
+        auto* n = asPoint(list->eventAt(high));
+        const double gap = n && p ? n->getStart() - p->getStart() : 0.0;
+        value = p ? p->getValue() : 0.0f;
+        if (!p || !n || p->isCurveEnd())
             answer = false;
         else if ((curveMode_ == kCurveLinear || curveMode_ == kCurveLinear2) && gap > kLineThreshold)
             value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));

@@ -200,7 +200,8 @@ public:
     // domain) into value: before the first point the first value, after the last the last,
     // between two points a line in the linear modes (unless they lie closer than
     // kLineThreshold) or the earlier value. False (value set nonetheless) after a curve-end
-    // point up to the next point. Without points 0 and true. list: the points to read (only
+    // point up to the next point, and (value 0) where an event that is no point stands in for
+    // one of those points. Without points 0 and true. list: the points to read (only
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;

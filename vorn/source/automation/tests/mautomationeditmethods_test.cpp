@@ -262,6 +262,28 @@ TEST_F(LaneEditTest, ARangeDeletionSparesPointsThatMayNotBeDeletedAndByRequestPo
     }
 }
 
+TEST_F(LaneEditTest, AnEventInThePointListThatIsNoPointIsPassedOver)
+{
+    // What a damaged file can leave in a point list: an event of another kind, first by start.
+    lane->getListNode()->addEvent(new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 3));
+    ASSERT_FALSE(lane->getListNode()->eventAt(0)->isTypeOf("MParamEvent"));
+    float value = 1.0f;
+    EXPECT_FALSE(lane->getValueAt(0.5, value));
+    EXPECT_EQ(value, 0.0f);
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.5, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->countEvents(), 2);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(methods.deleteRangeInMode(preparer, laneContext(lane), 1.5, 1.0, false, Methods::kRangeJoin));
+    ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(lane), lane->getListNode(), 0.0, 0.5,
+                                                newPoints({{0.0, 0.5f}})));
+    ASSERT_TRUE(preparer.commit(u"Edit"));
+    ASSERT_EQ(lane->getListNode()->countEvents(), 4);
+    EXPECT_FALSE(lane->getListNode()->eventAt(0)->isTypeOf("MParamEvent"));
+}
+
 TEST_F(LaneEditTest, ARangeCopyStartsAndEndsWithTheCurvesValues)
 {
     const Methods& methods = Methods::instance();

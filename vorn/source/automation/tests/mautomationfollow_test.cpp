@@ -134,6 +134,28 @@ TEST_F(FollowTest, AMoveLaterSetsBoundaryPointsAndClearsTheVacatedRange)
                                  {5.0, 0.6f}}));
 }
 
+TEST_F(FollowTest, TheMovedEventAndItsAutomationAreOneStepOfTheHistory)
+{
+    MEvent* event = test::LeafProject::addLeaf(source, 1.0, 1.0);
+    const std::string before = stored();
+    {
+        MCommandPreparer preparer(project.root.get());
+        preparer.moveEventInside(event, track, 3.0, 0, -1);
+        ASSERT_TRUE(preparer.moveAutomationWithEvents(track, automation(), MRange(1.0, 2.0), 2.0, 0.0, false, nullptr,
+                                                      nullptr));
+        ASSERT_TRUE(preparer.commit(u"Move Events"));
+    }
+    EXPECT_EQ(event->getStart(), 3.0);
+    EXPECT_FLOAT_EQ(valueOf(lane, 3.5), 0.3f);
+    const std::string after = stored();
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(event->getStart(), 1.0);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(history()->getUndoAction(), nullptr);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(stored(), after);
+}
+
 TEST_F(FollowTest, ACopyLeavesTheSourceAndAnEmptyRangeOrNoNodeChangesNothing)
 {
     std::vector<float> source;

@@ -1,46 +1,257 @@
-// MCommandPreparer::moveAutomationWithEvents: the automation under moved events follows them.
+// The preparer's automation operations: the spike clean-up, overwriting a range of points, and
+// the automation that follows moved or copied events.
+#include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "automation/mremovespikespostcommand.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
-#include "engine/mmoveinsidecommand.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mtrackcommands.h"
+#include "engine/mtransfermatrix.h"
+#include "engine/mtransfertrack.h"
 
+#include <cmath>
 #include <vector>
 
 namespace vorn {
 
-bool MCommandPreparer::moveAutomationWithEvents(const MContext& context, MAutomationNode* node, double start,
-                                                double end, double offset)
+namespace {
+
+using Methods = MAutomationTrackEditMethods;
+
+// Where a join moved out of a narrow overwritten range lands instead, as a share of the range.
+constexpr double kNarrowShare = 0.25;
+// Two shifts closer than this are the same.
+constexpr double kShiftTolerance = 1e-4;
+
+MAutomationTrackEvent* asLane(MEvent* event)
+{
+    return event && event->isTypeOf("MAutomationTrackEvent", true) ? static_cast<MAutomationTrackEvent*>(event)
+                                                                    : nullptr;
+}
+
+// The lane of the source lane's parameter in the other node; a new one (taking the source's
+// name and curve mode) is inserted by a command of the preparer when neither the node nor the
+// lanes made so far for it have one.
+MAutomationTrackEvent* destinationLane(MCommandPreparer& preparer, MAutomationTrackEvent& source,
+                                       MAutomationNode& node, std::vector<MAutomationTrackEvent*>& made)
+{
+    if (MAutomationTrackEvent* found = node.findTrack(source.getParameter()))
+        return found;
+    for (MAutomationTrackEvent* lane : made)
+        if (lane->getParameter() == source.getParameter())
+            return lane;
+    MAutomationTrackEvent* lane = node.makeTrackEvent(source.getParameter());
+    lane->setName(source.getName());
+    lane->setCurveMode(source.getCurveMode());
+    preparer.addCommand(new MInsertTrackCommand(lane, &node, -1));
+    made.push_back(lane);
+    return lane;
+}
+
+} // namespace
+
+void MCommandPreparer::addRemoveSpikes(MListNode* list)
+{
+    if (MMacroCommand* posts = getPostMacroCommand(false)) {
+        for (int32_t i = 0; i < posts->countCommands(); ++i) {
+            MCommand* command = posts->getCommand(i);
+            if (command->isTypeOf("MRemoveSpikesPostCommand", true) &&
+                static_cast<MRemoveSpikesPostCommand*>(command)->getList() == list)
+                return;
+        }
+    }
+    addPostCommand(new MRemoveSpikesPostCommand(list, -1.0));
+}
+
+bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,
+                                              std::vector<MParamEvent*> points)
+{
+    MAutomationTrackEvent* lane = length > 0.0 && list ? Methods::editableLane(context) : nullptr;
+    if (!lane || lane->getListNode() != list) {
+        for (MParamEvent* point : points)
+            point->release();
+        return false;
+    }
+    const int32_t count = list->countEvents();
+    const double i0 = context.absoluteToLocal(start);
+    const double j0 = context.absoluteToLocal(start + length);
+    const double tolerance = Methods::automationTimeTolerance(list);
+    std::vector<MParamEvent*> startGroup;
+    std::vector<MParamEvent*> endGroup;
+    for (int32_t i = 0; i < count; ++i) {
+        MEvent* event = list->eventAt(i);
+        if (!event->isTypeOf("MParamEvent", true) || event->getStart() < i0 - tolerance)
+            continue;
+        auto* point = static_cast<MParamEvent*>(event);
+        const double m = point->getStart();
+        if (Methods::coincide(m, i0, tolerance)) {
+            startGroup.push_back(point);
+        } else if (Methods::coincide(m, j0, tolerance)) {
+            endGroup.push_back(point);
+        } else if (m > i0) {
+            if (m >= j0)
+                break;
+            Methods::removePoint(*this, list, point);
+        }
+    }
+    float value = 0.0f;
+    double vS = -1.0;
+    double vE = -1.0;
+    if (!startGroup.empty())
+        vS = startGroup.back()->getValue();
+    else if (Methods::valueAt(*lane, start, value))
+        vS = value;
+    if (!endGroup.empty())
+        vE = endGroup.front()->getValue();
+    else if (Methods::valueAt(*lane, start + length, value))
+        vE = value;
+    bool newStart = false;
+    bool newEnd = false;
+    std::vector<MParamEvent*> inserted;
+    for (MParamEvent* point : points) {
+        const double n = point->getStart();
+        if (Methods::coincide(n, i0, tolerance)) {
+            newStart = true;
+        } else if (n < i0) {
+            point->release();
+            continue;
+        }
+        if (std::fabs(n - j0) <= tolerance) {
+            if (vE > -1.0 && point->isCurveEnd())
+                point->setCurveEndDirect(false);
+            newEnd = true;
+        } else if (n > j0) {
+            point->release();
+            continue;
+        }
+        inserted.push_back(point);
+        addCommand(new MInsertCommand(point, list));
+    }
+    // The points moved below are not in the list yet: their insert commands run later.
+    MParamEvent* first = inserted.empty() ? nullptr : inserted.front();
+    MParamEvent* last = inserted.empty() ? nullptr : inserted.back();
+    if (vS >= 0.0) {
+        if (newStart) {
+            for (size_t i = 1; i < startGroup.size(); ++i)
+                Methods::removePoint(*this, list, startGroup[i]);
+            if (first && Methods::valuesDiffer(first->getValue(), vS)) {
+                first->setStart(i0 + Methods::kJoinStep);
+                MParamEvent* second = inserted.size() > 1 ? inserted[1] : nullptr;
+                if (second && second->getStart() < first->getStart()) {
+                    second->setStart(0.5 * (second->getStart() + i0));
+                    if (second->getStart() > j0)
+                        second->setStart(i0 + (j0 - i0) * kNarrowShare);
+                }
+                Methods::insertPoint(*this, list, i0, vS, false);
+            }
+        } else {
+            if (startGroup.empty())
+                Methods::insertPoint(*this, list, i0, vS, false);
+            if (first)
+                Methods::insertPoint(*this, list, i0 + Methods::kJoinStep, first->getValue(), false);
+        }
+    }
+    if (vE >= 0.0) {
+        if (newEnd) {
+            for (size_t i = 0; i + 1 < endGroup.size(); ++i)
+                Methods::removePoint(*this, list, endGroup[i]);
+            if (last && Methods::valuesDiffer(last->getValue(), vE)) {
+                last->setStart(last->getStart() - Methods::kJoinStep);
+                MParamEvent* before = inserted.size() > 1 ? inserted[inserted.size() - 2] : nullptr;
+                if (before && before->getStart() > last->getStart()) {
+                    before->setStart(0.5 * (before->getStart() + j0));
+                    if (before->getStart() < i0)
+                        before->setStart(j0 - (j0 - i0) * kNarrowShare);
+                }
+                Methods::insertPoint(*this, list, j0, vE, false);
+            }
+        } else {
+            if (endGroup.empty())
+                Methods::insertPoint(*this, list, j0, vE, false);
+            if (last && !last->isCurveEnd())
+                Methods::insertPoint(*this, list, j0 - Methods::kJoinStep, last->getValue(), false);
+        }
+    }
+    // Without a value on either side the new points stand alone: the curve ends after them.
+    if (vS < 0.0 && vE < 0.0 && last)
+        last->setCurveEndDirect(true);
+    if (count > 0)
+        addRemoveSpikes(list);
+    return true;
+}
+
+bool MCommandPreparer::moveAutomationWithEvents(const MContext& source, MAutomationNode* node, const MRange& range,
+                                                double offset, double tickOffset, bool copy,
+                                                const MContext* destinationContext, MAutomationNode* destinationNode)
 {
     if (!node)
         return false;
-    if (offset == 0.0)
+    if (!destinationContext)
+        destinationContext = &source;
+    if (!destinationNode)
+        destinationNode = node;
+    const bool sameNode = destinationNode == node;
+    const double c = range.start;
+    const double d = range.end;
+    const double w = d - c;
+    if (w <= 0.0 || (sameNode && !copy && offset == 0.0 && tickOffset == 0.0))
         return true;
+    MLinkMap links;
+    std::vector<MAutomationTrackEvent*> made;
     for (int32_t i = 0; i < node->countEvents(); ++i) {
-        MEvent* child = node->eventAt(i);
-        MListNode* points = child && child->isTypeOf("MAutomationTrackEvent") ? child->getListNode() : nullptr;
-        if (!points || points->countEvents() == 0 || child->isLocked())
+        MAutomationTrackEvent* lane = asLane(node->eventAt(i));
+        if (!lane || !lane->getListNode() || lane->getListNode()->countEvents() == 0)
             continue;
-        const MContext lane(context, child);
-        // Decided from the points as they are before the action: the commands run later.
-        std::vector<MEvent*> moved;
-        std::vector<MEvent*> covered;
-        for (int32_t j = 0; j < points->countEvents(); ++j) {
-            MEvent* point = points->eventAt(j);
-            const double at = lane.getAbsoluteStart(point);
-            if (at >= start && at < end) {
-                if (!point->hasFlag(MEvent::kPositionLocked))
-                    moved.push_back(point);
-            } else if (at >= start + offset && at < end + offset && point->canDelete())
-                covered.push_back(point);
+        MAutomationTrackEvent* target = sameNode ? lane : destinationLane(*this, *lane, *destinationNode, made);
+        if (target->isLocked())
+            continue;
+        const MContext from(source, lane);
+        const MContext to(*destinationContext, target);
+        const Methods& methods = Methods::instance();
+        IPtr<MTransferTrack> transfer =
+            IPtr<MTransferTrack>::adopt(methods.copyRange(from, c, w, MEditMethods::kCopyPositionLockOnly, 0, &links));
+        if (transfer) {
+            const bool musical = to.getDomain().getKind() == kTimeTicks;
+            const double g = c + offset;
+            const double tc = to.secondsToTicks(c);
+            const double td = to.secondsToTicks(d);
+            const double h = musical ? to.ticksToLocal(tc + tickOffset) : to.absoluteToLocal(g);
+            const bool sameKind = from.getDomain().getKind() == to.getDomain().getKind();
+            // Across domain kinds a point keeps its distance from the range start as the source
+            // measures it at its place, converted there into the destination's unit.
+            const double fromStart = from.absoluteToLocal(c);
+            const double toStart = to.absoluteToLocal(c);
+            std::vector<MParamEvent*> clones;
+            for (CmIDLink* link = transfer->getEvents().getHead(); link; link = link->getNext()) {
+                auto* clone = new MParamEvent(*static_cast<MParamEvent*>(link));
+                const double x = clone->getStart();
+                clone->setStart(
+                    (sameKind ? x : to.absoluteToLocal(from.localToAbsolute(fromStart + x)) - toStart) + h);
+                clone->setRoot(target->getRoot());
+                clones.push_back(clone);
+            }
+            if (musical) {
+                const double s0 = to.ticksToSeconds(tc + tickOffset);
+                replaceAutomationRange(to, target->getListNode(), s0, to.ticksToSeconds(td + tickOffset) - s0,
+                                       std::move(clones));
+            } else {
+                replaceAutomationRange(to, target->getListNode(), g, w, std::move(clones));
+            }
         }
-        if (moved.empty() && covered.empty())
+        if (copy)
             continue;
-        for (MEvent* point : covered)
-            addCommand(new MRemoveCommand(point, points));
-        for (MEvent* point : moved) {
-            const double target = lane.absoluteToLocal(lane.getAbsoluteStart(point) + offset);
-            addCommand(new MMoveInsideCommand(point, points, target, point->getPriority(), -1));
+        // The old and the new range overlap: only the part the events left is cleared.
+        const double shift = std::fabs(offset);
+        if (sameNode && shift <= w && std::fabs(shift - w) >= kShiftTolerance) {
+            if (offset > 0.0)
+                methods.deleteRangeInMode(*this, from, c, offset, false, Methods::kRangeKeepStart);
+            else
+                methods.deleteRangeInMode(*this, from, d + offset, -offset, false, Methods::kRangeTakeEnd);
+        } else {
+            methods.deleteRangeInMode(*this, from, c, w, false, Methods::kRangeJoin);
         }
     }
     return true;

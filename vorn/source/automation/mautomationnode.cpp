@@ -2,6 +2,7 @@
 // and nodes, and the point lists of the tracks.
 #include "automation/mautomationnode.h"
 
+#include "automation/mautomationeditmethods.h"
 #include "automation/mautomationtranslator.h"
 #include "automation/mparamevent.h"
 #include "automation/pautomationcurve.h"
@@ -34,6 +35,12 @@ FUnknown* createPointList() { return static_cast<FObject*>(new MAutoListNode); }
 FUnknown* createTrackEvent()
 {
     return static_cast<FObject*>(static_cast<MTrackEvent*>(new MAutomationTrackEvent));
+}
+
+// Null for an event that is no point (a damaged file may put one into a point list).
+MParamEvent* asPoint(MEvent* event)
+{
+    return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
 
 MAutomationTrackEvent* asAutomationTrack(MEvent* event)
@@ -116,7 +123,7 @@ void MAutomationNode::attachDevice(PDeviceNode* device)
     deviceAutomation_->setDevice(device);
 }
 
-MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
+MAutomationTrackEvent* MAutomationNode::makeTrackEvent(int32_t parameter) const
 {
     IPtr<MTrack> own;
     MTrack* implementation = deviceAutomation_.get();
@@ -125,6 +132,13 @@ MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
         implementation = own.get();
     }
     auto* lane = new MAutomationTrackEvent(implementation, parameter);
+    lane->setRoot(getRoot());
+    return lane;
+}
+
+MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
+{
+    MAutomationTrackEvent* lane = makeTrackEvent(parameter);
     addEvent(lane);
     lane->setRoot(getRoot());
     if (deviceAutomation_)
@@ -383,6 +397,11 @@ tresult MAutomationTrackEvent::queryInterface(const uint8_t* iid, void** obj)
     return MTrackEvent::queryInterface(iid, obj);
 }
 
+MEditMethods& MAutomationTrackEvent::getEditMethods() const
+{
+    return MAutomationTrackEditMethods::instance();
+}
+
 bool MAutomationTrackEvent::isKind(const char* kind) const
 {
     return (kind && strcasecmp(kind, "automation") == 0) || MTrackEvent::isKind(kind);
@@ -441,10 +460,13 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     }
     list->lock(0, true);
     const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
-    auto* first = static_cast<MParamEvent*>(list->eventAt(0));
-    auto* last = static_cast<MParamEvent*>(list->eventAt(count - 1));
+    auto* first = asPoint(list->eventAt(0));
+    auto* last = asPoint(list->eventAt(count - 1));
     bool answer = true;
-    if (t <= first->getStart()) {
+    if (!first || !last) {
+        value = 0.0f;
+        answer = false;
+    } else if (t <= first->getStart()) {
         value = first->getValue();
     } else if (t >= last->getStart()) {
         value = last->getValue();
@@ -457,11 +479,11 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
             const int32_t middle = low + (high - low) / 2;
             (list->eventAt(middle)->getStart() <= t ? low : high) = middle;
         }
-        auto* p = static_cast<MParamEvent*>(list->eventAt(low));
-        auto* n = static_cast<MParamEvent*>(list->eventAt(high));
-        const double gap = n->getStart() - p->getStart();
-        value = p->getValue();
-        if (p->isCurveEnd())
+        auto* p = asPoint(list->eventAt(low));
+        auto* n = asPoint(list->eventAt(high));
+        const double gap = n && p ? n->getStart() - p->getStart() : 0.0;
+        value = p ? p->getValue() : 0.0f;
+        if (!p || !n || p->isCurveEnd())
             answer = false;
         else if ((curveMode_ == kCurveLinear || curveMode_ == kCurveLinear2) && gap > kLineThreshold)
             value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));

@@ -77,6 +77,9 @@ public:
     // A new automation track of the parameter, appended to the node: implemented by the
     // device's automation when there is one, else by a track of its own. Owned by the node.
     MAutomationTrackEvent* createTrackEvent(int32_t parameter);
+    // The same lane, not yet in the node: the caller's (for an undoable insertion). It joins the
+    // lanes the device's automation plays when it is activated.
+    MAutomationTrackEvent* makeTrackEvent(int32_t parameter) const;
 
     // Takes over the points of the single automation track of an old project, whose points
     // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's
@@ -174,6 +177,8 @@ public:
     uint32_t release() override { return MTrackEvent::release(); }
 
     bool isAutomationTrack() const override { return true; }
+    // MAutomationTrackEditMethods, shared by every lane.
+    MEditMethods& getEditMethods() const override;
     // The track event's activation, then the curve built from the points; the track joins the
     // lanes its device's automation plays.
     bool activate() override;
@@ -195,7 +200,8 @@ public:
     // domain) into value: before the first point the first value, after the last the last,
     // between two points a line in the linear modes (unless they lie closer than
     // kLineThreshold) or the earlier value. False (value set nonetheless) after a curve-end
-    // point up to the next point. Without points 0 and true. list: the points to read (only
+    // point up to the next point, and (value 0) where an event that is no point stands in for
+    // one of those points. Without points 0 and true. list: the points to read (only
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;

@@ -1,7 +1,9 @@
 // MAutomationMoveData: the widening of the moved range and the hand-over to the preparer.
 #include "engine/mautomationmovedata.h"
 
+#include "audio/curves/mrange.h"
 #include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
 
 #include <algorithm>
 
@@ -15,7 +17,11 @@ void MAutomationMoveData::widen(double oldStart, double oldEnd)
 
 bool MAutomationMoveData::addMoveTo(MCommandPreparer& preparer) const
 {
-    return context_ && preparer.moveAutomationWithEvents(*context_, automation_, oldStart_, oldEnd_, shift_);
+    if (!context_)
+        return false;
+    const double tickShift = context_->secondsToTicks(oldStart_ + shift_) - context_->secondsToTicks(oldStart_);
+    return preparer.moveAutomationWithEvents(*context_, automation_, MRange(oldStart_, oldEnd_), shift_, tickShift,
+                                             false, nullptr, nullptr);
 }
 
 } // namespace vorn

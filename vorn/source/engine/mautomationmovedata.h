@@ -33,8 +33,8 @@ public:
     double getShift() const { return shift_; }
     // Takes another moved event in: the smallest start, the largest end.
     void widen(double oldStart, double oldEnd);
-    // The preparer gets the move of the automation of the range by the shift; false without
-    // automation or context.
+    // The preparer gets the move of the automation of the range by the shift (in ticks through
+    // the context's tempo for lanes counting ticks); false without automation or context.
     bool addMoveTo(MCommandPreparer& preparer) const;
 
 protected:

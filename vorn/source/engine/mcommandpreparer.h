@@ -15,6 +15,8 @@ class MEvent;
 class MAutomationNode;
 class MListNode;
 class MMacroCommand;
+class MParamEvent;
+class MRange;
 class MRoot;
 class MSplitCommand;
 class MTrackEvent;
@@ -104,13 +106,28 @@ public:
     // A further position of a split made by splitAt; nothing for null. True.
     virtual bool splitAgain(MSplitCommand* split, double position);
 
-    // The points of every automation track of the node whose absolute start lies in [start,
-    // end) of the track's context move by the offset (seconds); points of the tracks that lie
-    // where the moved ones land, outside the range, are removed unless they may not be deleted.
-    // Position-locked points and locked automation tracks stay; nothing for offset 0. False
-    // without node.
-    bool moveAutomationWithEvents(const MContext& context, MAutomationNode* node, double start, double end,
-                                  double offset);
+    // Queues the spike clean-up of the list of automation points once per user action.
+    void addRemoveSpikes(MListNode* list);
+    // Overwrites [start, start + length) (absolute seconds) of the lane of the context with the
+    // new points (in time order, in the lane's local units, the caller's references handed over):
+    // the points there go, the new ones inside the range are inserted (the others released) and
+    // the old curve is joined to the new one at both borders. False (every point released) for a
+    // length of 0 or less, a list that is not the lane's, or a lane that may not be edited.
+    bool replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,
+                                std::vector<MParamEvent*> points);
+    // The automation under events moved or copied from the range (absolute seconds) of the
+    // source track follows them: every lane of the node holding points has the range copied
+    // (with boundary points) over the range shifted by the offset (seconds; for a lane counting
+    // ticks, the tick offset, so that the range keeps its musical length) in the lane of the same
+    // parameter at the destination (the source itself without destination context and node;
+    // in another node the lane is made when missing). A move then clears what the events left:
+    // with overlapping ranges on the same node only the vacated part (keeping the start value
+    // when moved later, taking the end value when moved earlier), else the whole range. Locked
+    // destination lanes are passed over. Decided from the automation before the action. A
+    // missing destination context or node is the source's. False without node.
+    bool moveAutomationWithEvents(const MContext& source, MAutomationNode* node, const MRange& range, double offset,
+                                  double tickOffset, bool copy, const MContext* destinationContext,
+                                  MAutomationNode* destinationNode);
 
     // The length the event takes up in shuffle mode.
     static double shuffleLengthOf(const MEvent* event, const MContext& context);

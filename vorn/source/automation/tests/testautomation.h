@@ -6,6 +6,10 @@
 #include "automation/mparamevent.h"
 #include "engine/mtrack.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
 #include <utility>
 #include <vector>
 
@@ -38,6 +42,23 @@ inline Points pointsOf(const MEvent* lane)
         out.emplace_back(point->getStart(), point->getValue());
     }
     return out;
+}
+
+// The lane's points equal the expected ones, starts within 1e-9 and values within 1e-6.
+inline ::testing::AssertionResult hasPoints(const MEvent* lane, const Points& expected)
+{
+    const Points actual = pointsOf(lane);
+    bool same = actual.size() == expected.size();
+    for (size_t i = 0; same && i < actual.size(); ++i)
+        same = std::fabs(actual[i].first - expected[i].first) < 1e-9 &&
+               std::fabs(actual[i].second - expected[i].second) < 1e-6;
+    if (same)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << std::setprecision(10) << "points:";
+    for (const auto& [start, value] : actual)
+        failure << " (" << start << ", " << value << ")";
+    return failure;
 }
 
 } // namespace vorn::test

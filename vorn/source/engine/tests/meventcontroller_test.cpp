@@ -519,20 +519,23 @@ TEST_F(EventControllerTest, MovedPartsTakeTheAutomationOfTheirRangeAlongWhileAut
     static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(3.0, true);
     EXPECT_EQ(first->getStart(), 3.0);
     EXPECT_EQ(second->getStart(), 5.0);
-    const Points moved{{0.5, 0.1f}, {3.0, 0.2f}, {4.5, 0.3f}, {5.5, 0.4f}, {6.0, 0.7f}, {8.5, 0.8f}};
-    EXPECT_EQ(test::pointsOf(lane), moved);
+    // The range 1 s to 4 s lands at 3 s to 6 s, joined to the old curve at 6 s; the vacated 1 s
+    // to 3 s holds the value at 1 s.
+    const Points moved{{0.5, 0.1f}, {1.0, 0.2f},  {2.9999, 0.2f}, {4.5, 0.3f},
+                       {5.5, 0.4f}, {5.9999, 0.46f}, {6.0, 0.7f},   {8.5, 0.8f}};
+    EXPECT_TRUE(test::hasPoints(lane, moved));
     ASSERT_TRUE(history()->undo());
     EXPECT_EQ(first->getStart(), 1.0);
     EXPECT_EQ(second->getStart(), 3.0);
     EXPECT_EQ(test::pointsOf(lane), points);
     ASSERT_TRUE(history()->redo());
     EXPECT_EQ(second->getStart(), 5.0);
-    EXPECT_EQ(test::pointsOf(lane), moved);
+    EXPECT_TRUE(test::hasPoints(lane, moved));
     // Without the preference the automation stays where it is.
     follows = 0;
     static_cast<TTimeValue*>(infoOf(third)->getValue("start"))->setSeconds(9.0, true);
     EXPECT_EQ(third->getStart(), 9.0);
-    EXPECT_EQ(test::pointsOf(lane), moved);
+    EXPECT_TRUE(test::hasPoints(lane, moved));
     MEditMethods::installAutomationFollowsEvents(nullptr);
 }
 

@@ -1,0 +1,423 @@
+// MAutomationTrackEditMethods: time insertion and deletion, range deletion, copy and paste of a
+// lane's points.
+#include "automation/mautomationeditmethods.h"
+
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/minsertcommand.h"
+#include "engine/mmoveinsidecommand.h"
+#include "engine/mroot.h"
+#include "engine/mtransfertrack.h"
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// The point at the index; null for another event a damaged file put into the list, which the
+// operations pass over.
+MParamEvent* pointAt(const MListNode* list, int32_t index)
+{
+    MEvent* event = list->eventAt(index);
+    return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
+}
+
+// The lane's value at the position between the two points by its curve mode: the earlier value
+// in the step mode, else the line through both.
+double curveValueBetween(int32_t mode, MParamEvent& a, MParamEvent& b, double position)
+{
+    const double s = a.getStart();
+    const double t = b.getStart();
+    if (mode == MAutomationTrackEvent::kCurveStep || t == s)
+        return a.getValue();
+    const double slope = (double(b.getValue()) - a.getValue()) / (t - s);
+    return slope * position + (a.getValue() - slope * s);
+}
+
+void movePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point, double position)
+{
+    preparer.addCommand(new MMoveInsideCommand(point, list, position, 0, -1));
+}
+
+} // namespace
+
+void MAutomationTrackEditMethods::insertPoint(MCommandPreparer& preparer, MListNode* list, double position,
+                                              double value, bool curveEnd)
+{
+    auto* point = new MParamEvent(position, float(value), curveEnd);
+    point->setRoot(list->getRoot());
+    preparer.addCommand(new MInsertCommand(point, list));
+}
+
+bool MAutomationTrackEditMethods::removePoint(MCommandPreparer& preparer, MListNode* list, MEvent* point,
+                                              bool positionLockOnly)
+{
+    if (!point->canDelete() || (positionLockOnly && point->hasFlag(MEvent::kPositionLocked)))
+        return false;
+    preparer.addCommand(new MRemoveCommand(point, list));
+    return true;
+}
+
+MAutomationTrackEditMethods& MAutomationTrackEditMethods::instance()
+{
+    static MAutomationTrackEditMethods methods;
+    return methods;
+}
+
+double MAutomationTrackEditMethods::automationTimeTolerance(const MListNode* list)
+{
+    return list && list->getDomain().getKind() == kTimeTicks ? kMusicalTolerance : kLinearTolerance;
+}
+
+MAutomationTrackEvent* MAutomationTrackEditMethods::editableLane(const MContext& ctx)
+{
+    MEvent* container = ctx.getContainer();
+    if (!container || !container->isTypeOf("MAutomationTrackEvent", true) || container->isLocked() ||
+        !container->isEditable())
+        return nullptr;
+    return static_cast<MAutomationTrackEvent*>(container);
+}
+
+bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, double seconds, float& value)
+{
+    const MListNode* list = lane.getListNode();
+    return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
+}
+
+bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
+                                             bool checkOnly, bool, MAccessor*) const
+{
+    return shiftForInsertedTime(preparer, ctx, range.seconds, checkOnly, true);
+}
+
+bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx,
+                                                       const MRange& range, bool checkOnly, bool keepFlat) const
+{
+    const double s = range.start;
+    MAutomationTrackEvent* lane = range.end > s ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const double tolerance = automationTimeTolerance(list);
+    const double d = ctx.absoluteToLocal(s);
+    const double e = ctx.absoluteToLocal(range.end);
+    MParamEvent* startPoint = nullptr;
+    bool moved = false;
+    for (int32_t i = 0; i < list->countEvents(); ++i) {
+        MParamEvent* point = pointAt(list, i);
+        if (!point || !point->canDelete())
+            continue;
+        const double m = point->getStart();
+        if (coincide(m, d, tolerance))
+            startPoint = point;
+        if (d < m || point == startPoint) {
+            if (checkOnly)
+                return true;
+            movePoint(preparer, list, point, m + (e - d));
+            moved = true;
+        }
+    }
+    if (checkOnly)
+        return false;
+    if (!keepFlat || lane->getCurveMode() == MAutomationTrackEvent::kCurveStep)
+        return true;
+    float value = 0.0f;
+    if (startPoint) {
+        auto* copy = new MParamEvent(*startPoint);
+        copy->setRoot(list->getRoot());
+        preparer.addCommand(new MInsertCommand(copy, list));
+    } else if (moved && valueAt(*lane, s, value)) {
+        insertPoint(preparer, list, d, value, false);
+        insertPoint(preparer, list, e, value, false);
+    }
+    return true;
+}
+
+bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                             double length, bool checkOnly, bool, MAccessor*) const
+{
+    MAutomationTrackEvent* lane = length > 0.0 ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const int32_t mode = lane->getCurveMode();
+    const int32_t count = list->countEvents();
+    const double tolerance = automationTimeTolerance(list);
+    const double d = ctx.absoluteToLocal(start);
+    const double e = ctx.absoluteToLocal(start + length);
+    const double shift = e - d;
+    MParamEvent* startPoint = nullptr;
+    MParamEvent* endPoint = nullptr;
+    MParamEvent* firstInside = nullptr;
+    MParamEvent* firstAfter = nullptr;
+    MParamEvent* lastBeforeStart = nullptr;
+    MParamEvent* lastBeforeEnd = nullptr;
+    double vS = -1.0;
+    double vE = -1.0;
+    for (int32_t i = 0; i < count; ++i) {
+        MParamEvent* point = pointAt(list, i);
+        if (!point || !point->canDelete())
+            continue;
+        const double m = point->getStart();
+        const double v = point->getValue();
+        if (m < d && !coincide(m, d, tolerance)) {
+            lastBeforeStart = point;
+            lastBeforeEnd = point;
+            continue;
+        }
+        if (checkOnly)
+            return true;
+        if (coincide(m, d, tolerance)) {
+            startPoint = point;
+            vS = vE = v;
+        } else if (!firstInside) {
+            firstInside = point;
+            vS = vE = lastBeforeStart ? curveValueBetween(mode, *lastBeforeStart, *point, d) : v;
+        }
+        if (coincide(m, e, tolerance)) {
+            endPoint = point;
+            vE = v;
+        }
+        if (point == endPoint) {
+            movePoint(preparer, list, point, d + kGapEndStep);
+        } else if (m > e) {
+            if (!firstAfter) {
+                firstAfter = point;
+                vE = lastBeforeEnd ? curveValueBetween(mode, *lastBeforeEnd, *point, e) : v;
+            }
+            movePoint(preparer, list, point, m - shift);
+        } else {
+            if (point != startPoint)
+                removePoint(preparer, list, point);
+            vE = v;
+            lastBeforeEnd = point;
+        }
+    }
+    if (checkOnly || !firstInside)
+        return !checkOnly;
+    if (startPoint) {
+        if (!endPoint && vE > -1.0)
+            insertPoint(preparer, list, startPoint->getStart() + kGapEndStep, vE, false);
+    } else if (endPoint) {
+        if (lastBeforeStart)
+            insertPoint(preparer, list, d, vS, false);
+    } else if (count > 1 && lastBeforeEnd) {
+        if (valuesDiffer(vS, vE)) {
+            if (mode != MAutomationTrackEvent::kCurveStep)
+                insertPoint(preparer, list, d - kJunctionStep, vS, false);
+            insertPoint(preparer, list, d + kJunctionStep, vE, false);
+        } else if (mode != MAutomationTrackEvent::kCurveStep || !lastBeforeStart) {
+            insertPoint(preparer, list, d, vS, false);
+        }
+    }
+    return true;
+}
+
+bool MAutomationTrackEditMethods::deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                              double length, bool checkOnly, MAccessor*, bool positionLockOnly) const
+{
+    return deleteRangeInMode(preparer, ctx, start, length, checkOnly, kRangeDefault, positionLockOnly);
+}
+
+bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, const MContext& ctx, double start,
+                                                    double length, bool checkOnly, int32_t mode,
+                                                    bool positionLockOnly) const
+{
+    MAutomationTrackEvent* lane = length > 0.0 ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    const int32_t count = list->countEvents();
+    if (mode == kRangeDefault && start + length > kUnlimited) {
+        if (checkOnly)
+            return count > 0;
+        for (int32_t i = 0; i < count; ++i)
+            removePoint(preparer, list, list->eventAt(i), positionLockOnly);
+        return true;
+    }
+    const double tolerance = automationTimeTolerance(list);
+    double d = ctx.absoluteToLocal(start);
+    double e = ctx.absoluteToLocal(start + length);
+    std::vector<MParamEvent*> startGroup;
+    std::vector<MParamEvent*> endGroup;
+    bool removedInside = false;
+    bool removedCurveEnd = false;
+    for (int32_t i = 0; i < count; ++i) {
+        MParamEvent* point = pointAt(list, i);
+        if (!point)
+            continue;
+        const double m = point->getStart();
+        if (coincide(m, d, tolerance)) {
+            startGroup.push_back(point);
+        } else if (coincide(m, e, tolerance)) {
+            endGroup.push_back(point);
+        } else if (m > d && m < e) {
+            if (checkOnly)
+                return true;
+            if (removePoint(preparer, list, point, positionLockOnly)) {
+                removedInside = true;
+                removedCurveEnd = point->isCurveEnd();
+            }
+        } else if (m > e) {
+            break;
+        }
+    }
+    if (checkOnly)
+        return !startGroup.empty() || !endGroup.empty();
+    float value = 0.0f;
+    double vS = -1.0;
+    double vE = -1.0;
+    if (startGroup.empty()) {
+        if (valueAt(*lane, start, value))
+            vS = value;
+    } else {
+        vS = startGroup.front()->getValue();
+        d = startGroup.front()->getStart();
+        for (size_t i = 1; i < startGroup.size(); ++i)
+            removePoint(preparer, list, startGroup[i], positionLockOnly);
+    }
+    if (endGroup.empty()) {
+        if (valueAt(*lane, start + length, value))
+            vE = value;
+    } else {
+        vE = endGroup.back()->getValue();
+        e = endGroup.back()->getStart();
+        for (size_t i = 0; i + 1 < endGroup.size(); ++i)
+            removePoint(preparer, list, endGroup[i], positionLockOnly);
+    }
+    if (mode == kRangeTakeEnd) {
+        if (!startGroup.empty())
+            removePoint(preparer, list, startGroup.front(), positionLockOnly);
+        if (vE >= 0.0) {
+            insertPoint(preparer, list, d + kJoinStep, vE, false);
+            if (endGroup.empty())
+                insertPoint(preparer, list, e, vE, false);
+        }
+        preparer.addRemoveSpikes(list);
+        return true;
+    }
+    if (mode == kRangeKeepStart) {
+        if (startGroup.empty() && vS >= 0.0)
+            insertPoint(preparer, list, d, vS, false);
+        if (!endGroup.empty())
+            removePoint(preparer, list, endGroup.back(), positionLockOnly);
+        if (vS >= 0.0)
+            insertPoint(preparer, list, e - kJoinStep, vS, false);
+        preparer.addRemoveSpikes(list);
+        return true;
+    }
+    if (startGroup.empty() && endGroup.empty() && !removedInside && !valuesDiffer(vS, vE))
+        return true;
+    if (removedCurveEnd) {
+        if (startGroup.empty() && vS >= 0.0)
+            insertPoint(preparer, list, d, vS, true);
+        return true;
+    }
+    if (startGroup.empty() && vS >= 0.0)
+        insertPoint(preparer, list, d, vS, false);
+    if (endGroup.empty() && vE >= 0.0)
+        insertPoint(preparer, list, e, vE, false);
+    if (vS >= 0.0 && valuesDiffer(vS, vE))
+        insertPoint(preparer, list, e - kJoinStep, vS, false);
+    preparer.addRemoveSpikes(list);
+    return true;
+}
+
+bool MAutomationTrackEditMethods::splitRange(MCommandPreparer&, const MContext&, double, double, bool, bool,
+                                             MAccessor*) const
+{
+    return true;
+}
+
+MTransferTrack* MAutomationTrackEditMethods::copyRange(const MContext& ctx, double start, double length, int32_t flags,
+                                                       int32_t, MLinkMap*) const
+{
+    MEvent* container = ctx.getContainer();
+    if (length <= 0.0 || !container || !container->isTypeOf("MAutomationTrackEvent", true))
+        return nullptr;
+    auto* lane = static_cast<MAutomationTrackEvent*>(container);
+    const double c = ctx.absoluteToLocal(start);
+    const double d = ctx.absoluteToLocal(start + length);
+    auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
+    const MListNode* list = lane->getListNode();
+    const int32_t count = list ? list->countEvents() : 0;
+    const double tolerance = automationTimeTolerance(list);
+    const MParamEvent* startPoint = nullptr;
+    const MParamEvent* endPoint = nullptr;
+    std::vector<MParamEvent*> copies;
+    for (int32_t i = 0; i < count; ++i) {
+        const MParamEvent* point = pointAt(list, i);
+        if (!point)
+            continue;
+        const double m = point->getStart();
+        if (coincide(m, c, tolerance))
+            startPoint = point;
+        else if (coincide(m, d, tolerance))
+            endPoint = endPoint ? endPoint : point;
+        else if (m > c && m < d)
+            copies.push_back(new MParamEvent(*point));
+        else if (m > d)
+            break;
+    }
+    float value = 0.0f;
+    MParamEvent* head = startPoint ? new MParamEvent(*startPoint)
+                                   : (valueAt(*lane, start, value) ? new MParamEvent(c, value, false) : nullptr);
+    MParamEvent* tail = endPoint ? new MParamEvent(*endPoint)
+                                 : (valueAt(*lane, start + length, value) ? new MParamEvent(d, value, false) : nullptr);
+    if (head)
+        copies.insert(copies.begin(), head);
+    if (tail)
+        copies.push_back(tail);
+    for (MParamEvent* copy : copies) {
+        copy->setStart(copy->getStart() - c);
+        transfer->addEvent(copy);
+    }
+    return transfer;
+}
+
+bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+                                             const MRangeTriple& range, int32_t flags, int32_t, MLinkMap*) const
+{
+    MAutomationTrackEvent* lane = track ? editableLane(ctx) : nullptr;
+    MListNode* list = lane ? lane->getListNode() : nullptr;
+    if (!list)
+        return false;
+    // The pasted points fill the inserted time: no flat stretch is left there for them.
+    if (flags & kPasteInsertTime)
+        shiftForInsertedTime(preparer, ctx, range.seconds, false, false);
+    MRoot* root = lane->getRoot();
+    TTimeDomain source = track->getTimeBase();
+    if (source.getKind() == kTimeTicks)
+        source = TTimeDomain(root ? root->getTempoTrack() : nullptr, root ? root->getSignatureTrack() : nullptr);
+    const TTimeDomain& destination = ctx.getDomain();
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    const double a = range.seconds.start;
+    const bool sameKind = source.getKind() == destination.getKind();
+    const double offset = sameKind ? (destination.getKind() == kTimeTicks ? range.ticks.start
+                                                                           : seconds.convertValue(a, destination))
+                                   : (source.getKind() == kTimeTicks ? range.ticks.start
+                                                                      : seconds.convertValue(a, source));
+    std::vector<MParamEvent*> clones;
+    for (CmIDLink* link = track->getEvents().getHead(); link; link = link->getNext()) {
+        auto* event = static_cast<MEvent*>(link);
+        if (!event->isTypeOf("MParamEvent", true))
+            continue;
+        auto* clone = new MParamEvent(*static_cast<MParamEvent*>(event));
+        const double position = clone->getStart() + offset;
+        clone->setStart(sameKind ? position : source.convertValue(position, destination));
+        clone->setRoot(root);
+        clones.push_back(clone);
+    }
+    if (!(flags & kPasteInsertTime)) {
+        preparer.replaceAutomationRange(ctx, list, a, range.seconds.end - a, clones);
+        return true;
+    }
+    for (MParamEvent* clone : clones)
+        preparer.addCommand(new MInsertCommand(clone, list));
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,455 @@
+// Tests of the lanes' edit operations: range deletion by mode, range copy with its boundary
+// points, overwriting a range, pasting, and the spike clean-up after them.
+#include "automation/mautomationeditmethods.h"
+#include "automation/mremovespikespostcommand.h"
+#include "automation/tests/testautomation.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
+#include "engine/mtrackactions.h"
+#include "engine/mtransfertrack.h"
+#include "engine/tests/testcommands.h"
+#include "engine/tests/testtransfer.h"
+#include "graphed/gactionprocessor.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using test::addLane;
+using test::hasPoints;
+using test::Points;
+using test::pointsOf;
+using Methods = MAutomationTrackEditMethods;
+
+std::vector<MParamEvent*> newPoints(const Points& points)
+{
+    std::vector<MParamEvent*> made;
+    for (const auto& [start, value] : points)
+        made.push_back(new MParamEvent(start, value, false));
+    return made;
+}
+
+bool isCurveEnd(const MAutomationTrackEvent* lane, int32_t index)
+{
+    return static_cast<MParamEvent*>(lane->getListNode()->eventAt(index))->isCurveEnd();
+}
+
+// A linear lane at 1 s (0.2), 2 s (0.6) and 3 s (0.4) on a track in seconds.
+struct LaneEditTest : ::testing::Test
+{
+    GActionProcessor* history() const { return project.root->getActionProcessor(); }
+    std::string stored() const { return test::storedProject(project.root.get()); }
+    MContext laneContext(MAutomationTrackEvent* of) const { return MContext(trackContext, of); }
+
+    // Performs the preparer as one step; undo gives the stored project back, redo the result.
+    void commitAndCheckHistory(MCommandPreparer& preparer)
+    {
+        const std::string before = stored();
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        const std::string after = stored();
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(stored(), before);
+        ASSERT_TRUE(history()->redo());
+        EXPECT_EQ(stored(), after);
+    }
+
+    test::LeafProject project;
+    MTrackEvent* track = project.addTrack("Audio");
+    MAutomationTrackEvent* lane = addLane(track, 7, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}});
+    MContext root{project.root.get()};
+    MContext trackContext{root, track};
+};
+
+TEST_F(LaneEditTest, LanesAnswerTheSharedLaneEditMethods)
+{
+    EXPECT_EQ(&lane->getEditMethods(), &Methods::instance());
+    EXPECT_FALSE(Methods::instance().deleteOverlapsEnabled());
+    EXPECT_EQ(Methods::automationTimeTolerance(nullptr), Methods::kLinearTolerance);
+    EXPECT_EQ(Methods::automationTimeTolerance(lane->getListNode()), Methods::kLinearTolerance);
+    lane->getListNode()->setDomain(project.musical());
+    EXPECT_EQ(Methods::automationTimeTolerance(lane->getListNode()), Methods::kMusicalTolerance);
+    EXPECT_TRUE(Methods::coincide(1.0, 1.004, Methods::kMusicalTolerance));
+    EXPECT_FALSE(Methods::coincide(1.0, 1.004, Methods::kLinearTolerance));
+}
+
+TEST_F(LaneEditTest, InsertingTimeMovesThePointsAndKeepsTheCurveFlatAcrossIt)
+{
+    struct Case
+    {
+        int32_t curveMode;
+        double start;
+        Points after;
+    };
+    const Case cases[] = {
+        // The point at the start leaves a copy behind.
+        {MAutomationTrackEvent::kCurveLinear, 2.0, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+        // Steps hold the value across the inserted time by themselves.
+        {MAutomationTrackEvent::kCurveStep, 2.0, {{1.0, 0.2f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+        // Before every point: the value there at both borders.
+        {MAutomationTrackEvent::kCurveLinear,
+         0.5,
+         {{0.5, 0.2f}, {1.5, 0.2f}, {2.0, 0.2f}, {3.0, 0.6f}, {4.0, 0.4f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        lane->setCurveMode(c.curveMode);
+        const MContext ctx = laneContext(lane);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(lane->getEditMethods().insertTime(preparer, ctx, MRangeTriple::fromSeconds(&ctx, c.start, c.start + 1.0),
+                                                      false, false, nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(lane, c.after));
+        ASSERT_TRUE(history()->undo());
+    }
+    // A point locked for other edits stays; check-only answers whether a point would move.
+    static_cast<MEvent*>(lane->getListNode()->eventAt(2))->setFlags(MEvent::kOthersLocked);
+    const MContext ctx = laneContext(lane);
+    MCommandPreparer check(project.root.get());
+    EXPECT_TRUE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 1.5, 2.5), true, false,
+                                                  nullptr));
+    EXPECT_FALSE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 2.5, 3.5), true, false,
+                                                   nullptr));
+    EXPECT_FALSE(lane->getEditMethods().insertTime(check, ctx, MRangeTriple::fromSeconds(&ctx, 1.5, 1.5), false, false,
+                                                   nullptr));
+    EXPECT_TRUE(check.isEmpty());
+}
+
+TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
+{
+    struct Case
+    {
+        Points lane;
+        int32_t curveMode;
+        double start;
+        double length;
+        Points after;
+    };
+    const Case cases[] = {
+        // A point exactly at the end moves to just after the start, not onto it.
+        {{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}},
+         MAutomationTrackEvent::kCurveLinear,
+         1.5,
+         0.5,
+         {{1.0, 0.2f}, {1.5, 0.4f}, {1.501, 0.6f}, {2.5, 0.4f}}},
+        // Across a jump the junction becomes two points around the start; a step lane needs only
+        // the later one.
+        {{{0.0, 0.2f}, {1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}},
+         MAutomationTrackEvent::kCurveLinear,
+         1.5,
+         1.0,
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.49, 0.5f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        {{{0.0, 0.2f}, {1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}},
+         MAutomationTrackEvent::kCurveStep,
+         1.5,
+         1.0,
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        // A point at the start stays and takes the value at the end just after it.
+        {{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {5.0, 0.4f}},
+         MAutomationTrackEvent::kCurveLinear,
+         2.0,
+         0.5,
+         {{1.0, 0.2f}, {2.0, 0.6f}, {2.001, 0.5f}, {2.5, 0.4f}, {4.5, 0.4f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after.size());
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        target->setCurveMode(c.curveMode);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteTime(preparer, laneContext(target), c.start, c.length, false, false,
+                                                        nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, c.after));
+    }
+    MCommandPreparer check(project.root.get());
+    const Methods& methods = Methods::instance();
+    EXPECT_TRUE(methods.deleteTime(check, laneContext(lane), 2.5, 1.0, true, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, laneContext(lane), 3.5, 1.0, true, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, laneContext(lane), 1.5, 0.0, false, false, nullptr));
+    EXPECT_FALSE(methods.deleteTime(check, trackContext, 1.5, 1.0, false, false, nullptr));
+    EXPECT_TRUE(check.isEmpty());
+}
+
+TEST_F(LaneEditTest, TheTrackActionsOfAProjectReachItsLanes)
+{
+    MAutomationTrackEvent* locked = addLane(track, 8, {{2.0, 0.5f}});
+    locked->setFlags(locked->getFlags() | MEvent::kPositionLocked);
+    {
+        MCommandPreparer check(project.root.get());
+        EXPECT_FALSE(MInsertTimeAction(check, 5.0, 1.0, true, false).runOver(project.root.get()));
+        EXPECT_TRUE(MInsertTimeAction(check, 1.5, 1.0, true, false).runOver(project.root.get()));
+        EXPECT_TRUE(check.isEmpty());
+    }
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(MInsertTimeAction(preparer, 1.5, 1.0, false, false).runOver(project.root.get()));
+    commitAndCheckHistory(preparer);
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {1.5, 0.4f}, {2.5, 0.4f}, {3.0, 0.6f}, {4.0, 0.4f}}));
+    EXPECT_EQ(pointsOf(locked), (Points{{2.0, 0.5f}}));
+    ASSERT_TRUE(history()->undo());
+    MCommandPreparer deleting(project.root.get());
+    ASSERT_TRUE(MDeleteTimeAction(deleting, 1.5, 0.5, false, false).runOver(project.root.get()));
+    commitAndCheckHistory(deleting);
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {1.5, 0.4f}, {1.501, 0.6f}, {2.5, 0.4f}}));
+}
+
+TEST_F(LaneEditTest, DeletingARangeJoinsTheCurveByMode)
+{
+    struct Case
+    {
+        double start;
+        double length;
+        int32_t mode;
+        Points after;
+    };
+    const Case cases[] = {
+        // Holds the start value and steps to the end value at the end.
+        {1.5, 1.0, Methods::kRangeJoin, {{1.0, 0.2f}, {1.5, 0.4f}, {2.4999, 0.4f}, {2.5, 0.5f}, {3.0, 0.4f}}},
+        {1.5, 1.0, Methods::kRangeDefault, {{1.0, 0.2f}, {1.5, 0.4f}, {2.4999, 0.4f}, {2.5, 0.5f}, {3.0, 0.4f}}},
+        {1.5, 1.0, Methods::kRangeTakeEnd, {{1.0, 0.2f}, {1.5001, 0.5f}, {2.5, 0.5f}, {3.0, 0.4f}}},
+        {1.5, 1.0, Methods::kRangeKeepStart, {{1.0, 0.2f}, {1.5, 0.4f}, {2.4999, 0.4f}, {3.0, 0.4f}}},
+        // Points on both borders stay; the range holds the start point's value.
+        {2.0, 1.0, Methods::kRangeJoin, {{1.0, 0.2f}, {2.0, 0.6f}, {2.9999, 0.6f}, {3.0, 0.4f}}},
+        // Without an end the default mode removes every point.
+        {1.5, 2e35, Methods::kRangeDefault, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(lane), c.start, c.length, false, c.mode));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(lane, c.after));
+        ASSERT_TRUE(history()->undo());
+    }
+}
+
+TEST_F(LaneEditTest, DeletingARemovedCurveEndLeavesAGapAndRefusalsQueueNothing)
+{
+    static_cast<MParamEvent*>(lane->getListNode()->eventAt(1))->setCurveEndDirect(true);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(Methods::instance().deleteRangeInMode(preparer, laneContext(lane), 1.5, 1.0, false, Methods::kRangeJoin));
+    ASSERT_TRUE(preparer.commit(u"Edit"));
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {1.5, 0.4f}, {3.0, 0.4f}}));
+    EXPECT_TRUE(isCurveEnd(lane, 1));
+
+    MCommandPreparer refused(project.root.get());
+    const Methods& methods = Methods::instance();
+    EXPECT_FALSE(methods.deleteRangeInMode(refused, laneContext(lane), 1.5, 0.0, false, Methods::kRangeJoin));
+    EXPECT_FALSE(methods.deleteRangeInMode(refused, trackContext, 1.5, 1.0, false, Methods::kRangeJoin));
+    // Check-only answers whether a point is in the way.
+    EXPECT_TRUE(methods.deleteRange(refused, laneContext(lane), 0.5, 1.0, true, nullptr, false));
+    EXPECT_FALSE(methods.deleteRange(refused, laneContext(lane), 3.5, 1.0, true, nullptr, false));
+    lane->setFlags(lane->getFlags() | MEvent::kPositionLocked);
+    EXPECT_FALSE(methods.deleteRangeInMode(refused, laneContext(lane), 0.5, 1.0, false, Methods::kRangeJoin));
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(LaneEditTest, ARangeDeletionSparesPointsThatMayNotBeDeletedAndByRequestPositionLockedOnes)
+{
+    for (bool positionLockOnly : {false, true}) {
+        SCOPED_TRACE(positionLockOnly);
+        MAutomationTrackEvent* target = addLane(track, 9, {{1.0, 0.2f}, {1.5, 0.3f}, {1.6, 0.4f}, {3.0, 0.4f}});
+        target->getListNode()->eventAt(1)->setFlags(MEvent::kPositionLocked);
+        target->getListNode()->eventAt(2)->setFlags(MEvent::kNotDeletable);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(target->getEditMethods().deleteRange(preparer, laneContext(target), 1.2, 0.6, false, nullptr,
+                                                         positionLockOnly));
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        std::vector<double> inside;
+        for (const auto& point : pointsOf(target))
+            if (point.first == 1.5 || point.first == 1.6)
+                inside.push_back(point.first);
+        EXPECT_EQ(inside, positionLockOnly ? (std::vector<double>{1.5, 1.6}) : (std::vector<double>{1.6}));
+    }
+}
+
+TEST_F(LaneEditTest, AnEventInThePointListThatIsNoPointIsPassedOver)
+{
+    // What a damaged file can leave in a point list: an event of another kind, first by start.
+    lane->getListNode()->addEvent(new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 3));
+    ASSERT_FALSE(lane->getListNode()->eventAt(0)->isTypeOf("MParamEvent"));
+    float value = 1.0f;
+    EXPECT_FALSE(lane->getValueAt(0.5, value));
+    EXPECT_EQ(value, 0.0f);
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.5, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->countEvents(), 2);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(methods.deleteRangeInMode(preparer, laneContext(lane), 1.5, 1.0, false, Methods::kRangeJoin));
+    ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(lane), lane->getListNode(), 0.0, 0.5,
+                                                newPoints({{0.0, 0.5f}})));
+    ASSERT_TRUE(preparer.commit(u"Edit"));
+    ASSERT_EQ(lane->getListNode()->countEvents(), 4);
+    EXPECT_FALSE(lane->getListNode()->eventAt(0)->isTypeOf("MParamEvent"));
+}
+
+TEST_F(LaneEditTest, ARangeCopyStartsAndEndsWithTheCurvesValues)
+{
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.5, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    Points points;
+    for (CmIDLink* link = copied->getEvents().getHead(); link; link = link->getNext())
+        points.emplace_back(static_cast<MEvent*>(link)->getStart(), static_cast<MParamEvent*>(link)->getValue());
+    EXPECT_EQ(points, (Points{{0.0, 0.2f}, {1.0, 0.6f}, {1.5, 0.5f}}));
+    EXPECT_EQ(lane->getListNode()->countEvents(), 3);
+
+    EXPECT_FALSE(methods.copyRange(laneContext(lane), 1.0, 0.0, 0, 0, nullptr));
+    EXPECT_FALSE(methods.copyRange(trackContext, 1.0, 1.0, 0, 0, nullptr));
+    MAutomationTrackEvent* empty = addLane(track, 8, {});
+    IPtr<MTransferTrack> nothing = IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(empty), 1.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->countEvents(), 0);
+}
+
+TEST_F(LaneEditTest, OverwritingARangeJoinsTheOldCurveAtBothBorders)
+{
+    struct Case
+    {
+        Points lane;
+        Points added;
+        Points after;
+        bool lastEndsCurve;
+    };
+    const Case cases[] = {
+        // A jump into the new points and back.
+        {{{0.0, 0.2f}, {4.0, 0.2f}},
+         {{1.0, 0.8f}, {2.0, 0.8f}},
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.0001, 0.8f}, {1.9999, 0.8f}, {2.0, 0.2f}, {4.0, 0.2f}},
+         false},
+        // A new start within 0.001 of the old value needs no extra point.
+        {{{0.0, 0.2f}, {4.0, 0.2f}},
+         {{1.0, 0.2005f}, {2.0, 0.8f}},
+         {{0.0, 0.2f}, {1.0, 0.2005f}, {1.9999, 0.8f}, {2.0, 0.2f}, {4.0, 0.2f}},
+         false},
+        // The points that lay inside go; new points outside the range are dropped.
+        {{{0.0, 0.2f}, {1.5, 0.2f}, {4.0, 0.2f}},
+         {{0.5, 0.1f}, {1.0, 0.8f}, {2.0, 0.8f}, {3.0, 0.7f}},
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.0001, 0.8f}, {1.9999, 0.8f}, {2.0, 0.2f}, {4.0, 0.2f}},
+         false},
+        // An empty lane: the new points stand alone and the last ends the curve.
+        {{}, {{1.0, 0.5f}, {2.0, 0.7f}}, {{1.0, 0.5f}, {2.0, 0.7f}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.front().second);
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(target), target->getListNode(), 1.0, 1.0,
+                                                    newPoints(c.added)));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, c.after));
+        EXPECT_EQ(isCurveEnd(target, target->getListNode()->countEvents() - 1), c.lastEndsCurve);
+    }
+    MCommandPreparer refused(project.root.get());
+    EXPECT_FALSE(refused.replaceAutomationRange(laneContext(lane), lane->getListNode(), 1.0, 0.0, newPoints({{1.0, 0.5f}})));
+    EXPECT_FALSE(refused.replaceAutomationRange(laneContext(lane), nullptr, 1.0, 1.0, newPoints({{1.0, 0.5f}})));
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
+{
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    MAutomationTrackEvent* target = addLane(track, 8, {{0.0, 0.5f}, {10.0, 0.5f}});
+    const MContext to = laneContext(target);
+    {
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0, 0,
+                                       nullptr));
+        commitAndCheckHistory(preparer);
+    }
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.5f}, {5.0001, 0.2f}, {5.9999, 0.6f}, {6.0, 0.5f}, {10.0, 0.5f}}));
+    ASSERT_TRUE(history()->undo());
+    {
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0),
+                                       MEditMethods::kPasteInsertTime, 0, nullptr));
+        commitAndCheckHistory(preparer);
+    }
+    // The clones go in without joins and without the flat stretch that inserting time alone
+    // leaves; the point after the range moved later by its length.
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.2f}, {6.0, 0.6f}, {11.0, 0.5f}}));
+
+    MCommandPreparer refused(project.root.get());
+    EXPECT_FALSE(methods.pasteRange(refused, to, nullptr, MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0, 0, nullptr));
+    EXPECT_FALSE(methods.pasteRange(refused, trackContext, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0,
+                                    0, nullptr));
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(LaneEditTest, ATrackRangeCopyAndPasteCarriesTheLanesWithTheirBorders)
+{
+    MTrackEvent* other = project.addTrack("Other");
+    MAutomationTrackEvent* target = addLane(other, 7, {{0.0, 0.5f}, {10.0, 0.5f}});
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(track->getEditMethods().copyRange(trackContext, 1.5, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    const std::vector<MTransferAutoTrack*> curves = linksOf<MTransferAutoTrack>(copied->getAutoTracks());
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0]->getContent()->countEvents(), 3);
+    const MContext otherContext(root, other);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
+                                                   MRangeTriple::fromSeconds(&otherContext, 5.0, 6.0), 0, 0, nullptr));
+    commitAndCheckHistory(preparer);
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.5f}, {5.0001, 0.4f}, {5.5, 0.6f}, {6.0, 0.5f}, {10.0, 0.5f}}));
+}
+
+TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)
+{
+    struct Case
+    {
+        Points lane;
+        Points after;
+        int32_t curveEnd;
+        int32_t notDeletable = -1;
+    };
+    const Case cases[] = {
+        {{{1.0, 0.5f}, {1.0005, 0.502f}}, {{1.0, 0.5f}}, -1},
+        {{{1.0, 0.2f}, {1.0005, 0.8f}}, {{1.0, 0.2f}, {1.0005, 0.8f}}, -1},
+        // The middle point has a near successor; the third is compared with the first.
+        {{{1.0, 0.2f}, {1.0003, 0.8f}, {1.0006, 0.8f}}, {{1.0, 0.2f}, {1.0006, 0.8f}}, -1},
+        // A curve end and the point right after it stay.
+        {{{1.0, 0.5f}, {1.0001, 0.5f}}, {{1.0, 0.5f}, {1.0001, 0.5f}}, 0},
+        // A point that may not be deleted stays.
+        {{{1.0, 0.5f}, {1.0005, 0.502f}}, {{1.0, 0.5f}, {1.0005, 0.502f}}, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lane.size());
+        MAutomationTrackEvent* target = addLane(track, 9, c.lane);
+        if (c.curveEnd >= 0)
+            static_cast<MParamEvent*>(target->getListNode()->eventAt(c.curveEnd))->setCurveEndDirect(true);
+        if (c.notDeletable >= 0)
+            target->getListNode()->eventAt(c.notDeletable)->setFlags(MEvent::kNotDeletable);
+        MCommandPreparer preparer(project.root.get());
+        // The step that carries the clean-up: the preparer commits only with a main macro.
+        preparer.getMacroCommand();
+        preparer.addRemoveSpikes(target->getListNode());
+        preparer.addRemoveSpikes(target->getListNode());
+        ASSERT_EQ(preparer.getPostMacroCommand(false)->countCommands(), 1);
+        const Points before = pointsOf(target);
+        // Nothing removed is nothing changed: no step.
+        const bool removes = c.after.size() != c.lane.size();
+        ASSERT_EQ(preparer.commit(u"Edit"), removes);
+        EXPECT_TRUE(hasPoints(target, c.after));
+        if (!removes)
+            continue;
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(pointsOf(target), before);
+        ASSERT_TRUE(history()->redo());
+        EXPECT_TRUE(hasPoints(target, c.after));
+    }
+    IPtr<MRemoveSpikesPostCommand> musical =
+        IPtr<MRemoveSpikesPostCommand>::adopt(new MRemoveSpikesPostCommand(nullptr, -1.0));
+    EXPECT_DOUBLE_EQ(musical->getThreshold(), 0.001);
+    lane->getListNode()->setDomain(project.musical());
+    musical = IPtr<MRemoveSpikesPostCommand>::adopt(new MRemoveSpikesPostCommand(lane->getListNode(), -1.0));
+    EXPECT_DOUBLE_EQ(musical->getThreshold(), 0.025);
+}
+
+} // namespace
+} // namespace vorn

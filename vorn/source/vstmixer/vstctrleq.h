@@ -1,0 +1,204 @@
+// VstCtrlEQ, the device "EQ" under a mixer channel: the four-band equaliser's values, their
+// descriptors, the hand-off of every change to the channel's engine operator, the reset, the
+// automation playback and the stored form.
+#pragma once
+
+#include "automation/idevicenodeautomation.h"
+#include "devices/pdevice.h"
+#include "gui/values/fcontroller.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class FAttributes;
+class String;
+class UValue;
+class VSTFreqValue;
+class VSTGainValue;
+class VSTQValue;
+class VstEqTypeValue;
+class VstOpEQ;
+
+// GUI thread, except applyAutomation. The device makes its engine operator and holds one
+// reference to it; a copy shares it.
+class VstCtrlEQ : public PDevice, public IAutomationProcessor
+{
+public:
+    VORN_DECLARE_CMCLASS(VstCtrlEQ, PDevice)
+
+    static constexpr int32_t kBandCount = 4;
+    enum Tag : int32_t
+    {
+        kTagWriteEnable = 4013,
+        kTagReadEnable = 4014,
+        kTagReset = 4096,
+        kTagVolume = 4097,
+        // In the remote-control list; the device has no value for it.
+        kTagUnused = 4098,
+        kTagBypass = 4099,
+        // Band b (0 to 3) adds b.
+        kTagBandOn = 4119,
+        kTagBandType = 4123,
+        kTagBandGain = 4127,
+        kTagBandFrequency = 4131,
+        kTagBandQ = 4135,
+        kTagResetWarn = 14139,
+        kTagActive = 14135,
+        kTagInverse = 14136,
+        kTagStorePreset = 14140,
+        kTagBandInverse = 14141,
+    };
+
+    // One value's descriptor; the titles are translated at use.
+    struct ValueDescriptor
+    {
+        int32_t tag;
+        const char* identifier;
+        const char16_t* title;
+        const char16_t* shortTitle;
+        bool automatable;
+        bool marked;
+    };
+
+    // Named "EQ", every value made and bound, the bands' default gains, frequencies and
+    // qualities set as defaults, and the engine operator made. Not yet reset.
+    VstCtrlEQ();
+    // Copies every value; shares the source's engine operator.
+    VstCtrlEQ(const VstCtrlEQ& other);
+    CmObject* clone() const override { return new VstCtrlEQ(*this); }
+
+    // The engine operator; never null.
+    VstOpEQ* getOperator() const { return operator_; }
+
+    // The 33 descriptors: the fixed ones, then band by band on, type, gain, frequency, quality
+    // and inverse, then "active", "inverse" and "storePreset". Null past the end.
+    static int32_t countValueDescriptors();
+    static const ValueDescriptor* getValueDescriptor(int32_t index);
+    static const ValueDescriptor* findValueDescriptor(int32_t tag);
+    // The value of a descriptor's tag, bound to the device with its tag, automatable flag and
+    // marker (flag 0x4000); null for tags without a value (4013, 4014 and 4098 among them). No
+    // reference for the caller.
+    UValue* getValueByTag(int32_t tag) const override;
+    // By identifier text ("band2:gain"), else by the tag a decimal text gives; null when none.
+    UValue* getValueByName(const char* name) const;
+    // The translated title and short title (the title where there is none); false for a tag
+    // without descriptor.
+    static bool getParameterTitle(int32_t tag, String& title);
+    static bool getParameterShortTitle(int32_t tag, String& title);
+    // The remote-control list: 27 tags, the fixed ones and then band by band on, type, gain,
+    // frequency and quality; -1 out of range.
+    static int32_t getParameterCount();
+    static int32_t getParameterTag(int32_t index);
+    // "eq" for every tag.
+    static const char* automationCategory(int32_t tag) { return "eq"; }
+    // Mode 1: every other automatable tag of the remote-control list; any other mode: the other
+    // four automatable values of the band the tag belongs to. False when nothing was added.
+    bool collectLinkedValues(int32_t mode, int32_t tag, std::vector<UValue*>& list) const;
+
+    VstEqTypeValue* getTypeValue(int32_t band) const;
+    UValue* getOnValue(int32_t band) const;
+    VSTGainValue* getGainValue(int32_t band) const;
+    VSTFreqValue* getFrequencyValue(int32_t band) const;
+    VSTQValue* getQValue(int32_t band) const;
+    UValue* getBypassValue() const { return bypass_; }
+    UValue* getActiveValue() const { return active_; }
+    VSTGainValue* getVolumeValue() const { return volume_; }
+    // "active" is on.
+    bool isActive() const;
+
+    // Band 1 a low shelf, band 4 a high shelf, the middle bands parametric, all off at 0 dB on
+    // their default frequencies and qualities, bypass off; the frequency law becomes cubic. The
+    // engine operator resets its bands and takes the types.
+    void resetToDefaults();
+    // The user's edits of the values (message 1): the triggers, the inverse and every value the
+    // engine takes; anything else is ignored.
+    void onChanged(CmObject* changedObject, int32_t message) override;
+    // Marks the device modified and hands the value to the engine by its tag; true.
+    bool applyValue(UValue* value);
+    // The value of the tag at the normalized position as an edit; "active" follows.
+    void setNormalizedByTag(int32_t tag, float x);
+    // The value (in the band's units) to the operator's parameter of the tag.
+    void setEngineParameter(float value, int32_t tag);
+    // "active": 0 while bypassed, else the first band's "on" that is not 0.
+    void updateActive();
+    // All of one band's values (0 to 3) to the engine at once, not yet recalculated.
+    void pushBand(int32_t band);
+
+    // "Bypass" and four "Band" entries ("Enable", "Type" (the menu index), "Gain" in dB, "Freq"
+    // in Hz, "Q" in the engine form); true.
+    bool store(FAttributes& attributes) const override;
+    // What store wrote ("Bypass" 0 when absent, a band's missing key leaves its value), band by
+    // band to the engine, then all bands recalculated; a "Type" passes the type constraint;
+    // bands past the fourth are skipped. True. The channel's isRestorable refuses damaged
+    // entries before.
+    bool restore(const FAttributes& attributes) override;
+
+    // The automation the device plays (not counted; null: none).
+    void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
+    IAutomationProcessor* getAutomationProcessor() override { return this; }
+    // Every changed lane of the interval (project seconds) straight to the engine, then all
+    // bands recalculated when any lane was applied; the values stay. The transport's clock
+    // thread; allocates nothing, waits for no lock.
+    void applyAutomation(double from, double to);
+    void processAutomation(double from, double to) override { applyAutomation(from, to); }
+
+    // IController answers the controller face: the values by name, and "hasEQ" with a band
+    // number below 5 (or none) true.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    IController* getController() { return &controllerPart_; }
+    bool testCondition(const char* name) const;
+
+protected:
+    ~VstCtrlEQ() override;
+
+private:
+    // Every value, in one list for the loops over them.
+    std::vector<UValue*> allValues() const;
+    UValue* valueOfTag(int32_t tag) const;
+    // The "inverse" triggers: mirrors the gains of the bands given (with their gestures left
+    // open), or closes the open gestures on the release.
+    void invertGains(int32_t firstBand, int32_t lastBand, bool skipPassTypes, bool pressed);
+    void bindValues();
+
+    UValue* storePreset_;
+    UValue* reset_;
+    UValue* resetWarn_;
+    VSTGainValue* volume_;
+    std::array<VstEqTypeValue*, kBandCount> type_;
+    std::array<UValue*, kBandCount> on_;
+    std::array<VSTGainValue*, kBandCount> gain_;
+    std::array<VSTFreqValue*, kBandCount> frequency_;
+    std::array<VSTQValue*, kBandCount> q_;
+    std::array<UValue*, kBandCount> bandInverse_;
+    UValue* bypass_;
+    UValue* active_;
+    UValue* inverse_;
+    VstOpEQ* operator_;
+    IDeviceNodeAutomation* automation_ = nullptr;
+
+    class ControllerPart final : public IController
+    {
+    public:
+        explicit ControllerPart(VstCtrlEQ& owner) : owner_(owner) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return owner_.addRef(); }
+        uint32_t release() override { return owner_.release(); }
+        int64_t notify(FMessage* message) override { return owner_.notify(message); }
+        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
+        bool testCondition(const char* name) override { return owner_.testCondition(name); }
+        IController* getSubController(const char* name) override { return nullptr; }
+        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
+        UView* verifyView(UView* view, FTagNode* element) override { return view; }
+        void viewCreated(UView* view, FTagNode* element) override {}
+        void viewsCreated(UView* top, FTagNode* templateElement) override {}
+
+    private:
+        VstCtrlEQ& owner_;
+    };
+    ControllerPart controllerPart_{*this};
+};
+
+} // namespace vorn

@@ -150,6 +150,10 @@ VstCtrlEQ::VstCtrlEQ(const VstCtrlEQ& other)
 VstCtrlEQ::~VstCtrlEQ()
 {
     operator_->release();
+    if (preset_) {
+        preset_->setController(nullptr, 0, false);
+        preset_->release();
+    }
     for (UValue* value : allValues()) {
         value->setController(nullptr, 0, false);
         value->release();
@@ -236,10 +240,12 @@ UValue* VstCtrlEQ::getValueByTag(int32_t tag) const
     return value;
 }
 
-UValue* VstCtrlEQ::getValueByName(const char* name) const
+UValue* VstCtrlEQ::getValueByName(const char* name)
 {
     if (!name)
         return nullptr;
+    if (std::strcmp(name, "preset") == 0)
+        return getPresetValue();
     for (const Descriptor& descriptor : kDescriptors)
         if (std::strcmp(descriptor.identifier, name) == 0)
             return getValueByTag(descriptor.tag);
@@ -377,6 +383,8 @@ void VstCtrlEQ::onChanged(CmObject* changedObject, int32_t message)
         }
         return;
     case kTagStorePreset:
+        if (preset_ && current != 0)
+            preset_->storePreset(nullptr);
         value->setInt(0);
         return;
     case kTagInverse:

@@ -6,6 +6,7 @@
 #include "automation/idevicenodeautomation.h"
 #include "devices/pdevice.h"
 #include "gui/values/fcontroller.h"
+#include "gui/values/upresetlistvalue.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ class VstOpEQ;
 
 // GUI thread, except applyAutomation. The device makes its engine operator and holds one
 // reference to it; a copy shares it.
-class VstCtrlEQ : public PDevice, public IAutomationProcessor
+class VstCtrlEQ : public PDevice, public IAutomationProcessor, public IPresetStorage
 {
 public:
     VORN_DECLARE_CMCLASS(VstCtrlEQ, PDevice)
@@ -66,7 +67,8 @@ public:
     // Named "EQ", every value made and bound, the bands' default gains, frequencies and
     // qualities set as defaults, and the engine operator made. Not yet reset.
     VstCtrlEQ();
-    // Copies every value; shares the source's engine operator.
+    // Copies every value; shares the source's engine operator. The copy makes a preset value of
+    // its own when asked: the source's would store and apply through the source.
     VstCtrlEQ(const VstCtrlEQ& other);
     CmObject* clone() const override { return new VstCtrlEQ(*this); }
 
@@ -82,8 +84,13 @@ public:
     // marker (flag 0x4000); null for tags without a value (4013, 4014 and 4098 among them). No
     // reference for the caller.
     UValue* getValueByTag(int32_t tag) const override;
-    // By identifier text ("band2:gain"), else by the tag a decimal text gives; null when none.
-    UValue* getValueByName(const char* name) const;
+    // "preset" the preset value (made on the first request), else by identifier text
+    // ("band2:gain"), else by the tag a decimal text gives; null when none.
+    UValue* getValueByName(const char* name);
+    // The presets "VstEqPreset" of the preset pool (a list of its own file) as a value with the device as
+    // its store and apply, and the save, remove and rename actions; made on the first request
+    // and kept for the device's life. Null when there is no preset pool.
+    UPresetListValue* getPresetValue();
     // The translated title and short title (the title where there is none); false for a tag
     // without descriptor.
     static bool getParameterTitle(int32_t tag, String& title);
@@ -136,6 +143,13 @@ public:
     // entries before.
     bool restore(const FAttributes& attributes) override;
 
+    // A new attribute set (the caller's reference) holding the stored form, detached from
+    // live objects.
+    CmObject* createPresetObject(CmObject* context) override;
+    // Restores an attribute set of the stored form and keeps the preset value's selection;
+    // false for null or an object of any other class, nothing changed then.
+    bool applyPresetObject(CmObject* context, CmObject* object) override;
+
     // The automation the device plays (not counted; null: none).
     void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
     IAutomationProcessor* getAutomationProcessor() override { return this; }
@@ -162,6 +176,8 @@ private:
     // open), or closes the open gestures on the release.
     void invertGains(int32_t firstBand, int32_t lastBand, bool skipPassTypes, bool pressed);
     void bindValues();
+    // The preset value's selection as an assignment that loads nothing; nothing without it.
+    void selectPresetQuietly(int32_t index);
 
     UValue* storePreset_;
     UValue* reset_;
@@ -177,6 +193,7 @@ private:
     UValue* active_;
     UValue* inverse_;
     VstOpEQ* operator_;
+    UPresetListValue* preset_ = nullptr;
     IDeviceNodeAutomation* automation_ = nullptr;
 
     class ControllerPart final : public IController

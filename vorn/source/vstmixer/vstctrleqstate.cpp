@@ -1,8 +1,10 @@
-// VstCtrlEQ's stored form: the bypass and the four bands as attributes, and their restore into
-// the values and the engine.
+// VstCtrlEQ's stored form: the bypass and the four bands as attributes, their restore into the
+// values and the engine, and the equaliser presets made of it.
 #include "vstmixer/vstctrleq.h"
 
 #include "collect/fattributes.h"
+#include "storage/fpresetlist.h"
+#include "storage/fpresetpool.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/vstopeq.h"
 
@@ -54,7 +56,51 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
     }
     copy->release();
     operator_->recalculateBands(-1);
+    selectPresetQuietly(-1);
     updateActive();
+    return true;
+}
+
+UPresetListValue* VstCtrlEQ::getPresetValue()
+{
+    if (preset_)
+        return preset_;
+    FPresetPool* pool = FPresetPool::instance();
+    FPresetList* list = pool ? pool->getPresetList(u"VstEqPreset", kPresetListOwnFile, nullptr) : nullptr;
+    if (!list)
+        return nullptr;
+    preset_ = new UPresetListValue(this, list, this);
+    preset_->setController(this, 0, false);
+    preset_->addHook(new UPresetControllerHook(preset_, true));
+    return preset_;
+}
+
+void VstCtrlEQ::selectPresetQuietly(int32_t index)
+{
+    if (!preset_)
+        return;
+    preset_->setNotify(false);
+    preset_->setInt(index);
+    preset_->setNotify(true);
+}
+
+CmObject* VstCtrlEQ::createPresetObject(CmObject* context)
+{
+    auto* preset = new FAttributes();
+    store(*preset);
+    preset->detachObjects();
+    return preset;
+}
+
+bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
+{
+    if (!object || !object->isTypeOf("FAttributes", true))
+        return false;
+    IPtr<FAttributes> preset(static_cast<FAttributes*>(object));
+    const int32_t selection = preset_ ? preset_->getInt() : -1;
+    preset->resetReadPositions();
+    restore(*preset);
+    selectPresetQuietly(selection);
     return true;
 }
 

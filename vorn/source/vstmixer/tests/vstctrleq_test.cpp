@@ -6,6 +6,9 @@
 
 #include "base/fstring.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "collect/fattributes.h"
+#include "storage/fpresetlist.h"
+#include "storage/fpresetpool.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
@@ -397,6 +400,90 @@ TEST_F(EqualiserGraphTest, ABandGainOfTheChannelsEqualiserChangesTheLevelOfASine
     root_->stopProcessing();
     root_->removeChild(unit);
     channels_.clear();
+}
+
+// Names every stored preset as given.
+class FixedName : public IPresetNameCallback
+{
+public:
+    explicit FixedName(const char16_t* name) : name_(name) {}
+    bool getName(CmObject*, String& name) override
+    {
+        name = name_;
+        return true;
+    }
+
+private:
+    const char16_t* name_;
+};
+
+class VstCtrlEQPresetTest : public ::testing::Test
+{
+protected:
+    ~VstCtrlEQPresetTest() override
+    {
+        if (FPresetList* list = presets())
+            list->clear();
+    }
+    static FPresetList* presets()
+    {
+        FPresetPool* pool = FPresetPool::instance();
+        return pool ? pool->getPresetList(u"VstEqPreset", kPresetListOwnFile, nullptr) : nullptr;
+    }
+
+    IPtr<VstCtrlEQ> eq = resetDevice();
+    FixedName name{u"Bright"};
+};
+
+TEST_F(VstCtrlEQPresetTest, AStoredPresetComesBackWhenChosenAndKeepsItsSelection)
+{
+    UPresetListValue* preset = eq->getPresetValue();
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(eq->getValueByName("preset"), preset);
+    ASSERT_EQ(preset->getList(), presets());
+    preset->setNameCallback(&name);
+    eq->getTypeValue(3)->editInt(2);
+    eq->getOnValue(3)->editInt(1);
+    eq->getGainValue(3)->fromString(u"4.5");
+    eq->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
+    EXPECT_EQ(eq->getValueByTag(VstCtrlEQ::kTagStorePreset)->getInt(), 0);
+    ASSERT_EQ(presets()->countPresets(), 1);
+    EXPECT_EQ(String(presets()->getPresetName(0)), String(u"Bright"));
+    const int32_t gain = eq->getGainValue(3)->getInt();
+
+    eq->resetToDefaults();
+    ASSERT_EQ(eq->getTypeValue(3)->getTypeId(), kEqHighShelf1);
+    preset->setInt(0);
+    EXPECT_EQ(preset->getInt(), 0);
+    EXPECT_EQ(eq->getTypeValue(3)->getTypeId(), kEqLowPass1);
+    EXPECT_EQ(eq->getOperator()->getBand(3)->getType(), kEqLowPass1);
+    EXPECT_EQ(eq->getGainValue(3)->getInt(), gain);
+    EXPECT_TRUE(eq->isActive());
+
+    // A restore from elsewhere leaves no preset chosen.
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(eq->store(*stored));
+    ASSERT_TRUE(eq->restore(*stored));
+    EXPECT_EQ(preset->getInt(), -1);
+}
+
+TEST_F(VstCtrlEQPresetTest, OnlyAttributeSetsApply)
+{
+    eq->getGainValue(0)->fromString(u"3");
+    const int32_t gain = eq->getGainValue(0)->getInt();
+    EXPECT_FALSE(eq->applyPresetObject(nullptr, nullptr));
+    auto other = IPtr<UValue>::adopt(new UValue());
+    EXPECT_FALSE(eq->applyPresetObject(nullptr, other));
+    EXPECT_EQ(eq->getGainValue(0)->getInt(), gain);
+    auto made = IPtr<CmObject>::adopt(eq->createPresetObject(nullptr));
+    ASSERT_TRUE(made && made->isTypeOf("FAttributes", true));
+    eq->resetToDefaults();
+    EXPECT_TRUE(eq->applyPresetObject(nullptr, made));
+    EXPECT_EQ(eq->getGainValue(0)->getInt(), gain);
+    // Without a preset value the store trigger stores nothing.
+    auto bare = resetDevice();
+    bare->getValueByTag(VstCtrlEQ::kTagStorePreset)->editInt(1);
+    EXPECT_EQ(presets()->countPresets(), 0);
 }
 
 } // namespace

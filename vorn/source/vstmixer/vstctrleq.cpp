@@ -4,8 +4,10 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/updatehandler.h"
 #include "collect/utranslator.h"
 #include "gui/shell/ualertbox.h"
+#include "vstmixer/vsteqgraphic.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/vstopeq.h"
 
@@ -149,6 +151,11 @@ VstCtrlEQ::VstCtrlEQ(const VstCtrlEQ& other)
 
 VstCtrlEQ::~VstCtrlEQ()
 {
+    // Dependents such as the response curves let go while the values still live.
+    if (UpdateHandler* hub = UpdateHandler::instance(false)) {
+        hub->triggerUpdates(static_cast<IDependent*>(this), kMsgDestroyed);
+        hub->cancelUpdates(static_cast<IDependent*>(this));
+    }
     operator_->release();
     if (preset_) {
         preset_->setController(nullptr, 0, false);
@@ -527,6 +534,10 @@ tresult VstCtrlEQ::queryInterface(const uint8_t* iid, void** obj)
     if (obj && iid && IController::iid().equals(iid)) {
         addRef();
         *obj = static_cast<IController*>(&controllerPart_);
+        return kResultOk;
+    }
+    if (obj && iid && IVSTEQGraphic::iid().equals(iid)) {
+        *obj = static_cast<IVSTEQGraphic*>(new VstEqGraphic(this));
         return kResultOk;
     }
     return PDevice::queryInterface(iid, obj);

@@ -1,6 +1,6 @@
 // VstCtrlEQ, the device "EQ" under a mixer channel: the four-band equaliser's values, their
 // descriptors, the hand-off of every change to the channel's engine operator, the reset, the
-// automation playback and the stored form.
+// automation playback, the stored form and presets; VSTEqPreset, the presets of older versions.
 #pragma once
 
 #include "automation/idevicenodeautomation.h"
@@ -146,8 +146,9 @@ public:
     // A new attribute set (the caller's reference) holding the stored form, detached from
     // live objects.
     CmObject* createPresetObject(CmObject* context) override;
-    // Restores an attribute set of the stored form and keeps the preset value's selection;
-    // false for null or an object of any other class, nothing changed then.
+    // Restores an attribute set of the stored form, or an old VSTEqPreset through its stored
+    // form, and keeps the preset value's selection; false for null or an object of any other
+    // class, nothing changed then.
     bool applyPresetObject(CmObject* context, CmObject* object) override;
 
     // The automation the device plays (not counted; null: none).
@@ -160,7 +161,8 @@ public:
     void processAutomation(double from, double to) override { applyAutomation(from, to); }
 
     // IController answers the controller face: the values by name, and "hasEQ" with a band
-    // number below 5 (or none) true.
+    // number below 5 (or none) true. IVSTEQGraphic answers a new response curve bound to the
+    // device, its one reference the caller's.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     IController* getController() { return &controllerPart_; }
     bool testCondition(const char* name) const;
@@ -216,6 +218,41 @@ private:
         VstCtrlEQ& owner_;
     };
     ControllerPart controllerPart_{*this};
+};
+
+// An equaliser preset of older versions, kept in the in-memory list "VSTEqPreset" until the
+// start-up conversion turns each into a preset of "VstEqPreset". Band 1 first in each array.
+class VSTEqPreset : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(VSTEqPreset, CmObject)
+
+    VSTEqPreset() = default;
+    VSTEqPreset(const VSTEqPreset& other) = default;
+    CmObject* clone() const override { return new VSTEqPreset(*this); }
+
+    // Four "Band" entries of the equaliser's stored form (no "Bypass"); true.
+    bool store(FAttributes& attributes) const override;
+    // Up to four "Band" entries of the old integer form: "Enable", "Type" (an old type code: 1
+    // the first menu index, 2 and 3 the second, others the third), "Gain" and "Q" as 0 to 32767,
+    // "Freq" in Hz; true.
+    bool restore(const FAttributes& attributes) override;
+
+    // The menu index of an old type code.
+    static int32_t typeIndexOfCode(int64_t code);
+    // Every preset of "VSTEqPreset" into "VstEqPreset" under its name, through a reset
+    // equaliser, then the old list emptied; true (start-up goes on). Nothing without a preset
+    // pool.
+    static bool convertLegacyPresets();
+
+    int32_t type[VstCtrlEQ::kBandCount] = {};
+    int32_t enable[VstCtrlEQ::kBandCount] = {};
+    float gain[VstCtrlEQ::kBandCount] = {};
+    float frequency[VstCtrlEQ::kBandCount] = {};
+    float quality[VstCtrlEQ::kBandCount] = {};
+
+protected:
+    ~VSTEqPreset() override = default;
 };
 
 } // namespace vorn

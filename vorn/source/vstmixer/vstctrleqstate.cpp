@@ -1,7 +1,9 @@
 // VstCtrlEQ's stored form: the bypass and the four bands as attributes, their restore into the
-// values and the engine, and the equaliser presets made of it.
+// values and the engine, the equaliser presets made of it, and the old presets' conversion.
 #include "vstmixer/vstctrleq.h"
 
+#include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
@@ -94,13 +96,105 @@ CmObject* VstCtrlEQ::createPresetObject(CmObject* context)
 
 bool VstCtrlEQ::applyPresetObject(CmObject* context, CmObject* object)
 {
-    if (!object || !object->isTypeOf("FAttributes", true))
+    IPtr<FAttributes> preset;
+    if (object && object->isTypeOf("VSTEqPreset", true)) {
+        preset = IPtr<FAttributes>::adopt(new FAttributes());
+        object->store(*preset);
+    } else if (object && object->isTypeOf("FAttributes", true)) {
+        preset = static_cast<FAttributes*>(object);
+    } else {
         return false;
-    IPtr<FAttributes> preset(static_cast<FAttributes*>(object));
+    }
     const int32_t selection = preset_ ? preset_->getInt() : -1;
     preset->resetReadPositions();
     restore(*preset);
     selectPresetQuietly(selection);
+    return true;
+}
+
+namespace {
+
+FUnknown* createLegacyPreset()
+{
+    return static_cast<CmObject*>(new VSTEqPreset());
+}
+
+OneTimeProcedure gConvertLegacyPresets(true, &VSTEqPreset::convertLegacyPresets, "VstCtrlEQPost", 100);
+
+} // namespace
+
+MetaClass VSTEqPreset::metaClass("VSTEqPreset", &createLegacyPreset, nullptr, &CmObject::metaClass);
+
+int32_t VSTEqPreset::typeIndexOfCode(int64_t code)
+{
+    if (code == 1)
+        return 0;
+    return code == 2 || code == 3 ? 1 : 2;
+}
+
+bool VSTEqPreset::store(FAttributes& attributes) const
+{
+    for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
+        auto* band = new FAttributes();
+        band->setInt("Enable", enable[b]);
+        band->setInt("Type", type[b]);
+        band->setFloat("Gain", gain[b]);
+        band->setFloat("Freq", frequency[b]);
+        band->setFloat("Q", quality[b]);
+        attributes.addSubAttributes("Band", band);
+    }
+    return true;
+}
+
+bool VSTEqPreset::restore(const FAttributes& attributes)
+{
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    int32_t b = 0;
+    for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
+        int64_t number = 0;
+        if (b < VstCtrlEQ::kBandCount) {
+            if (band->getInt64("Enable", number))
+                enable[b] = number != 0 ? 1 : 0;
+            if (band->getInt64("Type", number))
+                type[b] = typeIndexOfCode(number);
+            if (band->getInt64("Gain", number))
+                gain[b] = VSTGainValue::decibelsOf(float(std::clamp<int64_t>(number, 0, 32767)) / 32767.0f);
+            if (band->getInt64("Freq", number))
+                frequency[b] = float(std::clamp<int64_t>(number, 0, INT32_MAX));
+            if (band->getInt64("Q", number))
+                quality[b] = VSTQValue::engineFormOf(float(std::clamp<int64_t>(number, 0, 32767)) / 32767.0f);
+        }
+        ++b;
+        band->release();
+    }
+    copy->release();
+    return true;
+}
+
+bool VSTEqPreset::convertLegacyPresets()
+{
+    FPresetPool* pool = FPresetPool::instance();
+    if (!pool)
+        return true;
+    FPresetList* old = pool->getPresetList(u"VSTEqPreset", kPresetListInMemory, nullptr);
+    const int32_t count = old->countPresets();
+    if (count > 0) {
+        FPresetList* converted = pool->getPresetList(u"VstEqPreset", kPresetListOwnFile, nullptr);
+        auto device = IPtr<VstCtrlEQ>::adopt(new VstCtrlEQ());
+        device->resetToDefaults();
+        auto working = IPtr<FAttributes>::adopt(new FAttributes());
+        for (int32_t i = 0; i < count; ++i) {
+            CmObject* preset = old->getPresetObject(i);
+            if (!preset)
+                continue;
+            working->removeAll();
+            preset->store(*working);
+            working->resetReadPositions();
+            device->restore(*working);
+            converted->addPreset(device->createPresetObject(nullptr), old->getPresetName(i), true, -1);
+        }
+    }
+    old->clear();
     return true;
 }
 

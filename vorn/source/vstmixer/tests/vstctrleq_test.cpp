@@ -486,5 +486,60 @@ TEST_F(VstCtrlEQPresetTest, OnlyAttributeSetsApply)
     EXPECT_EQ(presets()->countPresets(), 0);
 }
 
+TEST_F(VstCtrlEQPresetTest, OldPresetsBecomePresetsOfTheNewListAndTheOldListEmpties)
+{
+    FPresetList* old = FPresetPool::instance()->getPresetList(u"VSTEqPreset", kPresetListInMemory, nullptr);
+    ASSERT_NE(old, nullptr);
+    // As the preset file holds it: the old integer form.
+    auto form = IPtr<FAttributes>::adopt(new FAttributes());
+    const int64_t bands[][5] = {{0, 3, 32767, 2000, 0}, {1, 1, 16383, 100, 16000}, {1, 7, 0, 5000, 32767}};
+    for (const auto& band : bands) {
+        auto* entry = new FAttributes();
+        entry->setInt("Enable", band[0]);
+        entry->setInt("Type", band[1]);
+        entry->setInt("Gain", band[2]);
+        entry->setInt("Freq", band[3]);
+        entry->setInt("Q", band[4]);
+        form->addSubAttributes("Band", entry);
+    }
+    auto* legacy = new VSTEqPreset();
+    ASSERT_TRUE(legacy->restore(*form));
+    old->addPreset(legacy, u"Warm", true, -1);
+    old->addPreset(nullptr, u"Empty", true, -1);
+    ASSERT_TRUE(VSTEqPreset::convertLegacyPresets());
+    EXPECT_EQ(old->countPresets(), 0);
+    ASSERT_EQ(presets()->countPresets(), 1);
+    EXPECT_EQ(String(presets()->getPresetName(0)), String(u"Warm"));
+    CmObject* converted = presets()->getPresetObject(0);
+    ASSERT_TRUE(converted && converted->isTypeOf("FAttributes", true));
+    ASSERT_TRUE(eq->applyPresetObject(nullptr, converted));
+    // Band 1: code 3 is its second type, Low Shelf I.
+    EXPECT_EQ(eq->getTypeValue(0)->getInt(), 1);
+    EXPECT_EQ(eq->getTypeValue(0)->getTypeId(), kEqLowShelf1);
+    EXPECT_EQ(eq->getOnValue(0)->getInt(), 0);
+    EXPECT_NEAR(eq->getGainValue(0)->getDecibels(), 24.0f, 1e-4f);
+    EXPECT_NEAR(eq->getFrequencyValue(0)->getHz(), 2000.0f, 0.2f);
+    EXPECT_NEAR(eq->getQValue(0)->getEngineForm(), 0.33f / 36.0f, 1e-6f);
+    // Band 2: code 1 is the first type; band 3: code 7 is the third index, kept to the middle
+    // bands' one type.
+    EXPECT_EQ(eq->getTypeValue(1)->getTypeId(), kEqParametric1);
+    EXPECT_EQ(eq->getOnValue(1)->getInt(), 1);
+    EXPECT_EQ(eq->getTypeValue(2)->getInt(), 0);
+    EXPECT_NEAR(eq->getQValue(2)->getEngineForm(), 1.0f, 1e-5f);
+    // Nothing left to convert: a second run adds nothing.
+    ASSERT_TRUE(VSTEqPreset::convertLegacyPresets());
+    EXPECT_EQ(presets()->countPresets(), 1);
+    // An old preset applies directly too.
+    auto direct = IPtr<VSTEqPreset>::adopt(new VSTEqPreset());
+    direct->restore(*form);
+    eq->resetToDefaults();
+    EXPECT_TRUE(eq->applyPresetObject(nullptr, direct));
+    EXPECT_EQ(eq->getTypeValue(0)->getTypeId(), kEqLowShelf1);
+    auto copy = IPtr<VSTEqPreset>::adopt(static_cast<VSTEqPreset*>(direct->clone()));
+    EXPECT_EQ(copy->frequency[0], 2000.0f);
+    EXPECT_EQ(copy->type[0], 1);
+    EXPECT_EQ(copy->type[2], 2);
+}
+
 } // namespace
 } // namespace vorn

@@ -137,6 +137,15 @@ public:
     // "Bypass" and four "Band" entries ("Enable", "Type" (the menu index), "Gain" in dB, "Freq"
     // in Hz, "Q" in the engine form); true.
     bool store(FAttributes& attributes) const override;
+    // The binary form of older projects: version (at most 1000), block size, band count, then
+    // per band (at most four read) the "on", an old type code, gain, frequency and quality
+    // records, then the volume and bypass records; the reader goes on behind the block. False,
+    // nothing changed, for a later version or a block that is negative or runs past the
+    // stream; else true when the archive reports no error.
+    bool readBinary(CmStreamContext& archive) override;
+    // Writes nothing: the stored form is the attribute form.
+    bool writeBinary(CmStreamContext& archive) const override;
+
     // What store wrote ("Bypass" 0 when absent, a band's missing key leaves its value), band by
     // band to the engine, then all bands recalculated; a "Type" passes the type constraint;
     // bands past the fourth are skipped. True. The channel's isRestorable refuses damaged

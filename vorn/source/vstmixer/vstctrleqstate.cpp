@@ -4,6 +4,8 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/fstreamer.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
@@ -62,6 +64,40 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
     updateActive();
     return true;
 }
+
+bool VstCtrlEQ::readBinary(CmStreamContext& archive)
+{
+    FStreamer& in = archive.getStreamer();
+    int32_t version = 0;
+    int32_t blockSize = 0;
+    if (!in.readInt32(version) || version > 1000 || !in.readInt32(blockSize))
+        return false;
+    const int64_t start = in.tell();
+    const int64_t end = in.seek(0, FStreamer::kSeekEnd);
+    if (start < 0 || end < start || in.seek(start, FStreamer::kSeekSet) != start || blockSize < 0 ||
+        blockSize > end - start)
+        return false;
+    int32_t bands = 0;
+    bool read = in.readInt32(bands);
+    for (int32_t b = 0; read && b < std::min(bands, int32_t(kBandCount)); ++b) {
+        int32_t code = 0;
+        read = on_[size_t(b)]->readBinary(archive) && in.readInt32(code);
+        if (read)
+            type_[size_t(b)]->setInt(VSTEqPreset::typeIndexOfCode(code));
+        read = read && gain_[size_t(b)]->readBinary(archive) && frequency_[size_t(b)]->readBinary(archive) &&
+               q_[size_t(b)]->readBinary(archive);
+        pushBand(b);
+    }
+    read = read && volume_->readBinary(archive) && bypass_->readBinary(archive);
+    // What the reader does not know, at the block's end, is skipped.
+    in.seek(start + blockSize, FStreamer::kSeekSet);
+    setEngineParameter(float(bypass_->getInt()), kTagBypass);
+    operator_->recalculateBands(-1);
+    updateActive();
+    return read && archive.getResult() == 0;
+}
+
+bool VstCtrlEQ::writeBinary(CmStreamContext& archive) const { return archive.getResult() == 0; }
 
 UPresetListValue* VstCtrlEQ::getPresetValue()
 {

@@ -6,7 +6,10 @@
 
 #include "base/fstring.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "base/fstreamer.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpool.h"
 #include "vstmixer/vstchannel.h"
@@ -539,6 +542,89 @@ TEST_F(VstCtrlEQPresetTest, OldPresetsBecomePresetsOfTheNewListAndTheOldListEmpt
     EXPECT_EQ(copy->frequency[0], 2000.0f);
     EXPECT_EQ(copy->type[0], 1);
     EXPECT_EQ(copy->type[2], 2);
+}
+
+// An equaliser record as older versions wrote it, with trailing bytes in the block and a marker
+// behind it.
+IPtr<FMemoryStream> binaryRecord(int32_t version, int32_t blockSizeChange)
+{
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+    FStreamer& out = writer.getStreamer();
+    // The block: count, four bands of 20 bytes, volume, bypass and 8 bytes the reader skips.
+    const int32_t blockSize = 4 + 4 * 20 + 8 + 8;
+    out.writeInt32(version);
+    out.writeInt32(blockSize + blockSizeChange);
+    out.writeInt32(4);
+    const int32_t codes[] = {4, 1, 1, 2};
+    for (int32_t b = 0; b < 4; ++b) {
+        out.writeInt32(b == 2 ? 0 : 1);
+        out.writeInt32(codes[b]);
+        out.writeInt32(20000 + 1000 * b);
+        out.writeFloat(300.0f + 100.0f * float(b));
+        out.writeInt32(5000 * b);
+    }
+    out.writeInt32(16383);
+    out.writeInt32(1);
+    out.writeInt32(77);
+    out.writeInt32(78);
+    out.writeInt32(0x4D41524B);
+    stream->rewind();
+    return stream;
+}
+
+TEST(VstCtrlEQ, AnOldBinaryRecordReadsItsBandsAndSkipsTheRestOfItsBlock)
+{
+    IPtr<VstCtrlEQ> eq = resetDevice();
+    IPtr<FMemoryStream> stream = binaryRecord(1000, 0);
+    PlainStreamContext reader(*stream, CmStreamContext::kReading);
+    ASSERT_TRUE(eq->readBinary(reader));
+    int32_t marker = 0;
+    ASSERT_TRUE(reader.getStreamer().readInt32(marker));
+    EXPECT_EQ(marker, 0x4D41524B);
+    // Code 4 is the third type of band 1, High Pass I; code 2 on band 4 its second.
+    EXPECT_EQ(eq->getTypeValue(0)->getTypeId(), kEqHighPass1);
+    EXPECT_EQ(eq->getTypeValue(3)->getTypeId(), kEqHighShelf1);
+    for (int32_t b = 0; b < 4; ++b) {
+        EXPECT_EQ(eq->getOnValue(b)->getInt(), b == 2 ? 0 : 1) << b;
+        EXPECT_EQ(eq->getGainValue(b)->getInt(), 20000 + 1000 * b) << b;
+        EXPECT_FLOAT_EQ(eq->getFrequencyValue(b)->getFloat(), 300.0f + 100.0f * float(b)) << b;
+        EXPECT_EQ(eq->getQValue(b)->getInt(), 5000 * b) << b;
+        const MEqBandFilter* band = eq->getOperator()->getBand(b);
+        EXPECT_EQ(band->getType(), eq->getTypeValue(b)->getTypeId()) << b;
+        EXPECT_NEAR(band->getGain(), eq->getGainValue(b)->getDecibels(), 1e-4f) << b;
+    }
+    EXPECT_EQ(eq->getBypassValue()->getInt(), 1);
+    EXPECT_TRUE(eq->getOperator()->isBypassed());
+    EXPECT_FALSE(eq->isActive());
+    EXPECT_EQ(eq->getVolumeValue()->getInt(), 16383);
+}
+
+TEST(VstCtrlEQ, ALaterVersionOrABlockPastTheStreamIsRefusedUnchanged)
+{
+    for (const auto& record : {binaryRecord(1001, 0), binaryRecord(1, 1000), binaryRecord(1, -200)}) {
+        IPtr<VstCtrlEQ> eq = resetDevice();
+        PlainStreamContext reader(*record, CmStreamContext::kReading);
+        EXPECT_FALSE(eq->readBinary(reader));
+        EXPECT_EQ(eq->getTypeValue(0)->getTypeId(), kEqLowShelf1);
+        EXPECT_EQ(eq->getGainValue(1)->getInt(), 16383);
+        EXPECT_EQ(eq->getBypassValue()->getInt(), 0);
+    }
+    // A stream that ends inside the bands answers false.
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    {
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        writer.getStreamer().writeInt32(1);
+        writer.getStreamer().writeInt32(8);
+        writer.getStreamer().writeInt32(4);
+        writer.getStreamer().writeInt32(1);
+    }
+    stream->rewind();
+    IPtr<VstCtrlEQ> eq = resetDevice();
+    PlainStreamContext reader(*stream, CmStreamContext::kReading);
+    EXPECT_FALSE(eq->readBinary(reader));
+    PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+    EXPECT_TRUE(eq->writeBinary(writer));
 }
 
 } // namespace

@@ -87,9 +87,9 @@ public:
     // "preset" the preset value (made on the first request), else by identifier text
     // ("band2:gain"), else by the tag a decimal text gives; null when none.
     UValue* getValueByName(const char* name);
-    // The presets "VstEqPreset" of the preset pool (a list of its own file) as a value with the device as
-    // its store and apply, and the save, remove and rename actions; made on the first request
-    // and kept for the device's life. Null when there is no preset pool.
+    // The presets "VstEqPreset" of the preset pool (a list in a file of its own) as a value
+    // with the device as its store and apply, and the save, remove and rename actions; made on
+    // the first request and kept for the device's life. Null when there is no preset pool.
     UPresetListValue* getPresetValue();
     // The translated title and short title (the title where there is none); false for a tag
     // without descriptor.
@@ -101,8 +101,9 @@ public:
     static int32_t getParameterTag(int32_t index);
     // "eq" for every tag.
     static const char* automationCategory(int32_t tag) { return "eq"; }
-    // Mode 1: every other automatable tag of the remote-control list; any other mode: the other
-    // four automatable values of the band the tag belongs to. False when nothing was added.
+    // Mode 1: every other automatable value of the remote-control list, answering whether any
+    // was added; any other mode: the other four automatable values of the band whose on, type,
+    // gain, frequency or quality the tag is, answering true, and false for any other tag.
     bool collectLinkedValues(int32_t mode, int32_t tag, std::vector<UValue*>& list) const;
 
     VstEqTypeValue* getTypeValue(int32_t band) const;

@@ -103,10 +103,11 @@ VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
       channelMeterValue_(new VstChannelMeterValue()), peakValue_(new VstMeterFloatValue(100000.0f)),
       clipValue_(new UValue()), writeEnableValue_(new UValue()), readEnableValue_(new UValue()),
       solo_(new UValue()), soloDefeat_(new UValue()), inserts_(new ASlotFolder()), sends_(new ASlotFolder()),
-      outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()), equaliser_(new VstOpEQ())
+      outputs_(new ASlotFolder()), foldbacks_(new ASlotFolder()),
+      equaliser_(IPtr<VstCtrlEQ>::adopt(new VstCtrlEQ()))
 {
     makeEntryValues(name);
-    equaliser_->resetBands();
+    attachEqualiser();
     volume_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
     inputGainValue_->setFloat(VSTInputGainValue::positionOf(1.0f));
     clickVolumeValue_->setFloat(static_cast<float>(GainCurve::kUnityPosition));
@@ -164,9 +165,16 @@ VSTChannel::~VSTChannel()
         sourceBus_->release();
     for (ASlotFolder* folder : {inserts_, sends_, outputs_, foldbacks_})
         folder->release();
-    equaliser_->release();
     if (pannerOperator_)
         pannerOperator_->release();
+}
+
+void VSTChannel::attachEqualiser()
+{
+    equaliser_->addRef();
+    if (!addChild(equaliser_.get()))
+        equaliser_->release();
+    equaliser_->resetToDefaults();
 }
 
 void VSTChannel::resetMeters(bool clearLevels, bool clearPeakAndClip, int64_t nowNs)
@@ -344,7 +352,7 @@ bool VSTChannel::createProcessUnit()
     if (!pannerOperator_)
         pannerOperator_ = panner_->createEffectOperator();
     auto* unit =
-        new VstProcessChannel(this, inserts_, sends_, equaliser_, pannerOperator_, false, false, outputs_, foldbacks_);
+        new VstProcessChannel(this, inserts_, sends_, getEqualiser(), pannerOperator_, false, false, outputs_, foldbacks_);
     processUnit_ = unit;
     if (pannerOperator_)
         pannerOperator_->setEnabled(true);
@@ -376,10 +384,10 @@ void VSTChannel::setListenPosition(int32_t position)
 
 bool VSTChannel::isInDefaultState() const
 {
-    if (!insertsWithPlugins().empty() || equaliser_->isBypassed())
+    if (!insertsWithPlugins().empty() || getEqualiser()->isBypassed())
         return false;
     for (int32_t band = 0; band < VstOpEQ::kBandCount; ++band) {
-        const MEqBandFilter* filter = equaliser_->getBand(band);
+        const MEqBandFilter* filter = getEqualiser()->getBand(band);
         if (filter && (filter->isEnabled() || filter->getGain() != 0.0f))
             return false;
     }

@@ -7,6 +7,7 @@
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstchannelmeter.h"
+#include "vstmixer/vstctrleq.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
@@ -341,8 +342,10 @@ public:
     // anew for the slots that stay (with the engine stopped). False for a slot of no folder of
     // this channel. GUI thread.
     bool removeSend(ASendSlot* slot);
-    // The operator of the channel's equaliser, owned by the channel; the channel graph runs it.
-    VstOpEQ* getEqualiser() const { return equaliser_; }
+    // The channel's equaliser device, its child "EQ", made and reset with the channel; never
+    // null. Its operator is the one the channel graph runs.
+    VstCtrlEQ* getEqualiserDevice() const { return equaliser_.get(); }
+    VstOpEQ* getEqualiser() const { return equaliser_->getOperator(); }
     // The channel's face in the solo handling: the channel itself.
     PSoloHandler& getSoloHandler() { return *this; }
     // The bus the channel receives its input through, and the bus its main output feeds; none
@@ -577,6 +580,8 @@ private:
     // The channel graph's input stage and the direct-monitoring input stage follow the input
     // factor.
     void applyInputFactor();
+    // The equaliser device becomes the child "EQ" and takes its reset.
+    void attachEqualiser();
     // The routes that the output bus reaches become streams of the channel's own speakers,
     // through the panner's stages; without them a mono channel takes every route on its one
     // speaker and any other channel the routes of the speakers it has.
@@ -631,7 +636,7 @@ private:
     ASlotFolder* sends_;
     ASlotFolder* outputs_;
     ASlotFolder* foldbacks_;
-    VstOpEQ* equaliser_;
+    IPtr<VstCtrlEQ> equaliser_;
     int32_t speakerCount_ = 2;
     int32_t inputSpeakerCount_ = 2;
     VstDirectMonitoringGainNode* inputNode_ = nullptr;

@@ -81,13 +81,13 @@ bool VSTChannel::mapParameterId(int32_t identifier, int32_t& tag, CmObject*& tar
     }
     if (identifier == fourCharacters('E', 'Q', 'E', '0')) {
         tag = 4099;
-        target = equaliser_;
+        target = equaliser_.get();
         return true;
     }
     for (const CodeRule& code : kEqualiserCodes)
         if (const int32_t n = stepOf(identifier, code.code, kEqualiserBands); n >= 0) {
             tag = code.tag + n;
-            target = equaliser_;
+            target = equaliser_.get();
             return true;
         }
     if (sends_->countSlots() > 0) {

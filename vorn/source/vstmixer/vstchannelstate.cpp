@@ -72,6 +72,37 @@ bool areSendsRestorable(const FAttributes& attributes)
     return restorable;
 }
 
+// A number under the key, when there is one, is finite.
+bool isFiniteIn(const FAttributes& attributes, const char* key)
+{
+    if (!attributes.hasAttribute(key))
+        return true;
+    double number = 0.0;
+    return attributes.getDouble(key, number) && std::isfinite(number);
+}
+
+// The equaliser's sub-set, when there is one: "Bypass" 0 or 1 and each "Band" with an "Enable"
+// of 0 or 1, a "Type" among the eight of a band's table and a finite "Gain", "Freq" and "Q".
+bool isEqualiserRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("EQ"))
+        return true;
+    const FAttributes* eq = attributes.getAttributes("EQ");
+    if (!eq || !isIntegerIn(*eq, "Bypass", 0, 1))
+        return false;
+    if (eq->hasAttribute("Band") && eq->getListCount("Band") == 0)
+        return false;
+    auto* copy = static_cast<FAttributes*>(eq->clone());
+    bool restorable = true;
+    for (FAttributes* band = copy->getNextSubAttributes("Band"); band; band = copy->getNextSubAttributes("Band")) {
+        restorable = restorable && isIntegerIn(*band, "Enable", 0, 1) && isIntegerIn(*band, "Type", 0, 7) &&
+                     isFiniteIn(*band, "Gain") && isFiniteIn(*band, "Freq") && isFiniteIn(*band, "Q");
+        band->release();
+    }
+    copy->release();
+    return restorable;
+}
+
 } // namespace
 
 bool VSTChannel::store(FAttributes& attributes) const
@@ -90,6 +121,7 @@ bool VSTChannel::store(FAttributes& attributes) const
         attributes.setInt("SoloFlag", soloFlag);
     storeMeterSettings(attributes);
     storeSends(attributes);
+    attributes.storeObject("EQ", *equaliser_);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -117,6 +149,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         setMute(number != 0);
     restoreMeterSettings(attributes);
     restoreSends(attributes);
+    attributes.restoreObject("EQ", *equaliser_);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -233,7 +266,7 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes))
+    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");

@@ -37,7 +37,7 @@ MetaClass VstOpEQ::metaClass("VstOpEQ", &createEQ, nullptr, &VstOperator::metaCl
 VstOpEQ::VstOpEQ() = default;
 
 VstOpEQ::VstOpEQ(const VstOpEQ& other)
-    : VstOperator(other),
+    : VstOperator(other), frequencies_(other.frequencies_),
       bandState_(other.bandState_.size(), State{}),
       bypassed_(other.bypassed_),
       silencePending_(other.silencePending_)
@@ -60,8 +60,29 @@ VstOpEQ::VstOpEQ(const VstOpEQ& other)
 void VstOpEQ::resume()
 {
     VstOperator::resume();
-    for (MEqBandFilter& band : bands_)
+    applySampleRate();
+}
+
+void VstOpEQ::setSampleRate(double rate)
+{
+    VstOperator::setSampleRate(rate);
+    applySampleRate();
+}
+
+void VstOpEQ::applySampleRate()
+{
+    if (sampleRate_ <= 0.0)
+        return;
+    for (int32_t b = 0; b < kBandCount; ++b) {
+        MEqBandFilter& band = bands_[static_cast<size_t>(b)];
         band.setSampleRate(sampleRate_);
+        // A band clamps its frequency when it is set and recomputes only after a setter: set
+        // anew through a frequency no band keeps, it clamps below the new rate's limit and
+        // takes new coefficients.
+        band.setFrequency(-1.0);
+        band.setFrequency(frequencies_[static_cast<size_t>(b)]);
+        band.update();
+    }
 }
 
 void VstOpEQ::start()
@@ -97,9 +118,12 @@ void VstOpEQ::resetBands()
         clearBandState(b);
         band.setEnabled(false);
         band.setGain(0.0f);
+        // Before the engine gives a rate the band keeps its own.
+        if (sampleRate_ > 0.0)
+            band.setSampleRate(sampleRate_);
+        frequencies_[static_cast<size_t>(b)] = kBandDefaults[b].frequency;
         band.setFrequency(kBandDefaults[b].frequency);
         band.setQ(kBandDefaults[b].q);
-        band.setSampleRate(sampleRate_);
     }
     recalculateBands(-1);
 }
@@ -134,6 +158,7 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         target.setGain(value);
         break;
     case kTagBandFrequency:
+        frequencies_[static_cast<size_t>(band)] = value;
         target.setFrequency(value);
         break;
     default:
@@ -161,6 +186,7 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     target.setType(type);
     target.setEnabled(enabled);
     target.setGain(gain);
+    frequencies_[static_cast<size_t>(band)] = frequency;
     target.setFrequency(frequency);
     target.setQ(q);
 }

@@ -39,8 +39,11 @@ public:
     // its own with as many entries, zeroed.
     CmObject* clone() const override { return new VstOpEQ(*this); }
 
-    // The node behaviour, then every band takes the operator's sample rate.
+    // The node behaviour, then every band takes the operator's sample rate (once it has one),
+    // its frequency as last set (clamped below the new Nyquist frequency) and new coefficients.
+    // With the processing stopped.
     void resume() override;
+    void setSampleRate(double rate) override;
     // While enabled: clears all filter memory, then starts the children.
     void start() override;
     // Always true.
@@ -79,11 +82,14 @@ protected:
     using State = std::array<float, 4>;
 
     void clearAllState();
+    void applySampleRate();
     // The first active band reads the input, every further one filters the output in place.
     void filterChannel(int32_t channel, const float* input, float* output);
     void passThrough();
 
     std::array<MEqBandFilter, kBandCount> bands_{{{2, 2}, {2, 2}, {2, 2}, {2, 2}}};
+    // The frequencies as set: a band keeps its own clamped below its sample rate's limit.
+    std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
     bool bypassed_ = false;
     bool silencePending_ = false;

@@ -22,8 +22,11 @@
 #include "storage/fnpath.h"
 #include "storage/friffarchive.h"
 #include "vstmixer/vstchannel.h"
+#include "vstmixer/vstctrleq.h"
+#include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopeq.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,60 @@ TEST_F(ProjectFileTest, AnOutputFaderOfTheMixerComesBackWithTheProject)
     ASSERT_TRUE(PProjectFile::open(contents));
     ASSERT_NE(fader(), nullptr);
     EXPECT_FLOAT_EQ(fader()->getGain(), saved);
+    contents = {};
+}
+
+TEST_F(ProjectFileTest, EveryEqualiserBandOfTheMixerComesBackWithTheProject)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_TRUE(studio->addDevice(mixer, PDeviceNode::kStoredWithProject));
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    auto eq = [mixer]() -> VstCtrlEQ* {
+        FNode* output = mixer->getChannelOfKind(kChannelOutput, 0);
+        return output ? static_cast<VSTChannel*>(output)->getEqualiserDevice() : nullptr;
+    };
+    ASSERT_NE(eq(), nullptr);
+    IPtr<FNPath> path = fileNamed("Equalised.vpr");
+    IPtr<VstCtrlEQ> saved;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        // Every band away from what a reset gives it, the outer bands on their third type.
+        eq()->getTypeValue(0)->editInt(2);
+        eq()->getTypeValue(3)->editInt(2);
+        for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
+            eq()->getOnValue(b)->editInt(b % 2);
+            eq()->getGainValue(b)->editInt(4000 + 6000 * b);
+            eq()->getFrequencyValue(b)->setHz(150.0f + 3000.0f * float(b), true);
+            eq()->getQValue(b)->editInt(30000 - 7000 * b);
+        }
+        eq()->getBypassValue()->editInt(1);
+        saved = IPtr<VstCtrlEQ>::adopt(static_cast<VstCtrlEQ*>(eq()->clone()));
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    eq()->resetToDefaults();
+    ASSERT_EQ(eq()->getTypeValue(0)->getTypeId(), kEqLowShelf1);
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    ASSERT_NE(eq(), nullptr);
+    EXPECT_EQ(eq()->getTypeValue(0)->getTypeId(), kEqHighPass1);
+    EXPECT_EQ(eq()->getTypeValue(3)->getTypeId(), kEqLowPass1);
+    EXPECT_EQ(eq()->getOperator()->getBand(0)->getType(), kEqHighPass1);
+    EXPECT_EQ(eq()->getOperator()->getBand(3)->getType(), kEqLowPass1);
+    for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
+        EXPECT_EQ(eq()->getTypeValue(b)->getInt(), saved->getTypeValue(b)->getInt()) << b;
+        EXPECT_EQ(eq()->getOnValue(b)->getInt(), b % 2) << b;
+        EXPECT_EQ(eq()->getGainValue(b)->getInt(), 4000 + 6000 * b) << b;
+        EXPECT_EQ(eq()->getQValue(b)->getInt(), 30000 - 7000 * b) << b;
+        const float hz = 150.0f + 3000.0f * float(b);
+        EXPECT_NEAR(eq()->getFrequencyValue(b)->getHz(), hz, hz * 1e-4f) << b;
+    }
+    EXPECT_EQ(eq()->getBypassValue()->getInt(), 1);
+    EXPECT_TRUE(eq()->getOperator()->isBypassed());
     contents = {};
 }
 

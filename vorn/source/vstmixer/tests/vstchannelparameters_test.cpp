@@ -104,7 +104,7 @@ TEST_F(ChannelParametersTest, IdentifiersMapToTheOwnerAndItsTag)
             expected = channel->getPanner();
             break;
         case kEqualiser:
-            expected = channel->getEqualiser();
+            expected = channel->getEqualiserDevice();
             break;
         case kSend0:
         case kSend1:

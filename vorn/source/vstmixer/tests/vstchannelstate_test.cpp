@@ -12,8 +12,11 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrleq.h"
+#include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -63,6 +66,25 @@ IPtr<FAttributes> readTree(const std::string& path)
     }
     files.closeStream(stream);
     return IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+}
+
+// The band (0 to 3) of a stored equaliser, and of the equaliser of a channel record; no
+// reference for the caller.
+FAttributes* equaliserBandOf(FAttributes& eq, int32_t band)
+{
+    FAttributes* found = nullptr;
+    for (int32_t b = 0; FAttributes* each = eq.getNextSubAttributes("Band"); ++b) {
+        if (b == band)
+            found = each;
+        each->release();
+    }
+    return found;
+}
+
+FAttributes* equaliserBand(FAttributes& entry, int32_t band)
+{
+    FAttributes* eq = entry.getAttributes("EQ");
+    return eq ? equaliserBandOf(*eq, band) : nullptr;
 }
 
 class VSTChannelStateTest : public ::testing::Test
@@ -443,6 +465,23 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"meter range below 0", [](FAttributes& entry) { entry.setInt("VURange", -1); }},
         {"click pan below the scale",
          [](FAttributes& entry) { entry.getAttributes("clickPan")->setFloat("Value", -1.0); }},
+        {"equaliser not a tree", [](FAttributes& entry) { entry.setInt("EQ", 1); }},
+        {"equaliser bypass of 2", [](FAttributes& entry) { entry.getAttributes("EQ")->setInt("Bypass", 2); }},
+        {"equaliser bands not a list", [](FAttributes& entry) {
+             FAttributes* eq = entry.getAttributes("EQ");
+             eq->removeAttribute("Band");
+             eq->setInt("Band", 4);
+         }},
+        {"band enable of 3", [](FAttributes& entry) { equaliserBand(entry, 1)->setInt("Enable", 3); }},
+        {"band type of 8", [](FAttributes& entry) { equaliserBand(entry, 3)->setInt("Type", 8); }},
+        {"band type below 0", [](FAttributes& entry) { equaliserBand(entry, 0)->setInt("Type", -1); }},
+        {"band gain not finite", [nan](FAttributes& entry) { equaliserBand(entry, 2)->setFloat("Gain", nan); }},
+        {"band frequency as text",
+         [](FAttributes& entry) { equaliserBand(entry, 0)->setString8("Freq", "high", true); }},
+        {"band quality not finite",
+         [](FAttributes& entry) {
+             equaliserBand(entry, 1)->setFloat("Q", std::numeric_limits<double>::infinity());
+         }},
     };
     for (const auto& damage : damages) {
         auto tree = IPtr<FAttributes>::adopt(new FAttributes());
@@ -463,6 +502,110 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
     ASSERT_TRUE(mixer->store(*good));
     EXPECT_TRUE(mixer->restore(*good));
     expectChannelsAsSetUp();
+}
+
+// Each band of one channel set to what no band has after a reset.
+void setEqualiser(VstCtrlEQ& eq)
+{
+    eq.getTypeValue(0)->editInt(2);
+    eq.getOnValue(0)->editInt(1);
+    eq.getGainValue(0)->fromString(u"-3");
+    eq.getFrequencyValue(0)->fromString(u"63");
+    eq.getOnValue(1)->editInt(1);
+    eq.getGainValue(1)->fromString(u"6");
+    eq.getFrequencyValue(1)->fromString(u"1000");
+    eq.getQValue(1)->editInt(0);
+    eq.getGainValue(2)->fromString(u"-9.5");
+    eq.getQValue(2)->fromString(u"7.5");
+    eq.getTypeValue(3)->editInt(0);
+    eq.getOnValue(3)->editInt(1);
+    eq.getFrequencyValue(3)->fromString(u"15000");
+    eq.getBypassValue()->editInt(1);
+}
+
+void expectEqualiserAsSet(VstCtrlEQ& eq, VstCtrlEQ& reference)
+{
+    EXPECT_EQ(eq.getBypassValue()->getInt(), 1);
+    EXPECT_TRUE(eq.getOperator()->isBypassed());
+    EXPECT_EQ(eq.getActiveValue()->getInt(), 0);
+    for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b) {
+        EXPECT_EQ(eq.getTypeValue(b)->getInt(), reference.getTypeValue(b)->getInt()) << b;
+        EXPECT_EQ(eq.getOnValue(b)->getInt(), reference.getOnValue(b)->getInt()) << b;
+        EXPECT_EQ(eq.getGainValue(b)->getInt(), reference.getGainValue(b)->getInt()) << b;
+        EXPECT_EQ(eq.getQValue(b)->getInt(), reference.getQValue(b)->getInt()) << b;
+        const float hz = reference.getFrequencyValue(b)->getHz();
+        EXPECT_NEAR(eq.getFrequencyValue(b)->getHz(), hz, hz * 1e-4f) << b;
+        // The engine runs what the values say.
+        const MEqBandFilter* band = eq.getOperator()->getBand(b);
+        EXPECT_EQ(band->getType(), reference.getTypeValue(b)->getTypeId()) << b;
+        EXPECT_EQ(band->isEnabled(), reference.getOnValue(b)->getInt() != 0) << b;
+        EXPECT_NEAR(band->getGain(), reference.getGainValue(b)->getDecibels(), 1e-4f) << b;
+        EXPECT_NEAR(band->getFrequency(), hz, hz * 1e-4f) << b;
+        EXPECT_NEAR(band->getQ(), reference.getQValue(b)->getEngineForm(), 1e-6f) << b;
+    }
+}
+
+TEST_F(VSTChannelStateTest, EveryEqualiserBandComesBackWithASavedProjectAndItsSettings)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    setEqualiser(*output(0)->getEqualiserDevice());
+    // The reference keeps what was set while the mixer goes.
+    auto reference = IPtr<VstCtrlEQ>::adopt(static_cast<VstCtrlEQ*>(output(0)->getEqualiserDevice()->clone()));
+    EXPECT_EQ(reference->getTypeValue(0)->getTypeId(), kEqHighPass1);
+    EXPECT_EQ(reference->getTypeValue(3)->getTypeId(), kEqParametric1);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    expectEqualiserAsSet(*output(0)->getEqualiserDevice(), *reference);
+
+    // The settings file carries the equaliser too.
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    setEqualiser(*audio->getEqualiserDevice());
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    audio->getEqualiserDevice()->resetToDefaults();
+    ASSERT_EQ(audio->getEqualiserDevice()->getTypeValue(0)->getTypeId(), kEqLowShelf1);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    expectEqualiserAsSet(*audio->getEqualiserDevice(), *reference);
+}
+
+TEST_F(VSTChannelStateTest, TheStoredEqualiserHoldsMenuIndicesDecibelsHertzAndTheEngineQuality)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VstCtrlEQ* eq = output(0)->getEqualiserDevice();
+    eq->getGainValue(1)->fromString(u"6");
+    eq->getFrequencyValue(1)->fromString(u"1000");
+    eq->getQValue(1)->editInt(0);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(eq->store(*stored));
+    EXPECT_EQ(stored->getIntValue("Bypass"), 0);
+    ASSERT_EQ(stored->getListCount("Band"), 4);
+    FAttributes* band = equaliserBandOf(*stored, 1);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->getIntValue("Type"), 0);
+    EXPECT_EQ(band->getIntValue("Enable"), 0);
+    EXPECT_NEAR(band->getDoubleValue("Gain"), 6.0, 0.002);
+    EXPECT_NEAR(band->getDoubleValue("Freq"), 1000.0, 0.1);
+    EXPECT_FLOAT_EQ(float(band->getDoubleValue("Q")), 0.33f / 36.0f);
+    // The fourth band's stored type is High Shelf I's index, 1; a stored 5 on band 1 is High
+    // Pass I, the most the constraint lets through.
+    EXPECT_EQ(equaliserBandOf(*stored, 3)->getIntValue("Type"), 1);
+    equaliserBandOf(*stored, 0)->setInt("Type", 5);
+    stored->resetReadPositions();
+    auto fresh = IPtr<VstCtrlEQ>::adopt(new VstCtrlEQ());
+    fresh->resetToDefaults();
+    ASSERT_TRUE(fresh->restore(*stored));
+    EXPECT_EQ(fresh->getTypeValue(0)->getTypeId(), kEqHighPass1);
+    EXPECT_EQ(fresh->getOperator()->getBand(0)->getType(), kEqHighPass1);
+    EXPECT_EQ(fresh->getGainValue(1)->getInt(), eq->getGainValue(1)->getInt());
+    EXPECT_FLOAT_EQ(fresh->getOperator()->getBand(1)->getQ(), 0.33f / 36.0f);
+    // Without "Bypass" the restore switches the bypass off.
+    fresh->getBypassValue()->editInt(1);
+    stored->removeAttribute("Bypass");
+    ASSERT_TRUE(fresh->restore(*stored));
+    EXPECT_EQ(fresh->getBypassValue()->getInt(), 0);
+    EXPECT_FALSE(fresh->getOperator()->isBypassed());
 }
 
 } // namespace

@@ -406,6 +406,48 @@ TEST_F(VstOpEQTest, CloneCopiesBandsAndFlagsWithFreshMemory)
     EXPECT_TRUE(copy->checkSilent(0));
 }
 
+// The band's coefficients equal those of a fresh band with its values at the rate.
+void expectCoefficientsAt(const MEqBandFilter& band, double rate)
+{
+    MEqBandFilter fresh(2, 2);
+    fresh.setSampleRate(rate);
+    fresh.setEnabled(true);
+    fresh.setAll(band.getType(), band.getFrequency(), band.getGain(), band.getQ());
+    ASSERT_NE(band.getNumerator(), nullptr);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(band.getNumerator()[i], fresh.getNumerator()[i]) << i;
+        EXPECT_DOUBLE_EQ(band.getDenominator()[i], fresh.getDenominator()[i]) << i;
+    }
+}
+
+// The controller sets its bands before the engine knows its rate: the frequencies must survive
+// until the rate arrives, and a new rate must give new coefficients.
+TEST(VstOpEQRate, FrequenciesSetBeforeTheRateArriveIntactAndARateChangeRecalculates)
+{
+    auto eq = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+    eq->resetBands();
+    eq->setParameter(15000.0f, VstOpEQ::kTagBandFrequency + 3);
+    eq->setParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    eq->recalculateBands(-1);
+    EXPECT_FLOAT_EQ(eq->getBand(3)->getFrequency(), 15000.0f);
+    eq->setSampleRate(kRate);
+    const float frequencies[] = {100.0f, 800.0f, 2000.0f, 15000.0f};
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b) {
+        EXPECT_EQ(eq->getBand(b)->getSampleRate(), kRate) << b;
+        EXPECT_FLOAT_EQ(eq->getBand(b)->getFrequency(), frequencies[b]) << b;
+        EXPECT_FALSE(eq->getBand(b)->isDirty()) << b;
+    }
+    expectCoefficientsAt(*eq->getBand(1), kRate);
+    // At 22.05 kHz the top band sits below the new limit; back at the first rate it is 15 kHz.
+    eq->setSampleRate(22050.0);
+    EXPECT_FLOAT_EQ(eq->getBand(3)->getFrequency(), 22050.0f / 2.0f - 50.0f);
+    expectCoefficientsAt(*eq->getBand(1), 22050.0);
+    eq->setSampleRate(kRate);
+    EXPECT_FLOAT_EQ(eq->getBand(3)->getFrequency(), 15000.0f);
+    expectCoefficientsAt(*eq->getBand(3), kRate);
+}
+
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)
 {
     bind(speakers({kL, kR}), false);

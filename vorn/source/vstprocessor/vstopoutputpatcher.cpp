@@ -306,7 +306,7 @@ float* VstOpOutputPatcher::getInputBuffer(int32_t bus, int32_t speaker)
 void VstOpOutputPatcher::releaseBuffers()
 {
     VstOpPatcher::releaseBuffers();
-    ring_.clear();
+    ring_ = std::vector<RingEntry>();
     ringSlots_ = 0;
     outputTablesRenewed();
 }

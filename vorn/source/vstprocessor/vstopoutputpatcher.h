@@ -114,8 +114,13 @@ public:
     {
         handOver_.readCount.store(handOver_.readCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-    // The found entry's buffers of output bus 0; null when the slot has none.
-    float* const* getFoundOutputs() const { return handOver_.ring ? handOver_.ring[handOver_.foundSlot].buffers : nullptr; }
+    // The found entry's buffers of output bus 0; null when the slot has none or the ring, made
+    // again since, no longer holds the slot.
+    float* const* getFoundOutputs() const
+    {
+        const HandOver& h = handOver_;
+        return h.ring && static_cast<uint32_t>(h.foundSlot) <= h.mask ? h.ring[h.foundSlot].buffers : nullptr;
+    }
     // Output bus 0's activity bytes and channel count, as getOutputActivity(0) and
     // getOutputChannels answer them, kept in the hand-over's line for the bus.
     const uint8_t* getFoundActivity() const { return handOver_.activity; }

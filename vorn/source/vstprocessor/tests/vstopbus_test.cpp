@@ -326,6 +326,8 @@ TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
     a.patcher->releaseBuffers();
     EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "released tables are handed over no more";
     a.patcher->setSlotCount(2);
+    ASSERT_EQ(a.patcher->getFoundSlot(), 2);
+    EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "a found slot the smaller ring lacks hands over nothing";
     prepareAndCheck(monoBus, "tables made again");
     a.patcher->setOutputArrangement(0, &mono);
     prepareAndCheck(monoBus, "output bus 0 set up again, its channel lists empty");

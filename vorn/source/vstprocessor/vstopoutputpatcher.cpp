@@ -44,8 +44,9 @@ VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name) {}
 
 VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     : VstOpPatcher(other), pathLatency_(other.pathLatency_), compensationBase_(other.compensationBase_),
-      ring_(other.ring_), ringSlots_(other.ringSlots_)
+      ring_(other.ring_)
 {
+    handOver_.slots = other.handOver_.slots;
     handOver_.writeCount.store(other.handOver_.writeCount.load());
     handOver_.readCount.store(other.handOver_.readCount.load());
     handOver_.readerRun.store(other.handOver_.readerRun.load());
@@ -233,7 +234,7 @@ bool VstOpOutputPatcher::process()
         outputDelay_->process();
     HandOver& h = handOver_;
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && h.ring && currentSlot_ >= 0 &&
-        currentSlot_ < ringSlots_) {
+        currentSlot_ < h.slots) {
         const int32_t count = h.writeCount.load(std::memory_order_relaxed);
         h.ring[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
         h.ring[static_cast<uint32_t>(count) & h.mask].queuedSlot = currentSlot_;
@@ -307,7 +308,7 @@ void VstOpOutputPatcher::releaseBuffers()
 {
     VstOpPatcher::releaseBuffers();
     ring_ = std::vector<RingEntry>();
-    ringSlots_ = 0;
+    handOver_.slots = 0;
     outputTablesRenewed();
 }
 
@@ -315,8 +316,8 @@ void VstOpOutputPatcher::allocateBuffers()
 {
     VstOperator::allocateBuffers();
     if (ring_.empty()) {
-        ringSlots_ = slotCount_ > 0 ? slotCount_ : 1;
-        ring_.assign(std::bit_ceil(static_cast<size_t>(ringSlots_)), RingEntry());
+        handOver_.slots = slotCount_ > 0 ? slotCount_ : 1;
+        ring_.assign(std::bit_ceil(static_cast<size_t>(handOver_.slots)), RingEntry());
     }
     outputTablesRenewed();
 }
@@ -327,7 +328,7 @@ void VstOpOutputPatcher::outputTablesRenewed()
     h.ring = ring_.empty() ? nullptr : ring_.data();
     h.mask = ring_.empty() ? 0 : static_cast<uint32_t>(ring_.size() - 1);
     for (size_t s = 0; s < ring_.size(); ++s) {
-        const bool held = s < static_cast<size_t>(ringSlots_) && s < out_.slots.size() && !out_.slots[s].empty() &&
+        const bool held = s < static_cast<size_t>(h.slots) && s < out_.slots.size() && !out_.slots[s].empty() &&
                           !out_.slots[s][0].empty();
         ring_[s].buffers = held ? out_.slots[s][0].data() : nullptr;
     }

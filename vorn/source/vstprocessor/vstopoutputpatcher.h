@@ -163,7 +163,8 @@ protected:
         int32_t queuedSlot = 0;
     };
     // What both sides of the hand-over read every block, in one cache line: the counters, the
-    // ring and the found entry, output bus 0's activity bytes and channels. ring, mask, activity
+    // ring and the found entry, the slots the ring was made for (its entries beyond them hold
+    // only queue positions), output bus 0's activity bytes and channels. ring, mask, activity
     // and channels follow every change of the ring and the buffer tables.
     struct alignas(64) HandOver
     {
@@ -176,6 +177,7 @@ protected:
         RingEntry* ring = nullptr;
         const uint8_t* activity = nullptr;
         int32_t channels = 0;
+        int32_t slots = 0;
     };
 
     // The ring's buffers, the activity bytes and channels from the current tables.
@@ -195,8 +197,6 @@ protected:
     VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
     std::vector<RingEntry> ring_;
-    // The slots the ring was made for; the ring's entries beyond them hold only queue positions.
-    int32_t ringSlots_ = 0;
     HandOver handOver_;
 };
 

@@ -95,10 +95,10 @@ bool VstOpBus::collectSources()
             continue;
         activeSources_[static_cast<size_t>(activeCount_++)] = source;
         float* const* buffers = source->getFoundOutputs();
-        const uint8_t* active = source->getOutputActivity(0);
+        const uint8_t* active = source->getFoundActivity();
         if (!buffers || !active)
             continue;
-        int32_t sourceChannels = std::min(channels, source->getOutputChannels());
+        int32_t sourceChannels = std::min(channels, source->getFoundChannels());
         for (int32_t k = 0; k < sourceChannels; ++k) {
             if (!active[k])
                 continue;

@@ -63,6 +63,9 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
     sendBuffers_.assign(n, nullptr);
     sendStartGains_.assign(n, 1.0f);
     sendSteps_.assign(n, 0.0f);
+    sendStart_.assign(n, 0.0f);
+    sendStep_.assign(n, 0.0f);
+    sendFed_.assign(n, 0);
 }
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
@@ -72,7 +75,8 @@ VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
       sendRequested_(other.sendRequested_.size(), 0), sendStopped_(other.sendStopped_.size(), 1),
       tailBlocks_(other.tailBlocks_), sendBuffers_(other.sendBuffers_.size(), nullptr),
       sendStartGains_(other.sendStartGains_.size(), 1.0f), sendSteps_(other.sendSteps_.size(), 0.0f),
-      silenceCheckArmed_(other.silenceCheckArmed_)
+      sendStart_(other.sendStart_.size(), 0.0f), sendStep_(other.sendStep_.size(), 0.0f),
+      sendFed_(other.sendFed_.size(), 0), silenceCheckArmed_(other.silenceCheckArmed_)
 {
     // The node copy lists the original's patchers: the clone's sends have none.
     children_.clear();
@@ -446,34 +450,53 @@ bool VstOpChannelSplitter::beginSends()
     return touching_;
 }
 
-int32_t VstOpChannelSplitter::buildSendList(int32_t c, bool runningOnly, bool toSilence)
+void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
+{
+    const auto r = static_cast<float>(rampInverse_);
+    bool every = true;
+    for (int32_t s = 0; s < sendCount_; ++s) {
+        const auto i = static_cast<size_t>(s);
+        float start = 0.0f;
+        float step = 0.0f;
+        bool fed = true;
+        if (sendTail_[i] >= 1) {
+            start = sendGain_[i];
+            step = sendOn_[i] && !toSilence ? (sendLevel_[i] - sendGain_[i]) * r : -sendGain_[i] * r;
+        } else if (sendOn_[i] && !runningOnly) {
+            step = sendLevel_[i] * r;
+        } else {
+            fed = false;
+        }
+        sendStart_[i] = start;
+        sendStep_[i] = step;
+        sendFed_[i] = fed ? 1 : 0;
+        every = every && fed;
+    }
+    everySendFed_ = every;
+}
+
+VstOpChannelSplitter::SendList VstOpChannelSplitter::sendListOf(int32_t c)
 {
     if (static_cast<size_t>(c) >= channelLinks_.size())
-        return 0;
+        return {};
     const ChannelLink& link = channelLinks_[static_cast<size_t>(c)];
     if (!link.linkBuffers)
-        return 0;
-    const auto r = static_cast<float>(rampInverse_);
+        return {};
+    // Links are made in send order, one per send at most: as many links as sends means link k
+    // feeds send k, so the link table and the per-send gains are the list as they stand.
+    if (everySendFed_ && link.linkCount == sendCount_)
+        return {link.linkBuffers->data(), sendStart_.data(), sendStep_.data(), link.linkCount};
     int32_t count = 0;
     for (int32_t k = 0; k < link.linkCount; ++k) {
         const auto s = static_cast<size_t>(link.linkSends[static_cast<size_t>(k)]);
-        float start = 0.0f;
-        float step = 0.0f;
-        if (sendTail_[s] >= 1) {
-            start = sendGain_[s];
-            step = sendOn_[s] && !toSilence ? (sendLevel_[s] - sendGain_[s]) * r : -sendGain_[s] * r;
-        } else if (sendOn_[s] && !runningOnly) {
-            start = 0.0f;
-            step = sendLevel_[s] * r;
-        } else {
+        if (!sendFed_[s])
             continue;
-        }
         sendBuffers_[static_cast<size_t>(count)] = (*link.linkBuffers)[static_cast<size_t>(k)];
-        sendStartGains_[static_cast<size_t>(count)] = start;
-        sendSteps_[static_cast<size_t>(count)] = step;
+        sendStartGains_[static_cast<size_t>(count)] = sendStart_[s];
+        sendSteps_[static_cast<size_t>(count)] = sendStep_[s];
         ++count;
     }
-    return count;
+    return {sendBuffers_.data(), sendStartGains_.data(), sendSteps_.data(), count};
 }
 
 void VstOpChannelSplitter::runSendTails()
@@ -514,15 +537,15 @@ void VstOpChannelSplitter::finishSends()
     runSendTails();
 }
 
-void VstOpChannelSplitter::silenceChannel(int32_t c, int32_t count)
+void VstOpChannelSplitter::silenceChannel(int32_t c, const SendList& list)
 {
     float* const* inputs = getInputs(0);
     float* const* outputs = getOutputs(0);
     const uint8_t* outActive = getOutputActivity(0);
     if (outputs && outActive && outActive[c] && (!inputs || outputs[c] != inputs[c]))
         gOptAudioprimitives->fill(blockFrames_, outputs[c], 0.0f);
-    for (int32_t k = 0; k < count; ++k)
-        gOptAudioprimitives->fill(blockFrames_, sendBuffers_[static_cast<size_t>(k)], 0.0f);
+    for (int32_t k = 0; k < list.count; ++k)
+        gOptAudioprimitives->fill(blockFrames_, list.buffers[k], 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,15 +582,18 @@ bool VstOpChannelVolumeSplitter::process()
     const bool fadeSends = muteRamp && fadeSendsOnMute;
     const float target = muteRamp ? 0.0f : targetVolume;
     const auto r = static_cast<float>(rampInverse_);
+    const bool lists = touches || fadeSends;
+    if (lists)
+        prepareSendGains(fadeSends, fadeSends);
     for (int32_t c = 0; c < getInputChannels(); ++c) {
-        const int32_t count = touches || fadeSends ? buildSendList(c, fadeSends, fadeSends) : 0;
+        const SendList list = lists ? sendListOf(c) : SendList();
         if (!inActive[c]) {
-            silenceChannel(c, count);
+            silenceChannel(c, list);
             continue;
         }
-        if (outActive[c] || count > 0)
-            gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], sendBuffers_.data(),
-                                               sendStartGains_.data(), sendSteps_.data(), count, currentVolume_,
+        if (outActive[c] || list.count > 0)
+            gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
+                                               list.startGains, list.steps, list.count, currentVolume_,
                                                (target - currentVolume_) * r);
     }
     currentVolume_ = target;
@@ -623,23 +649,25 @@ bool VstOpChannelVuSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
+    if (touches)
+        prepareSendGains();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
-        const int32_t count = touches ? buildSendList(c) : 0;
+        const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
-            silenceChannel(c, count);
+            silenceChannel(c, list);
             continue;
         }
         if (metering_ && static_cast<size_t>(c) < peakCells_.size()) {
-            gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, inputs[c], outputs[c], sendBuffers_.data(),
-                                               sendStartGains_.data(), sendSteps_.data(), count,
+            gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
+                                               list.startGains, list.steps, list.count,
                                                peakCells_[static_cast<size_t>(c)]);
-        } else if (count > 0) {
+        } else if (list.count > 0) {
             if (outputs[c] == inputs[c])
-                gOptChannelSplitter->split(blockFrames_, rampFrames_, inputs[c], sendBuffers_.data(),
-                                           sendStartGains_.data(), sendSteps_.data(), count);
+                gOptChannelSplitter->split(blockFrames_, rampFrames_, inputs[c], list.buffers, list.startGains,
+                                           list.steps, list.count);
             else
-                gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], sendBuffers_.data(),
-                                                   sendStartGains_.data(), sendSteps_.data(), count, 1.0f, 0.0f);
+                gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
+                                                   list.startGains, list.steps, list.count, 1.0f, 0.0f);
         } else if (outActive[c] && outputs[c] != inputs[c]) {
             gOptAudioprimitives->copy(blockFrames_, inputs[c], outputs[c]);
         }
@@ -677,17 +705,19 @@ bool VstOpChannelVuVolumeSplitter::process()
     const bool touches = beginSends();
     const bool ramps = targetVolume != 1.0f || currentVolume_ != 1.0f;
     const float step = (targetVolume - currentVolume_) * static_cast<float>(rampInverse_);
+    if (touches)
+        prepareSendGains();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
-        const int32_t count = touches ? buildSendList(c) : 0;
+        const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
-            silenceChannel(c, count);
+            silenceChannel(c, list);
             continue;
         }
         if (metering_ && static_cast<size_t>(c) < peakCells_.size())
             gOptAudioprimitives->scaleWithPeak(blockFrames_, inputs[c], inputs[c], peakCells_[static_cast<size_t>(c)], 1.0f);
-        if (ramps || count > 0 || (outActive[c] && outputs[c] != inputs[c]))
-            gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], sendBuffers_.data(),
-                                               sendStartGains_.data(), sendSteps_.data(), count, currentVolume_, step);
+        if (ramps || list.count > 0 || (outActive[c] && outputs[c] != inputs[c]))
+            gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
+                                               list.startGains, list.steps, list.count, currentVolume_, step);
     }
     currentVolume_ = targetVolume;
     if (touches)

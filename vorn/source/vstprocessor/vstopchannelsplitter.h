@@ -87,18 +87,31 @@ protected:
         std::vector<float*>* linkBuffers = nullptr;
         std::vector<int32_t> linkSends;
     };
+    // The destinations of one channel's block with their start gains and steps.
+    struct SendList
+    {
+        float* const* buffers = nullptr;
+        const float* startGains = nullptr;
+        const float* steps = nullptr;
+        int32_t count = 0;
+    };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
     void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
     void updateTailLength();
     // The block touches the sends: the requested states apply.
     bool beginSends();
-    // The sends' buffers, start gains and steps for channel c; answers how many.
-    int32_t buildSendList(int32_t c, bool runningOnly = false, bool toSilence = false);
+    // Once per block that touches the sends: each send's start gain and step, and whether the
+    // block feeds it at all. The gains do not depend on the channel, so no channel computes them.
+    void prepareSendGains(bool runningOnly = false, bool toSilence = false);
+    // Channel c's destinations with the gains prepareSendGains made; the channel's link table
+    // itself when it links every send and every send is fed, else gathered into the list arrays
+    // (valid until the next channel's list).
+    SendList sendListOf(int32_t c);
     void finishSends();
     // Runs, counts down and stops the output patchers of the sends with a tail.
     void runSendTails();
-    void silenceChannel(int32_t c, int32_t count);
+    void silenceChannel(int32_t c, const SendList& list);
 
     double inverseBlockFrames_ = 0.0;
     int32_t sendCount_ = 0;
@@ -117,6 +130,11 @@ protected:
     std::vector<float*> sendBuffers_;
     std::vector<float> sendStartGains_;
     std::vector<float> sendSteps_;
+    // Per send, made by prepareSendGains.
+    std::vector<float> sendStart_;
+    std::vector<float> sendStep_;
+    std::vector<uint8_t> sendFed_;
+    bool everySendFed_ = false;
     bool touching_ = false;
     bool anyTail_ = false;
     bool silenceCheckArmed_ = false;

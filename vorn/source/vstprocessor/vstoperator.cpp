@@ -220,7 +220,7 @@ void VstOperator::releaseBuffers()
     for (SideState* side : {&in_, &out_}) {
         side->slots.clear();
         side->current = nullptr;
-        renewFirstBus(*side);
+        renewSide(*side);
     }
 }
 
@@ -237,7 +237,7 @@ void VstOperator::allocateSide(Side which, float* initial)
                 row[bus].assign(static_cast<size_t>(channels), initial);
         }
     }
-    renewFirstBus(side);
+    renewSide(side);
 }
 
 void VstOperator::allocateBuffers()
@@ -250,7 +250,7 @@ void VstOperator::selectFirstSlot()
 {
     for (SideState* side : {&in_, &out_}) {
         side->current = side->slots.empty() ? nullptr : &side->slots[0];
-        renewFirstBus(*side);
+        renewSide(*side);
     }
 }
 
@@ -288,7 +288,7 @@ void VstOperator::setBusArrangement(Side which, int32_t bus, const ASpeakerArran
     side.active[static_cast<size_t>(bus)] = activityBytes(channels);
     if (bus == 0)
         side.channels = channels;
-    renewFirstBus(side);
+    renewSide(side);
 }
 
 bool VstOperator::connectInput(VstOperator* source, int32_t sourceBus, int32_t sourceSpeaker, int32_t bus,
@@ -397,7 +397,7 @@ void VstOperator::clearBus(Side which, int32_t bus)
     side.active[static_cast<size_t>(bus)].clear();
     if (bus == 0)
         side.channels = 0;
-    renewFirstBus(side);
+    renewSide(side);
 }
 
 void VstOperator::setInputBusCount(int32_t count)
@@ -423,7 +423,7 @@ void VstOperator::setBusCount(Side which, int32_t count)
         side.busses.push_back(IPtr<VstConnectionArrangement>::adopt(new VstConnectionArrangement()));
         side.active.push_back(activityBytes(0));
     }
-    renewFirstBus(side);
+    renewSide(side);
 }
 
 int32_t VstOperator::addInputChannel(int32_t bus)
@@ -559,6 +559,13 @@ void VstOperator::renewFirstBus(SideState& side)
 {
     side.firstChannels = busChannels(side, 0);
     side.firstActivity = busActivity(side, 0);
+}
+
+void VstOperator::renewSide(SideState& side)
+{
+    renewFirstBus(side);
+    if (&side == &out_)
+        outputTablesRenewed();
 }
 
 bool VstOperator::isOperator(const CmObject* object)

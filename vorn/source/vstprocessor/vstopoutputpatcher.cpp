@@ -44,10 +44,15 @@ VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name) {}
 
 VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     : VstOpPatcher(other), pathLatency_(other.pathLatency_), compensationBase_(other.compensationBase_),
-      stampRing_(other.stampRing_),
-      slotQueue_(other.slotQueue_), writeCount_(other.writeCount_.load()), readCount_(other.readCount_.load()),
-      readerRun_(other.readerRun_.load()), lastSeenRun_(other.lastSeenRun_.load()), foundSlot_(other.foundSlot_)
+      ring_(other.ring_)
 {
+    handOver_.slots = other.handOver_.slots;
+    handOver_.writeCount.store(other.handOver_.writeCount.load());
+    handOver_.readCount.store(other.handOver_.readCount.load());
+    handOver_.readerRun.store(other.handOver_.readerRun.load());
+    handOver_.lastSeenRun.store(other.handOver_.lastSeenRun.load());
+    handOver_.foundSlot = other.handOver_.foundSlot;
+    outputTablesRenewed();
 }
 
 VstOpOutputPatcher::~VstOpOutputPatcher()
@@ -72,10 +77,10 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     destination_ = bus;
     if (bus)
         bus->addSource(this);
-    writeCount_.store(0);
-    readCount_.store(0);
-    readerRun_.store(0);
-    lastSeenRun_.store(0);
+    handOver_.writeCount.store(0);
+    handOver_.readCount.store(0);
+    handOver_.readerRun.store(0);
+    handOver_.lastSeenRun.store(0);
 }
 
 void VstOpOutputPatcher::forgetDestination(VstOpBus* bus)
@@ -227,74 +232,44 @@ bool VstOpOutputPatcher::process()
     processInserted();
     if (outputDelay_)
         outputDelay_->process();
-    if (getInputChannels() > 0 && (lastSeenRun_.load(std::memory_order_relaxed) & 1) && !stampRing_.empty() &&
-        currentSlot_ >= 0 && static_cast<size_t>(currentSlot_) < stampRing_.size()) {
-        int32_t count = writeCount_.load(std::memory_order_relaxed);
-        stampRing_[static_cast<size_t>(currentSlot_)] = root_ ? root_->getPosition() : 0;
-        slotQueue_[queueIndex(count)] = currentSlot_;
-        writeCount_.store(count + 1, std::memory_order_release);
+    HandOver& h = handOver_;
+    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && h.ring && currentSlot_ >= 0 &&
+        currentSlot_ < h.slots) {
+        const int32_t count = h.writeCount.load(std::memory_order_relaxed);
+        h.ring[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
+        h.ring[static_cast<uint32_t>(count) & h.mask].queuedSlot = currentSlot_;
+        h.writeCount.store(count + 1, std::memory_order_release);
     }
     return true;
 }
 
-bool VstOpOutputPatcher::isReadyForStamp(int64_t stamp)
-{
-    int32_t written = writeCount_.load(std::memory_order_acquire);
-    if (readerRun_.load(std::memory_order_relaxed) != lastSeenRun_.load(std::memory_order_relaxed) ||
-        slotQueue_.empty())
-        return false;
-    int32_t read = readCount_.load(std::memory_order_relaxed);
-    while (read != written) {
-        int32_t slot = slotQueue_[queueIndex(read)];
-        foundSlot_ = slot;
-        int64_t entry = stampRing_[static_cast<size_t>(slot)];
-        if (entry == stamp)
-            return true;
-        if (entry > stamp)
-            return false;
-        // An older block nobody took: dropped for good.
-        ++read;
-        readCount_.store(read, std::memory_order_release);
-    }
-    return false;
-}
-
-float* const* VstOpOutputPatcher::getFoundOutputs() const
-{
-    if (foundSlot_ < 0 || static_cast<size_t>(foundSlot_) >= out_.slots.size())
-        return nullptr;
-    const ChannelTable& row = out_.slots[static_cast<size_t>(foundSlot_)];
-    if (row.empty() || row[0].empty())
-        return nullptr;
-    return row[0].data();
-}
-
 void VstOpOutputPatcher::markReaderStarted()
 {
-    if ((readerRun_.load() & 1) == 0)
-        readerRun_.fetch_add(1);
+    if ((handOver_.readerRun.load() & 1) == 0)
+        handOver_.readerRun.fetch_add(1);
 }
 
 void VstOpOutputPatcher::markReaderStopped()
 {
-    if (readerRun_.load() & 1)
-        readerRun_.fetch_add(1);
+    if (handOver_.readerRun.load() & 1)
+        handOver_.readerRun.fetch_add(1);
 }
 
 void VstOpOutputPatcher::refreshRing()
 {
-    int32_t run = readerRun_.load();
-    if (run == lastSeenRun_.load())
+    HandOver& h = handOver_;
+    const int32_t run = h.readerRun.load();
+    if (run == h.lastSeenRun.load())
         return;
     if ((run & 1) == 0)
-        readCount_.store(writeCount_.load());
-    lastSeenRun_.store(run);
+        h.readCount.store(h.writeCount.load());
+    h.lastSeenRun.store(run);
 }
 
 bool VstOpOutputPatcher::isRingDrained()
 {
     refreshRing();
-    return writeCount_.load() == readCount_.load();
+    return handOver_.writeCount.load() == handOver_.readCount.load();
 }
 
 int32_t VstOpOutputPatcher::getSourceLatency()
@@ -332,20 +307,33 @@ float* VstOpOutputPatcher::getInputBuffer(int32_t bus, int32_t speaker)
 void VstOpOutputPatcher::releaseBuffers()
 {
     VstOpPatcher::releaseBuffers();
-    stampRing_.clear();
-    slotQueue_.clear();
+    ring_ = std::vector<RingEntry>();
+    handOver_.slots = 0;
+    outputTablesRenewed();
 }
 
 void VstOpOutputPatcher::allocateBuffers()
 {
     VstOperator::allocateBuffers();
-    size_t count = static_cast<size_t>(slotCount_ > 0 ? slotCount_ : 1);
-    if (stampRing_.empty())
-        stampRing_.assign(count, 0);
-    // A power of two, so that a count maps to its entry by a mask rather than a division on
-    // the real-time path, the same way on both sides of the count's wrap at 2^32.
-    if (slotQueue_.empty())
-        slotQueue_.assign(std::bit_ceil(count), 0);
+    if (ring_.empty()) {
+        handOver_.slots = slotCount_ > 0 ? slotCount_ : 1;
+        ring_.assign(std::bit_ceil(static_cast<size_t>(handOver_.slots)), RingEntry());
+    }
+    outputTablesRenewed();
+}
+
+void VstOpOutputPatcher::outputTablesRenewed()
+{
+    HandOver& h = handOver_;
+    h.ring = ring_.empty() ? nullptr : ring_.data();
+    h.mask = ring_.empty() ? 0 : static_cast<uint32_t>(ring_.size() - 1);
+    for (size_t s = 0; s < ring_.size(); ++s) {
+        const bool held = s < static_cast<size_t>(h.slots) && s < out_.slots.size() && !out_.slots[s].empty() &&
+                          !out_.slots[s][0].empty();
+        ring_[s].buffers = held ? out_.slots[s][0].data() : nullptr;
+    }
+    h.activity = out_.firstActivity;
+    h.channels = out_.channels;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -85,13 +85,46 @@ public:
     VstOpBus* getDestination() const { return destination_; }
 
     // The bus side, on the bus's thread: true when the oldest unread entry carries the stamp;
-    // older entries are dropped for good, a newer one stays.
-    bool isReadyForStamp(int64_t stamp);
+    // older entries are dropped for good, a newer one stays. Inline, with everything it reads in
+    // one cache line and the ring beside it: the bus asks every source every block.
+    bool isReadyForStamp(int64_t stamp)
+    {
+        HandOver& h = handOver_;
+        const int32_t written = h.writeCount.load(std::memory_order_acquire);
+        if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) || !h.ring)
+            return false;
+        int32_t read = h.readCount.load(std::memory_order_relaxed);
+        while (read != written) {
+            const int32_t slot = h.ring[static_cast<uint32_t>(read) & h.mask].queuedSlot;
+            h.foundSlot = slot;
+            const int64_t entry = h.ring[slot].stamp;
+            if (entry == stamp)
+                return true;
+            if (entry > stamp)
+                return false;
+            // An older block nobody took: dropped for good.
+            ++read;
+            h.readCount.store(read, std::memory_order_release);
+        }
+        return false;
+    }
     // Takes the entry found by isReadyForStamp. The bus is the count's only writer: a plain
     // store publishes it, without the locked read-modify-write of an increment.
-    void consumeBlock() { readCount_.store(readCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
-    // The found entry's buffers of output bus 0; null when the slot has none.
-    float* const* getFoundOutputs() const;
+    void consumeBlock()
+    {
+        handOver_.readCount.store(handOver_.readCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    // The found entry's buffers of output bus 0; null when the slot has none or the ring, made
+    // again since, no longer holds the slot.
+    float* const* getFoundOutputs() const
+    {
+        const HandOver& h = handOver_;
+        return h.ring && static_cast<uint32_t>(h.foundSlot) <= h.mask ? h.ring[h.foundSlot].buffers : nullptr;
+    }
+    // Output bus 0's activity bytes and channel count, as getOutputActivity(0) and
+    // getOutputChannels answer them, kept in the hand-over's line for the bus.
+    const uint8_t* getFoundActivity() const { return handOver_.activity; }
+    int32_t getFoundChannels() const { return handOver_.channels; }
     // Called by the bus's start and stop: readerRun is odd while the bus runs.
     void markReaderStarted();
     void markReaderStopped();
@@ -103,10 +136,10 @@ public:
     // The latency with which the owning unit's inputs arrive; 0 without owning unit.
     int32_t getSourceLatency();
 
-    int32_t getWriteCount() const { return writeCount_.load(); }
-    int32_t getReadCount() const { return readCount_.load(); }
-    int32_t getReaderRun() const { return readerRun_.load(); }
-    int32_t getFoundSlot() const { return foundSlot_; }
+    int32_t getWriteCount() const { return handOver_.writeCount.load(); }
+    int32_t getReadCount() const { return handOver_.readCount.load(); }
+    int32_t getReaderRun() const { return handOver_.readerRun.load(); }
+    int32_t getFoundSlot() const { return handOver_.foundSlot; }
 
 protected:
     VstOpOutputPatcher(const VstOpOutputPatcher& other);
@@ -118,8 +151,37 @@ protected:
     void forgetDestination(VstOpBus* bus);
 
 
-    // The queue entry of a write or read count; the queue is not empty.
-    size_t queueIndex(int32_t count) const { return static_cast<uint32_t>(count) & (slotQueue_.size() - 1); }
+    // Entry s of the ring holds slot s's stamp and output bus 0's buffers of that slot (for s
+    // below the slot count); entry i's queuedSlot is the slot published at position i of the
+    // write order. The ring's size is a power of two, so that a count maps to its position by a
+    // mask rather than a division on the real-time path, the same way on both sides of the
+    // count's wrap at 2^32.
+    struct RingEntry
+    {
+        int64_t stamp = 0;
+        float* const* buffers = nullptr;
+        int32_t queuedSlot = 0;
+    };
+    // What both sides of the hand-over read every block, in one cache line: the counters, the
+    // ring and the found entry, the slots the ring was made for (its entries beyond them hold
+    // only queue positions), output bus 0's activity bytes and channels. ring, mask, activity
+    // and channels follow every change of the ring and the buffer tables.
+    struct alignas(64) HandOver
+    {
+        std::atomic<int32_t> writeCount{0};
+        std::atomic<int32_t> readCount{0};
+        std::atomic<int32_t> readerRun{0};
+        std::atomic<int32_t> lastSeenRun{0};
+        int32_t foundSlot = 0;
+        uint32_t mask = 0;
+        RingEntry* ring = nullptr;
+        const uint8_t* activity = nullptr;
+        int32_t channels = 0;
+        int32_t slots = 0;
+    };
+
+    // The ring's buffers, the activity bytes and channels from the current tables.
+    void outputTablesRenewed() override;
 
     void releaseOutputDelay();
     // Puts the operator between every producer of the link's speakers and the link.
@@ -134,14 +196,8 @@ protected:
     int32_t compensationBase_ = 0;
     VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
-    std::vector<int64_t> stampRing_;
-    // The slots of the published entries in write order; its size is a power of two.
-    std::vector<int32_t> slotQueue_;
-    std::atomic<int32_t> writeCount_{0};
-    std::atomic<int32_t> readCount_{0};
-    std::atomic<int32_t> readerRun_{0};
-    std::atomic<int32_t> lastSeenRun_{0};
-    int32_t foundSlot_ = 0;
+    std::vector<RingEntry> ring_;
+    HandOver handOver_;
 };
 
 // An output patcher with a channel splitter in front of its output delay, from which a channel's

@@ -281,6 +281,68 @@ TEST_F(VstOpBusTest, ARingOfSlotsThatIsNoPowerOfTwoHandsOverEveryBlockInTurn)
     }
 }
 
+// The bus reads a source's buffers, activity bytes and channels from the patcher's hand-over
+// record: every change of the patcher's slots, tables or arrangement must renew it (a stale
+// record hands over another slot's or freed tables, which the sanitizers catch).
+TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<VstOpBus> bus = stereoBus(root);
+    ASpeakerArrangement mono = speakers({kC});
+    auto monoBus = IPtr<VstOpBus>::adopt(new VstOpBus("mono", kVstBusGroup));
+    monoBus->setArrangements(&mono, &mono);
+    configure(monoBus, root);
+    Source a = makeSource(bus, 0.25f, root);
+    int64_t stamp = 0;
+    const auto prepareAndCheck = [&](VstOpBus* reader, const char* change) {
+        VstOpOutputPatcher* patcher = a.patcher;
+        const int32_t slots = patcher->getSlotCount();
+        for (int32_t s = 0; s < slots; ++s) {
+            patcher->setCurrentSlot(s);
+            prepare(a, pool_);
+        }
+        reader->start();
+        patcher->refreshRing();
+        for (int32_t s = 0; s < slots; ++s) {
+            patcher->setCurrentSlot(s);
+            stamp += kFrames;
+            root->setPosition(stamp);
+            patcher->process();
+            ASSERT_TRUE(patcher->isReadyForStamp(stamp)) << change << ", slot " << s;
+            EXPECT_EQ(patcher->getFoundOutputs(), patcher->getOutputs(0)) << change << ", slot " << s;
+            EXPECT_EQ(patcher->getFoundActivity(), patcher->getOutputActivity(0)) << change;
+            EXPECT_EQ(patcher->getFoundChannels(), patcher->getOutputChannels()) << change;
+            patcher->consumeBlock();
+        }
+        reader->stop();
+        patcher->refreshRing();
+    };
+    prepareAndCheck(bus, "one slot");
+    a.patcher->setSlotCount(3);
+    prepareAndCheck(bus, "three slots");
+    a.patcher->setDestination(monoBus);
+    ASSERT_EQ(a.patcher->getOutputChannels(), 1);
+    prepareAndCheck(monoBus, "a mono destination");
+    a.patcher->releaseBuffers();
+    EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "released tables are handed over no more";
+    a.patcher->setSlotCount(2);
+    ASSERT_EQ(a.patcher->getFoundSlot(), 2);
+    EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "a found slot the smaller ring lacks hands over nothing";
+    prepareAndCheck(monoBus, "tables made again");
+    a.patcher->setOutputArrangement(0, &mono);
+    prepareAndCheck(monoBus, "output bus 0 set up again, its channel lists empty");
+    a.patcher->setSlotCount(3);
+    prepareAndCheck(monoBus, "three slots again");
+    a.patcher->setDestination(bus);
+    a.patcher->setSlotCount(1);
+    prepareAndCheck(bus, "back to stereo and one slot");
+
+    auto copy = IPtr<VstOpOutputPatcher>::adopt(static_cast<VstOpOutputPatcher*>(a.patcher->clone()));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->getFoundActivity(), a.patcher->getFoundActivity()) << "a copy hands over its own bytes";
+    EXPECT_EQ(copy->getFoundOutputs(), copy->getOutputs(0)) << "a copy hands over its own tables";
+}
+
 TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)
 {
     IPtr<VstOpBus> bus = stereoBus();

@@ -171,6 +171,105 @@ TEST_F(ChannelSplitterTest, SendRampsInRunsAndRampsOutOverItsTail)
     EXPECT_EQ(rig.patcher->getWriteCount(), 3);
 }
 
+// Two sends into two busses, switched on and off and one taken down while the splitter runs:
+// each block's list feeds every running send with its own gain, whether the channel's links
+// cover every send and all are fed (the link table used as it is) or not (the list gathered).
+template <class Splitter>
+void checkTwoSendsReachTheirOwnBusses(ABufferPool* pool, const char* kind)
+{
+    SCOPED_TRACE(kind);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t speaker = mono.getSpeakerType(0);
+    auto source = IPtr<Constant>::adopt(new Constant());
+    auto splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 2));
+    auto sink = IPtr<Sink>::adopt(new Sink());
+    splitter->setArrangements(&mono, &mono);
+    IPtr<VstOpBus> busses[2];
+    IPtr<VstOpOutputPatcher> patchers[2];
+    const auto configure = [](VstOperator* op) {
+        op->setBlockSize(kFrames, kRamp);
+        op->setSampleRate(48000.0);
+        op->setSlotCount(1);
+    };
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                            static_cast<VstOperator*>(sink.get())})
+        configure(op);
+    for (int32_t s = 0; s < 2; ++s) {
+        busses[s] = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
+        busses[s]->setArrangements(&mono, &mono);
+        configure(busses[s]);
+        patchers[s] = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+        configure(patchers[s]);
+        splitter->setSend(s, patchers[s], busses[s]);
+    }
+    ASSERT_TRUE(splitter->connectInput(source, 0, speaker, 0, speaker));
+    ASSERT_TRUE(sink->connectInput(splitter, 0, speaker, 0, speaker));
+    const auto prepare = [&] {
+        source->prepareBuffers(pool);
+        splitter->prepareBuffers(pool);
+        sink->prepareBuffers(pool);
+        for (IPtr<VstOpBus>& bus : busses) {
+            bus->prepareBuffers(pool);
+            bus->start();
+        }
+    };
+    prepare();
+    splitter->start();
+    // One block; answers the last sample each bus summed (-1 when none delivered).
+    const auto run = [&] {
+        for (IPtr<VstOpOutputPatcher>& patcher : patchers)
+            patcher->refreshRing();
+        source->process();
+        splitter->process();
+        std::vector<float> last;
+        for (IPtr<VstOpBus>& bus : busses)
+            last.push_back(bus->process() ? bus->getOutputs(0)[0][kFrames - 1] : -1.0f);
+        EXPECT_EQ(sink->getInputs(0)[0][kFrames - 1], 1.0f) << "the main output keeps its signal";
+        return last;
+    };
+
+    splitter->setSendLevel(0, 0.5f);
+    splitter->setSendLevel(1, 0.25f);
+    splitter->setSendEnabled(0, true);
+    run();
+    float* idle = splitter->getOutputs(2)[0];
+    idle[0] = 9.0f;
+    EXPECT_EQ(run(), (std::vector<float>{0.5f, -1.0f})) << "send 0 alone";
+    EXPECT_EQ(idle[0], 9.0f) << "nothing touches the buffer of a send that is off";
+    splitter->setSendEnabled(1, true);
+    run();
+    EXPECT_EQ(run(), (std::vector<float>{0.5f, 0.25f})) << "both sends";
+    splitter->setSendEnabled(0, false);
+    std::vector<float> last;
+    for (int32_t b = 0; b < splitter->getTailBlocks() + 1; ++b)
+        last = run();
+    EXPECT_EQ(last, (std::vector<float>{-1.0f, 0.25f})) << "send 0 off after its tail";
+    splitter->setSendEnabled(0, true);
+    run();
+    splitter->setSend(0, nullptr, nullptr);
+    prepare();
+    run();
+    EXPECT_EQ(run(), (std::vector<float>{-1.0f, 0.25f})) << "send 0 taken down, send 1 linked alone";
+
+    // Send 0 moved to a bus of other speakers while send 1 runs.
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    busses[0] = IPtr<VstOpBus>::adopt(new VstOpBus("stereo send bus"));
+    busses[0]->setArrangements(&stereo, &stereo);
+    configure(busses[0]);
+    splitter->setSend(0, patchers[0], busses[0]);
+    splitter->setSendEnabled(0, true);
+    prepare();
+    run();
+    EXPECT_EQ(run()[1], 0.25f) << "send 1 keeps its own gain beside the moved send";
+}
+
+TEST_F(ChannelSplitterTest, EachSendReachesItsOwnBusAsSendsGoOnOffAndAway)
+{
+    checkTwoSendsReachTheirOwnBusses<VstOpChannelVuSplitter>(pool_, "meter");
+    checkTwoSendsReachTheirOwnBusses<VstOpChannelVolumeSplitter>(pool_, "volume");
+    checkTwoSendsReachTheirOwnBusses<VstOpChannelVuVolumeSplitter>(pool_, "meter and volume");
+}
+
 TEST_F(ChannelSplitterTest, TailGrowsWithTheOutputDelayAndSendsWithoutPatchersStayOff)
 {
     auto rig = build<VstOpChannelSplitter>();

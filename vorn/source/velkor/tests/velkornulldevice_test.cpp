@@ -80,12 +80,15 @@ TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
     std::vector<float> played(size_t(blockSize) * 4 * 2, 99.0f);
     std::future<void> set = std::async(std::launch::async, [&] { hardware->setCapture(played.data(), blockSize * 4); });
     const bool setInTime = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // The stopper may not have asked for the stop yet: held, the thread runs no further buffer
+    // however late the stop comes.
+    hardware->holdCallbacks(true);
     processor.open();
     stopper.join();
     EXPECT_TRUE(setInTime);
     EXPECT_NO_THROW(set.get());
     EXPECT_FALSE(devices->isRunning());
-    // The run that was busy finished into the new buffer; the stop ended the thread after it.
+    // The run that was busy finished into the new buffer and was the last.
     ASSERT_EQ(hardware->getCapturedFrames(), blockSize);
     for (size_t i = 0; i < played.size(); ++i)
         ASSERT_EQ(played[i], i < size_t(blockSize) * 2 ? 0.0f : 99.0f) << i;

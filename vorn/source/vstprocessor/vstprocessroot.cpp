@@ -562,8 +562,11 @@ void VstProcessRoot::restart()
     if (multiprocessing_) {
         const int32_t participants = getThreadCount();
         for (int32_t i = 0; i < kRing; ++i) {
-            // Idle workers sleep at once between blocks instead of spinning.
-            slotGates_[i] = std::make_unique<CounterGate>(participants, participants);
+            // A worker spins for the barriers' bounded time before it sleeps, so that one whose
+            // next block follows at once goes on without being woken; between the buffers of a
+            // real-time driver it still sleeps. A stop ends and joins the workers before the
+            // gates go, so none is left inside one.
+            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }

@@ -543,9 +543,12 @@ void VstProcessRoot::restart()
         stopNesting_ = std::max(stopNesting_ - 1, 0);
         return;
     }
-    // The order a thread may still be inside stays, and processing with it stopped.
-    if (!orderLeft_ && !waitUntilOrderLeft())
+    // The order a thread may still be inside stays, and processing with it stopped; the restart
+    // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
+    if (!orderLeft_ && !waitUntilOrderLeft()) {
+        requestRestart();
         return;
+    }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;
     for (int32_t i = 0; i < countChildren(); ++i) {

@@ -78,7 +78,8 @@ public:
     // Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
-    // the workers are kept, and a restart keeps processing stopped until they have left.
+    // the workers are kept, and a restart keeps processing stopped, and itself pending, until
+    // they have left.
     bool hasLeftOrder() const { return orderLeft_; }
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the

@@ -160,12 +160,19 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
     EXPECT_FALSE(root->hasLeftOrder());
     root->resumeProcessing();
     EXPECT_TRUE(root->isStopped()) << "no restart releases an order a block is still inside";
+    EXPECT_EQ(root->getPendingRestarts(), 1) << "the restart stays owed";
+    // A stop and restart round, as the mixer gives a stalled engine, while the block is held.
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped());
 
     unit->letGo();
     block.join();
+    root->stopProcessing();
     root->resumeProcessing();
     EXPECT_TRUE(root->hasLeftOrder());
     EXPECT_FALSE(root->isStopped());
+    EXPECT_EQ(root->getPendingRestarts(), 0);
     root->stopProcessing();
 }
 
@@ -229,12 +236,14 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
             threads += unit->inside.load();
         return threads;
     };
-    // Each stop comes while a block is inside a unit, as far as the device lets it.
+    // Each stop comes while a block is inside a unit, as far as the device lets it. Without one
+    // for a while the messages are delivered: a busy machine may have the driver's watchdog stop
+    // the device, and the engine device starts it again when it is told.
     const auto awaitBlock = [&] {
-        const auto limit = Clock::now() + std::chrono::seconds(2);
+        const auto limit = Clock::now() + std::chrono::milliseconds(100);
         while (inside() == 0 && Clock::now() < limit)
             std::this_thread::yield();
-        return inside() > 0;
+        return inside() > 0 || engine.runUntil([&] { return inside() > 0; });
     };
     ASSERT_TRUE(awaitBlock()) << "the device runs the units";
 
@@ -242,10 +251,11 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
     int32_t insideAfterStop = 0;
     int32_t stopsDuringABlock = 0;
     for (int32_t round = 0; round < rounds; ++round) {
-        stopsDuringABlock += awaitBlock() ? 1 : 0;
+        const bool calling = awaitBlock();
+        stopsDuringABlock += calling ? 1 : 0;
         // The driver's state as the engine device reports it: not processing (as while it is
-        // deactivated), processing, and offline.
-        root->setDriverProcessing(round % 3 == 1);
+        // deactivated), processing (only while it calls back), and offline.
+        root->setDriverProcessing(round % 3 == 1 && calling);
         if (round % 3 == 2)
             root->setOfflineMode(true);
         root->stopProcessing();

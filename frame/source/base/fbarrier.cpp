@@ -163,35 +163,25 @@ bool CounterGate::wait()
 {
     if (!progress_)
         return false;
-    std::atomic<int32_t>& inside = remaining_[0];
-    inside.fetch_add(1);
-    bool counted = true;
     while (progress_->load() < threshold_.load()) {
-        if (!counted) {
-            // Woken although the counter is still short: enter again before looking at it.
-            inside.fetch_add(1);
-            counted = true;
-            continue;
-        }
         const bool sleepAtOnce = blockQuota_[0].fetch_sub(1) > 0;
-        if (sleepAtOnce || !spinUntilZero(gate_[0], spinLimit_)) {
-            sleepers_[0].fetch_add(1);
-            inside.fetch_sub(1);
-            counted = false;
-            signal(0, false);
-        } else {
-            inside.fetch_sub(1);
-            counted = false;
-        }
+        if (!sleepAtOnce && spinUntilZero(gate_[0], spinLimit_))
+            continue;
+        // Joins the sleepers before it looks whether the gate was opened: an opener that has
+        // not yet counted the sleepers counts this one. Once the gate is open, a place that is
+        // still counted is taken back; when none is left, the opener has counted this thread
+        // and its wake-up is on the way.
+        sleepers_[0].fetch_add(1);
+        if (released_.load() != 0 && takeBackSleeper())
+            continue;
+        signal(0, false);
     }
-    if (counted)
-        inside.fetch_sub(1);
 
+    // The opener does not wait for the spinning threads: they see the open gate on their own,
+    // and the last thread to leave closes it again.
     int32_t expected = 0;
     if (released_.compare_exchange_strong(expected, 1)) {
         gate_[0].store(0);
-        spinUntilZero(inside, -1);
-        gate_[0].store(1);
         signal(0, true);
     }
 
@@ -202,10 +192,20 @@ bool CounterGate::wait()
     return false;
 }
 
+bool CounterGate::takeBackSleeper()
+{
+    int32_t sleepers = sleepers_[0].load();
+    while (sleepers > 0) {
+        if (sleepers_[0].compare_exchange_weak(sleepers, sleepers - 1))
+            return true;
+    }
+    return false;
+}
+
 void CounterGate::reset()
 {
     arrived_.store(0);
-    remaining_[0].store(0);
+    gate_[0].store(1);
     blockQuota_[0].store(blockCount_);
     released_.store(0);
 }

@@ -100,16 +100,17 @@ public:
 // Lets n threads through once a shared progress counter has reached a threshold. The threads
 // that wait are the ones that drive the counter: the gate is opened by the first thread that
 // enters after the counter reached the threshold, so at least one thread must enter after the
-// last increment. The n-th thread to leave resets the gate for the next cycle; the owner resets
-// the counter itself between cycles, and no thread enters the next cycle before the n-th of the
-// current one has left.
+// last increment. The opener wakes the sleeping threads but waits for none of them, nor for the
+// spinning ones. The n-th thread to leave closes and resets the gate for the next cycle; the
+// owner resets the counter itself between cycles, and no thread enters the next cycle before
+// the n-th of the current one has left.
 class CounterGate : public SpinningBarrierBase
 {
 public:
     CounterGate(int32_t count, int32_t blockCount = 0);
     ~CounterGate() override;
 
-    // Only between cycles; unlike the barriers it keeps the gate's inside count at 0.
+    // Only between cycles.
     void setCount(int32_t count) override;
     // Does nothing and answers false when the gate has no progress counter.
     bool wait() override;
@@ -124,6 +125,9 @@ public:
     int32_t getThreshold() const { return threshold_.load(); }
 
 protected:
+    // Takes one sleeper's place back from the count; false when the opener took them all.
+    bool takeBackSleeper();
+
     std::atomic<int32_t> released_{0};
     std::atomic<int32_t> threshold_{0};
     std::atomic<int32_t>* progress_;

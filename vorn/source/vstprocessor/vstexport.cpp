@@ -358,7 +358,11 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         if (offline) {
             if (transport)
                 transport->advanceOffline(static_cast<double>(startSample) * secondsPerSample);
-            root->processOffline();
+            // Another caller stopped the root: the block is not rendered, nor is the file whole.
+            if (!root->processOffline()) {
+                success = false;
+                break;
+            }
         } else {
             const int64_t position = root->getProjectSamplePosition(false);
             if (mixer && mixer->getOverloadCountdown() > 0) {

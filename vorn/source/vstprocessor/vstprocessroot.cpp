@@ -110,7 +110,7 @@ constexpr int32_t kMaxWorkers = 31;
 VstProcessRoot::~VstProcessRoot()
 {
     setPowerScheme(false);
-    endWorkers();
+    waitUntilOrderLeft();
     releaseOrder();
     releaseWorkers();
 }
@@ -178,7 +178,8 @@ void VstProcessRoot::setPowerScheme(bool on)
 
 void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
 {
-    releaseWorkers();
+    if (!releaseWorkers())
+        return;
     for (int32_t index : processorIndices) {
         if (countWorkers() == kMaxWorkers)
             break;
@@ -204,32 +205,64 @@ void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
     }
 }
 
-void VstProcessRoot::releaseWorkers()
+bool VstProcessRoot::releaseWorkers()
 {
-    endWorkers();
+    if (!endWorkers())
+        return false;
     workers_.clear();
     if (mainProcessor_) {
         mainProcessor_->release();
         mainProcessor_ = nullptr;
     }
     multiprocessing_ = false;
+    return true;
 }
 
-void VstProcessRoot::endWorkers()
+bool VstProcessRoot::endWorkers()
 {
-    bool started = false;
-    for (const auto& worker : workers_) {
-        started = started || worker->isRunning();
+    if (workers_.empty())
+        return true;
+    for (const auto& worker : workers_)
         worker->requestEnd();
-    }
-    if (!started)
-        return;
     for (CounterGate* gate : gatePointers_) {
         if (gate && gate->getProgressCounter() && gate->getProgressCounter()->fetch_add(1) == 0)
             gate->wait();
     }
-    for (const auto& worker : workers_)
-        worker->waitForEnd(2000);
+    const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
+    bool ended = true;
+    for (const auto& worker : workers_) {
+        const auto left = static_cast<int32_t>(std::max<int64_t>(end - getNanosecondClock(), 0) / (1000 * 1000));
+        ended = worker->waitForEnd(left) && ended;
+    }
+    return ended;
+}
+
+bool VstProcessRoot::enterBlock(bool driver)
+{
+    // Raised before the stop flags are read, and a stop sets its flag before it reads the count:
+    // either this block sees the stop or the stop sees the block and waits for it to leave.
+    blocksInside_.fetch_add(1);
+    if (stopAcknowledged_.load() || (driver && (stalled_.load() || offline_.load()))) {
+        blocksInside_.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
+bool VstProcessRoot::waitUntilOrderLeft()
+{
+    const int64_t begin = getNanosecondClock();
+    bool left = true;
+    while (blocksInside_.load() != 0) {
+        if (getNanosecondClock() - begin > int64_t(leaveLimitMs_) * 1000 * 1000) {
+            left = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const bool ended = endWorkers();
+    orderLeft_ = left && ended;
+    return orderLeft_;
 }
 
 void VstProcessRoot::releaseOrder()
@@ -384,15 +417,10 @@ void VstProcessRoot::setSampleRate(double rate)
 int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition)
 {
     driverBuffers_.fetch_add(1, std::memory_order_relaxed);
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    if (stopAcknowledged_.load() || stalled_.load()) {
-        if (!offline_.load())
-            timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+    if (!offline_.load())
+        VstProcessTimer::getInstance()->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+    if (!enterBlock(true))
         return 0;
-    }
-    if (offline_.load())
-        return 0;
-    timer->advance(systemTimeNs, driverSamplePosition, blockFrames_);
     VstEngineLoadMeter& meter = VstEngineLoadMeter::instance();
     const int64_t start = meter.beginBlock();
     if (IVstBlockHook* hook = getBlockHook())
@@ -413,6 +441,7 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
     VstRootPerformanceAnalyser& analyser = VstRootPerformanceAnalyser::instance();
     if (analyser.isArmed())
         analyser.addMeasurement(start, end);
+    leaveBlock();
     return 0;
 }
 
@@ -468,7 +497,7 @@ void VstProcessRoot::stopProcessing()
     // A stop the driver did not fade out (it was not processing, or did not answer in time)
     // still fades in on the restart.
     fadeInPending_.store(true);
-    endWorkers();
+    waitUntilOrderLeft();
     stop();
     ++stopNesting_;
     stopped_.store(true);
@@ -514,6 +543,12 @@ void VstProcessRoot::restart()
         stopNesting_ = std::max(stopNesting_ - 1, 0);
         return;
     }
+    // The order a thread may still be inside stays, and processing with it stopped; the restart
+    // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
+    if (!orderLeft_ && !waitUntilOrderLeft()) {
+        requestRestart();
+        return;
+    }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;
     for (int32_t i = 0; i < countChildren(); ++i) {
@@ -530,8 +565,11 @@ void VstProcessRoot::restart()
     if (multiprocessing_) {
         const int32_t participants = getThreadCount();
         for (int32_t i = 0; i < kRing; ++i) {
-            // Idle workers sleep at once between blocks instead of spinning.
-            slotGates_[i] = std::make_unique<CounterGate>(participants, participants);
+            // A worker spins for the barriers' bounded time before it sleeps, so that one whose
+            // next block follows at once goes on without being woken; between the buffers of a
+            // real-time driver it still sleeps. A stop ends and joins the workers before the
+            // gates go, so none is left inside one.
+            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }
@@ -605,8 +643,10 @@ void VstProcessRoot::setOfflineMode(bool on)
     requestRestart();
 }
 
-void VstProcessRoot::processOffline()
+bool VstProcessRoot::processOffline()
 {
+    if (!enterBlock(false))
+        return false;
     int32_t frames = blockFrames_ > 0 ? blockFrames_ : 1024;
     // Offline nothing waits for the disk in real time: the streamed buffers are loaded for the
     // block here, before it runs.
@@ -624,6 +664,8 @@ void VstProcessRoot::processOffline()
         }
     }
     offlinePosition_ += frames;
+    leaveBlock();
+    return true;
 }
 
 void VstProcessRoot::requestRebuild()

@@ -72,11 +72,18 @@ public:
     void setSampleRate(double rate) override;
 
     // The stop handshake; nests. While the driver reports that it processes, waits (polling
-    // every 1 ms, at most 5000 ms) until the driver side has faded out. Control thread.
+    // every 1 ms, at most 5000 ms) until the driver side has faded out. In every state it then
+    // waits until no thread is inside a block (the driver's, an offline one) and the workers
+    // have ended, each within the leave limit: once it returns, no thread runs the order.
+    // Control thread.
     void stopProcessing();
+    // False while a stop found a thread still inside the order after its bounds: the order and
+    // the workers are kept, and a restart keeps processing stopped, and itself pending, until
+    // they have left.
+    bool hasLeftOrder() const { return orderLeft_; }
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the
-    // children. Control thread.
+    // children; not while a thread is still inside the old order. Control thread.
     void processPendingRestarts();
     // Ends one level of stopping: a restart request, run at once. Control thread.
     void resumeProcessing()
@@ -103,8 +110,9 @@ public:
     // Offline mode: blocks come from processOffline instead of the driver. Control thread.
     void setOfflineMode(bool on);
     bool isOffline() const { return offline_.load(); }
-    // One offline block of blockFrames (1024 when not positive) samples.
-    void processOffline();
+    // One offline block of blockFrames (1024 when not positive) samples; false, with nothing
+    // rendered and the position kept, while processing is stopped.
+    bool processOffline();
     int64_t getProjectSamplePosition(bool timerPosition) const;
     // The transport snapshot of the current block, filled at the start of every block; the
     // disk preloader refreshes its playback slices. Plug-in operators take shifted copies.
@@ -189,12 +197,25 @@ protected:
     void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
 
     void setStopped(bool stopped) { stopped_.store(stopped); }
+    // How long a stop waits for the threads inside a block to leave, and for the workers to end:
+    // 5000 ms unless set. Control thread.
+    void setLeaveLimit(int32_t milliseconds) { leaveLimitMs_ = milliseconds; }
     void setInProcess(bool inProcess) { inProcess_.store(inProcess); }
     // One worker per processor index (at most 31), pinned to it where the process may run on
     // it; none ends multiprocessing.
     void createWorkers(const std::vector<int32_t>& processorIndices);
-    void releaseWorkers();
-    void endWorkers();
+    // False, with every worker kept, when one did not end in time.
+    bool releaseWorkers();
+    // Asks every worker to end and waits until they have, at most the leave limit in all; false
+    // when one did not end in time.
+    bool endWorkers();
+    // Enters a block of the order, or answers false while processing is stopped (or, for the
+    // driver, stalled or offline); an entered block ends with leaveBlock.
+    bool enterBlock(bool driver);
+    void leaveBlock() { blocksInside_.fetch_sub(1); }
+    // Waits until no thread is inside a block and the workers have ended; false when one has
+    // not within the bounds.
+    bool waitUntilOrderLeft();
     void releaseOrder();
     // Removes the barrier waits of threads without work around them: the thread of processor p
     // holds the (p + 1)-th reference of every barrier group and gets units in a level only when
@@ -234,6 +255,10 @@ protected:
     std::atomic<int32_t> pendingRestarts_{0};
     std::atomic<bool> stopped_{true};
     std::atomic<bool> inProcess_{false};
+    // Threads between enterBlock and leaveBlock.
+    std::atomic<int32_t> blocksInside_{0};
+    bool orderLeft_ = true;
+    int32_t leaveLimitMs_ = 5000;
     bool graphChanged_ = false;
     bool multiprocessing_ = false;
     bool reserveProcessor_ = false;

@@ -38,6 +38,7 @@ void VstRealtimeThread::reset()
 void VstRealtimeThread::start(const std::atomic<int32_t>* blockFrames)
 {
     blockFrames_ = blockFrames;
+    endRequested_.store(false);
     runner_ = std::make_unique<Runner>(name_.text8(), *this);
     runner_->start();
 }
@@ -68,7 +69,7 @@ uint32_t VstRealtimeThread::loop()
     running_.store(true);
     // Differs from every count, so the first pass applies the level.
     int32_t appliedRequests = priorityRequests_.load() - 1;
-    while (running_.load()) {
+    while (!endRequested_.load()) {
         if (const int32_t requests = priorityRequests_.load(); requests != appliedRequests) {
             appliedRequests = requests;
             applyPriority();
@@ -76,12 +77,13 @@ uint32_t VstRealtimeThread::loop()
         int32_t slot = slot_.load();
         if (gates_)
             gates_[slot]->wait();
-        if (!running_.load())
+        if (endRequested_.load())
             break;
         processor_->runSlot(slot, blockPosition_);
         slot_.store((slot + 1) % kRingSize);
         blockPosition_ += blockFrames_ ? blockFrames_->load() : 0;
     }
+    running_.store(false);
     return kExitCode;
 }
 

@@ -34,13 +34,15 @@ public:
     void setGates(CounterGate* const* gates) { gates_ = gates; }
     // Slot and block position back to 0.
     void reset();
-    // Starts a new thread that sets the running flag and loops over the slots; blockFrames is
-    // read at every block.
+    // Starts a new thread that sets the running flag and loops over the slots until an end is
+    // requested; blockFrames is read at every block. Only once the last thread has ended.
     void start(const std::atomic<int32_t>* blockFrames);
-    // Clears the running flag; the root then opens the gates so that the loop sees it.
-    void requestEnd() { running_.store(false); }
-    // Waits for the thread to end; false after the time-out.
+    // Asks the loop to end, also one that has not begun yet; the root then opens the gates so
+    // that a loop asleep at one sees it.
+    void requestEnd() { endRequested_.store(true); }
+    // Waits for the thread to end; false after the time-out. True when none was started.
     bool waitForEnd(int32_t milliseconds);
+    // From the loop's start until it ends.
     bool isRunning() const { return running_.load(); }
     int32_t getSlot() const { return slot_.load(); }
     // Asks the loop for the time-critical level with "Pro Audio" at critical priority, or for
@@ -66,6 +68,7 @@ private:
     std::atomic<int32_t> slot_{0};
     int64_t blockPosition_ = 0;
     std::atomic<bool> running_{false};
+    std::atomic<bool> endRequested_{false};
     std::atomic<int32_t> priorityRequests_{0};
     std::atomic<bool> timeCritical_{false};
     std::atomic<int32_t> appliedPriority_{0};

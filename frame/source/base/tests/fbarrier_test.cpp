@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -290,6 +292,66 @@ TEST(CounterGate, WorkersMeetOnceTheirWorkIsCountedRoundAfterRound)
         EXPECT_EQ(early.load(), 0);
         EXPECT_EQ(lasts.load(), kRounds);
     }
+}
+
+// A thread that the system has taken off its processor, here held in a signal handler.
+std::atomic<bool> heldInHandler{false};
+std::atomic<bool> letGo{false};
+
+void holdThread(int)
+{
+    heldInHandler.store(true);
+    while (!letGo.load()) {
+    }
+}
+
+TEST(CounterGate, TheOpenerDoesNotWaitForAThreadHeldWhileItSpins)
+{
+    struct sigaction hold = {};
+    hold.sa_handler = holdThread;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
+
+    // A round counts when the thread was held while it still spun rather than slept; the spin
+    // limit is short, so a round may miss it.
+    bool heldWhileSpinning = false;
+    for (int32_t round = 0; round < 50 && !heldWhileSpinning; ++round) {
+        heldInHandler.store(false);
+        letGo.store(false);
+        SpinningProbe<CounterGate> gate(2, 0);
+        gate.setThreshold(1);
+        std::atomic<int32_t> lasts{0};
+        std::thread spinner([&] { lasts += gate.wait() ? 1 : 0; });
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (gate.blockQuota(0) >= 0 && std::chrono::steady_clock::now() < limit) {
+        }
+        ASSERT_LT(gate.blockQuota(0), 0);
+        pthread_kill(spinner.native_handle(), SIGUSR1);
+        ASSERT_TRUE(eventually([] { return heldInHandler.load(); }));
+        heldWhileSpinning = gate.sleepers(0) == 0;
+
+        std::atomic<bool> opened{false};
+        std::thread opener([&] {
+            gate.getProgressCounter()->fetch_add(1);
+            lasts += gate.wait() ? 1 : 0;
+            opened.store(true);
+        });
+        const auto openLimit = std::chrono::steady_clock::now() + 2s;
+        while (heldWhileSpinning && !opened.load() && std::chrono::steady_clock::now() < openLimit)
+            std::this_thread::yield();
+        const bool openedWhileHeld = opened.load();
+        letGo.store(true);
+        opener.join();
+        spinner.join();
+        EXPECT_TRUE(openedWhileHeld || !heldWhileSpinning);
+        EXPECT_EQ(lasts.load(), 1);
+        EXPECT_EQ(gate.arrived(), 0);
+        EXPECT_EQ(gate.sleepers(0), 0);
+        EXPECT_EQ(gate.gate(0), 1) << "closed again for the next cycle";
+    }
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(heldWhileSpinning);
 }
 
 TEST(SpinUntilZero, AnswersTrueForAClearFlagAndFalseWhenTheLimitPasses)

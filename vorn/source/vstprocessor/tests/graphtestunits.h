@@ -68,6 +68,7 @@ public:
     using VstProcessRoot::setInProcess;
     using VstProcessRoot::createWorkers;
     using VstProcessRoot::setStopped;
+    using VstProcessRoot::setLeaveLimit;
 
     void setPosition(int64_t position) { position_.store(position); }
 };

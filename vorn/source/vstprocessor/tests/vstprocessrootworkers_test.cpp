@@ -371,6 +371,48 @@ TEST(VstProcessRootWorkers, ThreadsWithoutWorkAroundABarrierLeaveItOrSleepThereA
     root->stopProcessing();
 }
 
+// A root that shows its slot gates.
+class GateRoot : public TestRoot
+{
+public:
+    // Null outside the ring or while no order with workers is built.
+    const CounterGate* getSlotGate(int32_t slot) const
+    {
+        return slot >= 0 && slot < VstRealtimeThread::kRingSize ? gatePointers_[slot] : nullptr;
+    }
+};
+
+TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
+{
+    auto root = IPtr<GateRoot>::adopt(new GateRoot());
+    root->setBlockSize(kFrames, kFrames);
+    root->createWorkers({1, 2, 3});
+    EXPECT_EQ(root->getSlotGate(0), nullptr) << "no order built yet";
+    root->requestRestart();
+    root->processPendingRestarts();
+    // One gate per slot for every thread; the driver's arrival opens it; no arrival is made to
+    // sleep at once, so a worker whose block follows at once is not woken first.
+    for (int32_t slot = 0; slot < VstRealtimeThread::kRingSize; ++slot) {
+        const CounterGate* gate = root->getSlotGate(slot);
+        ASSERT_NE(gate, nullptr) << slot;
+        EXPECT_EQ(gate->getCount(), root->getThreadCount()) << slot;
+        EXPECT_EQ(gate->getThreshold(), 1) << slot;
+        EXPECT_EQ(gate->getBlockCount(), 0) << slot;
+    }
+    EXPECT_EQ(root->getSlotGate(-1), nullptr);
+    EXPECT_EQ(root->getSlotGate(VstRealtimeThread::kRingSize), nullptr);
+    // Blocks run back to back pass the spinning gates in every slot of the ring, twice round.
+    for (int32_t b = 0; b < 2 * VstRealtimeThread::kRingSize; ++b) {
+        root->processBuffer(0, int64_t(b) * kFrames);
+        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
+    }
+    EXPECT_EQ(root->getPosition(), 2 * VstRealtimeThread::kRingSize * kFrames);
+    EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
+    for (int32_t w = 0; w < root->countWorkers(); ++w)
+        EXPECT_FALSE(root->getWorker(w)->isRunning()) << w;
+}
+
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

@@ -1,0 +1,274 @@
+// Tests of VstProcessRoot's stop handshake: once a stop returns, no thread is inside a block of
+// the order, whether the driver is processing, stalled or offline, held in a block directly and
+// under a running null device.
+#include "vstprocessor/vstprocessroot.h"
+
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstprocessor/tests/graphtestunits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using testing::TestRoot;
+using testing::TestUnit;
+
+using Clock = std::chrono::steady_clock;
+
+class StallableRoot : public TestRoot
+{
+public:
+    // As the driver's own block does when it finds a worker a ring behind.
+    void markStalled() { stalled_.store(true); }
+};
+
+// A unit whose block stays inside process until the test lets it go (at most 5 s).
+class HeldUnit : public TestUnit
+{
+public:
+    bool process() override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+        inside_ = false;
+        return TestUnit::process();
+    }
+
+    bool waitUntilInside()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return inside_; });
+    }
+    bool isInside()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inside_;
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool inside_ = false;
+    bool released_ = false;
+};
+
+struct HeldCase
+{
+    const char* name;
+    bool driverProcessing;
+    bool stalled;
+    bool offline;
+};
+
+TEST(VstProcessRootStop, AStopReturnsOnlyOnceTheHeldBlockHasLeftInEveryState)
+{
+    const HeldCase cases[] = {
+        {"driver stopped", false, false, false},
+        {"driver stalled", true, true, false},
+        {"offline render", true, false, true},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = IPtr<StallableRoot>::adopt(new StallableRoot());
+        root->setSampleRate(44100.0);
+        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+        auto unit = IPtr<HeldUnit>::adopt(new HeldUnit());
+        root->addChild(unit);
+        if (c.offline)
+            root->setOfflineMode(true);
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+        root->setDriverProcessing(c.driverProcessing);
+
+        std::thread block([&] {
+            if (c.offline)
+                root->processOffline();
+            else
+                root->processBuffer(0, 0);
+        });
+        ASSERT_TRUE(unit->waitUntilInside());
+        if (c.stalled)
+            root->markStalled();
+
+        std::mutex mutex;
+        std::condition_variable done;
+        bool returned = false;
+        bool insideAtReturn = true;
+        std::thread control([&] {
+            root->stopProcessing();
+            const bool inside = unit->isInside();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                returned = true;
+                insideAtReturn = inside;
+            }
+            done.notify_all();
+            root->resumeProcessing();
+        });
+        bool returnedWhileHeld = false;
+        {
+            // A stop that does not wait returns at once; one that waits has not after this time.
+            std::unique_lock<std::mutex> lock(mutex);
+            returnedWhileHeld = done.wait_for(lock, std::chrono::milliseconds(150), [&] { return returned; });
+        }
+        unit->letGo();
+        block.join();
+        control.join();
+
+        EXPECT_FALSE(returnedWhileHeld);
+        EXPECT_TRUE(returned);
+        EXPECT_FALSE(insideAtReturn);
+        EXPECT_TRUE(root->hasLeftOrder());
+        EXPECT_FALSE(root->isStopped()) << "the restart after the stop ran";
+        root->setDriverProcessing(false);
+        root->stopProcessing();
+    }
+}
+
+TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntilItHas)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    root->setLeaveLimit(50);
+    auto unit = IPtr<HeldUnit>::adopt(new HeldUnit());
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    root->setDriverProcessing(false);
+    std::thread block([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(unit->waitUntilInside());
+
+    root->stopProcessing();
+    EXPECT_FALSE(root->hasLeftOrder());
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped()) << "no restart releases an order a block is still inside";
+    EXPECT_EQ(root->getPendingRestarts(), 1) << "the restart stays owed";
+    // A stop and restart round, as the mixer gives a stalled engine, while the block is held.
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped());
+
+    unit->letGo();
+    block.join();
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->hasLeftOrder());
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_EQ(root->getPendingRestarts(), 0);
+    root->stopProcessing();
+}
+
+TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setBlockSize(64, 64);
+    auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+    root->addChild(unit);
+    root->setOfflineMode(true);
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_TRUE(root->processOffline());
+    root->stopProcessing();
+    EXPECT_FALSE(root->processOffline());
+    EXPECT_EQ(unit->processCount.load(), 1);
+    EXPECT_EQ(root->getOfflinePosition(), 64);
+}
+
+// Counts the threads inside it; each block spins a while so that the driver is often inside one
+// when a stop comes.
+class BusyUnit : public TestUnit
+{
+public:
+    bool process() override
+    {
+        inside.fetch_add(1);
+        const auto until = Clock::now() + std::chrono::microseconds(300);
+        while (Clock::now() < until)
+            std::this_thread::yield();
+        inside.fetch_sub(1);
+        return TestUnit::process();
+    }
+
+    std::atomic<int32_t> inside{0};
+};
+
+int32_t stressRounds()
+{
+    const char* value = std::getenv("VORN_STOP_STRESS_ROUNDS");
+    const int32_t rounds = value ? std::atoi(value) : 0;
+    return rounds > 0 ? rounds : 90;
+}
+
+TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadInside)
+{
+    testing::NullDeviceMixer engine(1);
+    ASSERT_NE(engine.hardware, nullptr);
+    VstProcessRoot* root = engine.root.get();
+    std::vector<IPtr<BusyUnit>> units;
+    {
+        VstScopedRootStop stop(root);
+        for (int32_t i = 0; i < 4; ++i) {
+            units.push_back(IPtr<BusyUnit>::adopt(new BusyUnit()));
+            root->addChild(units.back());
+        }
+    }
+    const auto inside = [&] {
+        int32_t threads = 0;
+        for (const auto& unit : units)
+            threads += unit->inside.load();
+        return threads;
+    };
+    // Each stop comes while a block is inside a unit, as far as the device lets it. Without one
+    // for a while the messages are delivered: a busy machine may have the driver's watchdog stop
+    // the device, and the engine device starts it again when it is told.
+    const auto awaitBlock = [&] {
+        const auto limit = Clock::now() + std::chrono::milliseconds(100);
+        while (inside() == 0 && Clock::now() < limit)
+            std::this_thread::yield();
+        return inside() > 0 || engine.runUntil([&] { return inside() > 0; });
+    };
+    ASSERT_TRUE(awaitBlock()) << "the device runs the units";
+
+    const int32_t rounds = stressRounds();
+    int32_t insideAfterStop = 0;
+    int32_t stopsDuringABlock = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        const bool calling = awaitBlock();
+        stopsDuringABlock += calling ? 1 : 0;
+        // The driver's state as the engine device reports it: not processing (as while it is
+        // deactivated), processing (only while it calls back), and offline.
+        root->setDriverProcessing(round % 3 == 1 && calling);
+        if (round % 3 == 2)
+            root->setOfflineMode(true);
+        root->stopProcessing();
+        insideAfterStop += inside();
+        if (round % 3 == 2)
+            root->setOfflineMode(false);
+        root->resumeProcessing();
+        ASSERT_FALSE(root->isStopped()) << round;
+    }
+    EXPECT_GT(stopsDuringABlock, rounds / 2);
+    EXPECT_EQ(insideAfterStop, 0);
+    EXPECT_TRUE(root->hasLeftOrder());
+}
+
+} // namespace
+} // namespace vorn

@@ -213,6 +213,8 @@ TEST_F(ChannelEqTest, AnEqualiserPlacedWhileTheGraphRunsFiltersFromTheNextBlock)
     VstProcessChannel* channel = addEqChannel(tone(1500.0), inserts, nullptr, 0.5f);
     EXPECT_EQ(channel->getEqPatcher(), nullptr);
     startGraph();
+    // The count covers every test of the program: only this one's blocks are to be counted.
+    RealtimeAllocationGuard::reset();
     EXPECT_NEAR(measuredMagnitude(1500.0, 8), 0.5, 1e-4);
 
     IPtr<VstOpEQ> eq = makeEq();

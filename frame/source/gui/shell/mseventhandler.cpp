@@ -13,6 +13,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/osscreensaver.h"
 #include "gui/os/platforminfo.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/shell/msmdiclient.h"
@@ -237,6 +238,20 @@ bool MsEventHandler::isEscapePressed() const
     return OsDisplay::instance().isKeyHeld(kEscapeKey);
 }
 
+bool MsEventHandler::setScreenSaverActive(bool active)
+{
+    const int32_t current = OsScreenSaver::getTimeout();
+    if (!screenSaverChanged_ && current >= 0) {
+        savedScreenSaver_ = current;
+        screenSaverChanged_ = (current > 0) != active;
+    }
+    int32_t timeout = 0;
+    if (active)
+        timeout = current > 0 ? current : savedScreenSaver_ > 0 ? savedScreenSaver_ : -1;
+    OsScreenSaver::setTimeout(timeout);
+    return true;
+}
+
 String MsEventHandler::getFrameClassName()
 {
     String name(u"TrvdMain ");
@@ -404,6 +419,10 @@ void MsEventHandler::saveFramePlacement(UWindow& frame)
 
 void MsEventHandler::closeMainWindow(bool skipSave)
 {
+    if (screenSaverChanged_) {
+        OsScreenSaver::setTimeout(savedScreenSaver_);
+        screenSaverChanged_ = false;
+    }
     if (listener_ >= 0) {
         ::close(listener_);
         listener_ = -1;

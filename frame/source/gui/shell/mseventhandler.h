@@ -63,7 +63,8 @@ public:
     // (getMdiClient), and document windows are made inside it. False also when the native
     // frame or client window cannot be made.
     bool createMainWindow(int32_t mode);
-    // Stops listening and destroys the frame window; nothing without one. Document windows
+    // Gives the screen saver its kept setting back (see setScreenSaverActive), stops listening
+    // and destroys the frame window; nothing more without one. Document windows
     // still open in its client are cancelled first (closed without asking). Unless skipSave
     // (start-up failed) the placement file gets "maximized" and "size" (the frame's client area
     // in screen pixels, the restored one when the frame is maximised or minimised); a failed
@@ -128,6 +129,11 @@ public:
     // The buttons held now: 1 primary, 2 middle, 4 secondary.
     uint32_t getMouseButtons() const;
     bool isEscapePressed() const;
+    // Switches the display's screen saver on or off; true. The first call that asks for another
+    // state than the display has keeps the display's setting, which closeMainWindow gives back.
+    // Switching on a screen saver that was off gives it the kept idle time, else the display's
+    // default.
+    bool setScreenSaverActive(bool active);
 
 private:
     MsEventHandler() = default;
@@ -145,6 +151,10 @@ private:
     int32_t mode_ = 0;
     int listener_ = -1;
     bool looping_ = false;
+    // Set once the screen saver was switched away from the display's setting, kept in
+    // savedScreenSaver_ (its idle time in seconds, 0 when it was off).
+    bool screenSaverChanged_ = false;
+    int32_t savedScreenSaver_ = 0;
     std::string commandLine_;
     bool hasCommandLine_ = false;
 };

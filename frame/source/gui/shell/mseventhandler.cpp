@@ -219,8 +219,11 @@ bool MsEventHandler::handleMouseWheel(int32_t delta, const UPoint& screen)
 
 void MsEventHandler::applicationActivated(bool active)
 {
-    if (UController* controller = UController::instance())
-        controller->setApplicationActive(active);
+    UController* controller = UController::instance();
+    if (!controller || controller->isQuitting())
+        return;
+    // A minimised frame leaves the application inactive: its floating windows stay hidden.
+    controller->setApplicationActive(active && !(frame_ && frame_->isMinimized()));
 }
 
 uint32_t MsEventHandler::getModifiers() const

@@ -122,7 +122,8 @@ public:
     // desktop's wheel routing in the hover window; true when a view took it. False for less
     // than a notch or without hover window.
     bool handleMouseWheel(int32_t delta, const UPoint& screen);
-    // The application became active or inactive: the GUI controller is told.
+    // The application became active or inactive: the GUI controller is told, as inactive while
+    // the frame window is minimised; nothing while the controller quits.
     void applicationActivated(bool active);
     // The modifier keys held now: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
     uint32_t getModifiers() const;

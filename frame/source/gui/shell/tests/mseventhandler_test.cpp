@@ -172,4 +172,23 @@ TEST_F(EventHandlerTest, FloatingWindowsHideWhileTheApplicationIsInactiveAndRetu
     document->close();
 }
 
+TEST_F(EventHandlerTest, WhileTheControllerQuitsActivationChangesNothing)
+{
+    struct Application : UApplication
+    {
+    };
+    IPtr<Application> application = IPtr<Application>::adopt(new Application());
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.applicationActivated(true);
+    ASSERT_TRUE(controller().requestQuit(false));
+    // A panel that is still open while the program ends keeps its state for the layout saved last.
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(10, 10, 110, 60), 0, ConstString("panel")));
+    ASSERT_TRUE(panel->open());
+    handler.applicationActivated(false);
+    EXPECT_TRUE(controller().isApplicationActive());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->find(ConstString("RestoreVisible")), nullptr);
+    panel->close();
+}
+
 } // namespace vorn

@@ -745,6 +745,26 @@ void HeadlessDisplay::warpPointer(Point screen)
     injectMouseMove(screen);
 }
 
+bool HeadlessDisplay::setScreenSaverTimeout(int32_t seconds)
+{
+    if (seconds < -1)
+        return false;
+    screenSaverTimeout_ = seconds == -1 ? kDefaultScreenSaverTimeout : seconds;
+    return true;
+}
+
+uint8_t HeadlessDisplay::queuedKeyPress(bool take)
+{
+    auto press = std::find_if(posted_.begin(), posted_.end(),
+                              [](const PostedEvent& e) { return e.kind == PostedEvent::kKey && e.keyEvent.down; });
+    if (press == posted_.end())
+        return 0;
+    const uint8_t virtualKey = press->keyEvent.virtualKey;
+    if (take)
+        posted_.erase(press);
+    return virtualKey;
+}
+
 bool HeadlessDisplay::injectSystemCommand(OsWindow& window, uint32_t command)
 {
     using namespace OsWindowStyle;

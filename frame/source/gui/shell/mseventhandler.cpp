@@ -13,7 +13,6 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/osdisplay.h"
-#include "gui/os/osscreensaver.h"
 #include "gui/os/platforminfo.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/shell/msmdiclient.h"
@@ -241,9 +240,36 @@ bool MsEventHandler::isEscapePressed() const
     return OsDisplay::instance().isKeyHeld(kEscapeKey);
 }
 
+bool MsEventHandler::waitKeyRelease(const UKeyCode& key)
+{
+    UKeyCode awaited = key;
+    awaited.modifiers = 0;
+    const uint8_t virtualKey = MsWindow::virtualKeyOf(awaited);
+    OsDisplay& display = OsDisplay::instance();
+    if (virtualKey == 0 || !display.isKeyHeld(virtualKey))
+        return false;
+    UEventLoop& loop = UEventLoop::instance();
+    while (display.isKeyHeld(virtualKey) && !loop.isStopped() && !display.isConnectionLost()) {
+        if (UController* controller = UController::instance()) {
+            if (!controller->yieldStep())
+                break;
+        } else {
+            loop.yieldPump();
+        }
+        const uint8_t queued = display.queuedKeyPress(false);
+        if (queued != 0 && queued != virtualKey)
+            break;
+        if (queued == virtualKey)
+            display.queuedKeyPress(true);
+        else
+            loop.sleep(1);
+    }
+    return true;
+}
+
 bool MsEventHandler::setScreenSaverActive(bool active)
 {
-    const int32_t current = OsScreenSaver::getTimeout();
+    const int32_t current = OsDisplay::instance().screenSaverTimeout();
     if (!screenSaverChanged_ && current >= 0) {
         savedScreenSaver_ = current;
         screenSaverChanged_ = (current > 0) != active;
@@ -251,7 +277,7 @@ bool MsEventHandler::setScreenSaverActive(bool active)
     int32_t timeout = 0;
     if (active)
         timeout = current > 0 ? current : savedScreenSaver_ > 0 ? savedScreenSaver_ : -1;
-    OsScreenSaver::setTimeout(timeout);
+    OsDisplay::instance().setScreenSaverTimeout(timeout);
     return true;
 }
 
@@ -423,7 +449,7 @@ void MsEventHandler::saveFramePlacement(UWindow& frame)
 void MsEventHandler::closeMainWindow(bool skipSave)
 {
     if (screenSaverChanged_) {
-        OsScreenSaver::setTimeout(savedScreenSaver_);
+        OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
         screenSaverChanged_ = false;
     }
     if (listener_ >= 0) {

@@ -17,6 +17,7 @@ namespace vorn {
 
 class MsMdiClient;
 class UApplication;
+struct UKeyCode;
 class UWindow;
 
 // A native message record as the platform delivers it.
@@ -130,6 +131,13 @@ public:
     // The buttons held now: 1 primary, 2 middle, 4 secondary.
     uint32_t getMouseButtons() const;
     bool isEscapePressed() const;
+    // Waits while the key of the record (its modifiers aside) is held, running the controller's
+    // yield step (the light pump without one) meanwhile: its repeats waiting in the queue are
+    // dropped, and a press of another key ends the wait, staying queued. Also ends when the
+    // yield step answers false or the loop is told to stop. False at once when the record names
+    // no key of the keyboard (only named keys, letters and digits are found) or the key is not
+    // held; else true.
+    bool waitKeyRelease(const UKeyCode& key);
     // Switches the display's screen saver on or off; true. The first call that asks for another
     // state than the display has keeps the display's setting, which closeMainWindow gives back.
     // Switching on a screen saver that was off gives it the kept idle time, else the display's

@@ -5,7 +5,6 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/ueventloop.h"
 #include "gui/os/headlessbackend.h"
-#include "gui/os/osscreensaver.h"
 #include "gui/os/tests/privatexserver.h"
 #include "gui/os/x11backend.h"
 #include "storage/tests/settingssandbox.h"
@@ -24,14 +23,12 @@ protected:
     void SetUp() override
     {
         auto display = std::make_unique<HeadlessDisplay>();
+        display_ = display.get();
         previous_ = OsDisplay::install(std::move(display));
     }
-    void TearDown() override
-    {
-        OsScreenSaver::setTimeout(-1);
-        OsDisplay::install(std::move(previous_));
-    }
+    void TearDown() override { OsDisplay::install(std::move(previous_)); }
 
+    HeadlessDisplay* display_ = nullptr;
     std::unique_ptr<OsDisplay> previous_;
 };
 
@@ -56,23 +53,23 @@ TEST_F(HeadlessScreenSaver, TheSwitchSetsTheDisplayAndTheEndGivesBackTheFirstSet
     };
     MsEventHandler& handler = MsEventHandler::instance();
     for (const auto& c : cases) {
-        ASSERT_TRUE(OsScreenSaver::setTimeout(c.before));
+        ASSERT_TRUE(display_->setScreenSaverTimeout(c.before));
         for (size_t i = 0; i < c.switches.size(); ++i) {
             EXPECT_TRUE(handler.setScreenSaverActive(c.switches[i]));
-            EXPECT_EQ(OsScreenSaver::getTimeout(), c.after[i]) << c.before << " call " << i;
+            EXPECT_EQ(display_->screenSaverTimeout(), c.after[i]) << c.before << " call " << i;
         }
         handler.closeMainWindow(true);
-        EXPECT_EQ(OsScreenSaver::getTimeout(), c.atEnd) << c.before << " with " << c.switches.size() << " calls";
+        EXPECT_EQ(display_->screenSaverTimeout(), c.atEnd) << c.before << " with " << c.switches.size() << " calls";
     }
 }
 
 TEST_F(HeadlessScreenSaver, NegativeIdleTimesOtherThanTheDefaultAreRefused)
 {
-    ASSERT_TRUE(OsScreenSaver::setTimeout(120));
-    EXPECT_FALSE(OsScreenSaver::setTimeout(-2));
-    EXPECT_EQ(OsScreenSaver::getTimeout(), 120);
-    EXPECT_TRUE(OsScreenSaver::setTimeout(-1));
-    EXPECT_EQ(OsScreenSaver::getTimeout(), OsScreenSaver::kHeadlessDefault);
+    ASSERT_TRUE(display_->setScreenSaverTimeout(120));
+    EXPECT_FALSE(display_->setScreenSaverTimeout(-2));
+    EXPECT_EQ(display_->screenSaverTimeout(), 120);
+    EXPECT_TRUE(display_->setScreenSaverTimeout(-1));
+    EXPECT_EQ(display_->screenSaverTimeout(), HeadlessDisplay::kDefaultScreenSaverTimeout);
 }
 
 // On a private X server: another client of the server sees the screen saver switched off, and

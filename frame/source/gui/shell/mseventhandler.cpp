@@ -527,6 +527,13 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         const std::string text = readHandedOver(fd);
+        if (text == std::string(1, '\0')) {
+            const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
+                                             uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
+            ::send(fd, number, sizeof(number), MSG_NOSIGNAL);
+            ::close(fd);
+            continue;
+        }
         ::close(fd);
         String path;
         path.assignUtf8(text.c_str());

@@ -42,6 +42,13 @@ public:
     static constexpr uint32_t kSysKeyUp = 0x105;
     // The wheel delta of one notch.
     static constexpr int32_t kWheelNotch = 120;
+    // The number that tells other processes that a start of this program listens: a process
+    // that connects to instanceAddress and sends the single byte 0 in place of a document gets
+    // it back as four bytes, least significant first. The same in every start.
+    static constexpr uint32_t kIdentification = 0x6E726F56;
+    // The name of the socket at which a start with a frame window listens for later starts of
+    // this program and settings folder (an abstract Unix-domain socket address).
+    static std::string instanceAddress();
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
     static const FUID& iid();
@@ -99,8 +106,9 @@ public:
     // mode 0 only); null without frame window and in other modes.
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over and opens each non-empty document with the
-    // application (the frame restored and brought to the front first); the frame timer calls it.
-    // True when a document was handed over.
+    // application (the frame restored and brought to the front first), and answers the
+    // processes that ask for the identification; the frame timer calls it. True when a document
+    // was handed over.
     bool receiveHandedOver();
 
     // The process command line as one text, the program name quoted: read from the process
@@ -147,8 +155,6 @@ public:
 private:
     MsEventHandler() = default;
     ~MsEventHandler() override;
-    // The name of the listening socket for this program and settings folder.
-    static std::string instanceAddress();
     // Hands the document to a running start; false when none listens.
     static bool handOver(const std::string& address, const std::string& document);
     static void frameTimer();

@@ -16,32 +16,8 @@ namespace vorn {
 
 namespace {
 
+using shelltest::KeyRecorder;
 using shelltest::ShellTest;
-
-// Takes every key and records it.
-class KeyRecorder final : public IKeyboardHook
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    bool onKeyDown(const UKeyCode& key) override
-    {
-        downs.push_back(key);
-        return true;
-    }
-    bool onKeyUp(const UKeyCode& key) override
-    {
-        ups.push_back(key);
-        return true;
-    }
-    std::vector<UKeyCode> downs;
-    std::vector<UKeyCode> ups;
-};
 
 class WheelTaker : public UView
 {

@@ -7,6 +7,7 @@
 #include "gui/os/headlessbackend.h"
 #include "gui/os/tests/privatexserver.h"
 #include "gui/os/x11backend.h"
+#include "gui/view/tests/viewtesting.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,11 @@
 namespace vorn {
 namespace {
 
-class HeadlessScreenSaver : public ::testing::Test
+// A fresh headless display for each test.
+class HeadlessScreenSaver : public viewtest::HeadlessTest
 {
 protected:
-    void SetUp() override
-    {
-        auto display = std::make_unique<HeadlessDisplay>();
-        display_ = display.get();
-        previous_ = OsDisplay::install(std::move(display));
-    }
-    void TearDown() override { OsDisplay::install(std::move(previous_)); }
-
-    HeadlessDisplay* display_ = nullptr;
-    std::unique_ptr<OsDisplay> previous_;
+    HeadlessDisplay& display() { return static_cast<HeadlessDisplay&>(OsDisplay::instance()); }
 };
 
 } // namespace
@@ -53,23 +46,23 @@ TEST_F(HeadlessScreenSaver, TheSwitchSetsTheDisplayAndTheEndGivesBackTheFirstSet
     };
     MsEventHandler& handler = MsEventHandler::instance();
     for (const auto& c : cases) {
-        ASSERT_TRUE(display_->setScreenSaverTimeout(c.before));
+        ASSERT_TRUE(display().setScreenSaverTimeout(c.before));
         for (size_t i = 0; i < c.switches.size(); ++i) {
             EXPECT_TRUE(handler.setScreenSaverActive(c.switches[i]));
-            EXPECT_EQ(display_->screenSaverTimeout(), c.after[i]) << c.before << " call " << i;
+            EXPECT_EQ(display().screenSaverTimeout(), c.after[i]) << c.before << " call " << i;
         }
         handler.closeMainWindow(true);
-        EXPECT_EQ(display_->screenSaverTimeout(), c.atEnd) << c.before << " with " << c.switches.size() << " calls";
+        EXPECT_EQ(display().screenSaverTimeout(), c.atEnd) << c.before << " with " << c.switches.size() << " calls";
     }
 }
 
 TEST_F(HeadlessScreenSaver, NegativeIdleTimesOtherThanTheDefaultAreRefused)
 {
-    ASSERT_TRUE(display_->setScreenSaverTimeout(120));
-    EXPECT_FALSE(display_->setScreenSaverTimeout(-2));
-    EXPECT_EQ(display_->screenSaverTimeout(), 120);
-    EXPECT_TRUE(display_->setScreenSaverTimeout(-1));
-    EXPECT_EQ(display_->screenSaverTimeout(), HeadlessDisplay::kDefaultScreenSaverTimeout);
+    ASSERT_TRUE(display().setScreenSaverTimeout(120));
+    EXPECT_FALSE(display().setScreenSaverTimeout(-2));
+    EXPECT_EQ(display().screenSaverTimeout(), 120);
+    EXPECT_TRUE(display().setScreenSaverTimeout(-1));
+    EXPECT_EQ(display().screenSaverTimeout(), HeadlessDisplay::kDefaultScreenSaverTimeout);
 }
 
 // On a private X server: another client of the server sees the screen saver switched off, and

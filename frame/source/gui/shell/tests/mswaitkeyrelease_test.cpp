@@ -5,6 +5,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/shell/tests/shelltesting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,26 +29,6 @@ public:
     }
     std::function<void(int)> step;
     int yields = 0;
-};
-
-// Records the keys the key dispatch hands it.
-class KeyLog final : public IKeyboardHook
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    bool onKeyDown(const UKeyCode& key) override
-    {
-        downs.push_back(key);
-        return true;
-    }
-    bool onKeyUp(const UKeyCode&) override { return true; }
-    std::vector<UKeyCode> downs;
 };
 
 class WaitKeyRelease : public controllertest::ControllerTest
@@ -79,7 +60,7 @@ protected:
     YieldingDisplay* display_ = nullptr;
     UWindow* window_ = nullptr;
     std::unique_ptr<OsDisplay> headless_;
-    KeyLog log_;
+    shelltest::KeyRecorder log_;
 };
 
 } // namespace

@@ -1162,6 +1162,10 @@ void MsWindow::onSizeState(OsWindow&, OsSizeState state)
     window_->onSizeStateChanged(framework);
     if (state == OsSizeState::minimized)
         return;
+    // A frame sized in front while the application counts as inactive (its activation came
+    // while it was still minimised) makes the application active.
+    if (native_->nativeHandle() == getFrameWindow() && OsDisplay::instance().activeWindow() == native_)
+        MsEventHandler::instance().applicationActivated(true);
     syncFrame();
     placeSizeGrip();
 }

@@ -135,6 +135,8 @@ public:
     uint32_t modifiers() const override { return modifiers_; }
     bool isKeyHeld(uint8_t virtualKey) const override { return keysDown_.test(virtualKey); }
     uint32_t doubleClickTime() const override { return doubleClickTime_; }
+    // In the US layout.
+    char32_t characterOfScanCode(uint8_t scanCode) const override;
     // Starts at the X server's default.
     int32_t screenSaverTimeout() const override { return screenSaverTimeout_; }
     bool setScreenSaverTimeout(int32_t seconds) override;

@@ -89,6 +89,9 @@ public:
     virtual bool isKeyHeld(uint8_t virtualKey) const = 0;
     // The longest time between the two presses of a double click, in milliseconds.
     virtual uint32_t doubleClickTime() const { return 500; }
+    // The printable character that the key of the PC keyboard scan code (set 1) types unshifted
+    // in the current keyboard layout; 0 when it types none (or only a control character).
+    virtual char32_t characterOfScanCode(uint8_t scanCode) const = 0;
     // The idle time after which the screen saver starts, in seconds: 0 while it is off, -1 when
     // the windowing system does not tell (a lost connection).
     virtual int32_t screenSaverTimeout() const = 0;

@@ -515,6 +515,20 @@ bool X11Display::isKeyHeld(uint8_t virtualKey) const
     return false;
 }
 
+char32_t X11Display::characterOfScanCode(uint8_t scanCode) const
+{
+    if (lost_ || scanCode == 0 || scanCode > 255 - 8)
+        return 0;
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), state.group, 0));
+    // A dead key shows the accent it types.
+    char32_t character = osCharacterFromKeysym(keysym);
+    if (character == 0)
+        character = osDeadKeyAccent(keysym);
+    return character < 0x20 || character == 0x7F ? 0 : character;
+}
+
 int32_t X11Display::screenSaverTimeout() const
 {
     if (lost_)

@@ -267,6 +267,12 @@ bool MsEventHandler::waitKeyRelease(const UKeyCode& key)
     return true;
 }
 
+char16_t MsEventHandler::scanCodeToChar(uint8_t scanCode) const
+{
+    const char32_t character = OsDisplay::instance().characterOfScanCode(scanCode);
+    return character < 0x10000 ? char16_t(character) : char16_t(0);
+}
+
 bool MsEventHandler::setScreenSaverActive(bool active)
 {
     const int32_t current = OsDisplay::instance().screenSaverTimeout();

@@ -146,6 +146,9 @@ public:
     // no key of the keyboard (only named keys, letters and digits are found) or the key is not
     // held; else true.
     bool waitKeyRelease(const UKeyCode& key);
+    // The printable character that the key of the scan code types unshifted in the current
+    // keyboard layout; 0 when it types none.
+    char16_t scanCodeToChar(uint8_t scanCode) const;
     // Switches the display's screen saver on or off; true. The first call that asks for another
     // state than the display has keeps the display's setting, which closeMainWindow gives back.
     // Switching on a screen saver that was off gives it the kept idle time, else the display's

@@ -1,6 +1,10 @@
 // The crash reporter. The report is written from the signal handler, so everything it uses there
-// is async-signal-safe: plain write(2) of text formatted by hand into fixed buffers.
+// is async-signal-safe: plain write(2) of text formatted by hand into fixed buffers. The guard of
+// a failed dispatch writes the same report on the GUI thread and then tells the user.
 #include "gui/app/crashreporter.h"
+
+#include "base/fstring.h"
+#include "collect/utranslator.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -18,10 +22,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace vorn {
 
 namespace {
+
+constexpr const char16_t* kDispatchMessage =
+    u"A serious problem has occurred: Please try to save your project under another name and then restart %s. If "
+    u"this problem persists please contact Tarvolund Technical Support with a description of what you do to create "
+    u"this problem, and the created file %s.";
+constexpr const char16_t* kDispatchSuppressHint =
+    u"Click 'OK' to be informed about further occurences of serious problems, or 'Cancel' to suppress these warnings "
+    u"in case of cascading warnings!";
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
@@ -49,6 +62,9 @@ struct CrashState
 };
 
 CrashState gCrash;
+// Set when the user asked for no further messages of failed dispatches; kept until the end.
+bool gDispatchSuppressed = false;
+CrashReporter::DispatchAlert gDispatchAlert = nullptr;
 
 struct ExceptionName
 {
@@ -282,7 +298,9 @@ int findModule(dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 
-void writeCrashReport(int fd, int signal, const siginfo_t* info, const void* context)
+// The report of an exception of the code, named by the text, at the instruction address (0
+// when unknown).
+void writeCrashReport(int fd, uint32_t code, const char* name, uintptr_t address)
 {
     ReportLine line;
     line.text("\r\n");
@@ -323,15 +341,14 @@ void writeCrashReport(int fd, int signal, const siginfo_t* info, const void* con
     }
     line.writeTo(fd);
 
-    const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
     line.text("Exception code: ");
     line.hex(code, 8);
     line.text(" ");
-    line.text(CrashReporter::getExceptionName(code));
+    line.text(name);
     line.text("\r\n");
     // The address of the faulting instruction, its segment and offset in the module that holds it.
     ModuleHit hit;
-    hit.address = instructionAddress(context);
+    hit.address = address;
     if (hit.address)
         dl_iterate_phdr(&findModule, &hit);
     line.text("Fault address:  ");
@@ -388,7 +405,8 @@ void crashFilter(int signal, siginfo_t* info, void* context)
         gCrash.crashed = 1;
         const int fd = openReportFile();
         if (fd >= 0) {
-            writeCrashReport(fd, signal, info, context);
+            const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
+            writeCrashReport(fd, code, CrashReporter::getExceptionName(code), instructionAddress(context));
             ::close(fd);
         }
     }
@@ -531,6 +549,49 @@ uint32_t exceptionCodeForSignal(int signal, int detail)
     default:
         return 0;
     }
+}
+
+DispatchAlert setDispatchAlert(DispatchAlert alert)
+{
+    const DispatchAlert previous = gDispatchAlert;
+    gDispatchAlert = alert;
+    return previous;
+}
+
+bool dispatchExceptionFilter(const char* what)
+{
+    if (gDispatchSuppressed)
+        return true;
+    if (gCrash.installed) {
+        gCrash.crashed = 1;
+        const int fd = openReportFile();
+        if (fd >= 0) {
+            writeCrashReport(fd, kCppExceptionCode, what ? what : "", 0);
+            ::close(fd);
+        }
+    }
+    if (!gDispatchAlert)
+        return true;
+    String program;
+    program.assignUtf8(fileNamePart(gCrash.modulePath));
+    String report;
+    report.assignUtf8(gCrash.reportPath);
+    const char16_t* const inserts[] = {program.text16(), report.text16()};
+    std::u16string message;
+    size_t insert = 0;
+    for (const char16_t* c = UTranslator::translateText(kDispatchMessage); *c; ++c) {
+        if (c[0] == u'%' && c[1] == u's' && insert < 2) {
+            message += inserts[insert++];
+            ++c;
+        } else {
+            message += *c;
+        }
+    }
+    message += u"\n\n";
+    message += UTranslator::translateText(kDispatchSuppressHint);
+    if (gDispatchAlert(message.c_str()))
+        gDispatchSuppressed = true;
+    return true;
 }
 
 } // namespace CrashReporter

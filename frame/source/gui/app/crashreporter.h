@@ -40,6 +40,21 @@ const char* getExceptionName(uint32_t code);
 // The exception code that stands for a fatal signal and its detail code.
 uint32_t exceptionCodeForSignal(int signal, int detail);
 
+// The exception code of a C++ exception, as the report names it.
+constexpr uint32_t kCppExceptionCode = 0xE06D7363u;
+// Shows the message that tells the user of a failed dispatch and answers true when the user
+// wants no further ones (Cancel). The application shell sets it; none shows nothing.
+using DispatchAlert = bool (*)(const char16_t* message);
+// Answers the previous alert.
+DispatchAlert setDispatchAlert(DispatchAlert alert);
+// The guard of one dispatch of the message loop that ended with an exception (its text, null
+// when it has none). Nothing once the user suppressed these messages. Otherwise the report is
+// appended (when the handler is installed: the exception code kCppExceptionCode named by the
+// text, no fault address, the stack of the loop), then the dispatch alert tells the user, with
+// the program's file name and the report's path. True: the dispatch is given up and the loop
+// goes on. GUI thread only.
+bool dispatchExceptionFilter(const char* what);
+
 } // namespace CrashReporter
 
 } // namespace vorn

@@ -650,15 +650,7 @@ bool UController::isModifierKeyOnly(const UKeyCode& key)
 
 bool UController::waitForKeyRelease(const UKeyCode& key)
 {
-    auto held = [this, &key] { return lastKey_.character == key.character && lastKey_.type == key.type && !lastKey_.isEmpty(); };
-    if (!held())
-        return false;
-    UEventLoop& loop = UEventLoop::instance();
-    while (held() && !loop.isStopped()) {
-        yieldStep();
-        loop.sleep(1);
-    }
-    return true;
+    return MsEventHandler::instance().waitKeyRelease(key);
 }
 
 void UController::addKeyboardHook(IKeyboardHook* hook)

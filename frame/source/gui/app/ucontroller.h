@@ -220,8 +220,8 @@ public:
     // --- Keys
 
     static bool isModifierKeyOnly(const UKeyCode& key);
-    // Runs the yield step while the key is held (as recorded by the key dispatch); false when
-    // it is not held.
+    // Lets the platform wait while the key is held on the keyboard, running the yield step
+    // (MsEventHandler::waitKeyRelease); false when the key is not held or cannot be found.
     bool waitForKeyRelease(const UKeyCode& key);
     // The key dispatch: the first taker of the chain wins (true).
     bool keyDown(const UKeyCode& key);

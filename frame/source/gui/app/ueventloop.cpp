@@ -2,10 +2,13 @@
 #include "gui/app/ueventloop.h"
 
 #include "base/ftimer.h"
+#include "gui/app/crashreporter.h"
+#include "gui/app/ucontroller.h"
 #include "gui/os/osdisplay.h"
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace vorn {
@@ -84,8 +87,23 @@ bool UEventLoop::wait()
 
 bool UEventLoop::dispatchOne()
 {
-    if (!dispatchPending() && !stopped_ && !wait())
-        dispatchThreadTimers();
+    // The guard of one dispatch: an exception the standard library raised in a handler gives up
+    // that dispatch, is reported, and the loop goes on with the controller's suspension and its
+    // press in progress cleared, so that later input is handled again.
+    bool failed = false;
+    try {
+        if (!dispatchPending() && !stopped_ && !wait())
+            dispatchThreadTimers();
+    } catch (const std::exception& exception) {
+        failed = CrashReporter::dispatchExceptionFilter(exception.what());
+    } catch (...) {
+        failed = CrashReporter::dispatchExceptionFilter(nullptr);
+    }
+    if (failed)
+        if (UController* controller = UController::instance()) {
+            controller->setSuspended(false);
+            controller->setMousePressInProgress(false);
+        }
     // Without the connection to the windowing system no input comes any more: every loop ends.
     if (OsDisplay::instance().isConnectionLost())
         stopped_ = true;

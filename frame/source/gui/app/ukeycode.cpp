@@ -6,6 +6,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/shell/mseventhandler.h"
 
 #include <array>
 #include <string>
@@ -56,41 +57,6 @@ constexpr uint8_t kGrid[UKeyCode::kGridRows][UKeyCode::kGridColumns] = {
     {58, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 28, 75, 76, 77, 74, 0},
     {42, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 79, 80, 81, 78, 0, 0},
 };
-
-// The characters of the set-1 scan codes in the stand-in's keyboard layout (US); 0 for keys
-// without a character.
-char16_t characterOfScanCode(uint8_t code)
-{
-    static constexpr char16_t kRow1[] = u"1234567890-=";   // 2..13
-    static constexpr char16_t kRow2[] = u"qwertyuiop[]";   // 16..27
-    static constexpr char16_t kRow3[] = u"asdfghjkl;'`";   // 30..41
-    static constexpr char16_t kRow4[] = u"\\zxcvbnm,./";   // 43..53
-    if (code >= 2 && code <= 13)
-        return kRow1[code - 2];
-    if (code >= 16 && code <= 27)
-        return kRow2[code - 16];
-    if (code >= 30 && code <= 41)
-        return kRow3[code - 30];
-    if (code >= 43 && code <= 53)
-        return kRow4[code - 43];
-    switch (code) {
-    case 86: return u'<';
-    case 55: return u'*';
-    case 57: return u' ';
-    case 71: return u'7';
-    case 72: return u'8';
-    case 73: return u'9';
-    case 74: return u'-';
-    case 75: return u'4';
-    case 76: return u'5';
-    case 77: return u'6';
-    case 78: return u'+';
-    case 79: return u'1';
-    case 80: return u'2';
-    case 81: return u'3';
-    default: return 0;
-    }
-}
 
 bool isDigitOrLetter(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'); }
 
@@ -273,7 +239,7 @@ uint8_t UKeyCode::getScanCode(int32_t row, int32_t column)
 char16_t UKeyCode::getKeyCharacter(int32_t row, int32_t column)
 {
     const uint8_t code = getScanCode(row, column);
-    return code == 0 ? char16_t(0) : characterOfScanCode(code);
+    return code == 0 ? char16_t(0) : MsEventHandler::instance().scanCodeToChar(code);
 }
 
 const char16_t* UKeyCode::getKeyLabel(int32_t row, int32_t column)

@@ -745,6 +745,59 @@ void HeadlessDisplay::warpPointer(Point screen)
     injectMouseMove(screen);
 }
 
+char32_t HeadlessDisplay::characterOfScanCode(uint8_t scanCode) const
+{
+    static constexpr char32_t kRow1[] = U"1234567890-="; // 2..13
+    static constexpr char32_t kRow2[] = U"qwertyuiop[]"; // 16..27
+    static constexpr char32_t kRow3[] = U"asdfghjkl;'`"; // 30..41
+    static constexpr char32_t kRow4[] = U"\\zxcvbnm,./"; // 43..53
+    if (scanCode >= 2 && scanCode <= 13)
+        return kRow1[scanCode - 2];
+    if (scanCode >= 16 && scanCode <= 27)
+        return kRow2[scanCode - 16];
+    if (scanCode >= 30 && scanCode <= 41)
+        return kRow3[scanCode - 30];
+    if (scanCode >= 43 && scanCode <= 53)
+        return kRow4[scanCode - 43];
+    switch (scanCode) {
+    case 86: return U'<';
+    case 55: return U'*';
+    case 57: return U' ';
+    case 71: return U'7';
+    case 72: return U'8';
+    case 73: return U'9';
+    case 74: return U'-';
+    case 75: return U'4';
+    case 76: return U'5';
+    case 77: return U'6';
+    case 78: return U'+';
+    case 79: return U'1';
+    case 80: return U'2';
+    case 81: return U'3';
+    default: return 0;
+    }
+}
+
+bool HeadlessDisplay::setScreenSaverTimeout(int32_t seconds)
+{
+    if (seconds < -1)
+        return false;
+    screenSaverTimeout_ = seconds == -1 ? kDefaultScreenSaverTimeout : seconds;
+    return true;
+}
+
+uint8_t HeadlessDisplay::queuedKeyPress(bool take)
+{
+    auto press = std::find_if(posted_.begin(), posted_.end(),
+                              [](const PostedEvent& e) { return e.kind == PostedEvent::kKey && e.keyEvent.down; });
+    if (press == posted_.end())
+        return 0;
+    const uint8_t virtualKey = press->keyEvent.virtualKey;
+    if (take)
+        posted_.erase(press);
+    return virtualKey;
+}
+
 bool HeadlessDisplay::injectSystemCommand(OsWindow& window, uint32_t command)
 {
     using namespace OsWindowStyle;

@@ -111,6 +111,9 @@ private:
 class HeadlessDisplay : public OsDisplay
 {
 public:
+    // The screen saver's idle time until it is set: the X server's default, in seconds.
+    static constexpr int32_t kDefaultScreenSaverTimeout = 600;
+
     // One monitor of 1920 x 1080 with a 40-pixel task bar at the bottom.
     HeadlessDisplay();
     ~HeadlessDisplay() override;
@@ -132,6 +135,13 @@ public:
     uint32_t modifiers() const override { return modifiers_; }
     bool isKeyHeld(uint8_t virtualKey) const override { return keysDown_.test(virtualKey); }
     uint32_t doubleClickTime() const override { return doubleClickTime_; }
+    // In the US layout.
+    char32_t characterOfScanCode(uint8_t scanCode) const override;
+    // Starts at the X server's default.
+    int32_t screenSaverTimeout() const override { return screenSaverTimeout_; }
+    bool setScreenSaverTimeout(int32_t seconds) override;
+    // Among the posted input.
+    uint8_t queuedKeyPress(bool take) override;
     OsWindow* captureWindow() const override { return capture_; }
     // Never waits: dispatches the posted input in order, then paints.
     bool processEvents(int32_t timeoutMs) override;
@@ -232,6 +242,7 @@ private:
     std::bitset<256> keysDown_;
     uintptr_t nextHandle_ = 0x1000;
     uint32_t doubleClickTime_ = 500;
+    int32_t screenSaverTimeout_ = kDefaultScreenSaverTimeout;
     std::deque<PostedEvent> posted_;
     std::map<std::string, std::shared_ptr<OsCursor>> standardCursors_;
 };

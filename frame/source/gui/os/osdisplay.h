@@ -89,6 +89,18 @@ public:
     virtual bool isKeyHeld(uint8_t virtualKey) const = 0;
     // The longest time between the two presses of a double click, in milliseconds.
     virtual uint32_t doubleClickTime() const { return 500; }
+    // The printable character that the key of the PC keyboard scan code (set 1) types unshifted
+    // in the current keyboard layout; 0 when it types none (or only a control character).
+    virtual char32_t characterOfScanCode(uint8_t scanCode) const = 0;
+    // The idle time after which the screen saver starts, in seconds: 0 while it is off, -1 when
+    // the windowing system does not tell (a lost connection).
+    virtual int32_t screenSaverTimeout() const = 0;
+    // Sets that idle time for the whole display (0 switches the screen saver off, -1 gives back
+    // the windowing system's default); false for other negative values and on a lost connection.
+    virtual bool setScreenSaverTimeout(int32_t seconds) = 0;
+    // The virtual key of the first key press waiting to be dispatched, 0 when none waits; with
+    // take, that press is taken out of the queue, the other events staying in order.
+    virtual uint8_t queuedKeyPress(bool take) = 0;
     // The window that holds the mouse capture (OsWindow::setMouseCapture), or null. A popup
     // menu that captures the mouse asks first and gives the capture back when it closes.
     virtual OsWindow* captureWindow() const = 0;

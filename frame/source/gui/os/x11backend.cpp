@@ -465,6 +465,24 @@ Bool isYieldEvent(Display*, XEvent* event, XPointer)
     }
 }
 
+// The search for the first key press of the queue; the predicate may call no Xlib function.
+struct KeyPressSearch
+{
+    bool take = false;
+    bool found = false;
+    unsigned int keycode = 0;
+};
+
+Bool isFirstKeyPress(Display*, XEvent* event, XPointer argument)
+{
+    auto* search = reinterpret_cast<KeyPressSearch*>(argument);
+    if (search->found || event->type != KeyPress)
+        return False;
+    search->found = true;
+    search->keycode = event->xkey.keycode;
+    return search->take ? True : False;
+}
+
 } // namespace
 
 bool X11Display::yieldEvents()
@@ -495,6 +513,53 @@ bool X11Display::isKeyHeld(uint8_t virtualKey) const
             return true;
     }
     return false;
+}
+
+char32_t X11Display::characterOfScanCode(uint8_t scanCode) const
+{
+    if (lost_ || scanCode == 0 || scanCode > 255 - 8)
+        return 0;
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display_, KeyCode(scanCode + 8), state.group, 0));
+    // A dead key shows the accent it types.
+    char32_t character = osCharacterFromKeysym(keysym);
+    if (character == 0)
+        character = osDeadKeyAccent(keysym);
+    return character < 0x20 || character == 0x7F ? 0 : character;
+}
+
+int32_t X11Display::screenSaverTimeout() const
+{
+    if (lost_)
+        return -1;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    return timeout;
+}
+
+bool X11Display::setScreenSaverTimeout(int32_t seconds)
+{
+    if (seconds < -1 || lost_)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    XSetScreenSaver(display_, seconds, interval, blanking, exposures);
+    XSync(display_, False);
+    return true;
+}
+
+uint8_t X11Display::queuedKeyPress(bool take)
+{
+    if (lost_)
+        return 0;
+    KeyPressSearch search;
+    search.take = take;
+    XEvent event;
+    XCheckIfEvent(display_, &event, &isFirstKeyPress, reinterpret_cast<XPointer>(&search));
+    if (!search.found)
+        return 0;
+    return osVirtualKeyFromKeysym(uint32_t(XkbKeycodeToKeysym(display_, KeyCode(search.keycode), 0, 0)));
 }
 
 OsWindow* X11Display::captureWindow() const

@@ -50,6 +50,15 @@ public:
     uint32_t modifiers() const override;
     // From the server's key map, through the key table.
     bool isKeyHeld(uint8_t virtualKey) const override;
+    // Through the server's key map in the keyboard's current group: the X key code is the scan
+    // code plus 8.
+    char32_t characterOfScanCode(uint8_t scanCode) const override;
+    // The server's screen-saver timeout; setting it keeps the interval, blanking and exposure
+    // settings and waits until the server has it.
+    int32_t screenSaverTimeout() const override;
+    bool setScreenSaverTimeout(int32_t seconds) override;
+    // Reads what the server sent first; the key is the one of the press's key code unshifted.
+    uint8_t queuedKeyPress(bool take) override;
     OsWindow* captureWindow() const override;
     bool processEvents(int32_t timeoutMs) override;
     bool hasPendingEvents() override;

@@ -218,8 +218,11 @@ bool MsEventHandler::handleMouseWheel(int32_t delta, const UPoint& screen)
 
 void MsEventHandler::applicationActivated(bool active)
 {
-    if (UController* controller = UController::instance())
-        controller->setApplicationActive(active);
+    UController* controller = UController::instance();
+    if (!controller || controller->isQuitting())
+        return;
+    // A minimised frame leaves the application inactive: its floating windows stay hidden.
+    controller->setApplicationActive(active && !(frame_ && frame_->isMinimized()));
 }
 
 uint32_t MsEventHandler::getModifiers() const
@@ -235,6 +238,53 @@ uint32_t MsEventHandler::getMouseButtons() const
 bool MsEventHandler::isEscapePressed() const
 {
     return OsDisplay::instance().isKeyHeld(kEscapeKey);
+}
+
+bool MsEventHandler::waitKeyRelease(const UKeyCode& key)
+{
+    UKeyCode awaited = key;
+    awaited.modifiers = 0;
+    const uint8_t virtualKey = MsWindow::virtualKeyOf(awaited);
+    OsDisplay& display = OsDisplay::instance();
+    if (virtualKey == 0 || !display.isKeyHeld(virtualKey))
+        return false;
+    UEventLoop& loop = UEventLoop::instance();
+    while (display.isKeyHeld(virtualKey) && !loop.isStopped() && !display.isConnectionLost()) {
+        if (UController* controller = UController::instance()) {
+            if (!controller->yieldStep())
+                break;
+        } else {
+            loop.yieldPump();
+        }
+        const uint8_t queued = display.queuedKeyPress(false);
+        if (queued != 0 && queued != virtualKey)
+            break;
+        if (queued == virtualKey)
+            display.queuedKeyPress(true);
+        else
+            loop.sleep(1);
+    }
+    return true;
+}
+
+char16_t MsEventHandler::scanCodeToChar(uint8_t scanCode) const
+{
+    const char32_t character = OsDisplay::instance().characterOfScanCode(scanCode);
+    return character < 0x10000 ? char16_t(character) : char16_t(0);
+}
+
+bool MsEventHandler::setScreenSaverActive(bool active)
+{
+    const int32_t current = OsDisplay::instance().screenSaverTimeout();
+    if (!screenSaverChanged_ && current >= 0) {
+        savedScreenSaver_ = current;
+        screenSaverChanged_ = (current > 0) != active;
+    }
+    int32_t timeout = 0;
+    if (active)
+        timeout = current > 0 ? current : savedScreenSaver_ > 0 ? savedScreenSaver_ : -1;
+    OsDisplay::instance().setScreenSaverTimeout(timeout);
+    return true;
 }
 
 String MsEventHandler::getFrameClassName()
@@ -404,6 +454,10 @@ void MsEventHandler::saveFramePlacement(UWindow& frame)
 
 void MsEventHandler::closeMainWindow(bool skipSave)
 {
+    if (screenSaverChanged_) {
+        OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
+        screenSaverChanged_ = false;
+    }
     if (listener_ >= 0) {
         ::close(listener_);
         listener_ = -1;
@@ -479,6 +533,13 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         const std::string text = readHandedOver(fd);
+        if (text == std::string(1, '\0')) {
+            const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
+                                             uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
+            ::send(fd, number, sizeof(number), MSG_NOSIGNAL);
+            ::close(fd);
+            continue;
+        }
         ::close(fd);
         String path;
         path.assignUtf8(text.c_str());

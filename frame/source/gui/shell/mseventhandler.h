@@ -17,6 +17,7 @@ namespace vorn {
 
 class MsMdiClient;
 class UApplication;
+struct UKeyCode;
 class UWindow;
 
 // A native message record as the platform delivers it.
@@ -41,6 +42,13 @@ public:
     static constexpr uint32_t kSysKeyUp = 0x105;
     // The wheel delta of one notch.
     static constexpr int32_t kWheelNotch = 120;
+    // The number that tells other processes that a start of this program listens: a process
+    // that connects to instanceAddress and sends the single byte 0 in place of a document gets
+    // it back as four bytes, least significant first. The same in every start.
+    static constexpr uint32_t kIdentification = 0x6E726F56;
+    // The name of the socket at which a start with a frame window listens for later starts of
+    // this program and settings folder (an abstract Unix-domain socket address).
+    static std::string instanceAddress();
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
     static const FUID& iid();
@@ -63,7 +71,8 @@ public:
     // (getMdiClient), and document windows are made inside it. False also when the native
     // frame or client window cannot be made.
     bool createMainWindow(int32_t mode);
-    // Stops listening and destroys the frame window; nothing without one. Document windows
+    // Gives the screen saver its kept setting back (see setScreenSaverActive), stops listening
+    // and destroys the frame window; nothing more without one. Document windows
     // still open in its client are cancelled first (closed without asking). Unless skipSave
     // (start-up failed) the placement file gets "maximized" and "size" (the frame's client area
     // in screen pixels, the restored one when the frame is maximised or minimised); a failed
@@ -97,8 +106,9 @@ public:
     // mode 0 only); null without frame window and in other modes.
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over and opens each non-empty document with the
-    // application (the frame restored and brought to the front first); the frame timer calls it.
-    // True when a document was handed over.
+    // application (the frame restored and brought to the front first), and answers the
+    // processes that ask for the identification; the frame timer calls it. True when a document
+    // was handed over.
     bool receiveHandedOver();
 
     // The process command line as one text, the program name quoted: read from the process
@@ -121,19 +131,33 @@ public:
     // desktop's wheel routing in the hover window; true when a view took it. False for less
     // than a notch or without hover window.
     bool handleMouseWheel(int32_t delta, const UPoint& screen);
-    // The application became active or inactive: the GUI controller is told.
+    // The application became active or inactive: the GUI controller is told, as inactive while
+    // the frame window is minimised; nothing while the controller quits.
     void applicationActivated(bool active);
     // The modifier keys held now: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
     uint32_t getModifiers() const;
     // The buttons held now: 1 primary, 2 middle, 4 secondary.
     uint32_t getMouseButtons() const;
     bool isEscapePressed() const;
+    // Waits while the key of the record (its modifiers aside) is held, running the controller's
+    // yield step (the light pump without one) meanwhile: its repeats waiting in the queue are
+    // dropped, and a press of another key ends the wait, staying queued. Also ends when the
+    // yield step answers false or the loop is told to stop. False at once when the record names
+    // no key of the keyboard (only named keys, letters and digits are found) or the key is not
+    // held; else true.
+    bool waitKeyRelease(const UKeyCode& key);
+    // The printable character that the key of the scan code types unshifted in the current
+    // keyboard layout; 0 when it types none.
+    char16_t scanCodeToChar(uint8_t scanCode) const;
+    // Switches the display's screen saver on or off; true. The first call that asks for another
+    // state than the display has keeps the display's setting, which closeMainWindow gives back.
+    // Switching on a screen saver that was off gives it the kept idle time, else the display's
+    // default.
+    bool setScreenSaverActive(bool active);
 
 private:
     MsEventHandler() = default;
     ~MsEventHandler() override;
-    // The name of the listening socket for this program and settings folder.
-    static std::string instanceAddress();
     // Hands the document to a running start; false when none listens.
     static bool handOver(const std::string& address, const std::string& document);
     static void frameTimer();
@@ -145,6 +169,10 @@ private:
     int32_t mode_ = 0;
     int listener_ = -1;
     bool looping_ = false;
+    // Set once the screen saver was switched away from the display's setting, kept in
+    // savedScreenSaver_ (its idle time in seconds, 0 when it was off).
+    bool screenSaverChanged_ = false;
+    int32_t savedScreenSaver_ = 0;
     std::string commandLine_;
     bool hasCommandLine_ = false;
 };

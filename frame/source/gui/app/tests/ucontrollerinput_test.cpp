@@ -454,10 +454,10 @@ TEST_F(ControllerKeys, WaitForKeyReleaseYieldsUntilTheKeyComesUp)
 {
     const UKeyCode key{u'k', 0, 0};
     EXPECT_FALSE(controller().waitForKeyRelease(key)) << "not held";
-    controller().keyDown(key);
+    display().injectKey('K', true, U'k');
     loop().script = [&](uint32_t now) {
         if (loop().yieldPumps == 3)
-            controller().keyUp(key);
+            display().injectKey('K', false);
     };
     EXPECT_TRUE(controller().waitForKeyRelease(key));
     EXPECT_EQ(loop().yieldPumps, 3);

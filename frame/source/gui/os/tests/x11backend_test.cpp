@@ -3,6 +3,7 @@
 #include "gui/os/x11backend.h"
 
 #include "gui/os/osgraphics.h"
+#include "gui/os/tests/privatexserver.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
@@ -228,6 +229,56 @@ TEST(X11Display, AMenuBandLiesAboveTheClientAreaOfARealWindow)
     ASSERT_TRUE(window->setMenuBand(0, nullptr));
     EXPECT_EQ(window->clientRect().getHeight(), 80);
     EXPECT_EQ(window->menuBandSurface(), nullptr);
+}
+
+TEST(X11Display, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
+{
+    if (!PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer server;
+    ASSERT_TRUE(server.start("320x240x24"));
+    std::unique_ptr<X11Display> display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    Painter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 120, 80);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    EXPECT_EQ(display->queuedKeyPress(false), 0) << "nothing queued";
+
+    // Another client sends a press of K, its release and a press of L.
+    Display* other = server.connection();
+    auto send = [&](int type, KeySym keysym) {
+        XEvent key{};
+        key.xkey.type = type;
+        key.xkey.display = other;
+        key.xkey.window = Window(window->nativeHandle());
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.keycode = XKeysymToKeycode(other, keysym);
+        key.xkey.same_screen = True;
+        XSendEvent(other, key.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    };
+    send(KeyPress, XK_k);
+    send(KeyRelease, XK_k);
+    send(KeyPress, XK_l);
+    XSync(other, False);
+    uint8_t first = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (first == 0 && std::chrono::steady_clock::now() < end)
+        first = display->queuedKeyPress(false);
+    EXPECT_EQ(first, 'K');
+    EXPECT_EQ(display->queuedKeyPress(false), 'K') << "reading leaves it queued";
+    EXPECT_EQ(display->queuedKeyPress(true), 'K');
+    EXPECT_EQ(display->queuedKeyPress(true), 'L');
+    EXPECT_EQ(display->queuedKeyPress(false), 0);
+    EXPECT_TRUE(display->hasPendingEvents()) << "the release is still queued";
+    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty(); }));
+    ASSERT_EQ(painter.keys.size(), 1u);
+    EXPECT_FALSE(painter.keys[0].down);
+    EXPECT_EQ(painter.keys[0].virtualKey, 'K');
 }
 
 } // namespace vorn

@@ -1,8 +1,9 @@
 // Tests of key translation on a private X server set to the German and French layouts: the keys
-// get the virtual keys of the Windows layouts, AltGr types its characters, and a held key
-// repeats.
+// get the virtual keys of the Windows layouts, AltGr types its characters, a held key repeats,
+// and the key codes' keyboard grid shows what the layout's keys type.
 #include "gui/os/x11backend.h"
 
+#include "gui/app/ukeycode.h"
 #include "gui/os/tests/privatexserver.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
@@ -160,6 +161,32 @@ TEST_P(X11KeyboardLayouts, AHeldKeyRepeatsUntilItIsReleased)
     EXPECT_FALSE(release.down);
     EXPECT_EQ(release.virtualKey, first.virtualKey);
     EXPECT_FALSE(send(XK_m, 0).repeat) << "pressed anew after the release";
+}
+
+TEST_P(X11KeyboardLayouts, TheKeyboardGridShowsWhatTheLayoutsKeysType)
+{
+    const bool german = std::string(GetParam()) == "de";
+    // Scan code, its character in the German and in the French layout (unshifted).
+    const struct
+    {
+        uint8_t scanCode;
+        char32_t de;
+        char32_t fr;
+    } cases[] = {
+        {16, U'q', U'a'},           {21, U'z', U'y'}, {30, U'a', U'q'},
+        {44, U'y', U'w'},           {39, U'\u00F6', U'm'}, {2, U'1', U'&'},
+        {41, U'^', U'\u00B2'},      // a dead key shows its accent
+        {28, 0, 0},                 // Return types only a control character
+        {59, 0, 0},                 // F1 types none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(display_->characterOfScanCode(c.scanCode), german ? c.de : c.fr) << GetParam() << " " << int(c.scanCode);
+
+    // The key codes' grid shows the layout's keys through the platform's translation.
+    std::unique_ptr<OsDisplay> previous = OsDisplay::install(std::move(display_));
+    EXPECT_EQ(UKeyCode::getKeyCharacter(2, 6), german ? u'z' : u'y');
+    EXPECT_EQ(std::u16string(UKeyCode::getKeyLabel(3, 1)), german ? u"A" : u"Q");
+    display_.reset(static_cast<X11Display*>(OsDisplay::install(std::move(previous)).release()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, X11KeyboardLayouts, ::testing::Values("de", "fr"));

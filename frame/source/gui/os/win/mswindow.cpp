@@ -15,6 +15,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/mseventhandler.h"
 #include "gui/shell/msmdiclient.h"
 #include "gui/skin/uscheme.h"
 
@@ -1132,13 +1133,12 @@ void MsWindow::onActivate(OsWindow&, bool active)
     // program's window (or to none) deactivates it. As the application's activation message
     // does, this comes before the window's own, so a key still held goes up to the view that
     // has the focus yet.
-    UController* controller = UController::instance();
-    if (controller && active) {
-        controller->setApplicationActive(true);
-    } else if (controller) {
+    if (active) {
+        MsEventHandler::instance().applicationActivated(true);
+    } else {
         OsWindow* now = OsDisplay::instance().activeWindow();
         if (!now || !fromNative(now))
-            controller->setApplicationActive(false);
+            MsEventHandler::instance().applicationActivated(false);
     }
     if (window_->isShown() && !window_->isClosing())
         window_->setActive(active);
@@ -1162,6 +1162,10 @@ void MsWindow::onSizeState(OsWindow&, OsSizeState state)
     window_->onSizeStateChanged(framework);
     if (state == OsSizeState::minimized)
         return;
+    // A frame sized in front while the application counts as inactive (its activation came
+    // while it was still minimised) makes the application active.
+    if (native_->nativeHandle() == getFrameWindow() && OsDisplay::instance().activeWindow() == native_)
+        MsEventHandler::instance().applicationActivated(true);
     syncFrame();
     placeSizeGrip();
 }

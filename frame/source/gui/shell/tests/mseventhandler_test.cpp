@@ -16,32 +16,8 @@ namespace vorn {
 
 namespace {
 
+using shelltest::KeyRecorder;
 using shelltest::ShellTest;
-
-// Takes every key and records it.
-class KeyRecorder final : public IKeyboardHook
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    bool onKeyDown(const UKeyCode& key) override
-    {
-        downs.push_back(key);
-        return true;
-    }
-    bool onKeyUp(const UKeyCode& key) override
-    {
-        ups.push_back(key);
-        return true;
-    }
-    std::vector<UKeyCode> downs;
-    std::vector<UKeyCode> ups;
-};
 
 class WheelTaker : public UView
 {
@@ -170,6 +146,25 @@ TEST_F(EventHandlerTest, FloatingWindowsHideWhileTheApplicationIsInactiveAndRetu
     shown->close();
     hidden->close();
     document->close();
+}
+
+TEST_F(EventHandlerTest, WhileTheControllerQuitsActivationChangesNothing)
+{
+    struct Application : UApplication
+    {
+    };
+    IPtr<Application> application = IPtr<Application>::adopt(new Application());
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.applicationActivated(true);
+    ASSERT_TRUE(controller().requestQuit(false));
+    // A panel that is still open while the program ends keeps its state for the layout saved last.
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(10, 10, 110, 60), 0, ConstString("panel")));
+    ASSERT_TRUE(panel->open());
+    handler.applicationActivated(false);
+    EXPECT_TRUE(controller().isApplicationActive());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->find(ConstString("RestoreVisible")), nullptr);
+    panel->close();
 }
 
 } // namespace vorn

@@ -14,11 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +193,54 @@ TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)
     EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/second.vorn"});
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each handover is read once";
+}
+
+TEST_F(FrameWindowTest, AnotherProcessAskingForTheIdentificationGetsItAndNoDocumentOpens)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other process: asks with a single 0 byte and reads the four-byte answer.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un target{};
+        target.sun_family = AF_UNIX;
+        const size_t length = std::min(address.size(), sizeof(target.sun_path) - 1);
+        std::memcpy(target.sun_path + 1, address.data(), length);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&target),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0)
+            ::_exit(2);
+        const char query = 0;
+        if (::send(fd, &query, 1, MSG_NOSIGNAL) != 1 || ::shutdown(fd, SHUT_WR) != 0)
+            ::_exit(3);
+        unsigned char answer[8] = {};
+        size_t got = 0;
+        pollfd ready{fd, POLLIN, 0};
+        while (got < sizeof(answer) && ::poll(&ready, 1, 3000) > 0) {
+            const ssize_t n = ::read(fd, answer + got, sizeof(answer) - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        const uint32_t number = uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 |
+                                uint32_t(answer[3]) << 24;
+        ::_exit(got == 4 && number == MsEventHandler::kIdentification ? 0 : 4);
+    }
+    // This start answers from its frame timer until the other process has its answer.
+    int status = -1;
+    bool received = false;
+    for (int i = 0; i < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++i) {
+        received = MsEventHandler::instance().receiveHandedOver() || received;
+        ::usleep(10000);
+    }
+    if (!WIFEXITED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(received);
+    EXPECT_TRUE(application_->documents.empty()) << "the question is no document";
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

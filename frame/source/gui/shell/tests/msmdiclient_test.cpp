@@ -417,6 +417,42 @@ TEST_F(MdiFrame, DocumentWindowsStillOpenGoWithTheFrame)
     EXPECT_EQ(MsWindow::getMdiClient(), 0u);
 }
 
+TEST_F(MdiFrame, AMinimisedFrameKeepsTheApplicationInactive)
+{
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.applicationActivated(true);
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(10, 10, 110, 60), 0, ConstString("panel")));
+    ASSERT_TRUE(panel->open());
+    handler.applicationActivated(false);
+    ASSERT_FALSE(panel->isVisible());
+    frame_->setSizeState(UWindow::kMinimized);
+    handler.applicationActivated(true);
+    EXPECT_FALSE(controller_->isApplicationActive());
+    EXPECT_FALSE(panel->isVisible()) << "the floating windows wait for the frame";
+    frame_->setSizeState(UWindow::kRestored);
+    handler.applicationActivated(true);
+    EXPECT_TRUE(controller_->isApplicationActive());
+    EXPECT_TRUE(panel->isVisible());
+    panel->close();
+}
+
+TEST_F(MdiFrame, TheFrameSizedInFrontMakesAnInactiveApplicationActive)
+{
+    MsEventHandler& handler = MsEventHandler::instance();
+    handler.applicationActivated(true);
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(10, 10, 110, 60), 0, ConstString("panel")));
+    ASSERT_TRUE(panel->open());
+    frame_->getNativeWindow()->toFront();
+    ASSERT_EQ(display_->activeWindow(), frame_->getNativeWindow());
+    // As when the frame's activation came while it was still minimised.
+    handler.applicationActivated(false);
+    ASSERT_FALSE(panel->isVisible());
+    frame_->setSizeState(UWindow::kMaximized);
+    EXPECT_TRUE(controller_->isApplicationActive());
+    EXPECT_TRUE(panel->isVisible());
+    panel->close();
+}
+
 TEST(MdiFrameModes, AnEmbeddedFrameHasNoClientWindow)
 {
     SettingsSandbox sandbox;

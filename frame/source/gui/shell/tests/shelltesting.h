@@ -1,9 +1,11 @@
 // Helpers of the application shell tests: a controller fixture that posts user input for the
-// modal runs to dispatch, and a controller object with scripted answers.
+// modal runs to dispatch, a controller object with scripted answers and a key recorder.
 #pragma once
 
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,31 @@ public:
     std::map<std::string, int64_t> answers;
     std::function<void(FMessage*)> reaction;
     std::function<void(CmObject*)> changed;
+};
+
+// A key hook that takes every key and records it.
+class KeyRecorder final : public IKeyboardHook
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        downs.push_back(key);
+        return true;
+    }
+    bool onKeyUp(const UKeyCode& key) override
+    {
+        ups.push_back(key);
+        return true;
+    }
+    std::vector<UKeyCode> downs;
+    std::vector<UKeyCode> ups;
 };
 
 } // namespace vorn::shelltest

@@ -182,12 +182,13 @@ bool MMidiTrack::store(FAttributes& attributes) const
     attributes.setInt("PresetIndex", presetIndex_);
     if (presetObject_)
         attributes.setObject("PresetObject", presetObject_.get(), false);
-    return true;
+    return !channel_ || channel_->store(attributes);
 }
 
 bool MMidiTrack::restore(const FAttributes& attributes)
 {
-    if (!MTrack::restore(attributes))
+    // A damaged channel record is refused before anything of the track changes.
+    if (!PMidiChannel::isRestorable(attributes) || !MTrack::restore(attributes))
         return false;
     MTrackConnection output = getConnection();
     output.type = portKind(output.type);
@@ -213,6 +214,9 @@ bool MMidiTrack::restore(const FAttributes& attributes)
         presetObject_ = preset;
     attributes.getInt32("Midi Channel", midiChannel_);
     attachChannel(channel_.get());
+    if (!channel_->restore(attributes))
+        return false;
+    channel_->applyTrackSettings();
     return true;
 }
 
@@ -225,7 +229,7 @@ bool MMidiTrack::writeBinary(CmStreamContext& archive) const
     if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||
         !s.writeInt16(int16_t(inputConnection_.channelId)) || !writeArchivedString(s, inputConnection_.portName) ||
         !s.writeInt32(midiChannel_) || !s.writeInt32(int32_t(getSoloFlags() & ~uint32_t(PSoloHandler::kMuted))) ||
-        !s.writeInt32(0) || !archive.writeObject(nullptr) || !s.writeInt16(named ? 1 : 0))
+        !s.writeInt32(0) || !archive.writeObject(channel_.get()) || !s.writeInt16(named ? 1 : 0))
         return false;
     if (named && !writeArchivedString(s, drumMapName_))
         return false;
@@ -270,6 +274,8 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     // A stored node of another kind cannot be the track's channel: the track gets a new one.
     attachChannel(stored && stored->isTypeOf("PMidiChannel", true) ? static_cast<PMidiChannel*>(stored.get())
                                                                      : nullptr);
+    if (version >= 2)
+        channel_->applyTrackSettings();
     drumMapName_ = FString();
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     const int16_t trackVersion = objectArchive ? objectArchive->getClassVersion("MMidiTrack") : metaClass.version;

@@ -14,6 +14,7 @@
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidimixerdevice.h"
+#include "midi/tests/midichannelrecord.h"
 #include "devices/pstudio.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
@@ -247,8 +248,9 @@ TEST(PMidiChannelStorage, EveryStoredFormOfTheTrackGivesItAChannelThatFollowsIt)
     EXPECT_EQ(valueOf(*kept, PMidiChannel::kTagChannel), 11);
 
     const std::vector<uint8_t> bytes = archived(written.get());
-    // The current record holds a null channel object; a version-1 record none at all.
-    for (const std::vector<uint8_t>& record : {bytes, asOlderVersion(bytes, "MMidiTrack", 1, 6)}) {
+    // The current record holds the channel object; a version-1 record none at all.
+    const size_t missing = bytes.size() - test::channelObjectAt(bytes, 11, 0);
+    for (const std::vector<uint8_t>& record : {bytes, asOlderVersion(bytes, "MMidiTrack", 1, missing)}) {
         IPtr<MMidiTrack> read = readBack<MMidiTrack, CmObject>(record, "MMidiTrack");
         ASSERT_TRUE(read);
         ASSERT_NE(read->getChannel(), nullptr);

@@ -64,6 +64,7 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
 
 MMidiTrack::~MMidiTrack()
 {
+    PSoloManager::instance().unregisterHandler(this);
     leavePlayer();
     if (ownsChannel()) {
         listChannel(false);
@@ -135,8 +136,12 @@ bool MMidiTrack::connect()
         }
     if (isConnected() && ownsChannel()) {
         channel_->activate();
-        if (getRoot())
+        if (getRoot()) {
             listChannel(true);
+            // The track's solo and mute move with its channel's.
+            link(channel_.get());
+            PSoloManager::instance().registerHandler(this);
+        }
     }
     return result;
 }
@@ -147,6 +152,8 @@ bool MMidiTrack::disconnect()
     if (ownsChannel()) {
         channel_->deactivate();
         listChannel(false);
+        PSoloManager::instance().unregisterHandler(this);
+        unlink(channel_.get());
     }
     return MTrack::disconnect();
 }

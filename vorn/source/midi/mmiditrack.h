@@ -52,7 +52,9 @@ public:
 
     // Connecting makes the track a client of the process-wide MIDI player when one exists and
     // activates its channel object, which the MIDI mixer device lists while the track belongs
-    // to a project; disconnecting undoes both. GUI thread.
+    // to a project; in a project the track also joins the solo manager, linked with its
+    // channel, so that a solo or mute of either reaches the other. Disconnecting undoes it all.
+    // GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit

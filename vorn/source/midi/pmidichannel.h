@@ -100,11 +100,23 @@ public:
     // and the channel announces a change.
     void applyTrackSettings();
 
+    // The solo manager's requests: the mute value shows the mute, the solo value the solo while
+    // the channel is not solo-defeated. Both answer the request.
+    bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
+
     // The value of a tag of the table above; null for another tag. No reference for the caller.
     UValue* getValueByTag(int32_t tag) const override;
-    // A value of the channel edited by the user: the channel number (tag 4006) goes to the
-    // track.
+    // A value of the channel edited by the user. Solo goes by the solo manager's mode: in the
+    // defeat mode the edit toggles the solo defeat instead, in any mode but the exclusive one a
+    // solo-defeated channel stays unsoloed; otherwise it reaches performValueChange. Solo defeat
+    // is toggled through the solo manager. Mute and the channel number go to performValueChange.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
+    // the value then showing the resulting mute; solo (1028) through the solo manager in its
+    // own mode, kept off while solo-defeated; the channel number (4006) to the track. The
+    // channel announces a change after solo and the channel number.
+    void performValueChange(UValue* value);
 
 protected:
     ~PMidiChannel() override;
@@ -119,6 +131,8 @@ private:
     // The stored solo bits of the participation flags, as takeStoredSoloBits reads them.
     int32_t storedSoloBits() const;
     void makeValues();
+    // The solo defeat switched through the solo manager; its value shows the result.
+    void toggleSoloDefeat();
     // Resets the values (volume and pan announce a change on their way to off) and gives them
     // their tags, with the channel as their controller.
     void initChannel();

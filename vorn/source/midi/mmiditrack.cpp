@@ -6,10 +6,14 @@
 #include "base/fstreamer.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "midi/mmidiplayer.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidimixerdevice.h"
 #include "storage/cmobjectarchive.h"
+
+#include <climits>
+#include <vector>
 
 namespace vorn {
 
@@ -33,6 +37,27 @@ int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
     int32_t value = fallback;
     attributes.getInt32(name, value);
     return value;
+}
+
+// The channel an older list keeps as the bytes of an object archive under "OutputChannelData".
+// True with no channel when there are no such bytes; false when they hold no readable channel.
+bool readArchivedChannel(const FAttributes& attributes, IPtr<PMidiChannel>& channel)
+{
+    const uint32_t size = attributes.getBinarySize("OutputChannelData");
+    if (size == 0)
+        return true;
+    if (size > uint32_t(INT32_MAX))
+        return false;
+    std::vector<uint8_t> bytes(size);
+    if (!attributes.getBinary("OutputChannelData", bytes.data(), size))
+        return false;
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(size)));
+    CmObjectArchive reader(*stream, false);
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(reader.readObject("PMidiChannel"));
+    if (!object || reader.getResult() != 0)
+        return false;
+    channel = static_cast<PMidiChannel*>(object.get());
+    return true;
 }
 } // namespace
 
@@ -195,7 +220,9 @@ bool MMidiTrack::store(FAttributes& attributes) const
 bool MMidiTrack::restore(const FAttributes& attributes)
 {
     // A damaged channel record is refused before anything of the track changes.
-    if (!PMidiChannel::isRestorable(attributes) || !MTrack::restore(attributes))
+    IPtr<PMidiChannel> archived;
+    if (!PMidiChannel::isRestorable(attributes) || !readArchivedChannel(attributes, archived) ||
+        !MTrack::restore(attributes))
         return false;
     MTrackConnection output = getConnection();
     output.type = portKind(output.type);
@@ -220,9 +247,13 @@ bool MMidiTrack::restore(const FAttributes& attributes)
     if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
         presetObject_ = preset;
     attributes.getInt32("Midi Channel", midiChannel_);
-    attachChannel(channel_.get());
-    if (!channel_->restore(attributes))
-        return false;
+    if (archived) {
+        attachChannel(archived.get());
+    } else {
+        attachChannel(channel_.get());
+        if (!channel_->restore(attributes))
+            return false;
+    }
     channel_->applyTrackSettings();
     return true;
 }

@@ -107,10 +107,11 @@ public:
     // channel object's own entries.
     bool store(FAttributes& attributes) const override;
     // Connection kind 2 of either side becomes 3; "Bank", "Patch" and "PresetIndex" absent give
-    // -1; missing port objects are made ("Midi In", "Midi Out"), a missing channel object too,
-    // which then takes its entries (a list without them keeps the channel's values) and the
-    // track's settings. False, with nothing changed, when the channel's entries are damaged;
-    // false when MTrack refuses.
+    // -1; missing port objects are made ("Midi In", "Midi Out"). A channel object archived
+    // under "OutputChannelData" (older lists) becomes the track's; otherwise the channel, made
+    // when missing, takes its entries (a list without them keeps the channel's values). Either
+    // then takes the track's settings. False, with nothing changed, when the channel's entries
+    // or archive are damaged; false when MTrack refuses.
     bool restore(const FAttributes& attributes) override;
     // After MTrack's record: int16 input kind, input device name, int16 input channel
     // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags

@@ -1,6 +1,7 @@
 // Tests of the MIDI channel's stored forms: a project's MIDI tracks keep their channel settings
-// through the binary record and the attribute document, older records without the channel and
-// older layouts read, damaged records are refused without changing anything.
+// through the binary record and the attribute document; older records without the channel, an
+// older list's archived channel and older layouts read; damaged records are refused without
+// changing anything.
 #include "midi/pmidichannel.h"
 
 #include "collect/fattributes.h"
@@ -184,6 +185,40 @@ IPtr<MMidiTrack> trackWithSettings()
     IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
     give(*track, kFirst);
     return track;
+}
+
+// A track's list as an older file wrote it, the channel archived under "OutputChannelData".
+IPtr<FAttributes> listWithArchivedChannel(const std::vector<uint8_t>& bytes)
+{
+    IPtr<FAttributes> set = listWithoutChannel();
+    set->setBinary("OutputChannelData", bytes.data(), int32_t(bytes.size()), true);
+    return set;
+}
+
+TEST(PMidiChannelStorage, AnOlderListsArchivedChannelBecomesTheTracksChannel)
+{
+    IPtr<MMidiTrack> written = trackWithSettings();
+    const std::vector<uint8_t> bytes = archived(written->getChannel());
+    IPtr<MMidiTrack> restored = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    ASSERT_TRUE(restored->restore(*listWithArchivedChannel(bytes)));
+    PMidiChannel* channel = restored->getChannel();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->getTrack(), restored.get());
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagVolume), kFirst.volume);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagPan), kFirst.pan);
+    EXPECT_STREQ(channel->getDeviceNodeName(), kFirst.name);
+    EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagChannel), 5);
+
+    // Cut or of another class, the archive is damage: nothing of the track changes.
+    IPtr<FAttributes> other = IPtr<FAttributes>::adopt(new FAttributes);
+    for (const std::vector<uint8_t>& damaged :
+         {std::vector<uint8_t>(bytes.begin(), bytes.end() - 3), archived(other.get())}) {
+        IPtr<MMidiTrack> track = trackWithSettings();
+        PMidiChannel* kept = track->getChannel();
+        EXPECT_FALSE(track->restore(*listWithArchivedChannel(damaged)));
+        EXPECT_EQ(track->getChannel(), kept);
+        expectSettings(*track, kFirst);
+    }
 }
 
 struct DamagedList

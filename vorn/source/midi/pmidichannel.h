@@ -94,7 +94,7 @@ public:
     // short or damaged record, a value out of its range, a count above the racks' (4 sends, 6
     // slots), an effect object or input transformer module (this channel holds none), an old
     // layout whose volume has the level form of "MMidiTrack" version 3 and below, or a layout
-    // above 0x10000006. The name is not taken while duplicating.
+    // above 0x10000006. The name is not taken while duplicating (the scope's kind).
     bool readBinary(CmStreamContext& archive) override;
     // After a restore, the track's settings reach the channel: its MIDI channel number shows,
     // and the channel announces a change.

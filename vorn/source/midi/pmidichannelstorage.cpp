@@ -50,14 +50,11 @@ constexpr const char* kNameKey = "IdString";
 constexpr const char* kMonitorKey = "Monitor";
 constexpr const char* kValueKey = "Value";
 
-// Options of the storing pass under which the stored name is not taken.
+// The option of the storing pass under which a list's stored name is not taken either.
 constexpr int32_t kSkipName = 0x400;
 
-bool keepsOwnName()
-{
-    const TrackPresetScope scope = TrackPresetScope::get();
-    return (scope.kind & TrackPresetScope::kDuplicating) != 0 || (scope.skipFlags & kSkipName) != 0;
-}
+// A duplicate keeps the name it was given.
+bool isDuplicating() { return (TrackPresetScope::get().kind & TrackPresetScope::kDuplicating) != 0; }
 
 // A value's list under the key, when there is one, whose "Value", when it has one, is a finite
 // number from low to high.
@@ -161,7 +158,8 @@ bool PMidiChannel::restore(const FAttributes& attributes)
     }
     restoreValue(attributes, kVolumeKey, *volume_);
     restoreValue(attributes, kPanKey, *pan_);
-    if (const char* name = attributes.getString8(kNameKey); name && !keepsOwnName())
+    const bool keepsName = isDuplicating() || (TrackPresetScope::get().skipFlags & kSkipName) != 0;
+    if (const char* name = attributes.getString8(kNameKey); name && !keepsName)
         setDeviceNodeName(name);
     int64_t monitor = 0;
     if (attributes.getInt64(kMonitorKey, monitor))
@@ -257,7 +255,7 @@ bool PMidiChannel::readBinary(CmStreamContext& archive)
     if (layout >= kWithName) {
         if (!readArchivedString(s, stored.name))
             return false;
-        stored.hasName = !keepsOwnName();
+        stored.hasName = !isDuplicating();
     }
     if (layout >= kWithMonitor) {
         stored.hasMonitor = true;

@@ -298,7 +298,7 @@ TEST(PMidiChannelStorage, AProjectWithADamagedChannelIsRefused)
     EXPECT_FALSE(refused->restore(*document));
 }
 
-TEST(PMidiChannelStorage, AStoredChannelUnderDuplicationKeepsItsOwnNameAndATrackPresetOnlyVolumeAndPan)
+TEST(PMidiChannelStorage, ADuplicateKeepsItsOwnNameAndATrackPresetTakesOnlyVolumeAndPan)
 {
     IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
     ASSERT_TRUE(trackWithSettings()->store(*set));
@@ -310,6 +310,22 @@ TEST(PMidiChannelStorage, AStoredChannelUnderDuplicationKeepsItsOwnNameAndATrack
     TrackPresetScope::reset();
     EXPECT_STREQ(duplicate->getChannel()->getDeviceNodeName(), "Copy");
     EXPECT_EQ(valueOf(*duplicate->getChannel(), PMidiChannel::kTagMonitor), kFirst.monitor);
+    TrackPresetScope::set({0x400, 0, 0});
+    EXPECT_TRUE(duplicate->restore(*set));
+    TrackPresetScope::reset();
+    EXPECT_STREQ(duplicate->getChannel()->getDeviceNodeName(), "Copy");
+
+    // The binary record's name is dropped only while duplicating.
+    const std::vector<uint8_t> bytes = archived(trackWithSettings().get());
+    for (const auto& [scope, name] : {std::pair{TrackPresetScope{0, 0, TrackPresetScope::kDuplicating}, "MidiChannel"},
+                                      std::pair{TrackPresetScope{0x400, 0, 0}, kFirst.name}}) {
+        TrackPresetScope::set(scope);
+        IPtr<MMidiTrack> read = readBack<MMidiTrack, CmObject>(bytes, "MMidiTrack");
+        TrackPresetScope::reset();
+        ASSERT_TRUE(read);
+        EXPECT_STREQ(read->getChannel()->getDeviceNodeName(), name);
+        EXPECT_EQ(valueOf(*read->getChannel(), PMidiChannel::kTagVolume), kFirst.volume);
+    }
 
     IPtr<MMidiTrack> preset = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
     preset->getChannel()->setDeviceNodeName("Preset");

@@ -11,6 +11,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/tests/testcommands.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
@@ -472,6 +473,30 @@ TEST_F(MidiChannelActivation, AnActiveTracksSoloAndMuteMoveWithItsChannel)
     list->removeRoot(root.get());
     EXPECT_FALSE(PSoloManager::instance().isRegistered(midiTrackOf(first)));
     EXPECT_FALSE(midiTrackOf(first)->isLinked(one));
+}
+
+TEST_F(MidiChannelActivation, ASavedSoloComesBackWithTheProjectInItsChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(1);
+    ASSERT_EQ(valueOf(*two, PMidiChannel::kTagMute), 1);
+    IPtr<FAttributes> document = test::storedAndReadBack(*root);
+    ASSERT_TRUE(document);
+    list->removeRoot(root.get());
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 0);
+
+    root = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(root->restore(*document));
+    activate();
+    auto* bass = static_cast<MMidiTrackEvent*>(root->getListNode()->eventAt(0));
+    auto* keys = static_cast<MMidiTrackEvent*>(root->getListNode()->eventAt(1));
+    ASSERT_TRUE(bass && keys && bass->getMidiChannelObject() && keys->getMidiChannelObject());
+    EXPECT_TRUE(midiTrackOf(bass)->isSoloed());
+    EXPECT_TRUE(bass->getMidiChannelObject()->isSoloed());
+    EXPECT_EQ(valueOf(*bass->getMidiChannelObject(), PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*keys->getMidiChannelObject(), PMidiChannel::kTagMute), 1);
+    list->removeRoot(root.get());
+    EXPECT_EQ(valueOf(*keys->getMidiChannelObject(), PMidiChannel::kTagMute), 0);
 }
 
 } // namespace

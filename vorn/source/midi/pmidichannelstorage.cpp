@@ -26,7 +26,9 @@ constexpr int32_t kLatest = 0x10000006;
 // The layout without the send buffers' output ports, which this channel does not have.
 constexpr int32_t kWritten = kWithMonitor;
 
-// The racks of the record: four sends and six insert slots, slot 0 the track parameters.
+// The racks of the record: the two splitters that frame the chain, four sends and six insert
+// slots, slot 0 the track parameters.
+constexpr int32_t kSplitterCount = 2;
 constexpr int32_t kSendCount = 4;
 constexpr int32_t kSlotCount = 6;
 constexpr int32_t kSlotsOn = 0x1;
@@ -175,7 +177,7 @@ bool PMidiChannel::writeBinary(CmStreamContext& archive) const
     StreamSizeHolder section(s);
     section.beginWrite();
     const bool written = s.writeInt32(kSendCount) && s.writeInt32(0) && s.writeInt32(0) && s.writeBool(false) &&
-                         s.writeBool(false) && writeEmptyEffects(archive, 2) && s.writeInt32(kSlotCount) &&
+                         s.writeBool(false) && writeEmptyEffects(archive, kSplitterCount) && s.writeInt32(kSlotCount) &&
                          writeEmptyEffects(archive, kSlotCount) && s.writeInt32(kSlotsOn) &&
                          writeEmptyEffects(archive, kSendCount) && s.writeInt32(kInputTransformerModules) &&
                          s.writeFloat(float(volume_->getInt())) && s.writeInt32(pan_->getInt());
@@ -221,7 +223,7 @@ bool PMidiChannel::readBinary(CmStreamContext& archive)
     bool sendsBypassed = false;
     int32_t slots = 0;
     if (!s.readInt32(sendOn) || !s.readInt32(sendPre) || (sendOn & ~sendMask) || (sendPre & ~sendMask) ||
-        !s.readBool(insertsBypassed) || !s.readBool(sendsBypassed) || !readEmptyEffects(archive, 2) ||
+        !s.readBool(insertsBypassed) || !s.readBool(sendsBypassed) || !readEmptyEffects(archive, kSplitterCount) ||
         !readInRange(s, slots, 0, kSlotCount) || !readEmptyEffects(archive, slots))
         return false;
     int32_t slotsOn = 0;

@@ -250,13 +250,13 @@ const DamagedList kDamagedLists[] = {
 
 TEST(PMidiChannelStorage, ADamagedListIsRefusedAndChangesNeitherTrackNorChannel)
 {
-    for (const DamagedList& test : kDamagedLists) {
-        SCOPED_TRACE(test.what);
+    for (const DamagedList& entry : kDamagedLists) {
+        SCOPED_TRACE(entry.what);
         IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
         ASSERT_TRUE(trackWithSettings()->store(*set));
         set->setInt("Midi Channel", 12);
         set->setInt("Bank", 4);
-        test.damage(*set);
+        entry.damage(*set);
         IPtr<MMidiTrack> track = trackWithSettings();
         EXPECT_FALSE(track->restore(*set));
         expectSettings(*track, kFirst);
@@ -390,10 +390,10 @@ TEST(PMidiChannelStorage, ADamagedBinaryRecordIsRefused)
     const std::vector<uint8_t> whole = archived(trackWithSettings().get());
     ASSERT_TRUE((readBack<MMidiTrack, CmObject>(whole, "MMidiTrack")));
     const std::vector<uint8_t> data = test::channelData(whole);
-    for (const DamagedRecord& test : kDamagedRecords) {
-        SCOPED_TRACE(test.what);
+    for (const DamagedRecord& entry : kDamagedRecords) {
+        SCOPED_TRACE(entry.what);
         std::vector<uint8_t> damaged = data;
-        test.damage(damaged);
+        entry.damage(damaged);
         EXPECT_FALSE((readBack<MMidiTrack, CmObject>(test::withChannelData(whole, damaged), "MMidiTrack")));
     }
 }

@@ -387,8 +387,9 @@ bool MTrackEvent::restore(const FAttributes& attributes)
     if (!MEvent::restore(attributes))
         return false;
     if (track_) {
-        if (FAttributes* stored = attributes.getStoredAttributes("Track Device"))
-            track_->restore(*stored);
+        // A stored track its own implementation refuses is damage: the project is not taken.
+        if (FAttributes* stored = attributes.getStoredAttributes("Track Device"); stored && !track_->restore(*stored))
+            return false;
     } else if (IPtr<CmObject> object = IPtr<CmObject>::adopt(attributes.getObject("Track Device", "MTrack"))) {
         setTrack(static_cast<MTrack*>(object.get()));
     }

@@ -155,8 +155,8 @@ public:
     // "Track Device" (the implementation), "Height" unless 0 or the default, "Delay" unless 0,
     // "Automation" (the automation node) when there is one.
     bool store(FAttributes& attributes) const override;
-    // False without an implementation and without a stored one, and when a stored automation
-    // node cannot be made; a height not stored is the default. A track that has an automation
+    // False without an implementation and without a stored one, when the implementation
+    // refuses its stored list, and when a stored automation node cannot be made; a height not stored is the default. A track that has an automation
     // node keeps it.
     bool restore(const FAttributes& attributes) override;
 

@@ -6,10 +6,14 @@
 #include "base/fstreamer.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "midi/mmidiplayer.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidimixerdevice.h"
 #include "storage/cmobjectarchive.h"
+
+#include <climits>
+#include <vector>
 
 namespace vorn {
 
@@ -33,6 +37,27 @@ int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
     int32_t value = fallback;
     attributes.getInt32(name, value);
     return value;
+}
+
+// The channel an older list keeps as the bytes of an object archive under "OutputChannelData".
+// True with no channel when there are no such bytes; false when they hold no readable channel.
+bool readArchivedChannel(const FAttributes& attributes, IPtr<PMidiChannel>& channel)
+{
+    const uint32_t size = attributes.getBinarySize("OutputChannelData");
+    if (size == 0)
+        return true;
+    if (size > uint32_t(INT32_MAX))
+        return false;
+    std::vector<uint8_t> bytes(size);
+    if (!attributes.getBinary("OutputChannelData", bytes.data(), size))
+        return false;
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(size)));
+    CmObjectArchive reader(*stream, false);
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(reader.readObject("PMidiChannel"));
+    if (!object || reader.getResult() != 0)
+        return false;
+    channel = static_cast<PMidiChannel*>(object.get());
+    return true;
 }
 } // namespace
 
@@ -64,6 +89,7 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
 
 MMidiTrack::~MMidiTrack()
 {
+    PSoloManager::instance().unregisterHandler(this);
     leavePlayer();
     if (ownsChannel()) {
         listChannel(false);
@@ -135,8 +161,12 @@ bool MMidiTrack::connect()
         }
     if (isConnected() && ownsChannel()) {
         channel_->activate();
-        if (getRoot())
+        if (getRoot()) {
             listChannel(true);
+            // The track's solo and mute move with its channel's.
+            link(channel_.get());
+            PSoloManager::instance().registerHandler(this);
+        }
     }
     return result;
 }
@@ -147,6 +177,8 @@ bool MMidiTrack::disconnect()
     if (ownsChannel()) {
         channel_->deactivate();
         listChannel(false);
+        PSoloManager::instance().unregisterHandler(this);
+        unlink(channel_.get());
     }
     return MTrack::disconnect();
 }
@@ -182,12 +214,15 @@ bool MMidiTrack::store(FAttributes& attributes) const
     attributes.setInt("PresetIndex", presetIndex_);
     if (presetObject_)
         attributes.setObject("PresetObject", presetObject_.get(), false);
-    return true;
+    return !channel_ || channel_->store(attributes);
 }
 
 bool MMidiTrack::restore(const FAttributes& attributes)
 {
-    if (!MTrack::restore(attributes))
+    // A damaged channel record is refused before anything of the track changes.
+    IPtr<PMidiChannel> archived;
+    if (!PMidiChannel::isRestorable(attributes) || !readArchivedChannel(attributes, archived) ||
+        !MTrack::restore(attributes))
         return false;
     MTrackConnection output = getConnection();
     output.type = portKind(output.type);
@@ -212,7 +247,14 @@ bool MMidiTrack::restore(const FAttributes& attributes)
     if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
         presetObject_ = preset;
     attributes.getInt32("Midi Channel", midiChannel_);
-    attachChannel(channel_.get());
+    if (archived) {
+        attachChannel(archived.get());
+    } else {
+        attachChannel(channel_.get());
+        if (!channel_->restore(attributes))
+            return false;
+    }
+    channel_->applyTrackSettings();
     return true;
 }
 
@@ -225,7 +267,7 @@ bool MMidiTrack::writeBinary(CmStreamContext& archive) const
     if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||
         !s.writeInt16(int16_t(inputConnection_.channelId)) || !writeArchivedString(s, inputConnection_.portName) ||
         !s.writeInt32(midiChannel_) || !s.writeInt32(int32_t(getSoloFlags() & ~uint32_t(PSoloHandler::kMuted))) ||
-        !s.writeInt32(0) || !archive.writeObject(nullptr) || !s.writeInt16(named ? 1 : 0))
+        !s.writeInt32(0) || !archive.writeObject(channel_.get()) || !s.writeInt16(named ? 1 : 0))
         return false;
     if (named && !writeArchivedString(s, drumMapName_))
         return false;
@@ -270,6 +312,8 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     // A stored node of another kind cannot be the track's channel: the track gets a new one.
     attachChannel(stored && stored->isTypeOf("PMidiChannel", true) ? static_cast<PMidiChannel*>(stored.get())
                                                                      : nullptr);
+    if (version >= 2)
+        channel_->applyTrackSettings();
     drumMapName_ = FString();
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     const int16_t trackVersion = objectArchive ? objectArchive->getClassVersion("MMidiTrack") : metaClass.version;

@@ -52,7 +52,9 @@ public:
 
     // Connecting makes the track a client of the process-wide MIDI player when one exists and
     // activates its channel object, which the MIDI mixer device lists while the track belongs
-    // to a project; disconnecting undoes both. GUI thread.
+    // to a project; in a project the track also joins the solo manager, linked with its
+    // channel, so that a solo or mute of either reaches the other. Disconnecting undoes it all.
+    // GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
@@ -101,18 +103,22 @@ public:
 
     // After MTrack's values: "Input Type", "Input Device Name", "Input Channel ID", "Input Port
     // Name", "Solo Flags" (never the soloed bit), "DrummapName" (while a name is set), "Midi
-    // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held).
+    // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held), then the
+    // channel object's own entries.
     bool store(FAttributes& attributes) const override;
     // Connection kind 2 of either side becomes 3; "Bank", "Patch" and "PresetIndex" absent give
-    // -1; missing port objects are made ("Midi In", "Midi Out"), a missing channel object too.
-    // False when MTrack refuses.
+    // -1; missing port objects are made ("Midi In", "Midi Out"). A channel object archived
+    // under "OutputChannelData" (older lists) becomes the track's; otherwise the channel, made
+    // when missing, takes its entries (a list without them keeps the channel's values). Either
+    // then takes the track's settings. False, with nothing changed, when the channel's entries
+    // or archive are damaged; false when MTrack refuses.
     bool restore(const FAttributes& attributes) override;
     // After MTrack's record: int16 input kind, input device name, int16 input channel
     // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags
-    // (never the soloed bit), int32 0, the channel object (null), an int16 flag and, when it is
-    // 1, the drum-map name. Reading takes the solo flags from class version 1, the channel
-    // object from 2 (a new one when the record holds none) and the drum-map name from 3; false
-    // on a short or damaged stream.
+    // (never the soloed bit), int32 0, the channel object, an int16 flag and, when it is 1, the
+    // drum-map name. Reading takes the solo flags from class version 1, the channel object from
+    // 2 (a new one when the record holds none, as older files have it; a stored one takes the
+    // track's settings) and the drum-map name from 3; false on a short or damaged stream.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

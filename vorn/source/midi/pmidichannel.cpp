@@ -1,5 +1,5 @@
-// PMidiChannel: construction, the values kept in step with the track, activation and the list
-// of active channels.
+// PMidiChannel: construction, the values kept in step with the track, the reactions to edits of
+// mute, solo and solo defeat through the solo manager, activation and the list of active channels.
 #include "midi/pmidichannel.h"
 
 #include "base/classfactory.h"
@@ -172,6 +172,18 @@ void PMidiChannel::followTrack()
     channel_->setInt(track_->getMidiChannelNumber());
 }
 
+bool PMidiChannel::applyMute(bool on)
+{
+    mute_->setInt(on ? 1 : 0);
+    return on;
+}
+
+bool PMidiChannel::applySolo(bool on)
+{
+    solo_->setInt(on && !isSoloDefeated() ? 1 : 0);
+    return on;
+}
+
 void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
 {
     if (track_ && changedObject == static_cast<CmObject*>(track_)) {
@@ -181,9 +193,51 @@ void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
             followTrack();
         return;
     }
-    if (track_ && changedObject == channel_.get() && message == kMsgChanged)
-        track_->setMidiChannelNumber(channel_->getInt());
+    if (message == kMsgChanged) {
+        PSoloManager& manager = PSoloManager::instance();
+        if (changedObject == solo_.get()) {
+            if (manager.getSoloMode() == PSoloManager::kModeDefeat) {
+                solo_->setInt(0);
+                soloDefeat_->editInt(isSoloDefeated() ? 0 : 1);
+            } else if (manager.getSoloMode() != PSoloManager::kModeExclusive && isSoloDefeated()) {
+                solo_->setInt(0);
+            } else {
+                performValueChange(solo_.get());
+            }
+        } else if (changedObject == soloDefeat_.get()) {
+            toggleSoloDefeat();
+        } else if (changedObject == mute_.get() || changedObject == channel_.get()) {
+            performValueChange(static_cast<UValue*>(changedObject));
+        }
+    }
     PMixerChannel::onChanged(changedObject, message);
+}
+
+void PMidiChannel::performValueChange(UValue* value)
+{
+    PSoloManager& manager = PSoloManager::instance();
+    if (value == mute_.get()) {
+        manager.setMute(this, mute_->getInt() != 0);
+        mute_->setInt(isMuted() ? 1 : 0);
+    } else if (value == solo_.get()) {
+        if (isSoloDefeated())
+            solo_->setInt(0);
+        else
+            manager.solo(this, solo_->getInt() != 0, PSoloManager::kModeDefault);
+        changed(kMsgChanged);
+    } else if (value == channel_.get()) {
+        if (track_)
+            track_->setMidiChannelNumber(channel_->getInt());
+        changed(kMsgChanged);
+    }
+}
+
+void PMidiChannel::toggleSoloDefeat()
+{
+    PSoloManager::instance().solo(this, !isSoloDefeated(), PSoloManager::kModeDefeat);
+    soloDefeat_->setInt(isSoloDefeated() ? 1 : 0);
+    solo_->changed(kMsgChanged);
+    changed(kMsgChanged);
 }
 
 } // namespace vorn

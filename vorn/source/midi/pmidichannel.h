@@ -1,12 +1,13 @@
 // PMidiChannel, the channel object of a MIDI track in the device layer: its record-enable,
 // monitor, volume, pan, solo and mute values and the track's MIDI channel number, kept in step
-// with the track; the list of active channels.
+// with the track, and their stored forms; the list of active channels.
 #pragma once
 
 #include "devices/pmixerchannel.h"
 
 namespace vorn {
 
+class FAttributes;
 class MMidiTrack;
 class UIntValue;
 
@@ -68,11 +69,54 @@ public:
     // the solo and solo-defeat values by bits 0 and 1.
     void takeStoredSoloBits(int32_t bits);
 
+    // Written into the track's own attribute list: "Volume" (a list with the float "Value"),
+    // "Pan" (the value's own list), "IdString" (the channel's name) and "Monitor". True.
+    bool store(FAttributes& attributes) const override;
+    // Whether restore takes the list: a present "Volume" or "Pan" is a list whose "Value" lies
+    // in the value's range, a present "IdString" a text, a present "Monitor" 0 or 1.
+    static bool isRestorable(const FAttributes& attributes);
+    // Refuses a list isRestorable refuses, changing nothing. From a track preset (the scope's
+    // kind kTrackPreset) only volume and pan are taken, and only while the channel is inactive,
+    // then applyTrackSettings runs. Otherwise volume, pan, the name (not while duplicating or
+    // under the scope's skip flag 0x400) and the monitor switch; absent entries keep the values.
+    bool restore(const FAttributes& attributes) override;
+    // The record: int32 layout 0x10000003, then a section framed by its int32 size: the send
+    // count 4, the send-on and send-pre masks, the two bypass switches (int16), the two
+    // splitters and the six insert slots (null records: the racks are empty), the slot-on
+    // mask (slot 0, the track parameters, on), the four send effects (null records), the input
+    // transformer with no modules (int32 0), the float volume, int32 pan, the four send
+    // channels, the input transformer source (0), the name, the monitor switch and the solo
+    // bits (those of takeStoredSoloBits).
+    bool writeBinary(CmStreamContext& archive) const override;
+    // Reads every layout from the old one without section (its first int32 the send count,
+    // with an integer volume when the archive's "MMidiTrack" class is above version 3) to
+    // 0x10000006, whose later fields the section's size skips. False, changing nothing, on a
+    // short or damaged record, a value out of its range, a count above the racks' (4 sends, 6
+    // slots), an effect object or input transformer module (this channel holds none), an old
+    // layout whose volume has the level form of "MMidiTrack" version 3 and below, or a layout
+    // above 0x10000006. The name is not taken while duplicating (the scope's kind).
+    bool readBinary(CmStreamContext& archive) override;
+    // After a restore, the track's settings reach the channel: its MIDI channel number shows,
+    // and the channel announces a change.
+    void applyTrackSettings();
+
+    // The solo manager's requests: the mute value shows the mute, the solo value the solo while
+    // the channel is not solo-defeated. Both answer the request.
+    bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
+
     // The value of a tag of the table above; null for another tag. No reference for the caller.
     UValue* getValueByTag(int32_t tag) const override;
-    // A value of the channel edited by the user: the channel number (tag 4006) goes to the
-    // track.
+    // A value of the channel edited by the user. Solo goes by the solo manager's mode: in the
+    // defeat mode the edit toggles the solo defeat instead, in any mode but the exclusive one a
+    // solo-defeated channel stays unsoloed; otherwise it reaches performValueChange. Solo defeat
+    // is toggled through the solo manager. Mute and the channel number go to performValueChange.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
+    // the value then showing the resulting mute; solo (1028) through the solo manager in its
+    // own mode, kept off while solo-defeated; the channel number (4006) to the track. The
+    // channel announces a change after solo and the channel number.
+    void performValueChange(UValue* value);
 
 protected:
     ~PMidiChannel() override;
@@ -84,7 +128,11 @@ private:
     static constexpr uint32_t kStoredSoloDefeat = PSoloHandler::kSoloDefeat;
     static constexpr uint32_t kStoredThirdState = PSoloHandler::kUserMute;
 
+    // The stored solo bits of the participation flags, as takeStoredSoloBits reads them.
+    int32_t storedSoloBits() const;
     void makeValues();
+    // The solo defeat switched through the solo manager; its value shows the result.
+    void toggleSoloDefeat();
     // Resets the values (volume and pan announce a change on their way to off) and gives them
     // their tags, with the channel as their controller.
     void initChannel();

@@ -7,6 +7,7 @@
 #include "collect/fmemorystream.h"
 #include "engine/mdatanode.h"
 #include "midi/mmidievents.h"
+#include "midi/tests/midichannelrecord.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/ttime.h"
 
@@ -162,9 +163,9 @@ TEST(MMidiTrackStorage, TheBinaryRecordKeepsEveryOwnValue)
     EXPECT_EQ(read->getConnection().portName, FString("Out B"));
 }
 
-// Where the fields of the later versions begin in the record of a track without drum-map name
-// (the solo flags, the 0, the null channel object and the int16 flag end it), and where the
-// track's class version lies.
+// Where the fields of the later versions begin in the record of a track of storedSettings without
+// drum-map name (the solo flags, the 0, the channel object and the int16 flag end it), and where
+// the track's class version lies.
 struct Tail
 {
     size_t soloAt;
@@ -175,7 +176,7 @@ Tail tailOf(const std::vector<uint8_t>& bytes)
 {
     const char name[] = "MMidiTrack";
     const size_t versionAt = size_t(std::search(bytes.begin(), bytes.end(), name, name + sizeof name) - bytes.begin()) + sizeof name;
-    return {bytes.size() - 14, versionAt};
+    return {test::channelObjectAt(bytes, 9, 0x4) - 8, versionAt};
 }
 
 std::vector<uint8_t> asVersion(const std::vector<uint8_t>& current, int16_t version)
@@ -185,7 +186,7 @@ std::vector<uint8_t> asVersion(const std::vector<uint8_t>& current, int16_t vers
     if (version >= 1)
         out.insert(out.end(), current.begin() + std::ptrdiff_t(tail.soloAt), current.begin() + std::ptrdiff_t(tail.soloAt + 8));
     if (version >= 2)
-        out.insert(out.end(), current.begin() + std::ptrdiff_t(tail.soloAt + 8), current.begin() + std::ptrdiff_t(tail.soloAt + 12));
+        out.insert(out.end(), current.begin() + std::ptrdiff_t(tail.soloAt + 8), current.end() - 2);
     if (version >= 3)
         out.insert(out.end(), current.end() - 2, current.end());
     std::memcpy(out.data() + tail.versionAt, &version, 2);

@@ -1,6 +1,7 @@
 // Tests of the MIDI track's channel object: its two forms of construction, the values it keeps
-// in step with the track, the track's stored forms giving it one, and activation listing it in
-// the MIDI mixer device, where a track asked to choose its MIDI channel finds its number.
+// in step with the track, the track's stored forms giving it one, edits of solo, solo defeat and
+// mute through the solo manager, and activation listing it in the MIDI mixer device, where a
+// track asked to choose its MIDI channel finds its number and its solo moves with the channel's.
 #include "midi/pmidichannel.h"
 
 #include "base/classfactory.h"
@@ -10,10 +11,12 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/tests/testcommands.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidimixerdevice.h"
+#include "midi/tests/midichannelrecord.h"
 #include "devices/pstudio.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/tests/transportfixture.h"
@@ -247,8 +250,9 @@ TEST(PMidiChannelStorage, EveryStoredFormOfTheTrackGivesItAChannelThatFollowsIt)
     EXPECT_EQ(valueOf(*kept, PMidiChannel::kTagChannel), 11);
 
     const std::vector<uint8_t> bytes = archived(written.get());
-    // The current record holds a null channel object; a version-1 record none at all.
-    for (const std::vector<uint8_t>& record : {bytes, asOlderVersion(bytes, "MMidiTrack", 1, 6)}) {
+    // The current record holds the channel object; a version-1 record none at all.
+    const size_t missing = bytes.size() - test::channelObjectAt(bytes, 11, 0);
+    for (const std::vector<uint8_t>& record : {bytes, asOlderVersion(bytes, "MMidiTrack", 1, missing)}) {
         IPtr<MMidiTrack> read = readBack<MMidiTrack, CmObject>(record, "MMidiTrack");
         ASSERT_TRUE(read);
         ASSERT_NE(read->getChannel(), nullptr);
@@ -288,20 +292,29 @@ struct MidiChannelActivation : testing::TransportFixture
         list->addRoot(root.get());
         list->setActiveRoot(root.get());
     }
+    // "Bass" and "Keys" in the active project, with their channels.
+    void activateTwoTracks()
+    {
+        first = addTrack("Bass", false);
+        second = addTrack("Keys", false);
+        activate();
+        one = first->getMidiChannelObject();
+        two = second->getMidiChannelObject();
+        ASSERT_TRUE(one && two);
+    }
 
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     int32_t listedBefore = 0;
+    MMidiTrackEvent* first = nullptr;
+    MMidiTrackEvent* second = nullptr;
+    PMidiChannel* one = nullptr;
+    PMidiChannel* two = nullptr;
 };
 
 TEST_F(MidiChannelActivation, TheMixerListsTheChannelsOfActiveTracksUntilTheyLeave)
 {
-    MMidiTrackEvent* first = addTrack("Bass", false);
-    MMidiTrackEvent* second = addTrack("Keys", false);
-    activate();
-    PMidiChannel* one = first->getMidiChannelObject();
-    PMidiChannel* two = second->getMidiChannelObject();
-    ASSERT_TRUE(one && two);
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
     ASSERT_EQ(mixer()->countChannels(), listedBefore + 2);
     EXPECT_EQ(mixer()->getChannelPosition(one), listedBefore);
     EXPECT_EQ(mixer()->getMidiChannel(listedBefore + 1), two);
@@ -343,6 +356,147 @@ TEST_F(MidiChannelActivation, AnAutomaticChannelIsTheCountOfListedChannelsAndThe
     midiTrackOf(fixed)->assignDefaultMidiChannel();
     EXPECT_EQ(fixed->getChannel(), 5);
     EXPECT_EQ(valueOf(*fixed->getMidiChannelObject(), PMidiChannel::kTagChannel), 5);
+}
+
+// Two tracks outside any project, each with its channel in the solo manager; the manager's mode
+// is normal again afterwards and no solo is left.
+struct MidiChannelSolo : ::testing::Test
+{
+    void TearDown() override
+    {
+        manager().setSoloMode(PSoloManager::kModeNormal);
+        for (PMidiChannel* channel : {one(), two()})
+            if (channel->isSoloed())
+                manager().solo(channel, false, PSoloManager::kModeNormal);
+    }
+    static PSoloManager& manager() { return PSoloManager::instance(); }
+    PMidiChannel* one() const { return first->getChannel(); }
+    PMidiChannel* two() const { return second->getChannel(); }
+    static void edit(PMidiChannel* channel, int32_t tag, int32_t value) { channel->getValueByTag(tag)->editInt(value); }
+    // The channel's participation and its value agree on the state.
+    static void expectSoloed(const PMidiChannel* channel, bool on)
+    {
+        EXPECT_EQ(channel->isSoloed(), on);
+        EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSolo), on ? 1 : 0);
+    }
+    static void expectDefeated(const PMidiChannel* channel, bool on)
+    {
+        EXPECT_EQ(channel->isSoloDefeated(), on);
+        EXPECT_EQ(valueOf(*channel, PMidiChannel::kTagSoloDefeat), on ? 1 : 0);
+    }
+
+    IPtr<MMidiTrack> first = newTrack();
+    IPtr<MMidiTrack> second = newTrack();
+};
+
+TEST_F(MidiChannelSolo, ASoloEditSolosTheChannelAndMutesTheOtherUntilItIsTakenBack)
+{
+    edit(one(), PMidiChannel::kTagSolo, 1);
+    expectSoloed(one(), true);
+    EXPECT_EQ(valueOf(*one(), PMidiChannel::kTagMute), 0);
+    EXPECT_TRUE(two()->isMuted());
+    EXPECT_EQ(valueOf(*two(), PMidiChannel::kTagMute), 1);
+
+    edit(one(), PMidiChannel::kTagSolo, 0);
+    expectSoloed(one(), false);
+    EXPECT_FALSE(two()->isMuted());
+    EXPECT_EQ(valueOf(*two(), PMidiChannel::kTagMute), 0);
+}
+
+TEST_F(MidiChannelSolo, AMuteEditMutesThroughTheSoloManager)
+{
+    edit(two(), PMidiChannel::kTagMute, 1);
+    EXPECT_TRUE(two()->isMuted());
+    EXPECT_TRUE(two()->isUserMuted());
+    EXPECT_EQ(valueOf(*two(), PMidiChannel::kTagMute), 1);
+    EXPECT_TRUE(manager().isAnyMuted());
+    edit(two(), PMidiChannel::kTagMute, 0);
+    EXPECT_FALSE(two()->isMuted());
+    EXPECT_EQ(valueOf(*two(), PMidiChannel::kTagMute), 0);
+}
+
+TEST_F(MidiChannelSolo, ASoloDefeatedChannelIsNeitherSoloedNorMutedByAnotherSolo)
+{
+    edit(one(), PMidiChannel::kTagSoloDefeat, 1);
+    expectDefeated(one(), true);
+    edit(one(), PMidiChannel::kTagSolo, 1);
+    expectSoloed(one(), false);
+
+    edit(two(), PMidiChannel::kTagSolo, 1);
+    expectSoloed(two(), true);
+    EXPECT_FALSE(one()->isMuted());
+    EXPECT_EQ(valueOf(*one(), PMidiChannel::kTagMute), 0);
+
+    edit(one(), PMidiChannel::kTagSoloDefeat, 0);
+    expectDefeated(one(), false);
+}
+
+TEST_F(MidiChannelSolo, InTheDefeatModeASoloEditTogglesTheDefeat)
+{
+    manager().setSoloMode(PSoloManager::kModeDefeat);
+    for (bool defeated : {true, false}) {
+        edit(one(), PMidiChannel::kTagSolo, 1);
+        expectSoloed(one(), false);
+        expectDefeated(one(), defeated);
+    }
+}
+
+TEST_F(MidiChannelSolo, InTheExclusiveModeASoloEditUnsolosTheOthers)
+{
+    edit(one(), PMidiChannel::kTagSolo, 1);
+    manager().setSoloMode(PSoloManager::kModeExclusive);
+    edit(two(), PMidiChannel::kTagSolo, 1);
+    expectSoloed(two(), true);
+    expectSoloed(one(), false);
+    EXPECT_EQ(valueOf(*one(), PMidiChannel::kTagMute), 1);
+}
+
+TEST_F(MidiChannelActivation, AnActiveTracksSoloAndMuteMoveWithItsChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    EXPECT_TRUE(PSoloManager::instance().isRegistered(midiTrackOf(first)));
+
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(1);
+    EXPECT_TRUE(midiTrackOf(first)->isSoloed());
+    EXPECT_TRUE(midiTrackOf(second)->PSoloHandler::isMuted());
+    // A later change of the track shows the same solo and mute in the channels.
+    midiTrackOf(first)->setMidiChannelNumber(4);
+    midiTrackOf(second)->setMidiChannelNumber(5);
+    EXPECT_EQ(valueOf(*one, PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 1);
+
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(0);
+    EXPECT_FALSE(midiTrackOf(first)->isSoloed());
+    midiTrackOf(second)->setMidiChannelNumber(6);
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 0);
+
+    list->removeRoot(root.get());
+    EXPECT_FALSE(PSoloManager::instance().isRegistered(midiTrackOf(first)));
+    EXPECT_FALSE(midiTrackOf(first)->isLinked(one));
+}
+
+TEST_F(MidiChannelActivation, ASavedSoloComesBackWithTheProjectInItsChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(activateTwoTracks());
+    one->getValueByTag(PMidiChannel::kTagSolo)->editInt(1);
+    ASSERT_EQ(valueOf(*two, PMidiChannel::kTagMute), 1);
+    IPtr<FAttributes> document = test::storedAndReadBack(*root);
+    ASSERT_TRUE(document);
+    list->removeRoot(root.get());
+    EXPECT_EQ(valueOf(*two, PMidiChannel::kTagMute), 0);
+
+    root = IPtr<MRoot>::adopt(new MRoot);
+    ASSERT_TRUE(root->restore(*document));
+    activate();
+    auto* bass = static_cast<MMidiTrackEvent*>(root->getListNode()->eventAt(0));
+    auto* keys = static_cast<MMidiTrackEvent*>(root->getListNode()->eventAt(1));
+    ASSERT_TRUE(bass && keys && bass->getMidiChannelObject() && keys->getMidiChannelObject());
+    EXPECT_TRUE(midiTrackOf(bass)->isSoloed());
+    EXPECT_TRUE(bass->getMidiChannelObject()->isSoloed());
+    EXPECT_EQ(valueOf(*bass->getMidiChannelObject(), PMidiChannel::kTagSolo), 1);
+    EXPECT_EQ(valueOf(*keys->getMidiChannelObject(), PMidiChannel::kTagMute), 1);
+    list->removeRoot(root.get());
+    EXPECT_EQ(valueOf(*keys->getMidiChannelObject(), PMidiChannel::kTagMute), 0);
 }
 
 } // namespace

@@ -108,6 +108,8 @@ TEST_F(ControlChannelTest, ListenTapsAreMixedInWithARampedGain)
     EXPECT_EQ(room->getSource(1), listener);
     EXPECT_EQ(room->getSource(2), nullptr);
     startGraph();
+    // The count covers every test of the program: only this one's blocks are to be counted.
+    RealtimeAllocationGuard::reset();
 
     auto expected = [](int64_t frame, float gain) {
         return sineSample(frame, 0) + sineSample(frame, 5) * 0.5f * gain;

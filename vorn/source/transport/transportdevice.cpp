@@ -614,11 +614,18 @@ bool TransportDevice::deactivate()
         manager->removeCommandHandler(this);
     if (UController* controller = UController::instance())
         controller->removeIdleClient(this);
+    stopFollowing();
+    locateTarget_ = transport();
+    return true;
+}
+
+void TransportDevice::stopFollowing()
+{
+    // A pair left with a transport that went would call this device from a later object at the
+    // transport's address.
     if (followed_)
         FObject::removeDependent(followed_, this);
     followed_ = nullptr;
-    locateTarget_ = transport();
-    return true;
 }
 
 // ---- notifications ----
@@ -631,7 +638,7 @@ void TransportDevice::onChanged(CmObject* changedObject, int32_t message)
         if (message == kMsgChanged)
             followTransport();
         else if (message == kMsgDestroyed)
-            followed_ = nullptr;
+            stopFollowing();
         return;
     }
     if (changedObject->isTypeOf("UValue") && static_cast<UValue*>(changedObject)->getControllerObject() == this)

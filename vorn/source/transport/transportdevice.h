@@ -412,6 +412,8 @@ private:
     void askFrameRate();
     void readSyncSettings();
     void followTransport();
+    // Drops the dependency on the followed transport.
+    void stopFollowing();
     // "signature" shows the numerator and denominator of the bar at the position.
     void showSignatureAt(const TTime& position);
     void onStart();

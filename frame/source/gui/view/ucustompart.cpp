@@ -394,8 +394,12 @@ void UCustomPartController::onChanged(CmObject* changedObject, int32_t message)
     if (!changedObject)
         return;
     if (changedObject == static_cast<CmObject*>(listView_)) {
-        if (message == kMsgDestroyed)
+        if (message == kMsgDestroyed) {
+            // The pair would outlive the row and call this controller from a later view at the
+            // row's address.
+            FObject::removeDependent(listView_, this);
             listView_ = nullptr;
+        }
         return;
     }
     if (message != kMsgChanged)

@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "base/fuid.h"
+#include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
@@ -993,6 +994,19 @@ TEST_F(TransportDeviceFixture, ComponentsUseTheFaceUnderBothIdentifiers)
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
     face->release();
     face->release();
+}
+
+TEST(TransportDevice, ATransportThatGoesLeavesNoPairWithTheDeviceThatFollowedIt)
+{
+    test::ScopedChangeHub hub;
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    IPtr<TransportDevice> device = IPtr<TransportDevice>::adopt(new TransportDevice());
+    ASSERT_TRUE(device->activate());
+    ASSERT_TRUE(UpdateHandler::instance()->isRegistered(device.get()));
+    transport = nullptr;
+    EXPECT_FALSE(UpdateHandler::instance()->isRegistered(device.get()));
+    EXPECT_TRUE(device->deactivate());
 }
 
 TEST(TransportDevice, NamesItselfAndClones)

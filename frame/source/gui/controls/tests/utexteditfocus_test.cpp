@@ -60,8 +60,9 @@ class TextEditFocusTest : public ControllerTest
 protected:
     void SetUp() override
     {
-        // The previous focus is recorded only while the application is active.
-        ASSERT_TRUE(desktop().isApplicationActive());
+        // The previous focus is recorded only while the application is active, and the desktop
+        // keeps what earlier tests left (a closed frame window deactivates the application).
+        desktop().windowActivated(true);
         window = new UWindow(URect(100, 200, 500, 500), ConstString("edits"));
         ASSERT_TRUE(window->open());
     }
@@ -116,6 +117,28 @@ protected:
 
     UWindow* window = nullptr;
 };
+
+// Starts where an earlier test left the application inactive.
+class TextEditFocusAfterDeactivationTest : public TextEditFocusTest
+{
+protected:
+    void SetUp() override
+    {
+        UDesktop::instance()->windowActivated(false);
+        TextEditFocusTest::SetUp();
+    }
+};
+
+TEST_F(TextEditFocusAfterDeactivationTest, AClickStartsTheEditAndTabMovesItOn)
+{
+    UTextEdit* first = addEdit(0);
+    UTextEdit* second = addEdit(1);
+    clickAt(Point(100, 32));
+    ASSERT_TRUE(first->isEditing());
+    typeKey(kTabKey);
+    EXPECT_EQ(desktop().getFocusView(), second);
+    EXPECT_TRUE(second->isEditing());
+}
 
 TEST_F(TextEditFocusTest, TabAndShiftTabMoveTheEditAlongTheFocusOrder)
 {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,13 +93,19 @@ public:
     }
 
     // Ends the server with the signal (SIGTERM as a server is shut down, SIGKILL as it dies)
-    // and waits for it; the test's connection is closed after.
+    // and waits for it; the test's connection is closed after. A server that has not ended two
+    // seconds after the signal (Xvfb can miss a SIGTERM) gets it once more, then SIGKILL.
     void stop(int signal)
     {
         if (pid_ > 0) {
             ::kill(pid_, signal);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
+            if (!ended(2000)) {
+                ::kill(pid_, signal);
+                if (!ended(2000)) {
+                    ::kill(pid_, SIGKILL);
+                    ended(-1);
+                }
+            }
             pid_ = 0;
         }
         if (probe_) {
@@ -112,6 +119,23 @@ public:
     Display* connection() const { return probe_; }
 
 private:
+    // Reaps the server once it ends within the milliseconds; false when it still runs. Without
+    // a process descriptor it waits for the end unbounded.
+    bool ended(int milliseconds)
+    {
+        const int process = int(::syscall(SYS_pidfd_open, pid_, 0));
+        if (process >= 0) {
+            pollfd fd{process, POLLIN, 0};
+            const bool exited = ::poll(&fd, 1, milliseconds) > 0;
+            ::close(process);
+            if (!exited)
+                return false;
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return true;
+    }
+
     std::string name_;
     pid_t pid_ = 0;
     Display* probe_ = nullptr;

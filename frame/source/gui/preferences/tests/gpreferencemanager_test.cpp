@@ -111,6 +111,7 @@ class PreferenceCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
+        before = UDesktop::instance()->getWindows();
         manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
         manager->setCommandsEnabled(true);
     }
@@ -119,8 +120,15 @@ protected:
         for (const char* name : {"Editing - Snap", "Editing - Mode", "Editing - Quiet"})
             GCommandManager::instance()->removeCommand("Preferences", name);
         manager = nullptr;
+        // The commands' notices are pop-ups that would time out in a later test's idle pass and
+        // hide that test's tool tip as they close: they go with this test.
+        for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows()))
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                window->cancel();
+        EXPECT_EQ(UDesktop::instance()->getWindows(), before);
     }
     IPtr<GPreferenceManager> manager;
+    std::vector<UWindow*> before;
 };
 
 TEST_F(PreferenceCommands, CheckBoxAndOptionMenuBecomeCommandsThatStepThem)

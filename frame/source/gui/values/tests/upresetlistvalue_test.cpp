@@ -3,6 +3,7 @@
 // removing, renaming, and the presets menu.
 #include "gui/values/upresetlistvalue.h"
 
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -48,11 +49,18 @@ public:
     bool failStore = false;
 };
 
-// Counts the changes a value reports.
+// Counts the changes a value reports and leaves a value that goes.
 class ChangeCounter : public CmObject
 {
 public:
-    void onChanged(CmObject* changedObject, int32_t message) override { ++changes; }
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        if (message == kMsgDestroyed) {
+            FObject::removeDependent(changedObject, this);
+            return;
+        }
+        ++changes;
+    }
     int32_t changes = 0;
 };
 
@@ -83,6 +91,13 @@ protected:
         FPresetList* drums = list->addSubList(u"Drums");
         addPatch(*drums, 40, u"Kick", true);
         addPatch(*drums, 50, u"Snare", true);
+    }
+    // The values made here are gone by now: a pair of a freed value and the counter left in the
+    // hub would call the freed counter from a later object at the value's address.
+    void TearDown() override
+    {
+        EXPECT_FALSE(UpdateHandler::instance()->isRegistered(counter.get()));
+        dialogtest::DialogTest::TearDown();
     }
     static void addPatch(FPresetList& into, int32_t level, const char16_t* name, bool modifiable)
     {

@@ -3,6 +3,8 @@
 // drags, and the name images of the templates.
 #include "gui/view/ucustompartviews.h"
 
+#include "base/tests/testchangehub.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/ufont.h"
@@ -440,6 +442,7 @@ TEST_F(CustomPartViewsTest, OnlyTheCustomPartCollectionClassIsBuilt)
 
 TEST_F(CustomPartViewsTest, TheControllerForgetsARowThatIsGone)
 {
+    test::ScopedChangeHub hub;
     addParts({10, 11});
     UCustomPartListView* row = showRow(1);
     ASSERT_NE(row, nullptr);
@@ -451,6 +454,9 @@ TEST_F(CustomPartViewsTest, TheControllerForgetsARowThatIsGone)
     controller().flushDeferred();
     EXPECT_EQ(identifiers(), (std::vector<int32_t>{10, 11, 12}));
     EXPECT_EQ(owner_->countItemControllers(), 3);
+    IDependent* gone = owner_.get();
+    owner_ = nullptr;
+    EXPECT_FALSE(UpdateHandler::instance()->isRegistered(gone)) << "a pair outlived the row and its controller";
 }
 
 TEST_F(CustomPartViewsTest, ChangesAreDeliveredOncePerBurstAndAMoveInPlaceIsNoChange)

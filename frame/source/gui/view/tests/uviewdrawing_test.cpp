@@ -2,6 +2,8 @@
 // hidden views, the update region, immediate and collected updates, and snapshots.
 #include "gui/view/uview.h"
 
+#include "collect/fmessenger.h"
+#include "gui/app/udesktop.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/view/tests/viewtesting.h"
 
@@ -35,6 +37,8 @@ protected:
     void TearDown() override
     {
         window->release();
+        // A redraw posted to the desktop would reach the windows of later tests.
+        EXPECT_FALSE(FMessenger::instance()->hasMessages(UDesktop::instance(), "redrawWindow"));
         HeadlessTest::TearDown();
     }
     void openAndPaint()
@@ -200,6 +204,8 @@ TEST_F(ViewDrawing, OnlyTheMarkedWindowTakesInvalidation)
     EXPECT_TRUE(other->invalidate());
     UWindow::setOnlyRepaintWindow(nullptr);
     EXPECT_TRUE(background->invalidate());
+    EXPECT_TRUE(FMessenger::instance()->hasMessages(UDesktop::instance(), "redrawWindow")) << "the refused windows redraw";
+    FMessenger::instance()->cancelMessages(UDesktop::instance());
     other->release();
 }
 

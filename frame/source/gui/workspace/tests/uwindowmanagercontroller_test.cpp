@@ -138,6 +138,8 @@ protected:
         UIWizard::getGlobal()->setDescription(previous_);
         if (previous_)
             previous_->release();
+        // An initialised manager would give the window menus of later tests a Workspaces submenu.
+        UWindowManager::releaseInstance();
     }
     void clearLists()
     {

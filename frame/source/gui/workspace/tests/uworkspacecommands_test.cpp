@@ -37,6 +37,8 @@ protected:
         manager.setWorkspacesEnabled(false);
         manager.setUseLayoutIDs(false);
         clearWorkspaces();
+        // An initialised manager would give the window menus of later tests a Workspaces submenu.
+        UWindowManager::releaseInstance();
     }
     void clearWorkspaces()
     {

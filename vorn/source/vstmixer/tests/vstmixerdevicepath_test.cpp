@@ -271,6 +271,10 @@ TEST_P(MixerOverNullDevice, AnAudioChannelsMeterFromTheSkinShowsTheSineItPlaysAf
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(bars[0]->getNormalizedValue(), 0.0f);
+    // The sine reaches "Stereo Out" as it is: the output channel's meter shows it too.
+    ASSERT_NE(stereoOut(), nullptr);
+    UFloatValue* out = stereoOut()->findMeterValue("meter1");
+    ASSERT_NE(out, nullptr);
 
     // Both sides of the sine reach 0.5 exactly; the mixer's idle ticks run the meter passes.
     float peak = 0.0f;
@@ -278,8 +282,9 @@ TEST_P(MixerOverNullDevice, AnAudioChannelsMeterFromTheSkinShowsTheSineItPlaysAf
         peak = std::max({peak, std::fabs(sineSample(k, 0)), std::fabs(sineSample(k, 1))});
     {
         PlayingSine playing(deck.get(), channel);
-        ASSERT_TRUE(runUntil([&] { return left->getFloat() == peak && right->getFloat() == peak; }))
-            << left->getFloat() << " " << right->getFloat();
+        ASSERT_TRUE(runUntil(
+            [&] { return left->getFloat() == peak && right->getFloat() == peak && out->getFloat() == peak; }))
+            << left->getFloat() << " " << right->getFloat() << " " << out->getFloat();
         for (VstMeterBitmapScale* bar : bars)
             EXPECT_NEAR(bar->getNormalizedValue(), gGainCurve.meterPosition(peak), 1e-6);
         EXPECT_EQ(channel->getClipValue()->getInt(), 0);

@@ -1,7 +1,7 @@
-// Tests of a channel's meters fed by its running graph: a sine through a group channel shows its
-// level in the channel's meter values after a meter pass at each meter position (behind the
-// fader by the fader's gain, after the panner what the output bus plays), silence falls off, an
-// over sets the clip value, and the blocks allocate nothing for it.
+// Tests of a channel's meters fed by its running graph: a sine through a group or FX channel
+// shows its level in the channel's meter values after a meter pass at each meter position
+// (behind the fader by the fader's gain, after the panner what the output bus plays), silence
+// falls off, an over sets the clip value, and the blocks allocate nothing for it.
 #include "vstmixer/vstchannel.h"
 
 #include "vstmixer/vstchannelvalues.h"
@@ -22,15 +22,18 @@ using testing::kChannelFrames;
 constexpr int64_t kSecond = 1000000000;
 constexpr int32_t kPeriod = 96;
 
-// A group channel fed by a sine of a set level on both sides (the right side a radian on) into
-// the fixture's stereo output.
-class ChannelMeterGraphTest : public testing::ChannelGraphTest
+// A group or FX channel (the parameter: its kind) fed by a sine of a set level on both sides (the
+// right side a radian on) into the fixture's stereo output.
+class ChannelMeterGraphTest : public testing::ChannelGraphTest, public ::testing::WithParamInterface<int32_t>
 {
 protected:
     void SetUp() override
     {
         testing::ChannelGraphTest::SetUp();
-        channel_ = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+        if (GetParam() == kChannelFx)
+            channel_ = IPtr<VSTChannel>::adopt(new VSTFxChannel("FX 1", nullptr, nullptr));
+        else
+            channel_ = IPtr<VSTChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
         channel_->getPanner()->setArrangements(2, 2);
         root_->addChild(channel_->getProcessingUnit());
         channel_->setOutputBus(outputBus());
@@ -91,7 +94,7 @@ protected:
         return value ? value->getFloat() : -1.0f;
     }
 
-    IPtr<VSTGroupChannel> channel_;
+    IPtr<VSTChannel> channel_;
     IPtr<testing::SampleSource> source_;
     double level_ = 0.5;
     float played_[2] = {0.0f, 0.0f};
@@ -99,7 +102,7 @@ protected:
     int64_t now_ = 0;
 };
 
-TEST_F(ChannelMeterGraphTest, EachMeterPositionShowsTheLevelThere)
+TEST_P(ChannelMeterGraphTest, EachMeterPositionShowsTheLevelThere)
 {
     constexpr float kFader = 0.5f;
     channel_->setVolume(kFader);
@@ -131,7 +134,7 @@ TEST_F(ChannelMeterGraphTest, EachMeterPositionShowsTheLevelThere)
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
 }
 
-TEST_F(ChannelMeterGraphTest, PreAndPostFaderDifferByTheFaderGain)
+TEST_P(ChannelMeterGraphTest, PreAndPostFaderDifferByTheFaderGain)
 {
     for (float fader : {0.25f, 2.0f}) {
         channel_->setVolume(fader);
@@ -149,7 +152,7 @@ TEST_F(ChannelMeterGraphTest, PreAndPostFaderDifferByTheFaderGain)
     }
 }
 
-TEST_F(ChannelMeterGraphTest, SilenceFallsOffAndSnapsToZero)
+TEST_P(ChannelMeterGraphTest, SilenceFallsOffAndSnapsToZero)
 {
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NO_FATAL_FAILURE(meterPass());
@@ -171,14 +174,14 @@ TEST_F(ChannelMeterGraphTest, SilenceFallsOffAndSnapsToZero)
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
 }
 
-TEST_F(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
+TEST_P(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
 {
     channel_->setMeterPosition(0);
     level_ = 1.0;
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NO_FATAL_FAILURE(meterPass());
     EXPECT_FLOAT_EQ(channel_->getPeakValue()->getFloat(), 1.0f);
-    EXPECT_EQ(channel_->getClipValue()->getInt(), 0) << "a group channel clips only above full scale";
+    EXPECT_EQ(channel_->getClipValue()->getInt(), 0) << "only an input channel clips at full scale";
     level_ = 1.25;
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NO_FATAL_FAILURE(meterPass());
@@ -187,7 +190,7 @@ TEST_F(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
     EXPECT_EQ(channel_->getClipValue()->getInt(), 1);
 }
 
-TEST_F(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)
+TEST_P(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NO_FATAL_FAILURE(meterPass());
@@ -199,6 +202,11 @@ TEST_F(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)
     ASSERT_NO_FATAL_FAILURE(meterPass());
     EXPECT_EQ(channel_->getPeakTap()->peek(0), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChannelMeterGraphTest, ::testing::Values(kChannelGroup, kChannelFx),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return info.param == kChannelFx ? "Fx" : "Group";
+                         });
 
 } // namespace
 } // namespace vorn

@@ -1,10 +1,11 @@
 // Benchmarks of mixer channels' units run by the processing root: each channel's source, fader,
 // a gain operator in the panner's place and a pre-fader send into an effect bus, its main output
 // into the output bus; against the same arithmetic in one plain loop, and spread over 1, 4 and
-// all processors.
+// all processors. And one metering splitter's block alone, with and without its meter.
 #include "ratio.h"
 #include "rootbench.h"
 
+#include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopgainvu.h"
@@ -163,6 +164,84 @@ void BM_ChannelsOverThreads(benchmark::State& state)
 }
 
 BENCHMARK(BM_ChannelsOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
+
+// The channel's signal into a splitter alone: a stereo source operator that drifts a little each
+// block.
+class DriftOperator : public VstOperator
+{
+public:
+    DriftOperator()
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setOutputArrangement(0, &stereo);
+        setInputBusCount(0);
+    }
+    bool process() override
+    {
+        for (int32_t c = 0; c < 2; ++c) {
+            float* samples = getOutputs(0)[c];
+            for (int32_t i = 0; i < blockFrames_; ++i)
+                samples[i] = samples[i] * 0.999f + 0.001f;
+        }
+        return true;
+    }
+};
+
+class StereoSink : public VstOperator
+{
+public:
+    StereoSink()
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputBusCount(0);
+    }
+};
+
+// One block of a stereo post-fader splitter with one send switched off, metering (1) or not (0),
+// its source's block included: the splitter's block cost with and without the peak meter.
+void BM_MeteringSplitterBlock(benchmark::State& state)
+{
+    const auto frames = static_cast<int32_t>(state.range(0));
+    installOptAudioprimitives();
+    installOptChannelSplitter();
+    VstProcessRoot::allocateSharedBuffers(frames);
+    {
+        auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+        auto source = IPtr<DriftOperator>::adopt(new DriftOperator());
+        auto splitter = IPtr<VstOpChannelVuSplitter>::adopt(new VstOpChannelVuSplitter("post splitter", 1));
+        auto sink = IPtr<StereoSink>::adopt(new StereoSink());
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        splitter->setArrangements(&stereo, &stereo);
+        for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                static_cast<VstOperator*>(sink.get())}) {
+            op->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
+            op->setSampleRate(48000.0);
+            op->setSlotCount(1);
+        }
+        for (int32_t c = 0; c < 2; ++c) {
+            const int32_t speaker = stereo.getSpeakerType(c);
+            splitter->connectInput(source, 0, speaker, 0, speaker);
+            sink->connectInput(splitter, 0, speaker, 0, speaker);
+        }
+        for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                static_cast<VstOperator*>(sink.get())})
+            op->prepareBuffers(pool);
+        splitter->start();
+        splitter->setMetering(state.range(1) != 0);
+        for (auto _ : state) {
+            source->process();
+            splitter->process();
+            benchmark::DoNotOptimize(splitter->getOutputs(0)[0]);
+        }
+        benchmark::DoNotOptimize(splitter->getPeak(0));
+    }
+    VstProcessRoot::releaseSharedBuffers();
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
+}
+
+BENCHMARK(BM_MeteringSplitterBlock)->ArgsProduct({{32, 64, 512}, {0, 1}});
 
 } // namespace
 } // namespace vorn

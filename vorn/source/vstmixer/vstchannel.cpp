@@ -199,9 +199,17 @@ int64_t VSTChannel::notify(FMessage* message)
     return PChannel::notify(message);
 }
 
+VSTPeakTap* VSTChannel::getPeakTap() const
+{
+    VstProcessChannel* unit = getProcessUnit();
+    return unit ? unit->getMeterCells() : nullptr;
+}
+
 bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
 {
-    if (!meter_.update(nowNs, hold, peakTap_, true, 0.0, 0))
+    VstProcessChannel* unit = getProcessUnit();
+    VSTPeakTap* tap = unit ? unit->getMeterCells() : nullptr;
+    if (!tap || !meter_.update(nowNs, hold, *tap, true, unit->getLatencySeconds(), unit->getBlockNanoseconds()))
         return false;
     showPeakAndClip();
     const int32_t count = meter_.getCount();

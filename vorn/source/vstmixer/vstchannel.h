@@ -95,11 +95,14 @@ public:
     // The meter's fall-back speed, a whole number: how far a level falls per second.
     int32_t getMeterFallback() const { return meterFallback_; }
     void setMeterFallback(int32_t fallback);
-    // The peaks the engine raises on its real-time thread, and the meter values they become.
-    VSTPeakTap& getPeakTap() { return peakTap_; }
+    // The peaks the channel graph raises on its real-time thread at the meter position (null
+    // without graph), and the meter values they become.
+    VSTPeakTap* getPeakTap() const;
     const VSTChannelMeter& getMeter() const { return meter_; }
-    // One meter pass at now (nanoseconds of the system tick); false when it was too early.
-    // The meter values are refreshed on a pass that ran.
+    // One meter pass at now (nanoseconds of the system tick): takes the peaks at the meter
+    // position, shown after the graph's latency; false without graph or when it was too early
+    // (within 25 ms or one block of the last pass). The meter values are refreshed on a pass
+    // that ran.
     bool updateMeters(int64_t nowNs, bool hold);
     // The meter values "meter%d" and "meterMax%d" (level and peak of each meter, from 0),
     // "allMeter" and "allMeterMax" (of all together), as amplitudes; made on first request and
@@ -525,7 +528,6 @@ protected:
     // "streamCount" takes the number of channels of the channel graph's source (0 without one).
     void updateStreamCount();
 
-    VSTPeakTap peakTap_;
     VSTChannelMeter meter_;
 
 private:

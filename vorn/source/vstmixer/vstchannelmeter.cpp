@@ -1,10 +1,9 @@
-// VSTPeakTap and VSTChannelMeter: the peaks raised on the real-time thread and the meter passes
-// that turn them into shown levels.
+// VSTChannelMeter: the meter passes that turn the peaks raised on the real-time thread into shown
+// levels.
 #include "vstmixer/vstchannelmeter.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace vorn {
 
@@ -12,38 +11,6 @@ int64_t VSTChannelMeter::clockNs()
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<int64_t>(ms.count()) * 1000000;
-}
-
-VSTPeakTap::VSTPeakTap()
-{
-    for (std::atomic<float>& peak : peaks_)
-        peak.store(0.0f, std::memory_order_relaxed);
-}
-
-void VSTPeakTap::feed(int32_t channel, const float* samples, int32_t frames)
-{
-    if (channel < 0 || channel >= kMaxChannels || !samples)
-        return;
-    float loudest = 0.0f;
-    for (int32_t i = 0; i < frames; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        if (magnitude > loudest)
-            loudest = magnitude;
-    }
-    std::atomic<float>& peak = peaks_[channel];
-    float held = peak.load(std::memory_order_relaxed);
-    while (loudest > held && !peak.compare_exchange_weak(held, loudest, std::memory_order_relaxed)) {
-    }
-}
-
-float VSTPeakTap::take(int32_t channel)
-{
-    return channel >= 0 && channel < kMaxChannels ? peaks_[channel].exchange(0.0f, std::memory_order_relaxed) : 0.0f;
-}
-
-float VSTPeakTap::peek(int32_t channel) const
-{
-    return channel >= 0 && channel < kMaxChannels ? peaks_[channel].load(std::memory_order_relaxed) : 0.0f;
 }
 
 VSTChannelMeter::VSTChannelMeter(bool inputChannel) : clipThreshold_(inputChannel ? 0.99999994f : 1.0f) {}

@@ -1,35 +1,14 @@
-// VSTPeakTap, the lock-free hand-over of peak levels from the real-time thread to the GUI, and
 // VSTChannelMeter, a channel's meter values with fall-off, display delay, held maxima, the peak
-// and the clip indicator.
+// and the clip indicator, fed from a VSTPeakTap.
 #pragma once
 
-#include <atomic>
+#include "vstprocessor/vstpeaktap.h"
+
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 namespace vorn {
-
-// One peak per meter channel. feed belongs to the real-time thread: it neither allocates nor
-// locks. take and peek belong to the GUI thread. Channels outside 0 to kMaxChannels - 1 are
-// ignored (peek and take answer 0 for them).
-class VSTPeakTap
-{
-public:
-    static constexpr int32_t kMaxChannels = 32;
-
-    VSTPeakTap();
-
-    // Raises the channel's peak to the largest magnitude among the samples; NaN samples count
-    // as silence.
-    void feed(int32_t channel, const float* samples, int32_t frames);
-    // The peak since the last take, which starts the next one at 0.
-    float take(int32_t channel);
-    float peek(int32_t channel) const;
-
-private:
-    std::atomic<float> peaks_[kMaxChannels];
-};
 
 // The meter values of one mixer channel, updated by passes from the GUI thread's idle time at
 // most every 25 ms and once per processing block. Times are nanoseconds of the system tick.

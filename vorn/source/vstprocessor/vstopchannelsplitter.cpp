@@ -615,7 +615,7 @@ bool VstOpChannelVolumeSplitter::process()
 // Meter
 
 VstOpChannelVuSplitter::VstOpChannelVuSplitter(const VstOpChannelVuSplitter& other)
-    : VstOpChannelSplitter(other), peakCells_(other.peakCells_.size(), 0.0f), metering_(other.metering_)
+    : VstOpChannelSplitter(other), metering_(other.isMetering())
 {
 }
 
@@ -624,20 +624,26 @@ bool VstOpChannelVuSplitter::setArrangements(ASpeakerArrangement* input, ASpeake
     const int32_t old = getInputChannels();
     const bool hadLinks = !channelLinks_.empty();
     VstOpChannelSplitter::setArrangements(input, output);
-    if (!hadLinks || old != getInputChannels() || peakCells_.size() != static_cast<size_t>(getInputChannels()))
-        peakCells_.assign(static_cast<size_t>(getInputChannels()), 0.0f);
+    if (!hadLinks || old != getInputChannels())
+        peakCells_.clear();
     return true;
 }
 
 void VstOpChannelVuSplitter::setMetering(bool on)
 {
-    std::fill(peakCells_.begin(), peakCells_.end(), 0.0f);
-    metering_ = on;
+    peakCells_.clear();
+    metering_.store(on, std::memory_order_relaxed);
 }
 
-float VstOpChannelVuSplitter::getPeak(int32_t channel) const
+void VstOpChannelVuSplitter::splitMetered(int32_t c, float* input, float* output, const SendList& list)
 {
-    return channel >= 0 && static_cast<size_t>(channel) < peakCells_.size() ? peakCells_[static_cast<size_t>(channel)] : 0.0f;
+    float peak = 0.0f;
+    if (output == input && list.count == 0)
+        gOptAudioprimitives->scaleWithPeak(blockFrames_, input, input, peak, 1.0f);
+    else
+        gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, input, output, list.buffers, list.startGains,
+                                           list.steps, list.count, peak);
+    peakCells_.raise(c, peak);
 }
 
 bool VstOpChannelVuSplitter::process()
@@ -651,16 +657,15 @@ bool VstOpChannelVuSplitter::process()
     const bool touches = beginSends();
     if (touches)
         prepareSendGains();
+    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
             silenceChannel(c, list);
             continue;
         }
-        if (metering_ && static_cast<size_t>(c) < peakCells_.size()) {
-            gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
-                                               list.startGains, list.steps, list.count,
-                                               peakCells_[static_cast<size_t>(c)]);
+        if (metering) {
+            splitMetered(c, inputs[c], outputs[c], list);
         } else if (list.count > 0) {
             if (outputs[c] == inputs[c])
                 gOptChannelSplitter->split(blockFrames_, rampFrames_, inputs[c], list.buffers, list.startGains,
@@ -707,14 +712,15 @@ bool VstOpChannelVuVolumeSplitter::process()
     const float step = (targetVolume - currentVolume_) * static_cast<float>(rampInverse_);
     if (touches)
         prepareSendGains();
+    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
             silenceChannel(c, list);
             continue;
         }
-        if (metering_ && static_cast<size_t>(c) < peakCells_.size())
-            gOptAudioprimitives->scaleWithPeak(blockFrames_, inputs[c], inputs[c], peakCells_[static_cast<size_t>(c)], 1.0f);
+        if (metering)
+            splitMetered(c, inputs[c], inputs[c], SendList());
         if (ramps || list.count > 0 || (outActive[c] && outputs[c] != inputs[c]))
             gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
                                                list.startGains, list.steps, list.count, currentVolume_, step);

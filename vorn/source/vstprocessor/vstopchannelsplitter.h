@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vstprocessor/vstoperator.h"
+#include "vstprocessor/vstpeaktap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -171,7 +172,9 @@ protected:
     float currentVolume_ = 1.0f;
 };
 
-// A peak meter per channel on the main output.
+// A peak meter per channel on the main output: each metered block raises the channel's peak
+// cell, which the meter passes take from the GUI thread. At most VSTPeakTap::kMaxChannels
+// channels are metered.
 class VstOpChannelVuSplitter : public VstOpChannelSplitter
 {
 public:
@@ -187,18 +190,25 @@ public:
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     bool process() override;
 
-    // Zeros the peak cells.
+    // Zeros the peak cells; any thread.
     void setMetering(bool on);
-    bool isMetering() const { return metering_; }
-    // The largest magnitude since the cell was zeroed; 0 out of range.
-    float getPeak(int32_t channel) const;
+    bool isMetering() const { return metering_.load(std::memory_order_relaxed); }
+    // The largest magnitude since the cell was zeroed or taken; 0 out of range.
+    float getPeak(int32_t channel) const { return peakCells_.peek(channel); }
+    // The cells the meter passes take the peaks from.
+    VSTPeakTap& getPeakCells() { return peakCells_; }
 
 protected:
     VstOpChannelVuSplitter(const VstOpChannelVuSplitter& other);
     ~VstOpChannelVuSplitter() override = default;
 
-    std::vector<float> peakCells_;
-    bool metering_ = false;
+    // Splits channel c to the output and the list's sends; the block's peak of the main output's
+    // channel c goes into its cell.
+    void splitMetered(int32_t c, float* input, float* output, const SendList& list);
+
+    VSTPeakTap peakCells_;
+    // Switched from the control side while blocks run.
+    std::atomic<bool> metering_{false};
 };
 
 // The meter before a ramped volume: it shows the level before the fader.

@@ -377,6 +377,25 @@ double VstProcessChannel::getMeterTimeOffset() const
     }
 }
 
+VSTPeakTap* VstProcessChannel::getMeterCells() const
+{
+    for (VstOpChannelVuSplitter* splitter : {static_cast<VstOpChannelVuSplitter*>(inputSplitter_), postSplitter_,
+                                             outputSplitter_})
+        if (splitter && splitter->isMetering())
+            return &splitter->getPeakCells();
+    return nullptr;
+}
+
+double VstProcessChannel::getLatencySeconds()
+{
+    return getLatencySamples() * getSampleRateInverse();
+}
+
+int64_t VstProcessChannel::getBlockNanoseconds() const
+{
+    return static_cast<int64_t>(getBlockFrames() * getSampleRateInverse() * 1e9);
+}
+
 VstOpVelkorOutputBus* VstProcessChannel::getDeviceOutput() const
 {
     VstOpBus* bus = getOutputBus();

@@ -28,6 +28,7 @@ class VstOpOutputSplitterPatcher;
 class VstOpPatcher;
 class VstOperator;
 class VstOpVelkorOutputBus;
+class VSTPeakTap;
 
 // The chain runs "input splitter" -> "input splitter patcher" -> "pre splitter patcher" (the
 // fader) -> "post splitter patcher" (the post-fader meter) -> "main output patcher" (the panner,
@@ -107,6 +108,13 @@ public:
     int32_t getMeterPosition() const { return meterPosition_; }
     // The time offset of the metering splitter in seconds; 0 without meter.
     double getMeterTimeOffset() const;
+    // The peak cells of the splitter that meters (behind the fader while frozen and metering the
+    // input), or null when none meters. The meter passes take the channel's peaks from them.
+    VSTPeakTap* getMeterCells() const;
+    // The chain's latency in seconds and one block's duration in nanoseconds (0 before the
+    // sample rate is set): a meter pass shows its levels that much later and runs once a block.
+    double getLatencySeconds();
+    int64_t getBlockNanoseconds() const;
     // When the main output feeds a device output bus: that bus's audio click switch (nonzero:
     // on) and its two click gains; otherwise nothing.
     virtual void setClickEnabled(int32_t enabled);

@@ -169,7 +169,7 @@ TEST_F(PeakDisplayTest, ThePeakAndClipValuesShowTheMeterAndAClickOnThePeakResets
     ASSERT_EQ(output->getValueByTag(VSTChannel::kClipTag), output->getClipValue());
     const float over[2] = {1.5f, -0.25f};
     auto feedOver = [&](int64_t at) {
-        output->getPeakTap().feed(0, over, 2);
+        output->getPeakTap()->feed(0, over, 2);
         ASSERT_TRUE(output->updateMeters(at, false));
         EXPECT_FLOAT_EQ(output->getPeakValue()->getFloat(), 1.5f);
         EXPECT_EQ(output->getClipValue()->getInt(), 1);
@@ -202,7 +202,7 @@ TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)
     const float loud[4] = {1.5f, -1.5f, 1.5f, -1.5f};
     const int64_t now = VSTChannelMeter::clockNs() - 2000000000;
     for (int32_t c = 0; c < 2; ++c)
-        channel->getPeakTap().feed(c, loud, 4);
+        channel->getPeakTap()->feed(c, loud, 4);
     channel->updateMeters(now, true);
     channel->updateMeters(now + 100000000, true);
     ASSERT_GT(channel->getMeter().getMaximum(0), 1.0f);

@@ -41,6 +41,21 @@ TEST(VSTPeakTap, KeepsTheLargestMagnitudeUntilTaken)
     EXPECT_EQ(tap.take(VSTPeakTap::kMaxChannels), 0.0f);
 }
 
+TEST(VSTPeakTap, ARaisedLevelKeepsTheLargerOneAndClearStartsAllAgain)
+{
+    VSTPeakTap tap;
+    tap.raise(0, 0.5f);
+    tap.raise(0, 0.25f);
+    tap.raise(0, std::numeric_limits<float>::quiet_NaN());
+    tap.raise(VSTPeakTap::kMaxChannels, 1.0f);
+    tap.raise(3, 0.75f);
+    EXPECT_EQ(tap.peek(0), 0.5f);
+    EXPECT_EQ(tap.peek(3), 0.75f);
+    tap.clear();
+    EXPECT_EQ(tap.peek(0), 0.0f);
+    EXPECT_EQ(tap.peek(3), 0.0f);
+}
+
 TEST(VSTPeakTap, TheRealTimeFeedNeitherAllocatesNorLosesTheLoudestBlock)
 {
     VSTPeakTap tap;

@@ -6,11 +6,11 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "gui/controls/ubitmapslider.h"
-#include "gui/graphics/udibitmap.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "vstmixer/tests/skinbitmapstesting.h"
 #include "vstmixer/vstchannelcontrols.h"
 #include "vstmixer/vstmenucontrol.h"
 #include "vstmixer/vstmeterscale.h"
@@ -24,26 +24,7 @@
 namespace vorn {
 namespace {
 
-// The skin bitmaps of the tests, installed on the global wizard.
-class TestSkinResources : public ISkinResources
-{
-public:
-    TestSkinResources()
-    {
-        for (const char* name : {"bmBar", "bmBack", "bmHandle", "bmFaderNoBackgroundFaker"})
-            bitmaps[name] = IPtr<UBitmap>::adopt(new UDIBitmap(Point(20, -20), 32));
-        UIWizard::getGlobal()->setSkinResources(this);
-    }
-    ~TestSkinResources() override { UIWizard::getGlobal()->setSkinResources(nullptr); }
-    UBitmap* findBitmap(const char* name) override
-    {
-        auto it = bitmaps.find(name);
-        return it == bitmaps.end() ? nullptr : it->second.get();
-    }
-    UBitmapCollection* findBitmapCollection(const char*) override { return nullptr; }
-
-    std::map<std::string, IPtr<UBitmap>> bitmaps;
-};
+using testing::TestSkinResources;
 
 class ValueController : public FController
 {

@@ -442,8 +442,8 @@ TEST_F(VSTMixerBussesTest, TheIdleTickShowsThePeaksTheAudioThreadLeft)
     std::thread audio([main] {
         const float left[3] = {0.1f, -0.5f, 0.2f};
         const float right[3] = {0.05f, 0.25f, -0.125f};
-        main->getPeakTap().feed(0, left, 3);
-        main->getPeakTap().feed(1, right, 3);
+        main->getPeakTap()->feed(0, left, 3);
+        main->getPeakTap()->feed(1, right, 3);
     });
     audio.join();
     mixer->setMeterHold(true);

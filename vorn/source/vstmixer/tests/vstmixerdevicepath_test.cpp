@@ -1,6 +1,7 @@
 // End-to-end tests of the mixer over the null device, on one thread and on several: an audio
 // channel made through the engine device plays through "Stereo Out" to the device sample by
-// sample, a frozen one plays its freeze file, and "Stereo In" feeds its recorder from the device.
+// sample, its meter built from the skin shows what it plays after the mixer's idle ticks, a
+// frozen one plays its freeze file, and "Stereo In" feeds its recorder from the device.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
@@ -10,6 +11,12 @@
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/tests/skinbitmapstesting.h"
+#include "vstmixer/gaincurve.h"
+#include "vstmixer/vstcontrolclasses.h"
+#include "vstmixer/vstmeterscale.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uiwizard.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/iaudioplaybackstream.h"
 #include "vstprocessor/vstdeck.h"
@@ -33,6 +40,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -82,28 +90,39 @@ protected:
         return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
     }
 
+    // The audio channel's track plays the sine, also while the transport stands, as long as
+    // this lives: however the test ends, the track lets go of the stream before it goes, while
+    // the engine's thread runs on.
+    class PlayingSine
+    {
+    public:
+        PlayingSine(VstDeck* engine, VSTAudioChannel* channel) : engine_(engine), track_(channel->getTrack())
+        {
+            engine_->suspendProcessing();
+            track_->setStream(&sine_);
+            track_->setPlayWhileStopped(1);
+            engine_->resumeProcessing();
+        }
+        ~PlayingSine()
+        {
+            engine_->suspendProcessing();
+            track_->setStream(nullptr);
+            engine_->resumeProcessing();
+        }
+        PlayingSine(const PlayingSine&) = delete;
+        PlayingSine& operator=(const PlayingSine&) = delete;
+
+    private:
+        VstDeck* engine_;
+        IPtr<VstOpTrack> track_;
+        SineStream sine_;
+    };
+
     // Plays the sine through the audio channel's track and checks, frame by frame, what the
     // device plays.
     void playsTheSineToTheDevice(VSTAudioChannel* channel)
     {
-        SineStream sine;
-        // However the test ends, the track lets go of the stream on the stack before it goes:
-        // the engine's thread runs on.
-        struct Release
-        {
-            VstDeck* engine;
-            IPtr<VstOpTrack> track;
-            ~Release()
-            {
-                engine->suspendProcessing();
-                track->setStream(nullptr);
-                engine->resumeProcessing();
-            }
-        } release{deck.get(), IPtr<VstOpTrack>(channel->getTrack())};
-        deck->suspendProcessing();
-        channel->getTrack()->setStream(&sine);
-        channel->getTrack()->setPlayWhileStopped(1);
-        deck->resumeProcessing();
+        PlayingSine playing(deck.get(), channel);
         devicePlaysTheSine("the sine");
     }
 
@@ -213,6 +232,68 @@ TEST_P(MixerOverNullDevice, AnAudioChannelPlaysThroughStereoOutToTheDeviceSample
 
     playsTheSineToTheDevice(channel);
 
+    EXPECT_TRUE(deck->removeChannel(channel));
+}
+
+// A strip's meter as the skin builds it for a channel.
+const char* const kMeterSkin = R"(<skin>
+<templates>
+  <template name="ChannelMeter" size="0,0,100,100"><control class="VstMeter" name="vuCount" size="0,0,40,80" bitmap="bmBar"/></template>
+</templates>
+</skin>)";
+
+TEST_P(MixerOverNullDevice, AnAudioChannelsMeterFromTheSkinShowsTheSineItPlaysAfterTheMixersIdleTicks)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(registerVSTControls());
+    testing::TestSkinResources bitmaps;
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(kMeterSkin, skin);
+    ASSERT_TRUE(skin.ok) << skin.error;
+    skin.description->resolveTemplates();
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    wizard->setDescription(skin.description);
+
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    auto top = IPtr<UView>::adopt(wizard->createView("ChannelMeter", channel->getController()));
+    ASSERT_NE(top, nullptr);
+    auto* meter = static_cast<VstMeterScale*>(top->getFirstSubView());
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->isTypeOf("VstMeterScale"));
+    std::vector<VstMeterBitmapScale*> bars;
+    for (UView* bar = meter->getFirstSubView(); bar; bar = meter->getNextSubView(bar))
+        bars.push_back(static_cast<VstMeterBitmapScale*>(bar));
+    ASSERT_EQ(bars.size(), 2u);
+    UFloatValue* left = channel->findMeterValue("meter0");
+    UFloatValue* right = channel->findMeterValue("meter1");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(bars[0]->getNormalizedValue(), 0.0f);
+    // The sine reaches "Stereo Out" as it is: the output channel's meter shows it too.
+    ASSERT_NE(stereoOut(), nullptr);
+    UFloatValue* out = stereoOut()->findMeterValue("meter1");
+    ASSERT_NE(out, nullptr);
+
+    // Both sides of the sine reach 0.5 exactly; the mixer's idle ticks run the meter passes.
+    float peak = 0.0f;
+    for (int64_t k = 0; k < 100; ++k)
+        peak = std::max({peak, std::fabs(sineSample(k, 0)), std::fabs(sineSample(k, 1))});
+    {
+        PlayingSine playing(deck.get(), channel);
+        ASSERT_TRUE(runUntil(
+            [&] { return left->getFloat() == peak && right->getFloat() == peak && out->getFloat() == peak; }))
+            << left->getFloat() << " " << right->getFloat() << " " << out->getFloat();
+        for (VstMeterBitmapScale* bar : bars)
+            EXPECT_NEAR(bar->getNormalizedValue(), gGainCurve.meterPosition(peak), 1e-6);
+        EXPECT_EQ(channel->getClipValue()->getInt(), 0);
+    }
+    // Without the sine the levels fall off, and the bars with them.
+    ASSERT_TRUE(runUntil([&] { return left->getFloat() < peak * 0.5f && right->getFloat() < peak * 0.5f; }))
+        << left->getFloat() << " " << right->getFloat();
+    EXPECT_LT(bars[0]->getNormalizedValue(), gGainCurve.meterPosition(peak * 0.5f));
+    top = nullptr;
     EXPECT_TRUE(deck->removeChannel(channel));
 }
 

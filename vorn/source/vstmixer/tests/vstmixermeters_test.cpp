@@ -37,7 +37,7 @@ protected:
     void tick(int64_t nowMs, float level)
     {
         const float block[2] = {level, -level * 0.5f};
-        main->getPeakTap().feed(0, block, 2);
+        main->getPeakTap()->feed(0, block, 2);
         mixer->idle(nowMs);
     }
 

@@ -1,0 +1,34 @@
+// VSTPeakTap, the lock-free hand-over of peak levels from the real-time thread to the GUI.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vorn {
+
+// One peak per meter channel. feed and raise belong to the real-time thread: they neither
+// allocate nor lock. take, peek and clear belong to the GUI thread. Channels outside 0 to
+// kMaxChannels - 1 are ignored (peek and take answer 0 for them).
+class VSTPeakTap
+{
+public:
+    static constexpr int32_t kMaxChannels = 32;
+
+    VSTPeakTap();
+
+    // Raises the channel's peak to the largest magnitude among the samples; NaN samples count
+    // as silence.
+    void feed(int32_t channel, const float* samples, int32_t frames);
+    // Raises the channel's peak to the level; a NaN level is ignored.
+    void raise(int32_t channel, float level);
+    // The peak since the last take, which starts the next one at 0.
+    float take(int32_t channel);
+    float peek(int32_t channel) const;
+    // Every channel's peak starts again at 0.
+    void clear();
+
+private:
+    std::atomic<float> peaks_[kMaxChannels];
+};
+
+} // namespace vorn

@@ -6,6 +6,7 @@
 #include "automation/idevicenodeautomation.h"
 #include "devices/pchannel.h"
 #include "gui/values/fcontroller.h"
+#include "vstmixer/vstcontrollerface.h"
 #include "vstmixer/vstchannelmeter.h"
 #include "vstmixer/vstctrleq.h"
 #include "vstmixer/vstctrlpanner.h"
@@ -653,26 +654,7 @@ private:
     std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
-    class ControllerPart final : public IController
-    {
-    public:
-        explicit ControllerPart(VSTChannel& owner) : owner_(owner) {}
-        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
-        uint32_t addRef() override { return owner_.addRef(); }
-        uint32_t release() override { return owner_.release(); }
-        int64_t notify(FMessage* message) override { return owner_.notify(message); }
-        UValue* getValue(const char* name) override { return owner_.getStripValue(name); }
-        bool testCondition(const char* name) override { return false; }
-        IController* getSubController(const char* name) override { return nullptr; }
-        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
-        UView* verifyView(UView* view, FTagNode* element) override { return view; }
-        void viewCreated(UView* view, FTagNode* element) override {}
-        void viewsCreated(UView* top, FTagNode* templateElement) override {}
-
-    private:
-        VSTChannel& owner_;
-    };
-    ControllerPart controllerPart_{*this};
+    VstControllerFace<VSTChannel, &VSTChannel::getStripValue> controllerPart_{*this};
 };
 
 // The channels made by VSTMixerDevice::createChannel. The creation parameter is handed on

@@ -6,6 +6,7 @@
 #include "automation/idevicenodeautomation.h"
 #include "devices/pdevice.h"
 #include "gui/values/fcontroller.h"
+#include "vstmixer/vstcontrollerface.h"
 #include "gui/values/upresetlistvalue.h"
 
 #include <array>
@@ -208,26 +209,7 @@ private:
     UPresetListValue* preset_ = nullptr;
     IDeviceNodeAutomation* automation_ = nullptr;
 
-    class ControllerPart final : public IController
-    {
-    public:
-        explicit ControllerPart(VstCtrlEQ& owner) : owner_(owner) {}
-        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
-        uint32_t addRef() override { return owner_.addRef(); }
-        uint32_t release() override { return owner_.release(); }
-        int64_t notify(FMessage* message) override { return owner_.notify(message); }
-        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
-        bool testCondition(const char* name) override { return owner_.testCondition(name); }
-        IController* getSubController(const char* name) override { return nullptr; }
-        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
-        UView* verifyView(UView* view, FTagNode* element) override { return view; }
-        void viewCreated(UView* view, FTagNode* element) override {}
-        void viewsCreated(UView* top, FTagNode* templateElement) override {}
-
-    private:
-        VstCtrlEQ& owner_;
-    };
-    ControllerPart controllerPart_{*this};
+    VstControllerFace<VstCtrlEQ, &VstCtrlEQ::getValueByName, &VstCtrlEQ::testCondition> controllerPart_{*this};
 };
 
 // An equaliser preset of older versions, kept in the in-memory list "VSTEqPreset" until the

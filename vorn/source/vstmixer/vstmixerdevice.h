@@ -5,6 +5,7 @@
 
 #include "devices/pmixerdevice.h"
 #include "gui/values/fcontroller.h"
+#include "vstmixer/vstcontrollerface.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -639,26 +640,8 @@ private:
     // The "hasInputChannel%d" values made so far, N - 1 as the index.
     std::vector<UIntValue*> hasInputValues_;
     // The controller face: the named values and sub-controllers, the rest neutral.
-    class ControllerPart final : public IController
-    {
-    public:
-        explicit ControllerPart(VSTMixerDevice& owner) : owner_(owner) {}
-        tresult queryInterface(const uint8_t* iid, void** obj) override { return owner_.queryInterface(iid, obj); }
-        uint32_t addRef() override { return owner_.addRef(); }
-        uint32_t release() override { return owner_.release(); }
-        int64_t notify(FMessage* message) override { return owner_.notify(message); }
-        UValue* getValue(const char* name) override { return owner_.getValueByName(name); }
-        bool testCondition(const char* name) override { return false; }
-        IController* getSubController(const char* name) override { return owner_.getSubControllerByName(name); }
-        UView* createView(FTagNode* element, UIDescription* description) override { return nullptr; }
-        UView* verifyView(UView* view, FTagNode* element) override { return view; }
-        void viewCreated(UView* view, FTagNode* element) override {}
-        void viewsCreated(UView* top, FTagNode* templateElement) override {}
-
-    private:
-        VSTMixerDevice& owner_;
-    };
-    ControllerPart controllerPart_{*this};
+    VstControllerFace<VSTMixerDevice, &VSTMixerDevice::getValueByName, nullptr, &VSTMixerDevice::getSubControllerByName>
+        controllerPart_{*this};
     // Read by the stream users on the real-time threads.
     std::atomic<int32_t> panLaw_{1};
     std::atomic<int32_t> overloadCountdown_{0};

@@ -6,11 +6,12 @@
 
 namespace vorn {
 
-// Joins the solo manager when made and leaves it when it goes. GUI thread.
+// Joins the solo manager when made and leaves it when it goes. Its class record has no creation
+// function. GUI thread.
 class PChannel : public PDeviceNode, public PSoloHandler
 {
 public:
-    VORN_DECLARE_TYPE(PChannel, PDeviceNode)
+    VORN_DECLARE_CMCLASS(PChannel, PDeviceNode)
 
     PChannel(const char* identifierName = nullptr, const char* displayName = nullptr);
     PChannel(const PChannel& other);

@@ -9,7 +9,8 @@ namespace vorn {
 
 class UIntValue;
 
-// The base of the concrete mixer channels; it has no creation function of its own. GUI thread.
+// The base of the concrete mixer channels, the audio engine's and the MIDI channels; its class
+// record has no creation function. GUI thread.
 class PMixerChannel : public PChannel
 {
 public:
@@ -24,11 +25,18 @@ public:
     // for none (range 0 to 100000); else none. No reference for the caller.
     UValue* getControllerValue(const char* name) const override;
     UIntValue* getMixerIndexValue() const { return mixerIndex_.get(); }
+    // The mixer index; setting it enables "mixerIndex" while it is above 0 and disables it at 0.
+    int32_t getMixerIndex() const;
+    void setMixerIndex(int32_t index);
+    // A change of "mixerIndex", however it was written, enables or disables it by the same rule.
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:
     ~PMixerChannel() override;
 
 private:
+    void followMixerIndex();
+
     IPtr<UIntValue> mixerIndex_;
 };
 

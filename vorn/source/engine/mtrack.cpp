@@ -9,6 +9,7 @@
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
 #include "devices/pdevicenode.h"
+#include "devices/pmixerchannel.h"
 #include "devices/pstudio.h"
 #include "storage/cmobjectarchive.h"
 
@@ -18,6 +19,12 @@
 namespace vorn {
 
 namespace {
+
+// The output as a mixer channel; null for any other output.
+PMixerChannel* mixerChannelOf(CmObject* output)
+{
+    return output && output->isTypeOf("PMixerChannel", true) ? static_cast<PMixerChannel*>(output) : nullptr;
+}
 
 FUnknown* createTrack() { return new MTrack; }
 
@@ -157,6 +164,20 @@ bool MTrack::setOutput(CmObject* output)
     if (reconnect)
         connect();
     return true;
+}
+
+int32_t MTrack::getMixerIndex() const
+{
+    const PMixerChannel* channel = mixerChannelOf(output_);
+    return channel ? channel->getMixerIndex() : connection_.secondId;
+}
+
+void MTrack::setMixerIndex(int32_t index)
+{
+    if (PMixerChannel* channel = mixerChannelOf(output_))
+        channel->setMixerIndex(index);
+    else
+        connection_.secondId = index;
 }
 
 bool MTrack::resetOutput()

@@ -113,10 +113,10 @@ public:
     virtual void invalidateRange(double start, double end) {}
     virtual void updateConnection();
 
-    // The mixer order value: the connection's second identifier while no mixer channel is the
-    // output.
-    int32_t getMixerIndex() const { return connection_.secondId; }
-    void setMixerIndex(int32_t index) { connection_.secondId = index; }
+    // The mixer order value: the mixer index of the output when it is a mixer channel
+    // ("PMixerChannel"), else the connection's second identifier.
+    int32_t getMixerIndex() const;
+    void setMixerIndex(int32_t index);
 
     // Releases the old set and keeps a reference to the new one (null allowed).
     void setPendingAttributes(FAttributes* attributes);

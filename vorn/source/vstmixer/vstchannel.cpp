@@ -40,7 +40,7 @@
 
 namespace vorn {
 
-MetaClass VSTChannel::metaClass("VSTChannel", nullptr, nullptr, &PDeviceNode::metaClass);
+MetaClass VSTChannel::metaClass("VSTChannel", nullptr, nullptr, &PMixerChannel::metaClass);
 MetaClass VSTAudioChannel::metaClass("VSTAudioChannel", nullptr, nullptr, &VSTChannel::metaClass);
 MetaClass VSTGroupChannel::metaClass("VSTGroupChannel", nullptr, nullptr, &VSTChannel::metaClass);
 MetaClass VSTSynthChannel::metaClass("VSTSynthChannel", nullptr, nullptr, &VSTChannel::metaClass);
@@ -96,7 +96,7 @@ EngineLock::~EngineLock()
 }
 
 VSTChannel::VSTChannel(const char* name, VSTMixerDevice* mixer, int32_t kind)
-    : PChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
+    : PMixerChannel(name, name), meter_(kind == kChannelInput), mixer_(mixer), kind_(kind),
       inputBusValue_(new VSTBusValue()), outputBusValue_(new VSTBusValue()), volume_(new VSTVolumeValue()),
       mute_(new UValue()), inputGainValue_(new VSTInputGainValue()), inputPhaseValue_(new UValue()),
       clickValue_(new UValue()), clickVolumeValue_(new VSTVolumeValue()), clickPanValue_(new VSTPanValue()),
@@ -196,7 +196,7 @@ int64_t VSTChannel::notify(FMessage* message)
         resetMeters(true, true, VSTChannelMeter::clockNs());
         return 1;
     }
-    return PChannel::notify(message);
+    return PMixerChannel::notify(message);
 }
 
 VSTPeakTap* VSTChannel::getPeakTap() const
@@ -322,7 +322,9 @@ UValue* VSTChannel::getValueByName(const char* name)
         return soloDefeat_;
     if (UValue* value = findEntryValue(name))
         return value;
-    return findMeterValue(name);
+    if (UValue* value = findMeterValue(name))
+        return value;
+    return getControllerValue(name);
 }
 
 tresult VSTChannel::queryInterface(const uint8_t* iid, void** obj)
@@ -332,7 +334,7 @@ tresult VSTChannel::queryInterface(const uint8_t* iid, void** obj)
         *obj = static_cast<IController*>(&controllerPart_);
         return kResultOk;
     }
-    return PChannel::queryInterface(iid, obj);
+    return PMixerChannel::queryInterface(iid, obj);
 }
 
 void VSTChannel::setProcessingUnit(VstProcessUnit* unit)
@@ -594,7 +596,7 @@ void VSTChannel::onChanged(CmObject* changedObject, int32_t message)
             setOutputBus(chosen);
         }
     }
-    PDeviceNode::onChanged(changedObject, message);
+    PMixerChannel::onChanged(changedObject, message);
 }
 
 void VSTChannel::applyClickGains()
@@ -728,7 +730,7 @@ bool VSTChannel::storeBus(FAttributes& attributes) const
 {
     const VstOpVelkorBus* bus = getDriverSideBus();
     if (!bus)
-        return PDeviceNode::store(attributes);
+        return PMixerChannel::store(attributes);
     const String name(getDeviceNodeName());
     attributes.setString16("BusName", name.text16(), true);
     const ASpeakerArrangement* arrangement = getBusArrangement();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "automation/idevicenodeautomation.h"
-#include "devices/pchannel.h"
+#include "devices/pmixerchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstcontrollerface.h"
 #include "vstmixer/vstchannelmeter.h"
@@ -76,12 +76,13 @@ private:
     VstDeck* deck_;
 };
 
-// A channel node of the mixer device. The mixer it belongs to is not counted: the mixer owns its
-// channels. GUI thread.
-class VSTChannel : public PChannel, public IAutomationProcessor
+// A mixer channel of the mixer device: it owns the automation state of its subtree (its
+// equaliser, panner and inserts) and carries its track's mixer index. The mixer it belongs to is
+// not counted: the mixer owns its channels. GUI thread.
+class VSTChannel : public PMixerChannel, public IAutomationProcessor
 {
 public:
-    VORN_DECLARE_CMCLASS(VSTChannel, PChannel)
+    VORN_DECLARE_CMCLASS(VSTChannel, PMixerChannel)
 
     // Announced on the channel when the mixer removes it.
     static constexpr int32_t kMsgRemoved = 3;
@@ -115,8 +116,8 @@ public:
     // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
     // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
     // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
-    // "remoted", "ioChanged", "streamCount", "bypassAll", "vuSelect", "vuRange", "vuCount" and
-    // "listenPos". Owned by the channel; null for any other name.
+    // "remoted", "ioChanged", "streamCount", "bypassAll", "vuSelect", "vuRange", "vuCount",
+    // "listenPos" and "mixerIndex". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
     // mixer), any other name as getValueByName.

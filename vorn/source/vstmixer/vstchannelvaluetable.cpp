@@ -315,7 +315,7 @@ int32_t VSTChannel::getListenPosition() const
 
 void VSTChannel::setDeviceNodeName(const char* name)
 {
-    PChannel::setDeviceNodeName(name);
+    PMixerChannel::setDeviceNodeName(name);
     nameValue_->setString(String(getDeviceNodeName()));
 }
 

@@ -1,11 +1,14 @@
-// Tests of the mixer order: the sorted array of tracks and the numbering of a project's tracks.
+// Tests of the mixer order: the sorted array of tracks and the numbering of a project's tracks and of
+// their mixer channels.
 #include "engine/mtracksorter.h"
 
+#include "devices/pmixerchannel.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
+#include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,25 @@ TEST_F(MixerOrderTest, SeveralTrackListsAreNumberedFromTheLastList)
     MTrackEvent* outOfRange = addTrack(root->getListNode(), 12);
     root->updateMixerOrder();
     EXPECT_EQ(numbers({b, folder, inFolder, a, c, outOfRange}), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(MixerOrderTest, AMixerChannelOutputTakesTheNumberWhileOtherOutputsLeaveItInTheConnection)
+{
+    MTrackEvent* channelTrack = addTrack(root->getListNode());
+    MTrackEvent* plainTrack = addTrack(root->getListNode());
+    auto channel = IPtr<PMixerChannel>::adopt(new PMixerChannel("Channel", "Channel"));
+    auto device = IPtr<PDeviceNode>::adopt(new PDeviceNode("Device", "Device"));
+    channelTrack->getTrack()->setOutput(channel.get());
+    plainTrack->getTrack()->setOutput(device.get());
+    root->updateMixerOrder();
+    EXPECT_EQ(numbers({channelTrack, plainTrack}), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(channel->getMixerIndex(), 1);
+    EXPECT_TRUE(channel->getMixerIndexValue()->isEnabled());
+    EXPECT_EQ(channelTrack->getTrack()->getConnection().secondId, 0);
+    EXPECT_EQ(plainTrack->getTrack()->getConnection().secondId, 2);
+    // Without the channel the track's own value counts again.
+    channelTrack->getTrack()->setOutput(nullptr);
+    EXPECT_EQ(channelTrack->getTrack()->getMixerIndex(), 0);
 }
 
 } // namespace

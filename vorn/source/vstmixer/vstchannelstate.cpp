@@ -7,6 +7,7 @@
 #include "gui/values/ustringvalue.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstvolumevalue.h"
 
 #include <cmath>
@@ -72,6 +73,15 @@ bool areSendsRestorable(const FAttributes& attributes)
     return restorable;
 }
 
+// The stored panner, when there is one, is a tree the panner can take.
+bool isPannerRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("Panner"))
+        return true;
+    const FAttributes* panner = attributes.getAttributes("Panner");
+    return panner && VstCtrlPanner::isRestorable(*panner);
+}
+
 } // namespace
 
 bool VSTChannel::store(FAttributes& attributes) const
@@ -90,6 +100,7 @@ bool VSTChannel::store(FAttributes& attributes) const
         attributes.setInt("SoloFlag", soloFlag);
     storeMeterSettings(attributes);
     storeSends(attributes);
+    attributes.storeObject("Panner", *panner_);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -117,6 +128,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         setMute(number != 0);
     restoreMeterSettings(attributes);
     restoreSends(attributes);
+    attributes.restoreObject("Panner", *panner_);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -233,7 +245,7 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes))
+    if (!areSendsRestorable(attributes) || !isPannerRestorable(attributes))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");

@@ -1,7 +1,13 @@
-// The channel panner's plug-in, pan modes, position gains and direct-monitoring balance stages.
+// The channel panner's plug-in, pan modes, position gains, stored state and direct-monitoring
+// balance stages.
 #include "vstmixer/vstctrlpanner.h"
 
 #include "base/classfactory.h"
+#include "base/fstring.h"
+#include "collect/cmuid.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "gui/values/unumericvalue.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
@@ -30,10 +36,60 @@ float centreGainOf(int32_t panLaw)
     }
 }
 
+constexpr const char* kPluginName = "Panner";
+
+// The pan mode value's range.
+constexpr int32_t kMaxPanMode = 11;
+
+// Keys of the default panner classes.
+constexpr const char* kSurroundKey = "Default SurroundPan UID";
+constexpr const char* kFirstSurroundKey = "Default SurroundPan UID V2";
+constexpr const char* kDownmixKey = "Default DownmixPan UID";
+
+void storeId(FAttributes& attributes, const char* key, const FUID& id)
+{
+    auto stored = IPtr<CmUID>::adopt(new CmUID(id.data()));
+    attributes.storeObject(key, *stored);
+}
+
+// The class id stored under the key; false (id unchanged) when there is none or it is damaged.
+bool readId(const FAttributes& attributes, const char* key, FUID& id)
+{
+    const FAttributes* stored = attributes.getAttributes(key);
+    return stored && CmUID::fromAttributeText(stored->getString8("GUID"), id);
+}
+
+// A number under the key, when there is one, is an integer from low to high.
+bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, int64_t high)
+{
+    int64_t number = 0;
+    return !attributes.hasAttribute(key) || (attributes.getInt64(key, number) && number >= low && number <= high);
+}
+
 } // namespace
 
-VstCtrlPanner::VstCtrlPanner() : panXValue_(new VSTPanValue())
+const FUID& VstCtrlPanner::surroundPannerId()
 {
+    static const FUID id = FUID::fromInts(0x56535453, 0x50613273, 0x7572726F, 0x756E6470);
+    return id;
+}
+
+const FUID& VstCtrlPanner::firstSurroundPannerId()
+{
+    static const FUID id = FUID::fromInts(0xA3CA1186, 0xA3A241FE, 0xA5527171, 0x08932238);
+    return id;
+}
+
+const FUID& VstCtrlPanner::mixConverterId()
+{
+    static const FUID id = FUID::fromInts(0x5653547A, 0x706C446D, 0x6978636F, 0x6E766572);
+    return id;
+}
+
+VstCtrlPanner::VstCtrlPanner()
+    : defaultSurround_(surroundPannerId()), defaultDownmix_(mixConverterId()), panXValue_(new VSTPanValue())
+{
+    hostStandardPanner();
     panXValue_->setController(this, kPanXTag, false);
     panXValue_->setNormalized(panX_);
     panXValue_->setPanLawGain(centreGainOf(panLaw_));
@@ -41,7 +97,10 @@ VstCtrlPanner::VstCtrlPanner() : panXValue_(new VSTPanValue())
 
 VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
     : VstCtrlInternalEffect(other.getKind()),
+      defaultSurround_(other.defaultSurround_),
+      defaultDownmix_(other.defaultDownmix_),
       panMode_(other.panMode_),
+      pendingStereoPanType_(other.pendingStereoPanType_),
       stereoPanType_(other.stereoPanType_),
       panLaw_(other.panLaw_),
       panX_(other.panX_),
@@ -49,7 +108,15 @@ VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
       bypass_(other.bypass_),
       panXValue_(static_cast<VSTPanValue*>(other.panXValue_->clone()))
 {
+    hostStandardPanner();
     panXValue_->setController(this, kPanXTag, false);
+}
+
+void VstCtrlPanner::hostStandardPanner()
+{
+    // The plug-in's operator comes with the channel graph; its class and name are known now.
+    classId_ = VstPlugPanner::classId();
+    name_ = kPluginName;
 }
 
 VstCtrlPanner::~VstCtrlPanner()
@@ -100,7 +167,7 @@ VstOpEffect* VstCtrlPanner::createEffectOperator()
 {
     auto plugin = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
     auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = instantiate(component, "Panner");
+    VstOpEffect* effect = instantiate(component, kPluginName, VstPlugPanner::classId());
     if (!effect)
         return nullptr;
     effect->setEnabled(true);
@@ -140,7 +207,109 @@ void VstCtrlPanner::sendPanLaw()
 void VstCtrlPanner::setArrangements(int32_t inputChannels, int32_t outputChannels)
 {
     const int32_t mode = panModeFor(inputChannels, outputChannels);
+    if (mode < 0 && pendingStereoPanType_ >= 0) {
+        stereoPanType_ = pendingStereoPanType_;
+        pendingStereoPanType_ = -1;
+        sendStereoPanType();
+    }
     panMode_ = mode < 0 ? stereoPanType_ : mode;
+}
+
+bool VstCtrlPanner::store(FAttributes& attributes) const
+{
+    // A first-generation default keeps its own key; the plain key then names its successor.
+    const bool firstGeneration = defaultSurround_ == firstSurroundPannerId();
+    if (firstGeneration)
+        storeId(attributes, kFirstSurroundKey, defaultSurround_);
+    storeId(attributes, kSurroundKey, firstGeneration ? surroundPannerId() : defaultSurround_);
+    auto mode = IPtr<UIntValue>::adopt(new UIntValue(0, kMaxPanMode));
+    mode->setInt(panMode_);
+    attributes.storeObject("PannerType", *mode);
+    storeId(attributes, kDownmixKey, defaultDownmix_);
+    return VstCtrlInternalEffect::store(attributes);
+}
+
+bool VstCtrlPanner::restore(const FAttributes& attributes)
+{
+    if (!readId(attributes, kFirstSurroundKey, defaultSurround_))
+        readId(attributes, kSurroundKey, defaultSurround_);
+    readId(attributes, kDownmixKey, defaultDownmix_);
+    VstCtrlInternalEffect::restore(attributes);
+    pendingStereoPanType_ = -1;
+    // An older pan mode value of the range 0 to 1 was no pan mode.
+    const FAttributes* type = attributes.getAttributes("PannerType");
+    int32_t value = 0;
+    int32_t maximum = 0;
+    if (type && type->getInt32("Max", maximum) && maximum > 1 && type->getInt32("Value", value) && value >= 0 &&
+        value <= kMaxPanMode) {
+        if (value <= kStereoBalance)
+            pendingStereoPanType_ = value;
+        panMode_ = value;
+    }
+    return true;
+}
+
+bool VstCtrlPanner::isRestorable(const FAttributes& attributes)
+{
+    for (const char* key : {kSurroundKey, kFirstSurroundKey, kDownmixKey, "Plugin UID"}) {
+        FUID id;
+        if (attributes.hasAttribute(key) && !readId(attributes, key, id))
+            return false;
+    }
+    String name;
+    if (attributes.hasAttribute("Plugin Name") && !attributes.getString("Plugin Name", name))
+        return false;
+    if (attributes.hasAttribute("PannerType")) {
+        const FAttributes* type = attributes.getAttributes("PannerType");
+        if (!type || !isIntegerIn(*type, "Value", 0, kMaxPanMode) || !isIntegerIn(*type, "Min", 0, kMaxPanMode) ||
+            !isIntegerIn(*type, "Max", 0, kMaxPanMode))
+            return false;
+    }
+    if (!attributes.hasAttribute("audioComponent"))
+        return true;
+    auto state = IPtr<CmObject>::adopt(attributes.getObject("audioComponent", "FMemoryStream"));
+    if (!state)
+        return false;
+    // Only a state of the standard panner is read; another class's state is never applied.
+    FUID plugin;
+    if (!readId(attributes, "Plugin UID", plugin) || plugin != VstPlugPanner::classId())
+        return true;
+    auto* stream = static_cast<FMemoryStream*>(state.get());
+    stream->rewind();
+    const bool usable = VstPlugPanner::isUsableState(VstPlugPanner::readState(*stream->getIBStream()));
+    stream->rewind();
+    return usable;
+}
+
+bool VstCtrlPanner::writeComponentState(FMemoryStream& stream) const
+{
+    return VstPlugPanner::writeState(*stream.getIBStream(), {panX_, panX2_, panLaw_, stereoPanType_, bypass_ ? 1 : 0});
+}
+
+bool VstCtrlPanner::readComponentState(FMemoryStream& stream)
+{
+    const VstPlugPanner::State state = VstPlugPanner::readState(*stream.getIBStream());
+    if (!VstPlugPanner::isUsableState(state))
+        return false;
+    const bool typeChanged = state.stereoMode != stereoPanType_;
+    stereoPanType_ = state.stereoMode;
+    if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance)
+        panMode_ = stereoPanType_;
+    panX_ = state.position1;
+    panX2_ = state.position2;
+    panLaw_ = state.panLaw;
+    bypass_ = state.bypass != 0;
+    panXValue_->setNormalized(panX_);
+    panXValue_->setPanLawGain(centreGainOf(panLaw_));
+    sendStereoPanType();
+    sendPositions();
+    sendBypass();
+    sendPanLaw();
+    refreshDirectMonitoring();
+    // The direct-monitoring stages of another stereo pan type come with the next routing update.
+    if (typeChanged)
+        changed(kMsgChanged);
+    return true;
 }
 
 void VstCtrlPanner::setStereoPanType(int32_t type)

@@ -4,10 +4,15 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/onetimeprocedure.h"
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/utranslatedstring.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
@@ -66,7 +71,72 @@ bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, in
     return !attributes.hasAttribute(key) || (attributes.getInt64(key, number) && number >= low && number <= high);
 }
 
+const UTranslatedString kDefaultModeTitle("Default Stereo Panner Mode");
+const UTranslatedString kVstPage("VST");
+const UTranslatedString kDualTitle("Stereo Dual Panner");
+const UTranslatedString kCombinedTitle("Stereo Combined Panner");
+const UTranslatedString kBalanceTitle("Stereo Balance Panner");
+
+// The preference's value, with a reference of the panner's own from its making to its release.
+UStringListValue* gDefaultStereoPanType = nullptr;
+
+bool startStereoPanTypePreference()
+{
+    if (GPreferenceManager* manager = GPreferenceManager::global())
+        VstCtrlPanner::addStereoPanTypePreference(*manager);
+    return true;
+}
+
+bool endStereoPanTypePreference()
+{
+    VstCtrlPanner::releaseStereoPanTypePreference();
+    return true;
+}
+
+OneTimeProcedure gStartStereoPanType(true, &startStereoPanTypePreference, "VstStereoPanTypeValue", 50);
+OneTimeProcedure gEndStereoPanType(false, &endStereoPanTypePreference, "VstStereoPanTypeValue", 50);
+
 } // namespace
+
+bool VstCtrlPanner::addStereoPanTypePreference(GPreferenceManager& manager)
+{
+    if (gDefaultStereoPanType)
+        return false;
+    auto* value = new UStringListValue();
+    for (const UTranslatedString* title : {&kDualTitle, &kCombinedTitle, &kBalanceTitle})
+        value->add(title->text());
+    value->setInt(kStereoBalance);
+    value->addRef();
+    auto* preference = new GPreferenceValue(GPreferenceValue::kOptionMenu, kDefaultModeTitle.text(), value);
+    preference->bind("VST", "Stereo Panner Mode");
+    const char16_t* path[] = {kVstPage.text(), nullptr};
+    // The manager releases a preference it does not take.
+    if (!manager.addPreference(preference, path, nullptr, false)) {
+        value->release();
+        return false;
+    }
+    gDefaultStereoPanType = value;
+    return true;
+}
+
+void VstCtrlPanner::releaseStereoPanTypePreference()
+{
+    if (gDefaultStereoPanType)
+        gDefaultStereoPanType->release();
+    gDefaultStereoPanType = nullptr;
+}
+
+int32_t VstCtrlPanner::getDefaultStereoPanType()
+{
+    const int32_t type = gDefaultStereoPanType ? gDefaultStereoPanType->getInt() : kStereoBalance;
+    return type >= kStereoDual && type <= kStereoBalance ? type : kStereoBalance;
+}
+
+void VstCtrlPanner::disallowSurround()
+{
+    surroundAllowed_ = false;
+    setStereoPanType(kStereoBalance);
+}
 
 const FUID& VstCtrlPanner::surroundPannerId()
 {
@@ -87,7 +157,10 @@ const FUID& VstCtrlPanner::mixConverterId()
 }
 
 VstCtrlPanner::VstCtrlPanner()
-    : defaultSurround_(surroundPannerId()), defaultDownmix_(mixConverterId()), panXValue_(new VSTPanValue())
+    : defaultSurround_(surroundPannerId()),
+      defaultDownmix_(mixConverterId()),
+      stereoPanType_(getDefaultStereoPanType()),
+      panXValue_(new VSTPanValue())
 {
     hostStandardPanner();
     panXValue_->setController(this, kPanXTag, false);
@@ -106,6 +179,7 @@ VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
       panX_(other.panX_),
       panX2_(other.panX2_),
       bypass_(other.bypass_),
+      surroundAllowed_(other.surroundAllowed_),
       panXValue_(static_cast<VSTPanValue*>(other.panXValue_->clone()))
 {
     hostStandardPanner();
@@ -207,12 +281,21 @@ void VstCtrlPanner::sendPanLaw()
 void VstCtrlPanner::setArrangements(int32_t inputChannels, int32_t outputChannels)
 {
     const int32_t mode = panModeFor(inputChannels, outputChannels);
+    const int32_t before = panMode_;
     if (mode < 0 && pendingStereoPanType_ >= 0) {
-        stereoPanType_ = pendingStereoPanType_;
+        if (surroundAllowed_) {
+            stereoPanType_ = pendingStereoPanType_;
+            sendStereoPanType();
+        }
         pendingStereoPanType_ = -1;
-        sendStereoPanType();
     }
     panMode_ = mode < 0 ? stereoPanType_ : mode;
+    // A channel that gains a stereo output starts with its left side hard left and its right
+    // side hard right (a balance panner keeps its position).
+    if (before == kNoPanner && mode < 0 && panMode_ != kStereoBalance) {
+        setPanX(0.0f);
+        setPanX2(1.0f);
+    }
 }
 
 bool VstCtrlPanner::store(FAttributes& attributes) const
@@ -291,8 +374,9 @@ bool VstCtrlPanner::readComponentState(FMemoryStream& stream)
     const VstPlugPanner::State state = VstPlugPanner::readState(*stream.getIBStream());
     if (!VstPlugPanner::isUsableState(state))
         return false;
-    const bool typeChanged = state.stereoMode != stereoPanType_;
-    stereoPanType_ = state.stereoMode;
+    const int32_t type = surroundAllowed_ ? state.stereoMode : kStereoBalance;
+    const bool typeChanged = type != stereoPanType_;
+    stereoPanType_ = type;
     if (panMode_ >= kStereoDual && panMode_ <= kStereoBalance)
         panMode_ = stereoPanType_;
     panX_ = state.position1;
@@ -314,7 +398,8 @@ bool VstCtrlPanner::readComponentState(FMemoryStream& stream)
 
 void VstCtrlPanner::setStereoPanType(int32_t type)
 {
-    if (type < kStereoDual || type > kStereoBalance || type == stereoPanType_)
+    if (type < kStereoDual || type > kStereoBalance || type == stereoPanType_ ||
+        (!surroundAllowed_ && type != kStereoBalance))
         return;
     stereoPanType_ = type;
     sendStereoPanType();

@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FAttributes;
+class GPreferenceManager;
 class UValue;
 class VSTPanValue;
 class VstDirectMonitoringMonoBalanceNode;
@@ -43,6 +44,20 @@ public:
 
     using Gains = VstPlugPanner::Gains;
 
+    // The preference "Default Stereo Panner Mode": the stereo pan type of new panners, an option
+    // of "Stereo Dual Panner", "Stereo Combined Panner" and "Stereo Balance Panner" (2 at first),
+    // stored under "VST", "Stereo Panner Mode", on the preference page "VST". Made once: the
+    // start procedure "VstStereoPanTypeValue" adds it to the global manager, where there is one;
+    // false when it exists already or the manager takes none. Its release lets a later add make
+    // it again (the term procedure of the same name calls it).
+    static bool addStereoPanTypePreference(GPreferenceManager& manager);
+    static void releaseStereoPanTypePreference();
+    // The preference's stereo pan type; balance while there is none.
+    static int32_t getDefaultStereoPanType();
+    // Export channels pan no surround: the stereo pan type becomes balance and stays so.
+    void disallowSurround();
+    bool isSurroundAllowed() const { return surroundAllowed_; }
+
     // The panner plug-in classes a stored panner names: the second-generation surround panner
     // (the default surround panner), the first-generation one and the mix converter (the default
     // downmix panner). Only the standard panner is hosted here.
@@ -50,6 +65,7 @@ public:
     static const FUID& firstSurroundPannerId();
     static const FUID& mixConverterId();
 
+    // The stereo pan type starts as the "Default Stereo Panner Mode" preference.
     VstCtrlPanner();
     // Copies the positions, modes and pan law; the copy has no stages and no operator of its own
     // yet.
@@ -100,11 +116,13 @@ public:
     static Gains getPositionGains(int32_t routing, int32_t panLaw, float position);
 
     // The pan mode follows the channel counts; stereo to stereo takes the pending stereo pan type
-    // once, else the stereo pan type.
+    // once, else the stereo pan type. A panner without a pan mode (no panner) that becomes dual or
+    // combined puts its left side hard left and its right side hard right.
     void setArrangements(int32_t inputChannels, int32_t outputChannels);
     int32_t getPanMode() const { return panMode_; }
-    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it: into balance
-    // panX centres, from balance into dual or combined panX goes hard left and panX2 hard right.
+    // 0 dual, 1 combined, 2 balance (only balance without surround); a stereo pan mode becomes
+    // it: into balance panX centres, from balance into dual or combined panX goes hard left and
+    // panX2 hard right.
     // A change is announced to the dependents (message 1): the direct-monitoring stages of the
     // new mode are set up at the mixer's next routing update.
     void setStereoPanType(int32_t type);
@@ -159,6 +177,7 @@ private:
     float panX_ = 0.5f;
     float panX2_ = 0.5f;
     bool bypass_ = false;
+    bool surroundAllowed_ = true;
     VstDirectMonitoringMonoBalanceNode* first_ = nullptr;
     VstDirectMonitoringMonoBalanceNode* second_ = nullptr;
     VSTPanValue* panXValue_;

@@ -1,11 +1,18 @@
 // Tests of VstCtrlPanner: the pan modes of the channel counts, the gains of a pan position under
-// each pan law, the balance stages it puts in the direct-monitoring graph, and its stored form.
+// each pan law, the balance stages it puts in the direct-monitoring graph, its stored form, and
+// the preference that gives new panners their stereo pan type.
 #include "vstmixer/vstctrlpanner.h"
 
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/values/ustringvalue.h"
+#include "storage/fdefaultpool.h"
+#include "vstmixer/vstchannel.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstexportchannel.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstdirectmonitoringmanager.h"
 
@@ -13,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -45,6 +53,33 @@ TEST(VstCtrlPannerTest, ThePanModeFollowsTheChannelCounts)
     EXPECT_EQ(panner->getPanMode(), VstCtrlPanner::kMonoToStereo);
     panner->setStereoPanType(VstCtrlPanner::kStereoDual);
     EXPECT_EQ(panner->getPanMode(), VstCtrlPanner::kMonoToStereo) << "a mono panner keeps its mode";
+}
+
+TEST(VstCtrlPannerTest, AStereoOutputGainedInDualOrCombinedModeSpreadsTheSides)
+{
+    struct Case
+    {
+        int32_t type;
+        float panX, panX2;
+    };
+    const Case cases[] = {{VstCtrlPanner::kStereoDual, 0.0f, 1.0f},
+                          {VstCtrlPanner::kStereoCombined, 0.0f, 1.0f},
+                          {VstCtrlPanner::kStereoBalance, 0.3f, 0.6f}};
+    for (const Case& c : cases) {
+        auto panner = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
+        panner->setStereoPanType(c.type);
+        panner->setPanX(0.3f);
+        panner->setPanX2(0.6f);
+        ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kNoPanner);
+        panner->setArrangements(2, 2);
+        EXPECT_EQ(panner->getPanMode(), c.type);
+        EXPECT_FLOAT_EQ(panner->getPanX(), c.panX) << c.type;
+        EXPECT_FLOAT_EQ(panner->getPanX2(), c.panX2) << c.type;
+        // Configured again, the positions stay where they are.
+        panner->setPanX(0.4f);
+        panner->setArrangements(2, 2);
+        EXPECT_FLOAT_EQ(panner->getPanX(), 0.4f) << c.type;
+    }
 }
 
 TEST(VstCtrlPannerTest, ThePositionGainsFollowEachPanLaw)
@@ -321,6 +356,71 @@ TEST(VstCtrlPannerTest, ADamagedStoredPannerIsRefusedAndChangesNothingWhenRestor
     EXPECT_TRUE(VstCtrlPanner::isRestorable(*stored));
     ASSERT_TRUE(panner->restore(*stored));
     EXPECT_EQ(panner->getPanLaw(), 3);
+}
+
+// The preference made in a manager of the test's own, let go again however the test ends.
+class StereoPannerPreferenceTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        VstCtrlPanner::releaseStereoPanTypePreference();
+        if (FDefaults* section = FDefaultPool::instance().getSection("VST", 0, false))
+            section->removeKey("Stereo Panner Mode");
+    }
+
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+};
+
+TEST_F(StereoPannerPreferenceTest, NewPannersTakeTheDefaultStereoPannerModeButNotExportPanners)
+{
+    ASSERT_TRUE(VstCtrlPanner::addStereoPanTypePreference(*manager));
+    EXPECT_FALSE(VstCtrlPanner::addStereoPanTypePreference(*manager)) << "made once";
+    const char16_t* path[] = {u"VST", u"Default Stereo Panner Mode", nullptr};
+    auto* preference = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_EQ(preference->getKind(), GPreferenceValue::kOptionMenu);
+    ASSERT_TRUE(preference->getValue()->isTypeOf("UStringListValue"));
+    auto* options = static_cast<UStringListValue*>(preference->getValue());
+    const char16_t* titles[] = {u"Stereo Dual Panner", u"Stereo Combined Panner", u"Stereo Balance Panner"};
+    ASSERT_EQ(options->count(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::u16string(options->getString(i)), titles[i]) << i;
+    EXPECT_EQ(options->getInt(), VstCtrlPanner::kStereoBalance);
+    EXPECT_EQ(IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner())->getStereoPanType(), VstCtrlPanner::kStereoBalance);
+
+    options->setInt(VstCtrlPanner::kStereoDual);
+    EXPECT_EQ(VstCtrlPanner::getDefaultStereoPanType(), VstCtrlPanner::kStereoDual);
+    auto panner = IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner());
+    EXPECT_EQ(panner->getStereoPanType(), VstCtrlPanner::kStereoDual);
+    panner->setArrangements(2, 2);
+    EXPECT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoDual);
+    // A channel made now pans dual; a record without a panner leaves it so, a stored one wins.
+    auto channel = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    EXPECT_EQ(channel->getPanner()->getStereoPanType(), VstCtrlPanner::kStereoDual);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    {
+        auto balanced = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+        balanced->getPanner()->setStereoPanType(VstCtrlPanner::kStereoBalance);
+        ASSERT_TRUE(balanced->store(*stored));
+    }
+    auto older = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
+    older->removeAttribute("Panner");
+    ASSERT_TRUE(channel->restoreState(*older, VSTChannel::kRestoreProject));
+    EXPECT_EQ(channel->getPanner()->getStereoPanType(), VstCtrlPanner::kStereoDual);
+    ASSERT_TRUE(channel->restoreState(*stored, VSTChannel::kRestoreProject));
+    EXPECT_EQ(channel->getPanner()->getStereoPanType(), VstCtrlPanner::kStereoBalance);
+    // An export channel keeps the balance panner, whatever it is asked.
+    auto exported = IPtr<VSTExportChannel>::adopt(new VSTExportChannel("Export", nullptr, 1));
+    VstCtrlPanner* exportPanner = exported->getPanner();
+    EXPECT_FALSE(exportPanner->isSurroundAllowed());
+    EXPECT_EQ(exportPanner->getStereoPanType(), VstCtrlPanner::kStereoBalance);
+    exportPanner->setStereoPanType(VstCtrlPanner::kStereoCombined);
+    EXPECT_EQ(exportPanner->getStereoPanType(), VstCtrlPanner::kStereoBalance);
+
+    VstCtrlPanner::releaseStereoPanTypePreference();
+    EXPECT_EQ(VstCtrlPanner::getDefaultStereoPanType(), VstCtrlPanner::kStereoBalance);
+    EXPECT_EQ(IPtr<VstCtrlPanner>::adopt(new VstCtrlPanner())->getStereoPanType(), VstCtrlPanner::kStereoBalance);
 }
 
 } // namespace

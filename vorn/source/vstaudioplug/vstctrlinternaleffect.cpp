@@ -56,8 +56,9 @@ bool VstCtrlInternalEffect::restore(const FAttributes& attributes)
     if (!classId_.isValid() || !isStoredClass(attributes))
         return true;
     auto state = IPtr<CmObject>::adopt(attributes.getObject("audioComponent", "FMemoryStream"));
-    if (state) {
-        auto* stream = static_cast<FMemoryStream*>(state.get());
+    // An empty stream holds no state.
+    auto* stream = static_cast<FMemoryStream*>(state.get());
+    if (stream && stream->getSize() > 0) {
         stream->rewind();
         readComponentState(*stream);
     }

@@ -49,7 +49,7 @@ public:
     // "audioComponent". True.
     bool store(FAttributes& attributes) const override;
     // A stored "audioComponent" whose "Plugin UID" is the loaded class goes to the plug-in; the
-    // state of another class, or none, changes nothing (a stream of another plug-in is never
+    // state of another class, an empty one, or none changes nothing (a stream of another plug-in is never
     // read as this one's). True.
     bool restore(const FAttributes& attributes) override;
     // The stored "Plugin UID" is the loaded class; false without one.

@@ -1,6 +1,6 @@
 // Tests of a hosted plug-in's stored form: its class, name and component state go into an
 // attribute set and back into another instance of the same class, and a state stored for
-// another class, or by a plug-in that keeps none, is left out.
+// another class, an empty one, or one of a plug-in that keeps none, is left out.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
 #include "collect/cmuid.h"
@@ -66,7 +66,7 @@ TEST(VstCtrlInternalEffect, AStoredPluginCarriesItsClassNameAndStateIntoAnotherI
     EXPECT_TRUE(panner->isBypassed());
 }
 
-TEST(VstCtrlInternalEffect, AStateOfAnotherClassOrOfNoClassIsNotApplied)
+TEST(VstCtrlInternalEffect, AStateOfAnotherClassOfNoClassOrWithoutBytesIsNotApplied)
 {
     Hosted source(pannerWith({0.1f, 0.1f, 0, 0, 1}), VstPlugPanner::classId());
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());
@@ -77,15 +77,19 @@ TEST(VstCtrlInternalEffect, AStateOfAnotherClassOrOfNoClassIsNotApplied)
         const char* what;
         bool replace;
         bool remove;
-    } cases[] = {{"another class", true, false}, {"no class", false, true}};
+        bool empty;
+    } cases[] = {
+        {"another class", true, false, false}, {"no class", false, true, false}, {"no bytes", false, false, true}};
     for (const auto& entry : cases) {
         auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
         if (entry.replace)
             copy->storeObject("Plugin UID", *other);
         if (entry.remove)
             copy->removeAttribute("Plugin UID");
+        if (entry.empty)
+            copy->setObject("audioComponent", new FMemoryStream(), true);
         Hosted target(new VstPlugPanner(), VstPlugPanner::classId());
-        EXPECT_FALSE(target.controller->isStoredClass(*copy)) << entry.what;
+        EXPECT_EQ(target.controller->isStoredClass(*copy), entry.empty) << entry.what;
         ASSERT_TRUE(target.controller->restore(*copy)) << entry.what;
         const auto* panner = static_cast<VstPlugPanner*>(target.plugin.get());
         EXPECT_FLOAT_EQ(panner->getPosition(), 0.5f) << entry.what;

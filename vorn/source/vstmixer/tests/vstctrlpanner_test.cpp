@@ -318,7 +318,8 @@ TEST(VstCtrlPannerTest, ADamagedStoredPannerIsRefusedAndChangesNothingWhenRestor
          }},
         {"class id not hexadecimal",
          [](FAttributes& stored) {
-             stored.getAttributes("Default DownmixPan UID")->setString8("GUID", "ZZ53547A706C446D6978636F6E766572", true);
+             FAttributes* downmix = stored.getAttributes("Default DownmixPan UID");
+             downmix->setString8("GUID", "ZZ53547A706C446D6978636F6E766572", true);
          }},
         {"plug-in class not a tree", [](FAttributes& stored) { stored.setInt("Plugin UID", 1); }},
         {"plug-in name a number", [](FAttributes& stored) { stored.setInt("Plugin Name", 3); }},

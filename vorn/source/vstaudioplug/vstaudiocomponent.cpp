@@ -146,6 +146,16 @@ bool VstAudioComponent::activateBus(int32_t mediaType, int32_t direction, int32_
     return component_ && component_->activateBus(mediaType, direction, index, on) == kResultOk;
 }
 
+bool VstAudioComponent::getState(IBStream& stream)
+{
+    return component_ && component_->getState(&stream) == kResultOk;
+}
+
+bool VstAudioComponent::setState(IBStream& stream)
+{
+    return component_ && component_->setState(&stream) == kResultOk;
+}
+
 bool VstAudioComponent::setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs)
 {
     if (!processor_)

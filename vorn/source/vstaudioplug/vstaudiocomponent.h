@@ -56,6 +56,10 @@ public:
     // not answer.
     bool getBusArrangement(int32_t direction, int32_t index, ASpeakerArrangement& arrangement);
     bool activateBus(int32_t mediaType, int32_t direction, int32_t index, bool on);
+    // The component's own state into or out of the stream (from its position); false when the
+    // component refuses or keeps none. Control thread, while the plug-in is not processed.
+    bool getState(IBStream& stream);
+    bool setState(IBStream& stream);
     // Entries that are no ASpeakerArrangement count as empty arrangements. True when the
     // plug-in accepts.
     bool setBusArrangements(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs);

@@ -1,6 +1,9 @@
 // VstCtrlInternalEffect: the operator's creation, pending parameter changes and output values.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
+#include "collect/cmuid.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstprocessor/vstopeffect.h"
 
@@ -15,13 +18,63 @@ VstCtrlInternalEffect::VstCtrlInternalEffect(int32_t kind) : kind_(kind)
 
 VstCtrlInternalEffect::~VstCtrlInternalEffect() = default;
 
-VstOpEffect* VstCtrlInternalEffect::instantiate(VstAudioComponent* component, const char* name)
+VstOpEffect* VstCtrlInternalEffect::instantiate(VstAudioComponent* component, const char* name, const FUID& classId)
 {
+    name_ = name ? name : "";
+    classId_ = classId;
     operator_ = new VstOpEffect();
     operator_->setAudioComponent(component);
     operator_->setController(this);
     operator_->setName(name);
     return operator_;
+}
+
+bool VstCtrlInternalEffect::store(FAttributes& attributes) const
+{
+    if (classId_.isValid()) {
+        auto id = IPtr<CmUID>::adopt(new CmUID(classId_.data()));
+        attributes.storeObject("Plugin UID", *id);
+    }
+    attributes.setString8("Plugin Name", name_.c_str(), true);
+    auto* state = new FMemoryStream();
+    if (writeComponentState(*state))
+        attributes.setObject("audioComponent", state, true);
+    else
+        state->release();
+    return true;
+}
+
+bool VstCtrlInternalEffect::isStoredClass(const FAttributes& attributes) const
+{
+    const FAttributes* stored = attributes.getAttributes("Plugin UID");
+    FUID id;
+    return stored && CmUID::fromAttributeText(stored->getString8("GUID"), id) && id == classId_;
+}
+
+bool VstCtrlInternalEffect::restore(const FAttributes& attributes)
+{
+    if (!classId_.isValid() || !isStoredClass(attributes))
+        return true;
+    auto state = IPtr<CmObject>::adopt(attributes.getObject("audioComponent", "FMemoryStream"));
+    // An empty stream holds no state.
+    auto* stream = static_cast<FMemoryStream*>(state.get());
+    if (stream && stream->getSize() > 0) {
+        stream->rewind();
+        readComponentState(*stream);
+    }
+    return true;
+}
+
+bool VstCtrlInternalEffect::writeComponentState(FMemoryStream& stream) const
+{
+    VstAudioComponent* component = operator_ ? operator_->getAudioComponent() : nullptr;
+    return component && component->getState(*stream.getIBStream());
+}
+
+bool VstCtrlInternalEffect::readComponentState(FMemoryStream& stream)
+{
+    VstAudioComponent* component = operator_ ? operator_->getAudioComponent() : nullptr;
+    return component && component->setState(*stream.getIBStream());
 }
 
 bool VstCtrlInternalEffect::queryFlag(const char* name) const

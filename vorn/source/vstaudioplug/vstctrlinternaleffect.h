@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
 
+class FMemoryStream;
 class VstAudioComponent;
 class VstOpEffect;
 
@@ -36,9 +38,22 @@ public:
 
     // Makes the plug-in's effect operator as the host does (audio component, this controller,
     // the name); the caller gets its one reference. The operator holds a reference to the
-    // controller; the controller knows its operator until the operator goes.
-    VstOpEffect* instantiate(VstAudioComponent* component, const char* name);
+    // controller; the controller knows its operator until the operator goes. The class id is the
+    // plug-in's class in the component registry (none for a plug-in made outside it).
+    VstOpEffect* instantiate(VstAudioComponent* component, const char* name, const FUID& classId = FUID());
     VstOpEffect* getOperator() const { return operator_; }
+    const FUID& getClassId() const { return classId_; }
+
+    // The stored plug-in: "Plugin UID" (the class id, when there is one), "Plugin Name" and,
+    // when the plug-in's state can be written, that state as a memory stream under
+    // "audioComponent". True.
+    bool store(FAttributes& attributes) const override;
+    // A stored "audioComponent" whose "Plugin UID" is the loaded class goes to the plug-in; the
+    // state of another class, an empty one, or none changes nothing (a stream of another plug-in is never
+    // read as this one's). True.
+    bool restore(const FAttributes& attributes) override;
+    // The stored "Plugin UID" is the loaded class; false without one.
+    bool isStoredClass(const FAttributes& attributes) const;
     // Called by a going operator: the controller no longer names it.
     void forgetOperator(const VstOpEffect* op)
     {
@@ -82,6 +97,12 @@ public:
 protected:
     ~VstCtrlInternalEffect() override;
 
+    // The plug-in's state as it is stored, and a stored one applied: the component's own
+    // getState and setState (the restore comes while the plug-in is not processed). False when
+    // there is no component or it keeps no state.
+    virtual bool writeComponentState(FMemoryStream& stream) const;
+    virtual bool readComponentState(FMemoryStream& stream);
+
     struct Change
     {
         Vst::ParamID id;
@@ -95,6 +116,8 @@ protected:
     std::atomic<int32_t> pendingRead_{0};
     std::atomic<int32_t> pendingWrite_{0};
     std::vector<Change> outputValues_;
+    std::string name_;
+    FUID classId_;
     int32_t kind_ = 0;
 };
 

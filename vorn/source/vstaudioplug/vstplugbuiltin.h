@@ -33,6 +33,9 @@ public:
     tresult setProcessing(bool state) override;
     uint32_t getLatencySamples() override { return 0; }
     uint32_t getTailSamples() override { return 0; }
+    // The gain and tone plug-ins keep no state of their own.
+    tresult setState(IBStream*) override { return kNotImplemented; }
+    tresult getState(IBStream*) override { return kNotImplemented; }
 
     bool isActive() const { return active_; }
     bool isProcessing() const { return processing_; }

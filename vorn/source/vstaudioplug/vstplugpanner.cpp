@@ -6,6 +6,7 @@
 #include "storage/fcomponentregistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -69,6 +70,18 @@ void rampedGain(const float* in, float* out, int32_t frames, int32_t ramp, float
         out[i] = in[i] * target;
 }
 
+// The four bytes of a 32-bit word, least significant first, whatever the machine's order.
+void putWord(uint8_t* bytes, uint32_t word)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(word >> (8 * i));
+}
+
+uint32_t wordAt(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
 } // namespace
 
 bool registerStandardPanner()
@@ -127,6 +140,61 @@ int32_t VstPlugPanner::routingFor(int32_t inputChannels, int32_t outputChannels,
     if (inputChannels == 2)
         return outputChannels == 1 ? kStereoToMono : outputChannels == 2 ? stereoMode : kMultiCopy;
     return outputChannels == 1 ? kDownmixToMono : kMultiCopy;
+}
+
+bool VstPlugPanner::writeState(IBStream& stream, const State& state)
+{
+    uint8_t bytes[kStateSize];
+    putWord(bytes, std::bit_cast<uint32_t>(state.position1));
+    putWord(bytes + 4, std::bit_cast<uint32_t>(state.position2));
+    putWord(bytes + 8, uint32_t(state.panLaw));
+    putWord(bytes + 12, uint32_t(state.stereoMode));
+    putWord(bytes + 16, uint32_t(state.bypass));
+    int32_t written = 0;
+    return stream.write(bytes, kStateSize, &written) == kResultOk && written == kStateSize;
+}
+
+VstPlugPanner::State VstPlugPanner::readState(IBStream& stream)
+{
+    // Bytes past what the stream holds stay 0.
+    uint8_t bytes[kStateSize] = {};
+    stream.read(bytes, kStateSize, nullptr);
+    State state;
+    state.position1 = std::bit_cast<float>(wordAt(bytes));
+    state.position2 = std::bit_cast<float>(wordAt(bytes + 4));
+    state.panLaw = int32_t(wordAt(bytes + 8));
+    state.stereoMode = int32_t(wordAt(bytes + 12));
+    state.bypass = int32_t(wordAt(bytes + 16));
+    return state;
+}
+
+bool VstPlugPanner::isUsableState(const State& state)
+{
+    // Written so that a NaN position fails.
+    const auto isPosition = [](float x) { return x >= 0.0f && x <= 1.0f; };
+    return isPosition(state.position1) && isPosition(state.position2) && state.panLaw >= 0 && state.panLaw <= 4 &&
+           state.stereoMode >= kDual && state.stereoMode <= kBalance && (state.bypass == 0 || state.bypass == 1);
+}
+
+tresult VstPlugPanner::getState(IBStream* stream)
+{
+    if (!stream)
+        return kInvalidArgument;
+    return writeState(*stream, {position1_, position2_, panLaw_, stereoMode_, bypass_}) ? kResultOk : kResultFalse;
+}
+
+tresult VstPlugPanner::setState(IBStream* stream)
+{
+    if (!stream)
+        return kInvalidArgument;
+    const State state = readState(*stream);
+    position1_ = state.position1;
+    position2_ = state.position2;
+    panLaw_ = state.panLaw;
+    stereoMode_ = state.stereoMode;
+    bypass_ = state.bypass;
+    updateRouting();
+    return kResultOk;
 }
 
 VstPlugPanner::VstPlugPanner()

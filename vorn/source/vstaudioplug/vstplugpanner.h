@@ -53,6 +53,25 @@ public:
     // The routing code of the channel counts of input and output bus 0 under a stereo mode.
     static int32_t routingFor(int32_t inputChannels, int32_t outputChannels, int32_t stereoMode);
 
+    // The state the panner keeps: 20 bytes, little-endian, no header: position 1 and 2 (float),
+    // pan law, stereo mode and bypass (int32).
+    struct State
+    {
+        float position1 = 0.0f;
+        float position2 = 0.0f;
+        int32_t panLaw = 0;
+        int32_t stereoMode = 0;
+        int32_t bypass = 0;
+    };
+    static constexpr int32_t kStateSize = 20;
+    // False when the stream took fewer than the 20 bytes.
+    static bool writeState(IBStream& stream, const State& state);
+    // A field the stream cannot supply reads as 0.
+    static State readState(IBStream& stream);
+    // Positions from 0 to 1, a pan law from 0 to 4, a stereo mode from 0 to 2, bypass 0 or 1: a
+    // state that the panner can take as it is.
+    static bool isUsableState(const State& state);
+
     // Stereo in and out; positions 0.5, law 1 (-3 dB), balance, not bypassed, a ramp of 440
     // samples, all gains 0.5.
     VstPlugPanner();
@@ -69,6 +88,10 @@ public:
     // The gains jump to those of the positions (bypass is not considered).
     tresult setActive(bool state) override;
     tresult process(Vst::ProcessData& data) override;
+    // Null answers kInvalidArgument. setState recomputes the routing and leaves the gains to the
+    // next block or activation.
+    tresult getState(IBStream* stream) override;
+    tresult setState(IBStream* stream) override;
 
     int32_t getRouting() const { return routing_; }
     int32_t getRampLength() const { return rampLength_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "base/ibstream.h"
 
 #include <cstdint>
 
@@ -154,7 +155,7 @@ struct ProcessData
     ProcessContext* processContext = nullptr;
 };
 
-// The plug-in's component: its busses and its activation. Control thread.
+// The plug-in's component: its busses, its activation and its state. Control thread.
 class IComponent : public FUnknown
 {
 public:
@@ -164,6 +165,9 @@ public:
     virtual tresult getBusInfo(int32_t mediaType, int32_t direction, int32_t index, BusInfo& info) = 0;
     virtual tresult activateBus(int32_t mediaType, int32_t direction, int32_t index, bool state) = 0;
     virtual tresult setActive(bool state) = 0;
+    // The plug-in's own state, read from or written to the stream; kInvalidArgument for null.
+    virtual tresult setState(IBStream* state) = 0;
+    virtual tresult getState(IBStream* state) = 0;
 
 protected:
     ~IComponent() = default;

@@ -459,13 +459,14 @@ public:
     // "Mute" (0 or 1, the user's mute), "Solo" (1, only while soloed), "SoloFlag" (1 for the
     // user's mute plus 8 for the solo defeat, only when not 0), "VUSelect" and "VURange" (the
     // meter select and range), "SendFolder" (the send slots'
-    // on, level and pre-fader states, storeSends), and while the click is enabled
+    // on, level and pre-fader states, storeSends), "Panner" (the panner's tree), and while the
+    // click is enabled
     // "clickEnable" (0 or 1), "clickVolume" and "clickPan"; a bus channel adds its bus
     // (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything, settings (the mixer settings file and
     // the channel clipboard) all but "Name", "Solo" and "SoloFlag", the mute as an edit; both
-    // take the meter select and range and the sends.
+    // take the meter select and range, the sends and the panner.
     enum RestoreMode : int32_t
     {
         kRestoreProject = 0,
@@ -483,7 +484,8 @@ public:
     // "clickEnable" of 0 or 1, a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
     // not below 0, "Volume", "InputGain",
     // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
-    // scale, a "BusName" text and a "SpeakerArr" number; false for anything else
+    // scale, a "BusName" text, a "SpeakerArr" number and a "Panner" tree the panner can take
+    // (VstCtrlPanner::isRestorable); false for anything else
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
     // The bits of the stored "SoloFlag".

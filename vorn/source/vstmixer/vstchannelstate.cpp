@@ -7,6 +7,7 @@
 #include "gui/values/ustringvalue.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstvolumevalue.h"
 
 #include <cmath>
@@ -103,6 +104,15 @@ bool isEqualiserRestorable(const FAttributes& attributes)
     return restorable;
 }
 
+// The stored panner, when there is one, is a tree the panner can take.
+bool isPannerRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("Panner"))
+        return true;
+    const FAttributes* panner = attributes.getAttributes("Panner");
+    return panner && VstCtrlPanner::isRestorable(*panner);
+}
+
 } // namespace
 
 bool VSTChannel::store(FAttributes& attributes) const
@@ -122,6 +132,7 @@ bool VSTChannel::store(FAttributes& attributes) const
     storeMeterSettings(attributes);
     storeSends(attributes);
     attributes.storeObject("EQ", *equaliser_);
+    attributes.storeObject("Panner", *panner_);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -150,6 +161,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     restoreMeterSettings(attributes);
     restoreSends(attributes);
     attributes.restoreObject("EQ", *equaliser_);
+    attributes.restoreObject("Panner", *panner_);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -266,7 +278,7 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes))
+    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");

@@ -1,8 +1,8 @@
 // VstCtrlPanner, a mixer channel's panner as the channel uses it: the standard panner plug-in it
 // hosts in the channel graph, its pan mode from the channel counts, the pan positions, bypass and
-// pan law, the left and right gains of a position, and the balance stages it keeps in the
-// direct-monitoring graph so that the hardware pans a directly monitored input as the channel
-// does.
+// pan law, the left and right gains of a position, its stored state, and the balance stages it
+// keeps in the direct-monitoring graph so that the hardware pans a directly monitored input as
+// the channel does.
 #pragma once
 
 #include "vstaudioplug/vstctrlinternaleffect.h"
@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class FAttributes;
+class GPreferenceManager;
 class UValue;
 class VSTPanValue;
 class VstDirectMonitoringMonoBalanceNode;
@@ -42,6 +44,28 @@ public:
 
     using Gains = VstPlugPanner::Gains;
 
+    // The preference "Default Stereo Panner Mode": the stereo pan type of new panners, an option
+    // of "Stereo Dual Panner", "Stereo Combined Panner" and "Stereo Balance Panner" (2 at first),
+    // stored under "VST", "Stereo Panner Mode", on the preference page "VST". Made once: the
+    // start procedure "VstStereoPanTypeValue" adds it to the global manager, where there is one;
+    // false when it exists already or the manager takes none. Its release lets a later add make
+    // it again (the term procedure of the same name calls it).
+    static bool addStereoPanTypePreference(GPreferenceManager& manager);
+    static void releaseStereoPanTypePreference();
+    // The preference's stereo pan type; balance while there is none.
+    static int32_t getDefaultStereoPanType();
+    // Export channels pan no surround: the stereo pan type becomes balance and stays so.
+    void disallowSurround();
+    bool isSurroundAllowed() const { return surroundAllowed_; }
+
+    // The panner plug-in classes a stored panner names: the second-generation surround panner
+    // (the default surround panner), the first-generation one and the mix converter (the default
+    // downmix panner). Only the standard panner is hosted here.
+    static const FUID& surroundPannerId();
+    static const FUID& firstSurroundPannerId();
+    static const FUID& mixConverterId();
+
+    // The stereo pan type starts as the "Default Stereo Panner Mode" preference.
     VstCtrlPanner();
     // Copies the positions, modes and pan law; the copy has no stages and no operator of its own
     // yet.
@@ -65,6 +89,24 @@ public:
     // latest one made; null when the plug-in could not be instantiated.
     VstOpEffect* createEffectOperator();
 
+    // The stored panner: "Default SurroundPan UID" (and "Default SurroundPan UID V2" when the
+    // default is the first-generation class), "PannerType" (the pan mode as a value 0 to 11),
+    // "Default DownmixPan UID", then the plug-in (its class, name and the state of its positions,
+    // stereo pan type, pan law and bypass). True.
+    bool store(FAttributes& attributes) const override;
+    // Takes the default classes, the plug-in's state (which reaches the plug-in with its next
+    // block) and, from a "PannerType" of 0 to 2 whose range reaches past 1, the pending stereo
+    // pan type that the next stereo configuration applies. Check with isRestorable first. True.
+    bool restore(const FAttributes& attributes) override;
+    // A stored panner this one can take: class ids of 32 hexadecimal digits, a pan mode value
+    // within its range 0 to 11, a text name, and a state of the standard panner that it can
+    // take as it is (isUsableState).
+    static bool isRestorable(const FAttributes& attributes);
+    const FUID& getDefaultSurroundPanner() const { return defaultSurround_; }
+    const FUID& getDefaultDownmixPanner() const { return defaultDownmix_; }
+    // -1 when none.
+    int32_t getPendingStereoPanType() const { return pendingStereoPanType_; }
+
     // The pan mode of input and output channel counts; -1 for stereo to stereo, where the
     // stereo pan type decides.
     static int32_t panModeFor(int32_t inputChannels, int32_t outputChannels);
@@ -73,11 +115,14 @@ public:
     // 4 equal power; balance and unknown laws use the 0 dB balance law).
     static Gains getPositionGains(int32_t routing, int32_t panLaw, float position);
 
-    // The pan mode follows the channel counts; stereo to stereo takes the stereo pan type.
+    // The pan mode follows the channel counts; stereo to stereo takes the pending stereo pan type
+    // once, else the stereo pan type. A panner without a pan mode (no panner) that becomes dual or
+    // combined puts its left side hard left and its right side hard right.
     void setArrangements(int32_t inputChannels, int32_t outputChannels);
     int32_t getPanMode() const { return panMode_; }
-    // 0 dual, 1 combined, 2 balance (initially); a stereo pan mode becomes it: into balance
-    // panX centres, from balance into dual or combined panX goes hard left and panX2 hard right.
+    // 0 dual, 1 combined, 2 balance (only balance without surround); a stereo pan mode becomes
+    // it: into balance panX centres, from balance into dual or combined panX goes hard left and
+    // panX2 hard right.
     // A change is announced to the dependents (message 1): the direct-monitoring stages of the
     // new mode are set up at the mixer's next routing update.
     void setStereoPanType(int32_t type);
@@ -108,7 +153,14 @@ public:
 protected:
     ~VstCtrlPanner() override;
 
+    // The panner's own positions, stereo pan type, law and bypass lead the plug-in's (which takes
+    // them with its next block): they are what is stored, and a stored state goes to them.
+    bool writeComponentState(FMemoryStream& stream) const override;
+    bool readComponentState(FMemoryStream& stream) override;
+
 private:
+    // The standard panner's class and name, as its operator will have them.
+    void hostStandardPanner();
     Gains gainsOf(float position) const { return getPositionGains(panMode_, panLaw_, position); }
     // The plug-in's parameter of the stereo pan type, positions, bypass and pan law.
     void sendStereoPanType();
@@ -116,12 +168,16 @@ private:
     void sendBypass();
     void sendPanLaw();
 
+    FUID defaultSurround_;
+    FUID defaultDownmix_;
     int32_t panMode_ = kNoPanner;
+    int32_t pendingStereoPanType_ = -1;
     int32_t stereoPanType_ = kStereoBalance;
     int32_t panLaw_ = 1;
     float panX_ = 0.5f;
     float panX2_ = 0.5f;
     bool bypass_ = false;
+    bool surroundAllowed_ = true;
     VstDirectMonitoringMonoBalanceNode* first_ = nullptr;
     VstDirectMonitoringMonoBalanceNode* second_ = nullptr;
     VSTPanValue* panXValue_;

@@ -2,6 +2,7 @@
 #include "vstmixer/vstexportchannel.h"
 
 #include "base/classfactory.h"
+#include "vstmixer/vstctrlpanner.h"
 
 namespace vorn {
 
@@ -10,6 +11,8 @@ MetaClass VSTExportChannel::metaClass("VSTExportChannel", nullptr, nullptr, &VST
 VSTExportChannel::VSTExportChannel(const char* name, VSTMixerDevice* mixer, int32_t channelId)
     : VSTChannel(name, mixer, 0), channelId_(channelId)
 {
+    // A rendered channel keeps its stereo image: balance, whatever new channels take.
+    getPanner()->disallowSurround();
     createProcessUnit();
 }
 

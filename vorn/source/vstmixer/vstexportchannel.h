@@ -9,7 +9,8 @@
 namespace vorn {
 
 // Made by VSTMixerDevice::createExportChannel with its channel graph and removed by
-// removeExportChannels; it belongs to none of the mixer's kind lists. GUI thread.
+// removeExportChannels; it belongs to none of the mixer's kind lists. Its panner pans no
+// surround (balance only). GUI thread.
 class VSTExportChannel : public VSTChannel
 {
 public:

@@ -1,14 +1,18 @@
 // Tests of the built-in standard panner plug-in: the laws' gains, the bus layouts it takes from
 // a mono input, its ramp lengths, its parameter handling and its blocks in dual, bypassed and
-// restarted operation.
+// restarted operation, and its state stream.
 #include "vstaudioplug/vstplugpanner.h"
 
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstparameterchanges.h"
 
+#include "collect/fmemorystream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -243,6 +247,68 @@ TEST(VstPlugPanner, TheRegistryMakesTheStandardPannerByItsClassId)
     char text[33] = {};
     VstPlugPanner::classId().toString(text);
     EXPECT_STREQ(text, "44E1149EDB3E4387BDD827FEA3A39EE7");
+}
+
+TEST(VstPlugPanner, ItsStateIsTwentyLittleEndianBytesThatAnotherPannerTakes)
+{
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+    VstParameterChanges changes;
+    addChange(changes, VstPlugPanner::kPanParameter, {0.25});
+    addChange(changes, VstPlugPanner::kPan2Parameter, {0.75});
+    addChange(changes, VstPlugPanner::kPanLawParameter, {1.0});
+    addChange(changes, VstPlugPanner::kStereoModeParameter, {0.0});
+    addChange(changes, VstPlugPanner::kBypassParameter, {1.0});
+    PannerBlock block(64);
+    block.run(*panner, &changes);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    ASSERT_EQ(panner->getState(stream->getIBStream()), kResultOk);
+    const uint8_t expected[VstPlugPanner::kStateSize] = {0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x40, 0x3F, 4, 0, 0, 0,
+                                                         0,    0,    0,    0,    1,    0,    0,    0};
+    ASSERT_EQ(stream->getSize(), VstPlugPanner::kStateSize);
+    EXPECT_EQ(std::memcmp(stream->getData(), expected, sizeof(expected)), 0);
+    auto other = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    stream->rewind();
+    ASSERT_EQ(other->setState(stream->getIBStream()), kResultOk);
+    EXPECT_FLOAT_EQ(other->getPosition(), 0.25f);
+    EXPECT_FLOAT_EQ(other->getPosition2(), 0.75f);
+    EXPECT_EQ(other->getPanLaw(), 4);
+    EXPECT_EQ(other->getStereoMode(), 0);
+    EXPECT_EQ(other->getRouting(), VstPlugPanner::kDual);
+    EXPECT_TRUE(other->isBypassed());
+    EXPECT_EQ(other->getState(nullptr), kInvalidArgument);
+    EXPECT_EQ(other->setState(nullptr), kInvalidArgument);
+}
+
+TEST(VstPlugPanner, AShortStateReadsItsMissingFieldsAsZero)
+{
+    // 0.125 and 0.625, little-endian.
+    uint8_t positions[] = {0x00, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x20, 0x3F};
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(positions, int32_t(sizeof(positions))));
+    auto panner = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    ASSERT_EQ(panner->setState(stream->getIBStream()), kResultOk);
+    EXPECT_FLOAT_EQ(panner->getPosition(), 0.125f);
+    EXPECT_FLOAT_EQ(panner->getPosition2(), 0.625f);
+    EXPECT_EQ(panner->getPanLaw(), 0);
+    EXPECT_EQ(panner->getStereoMode(), 0);
+    EXPECT_FALSE(panner->isBypassed());
+}
+
+TEST(VstPlugPanner, AStateIsUsableOnlyWithinTheRangesOfItsFields)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        VstPlugPanner::State state;
+        bool usable;
+    } cases[] = {
+        {{0.0f, 1.0f, 0, 0, 0}, true},   {{0.5f, 0.5f, 4, 2, 1}, true},  {{-0.1f, 0.5f, 1, 2, 0}, false},
+        {{0.5f, 1.5f, 1, 2, 0}, false},  {{nan, 0.5f, 1, 2, 0}, false},  {{0.5f, 0.5f, 5, 2, 0}, false},
+        {{0.5f, 0.5f, -1, 2, 0}, false}, {{0.5f, 0.5f, 1, 3, 0}, false}, {{0.5f, 0.5f, 1, 2, 2}, false},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(VstPlugPanner::isUsableState(entry.state), entry.usable)
+            << entry.state.position1 << " " << entry.state.position2 << " " << entry.state.panLaw << " "
+            << entry.state.stereoMode << " " << entry.state.bypass;
 }
 
 } // namespace

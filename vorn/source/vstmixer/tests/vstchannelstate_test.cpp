@@ -1,6 +1,6 @@
-// Tests of a channel's stored state: the fader, mute, input gain, phase and click of the bus
-// channels go through the mixer's project tree into a file and back into a fresh mixer and its
-// engine, the mixer settings file carries them for every channel (with the meter select and
+// Tests of a channel's stored state: the fader, mute, input gain, phase, click and panning of the
+// bus channels go through the mixer's project tree into a file and back into a fresh mixer and
+// its engine, the mixer settings file carries them for every channel (with the meter select and
 // range), and a damaged record is refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
@@ -8,14 +8,18 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "vstaudioplug/vstplugpanner.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -142,6 +146,25 @@ protected:
         EXPECT_NEAR(cue->getClickGainLeft(), 1.0f, 1e-5f);
         EXPECT_NEAR(cue->getClickGainRight(), 0.0f, 1e-5f);
         EXPECT_EQ(output(1)->getClickPanValue()->getFloat(), 0.0f);
+    }
+
+    // The mixer's tree as it is, after the records of its first two output channels went through
+    // the change; null when the tree cannot be made or holds fewer than two.
+    IPtr<FAttributes> storedWithOutputsChanged(const std::function<void(FAttributes&, FAttributes&)>& change)
+    {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+        if (!mixer->store(*tree))
+            return {};
+        FAttributes* first = tree->getNextSubAttributes("Output Channels");
+        FAttributes* second = tree->getNextSubAttributes("Output Channels");
+        const bool both = first && second;
+        if (both)
+            change(*first, *second);
+        for (FAttributes* entry : {first, second})
+            if (entry)
+                entry->release();
+        tree->resetReadPositions();
+        return both ? tree : IPtr<FAttributes>();
     }
 
     // Stores the mixer, writes the tree to the file, starts a fresh mixer and reads the file back.
@@ -484,15 +507,9 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
          }},
     };
     for (const auto& damage : damages) {
-        auto tree = IPtr<FAttributes>::adopt(new FAttributes());
-        ASSERT_TRUE(mixer->store(*tree));
-        FAttributes* first = tree->getNextSubAttributes("Output Channels");
-        FAttributes* second = tree->getNextSubAttributes("Output Channels");
-        ASSERT_TRUE(first && second) << damage.first;
-        damage.second(*second);
-        first->release();
-        second->release();
-        tree->resetReadPositions();
+        IPtr<FAttributes> tree =
+            storedWithOutputsChanged([&damage](FAttributes&, FAttributes& second) { damage.second(second); });
+        ASSERT_TRUE(tree) << damage.first;
         EXPECT_FALSE(mixer->restore(*tree)) << damage.first;
         ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
         EXPECT_STREQ(output(1)->getDeviceNodeName(), "Cue") << damage.first;
@@ -606,6 +623,148 @@ TEST_F(VSTChannelStateTest, TheStoredEqualiserHoldsMenuIndicesDecibelsHertzAndTh
     ASSERT_TRUE(fresh->restore(*stored));
     EXPECT_EQ(fresh->getBypassValue()->getInt(), 0);
     EXPECT_FALSE(fresh->getOperator()->isBypassed());
+}
+
+// What a channel's panner holds.
+struct Panning
+{
+    int32_t type;
+    float panX;
+    float panX2;
+    int32_t law;
+    bool bypass;
+};
+
+void pan(VSTChannel* channel, const Panning& panning)
+{
+    VstCtrlPanner* panner = channel->getPanner();
+    panner->setArrangements(2, 2);
+    panner->setStereoPanType(panning.type);
+    panner->setPanX(panning.panX);
+    panner->setPanX2(panning.panX2);
+    panner->setPanLaw(panning.law);
+    panner->setBypass(panning.bypass);
+}
+
+void expectPanning(VSTChannel* channel, const Panning& panning, const char* what)
+{
+    const VstCtrlPanner* panner = channel->getPanner();
+    EXPECT_EQ(panner->getStereoPanType(), panning.type) << what;
+    EXPECT_FLOAT_EQ(panner->getPanX(), panning.panX) << what;
+    EXPECT_FLOAT_EQ(panner->getPanX2(), panning.panX2) << what;
+    EXPECT_EQ(panner->getPanLaw(), panning.law) << what;
+    EXPECT_EQ(panner->isBypassed(), panning.bypass) << what;
+}
+
+// "Main" dual at -4.5 dB and bypassed, "Cue" balance to the right at equal power.
+constexpr Panning kMainPanning = {VstCtrlPanner::kStereoDual, 0.2f, 0.9f, 3, true};
+constexpr Panning kCuePanning = {VstCtrlPanner::kStereoBalance, 0.75f, 0.5f, 4, false};
+// A fresh channel's panner.
+constexpr Panning kDefaultPanning = {VstCtrlPanner::kStereoBalance, 0.5f, 0.5f, 1, false};
+
+TEST_F(VSTChannelStateTest, PanningGoesThroughASavedProjectIntoAFreshMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    pan(output(0), kMainPanning);
+    pan(output(1), kCuePanning);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    expectPanning(output(0), kMainPanning, "Main");
+    expectPanning(output(1), kCuePanning, "Cue");
+    expectPanning(input(0), kDefaultPanning, "Mic");
+    // The restored panners drive the channels' panner plug-ins.
+    for (int32_t index : {0, 1}) {
+        VstOpEffect* effect = output(index)->getPannerOperator();
+        ASSERT_NE(effect, nullptr) << index;
+        EXPECT_EQ(effect->getController(), output(index)->getPanner()) << index;
+    }
+    expectChannelsAsSetUp();
+}
+
+TEST_F(VSTChannelStateTest, TheSettingsFileCarriesEveryChannelsPanning)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    pan(audio, kMainPanning);
+    pan(group, kCuePanning);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    for (VSTChannel* channel : {audio, group, output(0)})
+        pan(channel, {VstCtrlPanner::kStereoCombined, 0.0f, 1.0f, 0, false});
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    expectPanning(audio, kMainPanning, "audio");
+    expectPanning(group, kCuePanning, "group");
+    expectPanning(output(0), kDefaultPanning, "Main");
+}
+
+TEST_F(VSTChannelStateTest, AnOlderRecordWithoutPannerKeepsTheDefaultPanning)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    pan(output(0), kMainPanning);
+    auto tree = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(mixer->store(*tree));
+    while (FAttributes* entry = tree->getNextSubAttributes("Output Channels")) {
+        EXPECT_TRUE(entry->hasAttribute("Panner"));
+        entry->removeAttribute("Panner");
+        entry->release();
+    }
+    ASSERT_TRUE(writeTree(path, *tree));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    IPtr<FAttributes> reopened = readTree(path);
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    expectPanning(output(0), kDefaultPanning, "Main");
+    expectPanning(output(1), kDefaultPanning, "Cue");
+    EXPECT_EQ(output(0)->getPanner()->getPendingStereoPanType(), -1);
+    expectChannelsAsSetUp();
+}
+
+TEST_F(VSTChannelStateTest, ADamagedPannerRecordIsRefusedWithTheMixerUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    pan(output(1), kCuePanning);
+    const auto stateOf = [](const VstPlugPanner::State& state) {
+        auto* stream = new FMemoryStream();
+        VstPlugPanner::writeState(*stream->getIBStream(), state);
+        return stream;
+    };
+    // Each case damages the second output channel's stored panner.
+    const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {
+        {"panner not a tree", [](FAttributes& entry) { entry.setInt("Panner", 1); }},
+        {"pan mode of 30",
+         [](FAttributes& entry) { entry.getAttributes("Panner")->getAttributes("PannerType")->setInt("Value", 30); }},
+        {"class id of 5 digits",
+         [](FAttributes& entry) {
+             entry.getAttributes("Panner")->getAttributes("Plugin UID")->setString8("GUID", "44E11", true);
+         }},
+        {"position below the left",
+         [&stateOf](FAttributes& entry) {
+             entry.getAttributes("Panner")->setObject("audioComponent", stateOf({-0.5f, 0.5f, 1, 2, 0}), true);
+         }},
+        {"stereo mode of 7",
+         [&stateOf](FAttributes& entry) {
+             entry.getAttributes("Panner")->setObject("audioComponent", stateOf({0.5f, 0.5f, 1, 7, 0}), true);
+         }},
+    };
+    for (const auto& damage : damages) {
+        IPtr<FAttributes> tree = storedWithOutputsChanged([&](FAttributes& first, FAttributes& second) {
+            if (!first.getAttributes("Panner") || !second.getAttributes("Panner")) {
+                ADD_FAILURE() << "every output channel stores its panner";
+                return;
+            }
+            // The first channel's record is whole and would pan it hard left.
+            first.getAttributes("Panner")->setObject("audioComponent", stateOf({0.0f, 0.5f, 1, 2, 0}), true);
+            damage.second(second);
+        });
+        ASSERT_TRUE(tree) << damage.first;
+        EXPECT_FALSE(mixer->restore(*tree)) << damage.first;
+        expectPanning(output(0), kDefaultPanning, damage.first);
+        expectPanning(output(1), kCuePanning, damage.first);
+        ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
+    }
 }
 
 } // namespace

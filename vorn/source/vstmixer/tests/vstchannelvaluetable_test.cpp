@@ -19,8 +19,8 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/tests/groupchannelgraphtesting.h"
 #include "vstmixer/vstvolumevalue.h"
-#include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -182,38 +182,9 @@ TEST(VSTChannelClick, AnOutputChannelsClickValuesSwitchAndPanItsDeviceBussClick)
 }
 
 // A group channel fed with a sine on both sides into the fixture's stereo output.
-class ChannelValuesGraphTest : public testing::ChannelGraphTest
+class ChannelValuesGraphTest : public testing::GroupChannelGraphTest
 {
 protected:
-    void SetUp() override
-    {
-        testing::ChannelGraphTest::SetUp();
-        channel_ = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
-        channel_->getPanner()->setArrangements(2, 2);
-        root_->addChild(channel_->getProcessingUnit());
-        channel_->setOutputBus(outputBus());
-        addChannelFrom(testing::sine(0), nullptr, channel_->getOwnBus());
-        startGraph();
-    }
-    void TearDown() override
-    {
-        root_->stopProcessing();
-        root_->removeChild(channel_->getProcessingUnit());
-        channel_ = nullptr;
-        testing::ChannelGraphTest::TearDown();
-    }
-    // The output's two sides over the blocks; the last block is the steady one.
-    void render(int64_t from, int64_t to, std::vector<float>& left, std::vector<float>& right)
-    {
-        left.clear();
-        right.clear();
-        for (int64_t b = from; b < to; ++b) {
-            ASSERT_TRUE(runBlock(b));
-            float* const* out = outputBus()->getOutputs(0);
-            left.assign(out[0], out[0] + kChannelFrames);
-            right.assign(out[1], out[1] + kChannelFrames);
-        }
-    }
     // Every frame of the last block is the sine of its side times the gains.
     void expectLastBlock(int64_t block, double gainLeft, double gainRight, const char* what)
     {
@@ -226,8 +197,6 @@ protected:
             ASSERT_NEAR(right[size_t(i)], sineSample(first + i, 1) * gainRight, 1e-5) << what << " frame " << i;
         }
     }
-
-    IPtr<VSTGroupChannel> channel_;
 };
 
 TEST_F(ChannelValuesGraphTest, EditingTheInputGainAndPhaseChangesWhatTheChannelPlays)

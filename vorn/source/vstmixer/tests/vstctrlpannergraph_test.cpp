@@ -1,9 +1,14 @@
 // Tests of the channel panner in the audio path: a mono channel panned through its channel graph
 // reaches the two outputs with the pan law's gains, moves there within one ramp when panned
-// again, and a stereo channel keeps its signal under the balance panner at the centre.
+// again, a stereo channel keeps its signal under the balance panner at the centre, and a stored
+// channel's pan positions, stereo pan type, law and bypass are heard again after a reload.
 #include "vstmixer/vstctrlpanner.h"
 
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "vstaudioplug/vstplugpanner.h"
+#include "vstmixer/tests/groupchannelgraphtesting.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
@@ -186,6 +191,98 @@ TEST(VSTChannelPanner, TheChannelGraphRunsThePannersOperatorAlsoAfterARebuild)
     ASSERT_NE(effect->getAudioComponent()->getProcessor(), nullptr);
     auto* plugin = static_cast<VstPlugPanner*>(effect->getAudioComponent()->getProcessor());
     EXPECT_TRUE(plugin->isTypeOf("VstPlugPanner"));
+}
+
+// The tree written through the object archive into bytes and read back, as a saved file holds
+// it; null when either way fails.
+IPtr<FAttributes> throughTheArchive(FAttributes& tree)
+{
+    auto bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    {
+        CmObjectArchive archive(*bytes, true);
+        if (!archive.writeObject(&tree) || archive.getResult() != 0)
+            return nullptr;
+    }
+    bytes->rewind();
+    CmObjectArchive archive(*bytes, false);
+    CmObject* object = archive.readObject("FAttributes");
+    if (object && archive.getResult() != 0) {
+        object->release();
+        object = nullptr;
+    }
+    return IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+}
+
+using PannerStateGraphTest = testing::GroupChannelGraphTest;
+
+TEST_F(PannerStateGraphTest, AStoredChannelsPanningIsHeardAgainAfterItIsReloaded)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        float panX;
+        float panX2;
+        int32_t law;
+        bool bypass;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"balance to the left", VstCtrlPanner::kStereoBalance, 0.25f, 0.5f, 1, false, VSTChannel::kRestoreProject},
+        {"balance to the right, settings", VstCtrlPanner::kStereoBalance, 0.8f, 0.5f, 0, false,
+         VSTChannel::kRestoreSettings},
+        {"dual at -3 dB", VstCtrlPanner::kStereoDual, 0.2f, 0.7f, 1, false, VSTChannel::kRestoreProject},
+        {"combined, equal power, settings", VstCtrlPanner::kStereoCombined, 0.1f, 0.6f, 4, false,
+         VSTChannel::kRestoreSettings},
+        {"dual at -4.5 dB", VstCtrlPanner::kStereoDual, 0.9f, 0.3f, 3, false, VSTChannel::kRestoreProject},
+        {"dual bypassed", VstCtrlPanner::kStereoDual, 0.3f, 0.6f, 1, true, VSTChannel::kRestoreProject},
+        {"balance bypassed, settings", VstCtrlPanner::kStereoBalance, 0.0f, 0.5f, 1, true,
+         VSTChannel::kRestoreSettings},
+    };
+    int64_t block = 0;
+    for (const Case& c : cases) {
+        auto source = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
+        VstCtrlPanner* panner = source->getPanner();
+        panner->setArrangements(2, 2);
+        panner->setStereoPanType(c.type);
+        panner->setPanX(c.panX);
+        panner->setPanX2(c.panX2);
+        panner->setPanLaw(c.law);
+        panner->setBypass(c.bypass);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(source->store(*stored)) << c.what;
+        IPtr<FAttributes> reopened = throughTheArchive(*stored);
+        ASSERT_TRUE(reopened) << c.what;
+        ASSERT_TRUE(VSTChannel::isRestorable(*reopened, -1)) << c.what;
+        // The channel in the graph plays as made, then takes the stored record.
+        std::vector<float> left;
+        std::vector<float> right;
+        ASSERT_NO_FATAL_FAILURE(render(block, block + 1, left, right));
+        ASSERT_TRUE(channel_->restoreState(*reopened, c.mode)) << c.what;
+        ASSERT_NO_FATAL_FAILURE(render(block + 1, block + 4, left, right));
+        const int64_t first = (block + 3) * kChannelFrames;
+        block += 4;
+        // Bypassed, dual passes each side to its own and balance both at unity.
+        const bool split = c.type != VstCtrlPanner::kStereoBalance;
+        double l1 = 1.0;
+        double r1 = 0.0;
+        double l2 = 0.0;
+        double r2 = 1.0;
+        if (!c.bypass && split) {
+            expectedGains(c.law, c.panX, l1, r1);
+            expectedGains(c.law, c.panX2, l2, r2);
+        } else if (!c.bypass) {
+            expectedGains(2, c.panX, l1, r2);
+        }
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const double s0 = sineSample(first + i, 0);
+            const double s1 = sineSample(first + i, 1);
+            ASSERT_NEAR(left[size_t(i)], s0 * l1 + s1 * l2, 1e-5) << c.what << " frame " << i;
+            ASSERT_NEAR(right[size_t(i)], s0 * r1 + s1 * r2, 1e-5) << c.what << " frame " << i;
+        }
+        EXPECT_EQ(channel_->getPanner()->getStereoPanType(), c.type) << c.what;
+        EXPECT_EQ(channel_->getPanner()->getPanLaw(), c.law) << c.what;
+    }
 }
 
 } // namespace

@@ -328,6 +328,11 @@ TEST_F(MixerDirectMonitoringTest, TheDualPannerPansEachInputSideAcrossBothOutput
     VstCtrlPanner* panner = audio->getPanner();
     ASSERT_EQ(panner->getPanMode(), VstCtrlPanner::kStereoDual);
     ASSERT_TRUE(panner->getFirstNode() && panner->getSecondNode());
+    // Gaining its stereo output, the channel started with its sides hard left and hard right.
+    EXPECT_EQ(panner->getPanX(), 0.0f);
+    EXPECT_EQ(panner->getPanX2(), 1.0f);
+    panner->setPanX(0.5f);
+    panner->setPanX2(0.5f);
     audio->setMonitor(2);
     // Both positions centred under the -3 dB law: every pair at the centre gain.
     const float centre = VstCtrlPanner::getPositionGains(VstCtrlPanner::kStereoDual, 1, 0.5f).left;

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace vorn::bench {
 
@@ -35,16 +37,30 @@ inline void runRootBlock(VstProcessRoot& root, int64_t& position)
 }
 
 // Runs one buffer per iteration and reports "bufferShare", the buffer's processing time over its
-// duration at 48 kHz (below 0.7 the graph fits the buffer), and "threads".
+// duration at 48 kHz (below 0.7 the graph fits the buffer), "medianShare", the same for the
+// median buffer (on a shared machine a worker that loses its processor for a time slice moves
+// the mean by far more than the scheduler does), and "threads".
 template <class Run>
 void reportBufferShare(benchmark::State& state, int32_t frames, int32_t threads, Run&& run)
 {
+    constexpr size_t kMaxTimedBuffers = size_t(1) << 20;
+    std::vector<float> bufferNs(std::min<size_t>(static_cast<size_t>(state.max_iterations), kMaxTimedBuffers));
+    size_t timed = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    auto last = start;
+    for (auto _ : state) {
         run();
-    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    const double bufferNs = frames / 48000.0 * 1e9;
-    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / bufferNs : 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (timed < bufferNs.size())
+            bufferNs[timed++] = std::chrono::duration<float, std::nano>(now - last).count();
+        last = now;
+    }
+    const double elapsedNs = std::chrono::duration<double, std::nano>(last - start).count();
+    const double periodNs = frames / 48000.0 * 1e9;
+    state.counters["bufferShare"] = state.iterations() > 0 ? elapsedNs / double(state.iterations()) / periodNs : 0;
+    const auto middle = bufferNs.begin() + static_cast<std::ptrdiff_t>(timed / 2);
+    std::nth_element(bufferNs.begin(), middle, bufferNs.begin() + static_cast<std::ptrdiff_t>(timed));
+    state.counters["medianShare"] = timed > 0 ? *middle / periodNs : 0;
     state.counters["threads"] = threads;
 }
 

@@ -34,10 +34,14 @@ int64_t getNanosecondClock()
 
 bool spinUntilZero(const std::atomic<int32_t>& flag, int32_t limitMicroseconds)
 {
+    // The clock is read once per round of pauses, not after every one: a read costs as much as
+    // several pauses and would delay the spinner's sight of the flag.
+    constexpr uint32_t kPausesPerClockRead = 16;
     const int64_t start = getNanosecondClock();
     const int64_t end = start + int64_t(limitMicroseconds) * 1000;
+    uint32_t pauses = 0;
     while (flag.load(std::memory_order_acquire) != 0) {
-        if (limitMicroseconds >= 0 && getNanosecondClock() > end)
+        if (limitMicroseconds >= 0 && ++pauses % kPausesPerClockRead == 0 && getNanosecondClock() > end)
             return flag.load(std::memory_order_acquire) == 0;
         cpuPauseHint();
     }
@@ -150,7 +154,7 @@ bool SpinningBarrier::wait()
 // CounterGate
 
 CounterGate::CounterGate(int32_t count, int32_t blockCount)
-    : SpinningBarrierBase(count, blockCount), progress_(new (std::nothrow) std::atomic<int32_t>(0))
+    : SpinningBarrierBase(count, blockCount), progress_(new (std::nothrow) ProgressLine)
 {
     remaining_[0].store(0);
 }
@@ -163,7 +167,7 @@ bool CounterGate::wait()
 {
     if (!progress_)
         return false;
-    while (progress_->load() < threshold_.load()) {
+    while (progress_->value.load() < threshold_.load()) {
         const bool sleepAtOnce = blockQuota_[0].fetch_sub(1) > 0;
         if (!sleepAtOnce && spinUntilZero(gate_[0], spinLimit_))
             continue;

@@ -5,9 +5,14 @@
 #include "base/flock.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn {
+
+// The size of a processor cache line: state written by one thread and read by others in a
+// tight loop keeps to a line of its own, so that unrelated writes do not move it between cores.
+constexpr size_t kCacheLineBytes = 64;
 
 // A monotonic time in nanoseconds; 0 when the system has no monotonic clock. Any thread.
 int64_t getNanosecondClock();
@@ -119,7 +124,7 @@ public:
 
     // The shared counter, owned by the gate, written by the producers of the work; null when it
     // could not be allocated.
-    std::atomic<int32_t>* getProgressCounter() const { return progress_; }
+    std::atomic<int32_t>* getProgressCounter() const { return progress_ ? &progress_->value : nullptr; }
     // Only between cycles.
     void setThreshold(int32_t threshold) { threshold_.store(threshold); }
     int32_t getThreshold() const { return threshold_.load(); }
@@ -128,9 +133,16 @@ protected:
     // Takes one sleeper's place back from the count; false when the opener took them all.
     bool takeBackSleeper();
 
+    // The counter on a line of its own: the producers add to it while the waiting threads spin
+    // on the gate, and the gates of neighbouring slots are reset and opened meanwhile.
+    struct alignas(kCacheLineBytes) ProgressLine
+    {
+        std::atomic<int32_t> value{0};
+    };
+
     std::atomic<int32_t> released_{0};
     std::atomic<int32_t> threshold_{0};
-    std::atomic<int32_t>* progress_;
+    ProgressLine* progress_;
 };
 
 } // namespace vorn

@@ -23,8 +23,7 @@ void VstProcessor::setupLevels(int32_t n)
 {
     FScopedLock guard(&lock_);
     levelCount_ = n > 0 ? n : 0;
-    stacks_.assign(static_cast<size_t>(levelCount_), {});
-    counts_.assign(static_cast<size_t>(levelCount_), 0);
+    levels_ = levelCount_ > 0 ? std::make_unique<Level[]>(static_cast<size_t>(levelCount_)) : nullptr;
     grid_.assign(static_cast<size_t>(rowCount_ * levelCount_), nullptr);
 }
 
@@ -33,7 +32,7 @@ void VstProcessor::allocateStack(int32_t level, int32_t capacity)
     FScopedLock guard(&lock_);
     if (level < 0 || level >= levelCount_ || capacity < 0)
         return;
-    stacks_[static_cast<size_t>(level)].reserve(static_cast<size_t>(capacity));
+    levels_[level].stack.reserve(static_cast<size_t>(capacity));
 }
 
 void VstProcessor::pushUnit(int32_t level, VstProcessUnit* unit)
@@ -41,11 +40,10 @@ void VstProcessor::pushUnit(int32_t level, VstProcessUnit* unit)
     FScopedLock guard(&lock_);
     if (level < 0 || level >= levelCount_ || !unit)
         return;
-    std::vector<VstProcessUnit*>& stack = stacks_[static_cast<size_t>(level)];
-    int32_t& count = counts_[static_cast<size_t>(level)];
-    stack.resize(static_cast<size_t>(count));
-    stack.push_back(unit);
-    ++count;
+    Level& entry = levels_[level];
+    entry.stack.resize(static_cast<size_t>(entry.count.load(std::memory_order_relaxed)));
+    entry.stack.push_back(unit);
+    entry.count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VstProcessor::setGridColumn(int32_t level, VstMpBarrierProcess* barrier)
@@ -67,8 +65,8 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
         FScopedLock guard(&lock_);
         row_ = row >= 0 && row < rowCount_ ? row : 0;
         position_ = position;
-        level_ = 0;
-        taken_ = 0;
+        level_.store(0, std::memory_order_relaxed);
+        taken_.store(0, std::memory_order_relaxed);
         stealing_ = false;
         stealCursor_ = 0;
     }
@@ -79,11 +77,12 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
     // addition when the thread reaches it, not with one locked addition per unit. Every unit of
     // a level runs on a thread that has the level's barrier, so none goes uncounted.
     int32_t completed = 0;
-    while (level_ < levelCount_) {
+    while (level_.load(std::memory_order_relaxed) < levelCount_) {
+        VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
         // A level without a barrier for this thread has no share of it: the thread goes on to
         // the next level without waiting. Barrier thinning leaves it no units there either, so
         // it steals nothing until it has passed a barrier again.
-        if (!getGridEntry(row_, level_)) {
+        if (!barrier) {
             nextLevel();
             waited = false;
             continue;
@@ -96,7 +95,7 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
         }
         if (!unit) {
             if (completed > 0)
-                getGridEntry(row_, level_)->addProgress(completed);
+                barrier->addProgress(completed);
             completed = 0;
             unit = endedLevel = nextLevel();
         }
@@ -123,28 +122,42 @@ void VstProcessor::resetRow(int32_t row)
 void VstProcessor::clear()
 {
     FScopedLock guard(&lock_);
-    stacks_.clear();
+    levels_.reset();
     grid_.clear();
-    counts_.clear();
     position_ = -1;
     levelCount_ = 0;
-    level_ = 0;
-    taken_ = 0;
+    level_.store(0, std::memory_order_relaxed);
+    taken_.store(0, std::memory_order_relaxed);
 }
 
 VstProcessUnit* VstProcessor::takeOwn()
 {
+    Level& level = levels_[level_.load(std::memory_order_relaxed)];
+    const int32_t t = taken_.load(std::memory_order_relaxed);
+    taken_.store(t + 1, std::memory_order_relaxed);
+    // Against a thief's lowering of the count (giveLast): at least one of the two sees the
+    // other's write, so no unit is claimed twice.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (t < level.count.load(std::memory_order_relaxed))
+        return level.stack[static_cast<size_t>(t)];
+    // None left, or a thief is between its claim and its check and may yet give the unit back:
+    // under the lock no thief is, so the count is settled.
     FScopedLock guard(&lock_);
-    size_t level = static_cast<size_t>(level_);
-    if (taken_ >= counts_[level])
-        return nullptr;
-    return stacks_[level][static_cast<size_t>(taken_++)];
+    if (t < level.count.load(std::memory_order_relaxed))
+        return level.stack[static_cast<size_t>(t)];
+    taken_.store(t, std::memory_order_relaxed);
+    return nullptr;
 }
 
 VstProcessUnit* VstProcessor::steal()
 {
+    const int32_t level = level_.load(std::memory_order_relaxed);
     for (; stealCursor_ < peerCount_; ++stealCursor_) {
-        if (VstProcessUnit* unit = peers_[static_cast<size_t>(stealCursor_)]->stealFrom(position_, level_)) {
+        VstProcessor* peer = peers_[static_cast<size_t>(stealCursor_)];
+        // A peer with nothing left at the level is passed without taking its lock.
+        if (!peer->mayGive(level))
+            continue;
+        if (VstProcessUnit* unit = peer->stealFrom(position_, level)) {
             pushStolen(unit);
             return unit;
         }
@@ -157,25 +170,52 @@ VstProcessUnit* VstProcessor::stealFrom(int64_t thiefPosition, int32_t level)
     FScopedLock guard(&lock_);
     if (thiefPosition < position_ || level < 0 || level >= levelCount_)
         return nullptr;
-    size_t l = static_cast<size_t>(level);
-    int32_t last = counts_[l] - 1;
+    const int32_t current = level_.load(std::memory_order_relaxed);
+    // The owner takes from its current level only; the lock keeps it there meanwhile.
+    if (current == level)
+        return giveLast(levels_[level], true);
+    if (current < level || position_ < thiefPosition)
+        return giveLast(levels_[level], false);
+    return nullptr;
+}
+
+VstProcessUnit* VstProcessor::giveLast(Level& level, bool ownerAtLevel)
+{
+    const int32_t last = level.count.load(std::memory_order_relaxed) - 1;
     if (last < 0)
         return nullptr;
-    bool yields = (level_ == level && last >= taken_) || level_ < level || position_ < thiefPosition;
-    if (!yields)
-        return nullptr;
-    VstProcessUnit* unit = stacks_[l][static_cast<size_t>(last)];
-    stacks_[l][static_cast<size_t>(last)] = nullptr;
-    counts_[l] = last;
+    if (ownerAtLevel) {
+        level.count.store(last, std::memory_order_relaxed);
+        // Against the owner's raising of its taken count (takeOwn).
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (last < taken_.load(std::memory_order_relaxed)) {
+            level.count.store(last + 1, std::memory_order_relaxed);
+            return nullptr;
+        }
+    } else {
+        level.count.store(last, std::memory_order_relaxed);
+    }
+    VstProcessUnit* unit = level.stack[static_cast<size_t>(last)];
+    level.stack[static_cast<size_t>(last)] = nullptr;
     return unit;
+}
+
+bool VstProcessor::mayGive(int32_t level) const
+{
+    if (level < 0 || level >= levelCount_)
+        return false;
+    const int32_t count = levels_[level].count.load(std::memory_order_relaxed);
+    if (level_.load(std::memory_order_relaxed) != level)
+        return count > 0;
+    return count > taken_.load(std::memory_order_relaxed);
 }
 
 void VstProcessor::pushStolen(VstProcessUnit* unit)
 {
     FScopedLock guard(&lock_);
-    size_t level = static_cast<size_t>(level_);
-    std::vector<VstProcessUnit*>& stack = stacks_[level];
-    int32_t& count = counts_[level];
+    Level& level = levels_[level_.load(std::memory_order_relaxed)];
+    std::vector<VstProcessUnit*>& stack = level.stack;
+    const int32_t count = level.count.load(std::memory_order_relaxed);
     // Only within the stack's room: the scheduling path never allocates.
     if (static_cast<size_t>(count) < stack.size()) {
         stack[static_cast<size_t>(count)] = unit;
@@ -184,16 +224,17 @@ void VstProcessor::pushStolen(VstProcessUnit* unit)
     } else {
         return;
     }
-    ++count;
-    ++taken_;
+    level.count.store(count + 1, std::memory_order_relaxed);
+    taken_.fetch_add(1, std::memory_order_relaxed);
 }
 
 VstMpBarrierProcess* VstProcessor::nextLevel()
 {
     FScopedLock guard(&lock_);
-    VstMpBarrierProcess* entry = grid_[static_cast<size_t>(row_ * levelCount_ + level_)];
-    ++level_;
-    taken_ = 0;
+    const int32_t current = level_.load(std::memory_order_relaxed);
+    VstMpBarrierProcess* entry = grid_[static_cast<size_t>(row_ * levelCount_ + current)];
+    level_.store(current + 1, std::memory_order_relaxed);
+    taken_.store(0, std::memory_order_relaxed);
     stealing_ = false;
     stealCursor_ = 0;
     return entry;
@@ -204,15 +245,15 @@ int32_t VstProcessor::countUnits(int32_t level)
     FScopedLock guard(&lock_);
     if (level < 0 || level >= levelCount_)
         return 0;
-    return counts_[static_cast<size_t>(level)];
+    return levels_[level].count.load(std::memory_order_relaxed);
 }
 
 VstProcessUnit* VstProcessor::getUnit(int32_t level, int32_t index)
 {
     FScopedLock guard(&lock_);
-    if (level < 0 || level >= levelCount_ || index < 0 || index >= counts_[static_cast<size_t>(level)])
+    if (level < 0 || level >= levelCount_ || index < 0 || index >= levels_[level].count.load(std::memory_order_relaxed))
         return nullptr;
-    return stacks_[static_cast<size_t>(level)][static_cast<size_t>(index)];
+    return levels_[level].stack[static_cast<size_t>(index)];
 }
 
 VstMpBarrierProcess* VstProcessor::getGridEntry(int32_t row, int32_t level) const

@@ -2,10 +2,13 @@
 // from its own stacks and stealing from its peers'.
 #pragma once
 
+#include "base/fbarrier.h"
 #include "base/flock.h"
 #include "base/fobject.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -15,7 +18,10 @@ class VstProcessUnit;
 
 // One per real-time thread. The control thread sets it up (setupLevels, allocateStack, pushUnit,
 // setGridColumn, setPeers) while no block runs; runSlot runs on the owning thread; peers steal
-// under the lock. Nothing on the scheduling path allocates.
+// under the lock. The owner takes its own units from the front of a level's stack without the
+// lock: it claims a unit by raising its taken count and a thief by lowering the stack's count,
+// each before it reads the other's; only when both could have claimed the same last unit does
+// the owner settle it under the lock. Nothing on the scheduling path allocates.
 class VstProcessor : public CmObject
 {
 public:
@@ -66,21 +72,34 @@ private:
     // Ends the current level: answers its barrier (null when this thread has none there).
     VstMpBarrierProcess* nextLevel();
 
+    // A level's units; on a cache line of its own, since thieves write its count.
+    struct alignas(kCacheLineBytes) Level
+    {
+        std::vector<VstProcessUnit*> stack;
+        std::atomic<int32_t> count{0};
+    };
+
+    // Takes the last unit of the level's stack (lock held) unless the owner has claimed it.
+    VstProcessUnit* giveLast(Level& level, bool ownerAtLevel);
+    // Without the lock: whether the level's stack may hold a unit for a thief.
+    bool mayGive(int32_t level) const;
+
     FSpinLock lock_;
-    std::vector<std::vector<VstProcessUnit*>> stacks_;
+    std::unique_ptr<Level[]> levels_;
     std::vector<VstMpBarrierProcess*> grid_;
     std::vector<VstProcessor*> peers_;
-    std::vector<int32_t> counts_;
-    int32_t taken_ = 0;
     int64_t position_ = -1;
     int32_t rowCount_ = kRowCount;
     int32_t row_ = 0;
     int32_t peerCount_ = 0;
     int32_t stealCursor_ = 0;
     int32_t levelCount_ = 0;
-    int32_t level_ = 0;
     int32_t threadIndex_;
     bool stealing_ = false;
+    // What thieves read of the owner's progress: the units it claimed at its current level, and
+    // that level. Written by the owner (the level under the lock).
+    alignas(kCacheLineBytes) std::atomic<int32_t> taken_{0};
+    std::atomic<int32_t> level_{0};
 };
 
 } // namespace vorn

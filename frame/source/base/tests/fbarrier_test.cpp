@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -209,6 +210,24 @@ TEST(SpinningBarrier, SpinLimitScalesWithTheUsableProcessors)
     ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
     const int32_t usable = CPU_COUNT(&mask);
     EXPECT_EQ(SpinningBarrierBase::getSpinLimit(), std::max(2, usable / 2) * 25);
+}
+
+// The gates of neighbouring slots are reset and counted by different threads at once: each
+// counter starts a cache line of its own, and no two share one.
+TEST(CounterGate, EachProgressCounterHasACacheLineOfItsOwn)
+{
+    std::vector<std::unique_ptr<CounterGate>> gates;
+    for (int32_t i = 0; i < 8; ++i)
+        gates.push_back(std::make_unique<CounterGate>(2));
+    std::vector<uintptr_t> lines;
+    for (const auto& gate : gates) {
+        const auto address = reinterpret_cast<uintptr_t>(gate->getProgressCounter());
+        ASSERT_NE(address, 0u);
+        EXPECT_EQ(address % kCacheLineBytes, 0u);
+        lines.push_back(address / kCacheLineBytes);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
 }
 
 TEST(CounterGate, CounterAtThresholdLetsEveryThreadThroughAndResets)

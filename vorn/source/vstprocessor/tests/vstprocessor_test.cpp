@@ -1,6 +1,6 @@
 // Tests of VstProcessor: level-by-level running of a block slot, skipped levels, stealing and its
-// conditions, and a run over real threads whose order is checked at every unit and that allocates
-// nothing.
+// conditions, a run over real threads whose order is checked at every unit and that allocates
+// nothing, and thieves racing the owner for its last units.
 #include "vstprocessor/vstprocessor.h"
 
 #include "vstprocessor/tests/graphtestunits.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace vorn {
@@ -47,6 +48,28 @@ protected:
         return barriers_.back();
     }
     IPtr<VstProcessor> processor(int32_t index) { return IPtr<VstProcessor>::adopt(new VstProcessor(index)); }
+    // A unit of the level that counts itself done there and a violation when it runs before
+    // every one of the perLevel units of the level before it is done.
+    TestUnit* levelUnit(int32_t level, std::atomic<int32_t>* done, int32_t perLevel, std::atomic<int32_t>& violations)
+    {
+        TestUnit* u = unit();
+        u->onProcess = [done, level, perLevel, &violations](TestUnit&) {
+            if (level > 0 && done[level - 1].load() != perLevel)
+                violations.fetch_add(1);
+            done[level].fetch_add(1);
+        };
+        return u;
+    }
+    // The units in the processors' stacks, over the levels.
+    static int32_t countKept(const std::vector<IPtr<VstProcessor>>& processors, int32_t levels)
+    {
+        int32_t kept = 0;
+        for (const IPtr<VstProcessor>& p : processors) {
+            for (int32_t level = 0; level < levels; ++level)
+                kept += p->countUnits(level);
+        }
+        return kept;
+    }
 
     std::vector<IPtr<TestUnit>> units_;
     std::vector<IPtr<VstMpBarrierProcess>> barriers_;
@@ -220,12 +243,7 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
     }
     for (int32_t level = 0; level < kLevels; ++level) {
         for (int32_t i = 0; i < kPerLevel; ++i) {
-            TestUnit* u = unit();
-            u->onProcess = [&, level](TestUnit&) {
-                if (level > 0 && done[level - 1].load() != kPerLevel)
-                    violations.fetch_add(1);
-                done[level].fetch_add(1);
-            };
+            TestUnit* u = levelUnit(level, done, kPerLevel, violations);
             // Most of the work on the first thread, so that the others must steal.
             int32_t owner = i < kPerLevel - 2 ? 0 : 1 + i % (kThreads - 1);
             processors[static_cast<size_t>(owner)]->pushUnit(level, u);
@@ -254,12 +272,87 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "the scheduling path allocated";
     for (const IPtr<TestUnit>& u : units_)
         EXPECT_EQ(u->processCount.load(), kBlocks);
-    int32_t kept = 0;
-    for (const IPtr<VstProcessor>& p : processors) {
-        for (int32_t level = 0; level < kLevels; ++level)
-            kept += p->countUnits(level);
+    EXPECT_EQ(countKept(processors, kLevels), kLevels * kPerLevel);
+}
+
+// The owner takes from the front of its stack without a lock while two thieves take from the
+// back; every block deals all units to the owner anew and starts the three threads together, so
+// that they meet at its last units. Each unit runs exactly once per block, no level starts before
+// the one before it is complete, and the stacks keep every unit once.
+TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
+{
+    constexpr int32_t kThreads = 3;
+    constexpr int32_t kLevels = 2;
+    constexpr int32_t kPerLevel = 4;
+    constexpr int32_t kBlocks = 1500;
+    std::atomic<int32_t> done[kLevels] = {};
+    std::atomic<int32_t> violations{0};
+
+    std::vector<IPtr<VstProcessor>> processors;
+    for (int32_t t = 0; t < kThreads; ++t)
+        processors.push_back(processor(t));
+    for (int32_t t = 1; t < kThreads; ++t) {
+        std::vector<CmObject*> peers{processors[0].get()};
+        for (int32_t k = 1; k < kThreads; ++k) {
+            if (k != t)
+                peers.push_back(processors[static_cast<size_t>(k)].get());
+        }
+        processors[static_cast<size_t>(t)]->setPeers(peers);
     }
-    EXPECT_EQ(kept, kLevels * kPerLevel);
+    std::vector<VstMpBarrierProcess*> levelBarriers;
+    std::vector<std::vector<TestUnit*>> levelUnits(kLevels);
+    for (int32_t level = 0; level < kLevels; ++level) {
+        levelBarriers.push_back(barrier(kThreads, kPerLevel));
+        for (int32_t i = 0; i < kPerLevel; ++i)
+            levelUnits[static_cast<size_t>(level)].push_back(levelUnit(level, done, kPerLevel, violations));
+    }
+
+    RealtimeAllocationGuard::reset();
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        for (const IPtr<VstProcessor>& p : processors) {
+            p->setupLevels(kLevels);
+            for (int32_t level = 0; level < kLevels; ++level) {
+                p->allocateStack(level, kPerLevel);
+                p->setGridColumn(level, levelBarriers[static_cast<size_t>(level)]);
+            }
+        }
+        for (int32_t level = 0; level < kLevels; ++level) {
+            done[level].store(0);
+            for (TestUnit* u : levelUnits[static_cast<size_t>(level)])
+                processors[0]->pushUnit(level, u);
+        }
+        processors[0]->resetRow(0);
+        std::atomic<bool> go{false};
+        std::atomic<int32_t> finished{0};
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            VstProcessor* p = processors[static_cast<size_t>(t)];
+            threads.emplace_back([p, block, &go, &finished] {
+                RealtimeAllocationGuard guard;
+                while (!go.load())
+                    cpuPauseHint();
+                p->runSlot(0, block * 64);
+                finished.fetch_add(1);
+            });
+        }
+        go.store(true);
+        // A unit that no thread took would hold its level's barrier shut: after the bound the
+        // barriers are filled up, so that the threads leave and the counts below fail.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (finished.load() < kThreads) {
+            for (VstMpBarrierProcess* b : levelBarriers)
+                b->addProgress(kPerLevel);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(countKept(processors, kLevels), kLevels * kPerLevel) << "block " << block;
+        for (const IPtr<TestUnit>& u : units_)
+            ASSERT_EQ(u->processCount.load(), block + 1) << "block " << block;
+    }
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0) << "the scheduling path allocated";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The main function of every test executable: the tests run with a home, XDG folders and a
 // temporary folder of their own, made fresh for the run and removed after it.
+#include "affinitykeeper.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,6 +81,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (deathTestChild)
         return RUN_ALL_TESTS();
+    // Tests that pin the main thread leave no pin to the tests after them.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new vorn::AffinityKeeper());
     std::string root;
     if (!makePrivateTree(root)) {
         if (!root.empty())

@@ -9,6 +9,7 @@
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrealtimethread.h"
 
 #include "audio/primitives/optaudiodsp.h"
@@ -107,6 +108,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kChannelFrames));
+        // The blocks advance the process's engine clock: it starts stopped and disarmed, so that
+        // no start armed before this test sets it running.
+        VstProcessTimer::getInstance()->reset();
         installOptAudioprimitives();
         installOptChannelSplitter();
         installOptAudioDSP();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -72,6 +73,19 @@ TEST(VstProcessChannelDevice, SineThroughAnAudioChannelReachesTheNullDeviceSampl
         auto sine = IPtr<testing::SampleSource>::adopt(new testing::SampleSource(&sineSample));
         root->addChild(outputs);
         root->addChild(unit);
+        // However the checks end, the device stops before the graph it plays goes.
+        struct Teardown
+        {
+            std::function<void()> run;
+            ~Teardown() { run(); }
+        } teardown{[&] {
+            hardware->release();
+            deck->deactivate();
+            manager->deactivate();
+            outputBus->disconnectAllPins();
+            root->removeChild(unit);
+            root->removeChild(outputs);
+        }};
         channel->setInputBus(sine);
         channel->setOutputBus(outputBus);
         unit->setVolume(0.5f);
@@ -102,13 +116,6 @@ TEST(VstProcessChannelDevice, SineThroughAnAudioChannelReachesTheNullDeviceSampl
             ASSERT_EQ(played[f * 2], sineSample(at, 0) * 0.5f) << "frame " << f;
             ASSERT_EQ(played[f * 2 + 1], sineSample(at, 1) * 0.5f) << "frame " << f;
         }
-
-        hardware->release();
-        deck->deactivate();
-        manager->deactivate();
-        outputBus->disconnectAllPins();
-        root->removeChild(unit);
-        root->removeChild(outputs);
     }
     FDefaultPool::instance().removeSection("VELKOR", 0);
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);

@@ -595,6 +595,9 @@ protected:
     void SetUp() override
     {
         VstExporter::setPause(&shortPause);
+        // The process's engine clock starts stopped, with no discontinuity left to report.
+        VstProcessTimer::getInstance()->reset();
+        VstProcessTimer::getInstance()->takeRestarted();
         installOptAudioprimitives();
         installOptChannelSplitter();
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
@@ -630,6 +633,7 @@ protected:
     {
         deck_->deactivate();
         manager_->deactivate();
+        VstProcessTimer::getInstance()->removeClient(&overload_);
         root_->stopProcessing();
         if (channel_) {
             channel_->setOutputBus(nullptr);
@@ -661,7 +665,26 @@ protected:
         return readWave(path_ + suffix, info);
     }
 
+    // On the driver thread, before each block: once the export runs and the engine clock is past
+    // the position, the driver reports an overload with every block.
+    struct OverloadReporter : IVstClockClient
+    {
+        void clockAdvanced(int64_t, int64_t enginePosition, bool running) override
+        {
+            if (!running || enginePosition <= from || !transport->isExporting())
+                return;
+            IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("overloadDetected"));
+            if (mixer->notifyMixer(message) == 1)
+                reported.fetch_add(1);
+        }
+        int64_t from = 0;
+        TGTransport* transport = nullptr;
+        VSTMixerDevice* mixer = nullptr;
+        std::atomic<int32_t> reported{0};
+    };
+
     VelkorComponent component_;
+    OverloadReporter overload_;
     IPtr<TGTransport> transport_;
     IPtr<PVelkorManager> manager_;
     IPtr<VstProcessRoot> root_;
@@ -704,26 +727,13 @@ TEST_F(VstExportRealTimeTest, OverloadAfterThePreRollFailsTheRunAndLeavesNoFile)
     constexpr double kStart = 1.5;
     const double rate = channel_->getProcessingUnit()->getSampleRate();
     // The driver reports an overload once the engine is past the pre-roll.
-    std::atomic<bool> stop{false};
-    std::atomic<bool> reported{false};
-    std::thread driver([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!stop.load() && std::chrono::steady_clock::now() < limit) {
-            if (VstProcessTimer::getInstance()->isRunning() &&
-                root_->getProjectSamplePosition(false) > std::llround((kStart - 0.1) * rate)) {
-                IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("overloadDetected"));
-                EXPECT_EQ(mixer_->notifyMixer(message), 1);
-                reported.store(true);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    overload_.from = std::llround((kStart - 0.1) * rate);
+    overload_.transport = transport_;
+    overload_.mixer = mixer_;
+    ASSERT_GE(VstProcessTimer::getInstance()->addClient(&overload_), 0);
     bool done = true;
     const std::vector<float> frames = exportTo("realtime.wav", kStart, 3.0, true, done);
-    stop.store(true);
-    driver.join();
-    ASSERT_TRUE(reported.load());
+    ASSERT_GT(overload_.reported.load(), 0);
     EXPECT_FALSE(done);
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);

@@ -7,6 +7,7 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 
@@ -60,6 +61,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(256));
+        // The blocks run with the process's engine clock stopped: no song position is taken.
+        VstProcessTimer::getInstance()->reset();
         installOptAudioprimitives();
         pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
         root_ = IPtr<TestRoot>::adopt(new TestRoot());

@@ -6,8 +6,9 @@
 #include "automation/idevicenodeautomation.h"
 #include "devices/pdevice.h"
 #include "gui/values/fcontroller.h"
-#include "vstmixer/vstcontrollerface.h"
 #include "gui/values/upresetlistvalue.h"
+#include "vstmixer/vstcontrollerface.h"
+#include "vstprocessor/vstopeq.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,6 @@ class VSTFreqValue;
 class VSTGainValue;
 class VSTQValue;
 class VstEqTypeValue;
-class VstOpEQ;
 
 // GUI thread, except applyAutomation. The device makes its engine operator and holds one
 // reference to it; a copy shares it.
@@ -31,7 +31,8 @@ class VstCtrlEQ : public PDevice, public IAutomationProcessor, public IPresetSto
 public:
     VORN_DECLARE_CMCLASS(VstCtrlEQ, PDevice)
 
-    static constexpr int32_t kBandCount = 4;
+    static constexpr int32_t kBandCount = VstOpEQ::kBandCount;
+    // The bypass and band tags are the operator's own: the device hands its edits on by tag.
     enum Tag : int32_t
     {
         kTagWriteEnable = 4013,
@@ -40,13 +41,13 @@ public:
         kTagVolume = 4097,
         // In the remote-control list; the device has no value for it.
         kTagUnused = 4098,
-        kTagBypass = 4099,
+        kTagBypass = VstOpEQ::kTagBypass,
         // Band b (0 to 3) adds b.
-        kTagBandOn = 4119,
-        kTagBandType = 4123,
-        kTagBandGain = 4127,
-        kTagBandFrequency = 4131,
-        kTagBandQ = 4135,
+        kTagBandOn = VstOpEQ::kTagBandOn,
+        kTagBandType = VstOpEQ::kTagBandType,
+        kTagBandGain = VstOpEQ::kTagBandGain,
+        kTagBandFrequency = VstOpEQ::kTagBandFrequency,
+        kTagBandQ = VstOpEQ::kTagBandQ,
         kTagResetWarn = 14139,
         kTagActive = 14135,
         kTagInverse = 14136,

@@ -15,6 +15,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vsteqvalues.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/eqmeasuring.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoppatcher.h"
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <vector>
 
 namespace vorn {
@@ -330,38 +330,11 @@ TEST(VstCtrlEQ, AutomationGoesStraightToTheEngineAndLeavesTheValues)
     eq->applyAutomation(0.1, 0.2);
 }
 
+using testing::analyticMagnitude;
+
 class EqualiserGraphTest : public testing::ChannelGraphTest
 {
 protected:
-    // The amplitude at the frequency of the output's left channel over the second half.
-    double measuredMagnitude(double frequency, int32_t blocks)
-    {
-        double re = 0.0;
-        double im = 0.0;
-        int32_t counted = 0;
-        for (int32_t b = 0; b < blocks; ++b) {
-            EXPECT_TRUE(runBlock(b));
-            if (b < blocks / 2)
-                continue;
-            const float* left = outputBus()->getOutputs(0)[0];
-            for (int32_t i = 0; i < testing::kChannelFrames; ++i) {
-                const double phase = 2.0 * kPi * frequency * double(b * testing::kChannelFrames + i) /
-                                     testing::kChannelRate;
-                re += left[i] * std::cos(phase);
-                im += left[i] * std::sin(phase);
-                ++counted;
-            }
-        }
-        return 2.0 * std::sqrt(re * re + im * im) / counted;
-    }
-    // |H(e^jw)| of the band's section at the frequency, from its coefficients.
-    static double analyticMagnitude(const MEqBandFilter& band, double frequency)
-    {
-        const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * frequency / band.getSampleRate());
-        const double* b = band.getNumerator();
-        const double* a = band.getDenominator();
-        return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (1.0 + a[1] * z1 + a[2] * z1 * z1));
-    }
     static constexpr double kPi = 3.14159265358979323846;
 };
 

@@ -178,6 +178,29 @@ protected:
         ASSERT_FALSE(root_->isStopped());
     }
 
+    // The amplitude at the frequency of the output's left channel over the second half of the
+    // blocks run, after filters in the graph have settled.
+    double measuredMagnitude(double frequency, int32_t blocks)
+    {
+        constexpr double kPi = 3.14159265358979323846;
+        double re = 0.0;
+        double im = 0.0;
+        int32_t counted = 0;
+        for (int32_t b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(runBlock(b));
+            if (b < blocks / 2)
+                continue;
+            const float* left = outputBus()->getOutputs(0)[0];
+            for (int32_t i = 0; i < kChannelFrames; ++i) {
+                const double phase = 2.0 * kPi * frequency * double(b * kChannelFrames + i) / kChannelRate;
+                re += left[i] * std::cos(phase);
+                im += left[i] * std::sin(phase);
+                ++counted;
+            }
+        }
+        return 2.0 * std::sqrt(re * re + im * im) / counted;
+    }
+
     // One block, with the block's allocations on the processing threads counted; true when
     // every worker came round within the limit.
     bool runBlock(int64_t block)

@@ -6,6 +6,7 @@
 #include "aoperator/aslot.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/eqmeasuring.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoppatcher.h"
 
@@ -13,27 +14,18 @@
 
 #include <climits>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 namespace vorn {
 namespace {
 
+using testing::analyticMagnitude;
 using testing::kChannelFrames;
 using testing::kChannelRate;
 using testing::RealtimeAllocationGuard;
 using testing::SampleSource;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// |H(e^jw)| of the band's section, from its coefficients in double.
-double analyticMagnitude(const MEqBandFilter& band, double frequency)
-{
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * frequency / band.getSampleRate());
-    const double* b = band.getNumerator();
-    const double* a = band.getDenominator();
-    return std::abs((b[0] + b[1] * z1 + b[2] * z1 * z1) / (1.0 + a[1] * z1 + a[2] * z1 * z1));
-}
 
 IPtr<SampleSource> tone(double frequency)
 {
@@ -76,27 +68,6 @@ protected:
         eq->resetBands();
         eq->setBand(band, type, true, gain, frequency, q);
         eq->recalculateBands(band);
-    }
-    // The amplitude at the frequency of the output's left channel over the second half of the
-    // blocks, after the section has settled.
-    double measuredMagnitude(double frequency, int32_t blocks)
-    {
-        double re = 0.0;
-        double im = 0.0;
-        int32_t counted = 0;
-        for (int32_t b = 0; b < blocks; ++b) {
-            EXPECT_TRUE(runBlock(b));
-            if (b < blocks / 2)
-                continue;
-            const float* left = outputBus()->getOutputs(0)[0];
-            for (int32_t i = 0; i < kChannelFrames; ++i) {
-                const double phase = 2.0 * kPi * frequency * double(b * kChannelFrames + i) / kChannelRate;
-                re += left[i] * std::cos(phase);
-                im += left[i] * std::sin(phase);
-                ++counted;
-            }
-        }
-        return 2.0 * std::sqrt(re * re + im * im) / counted;
     }
 
     std::vector<IPtr<VstOpEQ>> eqs_;

@@ -48,10 +48,7 @@ struct LaneEditTest : ::testing::Test
         const std::string before = stored();
         ASSERT_TRUE(preparer.commit(u"Edit"));
         const std::string after = stored();
-        ASSERT_TRUE(history()->undo());
-        EXPECT_EQ(stored(), before);
-        ASSERT_TRUE(history()->redo());
-        EXPECT_EQ(stored(), after);
+        test::expectUndoAndRedo(project.root.get(), before, after);
     }
 
     test::LeafProject project;

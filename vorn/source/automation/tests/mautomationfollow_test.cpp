@@ -41,10 +41,7 @@ struct FollowTest : ::testing::Test
         ASSERT_TRUE(preparer.commit(u"Move Events"));
         const std::string after = stored();
         EXPECT_NE(after, before);
-        ASSERT_TRUE(history()->undo());
-        EXPECT_EQ(stored(), before);
-        ASSERT_TRUE(history()->redo());
-        EXPECT_EQ(stored(), after);
+        test::expectUndoAndRedo(project.root.get(), before, after);
     }
 
     test::LeafProject project;

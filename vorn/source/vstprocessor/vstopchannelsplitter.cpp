@@ -638,11 +638,8 @@ void VstOpChannelVuSplitter::setMetering(bool on)
 void VstOpChannelVuSplitter::splitMetered(int32_t c, float* input, float* output, const SendList& list)
 {
     float peak = 0.0f;
-    if (output == input && list.count == 0)
-        gOptAudioprimitives->scaleWithPeak(blockFrames_, input, input, peak, 1.0f);
-    else
-        gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, input, output, list.buffers, list.startGains,
-                                           list.steps, list.count, peak);
+    gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, input, output, list.buffers, list.startGains,
+                                       list.steps, list.count, peak);
     peakCells_.raise(c, peak);
 }
 

@@ -127,9 +127,20 @@ bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerA
     return true;
 }
 
+void VstOpChannelSplitter::refreshPassThrough()
+{
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    bool same = inputs && outputs && getInputChannels() == getOutputChannels();
+    for (int32_t c = 0; same && c < getInputChannels(); ++c)
+        same = outputs[c] == inputs[c];
+    passThrough_ = same;
+}
+
 void VstOpChannelSplitter::allocateBuffers()
 {
     VstOperator::allocateBuffers();
+    refreshPassThrough();
     if (sendCount_ <= 0)
         return;
     for (ChannelLink& link : channelLinks_) {
@@ -147,6 +158,7 @@ void VstOpChannelSplitter::releaseBuffers()
         link.linkBuffers = nullptr;
         link.linkCount = 0;
     }
+    refreshPassThrough();
 }
 
 void VstOpChannelSplitter::selectFirstSlot()
@@ -154,6 +166,7 @@ void VstOpChannelSplitter::selectFirstSlot()
     VstOperator::selectFirstSlot();
     for (ChannelLink& link : channelLinks_)
         link.linkBuffers = link.ring.empty() ? nullptr : link.ring[0].data();
+    refreshPassThrough();
 }
 
 void VstOpChannelSplitter::setCurrentSlot(int32_t slot)
@@ -162,6 +175,7 @@ void VstOpChannelSplitter::setCurrentSlot(int32_t slot)
     for (ChannelLink& link : channelLinks_)
         link.linkBuffers =
             slot >= 0 && static_cast<size_t>(slot) < link.ring.size() ? link.ring[static_cast<size_t>(slot)].data() : nullptr;
+    refreshPassThrough();
 }
 
 bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
@@ -190,6 +204,7 @@ bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
         if (send.outputPatcher)
             send.outputPatcher->prepareBuffers(pool);
     }
+    refreshPassThrough();
     return true;
 }
 
@@ -649,9 +664,11 @@ bool VstOpChannelVuSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
+    const bool metering = isMetering();
+    if (passThrough_ && !touches && !metering)
+        return true;
     if (touches)
         prepareSendGains();
-    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
@@ -703,10 +720,12 @@ bool VstOpChannelVuVolumeSplitter::process()
         return true;
     const bool touches = beginSends();
     const bool ramps = targetVolume != 1.0f || currentVolume_ != 1.0f;
+    const bool metering = isMetering();
+    if (passThrough_ && !touches && !metering && !ramps)
+        return true;
     const float step = (targetVolume - currentVolume_) * static_cast<float>(rampInverse_);
     if (touches)
         prepareSendGains();
-    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {

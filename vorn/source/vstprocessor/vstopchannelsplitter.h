@@ -115,6 +115,8 @@ protected:
     };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    // passThrough_ from the current slot's tables; after every change of them or of the slot.
+    void refreshPassThrough();
     void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
     void updateTailLength();
     // The block touches the sends: the requested states apply.
@@ -135,9 +137,12 @@ protected:
     int32_t sendCount_ = 0;
     std::atomic<int32_t> changeCount_{0};
     int32_t appliedCount_ = 0;
-    // Read by every block, beside the counters.
+    // Read by every block, beside the counters. passThrough: in the current slot's tables every
+    // channel of the main output is its input's buffer, so that a block without sends, meter or
+    // gain leaves the samples as they are without reading the tables.
     bool touching_ = false;
     bool anyTail_ = false;
+    bool passThrough_ = false;
     std::vector<Send> sends_;
     int32_t tailBlocks_ = 2;
     std::vector<ChannelLink> channelLinks_;

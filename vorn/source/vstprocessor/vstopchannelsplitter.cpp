@@ -52,48 +52,41 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
     setName(name);
     setOutputBusCount(sendCount_ + 1);
     const auto n = static_cast<size_t>(sendCount_);
-    sourcePatchers_.assign(n, nullptr);
-    outputPatchers_.assign(n, nullptr);
-    sendGain_.assign(n, 1.0f);
-    sendLevel_.assign(n, 1.0f);
-    sendTail_.assign(n, 0);
-    sendOn_.assign(n, 0);
-    sendRequested_.assign(n, 0);
-    sendStopped_.assign(n, 1);
+    sends_.assign(n, Send());
     sendBuffers_.assign(n, nullptr);
     sendStartGains_.assign(n, 1.0f);
     sendSteps_.assign(n, 0.0f);
     sendStart_.assign(n, 0.0f);
     sendStep_.assign(n, 0.0f);
-    sendFed_.assign(n, 0);
 }
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
     : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_), sendCount_(other.sendCount_),
-      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_), sendGain_(other.sendGain_),
-      sendLevel_(other.sendLevel_), sendTail_(other.sendTail_.size(), 0), sendOn_(other.sendOn_.size(), 0),
-      sendRequested_(other.sendRequested_.size(), 0), sendStopped_(other.sendStopped_.size(), 1),
+      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_), sends_(other.sends_.size()),
       tailBlocks_(other.tailBlocks_), sendBuffers_(other.sendBuffers_.size(), nullptr),
       sendStartGains_(other.sendStartGains_.size(), 1.0f), sendSteps_(other.sendSteps_.size(), 0.0f),
       sendStart_(other.sendStart_.size(), 0.0f), sendStep_(other.sendStep_.size(), 0.0f),
-      sendFed_(other.sendFed_.size(), 0), silenceCheckArmed_(other.silenceCheckArmed_)
+      silenceCheckArmed_(other.silenceCheckArmed_)
 {
-    // The node copy lists the original's patchers: the clone's sends have none.
+    // The node copy lists the original's patchers: the clone's sends have none, and only their
+    // gains and levels.
     children_.clear();
-    sourcePatchers_.assign(other.sourcePatchers_.size(), nullptr);
-    outputPatchers_.assign(other.outputPatchers_.size(), nullptr);
+    for (size_t i = 0; i < sends_.size(); ++i) {
+        sends_[i].gain = other.sends_[i].gain;
+        sends_[i].level = other.sends_[i].level;
+    }
 }
 
 VstOpChannelSplitter::~VstOpChannelSplitter()
 {
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        if (VstOpOutputPatcher* patcher = outputPatchers_[static_cast<size_t>(s)]) {
+    for (Send& send : sends_) {
+        if (VstOpOutputPatcher* patcher = send.outputPatcher) {
             patcher->detach();
             removeChild(patcher);
             patcher->changed(kMsgChanged);
             patcher->release();
         }
-        if (VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(s)]) {
+        if (VstOpPatcher* source = send.sourcePatcher) {
             removeChild(source);
             source->release();
         }
@@ -126,7 +119,7 @@ bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerA
     allocateBuffers();
     selectFirstSlot();
     for (int32_t s = 0; s < sendCount_; ++s) {
-        if (VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(s)]) {
+        if (VstOpPatcher* source = sends_[static_cast<size_t>(s)].sourcePatcher) {
             source->setArrangement(&united, false);
             refreshSourcePatcher(s);
         }
@@ -134,9 +127,20 @@ bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerA
     return true;
 }
 
+void VstOpChannelSplitter::refreshPassThrough()
+{
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    bool same = inputs && outputs && getInputChannels() == getOutputChannels();
+    for (int32_t c = 0; same && c < getInputChannels(); ++c)
+        same = outputs[c] == inputs[c];
+    passThrough_ = same;
+}
+
 void VstOpChannelSplitter::allocateBuffers()
 {
     VstOperator::allocateBuffers();
+    refreshPassThrough();
     if (sendCount_ <= 0)
         return;
     for (ChannelLink& link : channelLinks_) {
@@ -154,21 +158,24 @@ void VstOpChannelSplitter::releaseBuffers()
         link.linkBuffers = nullptr;
         link.linkCount = 0;
     }
+    refreshPassThrough();
 }
 
 void VstOpChannelSplitter::selectFirstSlot()
 {
     VstOperator::selectFirstSlot();
     for (ChannelLink& link : channelLinks_)
-        link.linkBuffers = link.ring.empty() ? nullptr : &link.ring[0];
+        link.linkBuffers = link.ring.empty() ? nullptr : link.ring[0].data();
+    refreshPassThrough();
 }
 
 void VstOpChannelSplitter::setCurrentSlot(int32_t slot)
 {
     VstOperator::setCurrentSlot(slot);
     for (ChannelLink& link : channelLinks_)
-        link.linkBuffers = slot >= 0 && static_cast<size_t>(slot) < link.ring.size() ? &link.ring[static_cast<size_t>(slot)]
-                                                                                   : nullptr;
+        link.linkBuffers =
+            slot >= 0 && static_cast<size_t>(slot) < link.ring.size() ? link.ring[static_cast<size_t>(slot)].data() : nullptr;
+    refreshPassThrough();
 }
 
 bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
@@ -186,17 +193,18 @@ bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
             float* const* outputs = getOutputs(s + 1);
             if (!outputs || !askTargetInputActive(s + 1, speaker))
                 continue;
-            (*link.linkBuffers)[static_cast<size_t>(link.linkCount)] = outputs[c];
+            link.linkBuffers[link.linkCount] = outputs[c];
             link.linkSends[static_cast<size_t>(link.linkCount)] = s;
             ++link.linkCount;
         }
     }
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        if (VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(s)])
-            source->prepareBuffers(pool);
-        if (VstOpOutputPatcher* patcher = outputPatchers_[static_cast<size_t>(s)])
-            patcher->prepareBuffers(pool);
+    for (Send& send : sends_) {
+        if (send.sourcePatcher)
+            send.sourcePatcher->prepareBuffers(pool);
+        if (send.outputPatcher)
+            send.outputPatcher->prepareBuffers(pool);
     }
+    refreshPassThrough();
     return true;
 }
 
@@ -221,12 +229,12 @@ bool VstOpChannelSplitter::isInputActive(int32_t bus, int32_t speaker)
 
 void VstOpChannelSplitter::joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target)
 {
-    VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(index)];
+    VstOpPatcher* source = sends_[static_cast<size_t>(index)].sourcePatcher;
     source->setNext(outputPatcher);
     outputPatcher->setPrevious(source);
     outputPatcher->setDestination(target);
     // Held while installed: the send slot that owns the patcher may release it first.
-    VstOpOutputPatcher*& held = outputPatchers_[static_cast<size_t>(index)];
+    VstOpOutputPatcher*& held = sends_[static_cast<size_t>(index)].outputPatcher;
     if (held != outputPatcher) {
         outputPatcher->addRef();
         if (held)
@@ -242,33 +250,33 @@ void VstOpChannelSplitter::setSend(int32_t index, VstOpOutputPatcher* outputPatc
 {
     if (!validSend(index))
         return;
-    const auto i = static_cast<size_t>(index);
+    Send& send = sends_[static_cast<size_t>(index)];
     if (!target || !outputPatcher) {
-        if (VstOpOutputPatcher* patcher = outputPatchers_[i] ? outputPatchers_[i] : outputPatcher) {
+        if (VstOpOutputPatcher* patcher = send.outputPatcher ? send.outputPatcher : outputPatcher) {
             patcher->detach();
             removeChild(patcher);
             patcher->changed(kMsgChanged);
         }
-        if (outputPatchers_[i])
-            outputPatchers_[i]->release();
-        if (VstOpPatcher* source = sourcePatchers_[i]) {
+        if (send.outputPatcher)
+            send.outputPatcher->release();
+        if (VstOpPatcher* source = send.sourcePatcher) {
             removeChild(source);
             source->release();
         }
-        sourcePatchers_[i] = nullptr;
-        outputPatchers_[i] = nullptr;
+        send.sourcePatcher = nullptr;
+        send.outputPatcher = nullptr;
         refreshSourcePatcher(index);
-        sendRequested_[i] = 0;
-        sendOn_[i] = 0;
-        sendTail_[i] = 0;
+        send.requested = 0;
+        send.on = 0;
+        send.tail = 0;
         return;
     }
-    const bool made = !sourcePatchers_[i];
+    const bool made = !send.sourcePatcher;
     if (made) {
         auto* source = new VstOpPatcher("send source patcher");
         addChild(source);
         source->setArrangement(getInputArrangement(0), false);
-        sourcePatchers_[i] = source;
+        send.sourcePatcher = source;
     }
     joinSend(index, outputPatcher, target);
     if (made)
@@ -279,9 +287,10 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
 {
     if (!validSend(index) || !other || !other->validSend(index))
         return;
-    const auto i = static_cast<size_t>(index);
-    VstOpPatcher* source = sourcePatchers_[i];
-    VstOpOutputPatcher* patcher = outputPatchers_[i];
+    Send& mine = sends_[static_cast<size_t>(index)];
+    Send& theirs = other->sends_[static_cast<size_t>(index)];
+    VstOpPatcher* source = mine.sourcePatcher;
+    VstOpOutputPatcher* patcher = mine.outputPatcher;
     if (source) {
         removeChild(source);
         other->addChild(source);
@@ -292,15 +301,15 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
         other->addChild(patcher);
         patcher->addRef();
     }
-    if (other->outputPatchers_[i])
-        other->outputPatchers_[i]->release();
-    other->sourcePatchers_[i] = source;
-    other->outputPatchers_[i] = patcher;
-    other->sendGain_[i] = sendGain_[i];
-    other->sendLevel_[i] = sendLevel_[i];
+    if (theirs.outputPatcher)
+        theirs.outputPatcher->release();
+    theirs.sourcePatcher = source;
+    theirs.outputPatcher = patcher;
+    theirs.gain = mine.gain;
+    theirs.level = mine.level;
     other->refreshSourcePatcher(index);
-    if (other->sourcePatchers_[i] && other->sendRequested_[i] != sendRequested_[i]) {
-        other->sendRequested_[i] = sendRequested_[i];
+    if (theirs.sourcePatcher && theirs.requested != mine.requested) {
+        theirs.requested = mine.requested;
         other->changeCount_.fetch_add(1);
     }
     clearSend(index);
@@ -310,21 +319,21 @@ void VstOpChannelSplitter::clearSend(int32_t index)
 {
     if (!validSend(index))
         return;
-    const auto i = static_cast<size_t>(index);
-    sourcePatchers_[i] = nullptr;
-    if (outputPatchers_[i])
-        outputPatchers_[i]->release();
-    outputPatchers_[i] = nullptr;
+    Send& send = sends_[static_cast<size_t>(index)];
+    send.sourcePatcher = nullptr;
+    if (send.outputPatcher)
+        send.outputPatcher->release();
+    send.outputPatcher = nullptr;
     refreshSourcePatcher(index);
-    sendRequested_[i] = 0;
-    sendOn_[i] = 0;
-    sendTail_[i] = 0;
+    send.requested = 0;
+    send.on = 0;
+    send.tail = 0;
 }
 
 void VstOpChannelSplitter::refreshSourcePatcher(int32_t index)
 {
     if (validSend(index)) {
-        if (VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(index)]) {
+        if (VstOpPatcher* source = sends_[static_cast<size_t>(index)].sourcePatcher) {
             // Rebuilding first: a link's rebuild drops the connections into its input.
             source->rebuild();
             const ASpeakerArrangement& arrangement = source->getArrangement();
@@ -334,23 +343,23 @@ void VstOpChannelSplitter::refreshSourcePatcher(int32_t index)
             }
         }
     }
-    hasSourcePatchers_ = std::any_of(sourcePatchers_.begin(), sourcePatchers_.end(), [](VstOpPatcher* p) { return p; });
+    hasSourcePatchers_ = std::any_of(sends_.begin(), sends_.end(), [](const Send& send) { return send.sourcePatcher; });
 }
 
 void VstOpChannelSplitter::setSendEnabled(int32_t index, bool on)
 {
-    if (!validSend(index) || !sourcePatchers_[static_cast<size_t>(index)])
+    if (!validSend(index) || !sends_[static_cast<size_t>(index)].sourcePatcher)
         return;
     const uint8_t value = on ? 1 : 0;
-    if (sendRequested_[static_cast<size_t>(index)] == value)
+    if (sends_[static_cast<size_t>(index)].requested == value)
         return;
-    sendRequested_[static_cast<size_t>(index)] = value;
+    sends_[static_cast<size_t>(index)].requested = value;
     changeCount_.fetch_add(1, std::memory_order_release);
 }
 
 bool VstOpChannelSplitter::isLastSendEnabled() const
 {
-    return sendCount_ > 0 && sourcePatchers_.back() && sendRequested_.back();
+    return sendCount_ > 0 && sends_.back().sourcePatcher && sends_.back().requested;
 }
 
 VstOpBus* VstOpChannelSplitter::getSendBus(int32_t index) const
@@ -361,15 +370,15 @@ VstOpBus* VstOpChannelSplitter::getSendBus(int32_t index) const
 
 VstOpOutputPatcher* VstOpChannelSplitter::getSendPatcher(int32_t index) const
 {
-    return validSend(index) ? outputPatchers_[static_cast<size_t>(index)] : nullptr;
+    return validSend(index) ? sends_[static_cast<size_t>(index)].outputPatcher : nullptr;
 }
 
 int32_t VstOpChannelSplitter::getSendLatency(int32_t index) const
 {
     if (!validSend(index))
         return 0;
-    VstOpPatcher* source = sourcePatchers_[static_cast<size_t>(index)];
-    VstOpOutputPatcher* patcher = outputPatchers_[static_cast<size_t>(index)];
+    VstOpPatcher* source = sends_[static_cast<size_t>(index)].sourcePatcher;
+    VstOpOutputPatcher* patcher = sends_[static_cast<size_t>(index)].outputPatcher;
     return (source ? source->getLatencySamples() : 0) + (patcher ? patcher->getLatencySamples() : 0);
 }
 
@@ -382,22 +391,22 @@ int32_t VstOpChannelSplitter::getSendOutputLatency(int32_t index) const
 void VstOpChannelSplitter::setSendLevel(int32_t index, float level)
 {
     if (validSend(index))
-        sendLevel_[static_cast<size_t>(index)] = level;
+        sends_[static_cast<size_t>(index)].level = level;
 }
 
 int32_t VstOpChannelSplitter::getSendTail(int32_t index) const
 {
-    return validSend(index) ? sendTail_[static_cast<size_t>(index)] : 0;
+    return validSend(index) ? sends_[static_cast<size_t>(index)].tail : 0;
 }
 
 float VstOpChannelSplitter::getSendGain(int32_t index) const
 {
-    return validSend(index) ? sendGain_[static_cast<size_t>(index)] : 0.0f;
+    return validSend(index) ? sends_[static_cast<size_t>(index)].gain : 0.0f;
 }
 
 bool VstOpChannelSplitter::isSendStopped(int32_t index) const
 {
-    return !validSend(index) || sendStopped_[static_cast<size_t>(index)] != 0;
+    return !validSend(index) || sends_[static_cast<size_t>(index)].stopped != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,9 +416,9 @@ void VstOpChannelSplitter::updateTailLength()
 {
     tailBlocks_ = 2;
     int32_t longest = 0;
-    for (VstOpOutputPatcher* patcher : outputPatchers_) {
-        if (patcher)
-            longest = std::max(longest, patcher->getOutputDelay());
+    for (const Send& send : sends_) {
+        if (send.outputPatcher)
+            longest = std::max(longest, send.outputPatcher->getOutputDelay());
     }
     if (sendCount_ > 0 && longest > 0)
         tailBlocks_ += static_cast<int32_t>(longest * inverseBlockFrames_ + 1.0);
@@ -419,7 +428,8 @@ void VstOpChannelSplitter::start()
 {
     if (!isEnabled())
         return;
-    sendGain_ = sendLevel_;
+    for (Send& send : sends_)
+        send.gain = send.level;
     updateTailLength();
 }
 
@@ -427,11 +437,10 @@ void VstOpChannelSplitter::stop()
 {
     if (!isEnabled())
         return;
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        VstOpOutputPatcher* patcher = outputPatchers_[static_cast<size_t>(s)];
-        if (patcher && !sendStopped_[static_cast<size_t>(s)])
-            patcher->stop();
-        sendStopped_[static_cast<size_t>(s)] = 1;
+    for (Send& send : sends_) {
+        if (send.outputPatcher && !send.stopped)
+            send.outputPatcher->stop();
+        send.stopped = 1;
     }
 }
 
@@ -441,7 +450,8 @@ bool VstOpChannelSplitter::beginSends()
     // Every other write of the requested states writes the applied ones with them: only a
     // counted change needs the copy, not each block a tail runs.
     if (count != appliedCount_) {
-        sendOn_ = sendRequested_;
+        for (Send& send : sends_)
+            send.on = send.requested;
         appliedCount_ = count;
         touching_ = true;
     } else {
@@ -454,22 +464,22 @@ void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
 {
     const auto r = static_cast<float>(rampInverse_);
     bool every = true;
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        const auto i = static_cast<size_t>(s);
+    for (size_t i = 0; i < sends_.size(); ++i) {
+        Send& send = sends_[i];
         float start = 0.0f;
         float step = 0.0f;
         bool fed = true;
-        if (sendTail_[i] >= 1) {
-            start = sendGain_[i];
-            step = sendOn_[i] && !toSilence ? (sendLevel_[i] - sendGain_[i]) * r : -sendGain_[i] * r;
-        } else if (sendOn_[i] && !runningOnly) {
-            step = sendLevel_[i] * r;
+        if (send.tail >= 1) {
+            start = send.gain;
+            step = send.on && !toSilence ? (send.level - send.gain) * r : -send.gain * r;
+        } else if (send.on && !runningOnly) {
+            step = send.level * r;
         } else {
             fed = false;
         }
         sendStart_[i] = start;
         sendStep_[i] = step;
-        sendFed_[i] = fed ? 1 : 0;
+        send.fed = fed ? 1 : 0;
         every = every && fed;
     }
     everySendFed_ = every;
@@ -485,13 +495,13 @@ VstOpChannelSplitter::SendList VstOpChannelSplitter::sendListOf(int32_t c)
     // Links are made in send order, one per send at most: as many links as sends means link k
     // feeds send k, so the link table and the per-send gains are the list as they stand.
     if (everySendFed_ && link.linkCount == sendCount_)
-        return {link.linkBuffers->data(), sendStart_.data(), sendStep_.data(), link.linkCount};
+        return {link.linkBuffers, sendStart_.data(), sendStep_.data(), link.linkCount};
     int32_t count = 0;
     for (int32_t k = 0; k < link.linkCount; ++k) {
         const auto s = static_cast<size_t>(link.linkSends[static_cast<size_t>(k)]);
-        if (!sendFed_[s])
+        if (!sends_[s].fed)
             continue;
-        sendBuffers_[static_cast<size_t>(count)] = (*link.linkBuffers)[static_cast<size_t>(k)];
+        sendBuffers_[static_cast<size_t>(count)] = link.linkBuffers[k];
         sendStartGains_[static_cast<size_t>(count)] = sendStart_[s];
         sendSteps_[static_cast<size_t>(count)] = sendStep_[s];
         ++count;
@@ -502,36 +512,34 @@ VstOpChannelSplitter::SendList VstOpChannelSplitter::sendListOf(int32_t c)
 void VstOpChannelSplitter::runSendTails()
 {
     bool any = false;
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        const auto i = static_cast<size_t>(s);
-        if (sendTail_[i] <= 0)
+    for (Send& send : sends_) {
+        if (send.tail <= 0)
             continue;
-        VstOpOutputPatcher* patcher = outputPatchers_[i];
-        if (patcher && sendStopped_[i]) {
+        VstOpOutputPatcher* patcher = send.outputPatcher;
+        if (patcher && send.stopped) {
             patcher->start();
-            sendStopped_[i] = 0;
+            send.stopped = 0;
         }
         if (patcher)
             patcher->process();
-        if (--sendTail_[i] == 0) {
+        if (--send.tail == 0) {
             if (patcher)
                 patcher->stop();
-            sendStopped_[i] = 1;
+            send.stopped = 1;
         }
-        any = any || sendTail_[i] > 0;
+        any = any || send.tail > 0;
     }
     anyTail_ = any;
 }
 
 void VstOpChannelSplitter::finishSends()
 {
-    for (int32_t s = 0; s < sendCount_; ++s) {
-        const auto i = static_cast<size_t>(s);
-        if (sendOn_[i]) {
-            sendTail_[i] = tailBlocks_;
-            sendGain_[i] = sendLevel_[i];
+    for (Send& send : sends_) {
+        if (send.on) {
+            send.tail = tailBlocks_;
+            send.gain = send.level;
         } else {
-            sendGain_[i] = 0.0f;
+            send.gain = 0.0f;
         }
     }
     runSendTails();
@@ -565,8 +573,10 @@ void VstOpChannelVolumeSplitter::start()
     currentVolume_ = targetVolume;
     if (muteRamp) {
         currentVolume_ = 0.0f;
-        if (fadeSendsOnMute)
-            std::fill(sendGain_.begin(), sendGain_.end(), 0.0f);
+        if (fadeSendsOnMute) {
+            for (Send& send : sends_)
+                send.gain = 0.0f;
+        }
     }
 }
 
@@ -599,12 +609,14 @@ bool VstOpChannelVolumeSplitter::process()
     currentVolume_ = target;
     if (fadeSends) {
         runSendTails();
-        for (int32_t s = 0; s < sendCount_; ++s) {
-            if (sendOn_[static_cast<size_t>(s)])
-                sendTail_[static_cast<size_t>(s)] = tailBlocks_;
+        bool any = false;
+        for (Send& send : sends_) {
+            if (send.on)
+                send.tail = tailBlocks_;
+            send.gain = 0.0f;
+            any = any || send.tail > 0;
         }
-        std::fill(sendGain_.begin(), sendGain_.end(), 0.0f);
-        anyTail_ = std::any_of(sendTail_.begin(), sendTail_.end(), [](int32_t tail) { return tail > 0; });
+        anyTail_ = any;
     } else if (touches) {
         finishSends();
     }
@@ -638,11 +650,8 @@ void VstOpChannelVuSplitter::setMetering(bool on)
 void VstOpChannelVuSplitter::splitMetered(int32_t c, float* input, float* output, const SendList& list)
 {
     float peak = 0.0f;
-    if (output == input && list.count == 0)
-        gOptAudioprimitives->scaleWithPeak(blockFrames_, input, input, peak, 1.0f);
-    else
-        gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, input, output, list.buffers, list.startGains,
-                                           list.steps, list.count, peak);
+    gOptChannelSplitter->splitWithPeak(blockFrames_, rampFrames_, input, output, list.buffers, list.startGains,
+                                       list.steps, list.count, peak);
     peakCells_.raise(c, peak);
 }
 
@@ -655,9 +664,11 @@ bool VstOpChannelVuSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
+    const bool metering = isMetering();
+    if (passThrough_ && !touches && !metering)
+        return true;
     if (touches)
         prepareSendGains();
-    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {
@@ -709,10 +720,12 @@ bool VstOpChannelVuVolumeSplitter::process()
         return true;
     const bool touches = beginSends();
     const bool ramps = targetVolume != 1.0f || currentVolume_ != 1.0f;
+    const bool metering = isMetering();
+    if (passThrough_ && !touches && !metering && !ramps)
+        return true;
     const float step = (targetVolume - currentVolume_) * static_cast<float>(rampInverse_);
     if (touches)
         prepareSendGains();
-    const bool metering = isMetering();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         if (!inActive[c]) {

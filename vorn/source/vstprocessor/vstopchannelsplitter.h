@@ -81,12 +81,29 @@ protected:
     // Takes the sends down: the output patchers leave their busses, the source patchers go.
     ~VstOpChannelSplitter() override;
 
+    // One channel's send buffers per slot; linkBuffers is the current slot's row of the ring.
     struct ChannelLink
     {
         int32_t linkCount = 0;
         std::vector<std::vector<float*>> ring;
-        std::vector<float*>* linkBuffers = nullptr;
+        float** linkBuffers = nullptr;
         std::vector<int32_t> linkSends;
+    };
+    // One send: its patchers, the owner's level, the gain reached, the tail still to run, the
+    // requested, applied and stopped states and whether the block feeds it (made by
+    // prepareSendGains). Kept together, so that a block touches one record per send rather than
+    // a table per field.
+    struct Send
+    {
+        VstOpPatcher* sourcePatcher = nullptr;
+        VstOpOutputPatcher* outputPatcher = nullptr;
+        float gain = 1.0f;
+        float level = 1.0f;
+        int32_t tail = 0;
+        uint8_t on = 0;
+        uint8_t requested = 0;
+        uint8_t stopped = 1;
+        uint8_t fed = 0;
     };
     // The destinations of one channel's block with their start gains and steps.
     struct SendList
@@ -98,6 +115,8 @@ protected:
     };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    // passThrough_ from the current slot's tables; after every change of them or of the slot.
+    void refreshPassThrough();
     void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
     void updateTailLength();
     // The block touches the sends: the requested states apply.
@@ -118,26 +137,22 @@ protected:
     int32_t sendCount_ = 0;
     std::atomic<int32_t> changeCount_{0};
     int32_t appliedCount_ = 0;
-    std::vector<VstOpPatcher*> sourcePatchers_;
-    std::vector<VstOpOutputPatcher*> outputPatchers_;
-    std::vector<float> sendGain_;
-    std::vector<float> sendLevel_;
-    std::vector<int32_t> sendTail_;
-    std::vector<uint8_t> sendOn_;
-    std::vector<uint8_t> sendRequested_;
-    std::vector<uint8_t> sendStopped_;
+    // Read by every block, beside the counters. passThrough: in the current slot's tables every
+    // channel of the main output is its input's buffer, so that a block without sends, meter or
+    // gain leaves the samples as they are without reading the tables.
+    bool touching_ = false;
+    bool anyTail_ = false;
+    bool passThrough_ = false;
+    std::vector<Send> sends_;
     int32_t tailBlocks_ = 2;
     std::vector<ChannelLink> channelLinks_;
     std::vector<float*> sendBuffers_;
     std::vector<float> sendStartGains_;
     std::vector<float> sendSteps_;
-    // Per send, made by prepareSendGains.
+    // Per send, made by prepareSendGains: the block's start gain and step.
     std::vector<float> sendStart_;
     std::vector<float> sendStep_;
-    std::vector<uint8_t> sendFed_;
     bool everySendFed_ = false;
-    bool touching_ = false;
-    bool anyTail_ = false;
     bool silenceCheckArmed_ = false;
     bool hasSourcePatchers_ = false;
 };
@@ -206,9 +221,9 @@ protected:
     // channel c goes into its cell.
     void splitMetered(int32_t c, float* input, float* output, const SendList& list);
 
-    VSTPeakTap peakCells_;
     // Switched from the control side while blocks run.
     std::atomic<bool> metering_{false};
+    VSTPeakTap peakCells_;
 };
 
 // The meter before a ramped volume: it shows the level before the fader.

@@ -557,8 +557,15 @@ const uint8_t* VstOperator::busActivity(const SideState& side, int32_t bus)
 
 void VstOperator::renewFirstBus(SideState& side)
 {
-    side.firstChannels = busChannels(side, 0);
-    side.firstActivity = busActivity(side, 0);
+    if (&side == &in_) {
+        first_.inputs = busChannels(side, 0);
+        first_.inActive = busActivity(side, 0);
+        first_.inChannels = side.channels;
+    } else {
+        first_.outputs = busChannels(side, 0);
+        first_.outActive = busActivity(side, 0);
+        first_.outChannels = side.channels;
+    }
 }
 
 void VstOperator::renewSide(SideState& side)

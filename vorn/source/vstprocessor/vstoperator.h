@@ -115,24 +115,24 @@ public:
     int32_t countInputBusses() const { return static_cast<int32_t>(in_.busses.size()); }
     int32_t countOutputBusses() const { return static_cast<int32_t>(out_.busses.size()); }
     // The channels of bus 0.
-    int32_t getInputChannels() const { return in_.channels; }
-    int32_t getOutputChannels() const { return out_.channels; }
+    int32_t getInputChannels() const { return first_.inChannels; }
+    int32_t getOutputChannels() const { return first_.outChannels; }
     // Null for an unknown bus.
     VstConnectionArrangement* getInputBus(int32_t bus) const;
     VstConnectionArrangement* getOutputBus(int32_t bus) const;
     // The current slot's channel buffers of a bus; null when the bus has no channels or no table.
     // Bus 0's answers are kept beside the operator, so that a block reads them without walking
     // the slot tables.
-    float* const* getInputs(int32_t bus) const { return bus == 0 ? in_.firstChannels : busChannels(in_, bus); }
-    float* const* getOutputs(int32_t bus) const { return bus == 0 ? out_.firstChannels : busChannels(out_, bus); }
+    float* const* getInputs(int32_t bus) const { return bus == 0 ? first_.inputs : busChannels(in_, bus); }
+    float* const* getOutputs(int32_t bus) const { return bus == 0 ? first_.outputs : busChannels(out_, bus); }
     // The activity bytes of a bus; null for an unknown bus.
     const uint8_t* getInputActivity(int32_t bus) const
     {
-        return bus == 0 ? in_.firstActivity : busActivity(in_, bus);
+        return bus == 0 ? first_.inActive : busActivity(in_, bus);
     }
     const uint8_t* getOutputActivity(int32_t bus) const
     {
-        return bus == 0 ? out_.firstActivity : busActivity(out_, bus);
+        return bus == 0 ? first_.outActive : busActivity(out_, bus);
     }
 
     static bool isOperator(const CmObject* object);
@@ -159,14 +159,23 @@ protected:
         SlotTable slots;
         ChannelTable* current = nullptr;
         int32_t channels = 0;
-        // Bus 0's channel buffers in the current slot and its activity bytes, as busChannels
-        // and busActivity answer them; renewed by every change of the tables or the slot.
-        float* const* firstChannels = nullptr;
-        const uint8_t* firstActivity = nullptr;
+    };
+    // Bus 0's channel buffers in the current slot and its activity bytes on both sides, as
+    // busChannels and busActivity answer them, and the two channel counts: what every block
+    // reads, together at the front of the operator rather than spread over both sides' records.
+    // Renewed by every change of the tables or the slot.
+    struct FirstBusses
+    {
+        float* const* inputs = nullptr;
+        float* const* outputs = nullptr;
+        const uint8_t* inActive = nullptr;
+        const uint8_t* outActive = nullptr;
+        int32_t inChannels = 0;
+        int32_t outChannels = 0;
     };
     static float* const* busChannels(const SideState& side, int32_t bus);
     static const uint8_t* busActivity(const SideState& side, int32_t bus);
-    static void renewFirstBus(SideState& side);
+    void renewFirstBus(SideState& side);
     // renewFirstBus after a change of the side's busses or tables; tells outputTablesRenewed when
     // it is the output side.
     void renewSide(SideState& side);
@@ -194,6 +203,7 @@ protected:
     void setBinding(Side side, int32_t bus, int32_t channel, float* buffer, uint8_t active);
     float* poolBuffer(ABufferPool* pool);
 
+    FirstBusses first_;
     VstProcessRoot* root_ = nullptr;
     double timeOffset_ = 0.0;
     SideState in_;

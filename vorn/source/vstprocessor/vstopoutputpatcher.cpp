@@ -332,8 +332,8 @@ void VstOpOutputPatcher::outputTablesRenewed()
                           !out_.slots[s][0].empty();
         ring_[s].buffers = held ? out_.slots[s][0].data() : nullptr;
     }
-    h.activity = out_.firstActivity;
-    h.channels = out_.channels;
+    h.activity = first_.outActive;
+    h.channels = first_.outChannels;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -306,20 +306,25 @@ protected:
 
     static constexpr int32_t kLatencyUnknown = -1;
 
+    // What every block reads, together at the front.
+    VstOpBus* source_ = nullptr;
+    VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
+    VstOpPatcher* inputSplitterPatcher_ = nullptr;
+    VstOpPatcher* freezePatcher_ = nullptr;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
     std::vector<VstOpEffect*> outputEffects_;
+    int32_t tailBlocks_ = 0;
+    int32_t silentBlocks_ = 0;
+    bool frozen_ = false;
+    bool alwaysProcess_ = true;
+    bool sleeping_ = true;
     // Held while the unit watches it as its panner.
     IPtr<VstOperator> panner_;
     int32_t meterPosition_ = kMeterOutput;
-    int32_t tailBlocks_ = 0;
-    int32_t silentBlocks_ = 0;
     int32_t startOffset_ = 0;
     int32_t requestCount_ = 0;
     int32_t inputLatency_ = kLatencyUnknown;
     VSTChannel* mixerChannel_ = nullptr;
-    VstOpBus* source_ = nullptr;
-    VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
-    VstOpPatcher* inputSplitterPatcher_ = nullptr;
     VstOpChannelVolumeSplitter* preSplitter_ = nullptr;
     VstOpPatcher* preSplitterPatcher_ = nullptr;
     VstOpChannelVuSplitter* postSplitter_ = nullptr;
@@ -327,7 +332,6 @@ protected:
     VstOpChannelVuSplitter* outputSplitter_ = nullptr;
     VstOpOutputSplitterPatcher* mainOutputPatcher_ = nullptr;
     VstOpPatcher* eqPatcher_ = nullptr;
-    VstOpPatcher* freezePatcher_ = nullptr;
     VstOpOutputPatcher* preListenPatcher_ = nullptr;
     VstOpOutputPatcher* postListenPatcher_ = nullptr;
     VstOpOutputPatcher* recordTapPatcher_ = nullptr;
@@ -339,12 +343,9 @@ protected:
     int32_t preFaderInsertCount_ = 0;
     int32_t activePluginCount_ = 0;
     int32_t freezePosition_ = 0;
-    bool frozen_ = false;
     // The player the freeze patcher holds, with the unit's reference.
     VstOpFreezePlayer* freezePlayer_ = nullptr;
     int32_t eqPosition_ = 0;
-    bool alwaysProcess_ = true;
-    bool sleeping_ = true;
     bool latencyIgnored_ = false;
     bool hasListen_ = false;
     bool listenPreFader_ = false;

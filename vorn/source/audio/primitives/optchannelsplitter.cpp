@@ -14,6 +14,8 @@ namespace {
 // One gain of a block: constant, or start + min(i + 1, ramp) x increment.
 struct GainRamp
 {
+    // Unset: a pass sets the gains it uses.
+    GainRamp() = default;
     GainRamp(float start, float step, int32_t ramp) : start(start), step(step), ramp(ramp), ramps(!(step == 0.0f)) {}
 
     float at(int32_t i) const { return ramps ? start + float(i + 1 < ramp ? i + 1 : ramp) * step : start; }
@@ -41,36 +43,92 @@ int32_t heldRamp(int32_t rampLength, int32_t count)
 // The own output of a splitter call.
 enum class Own { kNone, kGain, kPeak };
 
-// out = src x the gain, the gain built once per step while it ramps and once for the rest of
-// the block after it: each sample is still source x start + min(i + 1, ramp) x increment.
-template <bool Vector>
-void scaleInto(int32_t count, int32_t ramp, const float* src, float* out, const GainRamp& gain)
+// At most this many scaled outputs share one pass over the source; more take further passes.
+constexpr int32_t kFusedOutputs = 8;
+
+// The outputs of one pass: out[k] = src x gain k; in a pass that takes the peak, the source is
+// copied to peakOut unless that is the source itself. Only the first count entries are set.
+struct Pass
 {
-    int32_t i = 0;
-    if (Vector) {
-        const int32_t whole = count & ~3;
-        for (; i < whole && i + 1 < ramp; i += 4)
-            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(src + i), gain.at4(i)));
-        const __m128 held = gain.at4(i);
-        for (; i < whole; i += 4)
-            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(src + i), held));
+    float* out[kFusedOutputs];
+    GainRamp gain[kFusedOutputs];
+    int32_t count = 0;
+    float* peakOut = nullptr;
+};
+
+// The vector steps from i up to whole with every gain of the pass held: M outputs known when the
+// code is made (their gains stay in registers), or the pass's count for M < 0. Answers where the
+// steps ended.
+template <bool Peaks, int32_t M>
+int32_t heldSteps(int32_t i, int32_t whole, const float* src, const Pass& pass, const __m128* held, bool copies,
+                  __m128& highs)
+{
+    const int32_t m = M < 0 ? pass.count : M;
+    // Kept aside, so that the stores, which may alias the pass, do not make each step read the
+    // output pointers again.
+    float* out[kFusedOutputs];
+    for (int32_t k = 0; k < m; ++k)
+        out[k] = pass.out[k];
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (; i < whole; i += 4) {
+        const __m128 x = _mm_loadu_ps(src + i);
+        for (int32_t k = 0; k < m; ++k)
+            _mm_storeu_ps(out[k] + i, _mm_mul_ps(x, held[k]));
+        if (copies)
+            _mm_storeu_ps(pass.peakOut + i, x);
+        if (Peaks)
+            highs = _mm_max_ps(_mm_andnot_ps(sign, x), highs);
     }
-    for (; i < count; ++i)
-        out[i] = src[i] * gain.at(i);
+    return i;
 }
 
-// out = src, answering the larger of high and the largest magnitude; |x| first, so a NaN sample
-// never replaces the peak.
-template <bool Vector>
-float copyWithPeak(int32_t count, const float* src, float* out, float high)
+// One pass over the source: each step loads the source samples once and writes every output of
+// the pass from them, so an output may be the source itself. Each sample's gain is built by the
+// same rule as before, once per step while a gain of the pass ramps and once for the rest of the
+// block after it: sample i of output k is still source x (start + min(i + 1, ramp) x
+// increment). The peak is |x| first, so a NaN sample never replaces it.
+template <bool Vector, bool Peaks>
+void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, float* peak)
 {
+    const int32_t m = pass.count;
+    const bool copies = Peaks && pass.peakOut != src;
+    float high = Peaks ? *peak : 0.0f;
     int32_t i = 0;
     if (Vector) {
+        const __m128 sign = _mm_set1_ps(-0.0f);
         __m128 highs = _mm_set1_ps(high);
-        for (; i + 4 <= count; i += 4) {
+        const int32_t whole = count & ~3;
+        bool ramps = false;
+        for (int32_t k = 0; k < m; ++k)
+            ramps = ramps || pass.gain[k].ramps;
+        for (; ramps && i < whole && i + 1 < ramp; i += 4) {
             const __m128 x = _mm_loadu_ps(src + i);
-            _mm_storeu_ps(out + i, x);
-            highs = _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), highs);
+            for (int32_t k = 0; k < m; ++k)
+                _mm_storeu_ps(pass.out[k] + i, _mm_mul_ps(x, pass.gain[k].at4(i)));
+            if (copies)
+                _mm_storeu_ps(pass.peakOut + i, x);
+            if (Peaks)
+                highs = _mm_max_ps(_mm_andnot_ps(sign, x), highs);
+        }
+        __m128 held[kFusedOutputs];
+        for (int32_t k = 0; k < m; ++k)
+            held[k] = pass.gain[k].at4(i);
+        switch (m) {
+        case 0:
+            i = heldSteps<Peaks, 0>(i, whole, src, pass, held, copies, highs);
+            break;
+        case 1:
+            i = heldSteps<Peaks, 1>(i, whole, src, pass, held, copies, highs);
+            break;
+        case 2:
+            i = heldSteps<Peaks, 2>(i, whole, src, pass, held, copies, highs);
+            break;
+        case 3:
+            i = heldSteps<Peaks, 3>(i, whole, src, pass, held, copies, highs);
+            break;
+        default:
+            i = heldSteps<Peaks, -1>(i, whole, src, pass, held, copies, highs);
+            break;
         }
         highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
         highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
@@ -78,15 +136,20 @@ float copyWithPeak(int32_t count, const float* src, float* out, float high)
     }
     for (; i < count; ++i) {
         const float x = src[i];
-        out[i] = x;
-        if (std::fabs(x) > high)
+        for (int32_t k = 0; k < m; ++k)
+            pass.out[k][i] = x * pass.gain[k].at(i);
+        if (copies)
+            pass.peakOut[i] = x;
+        if (Peaks && std::fabs(x) > high)
             high = std::fabs(x);
     }
-    return high;
+    if (Peaks)
+        *peak = high;
 }
 
-// Feeds the destinations one after the other, then the own output (which may be the source
-// itself), four samples per step or sample by sample.
+// Feeds the destinations and the own output (which may be the source itself) in passes of up to
+// kFusedOutputs outputs, the own output in the last pass, four samples per step or sample by
+// sample.
 template <bool Vector>
 void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts, const float* gains,
           const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
@@ -94,12 +157,33 @@ void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float
     if (count <= 0)
         return;
     const int32_t ramp = heldRamp(rampLength, count);
-    for (int32_t k = 0; k < n; ++k)
-        scaleInto<Vector>(count, ramp, src, dsts[k], GainRamp(gains[k], increments[k], ramp));
-    if (own == Own::kGain)
-        scaleInto<Vector>(count, ramp, src, dst, GainRamp(gain, increment, ramp));
-    else if (own == Own::kPeak)
-        *peak = copyWithPeak<Vector>(count, src, dst, *peak);
+    int32_t k = 0;
+    for (;;) {
+        Pass pass;
+        for (; k < n && pass.count < kFusedOutputs; ++k, ++pass.count) {
+            pass.out[pass.count] = dsts[k];
+            pass.gain[pass.count] = GainRamp(gains[k], increments[k], ramp);
+        }
+        if (k < n || (own == Own::kGain && pass.count == kFusedOutputs)) {
+            runPass<Vector, false>(count, ramp, src, pass, nullptr);
+            if (k < n)
+                continue;
+            pass = Pass();
+        }
+        if (own == Own::kPeak) {
+            pass.peakOut = dst;
+            runPass<Vector, true>(count, ramp, src, pass, peak);
+            return;
+        }
+        if (own == Own::kGain) {
+            pass.out[pass.count] = dst;
+            pass.gain[pass.count] = GainRamp(gain, increment, ramp);
+            ++pass.count;
+        }
+        if (pass.count > 0)
+            runPass<Vector, false>(count, ramp, src, pass, nullptr);
+        return;
+    }
 }
 
 } // namespace

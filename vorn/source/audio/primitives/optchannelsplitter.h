@@ -10,9 +10,11 @@ namespace vorn {
 
 // Destination k receives src x gains[k]; when its increment is not 0 (NaN counts as not 0), the
 // gain at sample i is gains[k] + min(i + 1, rampLength) x increments[k]. rampLength is held to 0
-// to count. Every output is computed from the source sample as it was on entry, so a destination
-// or dst may be the source itself. Stateless; the arrays are never changed; both variants give
-// the same bits at any alignment. Answers 1.
+// to count. Up to eight outputs are written in one pass over the source, each step reading the
+// source samples once before it writes them; dst comes in the last pass. So every output is
+// computed from the source as it was on entry when dst is the source itself, and also when a
+// destination is, as long as the call has at most eight outputs. Stateless; the arrays are never
+// changed; both variants give the same bits at any alignment. Answers 1.
 class OptChannelSplitter : public BaseModule
 {
 public:
@@ -27,7 +29,8 @@ public:
     virtual int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
                                   const float* gains, const float* increments, int32_t n, float gain,
                                   float increment) = 0;
-    // The destinations, and dst = src; peak becomes the larger of itself and the largest |src|.
+    // The destinations, and dst = src (not written when dst is src); peak becomes the larger of
+    // itself and the largest |src|.
     virtual int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
                                   const float* gains, const float* increments, int32_t n, float& peak) = 0;
 

@@ -48,6 +48,19 @@ public:
     }
 };
 
+// A sink that offers its own buffer for its input while offering is on in its current slot, so
+// that a splitter feeding it writes there instead of into its own input.
+class OfferingSink : public Sink
+{
+public:
+    float* getInputBuffer(int32_t bus, int32_t speaker) override
+    {
+        return currentSlot_ < 2 && offers[currentSlot_] ? buffer.data() : nullptr;
+    }
+    bool offers[2] = {false, false};
+    std::vector<float> buffer = std::vector<float>(kFrames, 0.0f);
+};
+
 template <class Splitter>
 struct Rig
 {
@@ -320,6 +333,71 @@ TEST_F(ChannelSplitterTest, MeterHoldsThePeakAndTheVolumeRampsOverTheRamp)
     // The meter reads the level before the fader.
     EXPECT_FLOAT_EQ(both.splitter->getPeak(0), 0.8f);
     EXPECT_FLOAT_EQ(both.splitter->getOutputs(0)[0][kFrames - 1], 0.2f);
+}
+
+// A splitter left with nothing to do passes its input on without touching the tables, but only
+// while its output is its input: once a consumer offers a buffer of its own, after a new
+// preparation or in another slot, the block copies or scales the input there.
+TEST_F(ChannelSplitterTest, AnIdleSplitterWritesTheOutputOnceItIsNoLongerItsInput)
+{
+    auto check = [this](auto splitter) {
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        const int32_t speaker = mono.getSpeakerType(0);
+        auto source = IPtr<Constant>::adopt(new Constant());
+        auto sink = IPtr<OfferingSink>::adopt(new OfferingSink());
+        splitter->setArrangements(&mono, &mono);
+        for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                static_cast<VstOperator*>(sink.get())}) {
+            op->setBlockSize(kFrames, kRamp);
+            op->setSampleRate(48000.0);
+            op->setSlotCount(2);
+        }
+        ASSERT_TRUE(splitter->connectInput(source, 0, speaker, 0, speaker));
+        ASSERT_TRUE(sink->connectInput(splitter, 0, speaker, 0, speaker));
+        auto prepare = [&] {
+            for (int32_t slot = 1; slot >= 0; --slot) {
+                for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                        static_cast<VstOperator*>(sink.get())})
+                    op->setCurrentSlot(slot);
+                for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                        static_cast<VstOperator*>(sink.get())})
+                    op->prepareBuffers(pool_);
+            }
+        };
+        auto run = [&](float value) {
+            source->value = value;
+            source->process();
+            splitter->process();
+        };
+        prepare();
+        splitter->start();
+        run(0.5f);
+        ASSERT_EQ(splitter->getOutputs(0)[0], splitter->getInputs(0)[0]);
+        EXPECT_EQ(splitter->getOutputs(0)[0][kFrames - 1], 0.5f);
+
+        sink->offers[0] = true;
+        prepare();
+        ASSERT_EQ(splitter->getOutputs(0)[0], sink->buffer.data());
+        run(0.25f);
+        EXPECT_EQ(sink->buffer[0], 0.25f);
+        EXPECT_EQ(sink->buffer[kFrames - 1], 0.25f);
+
+        sink->offers[0] = false;
+        sink->offers[1] = true;
+        prepare();
+        std::fill(sink->buffer.begin(), sink->buffer.end(), 0.0f);
+        run(0.75f);
+        EXPECT_EQ(sink->buffer[kFrames - 1], 0.0f);
+        for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                static_cast<VstOperator*>(sink.get())})
+            op->setCurrentSlot(1);
+        ASSERT_EQ(splitter->getOutputs(0)[0], sink->buffer.data());
+        run(0.125f);
+        EXPECT_EQ(sink->buffer[0], 0.125f);
+        EXPECT_EQ(sink->buffer[kFrames - 1], 0.125f);
+    };
+    check(IPtr<VstOpChannelVuSplitter>::adopt(new VstOpChannelVuSplitter("post splitter", 1)));
+    check(IPtr<VstOpChannelVuVolumeSplitter>::adopt(new VstOpChannelVuVolumeSplitter("input splitter", 0)));
 }
 
 } // namespace

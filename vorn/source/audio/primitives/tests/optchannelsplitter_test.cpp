@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -109,6 +110,54 @@ TEST(OptChannelSplitter, InPlaceOwnOutputLeavesTheDestinationsTheUnscaledSource)
                 ASSERT_EQ(outs[k][i], original[i] * gains[k]) << k << " " << i;
         for (size_t i = 0; i < 13; ++i)
             EXPECT_EQ(buffer[i], original[i] * 3.0f);
+    }
+}
+
+// A destination that is the source itself is written in the same pass as the others: none of
+// them may read a sample it has already overwritten, also while the gains ramp.
+TEST(OptChannelSplitter, ADestinationInTheSourceLeavesTheOtherOutputsTheOriginalSamples)
+{
+    for (auto& v : allVariants()) {
+        for (int32_t count : {3, 16, 23}) {
+            const std::vector<float> original = awkwardSamples(count, 7);
+            std::vector<float> buffer = original;
+            std::vector<float> a(static_cast<size_t>(count)), own(static_cast<size_t>(count));
+            float* dsts[] = {buffer.data(), a.data()};
+            const float gains[] = {0.5f, 0.25f}, increments[] = {0.125f, -0.0625f};
+            const int32_t ramp = 8;
+            v->splitWithGain(count, ramp, buffer.data(), own.data(), dsts, gains, increments, 2, 2.0f, 0.5f);
+            for (int32_t i = 0; i < count; ++i) {
+                const auto step = float(std::min(i + 1, std::min(ramp, count)));
+                const auto s = size_t(i);
+                ASSERT_EQ(buffer[s], original[s] * (0.5f + step * 0.125f)) << v->processorLevel() << " " << i;
+                ASSERT_EQ(a[s], original[s] * (0.25f + step * -0.0625f)) << v->processorLevel() << " " << i;
+                ASSERT_EQ(own[s], original[s] * (2.0f + step * 0.5f)) << v->processorLevel() << " " << i;
+            }
+        }
+    }
+}
+
+// Metering in place: the source stays as it was, bit for bit, and the destinations and the peak
+// come from it.
+TEST(OptChannelSplitter, APeakInPlaceLeavesTheSourceAsItWas)
+{
+    for (auto& v : allVariants()) {
+        std::vector<float> buffer = awkwardSamples(21, 4);
+        buffer[5] = -30.5f;
+        const std::vector<float> original = buffer;
+        std::vector<float> a(21);
+        float* dsts[] = {a.data()};
+        const float gains[] = {0.5f}, increments[] = {0.0f};
+        float peak = 0.25f;
+        v->splitWithPeak(21, 8, buffer.data(), buffer.data(), dsts, gains, increments, 1, peak);
+        EXPECT_TRUE(sameBits(buffer.data(), original.data(), 21)) << v->processorLevel();
+        EXPECT_EQ(peak, 30.5f);
+        for (size_t i = 0; i < 21; ++i)
+            ASSERT_EQ(a[i], original[i] * 0.5f) << i;
+        float again = 0.0f;
+        v->splitWithPeak(21, 8, buffer.data(), buffer.data(), nullptr, nullptr, nullptr, 0, again);
+        EXPECT_EQ(again, 30.5f);
+        EXPECT_TRUE(sameBits(buffer.data(), original.data(), 21)) << v->processorLevel();
     }
 }
 

@@ -17,6 +17,12 @@ constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
 
+// A note-on without length sounds until its note-off.
+double endOf(const PMidiEvent& event)
+{
+    return event.getLength() > 0.0 ? event.getEnd() : kForGood;
+}
+
 void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, int32_t& count)
 {
     auto* event = new PMidiEvent(status, data1, data2);
@@ -35,8 +41,10 @@ MMidiChannelState::MMidiChannelState()
 void MMidiChannelState::reset()
 {
     for (int32_t channel = 0; channel < kChannels; ++channel) {
-        for (double& end : noteEnd_[channel])
-            end = kSilent;
+        for (int32_t pitch = 0; pitch < kNotes; ++pitch) {
+            noteStart_[channel][pitch] = kSilent;
+            noteEnd_[channel][pitch] = kSilent;
+        }
         bent_[channel] = false;
         pressed_[channel] = false;
     }
@@ -50,9 +58,11 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
     switch (kind) {
     case PMidiEvent::kNoteOn:
         if (event.getData2() != 0) {
-            const double end = event.getLength() > 0.0 ? event.getEnd() : kForGood;
-            if (end > noteEnd_[channel][data1])
+            const double end = endOf(event);
+            if (end > noteEnd_[channel][data1]) {
+                noteStart_[channel][data1] = event.getTime();
                 noteEnd_[channel][data1] = end;
+            }
             break;
         }
         noteEnd_[channel][data1] = kSilent;
@@ -77,6 +87,16 @@ bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) 
         return false;
     const double end = noteEnd_[channel][pitch];
     return end != kSilent && (time < 0.0 || end > time);
+}
+
+bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
+{
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return false;
+    const int32_t channel = event.getStatus() & 0x0F;
+    const int32_t pitch = event.getData1() & 0x7F;
+    return noteEnd_[channel][pitch] != kSilent && noteStart_[channel][pitch] == event.getTime() &&
+           noteEnd_[channel][pitch] == endOf(event);
 }
 
 int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)

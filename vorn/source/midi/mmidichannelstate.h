@@ -34,6 +34,9 @@ public:
     // Whether the note still sounds at the time (seconds; a negative time asks whether it
     // sounds at all).
     bool isSounding(int32_t channel, int32_t pitch, double time) const;
+    // Whether the note-on is the one already sounding: the same note with the same start and
+    // end (a playback collected again hands it over once more).
+    bool isSoundingNote(const PMidiEvent& event) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
     // pressure 0 and pitch bend to the centre where they were moved, a note-off (0x80, velocity
     // 0) for every note still sounding at the time (every sounding note for a negative time);
@@ -42,7 +45,8 @@ public:
 
 private:
     std::mutex lock_;
-    // The end of each sounding note; kSilent when it does not sound.
+    // The start and end of each sounding note; the end kSilent when it does not sound.
+    double noteStart_[kChannels][kNotes];
     double noteEnd_[kChannels][kNotes];
     bool bent_[kChannels];
     bool pressed_[kChannels];

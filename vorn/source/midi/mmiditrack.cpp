@@ -271,8 +271,9 @@ void MMidiTrack::sendQueuedEvents(double before)
         return;
     std::lock_guard<MMidiChannelState> guard(channelState_);
     while (PEvent* event = takeDueEvent(before)) {
-        if (!silenced_ && event->isTypeOf("PMidiEvent", true)) {
-            auto* midi = static_cast<PMidiEvent*>(event);
+        auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
+        // A note collected again while it sounds is not struck a second time.
+        if (!silenced_ && midi && !channelState_.isSoundingNote(*midi)) {
             midi->setSender(this);
             midi->setFlags(uint16_t(midi->getFlags() | PEvent::kInputClockTime));
             output->deliver(midi);

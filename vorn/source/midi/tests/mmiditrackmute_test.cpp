@@ -239,6 +239,20 @@ TEST_F(PlayingTrack, ATrackLeavingItsProjectWhilePlayingEndsItsNotes)
     ASSERT_TRUE(midiTrack()->connect());
 }
 
+TEST_F(PlayingTrack, ATrackCollectedAgainWhilePlayingDoesNotStrikeItsSoundingNoteAgain)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    // What an edit of the track does while it plays: the player collects it again at once, the
+    // note 60 still sounding among what it queues.
+    player->markClientDirty(midiTrack(), true);
+    playUntil(11.5);
+    Heard after = heard();
+    EXPECT_EQ(after.on, (std::vector<int32_t>{64}));
+    EXPECT_TRUE(after.off.empty());
+}
+
 TEST_F(PlayingTrack, WithNothingConnectedTheQueueWaitsForItsTaker)
 {
     midiTrack()->getMidiOutput()->disconnectAll();
@@ -276,6 +290,21 @@ std::vector<Closing> closingAt(MMidiChannelState& state, double time)
     return closing;
 }
 
+TEST(MMidiChannelState, ANoteIsTheSoundingOneOnlyWithItsStartAndEnd)
+{
+    MMidiChannelState state;
+    IPtr<PMidiEvent> sounding = message(0x92, 60, 100, 1.0, 2.0);
+    EXPECT_FALSE(state.isSoundingNote(*sounding));
+    state.noteSent(*sounding);
+    EXPECT_TRUE(state.isSoundingNote(*message(0x92, 60, 80, 1.0, 2.0)));
+    for (const IPtr<PMidiEvent>& other : {message(0x92, 60, 100, 1.5, 1.5), message(0x92, 60, 100, 1.0, 2.5),
+                                          message(0x93, 60, 100, 1.0, 2.0), message(0x92, 61, 100, 1.0, 2.0),
+                                          message(0x92, 60, 0, 1.0, 2.0), message(0xB2, 60, 100, 1.0, 2.0)})
+        EXPECT_FALSE(state.isSoundingNote(*other));
+    state.noteSent(*message(0x82, 60, 0, 1.5, 0.0));
+    EXPECT_FALSE(state.isSoundingNote(*sounding));
+}
+
 TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
 {
     struct Case
@@ -296,6 +325,7 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
         {"the centre is at rest", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, -1.0, {}},
         {"pressure to 0", {message(0xD3, 20, 0, 1.0, 0.0)}, -1.0, {{0xD3, 0, 0}}},
         {"a controller stays", {message(0xB0, 7, 100, 1.0, 0.0)}, -1.0, {}},
+        {"a longer note of the pitch", {message(0x90, 60, 90, 1.0, 1.0), message(0x90, 60, 90, 1.5, 2.0)}, 3.0, {{0x80, 60, 0}}},
     };
     for (const Case& c : cases) {
         MMidiChannelState state;

@@ -238,8 +238,6 @@ void MMidiTrack::silenceOutput(double time, bool muting)
     std::lock_guard<MMidiChannelState> guard(channelState_);
     if (muting)
         silenced_ = true;
-    // First the connections drop what they hold of the track: the note-offs that follow are
-    // the track's too.
     if (midiOutput_)
         midiOutput_->cancelEventsOf(this);
     closeNotes(time);
@@ -249,9 +247,10 @@ void MMidiTrack::closeNotes(double time)
 {
     PEventQueue closing;
     channelState_.writeClosing(time, closing);
+    // Sent at once and by no sender: a later withdrawal of the track's events (a stop, then
+    // the track leaving its project) leaves them.
     while (PEvent* event = closing.removeFirst()) {
         auto* midi = static_cast<PMidiEvent*>(event);
-        midi->setSender(this);
         if (midiOutput_)
             midiOutput_->deliver(midi);
         midi->release();

@@ -81,12 +81,13 @@ public:
     // nothing is connected to the output port the queue is left as it is. The player's
     // transport task: no allocation; the channel state's lock is held only by short passes.
     void sendQueuedEvents(double before) override;
-    // Sends, at once, what brings the output back to rest: a note-off for each note sent that
-    // still sounds at the time (all of them for a negative time), pitch bend and pressure back
-    // to rest.
+    // Sends, at once and with no sender, what brings the output back to rest: a note-off for
+    // each note sent that still sounds at the time (all of them for a negative time), pitch
+    // bend and pressure back to rest.
     void flushPendingNotes(double time);
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
-    // drop what they still hold of the track and every sounding note ends.
+    // drop what they still hold of the track and the notes still sounding end (at a stop every
+    // note sent).
     void stopPlayback() override;
     void resetPlayback() override;
     // What the track has sent and not yet closed; the caller holds its lock.

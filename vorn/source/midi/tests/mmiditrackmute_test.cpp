@@ -95,13 +95,18 @@ struct PlayingTrackOn : testing::TransportFixtureOn<Base>
         Heard result;
         for (const IPtr<PMidiEvent>& event : events) {
             const uint8_t kind = event->getStatus() & 0xF0;
-            if (kind == PMidiEvent::kNoteOn && event->getData2() != 0)
+            // The track sends what it plays; what ends its notes comes at once from no sender.
+            if (kind == PMidiEvent::kNoteOn && event->getData2() != 0) {
                 result.on.push_back(event->getData1());
-            else if (kind == kNoteOff || kind == PMidiEvent::kNoteOn)
+                EXPECT_EQ(event->getSender(), static_cast<const void*>(midiTrack()));
+                continue;
+            }
+            if (kind == kNoteOff || kind == PMidiEvent::kNoteOn)
                 result.off.push_back(event->getData1());
             else
                 result.other++;
-            EXPECT_EQ(event->getSender(), static_cast<const void*>(midiTrack()));
+            EXPECT_EQ(event->getSender(), nullptr);
+            EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
         }
         return result;
     }
@@ -222,9 +227,12 @@ TEST_F(PlayingTrack, StoppingDropsWhatTheDestinationStillHoldsAndEndsTheNotes)
     ASSERT_LT(transport->getPositionSeconds(), 3.0);
     transport->stop();
     playUntil(11.1);
+    // The track then leaves its project, withdrawing its events once more: the note-offs stay.
+    ASSERT_TRUE(midiTrack()->disconnect());
     Heard atStop = heard();
     EXPECT_TRUE(atStop.on.empty());
     EXPECT_TRUE(atStop.heardOff(60));
+    ASSERT_TRUE(midiTrack()->connect());
 }
 
 TEST_F(PlayingTrack, ATrackLeavingItsProjectWhilePlayingEndsItsNotes)
@@ -251,6 +259,28 @@ TEST_F(PlayingTrack, ATrackCollectedAgainWhilePlayingDoesNotStrikeItsSoundingNot
     Heard after = heard();
     EXPECT_EQ(after.on, (std::vector<int32_t>{64}));
     EXPECT_TRUE(after.off.empty());
+}
+
+TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPosition)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    // 64 at 3 s is handed to the destination ahead of its time.
+    while (loopback.countQueued() == 0 && clock < 11.5)
+        playUntil(clock);
+    ASSERT_EQ(loopback.countQueued(), 1);
+    ASSERT_LT(transport->getPositionSeconds(), 3.0);
+    // A locate while playing stops the transport, which is then started again at 3.9 s.
+    transport->locate(seconds(3.9));
+    playUntil(clock + 0.1);
+    transport->start();
+    playUntil(clock + 0.5);
+    Heard after = heard();
+    sortAll(after);
+    // Every note sent ends; 64, handed over before the jump, never sounds; 65 at 4 s plays.
+    EXPECT_TRUE(after.heardOff(60));
+    EXPECT_EQ(after.on, (std::vector<int32_t>{65}));
 }
 
 TEST_F(PlayingTrack, WithNothingConnectedTheQueueWaitsForItsTaker)

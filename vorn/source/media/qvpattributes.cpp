@@ -148,6 +148,15 @@ PStringIDMediaAttribute* PAttributes::at(int32_t index) const
     return index >= 0 && index < count() ? entries_[size_t(index)].get() : nullptr;
 }
 
+template <class Assign>
+bool PAttributes::setWith(const ConstString& name, int32_t flags, Assign assign)
+{
+    PStringIDMediaAttribute* entry = entryFor(name, flags);
+    if (entry)
+        assign(*entry);
+    return entry != nullptr;
+}
+
 PStringIDMediaAttribute* PAttributes::entryFor(const ConstString& name, int32_t flags)
 {
     if (name.isEmpty())
@@ -163,42 +172,30 @@ PStringIDMediaAttribute* PAttributes::entryFor(const ConstString& name, int32_t 
 
 bool PAttributes::setInt(const ConstString& name, int64_t value, int32_t flags)
 {
-    PStringIDMediaAttribute* entry = entryFor(name, flags);
-    if (entry)
-        entry->setInt(value);
-    return entry != nullptr;
+    return setWith(name, flags, [value](PStringIDMediaAttribute& entry) { entry.setInt(value); });
 }
 
 bool PAttributes::setFloat(const ConstString& name, double value, int32_t flags)
 {
-    PStringIDMediaAttribute* entry = entryFor(name, flags);
-    if (entry)
-        entry->setFloat(value);
-    return entry != nullptr;
+    return setWith(name, flags, [value](PStringIDMediaAttribute& entry) { entry.setFloat(value); });
 }
 
 bool PAttributes::setString8(const ConstString& name, const char* text, int32_t flags)
 {
-    PStringIDMediaAttribute* entry = entryFor(name, flags);
-    if (entry)
-        entry->setString(text ? text : "", false);
-    return entry != nullptr;
+    return setWith(name, flags, [text](PStringIDMediaAttribute& entry) { entry.setString(text ? text : "", false); });
 }
 
 bool PAttributes::setString16(const ConstString& name, const ConstString& text, int32_t flags)
 {
-    PStringIDMediaAttribute* entry = entryFor(name, flags);
-    if (entry)
-        entry->setString16(textOrEmpty(String(text).text16()), false);
-    return entry != nullptr;
+    const String copy(text);
+    return setWith(name, flags,
+                   [&copy](PStringIDMediaAttribute& entry) { entry.setString16(textOrEmpty(copy.text16()), false); });
 }
 
 bool PAttributes::setObject(const ConstString& name, CmObject* object, int32_t flags)
 {
-    PStringIDMediaAttribute* entry = entryFor(name, flags);
-    if (entry)
-        entry->setObject(object, FAttributeValue::kRetained);
-    return entry != nullptr;
+    return setWith(name, flags,
+                   [object](PStringIDMediaAttribute& entry) { entry.setObject(object, FAttributeValue::kRetained); });
 }
 
 bool PAttributes::store(FAttributes& attributes) const

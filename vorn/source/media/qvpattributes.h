@@ -108,6 +108,9 @@ protected:
 private:
     // The entry of the name, made in its place when missing; its flags become the given ones.
     PStringIDMediaAttribute* entryFor(const ConstString& name, int32_t flags);
+    // The entry of the name (entryFor) given its value by assign; false for an empty name.
+    template <class Assign>
+    bool setWith(const ConstString& name, int32_t flags, Assign assign);
     // The place of the first entry whose name is not before the name.
     size_t placeOf(const ConstString& name) const;
 

@@ -257,12 +257,6 @@ void MMidiTrack::closeNotes(double time)
     }
 }
 
-void MMidiTrack::flushPendingNotes(double time)
-{
-    std::lock_guard<MMidiChannelState> guard(channelState_);
-    closeNotes(time);
-}
-
 void MMidiTrack::sendQueuedEvents(double before)
 {
     PMidiOutput* output = midiOutput_.get();

@@ -81,17 +81,11 @@ public:
     // nothing is connected to the output port the queue is left as it is. The player's
     // transport task: no allocation; the channel state's lock is held only by short passes.
     void sendQueuedEvents(double before) override;
-    // Sends, at once and with no sender, what brings the output back to rest: a note-off for
-    // each note sent that still sounds at the time (all of them for a negative time), pitch
-    // bend and pressure back to rest.
-    void flushPendingNotes(double time);
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes still sounding end (at a stop every
     // note sent).
     void stopPlayback() override;
     void resetPlayback() override;
-    // What the track has sent and not yet closed; the caller holds its lock.
-    MMidiChannelState& getChannelState() { return channelState_; }
 
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
@@ -162,7 +156,9 @@ private:
     // The output's connections drop the track's events, then the notes sounding at the time
     // end; muting also stops sendQueuedEvents sending.
     void silenceOutput(double time, bool muting);
-    // flushPendingNotes with the channel state's lock held.
+    // Sends, at once and with no sender, what brings the output back to rest: a note-off for
+    // each note sent that still sounds at the time (all of them for a negative time), pitch
+    // bend and pressure back to rest. The channel state's lock is held.
     void closeNotes(double time);
     // Makes the port objects that are missing, named as given.
     void makePorts(const char* inputName, const char* outputName);

@@ -206,12 +206,10 @@ TEST_F(PlayingTrack, AChannelMutedBeforeTheStartIsHeardAsSilence)
     start();
     playUntil(12.5);
     EXPECT_TRUE(heard().isEmpty());
-    // Nothing was sent, so nothing is left to close.
-    PEventQueue closing;
-    {
-        std::lock_guard<MMidiChannelState> guard(midiTrack()->getChannelState());
-        EXPECT_EQ(midiTrack()->getChannelState().writeClosing(-1.0, closing), 0);
-    }
+    // Nothing was sent, so the stop has nothing to end.
+    transport->stop();
+    playUntil(clock + 0.1);
+    EXPECT_TRUE(heard().isEmpty());
     piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(0);
 }
 

@@ -233,6 +233,19 @@ TEST_F(PlayingTrack, StoppingDropsWhatTheDestinationStillHoldsAndEndsTheNotes)
     ASSERT_TRUE(midiTrack()->connect());
 }
 
+TEST_F(PlayingTrack, AResetOfThePlayersClientsEndsTheNotesStillSounding)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    player->resetClients();
+    Heard atReset = heard();
+    EXPECT_TRUE(atReset.on.empty());
+    // 62 had ended at 2.3 s.
+    EXPECT_EQ(atReset.off, (std::vector<int32_t>{60}));
+    EXPECT_EQ(midiTrack()->countQueued(), 0);
+}
+
 TEST_F(PlayingTrack, ATrackLeavingItsProjectWhilePlayingEndsItsNotes)
 {
     start();

@@ -39,6 +39,9 @@ public:
     virtual float getSampleRate() = 0;
     // The record format's bits per sample; 16 without one.
     virtual int32_t getBitDepth() = 0;
+    // The project's working folder, against which the media its files name are found; null
+    // without one.
+    virtual IPath* getWorkingDirectoryPath() = 0;
     // The project file's path; once the document is gone, the path it had; else null.
     virtual IPath* getPath() = 0;
     // The project's media pool; null without one.

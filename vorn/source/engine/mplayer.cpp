@@ -245,6 +245,9 @@ void MPlayer::wakeup(double enginePosition)
     double target = enginePosition + getLookAhead();
     if (!isBefore(target, collectedEnd_ + getRefillStep()))
         collectRange(collectedEnd_, target, kNormal);
+    // What starts before the next wake-up goes to the outputs now.
+    for (MTrack* client : clients_)
+        client->sendQueuedEvents(enginePosition + getRefillStep());
 }
 
 void MPlayer::collectUpTo(double t)

@@ -117,7 +117,7 @@ public:
     // Chases from the project start to the position, then fills the look-ahead from it.
     void locate(double position);
     // Keeps the look-ahead filled ahead of the engine position, in steps of at least the refill
-    // step.
+    // step, then has every client send what starts before the next wake-up.
     void wakeup(double enginePosition);
 
     // The transport's listener: stop drops what the clients hold, a locate chases and refills.

@@ -113,6 +113,8 @@ public:
     // set-up) and its bits per sample (16 without one).
     float getSampleRate() override;
     int32_t getBitDepth() override;
+    // The working directory's path face.
+    IPath* getWorkingDirectoryPath() override;
     // The pool as the outside face sees it.
     FUnknown* getMediaPool() override;
     IMarkerTrack* getMarkerTrack() override;

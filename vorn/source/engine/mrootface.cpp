@@ -87,6 +87,11 @@ void MRoot::setName(const ConstString& name)
     document->setModified();
 }
 
+IPath* MRoot::getWorkingDirectoryPath()
+{
+    return workingDirectory_ ? workingDirectory_->getIPath() : nullptr;
+}
+
 IPath* MRoot::getPath()
 {
     if (GDocument* document = getGDocument())

@@ -137,6 +137,10 @@ public:
     // the player holds the lock it answers null, and the event comes with the next call.
     PEvent* takeDueEvent(double before);
     int32_t countQueued() const;
+    // Hands the queued events that start before the time to the kind's output; the player
+    // calls it on its transport task after each refill. The base has no output of its own and
+    // leaves them for takeDueEvent.
+    virtual void sendQueuedEvents(double before) {}
 
     // The player-client operations. Stop and reset drop everything queued; a locate drops it at
     // its start, and at its end keeps of the chased events only those still sounding then.

@@ -9,10 +9,13 @@
 #include "collect/fmemorystream.h"
 #include "midi/mmidiplayer.h"
 #include "midi/pmidichannel.h"
+#include "midi/pmidievent.h"
 #include "midi/pmidimixerdevice.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/tgtransport.h"
 
 #include <climits>
+#include <mutex>
 #include <vector>
 
 namespace vorn {
@@ -85,6 +88,7 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
 {
     setTrackFlags(getTrackFlags() | kGlueKeepsEventsWhole);
     setSoloFlags(other.getSoloFlags());
+    silenced_ = isPlaybackMuted();
 }
 
 MMidiTrack::~MMidiTrack()
@@ -174,6 +178,8 @@ bool MMidiTrack::connect()
 bool MMidiTrack::disconnect()
 {
     leavePlayer();
+    // A track leaving its project while it plays leaves no note sounding.
+    silenceOutput(-1.0, false);
     if (ownsChannel()) {
         channel_->deactivate();
         listChannel(false);
@@ -187,6 +193,100 @@ void MMidiTrack::invalidateRange(double, double)
 {
     if (player_)
         player_->markClientDirty(this, false);
+}
+
+bool MMidiTrack::setMuted(bool muted)
+{
+    const bool before = isPlaybackMuted();
+    MTrack::setMuted(muted);
+    playbackMuteChanged(before, isPlaybackMuted());
+    return true;
+}
+
+bool MMidiTrack::applyMute(bool on)
+{
+    // The manager keeps the answer as the participant's mute once this returns; it is kept
+    // here first, so that the channel told of the change shows the new mute.
+    const bool before = isPlaybackMuted();
+    PSoloHandler::setFlag(PSoloHandler::kMuted, on);
+    playbackMuteChanged(before, isPlaybackMuted());
+    return on;
+}
+
+void MMidiTrack::playbackMuteChanged(bool before, bool now)
+{
+    if (before == now)
+        return;
+    if (now) {
+        TGTransport* transport = TGTransport::instance();
+        silenceOutput(transport ? transport->getPositionSeconds() : -1.0, true);
+    } else {
+        {
+            std::lock_guard<MMidiChannelState> guard(channelState_);
+            silenced_ = false;
+        }
+        if (player_)
+            player_->markClientDirty(this, true);
+    }
+    // At once: a deferred change could reach the channel after the track has left the solo
+    // manager and show a mute that no longer holds.
+    changed(kMsgChanged);
+}
+
+void MMidiTrack::silenceOutput(double time, bool muting)
+{
+    std::lock_guard<MMidiChannelState> guard(channelState_);
+    if (muting)
+        silenced_ = true;
+    if (midiOutput_)
+        midiOutput_->cancelEventsOf(this);
+    closeNotes(time);
+}
+
+void MMidiTrack::closeNotes(double time)
+{
+    PEventQueue closing;
+    channelState_.writeClosing(time, closing);
+    // Sent at once and by no sender: a later withdrawal of the track's events (a stop, then
+    // the track leaving its project) leaves them.
+    while (PEvent* event = closing.removeFirst()) {
+        auto* midi = static_cast<PMidiEvent*>(event);
+        if (midiOutput_)
+            midiOutput_->deliver(midi);
+        midi->release();
+    }
+}
+
+void MMidiTrack::sendQueuedEvents(double before)
+{
+    PMidiOutput* output = midiOutput_.get();
+    if (!output || output->countConnections() == 0)
+        return;
+    std::lock_guard<MMidiChannelState> guard(channelState_);
+    while (PEvent* event = takeDueEvent(before)) {
+        auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
+        // A note collected again while it sounds is not struck a second time.
+        if (!silenced_ && midi && !channelState_.isSoundingNote(*midi)) {
+            midi->setSender(this);
+            midi->setFlags(uint16_t(midi->getFlags() | PEvent::kInputClockTime));
+            output->deliver(midi);
+            channelState_.noteSent(*midi);
+        }
+        event->release();
+    }
+}
+
+void MMidiTrack::stopPlayback()
+{
+    MTrack::stopPlayback();
+    silenceOutput(-1.0, false);
+}
+
+void MMidiTrack::resetPlayback()
+{
+    MTrack::resetPlayback();
+    TGTransport* transport = TGTransport::instance();
+    silenceOutput(transport ? transport->getPositionSeconds() : -1.0, false);
 }
 
 void MMidiTrack::leavePlayer()

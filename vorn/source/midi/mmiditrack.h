@@ -6,6 +6,7 @@
 
 #include "devices/psolohandler.h"
 #include "engine/mtrack.h"
+#include "midi/mmidichannelstate.h"
 #include "midi/pmidiport.h"
 
 namespace vorn {
@@ -53,8 +54,8 @@ public:
     // Connecting makes the track a client of the process-wide MIDI player when one exists and
     // activates its channel object, which the MIDI mixer device lists while the track belongs
     // to a project; in a project the track also joins the solo manager, linked with its
-    // channel, so that a solo or mute of either reaches the other. Disconnecting undoes it all.
-    // GUI thread.
+    // channel, so that a solo or mute of either reaches the other. Disconnecting undoes it all
+    // and ends the notes the track left sounding. GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
@@ -62,6 +63,29 @@ public:
     void invalidateRange(double start, double end) override;
     // The player whose client the track is; null while it is none.
     MPlayer* getPlayer() const { return player_.get(); }
+
+    // Playback is silent while the track is muted (the event's mute) or the solo manager mutes
+    // it (its own mute, its channel's, or another track's solo).
+    bool isPlaybackMuted() const { return MTrack::isMuted() || PSoloHandler::isMuted(); }
+    // Muting drops what the output's connections still hold of the track and ends the notes it
+    // left sounding, so that nothing more is heard from the mute on; unmuting has the player
+    // collect the track again at once, so that it plays on from the engine position. The
+    // change is announced.
+    bool setMuted(bool muted) override;
+    // The solo manager's mute, with the same effect on playback. Answers the request.
+    bool applyMute(bool on) override;
+    // Moves the queued events that start before the time to the output port, each sent by the
+    // track (its sender) with its start in project time (flag kInputClockTime), and notes them
+    // in the channel state; while playback is muted they are taken without being sent, and a
+    // note the channel state holds as sounding (the same start and end) is not sent again. While
+    // nothing is connected to the output port the queue is left as it is. The player's
+    // transport task: no allocation; the channel state's lock is held only by short passes.
+    void sendQueuedEvents(double before) override;
+    // At the transport's stop, and at a reset, the queue is dropped, the output's connections
+    // drop what they still hold of the track and the notes still sounding end (at a stop every
+    // note sent).
+    void stopPlayback() override;
+    void resetPlayback() override;
 
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
@@ -127,6 +151,15 @@ protected:
 
 private:
     void leavePlayer();
+    // Follows a change of the playback mute from before to now.
+    void playbackMuteChanged(bool before, bool now);
+    // The output's connections drop the track's events, then the notes sounding at the time
+    // end; muting also stops sendQueuedEvents sending.
+    void silenceOutput(double time, bool muting);
+    // Sends, at once and with no sender, what brings the output back to rest: a note-off for
+    // each note sent that still sounds at the time (all of them for a negative time), pitch
+    // bend and pressure back to rest. The channel state's lock is held.
+    void closeNotes(double time);
     // Makes the port objects that are missing, named as given.
     void makePorts(const char* inputName, const char* outputName);
     // Takes the channel object (a new one for null) and makes it follow this track.
@@ -149,6 +182,9 @@ private:
     int32_t patch_ = -1;
     int32_t presetIndex_ = -1;
     IPtr<CmObject> presetObject_;
+    MMidiChannelState channelState_;
+    // Guarded by the channel state's lock: whether sendQueuedEvents sends.
+    bool silenced_ = false;
 };
 
 } // namespace vorn

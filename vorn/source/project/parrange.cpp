@@ -405,6 +405,8 @@ int32_t PArrangement::getSampleSize() const { return setup_ ? setup_->getSampleS
 
 void PArrangement::setTemplateSaveInProgress(bool on) { gTemplateSaveInProgress = on; }
 
+bool PArrangement::isTemplateSaveInProgress() { return gTemplateSaveInProgress; }
+
 void PArrangement::setAutoSaveInProgress(bool on) { gAutoSaveInProgress = on; }
 
 bool PArrangement::initDefaults()

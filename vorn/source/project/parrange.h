@@ -1,10 +1,12 @@
 // PArrangement, the document of one open project: its event tree and setup, author, company
 // and default title, the version record of its file's writer, the window manager's layouts of
-// the project, and its audio set-up as the engine asks for it.
+// the project, the media attributes describing it, and its audio set-up as the engine asks for
+// it.
 #pragma once
 
 #include "engine/iaudiosetup.h"
 #include "graphed/gdocument.h"
+#include "media/qvpattributes.h"
 
 #include <cstdint>
 
@@ -93,6 +95,22 @@ public:
     void setProjectLayouts(FAttributes* layouts);
     void collectProjectLayouts();
     FAttributes* getProjectLayouts();
+
+    // The media attributes that describe the project to the media browser, written into the
+    // project file as its part "Metadata". Set keeps a reference to the set (null clears it).
+    // Get makes an empty set when there is none and, with refresh, runs updateMetadata first;
+    // no reference for the caller.
+    void setMetadata(QvMedia::PAttributes* metadata) { metadata_ = metadata; }
+    QvMedia::PAttributes* getMetadata(bool refresh);
+    // Nothing without a set. Otherwise, in this order: "MediaType" the text "Prj",
+    // "MediaAuthor" the author, "MediaProjectName" the default title, "AudioSampleRate" and
+    // "AudioSampleSize" those of getSampleRate and getSampleSize; with the root's tempo track
+    // "MusicalTempo" (its fixed tempo while it is switched to it, else the tempo at the setup's
+    // start); with its signature track "MusicalSignature", the signature at the setup's start
+    // as a CmRational.
+    void updateMetadata();
+    // Whether the application is saving a template now.
+    static bool isTemplateSaveInProgress();
 
     // Class version 3: the root and the setup as object records, then author, company and
     // default title. Writing captures the transport's state of an active project first and
@@ -202,6 +220,7 @@ private:
     MRoot* root_ = nullptr;
     PArrangeSetup* setup_ = nullptr;
     FAttributes* projectLayouts_ = nullptr;
+    IPtr<QvMedia::PAttributes> metadata_;
     // Changed by writing (which resets the modified state), as the document base's flag is.
     mutable uint32_t flags_ = 0;
 };

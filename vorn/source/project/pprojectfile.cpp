@@ -57,6 +57,8 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
     if (devices)
         archive.addObject(ConstString(kDevicesPart), devices.get());
     archive.addObject(ConstString(kLayoutPart), layout.get());
+    // A template keeps the attributes its source project had.
+    archive.addObject(ConstString(kMetadataPart), document.getMetadata(!PArrangement::isTemplateSaveInProgress()));
     if (archive.writeArchive(FRiffArchive::kProjectForm))
         return true;
     setReason(error, u"The project could not be written.");
@@ -85,12 +87,19 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
         if (!devices)
             ++errors.count;
     }
+    IPtr<QvMedia::PAttributes> metadata;
+    if (archive.findEntry(ConstString(kMetadataPart)) >= 0) {
+        metadata = partOf<QvMedia::PAttributes>(archive, kMetadataPart, "QvMedia::PAttributes", &errors);
+        if (!metadata)
+            ++errors.count;
+    }
     if (!document || !document->hasContent() || errors.count > 0) {
         setReason(error, u"The project in the file is damaged and could not be read.");
         return false;
     }
     if (devices && document->getRoot())
         document->getRoot()->setDeviceSetup(devices.detach());
+    document->setMetadata(metadata.get());
     contents.version = version;
     contents.document = document;
     contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout");

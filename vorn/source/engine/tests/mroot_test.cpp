@@ -11,6 +11,7 @@
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 #include "engine/tests/testcommands.h"
+#include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 
@@ -223,6 +224,10 @@ TEST(MRoot, TheOutsideFaceAnswersForTheProject)
     EXPECT_EQ(face->getSampleRate(), 48000.0f) << "the record format's rate, without the pull";
     EXPECT_EQ(face->getBitDepth(), 24);
     root->setAudioSetup(nullptr);
+
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(new FNPath(ConstString("/tmp/Songs"), kFolder));
+    root->setWorkingDirectory(folder.get());
+    EXPECT_EQ(face->getWorkingDirectoryPath(), folder->getIPath());
 
     EXPECT_EQ(face->getTempoTrack(), root->getTempoTrack());
     EXPECT_EQ(face->getSignatureTrack(), root->getSignatureTrack());

@@ -4,6 +4,7 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "automation/mautomationnode.h"
+#include "collect/cmrational.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
 #include "gui/app/tests/desktoptesting.h"
@@ -21,6 +22,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/friffarchive.h"
+#include "tempobeat/itempotrack.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstctrleq.h"
 #include "vstmixer/vsteqvalues.h"
@@ -215,9 +217,68 @@ TEST_F(ProjectFileTest, TheFileHoldsItsPartsInOrder)
     ASSERT_GT(bytes.size(), 12u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "PRVK");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Version", "PAppVersion"}, {"Arrangement1", "PArrangement"}, {"WindowLayouts", "UWindowLayout"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Version", "PAppVersion"},
+                                                                         {"Arrangement1", "PArrangement"},
+                                                                         {"WindowLayouts", "UWindowLayout"},
+                                                                         {"Metadata", "QvMedia::PAttributes"}};
     EXPECT_EQ(partsOf("Parts.vpr"), expected);
+}
+
+TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWithIt)
+{
+    IPtr<FNPath> path = fileNamed("Described.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        project->setAuthor(ConstString("Ada L."));
+        project->setDefaultTitle(ConstString("Nocturne"));
+        ITempoTrack* tempo = project->getRoot()->getTempoTrack();
+        ASSERT_NE(tempo, nullptr);
+        tempo->setFixedTempo(96.0f);
+        tempo->setFixedTempoMode(true);
+        // A value the user gave in the browser stays beside the ones the project refreshes.
+        project->getMetadata(false)->setInt("MediaRating", 4);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    QvMedia::PAttributes* kept = contents.document->getMetadata(false);
+    ASSERT_NE(kept, nullptr);
+    const auto text = [kept](const char* name) {
+        QvMedia::PStringIDMediaAttribute* entry = kept->find(ConstString(name));
+        return entry ? std::string(String(entry->getText()).text8()) : std::string("(none)");
+    };
+    const auto number = [kept](const char* name) {
+        QvMedia::PStringIDMediaAttribute* entry = kept->find(ConstString(name));
+        return entry ? entry->getFloat() : -1.0;
+    };
+    EXPECT_EQ(text("MediaType"), "Prj");
+    EXPECT_EQ(text("MediaAuthor"), "Ada L.");
+    EXPECT_EQ(text("MediaProjectName"), "Nocturne");
+    EXPECT_DOUBLE_EQ(number("AudioSampleRate"), contents.document->getSampleRate());
+    EXPECT_EQ(kept->find(ConstString("AudioSampleSize"))->getInt(), contents.document->getSampleSize());
+    EXPECT_DOUBLE_EQ(number("MusicalTempo"), 96.0);
+    EXPECT_EQ(kept->find(ConstString("MediaRating"))->getInt(), 4);
+    QvMedia::PStringIDMediaAttribute* metre = kept->find(ConstString("MusicalSignature"));
+    ASSERT_NE(metre, nullptr);
+    ASSERT_TRUE(metre->getObject() && metre->getObject()->isTypeOf("CmRational"));
+    auto* rational = static_cast<CmRational*>(metre->getObject());
+    EXPECT_EQ(rational->numerator(), 4);
+    EXPECT_EQ(rational->denominator(), 4);
+
+    // A template keeps the attributes as they were: the new author is not taken in.
+    contents.document->setAuthor(ConstString("Grace"));
+    PArrangement::setTemplateSaveInProgress(true);
+    const bool saved = save(*contents.document, *path, error);
+    PArrangement::setTemplateSaveInProgress(false);
+    ASSERT_TRUE(saved) << error.text8();
+    contents = {};
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_EQ(std::string(String(contents.document->getMetadata(false)->find(ConstString("MediaAuthor"))->getText()).text8()),
+              "Ada L.");
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
 TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows)
@@ -287,7 +348,8 @@ TEST_F(ProjectFileTest, TheProjectsDeviceSetUpIsSavedBetweenItsDocumentAndWindow
     const std::vector<std::pair<std::string, std::string>> expected = {{"Version", "PAppVersion"},
                                                                          {"Arrangement1", "PArrangement"},
                                                                          {"Devices", "FAttributes"},
-                                                                         {"WindowLayouts", "UWindowLayout"}};
+                                                                         {"WindowLayouts", "UWindowLayout"},
+                                                                         {"Metadata", "QvMedia::PAttributes"}};
     EXPECT_EQ(partsOf("Mixed.vpr"), expected);
 
     // Another project changed the device in between; opening the file brings the saved setting back.

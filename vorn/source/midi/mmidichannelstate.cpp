@@ -1,0 +1,119 @@
+// MMidiChannelState: noting sent messages and closing what they left sounding.
+#include "midi/mmidichannelstate.h"
+
+#include "engine/pevent.h"
+#include "midi/pmidievent.h"
+
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+constexpr double kSilent = -std::numeric_limits<double>::infinity();
+constexpr double kForGood = std::numeric_limits<double>::infinity();
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kChannelPressure = 0xD0;
+constexpr uint8_t kPitchBend = 0xE0;
+constexpr uint8_t kPitchBendCentreHigh = 0x40;
+
+// A note-on without length sounds until its note-off.
+double endOf(const PMidiEvent& event)
+{
+    return event.getLength() > 0.0 ? event.getEnd() : kForGood;
+}
+
+void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, int32_t& count)
+{
+    auto* event = new PMidiEvent(status, data1, data2);
+    into.insertSorted(event);
+    event->release();
+    ++count;
+}
+
+} // namespace
+
+MMidiChannelState::MMidiChannelState()
+{
+    reset();
+}
+
+void MMidiChannelState::reset()
+{
+    for (int32_t channel = 0; channel < kChannels; ++channel) {
+        for (int32_t pitch = 0; pitch < kNotes; ++pitch) {
+            noteStart_[channel][pitch] = kSilent;
+            noteEnd_[channel][pitch] = kSilent;
+        }
+        bent_[channel] = false;
+        pressed_[channel] = false;
+    }
+}
+
+void MMidiChannelState::noteSent(const PMidiEvent& event)
+{
+    const uint8_t kind = event.getStatus() & 0xF0;
+    const int32_t channel = event.getStatus() & 0x0F;
+    const int32_t data1 = event.getData1() & 0x7F;
+    switch (kind) {
+    case PMidiEvent::kNoteOn:
+        if (event.getData2() != 0) {
+            const double end = endOf(event);
+            if (end > noteEnd_[channel][data1]) {
+                noteStart_[channel][data1] = event.getTime();
+                noteEnd_[channel][data1] = end;
+            }
+            break;
+        }
+        noteEnd_[channel][data1] = kSilent;
+        break;
+    case kNoteOff:
+        noteEnd_[channel][data1] = kSilent;
+        break;
+    case kPitchBend:
+        bent_[channel] = data1 != 0 || event.getData2() != kPitchBendCentreHigh;
+        break;
+    case kChannelPressure:
+        pressed_[channel] = data1 != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) const
+{
+    if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kNotes)
+        return false;
+    const double end = noteEnd_[channel][pitch];
+    return end != kSilent && (time < 0.0 || end > time);
+}
+
+bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const
+{
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return false;
+    const int32_t channel = event.getStatus() & 0x0F;
+    const int32_t pitch = event.getData1() & 0x7F;
+    return noteEnd_[channel][pitch] != kSilent && noteStart_[channel][pitch] == event.getTime() &&
+           noteEnd_[channel][pitch] == endOf(event);
+}
+
+int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
+{
+    int32_t count = 0;
+    for (int32_t channel = 0; channel < kChannels; ++channel) {
+        const auto status = [channel](uint8_t kind) { return uint8_t(kind | channel); };
+        if (pressed_[channel])
+            queueNow(into, status(kChannelPressure), 0, 0, count);
+        if (bent_[channel])
+            queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
+        for (int32_t pitch = 0; pitch < kNotes; ++pitch)
+            if (isSounding(channel, pitch, time))
+                queueNow(into, status(kNoteOff), uint8_t(pitch), 0, count);
+    }
+    reset();
+    return count;
+}
+
+} // namespace vorn

@@ -1,0 +1,55 @@
+// MMidiChannelState, what a MIDI track has sent on each of the 16 channels that a stop or a mute
+// must close: the sounding notes, a bent pitch and a held channel pressure.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace vorn {
+
+class PEventQueue;
+class PMidiEvent;
+
+// A fixed table (no allocation once made). Its lock guards it for the track that sends from the
+// transport's task and closes from the GUI thread: the caller holds it around every operation.
+class MMidiChannelState
+{
+public:
+    static constexpr int32_t kChannels = 16;
+    static constexpr int32_t kNotes = 128;
+
+    MMidiChannelState();
+    MMidiChannelState(const MMidiChannelState&) = delete;
+    MMidiChannelState& operator=(const MMidiChannelState&) = delete;
+
+    void lock() { lock_.lock(); }
+    void unlock() { lock_.unlock(); }
+
+    // Nothing sounding, every channel at rest.
+    void reset();
+    // Notes what the event leaves behind: a note-on with a velocity sounds until its end (for
+    // good when it has no length), a note-off or a note-on of velocity 0 ends the note, pitch
+    // bend and channel pressure away from rest are remembered. Other messages change nothing.
+    void noteSent(const PMidiEvent& event);
+    // Whether the note still sounds at the time (seconds; a negative time asks whether it
+    // sounds at all).
+    bool isSounding(int32_t channel, int32_t pitch, double time) const;
+    // Whether the note-on is the one already sounding: the same note with the same start and
+    // end (a playback collected again hands it over once more).
+    bool isSoundingNote(const PMidiEvent& event) const;
+    // Queues the messages that bring the channels back to rest, at once (time -1): channel
+    // pressure 0 and pitch bend to the centre where they were moved, a note-off (0x80, velocity
+    // 0) for every note still sounding at the time (every sounding note for a negative time);
+    // then the state is at rest. How many were queued.
+    int32_t writeClosing(double time, PEventQueue& into);
+
+private:
+    std::mutex lock_;
+    // The start and end of each sounding note; the end kSilent when it does not sound.
+    double noteStart_[kChannels][kNotes];
+    double noteEnd_[kChannels][kNotes];
+    bool bent_[kChannels];
+    bool pressed_[kChannels];
+};
+
+} // namespace vorn

@@ -1,0 +1,387 @@
+// Tests of a MIDI track's mute in playback, heard at a destination connected to the track's
+// output port while the transport plays: muted by the track, its channel or another track's
+// solo it plays nothing from the mute on and leaves no note hanging, unmuted it plays on; and of
+// the channel state that closes what the track left sounding.
+#include "midi/mmiditrack.h"
+
+#include "devices/psolohandler.h"
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "midi/mmidichannelstate.h"
+#include "midi/mmidievents.h"
+#include "midi/mmidiplayer.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "gui/values/uvalue.h"
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kNoteOff = 0x80;
+
+// What reached the destination since the last look: the pitches switched on and off, and every
+// other message.
+struct Heard
+{
+    std::vector<int32_t> on;
+    std::vector<int32_t> off;
+    int32_t other = 0;
+
+    bool isEmpty() const { return on.empty() && off.empty() && other == 0; }
+    bool heardOff(int32_t pitch) const { return std::find(off.begin(), off.end(), pitch) != off.end(); }
+};
+
+// "Piano" with a part of four notes (60 from 2 s to 5 s, 62 at 2.2 s, 64 at 3 s, 65 at 4 s) and
+// "Keys" without notes, both in the active project with the process-wide MIDI player; the
+// piano's output port is connected to a destination.
+template <class Base>
+struct PlayingTrackOn : testing::TransportFixtureOn<Base>
+{
+    using Fixture = testing::TransportFixtureOn<Base>;
+
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        MMidiPlayer::setInstance(player.get());
+        MProject::setInstance(list.get());
+        piano = new MMidiTrackEvent(ConstString("Piano"));
+        keys = new MMidiTrackEvent(ConstString("Keys"));
+        root->getListNode()->addEvent(piano);
+        root->getListNode()->addEvent(keys);
+        auto* part = new MMidiPartEvent(0.0, 60.0);
+        piano->getListNode()->addEvent(part);
+        part->getListNode()->addEvent(new MMidiNote(2.0, 3.0, 60));
+        part->getListNode()->addEvent(new MMidiNote(2.2, 0.1, 62));
+        part->getListNode()->addEvent(new MMidiNote(3.0, 0.2, 64));
+        part->getListNode()->addEvent(new MMidiNote(4.0, 0.2, 65));
+        list->addRoot(root.get());
+        list->setActiveRoot(root.get());
+        ASSERT_TRUE(midiTrack()->getMidiOutput()->connect(destination.get()));
+    }
+    void TearDown() override
+    {
+        midiTrack()->getMidiOutput()->disconnectAll();
+        list->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+        MMidiPlayer::setInstance(nullptr);
+        Fixture::TearDown();
+    }
+    MMidiTrack* midiTrack() const { return static_cast<MMidiTrack*>(piano->getTrack()); }
+    // Runs from 1.9 s on.
+    void start()
+    {
+        this->runFrom(1.9, 10.0);
+        clock = 10.0;
+    }
+    // Ticks the transport's clock in steps of 10 ms up to the clock time.
+    void playUntil(double until)
+    {
+        for (; clock <= until + 1e-9; clock += 0.01)
+            this->tickAt(clock);
+    }
+    Heard heard()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        Heard result;
+        for (const IPtr<PMidiEvent>& event : events) {
+            const uint8_t kind = event->getStatus() & 0xF0;
+            // The track sends what it plays; what ends its notes comes at once from no sender.
+            if (kind == PMidiEvent::kNoteOn && event->getData2() != 0) {
+                result.on.push_back(event->getData1());
+                EXPECT_EQ(event->getSender(), static_cast<const void*>(midiTrack()));
+                continue;
+            }
+            if (kind == kNoteOff || kind == PMidiEvent::kNoteOn)
+                result.off.push_back(event->getData1());
+            else
+                result.other++;
+            EXPECT_EQ(event->getSender(), nullptr);
+            EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
+        }
+        return result;
+    }
+    static void sortAll(Heard& heard)
+    {
+        std::sort(heard.on.begin(), heard.on.end());
+        std::sort(heard.off.begin(), heard.off.end());
+    }
+
+    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> destination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &loopback));
+    MMidiTrackEvent* piano = nullptr;
+    MMidiTrackEvent* keys = nullptr;
+    double clock = 10.0;
+};
+
+using PlayingTrack = PlayingTrackOn<::testing::Test>;
+
+// How the piano is muted and unmuted.
+enum class MuteBy
+{
+    Track,
+    Channel,
+    OtherSolo,
+};
+
+struct MuteInPlayback : PlayingTrackOn<::testing::TestWithParam<MuteBy>>
+{
+    void setMuted(bool on)
+    {
+        switch (GetParam()) {
+        case MuteBy::Track:
+            piano->setMuted(on);
+            break;
+        case MuteBy::Channel:
+            piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(on ? 1 : 0);
+            break;
+        case MuteBy::OtherSolo:
+            keys->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagSolo)->editInt(on ? 1 : 0);
+            break;
+        }
+    }
+};
+
+TEST_P(MuteInPlayback, AMutedTrackPlaysNothingEndsItsNotesAndPlaysOnWhenUnmuted)
+{
+    start();
+    playUntil(10.6);
+    Heard before = heard();
+    sortAll(before);
+    EXPECT_EQ(before.on, (std::vector<int32_t>{60, 62}));
+    EXPECT_TRUE(before.off.empty());
+
+    setMuted(true);
+    EXPECT_TRUE(midiTrack()->isPlaybackMuted());
+    // Only the note still sounding ends; 62 had ended by then.
+    Heard atMute = heard();
+    EXPECT_TRUE(atMute.on.empty());
+    EXPECT_EQ(atMute.off, (std::vector<int32_t>{60}));
+    EXPECT_EQ(atMute.other, 0);
+
+    // 64 at 3 s passes unheard; the track takes its queue without sending it.
+    playUntil(11.8);
+    EXPECT_TRUE(heard().isEmpty());
+    PEvent* stale = midiTrack()->takeDueEvent(transport->getEnginePosition().getSeconds());
+    EXPECT_EQ(stale, nullptr);
+    if (stale)
+        stale->release();
+
+    setMuted(false);
+    EXPECT_FALSE(midiTrack()->isPlaybackMuted());
+    playUntil(12.5);
+    Heard after = heard();
+    sortAll(after);
+    // 60 still sounds there and plays again; 65 at 4 s plays; 64 never did.
+    EXPECT_EQ(after.on, (std::vector<int32_t>{60, 65}));
+    EXPECT_TRUE(after.off.empty());
+
+    transport->stop();
+    playUntil(12.6);
+    Heard atStop = heard();
+    EXPECT_TRUE(atStop.on.empty());
+    EXPECT_TRUE(atStop.heardOff(60));
+}
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, MuteInPlayback,
+                         ::testing::Values(MuteBy::Track, MuteBy::Channel, MuteBy::OtherSolo));
+
+TEST_F(PlayingTrack, AChannelMutedBeforeTheStartIsHeardAsSilence)
+{
+    // The track's events stay audible to the player: the mute is the solo manager's.
+    piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(1);
+    ASSERT_TRUE(midiTrack()->isPlaybackMuted());
+    start();
+    playUntil(12.5);
+    EXPECT_TRUE(heard().isEmpty());
+    // Nothing was sent, so the stop has nothing to end.
+    transport->stop();
+    playUntil(clock + 0.1);
+    EXPECT_TRUE(heard().isEmpty());
+    piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(0);
+}
+
+TEST_F(PlayingTrack, StoppingDropsWhatTheDestinationStillHoldsAndEndsTheNotes)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    // A later wake-up sends 64 ahead of its time; the stop comes before the destination plays it.
+    while (loopback.countQueued() == 0 && clock < 11.5)
+        playUntil(clock);
+    ASSERT_GT(loopback.countQueued(), 0);
+    ASSERT_LT(transport->getPositionSeconds(), 3.0);
+    transport->stop();
+    playUntil(11.1);
+    // The track then leaves its project, withdrawing its events once more: the note-offs stay.
+    ASSERT_TRUE(midiTrack()->disconnect());
+    Heard atStop = heard();
+    EXPECT_TRUE(atStop.on.empty());
+    EXPECT_TRUE(atStop.heardOff(60));
+    ASSERT_TRUE(midiTrack()->connect());
+}
+
+TEST_F(PlayingTrack, AResetOfThePlayersClientsEndsTheNotesStillSounding)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    player->resetClients();
+    Heard atReset = heard();
+    EXPECT_TRUE(atReset.on.empty());
+    // 62 had ended at 2.3 s.
+    EXPECT_EQ(atReset.off, (std::vector<int32_t>{60}));
+    EXPECT_EQ(midiTrack()->countQueued(), 0);
+}
+
+TEST_F(PlayingTrack, ATrackLeavingItsProjectWhilePlayingEndsItsNotes)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    ASSERT_TRUE(midiTrack()->disconnect());
+    Heard left = heard();
+    EXPECT_TRUE(left.on.empty());
+    EXPECT_TRUE(left.heardOff(60));
+    ASSERT_TRUE(midiTrack()->connect());
+}
+
+TEST_F(PlayingTrack, ATrackCollectedAgainWhilePlayingDoesNotStrikeItsSoundingNoteAgain)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    // What an edit of the track does while it plays: the player collects it again at once, the
+    // note 60 still sounding among what it queues.
+    player->markClientDirty(midiTrack(), true);
+    playUntil(11.5);
+    Heard after = heard();
+    EXPECT_EQ(after.on, (std::vector<int32_t>{64}));
+    EXPECT_TRUE(after.off.empty());
+}
+
+TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPosition)
+{
+    start();
+    playUntil(10.6);
+    ASSERT_EQ(heard().on.size(), 2u);
+    // 64 at 3 s is handed to the destination ahead of its time.
+    while (loopback.countQueued() == 0 && clock < 11.5)
+        playUntil(clock);
+    ASSERT_EQ(loopback.countQueued(), 1);
+    ASSERT_LT(transport->getPositionSeconds(), 3.0);
+    // A locate while playing stops the transport, which is then started again at 3.9 s.
+    transport->locate(seconds(3.9));
+    playUntil(clock + 0.1);
+    transport->start();
+    playUntil(clock + 0.5);
+    Heard after = heard();
+    sortAll(after);
+    // Every note sent ends; 64, handed over before the jump, never sounds; 65 at 4 s plays.
+    EXPECT_TRUE(after.heardOff(60));
+    EXPECT_EQ(after.on, (std::vector<int32_t>{65}));
+}
+
+TEST_F(PlayingTrack, WithNothingConnectedTheQueueWaitsForItsTaker)
+{
+    midiTrack()->getMidiOutput()->disconnectAll();
+    start();
+    playUntil(10.6);
+    EXPECT_GE(midiTrack()->countQueued(), 2);
+    EXPECT_EQ(loopback.countQueued(), 0);
+}
+
+IPtr<PMidiEvent> message(uint8_t status, uint8_t data1, uint8_t data2, double time, double length)
+{
+    IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data1, data2, time));
+    event->setLength(length);
+    return event;
+}
+
+struct Closing
+{
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+std::vector<Closing> closingAt(MMidiChannelState& state, double time)
+{
+    PEventQueue queue;
+    const int32_t count = state.writeClosing(time, queue);
+    std::vector<Closing> closing;
+    for (PEvent* e = queue.first(); e; e = static_cast<PEvent*>(e->getNext())) {
+        auto* midi = static_cast<PMidiEvent*>(e);
+        EXPECT_DOUBLE_EQ(midi->getTime(), -1.0);
+        closing.push_back({midi->getStatus(), midi->getData1(), midi->getData2()});
+    }
+    EXPECT_EQ(count, int32_t(closing.size()));
+    return closing;
+}
+
+TEST(MMidiChannelState, ANoteIsTheSoundingOneOnlyWithItsStartAndEnd)
+{
+    MMidiChannelState state;
+    IPtr<PMidiEvent> sounding = message(0x92, 60, 100, 1.0, 2.0);
+    EXPECT_FALSE(state.isSoundingNote(*sounding));
+    state.noteSent(*sounding);
+    EXPECT_TRUE(state.isSoundingNote(*message(0x92, 60, 80, 1.0, 2.0)));
+    for (const IPtr<PMidiEvent>& other : {message(0x92, 60, 100, 1.5, 1.5), message(0x92, 60, 100, 1.0, 2.5),
+                                          message(0x93, 60, 100, 1.0, 2.0), message(0x92, 61, 100, 1.0, 2.0),
+                                          message(0x92, 60, 0, 1.0, 2.0), message(0xB2, 60, 100, 1.0, 2.0)})
+        EXPECT_FALSE(state.isSoundingNote(*other));
+    state.noteSent(*message(0x82, 60, 0, 1.5, 0.0));
+    EXPECT_FALSE(state.isSoundingNote(*sounding));
+}
+
+TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<IPtr<PMidiEvent>> sent;
+        double time;
+        std::vector<Closing> closing;
+    };
+    const std::vector<Case> cases = {
+        {"a note sounding", {message(0x91, 60, 100, 1.0, 2.0)}, 2.0, {{0x81, 60, 0}}},
+        {"a note ended", {message(0x91, 60, 100, 1.0, 0.5)}, 2.0, {}},
+        {"any note for no time", {message(0x91, 60, 100, 1.0, 0.5)}, -1.0, {{0x81, 60, 0}}},
+        {"a note-off ends it", {message(0x90, 64, 90, 1.0, 0.0), message(0x80, 64, 0, 1.5, 0.0)}, -1.0, {}},
+        {"velocity 0 ends it", {message(0x90, 64, 90, 1.0, 4.0), message(0x90, 64, 0, 1.5, 0.0)}, -1.0, {}},
+        {"without length for good", {message(0x9F, 127, 1, 1.0, 0.0)}, 1000.0, {{0x8F, 127, 0}}},
+        {"pitch bend to the centre", {message(0xE2, 0, 0x50, 1.0, 0.0)}, -1.0, {{0xE2, 0, 0x40}}},
+        {"the centre is at rest", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, -1.0, {}},
+        {"pressure to 0", {message(0xD3, 20, 0, 1.0, 0.0)}, -1.0, {{0xD3, 0, 0}}},
+        {"a controller stays", {message(0xB0, 7, 100, 1.0, 0.0)}, -1.0, {}},
+        {"a longer note of the pitch", {message(0x90, 60, 90, 1.0, 1.0), message(0x90, 60, 90, 1.5, 2.0)}, 3.0, {{0x80, 60, 0}}},
+    };
+    for (const Case& c : cases) {
+        MMidiChannelState state;
+        for (const IPtr<PMidiEvent>& event : c.sent)
+            state.noteSent(*event);
+        const std::vector<Closing> closing = closingAt(state, c.time);
+        ASSERT_EQ(closing.size(), c.closing.size()) << c.what;
+        for (size_t i = 0; i < closing.size(); ++i) {
+            EXPECT_EQ(closing[i].status, c.closing[i].status) << c.what;
+            EXPECT_EQ(closing[i].data1, c.closing[i].data1) << c.what;
+            EXPECT_EQ(closing[i].data2, c.closing[i].data2) << c.what;
+        }
+        EXPECT_TRUE(closingAt(state, -1.0).empty()) << c.what;
+    }
+}
+
+} // namespace
+} // namespace vorn

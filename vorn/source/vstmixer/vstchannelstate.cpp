@@ -2,6 +2,7 @@
 // channel clipboard, their restore, and the test that refuses a damaged record.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "gui/values/ustringvalue.h"
@@ -9,9 +10,12 @@
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstprocesschannel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -104,6 +108,25 @@ bool isEqualiserRestorable(const FAttributes& attributes)
     return restorable;
 }
 
+// The stored insert folder, when there is one, is a tree the insert rack can take, with a
+// "Bypass" of 0 or 1.
+bool areInsertsRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("InsertFolder"))
+        return true;
+    const FAttributes* folder = attributes.getAttributes("InsertFolder");
+    return folder && isIntegerIn(*folder, "Bypass", 0, 1) && ASlotFolder::isRestorable(*folder);
+}
+
+// The stored monitor mode, when there is one, is a tree whose "Value" is 0 to 2.
+bool isMonitorRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("Monitor"))
+        return true;
+    const FAttributes* monitor = attributes.getAttributes("Monitor");
+    return monitor && isIntegerIn(*monitor, "Value", 0, 2);
+}
+
 // The stored panner, when there is one, is a tree the panner can take.
 bool isPannerRestorable(const FAttributes& attributes)
 {
@@ -124,15 +147,27 @@ bool VSTChannel::store(FAttributes& attributes) const
     attributes.storeObject("Volume", *volume_);
     // The user's own mute: a mute by another channel's solo comes back with that solo.
     attributes.setInt("Mute", isUserMuted() ? 1 : 0);
+    storeInserts(attributes);
+    const VstProcessChannel* unit = getProcessUnit();
+    attributes.setInt("EQPosition", unit ? unit->getEqPosition() : 0);
+    if (equaliser_->isActive())
+        attributes.setInt("hasEQ", 1);
+    attributes.storeObject("EQ", *equaliser_);
+    storeSends(attributes);
+    attributes.storeObject("Panner", *panner_);
     if (isSoloed())
         attributes.setInt("Solo", 1);
     const int32_t soloFlag = (isUserMuted() ? kStoredUserMute : 0) | (isSoloDefeated() ? kStoredSoloDefeat : 0);
     if (soloFlag != 0)
         attributes.setInt("SoloFlag", soloFlag);
     storeMeterSettings(attributes);
-    storeSends(attributes);
-    attributes.storeObject("EQ", *equaliser_);
-    attributes.storeObject("Panner", *panner_);
+    if (isTypeOf("VSTAudioChannel")) {
+        auto* monitor = new FAttributes();
+        monitor->setInt("Value", static_cast<const VSTAudioChannel*>(this)->getMonitorMode());
+        attributes.setObject("Monitor", monitor, true);
+    }
+    attributes.setInt("Listen Mode", listening_ ? 1 : 0);
+    attributes.setString8("IDString", getName(), true);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -145,23 +180,41 @@ bool VSTChannel::restore(const FAttributes& attributes) { return restoreState(at
 
 bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
 {
+    // The partial modes take the stored rack in place of the whole current one.
+    if (mode == kRestoreSettings || mode == kRestorePartial)
+        resetInserts();
     if (mode == kRestoreProject)
         restoreName(attributes);
     restoreBus(attributes);
-    // Each restore is an edit of the value, which the channel applies to the engine.
-    attributes.restoreObject("InputGain", *inputGainValue_);
     int64_t number = 0;
-    if (attributes.getInt64("InputPhase", number))
-        setInputPhase(number != 0);
-    attributes.restoreObject("Volume", *volume_);
+    // Each restore is an edit of the value, which the channel applies to the engine.
+    if (mode != kRestorePartial) {
+        attributes.restoreObject("InputGain", *inputGainValue_);
+        if (attributes.getInt64("InputPhase", number))
+            setInputPhase(number != 0);
+        attributes.restoreObject("Volume", *volume_);
+    }
     if (mode == kRestoreProject)
         restoreSolo(attributes);
     else if (attributes.getInt64("Mute", number))
         setMute(number != 0);
     restoreMeterSettings(attributes);
-    restoreSends(attributes);
+    restoreMonitor(attributes);
+    restoreInserts(attributes);
+    VstProcessChannel* unit = getProcessUnit();
+    if (unit && attributes.getInt64("EQPosition", number))
+        unit->setEqPosition(static_cast<int32_t>(number));
     attributes.restoreObject("EQ", *equaliser_);
-    attributes.restoreObject("Panner", *panner_);
+    restoreSends(attributes);
+    if (mode != kRestorePartial)
+        attributes.restoreObject("Panner", *panner_);
+    if (attributes.getInt64("Listen Mode", number))
+        setListening(number != 0);
+    String identifier;
+    if (mode == kRestoreProject && attributes.getString("IDString", identifier) && !identifier.isEmpty()) {
+        const std::string utf8(identifier.text8());
+        setName(utf8.c_str());
+    }
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -212,6 +265,82 @@ void VSTChannel::restoreSends(const FAttributes& attributes)
         slot->release();
     }
     copy->release();
+}
+
+bool VSTChannel::hasInsertContent() const
+{
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (slot->isTypeOf("APluginSlot") && (static_cast<APluginSlot*>(slot)->getPluginOperator() ||
+                                              static_cast<APluginSlot*>(slot)->getKeptRecord()))
+            return true;
+    }
+    return false;
+}
+
+void VSTChannel::storeInserts(FAttributes& attributes) const
+{
+    auto* folder = new FAttributes();
+    inserts_->store(*folder);
+    if (bypassAll_) {
+        // The slots are stored with their own switches: on unless they were off on their own
+        // when bypass-all went on.
+        folder->setInt("Bypass", 1);
+        for (int32_t i = 0; FAttributes* slot = folder->getNextSubAttributes("Slot"); ++i) {
+            ASlot* own = inserts_->getSlot(i);
+            const bool alone = std::any_of(bypassedAlone_.begin(), bypassedAlone_.end(),
+                                           [own](const IPtr<APluginSlot>& held) { return held.get() == own; });
+            slot->setInt("On", alone ? 0 : 1);
+            slot->release();
+        }
+        folder->resetReadPositions();
+    }
+    if (hasInsertContent())
+        attributes.setInt("hasAudioInserts", 1);
+    attributes.setObject("InsertFolder", folder, true);
+}
+
+void VSTChannel::resetInserts()
+{
+    setBypassAll(false);
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (!slot->isTypeOf("APluginSlot"))
+            continue;
+        static_cast<APluginSlot*>(slot)->setPluginOperator(nullptr);
+        static_cast<APluginSlot*>(slot)->setOn(true);
+    }
+}
+
+void VSTChannel::restoreInserts(const FAttributes& attributes)
+{
+    const FAttributes* folder = attributes.getAttributes("InsertFolder");
+    if (!folder)
+        return;
+    setBypassAll(false);
+    // A channel makes its insert slots as they are needed: the rack grows to the stored slots.
+    while (inserts_->countSlots() < folder->getListCount("Slot")) {
+        auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+        inserts_->addSlot(slot);
+    }
+    inserts_->restoreState(*folder, getDeviceNodeName());
+    int64_t bypass = 0;
+    if (folder->getInt64("Bypass", bypass) && bypass != 0)
+        setBypassAll(true);
+    // The channel graph takes the pre-fader count when it is made.
+    const VstProcessChannel* unit = getProcessUnit();
+    if (unit && unit->getPreFaderInsertCount() != inserts_->getPreFaderCount())
+        rebuildProcessUnit();
+}
+
+void VSTChannel::restoreMonitor(const FAttributes& attributes)
+{
+    const FAttributes* monitor = attributes.getAttributes("Monitor");
+    int64_t mode = 0;
+    if (!monitor || !isTypeOf("VSTAudioChannel") || !monitor->getInt64("Value", mode))
+        return;
+    // The automatic monitoring's mode 2 is the engine's decision, not a setting.
+    static_cast<VSTAudioChannel*>(this)->setMonitor(mode == 2 ? 0 : static_cast<int32_t>(mode));
 }
 
 void VSTChannel::storeMeterSettings(FAttributes& attributes) const
@@ -278,7 +407,10 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes))
+    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
+        !areInsertsRestorable(attributes) || !isMonitorRestorable(attributes))
+        return false;
+    if (attributes.hasAttribute("IDString") && !attributes.getString("IDString", name))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");
@@ -289,7 +421,9 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
            isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "Solo", 0, 1) &&
            isMaskedIn(attributes, "SoloFlag", kStoredUserMute | kStoredSoloDefeat) &&
            isIntegerIn(attributes, "clickEnable", 0, 1) && isIntegerIn(attributes, "VUSelect", 0, 3) &&
-           isIntegerIn(attributes, "VURange", 0, INT32_MAX) &&
+           isIntegerIn(attributes, "VURange", 0, INT32_MAX) && isIntegerIn(attributes, "hasAudioInserts", 0, 1) &&
+           isIntegerIn(attributes, "hasEQ", 0, 1) && isIntegerIn(attributes, "EQPosition", 0, INT32_MAX) &&
+           isIntegerIn(attributes, "Listen Mode", 0, 1) &&
            isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
            isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
            isPositionTree(attributes, "clickPan");

@@ -465,13 +465,14 @@ public:
     // only while soloed), "SoloFlag" (1 for the user's mute plus 8 for the solo defeat, only
     // when not 0), "VUSelect" and "VURange" (the meter select and range), for an audio channel
     // "Monitor" (a tree whose "Value" is the monitor mode), "Listen Mode" (0 or 1),
-    // "IDString" (the node's identifier) and while the click is enabled "clickEnable" (0 or
-    // 1), "clickVolume" and "clickPan"; a bus channel adds its bus (storeBus). Always true.
+    // "IDString" (the node's identifier), "foldbackSendFolder" (the foldback slots as the send
+    // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
+    // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything; settings (the mixer settings file and
     // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
     // the mute as an edit; the partial restore as settings, without "InputGain",
-    // "InputPhase", "Volume" and the panner. Settings and the partial restore empty the insert
+    // "InputPhase", "Volume", the panner and the foldbacks. Settings and the partial restore empty the insert
     // rack first, so that it holds the stored inserts alone.
     enum RestoreMode : int32_t
     {
@@ -487,8 +488,9 @@ public:
     // (restoreBus). Refuse a damaged record with isRestorable before. Always true.
     bool restoreState(const FAttributes& attributes, int32_t mode);
     // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
-    // "Type" of that kind, a "Name" tree with a text, a "SendFolder" tree whose slots hold "On"
-    // and "PreFader" of 0 or 1 and a finite "Level" not below 0, "InputPhase", "Mute", "Solo",
+    // "Type" of that kind, a "Name" tree with a text, "SendFolder" and "foldbackSendFolder"
+    // trees whose slots hold "On" and "PreFader" of 0 or 1 and a finite "Level" not below 0,
+    // "InputPhase", "Mute", "Solo",
     // "hasAudioInserts", "hasEQ", "Listen Mode" and "clickEnable" of 0 or 1, an "InsertFolder"
     // tree the insert rack can take (ASlotFolder::isRestorable) with a "Bypass" of 0 or 1, an
     // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" text,
@@ -587,13 +589,12 @@ private:
     // The solo flags rebuilt from "Solo", "SoloFlag" and "Mute" and applied through the solo
     // manager, the "solo" and "soloDefeat" values showing them.
     void restoreSolo(const FAttributes& attributes);
-    // "SendFolder": one "Slot" entry per send slot, in order, with "On", "Level" (the gain) and
-    // "PreFader" (0 or 1).
-    void storeSends(FAttributes& attributes) const;
-    // The send slot at the place of the send folder; null for none.
-    ASendSlot* sendSlotAt(int32_t index) const;
-    // The stored slots' states into the send slots of the same place.
-    void restoreSends(const FAttributes& attributes);
+    // "SendFolder" (the sends) and "foldbackSendFolder" (the foldbacks): one "Slot" entry per
+    // slot of the folder, in order, with "On", "Level" (the gain) and "PreFader" (0 or 1) of a
+    // send slot (an entry of another slot is empty), stored under the key.
+    static void storeSends(const ASlotFolder& folder, const char* key, FAttributes& attributes);
+    // The stored slots' states under the key into the send slots of the same place.
+    static void restoreSends(ASlotFolder& folder, const char* key, const FAttributes& attributes);
     // A non-empty stored "Name" becomes the channel's name.
     void restoreName(const FAttributes& attributes);
     // An edit of the "solo" or "soloDefeat" value, as a request to the solo manager.

@@ -55,13 +55,13 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
 }
 
-// Each stored send slot: "On" and "PreFader" of 0 or 1, a "Level" gain that is a finite number
-// not below 0.
-bool areSendsRestorable(const FAttributes& attributes)
+// Each stored send slot under the key: "On" and "PreFader" of 0 or 1, a "Level" gain that is a
+// finite number not below 0.
+bool areSendsRestorable(const FAttributes& attributes, const char* key)
 {
-    if (!attributes.hasAttribute("SendFolder"))
+    if (!attributes.hasAttribute(key))
         return true;
-    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    const FAttributes* folder = attributes.getAttributes(key);
     if (!folder)
         return false;
     auto* copy = static_cast<FAttributes*>(folder->clone());
@@ -153,7 +153,7 @@ bool VSTChannel::store(FAttributes& attributes) const
     if (equaliser_->isActive())
         attributes.setInt("hasEQ", 1);
     attributes.storeObject("EQ", *equaliser_);
-    storeSends(attributes);
+    storeSends(*sends_, "SendFolder", attributes);
     attributes.storeObject("Panner", *panner_);
     if (isSoloed())
         attributes.setInt("Solo", 1);
@@ -168,6 +168,7 @@ bool VSTChannel::store(FAttributes& attributes) const
     }
     attributes.setInt("Listen Mode", listening_ ? 1 : 0);
     attributes.setString8("IDString", getName(), true);
+    storeSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
@@ -205,7 +206,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     if (unit && attributes.getInt64("EQPosition", number))
         unit->setEqPosition(static_cast<int32_t>(number));
     attributes.restoreObject("EQ", *equaliser_);
-    restoreSends(attributes);
+    restoreSends(*sends_, "SendFolder", attributes);
     if (mode != kRestorePartial)
         attributes.restoreObject("Panner", *panner_);
     if (attributes.getInt64("Listen Mode", number))
@@ -215,6 +216,8 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         const std::string utf8(identifier.text8());
         setName(utf8.c_str());
     }
+    if (mode != kRestorePartial)
+        restoreSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -223,46 +226,42 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     return true;
 }
 
-ASendSlot* VSTChannel::sendSlotAt(int32_t index) const
+void VSTChannel::storeSends(const ASlotFolder& folder, const char* key, FAttributes& attributes)
 {
-    ASlot* slot = sends_->getSlot(index);
-    return slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
-}
-
-void VSTChannel::storeSends(FAttributes& attributes) const
-{
-    auto* folder = new FAttributes();
-    for (int32_t i = 0; i < sends_->countSlots(); ++i) {
-        ASendSlot* send = sendSlotAt(i);
-        auto* slot = new FAttributes();
-        if (send) {
-            slot->setInt("On", send->isOn() ? 1 : 0);
-            slot->setFloat("Level", send->getLevel());
-            slot->setInt("PreFader", send->isPreFader() ? 1 : 0);
+    auto* stored = new FAttributes();
+    for (int32_t i = 0; i < folder.countSlots(); ++i) {
+        ASlot* slot = folder.getSlot(i);
+        auto* entry = new FAttributes();
+        if (slot->isTypeOf("ASendSlot")) {
+            const auto* send = static_cast<const ASendSlot*>(slot);
+            entry->setInt("On", send->isOn() ? 1 : 0);
+            entry->setFloat("Level", send->getLevel());
+            entry->setInt("PreFader", send->isPreFader() ? 1 : 0);
         }
-        folder->addSubAttributes("Slot", slot);
+        stored->addSubAttributes("Slot", entry);
     }
-    attributes.setObject("SendFolder", folder, true);
+    attributes.setObject(key, stored, true);
 }
 
-void VSTChannel::restoreSends(const FAttributes& attributes)
+void VSTChannel::restoreSends(ASlotFolder& folder, const char* key, const FAttributes& attributes)
 {
-    const FAttributes* folder = attributes.getAttributes("SendFolder");
-    if (!folder)
+    const FAttributes* stored = attributes.getAttributes(key);
+    if (!stored)
         return;
     // Slot by slot in order; stored slots beyond the channel's own are left out.
-    auto* copy = static_cast<FAttributes*>(folder->clone());
-    for (int32_t i = 0; FAttributes* slot = copy->getNextSubAttributes("Slot"); ++i) {
-        ASendSlot* send = sendSlotAt(i);
+    auto* copy = static_cast<FAttributes*>(stored->clone());
+    for (int32_t i = 0; FAttributes* entry = copy->getNextSubAttributes("Slot"); ++i) {
+        ASlot* slot = folder.getSlot(i);
+        auto* send = slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
         int64_t number = 0;
         double level = 0.0;
-        if (send && slot->getInt64("PreFader", number))
+        if (send && entry->getInt64("PreFader", number))
             send->setPreFader(number != 0);
-        if (send && slot->getDouble("Level", level))
+        if (send && entry->getDouble("Level", level))
             send->setLevel(static_cast<float>(level));
-        if (send && slot->getInt64("On", number))
+        if (send && entry->getInt64("On", number))
             send->setOn(number != 0);
-        slot->release();
+        entry->release();
     }
     copy->release();
 }
@@ -407,7 +406,8 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
+    if (!areSendsRestorable(attributes, "SendFolder") || !areSendsRestorable(attributes, "foldbackSendFolder") ||
+        !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
         !areInsertsRestorable(attributes) || !isMonitorRestorable(attributes))
         return false;
     if (attributes.hasAttribute("IDString") && !attributes.getString("IDString", name))

@@ -531,6 +531,13 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
         {"listen mode of 2", [](FAttributes& entry) { entry.setInt("Listen Mode", 2); }},
         {"identifier a number", [](FAttributes& entry) { entry.setInt("IDString", 12); }},
         {"monitor not a tree", [](FAttributes& entry) { entry.setInt("Monitor", 1); }},
+        {"foldbacks not a tree", [](FAttributes& entry) { entry.setInt("foldbackSendFolder", 1); }},
+        {"foldback level below 0",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", -1.0);
+             entry.getAttributes("foldbackSendFolder")->addSubAttributes("Slot", slot);
+         }},
         {"monitor mode of 3",
          [](FAttributes& entry) {
              auto* monitor = new FAttributes();
@@ -881,9 +888,15 @@ TEST_F(VSTChannelInsertStateTest, InsertsGoThroughASavedProjectAndTheSettingsFil
     ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("project"));
     expectChannelsAsSetUp();
     EXPECT_TRUE(ULoadReport::instance().getLines().empty());
-    // The settings file brings them back over changed inserts.
+    // The settings file brings them back over changed inserts, with a foldback's states.
+    auto foldback = IPtr<ASendSlot>::adopt(new ASendSlot());
+    ASSERT_TRUE(output(0)->getFoldbacks()->addSlot(foldback));
+    foldback->setLevel(0.4f);
+    foldback->setOn(true);
     String message;
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    foldback->setLevel(1.0f);
+    foldback->setOn(false);
     gainOf(output(0)->getInserts()->getSlot(0))->setGain(1.0f);
     static_cast<APluginSlot*>(output(0)->getInserts()->getSlot(1))->setOn(true);
     static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(0))->setPluginOperator(nullptr);
@@ -891,6 +904,8 @@ TEST_F(VSTChannelInsertStateTest, InsertsGoThroughASavedProjectAndTheSettingsFil
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
     EXPECT_TRUE(message.isEmpty()) << message.text8();
     ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings"));
+    EXPECT_FLOAT_EQ(foldback->getLevel(), 0.4f);
+    EXPECT_TRUE(foldback->isOn());
 }
 
 TEST_F(VSTChannelInsertStateTest, AMissingPluginIsReportedByTheProjectAndTheSettingsFileAndTheRestLoads)
@@ -962,6 +977,43 @@ TEST_F(VSTChannelInsertStateTest, AnOlderRecordWithoutTheNewKeysKeepsTheDefaults
         EXPECT_EQ(output(i)->getInserts()->countSlots(), 0) << i;
         EXPECT_EQ(output(i)->getProcessUnit()->getEqPosition(), 0) << i;
         EXPECT_FALSE(output(i)->isListening()) << i;
+    }
+}
+
+TEST_F(VSTChannelInsertStateTest, FoldbackSlotsTakeTheirStoredStatesExceptInThePartialRestore)
+{
+    auto addFoldbacks = [](VSTChannel* channel, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+            channel->getFoldbacks()->addSlot(send);
+        }
+    };
+    VSTChannel* source = mixer->createChannel(nullptr, kChannelGroup);
+    addFoldbacks(source, 2);
+    auto* first = static_cast<ASendSlot*>(source->getFoldbacks()->getSlot(0));
+    first->setOn(true);
+    first->setLevel(0.3f);
+    first->setPreFader(true);
+    static_cast<ASendSlot*>(source->getFoldbacks()->getSlot(1))->setLevel(0.6f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelGroup));
+    for (int32_t mode : {VSTChannel::kRestoreProject, VSTChannel::kRestoreSettings, VSTChannel::kRestorePreset,
+                         VSTChannel::kRestorePartial}) {
+        VSTChannel* target = mixer->createChannel(nullptr, kChannelGroup);
+        addFoldbacks(target, 2);
+        stored->resetReadPositions();
+        ASSERT_TRUE(target->restoreState(*stored, mode));
+        const bool taken = mode != VSTChannel::kRestorePartial;
+        const auto* one = static_cast<ASendSlot*>(target->getFoldbacks()->getSlot(0));
+        const auto* two = static_cast<ASendSlot*>(target->getFoldbacks()->getSlot(1));
+        EXPECT_EQ(one->isOn(), taken) << mode;
+        EXPECT_EQ(one->isPreFader(), taken) << mode;
+        EXPECT_FLOAT_EQ(one->getLevel(), taken ? 0.3f : 1.0f) << mode;
+        EXPECT_FLOAT_EQ(two->getLevel(), taken ? 0.6f : 1.0f) << mode;
+        EXPECT_FALSE(two->isOn()) << mode;
+        // The sends stay apart from the foldbacks.
+        EXPECT_EQ(target->getSends()->countSlots(), 0) << mode;
     }
 }
 

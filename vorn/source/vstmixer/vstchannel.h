@@ -472,7 +472,7 @@ public:
     // What a restore takes: a project load everything; settings (the mixer settings file and
     // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
     // the mute as an edit; the partial restore as settings, without "InputGain",
-    // "InputPhase", "Volume", the panner and the foldbacks. Settings and the partial restore empty the insert
+    // "InputPhase", "Volume", the panner, the foldbacks and a bus channel's bus (its routing). Settings and the partial restore empty the insert
     // rack first, so that it holds the stored inserts alone.
     enum RestoreMode : int32_t
     {

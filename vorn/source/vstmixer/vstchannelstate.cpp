@@ -186,7 +186,8 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         resetInserts();
     if (mode == kRestoreProject)
         restoreName(attributes);
-    restoreBus(attributes);
+    if (mode != kRestorePartial)
+        restoreBus(attributes);
     int64_t number = 0;
     // Each restore is an edit of the value, which the channel applies to the engine.
     if (mode != kRestorePartial) {

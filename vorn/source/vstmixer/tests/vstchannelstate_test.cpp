@@ -980,6 +980,32 @@ TEST_F(VSTChannelInsertStateTest, AnOlderRecordWithoutTheNewKeysKeepsTheDefaults
     }
 }
 
+TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackAndLeavesTheFaderPannerAndBusAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    output(0)->getPanner()->setPanX(0.2f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    stored->setString8("BusName", "Elsewhere", true);
+    VSTChannel* target = output(1);
+    target->getVolumeValue()->editGain(2.0f);
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelOutput));
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestorePartial));
+    ASSERT_EQ(target->getInserts()->countSlots(), 2);
+    EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(0))->getGain(), 0.25f);
+    EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(1))->getGain(), 0.5f);
+    EXPECT_NEAR(target->getVolumeValue()->getGain(), 2.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.5f);
+    EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
+    // The settings restore takes the rest as well.
+    stored->resetReadPositions();
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreSettings));
+    EXPECT_NEAR(target->getVolumeValue()->getGain(), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.2f);
+    EXPECT_STREQ(target->getDeviceNodeName(), "Elsewhere");
+}
+
 TEST_F(VSTChannelInsertStateTest, FoldbackSlotsTakeTheirStoredStatesExceptInThePartialRestore)
 {
     auto addFoldbacks = [](VSTChannel* channel, int32_t count) {

@@ -176,8 +176,9 @@ bool ASlotFolder::isRestorable(const FAttributes& attributes)
     return restorable;
 }
 
-bool ASlotFolder::restoreState(const FAttributes& attributes, const char* ownerName)
+bool ASlotFolder::restoreState(const FAttributes& attributes, int32_t mode, const char* ownerName)
 {
+    const String owner(ownerName ? ownerName : "");
     auto* copy = static_cast<FAttributes*>(attributes.clone());
     for (ASlot* slot : slots_) {
         FAttributes* stored = copy->getNextSubAttributes("Slot");
@@ -188,10 +189,30 @@ bool ASlotFolder::restoreState(const FAttributes& attributes, const char* ownerN
             String warning;
             warning.printf16(UTranslator::translateText(u"The plug-in \"%s\" could not be found for Insert %d Channel \"%s\"!"),
                              APluginSlot::getStoredPluginName(*stored).text16(), indexOfSlot(slot) + 1,
-                             String(ownerName ? ownerName : "").text16());
+                             owner.text16());
             ULoadReport::instance().addLine(warning);
         }
         stored->release();
+    }
+    // The sets the rack has no slots for: a project load tells of the first that holds a plug-in.
+    if (mode == 0 && copy->getListCount("Slot") > countSlots()) {
+        for (int32_t i = 0; i < countSlots(); ++i)
+            if (FAttributes* skipped = copy->getNextSubAttributes("Slot"))
+                skipped->release();
+        bool used = false;
+        while (FAttributes* surplus = copy->getNextSubAttributes("Slot")) {
+            int64_t state = 0;
+            used = used || (surplus->getInt64("State", state) && state > 0);
+            surplus->release();
+        }
+        String warning;
+        if (used && !owner.isEmpty()) {
+            warning.printf16(UTranslator::translateText(u"Channel '%s' contains more insert slots than supported by this program version. The slots are being discarded."),
+                             owner.text16());
+            ULoadReport::instance().addLine(warning);
+        } else if (used) {
+            ULoadReport::instance().addLineOnce("inserts", UTranslator::translateText(u"The project file contains more insert slots than supported by this program version. The slots are being discarded."));
+        }
     }
     copy->release();
     int64_t position = 0;

@@ -501,6 +501,9 @@ public:
     // (VstCtrlPanner::isRestorable); false for anything else
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
+    // The most insert slots a restore makes: a damaged record cannot make a channel remake its
+    // graph for thousands of slots.
+    static constexpr int32_t kMaxInsertSlots = 32;
     // The bits of the stored "SoloFlag".
     static constexpr int32_t kStoredUserMute = 1;
     static constexpr int32_t kStoredSoloDefeat = 8;
@@ -570,9 +573,10 @@ private:
     void storeInserts(FAttributes& attributes) const;
     // Bypass-all off, then every insert slot empty and switched on.
     void resetInserts();
-    // The stored insert rack into the insert slots (the rack grows to the stored slots), its
-    // bypass-all, and a channel graph made anew when its pre-fader count changed.
-    void restoreInserts(const FAttributes& attributes);
+    // The stored insert rack into the insert slots (the rack grows to the stored slots, at
+    // most kMaxInsertSlots), its bypass-all, and a channel graph made anew when its pre-fader
+    // count changed.
+    void restoreInserts(const FAttributes& attributes, int32_t mode);
     // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
     void restoreMonitor(const FAttributes& attributes);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).

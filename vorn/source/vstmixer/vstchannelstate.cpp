@@ -167,14 +167,17 @@ bool VSTChannel::store(FAttributes& attributes) const
         attributes.setObject("Monitor", monitor, true);
     }
     attributes.setInt("Listen Mode", listening_ ? 1 : 0);
-    attributes.setString8("IDString", getName(), true);
     storeSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
         attributes.storeObject("clickPan", *clickPanValue_);
     }
-    return storeBus(attributes);
+    const bool stored = storeBus(attributes);
+    // A copy of the identifier: the device-node form points at the node's text, and the record
+    // may outlive the channel.
+    attributes.setString8("IDString", getName(), true);
+    return stored;
 }
 
 bool VSTChannel::restore(const FAttributes& attributes) { return restoreState(attributes, kRestoreProject); }
@@ -202,7 +205,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         setMute(number != 0);
     restoreMeterSettings(attributes);
     restoreMonitor(attributes);
-    restoreInserts(attributes);
+    restoreInserts(attributes, mode);
     VstProcessChannel* unit = getProcessUnit();
     if (unit && attributes.getInt64("EQPosition", number))
         unit->setEqPosition(static_cast<int32_t>(number));
@@ -312,18 +315,19 @@ void VSTChannel::resetInserts()
     }
 }
 
-void VSTChannel::restoreInserts(const FAttributes& attributes)
+void VSTChannel::restoreInserts(const FAttributes& attributes, int32_t mode)
 {
     const FAttributes* folder = attributes.getAttributes("InsertFolder");
     if (!folder)
         return;
     setBypassAll(false);
-    // A channel makes its insert slots as they are needed: the rack grows to the stored slots.
-    while (inserts_->countSlots() < folder->getListCount("Slot")) {
+    // A channel makes its insert slots as they are needed: the rack grows to the stored slots,
+    // up to its largest size.
+    while (inserts_->countSlots() < std::min(folder->getListCount("Slot"), kMaxInsertSlots)) {
         auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
         inserts_->addSlot(slot);
     }
-    inserts_->restoreState(*folder, getDeviceNodeName());
+    inserts_->restoreState(*folder, mode, getDeviceNodeName());
     int64_t bypass = 0;
     if (folder->getInt64("Bypass", bypass) && bypass != 0)
         setBypassAll(true);

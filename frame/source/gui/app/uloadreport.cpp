@@ -1,6 +1,8 @@
 // ULoadReport: collecting and joining the warnings of a load.
 #include "gui/app/uloadreport.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 ULoadReport& ULoadReport::instance()
@@ -24,6 +26,14 @@ void ULoadReport::addLine(const ConstString& text)
 {
     if (isCollecting() && !text.isEmpty())
         lines_.emplace_back(text);
+}
+
+void ULoadReport::addLineOnce(const char* key, const ConstString& text)
+{
+    if (!isCollecting() || text.isEmpty() || !key || std::find(keys_.begin(), keys_.end(), key) != keys_.end())
+        return;
+    keys_.emplace_back(key);
+    lines_.emplace_back(text);
 }
 
 String ULoadReport::getText() const

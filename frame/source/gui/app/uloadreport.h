@@ -4,6 +4,7 @@
 
 #include "base/fstring.h"
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -21,13 +22,20 @@ public:
     bool isCollecting() const { return depth_ > 0; }
     // Ignored when the text is empty or nothing collects.
     void addLine(const ConstString& text);
+    // As addLine, but only the first line of the key until the report is cleared.
+    void addLineOnce(const char* key, const ConstString& text);
     const std::vector<String>& getLines() const { return lines_; }
     // The lines one per line, in the order they came.
     String getText() const;
-    void clear() { lines_.clear(); }
+    void clear()
+    {
+        lines_.clear();
+        keys_.clear();
+    }
 
 private:
     std::vector<String> lines_;
+    std::vector<std::string> keys_;
     int32_t depth_ = 0;
 };
 

@@ -264,6 +264,59 @@ TEST_F(InsertStateGraphTest, SettingsAlsoEmptyASlotThatKeptAMissingPlugin)
     EXPECT_FALSE(stored->hasAttribute("hasAudioInserts"));
 }
 
+TEST_F(InsertStateGraphTest, ARackRecordLongerThanTheLargestRackIsCutWithAWarningInAProjectLoad)
+{
+    const struct
+    {
+        const char* what;
+        bool pluginInSurplus;
+        int32_t mode;
+        size_t warnings;
+    } cases[] = {
+        {"a plug-in beyond the rack, project", true, VSTChannel::kRestoreProject, 2},
+        {"empty slots beyond the rack, project", false, VSTChannel::kRestoreProject, 1},
+        {"a plug-in beyond the rack, settings", true, VSTChannel::kRestoreSettings, 1},
+    };
+    for (const auto& c : cases) {
+        ULoadReport::instance().clear();
+        auto record = IPtr<FAttributes>::adopt(new FAttributes());
+        auto* folder = new FAttributes();
+        for (int32_t i = 0; i < VSTChannel::kMaxInsertSlots + 3; ++i) {
+            const bool plugin = i == 0 || (c.pluginInSurplus && i == VSTChannel::kMaxInsertSlots + 1);
+            auto* slot = plugin ? unknownPluginSlot() : new FAttributes();
+            if (!plugin)
+                slot->setInt("State", 0);
+            folder->addSubAttributes("Slot", slot);
+        }
+        record->setObject("InsertFolder", folder, true);
+        ASSERT_NO_FATAL_FAILURE(restoreIntoTheGraph(*record, c.mode)) << c.what;
+        EXPECT_EQ(channel_->getInserts()->countSlots(), VSTChannel::kMaxInsertSlots) << c.what;
+        const std::vector<String>& lines = ULoadReport::instance().getLines();
+        ASSERT_EQ(lines.size(), c.warnings) << c.what;
+        if (c.warnings == 2) {
+            EXPECT_STREQ(lines[1].text8(), "Channel 'Group 1' contains more insert slots than supported by this "
+                                           "program version. The slots are being discarded.")
+                << c.what;
+        }
+    }
+}
+
+TEST(VSTChannelIdentifierState, TheStoredIdentifierOutlivesTheChannel)
+{
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    {
+        auto channel = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 7", nullptr, nullptr));
+        ASSERT_TRUE(channel->store(*stored));
+    }
+    auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
+    EXPECT_STREQ(copy->getString8("IDString"), "Group 7");
+    auto target = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 1", nullptr, nullptr));
+    ASSERT_TRUE(target->restoreState(*copy, VSTChannel::kRestoreSettings));
+    EXPECT_STREQ(target->getName(), "Group 1");
+    ASSERT_TRUE(target->restoreState(*copy, VSTChannel::kRestoreProject));
+    EXPECT_STREQ(target->getName(), "Group 7");
+}
+
 TEST(APluginSlotState, AStoredSlotIsRefusedWhenItsRecordIsDamaged)
 {
     const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {

@@ -33,6 +33,21 @@ TEST(ULoadReport, LinesAreKeptWhileALoadCollectsAndJoinInTheirOrder)
     report.clear();
     EXPECT_TRUE(report.getLines().empty());
     EXPECT_TRUE(report.getText().isEmpty());
+    // A keyed line comes once until the report is cleared.
+    {
+        ULoadCollecting load;
+        report.addLineOnce("inserts", u"too many");
+        report.addLineOnce("inserts", u"too many again");
+        report.addLineOnce("sends", u"other");
+    }
+    EXPECT_STREQ(report.getText().text8(), "too many\nother");
+    report.clear();
+    {
+        ULoadCollecting load;
+        report.addLineOnce("inserts", u"after clearing");
+    }
+    EXPECT_STREQ(report.getText().text8(), "after clearing");
+    report.clear();
     // A stray end does not make the next load nested.
     report.endCollecting();
     ULoadCollecting next;

@@ -471,9 +471,10 @@ public:
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything; settings (the mixer settings file and
     // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
-    // the mute as an edit; the partial restore as settings, without "InputGain",
-    // "InputPhase", "Volume", the panner, the foldbacks and a bus channel's bus (its routing). Settings and the partial restore empty the insert
-    // rack first, so that it holds the stored inserts alone.
+    // the mute as an edit; the partial restore as settings without the foldbacks and a bus
+    // channel's bus (its routing). Settings and the partial restore empty the insert rack
+    // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
+    // the restore of a device's state for undo, which leaves out more, does not exist.)
     enum RestoreMode : int32_t
     {
         kRestoreProject = 0,

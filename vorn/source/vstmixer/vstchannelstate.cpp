@@ -193,12 +193,10 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         restoreBus(attributes);
     int64_t number = 0;
     // Each restore is an edit of the value, which the channel applies to the engine.
-    if (mode != kRestorePartial) {
-        attributes.restoreObject("InputGain", *inputGainValue_);
-        if (attributes.getInt64("InputPhase", number))
-            setInputPhase(number != 0);
-        attributes.restoreObject("Volume", *volume_);
-    }
+    attributes.restoreObject("InputGain", *inputGainValue_);
+    if (attributes.getInt64("InputPhase", number))
+        setInputPhase(number != 0);
+    attributes.restoreObject("Volume", *volume_);
     if (mode == kRestoreProject)
         restoreSolo(attributes);
     else if (attributes.getInt64("Mute", number))
@@ -211,8 +209,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         unit->setEqPosition(static_cast<int32_t>(number));
     attributes.restoreObject("EQ", *equaliser_);
     restoreSends(*sends_, "SendFolder", attributes);
-    if (mode != kRestorePartial)
-        attributes.restoreObject("Panner", *panner_);
+    attributes.restoreObject("Panner", *panner_);
     if (attributes.getInt64("Listen Mode", number))
         setListening(number != 0);
     String identifier;

@@ -980,7 +980,7 @@ TEST_F(VSTChannelInsertStateTest, AnOlderRecordWithoutTheNewKeysKeepsTheDefaults
     }
 }
 
-TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackAndLeavesTheFaderPannerAndBusAlone)
+TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackFaderAndPannerAndLeavesTheBusAlone)
 {
     ASSERT_NO_FATAL_FAILURE(setUpChannels());
     ASSERT_NO_FATAL_FAILURE(setUpInserts());
@@ -995,14 +995,12 @@ TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackAndLeavesTheFader
     ASSERT_EQ(target->getInserts()->countSlots(), 2);
     EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(0))->getGain(), 0.25f);
     EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(1))->getGain(), 0.5f);
-    EXPECT_NEAR(target->getVolumeValue()->getGain(), 2.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.5f);
-    EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
-    // The settings restore takes the rest as well.
-    stored->resetReadPositions();
-    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreSettings));
     EXPECT_NEAR(target->getVolumeValue()->getGain(), 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.2f);
+    EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
+    // The settings restore takes the bus as well.
+    stored->resetReadPositions();
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreSettings));
     EXPECT_STREQ(target->getDeviceNodeName(), "Elsewhere");
 }
 

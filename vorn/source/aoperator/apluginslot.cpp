@@ -1,7 +1,14 @@
 // APluginSlot: the insert slot's plug-in, switches and announcements.
 #include "aoperator/apluginslot.h"
 
+#include "collect/cmuid.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstctrlinternaleffect.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstoppatcher.h"
+
+#include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -17,6 +24,8 @@ APluginSlot::~APluginSlot()
 
 void APluginSlot::setPluginOperator(VstOperator* op)
 {
+    // Whatever the slot holds now, the record of a missing plug-in is no longer its content.
+    kept_ = nullptr;
     if (op == operator_)
         return;
     if (operator_) {
@@ -52,6 +61,110 @@ void APluginSlot::setRequestedArrangements(const ASpeakerArrangement& input, con
 {
     requestedInput_.assign(input);
     requestedOutput_.assign(output);
+}
+
+namespace {
+
+// The class of the controllers the host makes its plug-ins with.
+constexpr const char* kControllerClass = "VstCtrlInternalEffect";
+
+// The controller of a plug-in the host made from its registry; null for any other operator.
+VstCtrlInternalEffect* hostedController(VstOperator* op)
+{
+    if (!op || !op->isTypeOf("VstOpEffect"))
+        return nullptr;
+    VstCtrlInternalEffect* controller = static_cast<VstOpEffect*>(op)->getController();
+    return controller && controller->getClassId().isValid() ? controller : nullptr;
+}
+
+// The class of the stored "Plugin" set; false when it has none of 32 hex digits.
+bool storedClassId(const FAttributes& plugin, FUID& id)
+{
+    const FAttributes* uid = plugin.getAttributes("Plugin UID");
+    return uid && CmUID::fromAttributeText(uid->getString8("GUID"), id);
+}
+
+bool isZeroOrOne(const FAttributes& attributes, const char* key)
+{
+    if (!attributes.hasAttribute(key))
+        return true;
+    int64_t number = 0;
+    return attributes.getInt64(key, number) && (number == 0 || number == 1);
+}
+
+} // namespace
+
+bool APluginSlot::store(FAttributes& attributes) const
+{
+    if (kept_ && !operator_) {
+        attributes.restore(*kept_);
+        attributes.setInt("On", on_ ? 1 : 0);
+        return true;
+    }
+    VstCtrlInternalEffect* controller = hostedController(operator_);
+    if (controller) {
+        attributes.setString8("Plugin isA", kControllerClass, true);
+        attributes.storeObject("Plugin", *controller);
+    }
+    attributes.setInt("On", on_ ? 1 : 0);
+    attributes.setInt("State", controller ? 1 : 0);
+    return true;
+}
+
+bool APluginSlot::isRestorable(const FAttributes& attributes)
+{
+    int64_t state = 0;
+    if (!attributes.getInt64("State", state) || state < 0 || state > 1 || !isZeroOrOne(attributes, "On"))
+        return false;
+    if (state == 0)
+        return true;
+    const char* isA = attributes.getString8("Plugin isA");
+    const FAttributes* plugin = attributes.getAttributes("Plugin");
+    FUID id;
+    String name;
+    return isA && std::strcmp(isA, kControllerClass) == 0 && plugin && storedClassId(*plugin, id) &&
+           (!plugin->hasAttribute("Plugin Name") || plugin->getString("Plugin Name", name));
+}
+
+String APluginSlot::getStoredPluginName(const FAttributes& attributes)
+{
+    String name;
+    if (const FAttributes* plugin = attributes.getAttributes("Plugin"))
+        plugin->getString("Plugin Name", name);
+    return name;
+}
+
+APluginSlot::RestoreResult APluginSlot::restoreState(const FAttributes& attributes)
+{
+    if (!isRestorable(attributes))
+        return kRefused;
+    int64_t number = 1;
+    const bool on = !attributes.getInt64("On", number) || number != 0;
+    attributes.getInt64("State", number);
+    if (number == 0) {
+        setPluginOperator(nullptr);
+        setOn(on);
+        return kRestored;
+    }
+    const FAttributes* plugin = attributes.getAttributes("Plugin");
+    FUID id;
+    storedClassId(*plugin, id);
+    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(id));
+    if (!component) {
+        setPluginOperator(nullptr);
+        setOn(on);
+        kept_ = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(attributes.clone()));
+        return kPluginMissing;
+    }
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    const std::string name(getStoredPluginName(attributes).text8());
+    auto effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, name.c_str(), id));
+    // The state reaches the plug-in before anything processes it.
+    controller->restore(*plugin);
+    effect->setEnabled(true);
+    setOn(on);
+    setPluginOperator(effect);
+    return kRestored;
 }
 
 } // namespace vorn

@@ -5,6 +5,8 @@
 #include "aoperator/aslot.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
+#include "collect/fattributes.h"
 
 #include <cstdint>
 
@@ -39,7 +41,7 @@ public:
     // The plug-in's effect operator (not counted for the caller), or null.
     VstOperator* getPluginOperator() const { return operator_; }
     // Announces 1007 while the old operator is still held, then takes the new one and announces
-    // 1006 when there is one.
+    // 1006 when there is one. The kept record of a missing plug-in goes, also with null.
     void setPluginOperator(VstOperator* op);
     // Announces 1009, switches, then 1010; nothing when the state is the same.
     virtual void setOn(bool on);
@@ -61,6 +63,31 @@ public:
     // Any other change of the plug-in (1014).
     void announcePluginChange() { changed(kMsgPluginChanged); }
 
+    // The stored slot: "Plugin isA" (the class of the plug-in's controller) and "Plugin" (the
+    // controller's own stored set) while the slot hosts a plug-in the host made from its
+    // component registry, "On" (0 or 1) and "State" (1 with such a plug-in, else 0). A slot that
+    // kept the record of a plug-in the host did not have writes that record again. True.
+    bool store(FAttributes& attributes) const override;
+    // What a restore found.
+    enum RestoreResult : int32_t
+    {
+        kRestored = 0,
+        kPluginMissing = 1, // the stored plug-in is not in the registry: the slot is empty and keeps the record
+        kRefused = 2,       // no "State", or a plug-in record the host cannot read: nothing changed
+    };
+    // "State" 0 empties the slot; 1 makes the stored plug-in anew from the component registry,
+    // hands it its stored state while it is not yet processed and puts it in; "On" switches the
+    // slot (on when absent). Refuse damage with isRestorable before.
+    RestoreResult restoreState(const FAttributes& attributes);
+    // Whether a stored slot can be restored: a "State" of 0 or 1 (none is refused), an "On" of 0
+    // or 1 and, with "State" 1, a "Plugin isA" of the host's controller class and a "Plugin" set
+    // with a "Plugin UID" of 32 hex digits and a "Plugin Name" text.
+    static bool isRestorable(const FAttributes& attributes);
+    // The "Plugin Name" of a stored slot; empty without one.
+    static String getStoredPluginName(const FAttributes& attributes);
+    // The record of a missing plug-in the slot keeps; null when none.
+    const FAttributes* getKeptRecord() const { return kept_.get(); }
+
 protected:
     ~APluginSlot() override;
 
@@ -71,6 +98,7 @@ private:
     VstOperator* operator_ = nullptr;
     ASpeakerArrangement requestedInput_;
     ASpeakerArrangement requestedOutput_;
+    IPtr<FAttributes> kept_;
     int32_t widening_ = 0;
 };
 

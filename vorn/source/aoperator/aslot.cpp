@@ -2,6 +2,10 @@
 // send's direct-monitoring stage.
 #include "aoperator/aslot.h"
 
+#include "aoperator/apluginslot.h"
+#include "collect/fattributes.h"
+#include "collect/utranslator.h"
+#include "gui/app/uloadreport.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 
@@ -142,6 +146,79 @@ bool ASlotFolder::removeSlot(ASlot* slot)
 void ASlotFolder::setPreFaderCount(int32_t count)
 {
     preFaderCount_ = std::clamp(count, 0, countSlots());
+}
+
+bool ASlotFolder::store(FAttributes& attributes) const
+{
+    attributes.setInt("SeparationPosition", preFaderCount_);
+    for (const ASlot* slot : slots_)
+        attributes.addStoredObject("Slot", *slot, false);
+    return true;
+}
+
+bool ASlotFolder::isRestorable(const FAttributes& attributes)
+{
+    if (attributes.hasAttribute("SeparationPosition")) {
+        int64_t position = 0;
+        if (!attributes.getInt64("SeparationPosition", position) || position < 0)
+            return false;
+    }
+    if (attributes.hasAttribute("Slot") && attributes.getListCount("Slot") == 0)
+        return false;
+    // Read through a copy: the caller's list positions stay where they are.
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    bool restorable = true;
+    while (FAttributes* slot = copy->getNextSubAttributes("Slot")) {
+        restorable = restorable && APluginSlot::isRestorable(*slot);
+        slot->release();
+    }
+    copy->release();
+    return restorable;
+}
+
+bool ASlotFolder::restoreState(const FAttributes& attributes, int32_t mode, const char* ownerName)
+{
+    const String owner(ownerName ? ownerName : "");
+    auto* copy = static_cast<FAttributes*>(attributes.clone());
+    for (ASlot* slot : slots_) {
+        FAttributes* stored = copy->getNextSubAttributes("Slot");
+        if (!stored)
+            break;
+        if (slot->isTypeOf("APluginSlot") &&
+            static_cast<APluginSlot*>(slot)->restoreState(*stored) == APluginSlot::kPluginMissing) {
+            String warning;
+            warning.printf16(UTranslator::translateText(u"The plug-in \"%s\" could not be found for Insert %d Channel \"%s\"!"),
+                             APluginSlot::getStoredPluginName(*stored).text16(), indexOfSlot(slot) + 1,
+                             owner.text16());
+            ULoadReport::instance().addLine(warning);
+        }
+        stored->release();
+    }
+    // The sets the rack has no slots for: a project load tells of the first that holds a plug-in.
+    if (mode == 0 && copy->getListCount("Slot") > countSlots()) {
+        for (int32_t i = 0; i < countSlots(); ++i)
+            if (FAttributes* skipped = copy->getNextSubAttributes("Slot"))
+                skipped->release();
+        bool used = false;
+        while (FAttributes* surplus = copy->getNextSubAttributes("Slot")) {
+            int64_t state = 0;
+            used = used || (surplus->getInt64("State", state) && state > 0);
+            surplus->release();
+        }
+        String warning;
+        if (used && !owner.isEmpty()) {
+            warning.printf16(UTranslator::translateText(u"Channel '%s' contains more insert slots than supported by this program version. The slots are being discarded."),
+                             owner.text16());
+            ULoadReport::instance().addLine(warning);
+        } else if (used) {
+            ULoadReport::instance().addLineOnce("inserts", UTranslator::translateText(u"The project file contains more insert slots than supported by this program version. The slots are being discarded."));
+        }
+    }
+    copy->release();
+    int64_t position = 0;
+    if (attributes.getInt64("SeparationPosition", position))
+        setPreFaderCount(static_cast<int32_t>(std::min<int64_t>(position, countSlots())));
+    return true;
 }
 
 } // namespace vorn

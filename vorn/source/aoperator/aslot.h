@@ -11,6 +11,7 @@
 namespace vorn {
 
 class ASlotFolder;
+class FAttributes;
 class VstDirectMonitoringGainNode;
 class VstDirectMonitoringRoot;
 class VstOpBus;
@@ -140,6 +141,23 @@ public:
     int32_t getPreFaderCount() const { return preFaderCount_; }
     // Held between 0 and the number of slots.
     void setPreFaderCount(int32_t count);
+
+    // The stored insert folder: "SeparationPosition" (the pre-fader count) and one "Slot" set
+    // per slot, in order, each written by the slot. True.
+    bool store(FAttributes& attributes) const override;
+    // Each insert slot in order takes the next stored "Slot" set (slots beyond the sets keep
+    // what they hold), then "SeparationPosition" the pre-fader count. A stored plug-in the host
+    // does not have leaves its slot empty and adds "The plug-in "%s" could not be found for
+    // Insert %d Channel "%s"!" (plug-in name, slot number from 1, owner's name) to the load
+    // report. Stored sets beyond the slots are left out; in a project load (mode 0) the first
+    // of them that holds a plug-in adds "Channel '%s' contains more insert slots than
+    // supported by this program version. The slots are being discarded." (owner's name;
+    // without one "The project file contains more insert slots ...", once until the report is
+    // cleared). Refuse damage with isRestorable before. True.
+    bool restoreState(const FAttributes& attributes, int32_t mode, const char* ownerName);
+    // Whether a stored insert folder can be restored: a "SeparationPosition" from 0 and every
+    // "Slot" set one an insert slot can take (APluginSlot::isRestorable).
+    static bool isRestorable(const FAttributes& attributes);
 
 protected:
     ~ASlotFolder() override;

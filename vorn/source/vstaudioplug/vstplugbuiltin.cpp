@@ -2,6 +2,7 @@
 #include "vstaudioplug/vstplugbuiltin.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstreamer.h"
 #include "base/onetimeprocedure.h"
 #include "storage/fcomponentregistry.h"
 
@@ -176,6 +177,26 @@ tresult VstPlugGain::setupProcessing(const Vst::ProcessSetup& setup)
     const size_t length = size_t(latency_) + size_t(setup.maxSamplesPerBlock > 0 ? setup.maxSamplesPerBlock : 1024);
     lines_.assign(size_t(channelsOf(outputs_[0].arrangement)), std::vector<float>(length, 0.0f));
     written_ = 0;
+    return kResultOk;
+}
+
+tresult VstPlugGain::getState(IBStream* stream)
+{
+    if (!stream)
+        return kInvalidArgument;
+    IBStreamer streamer(stream);
+    return streamer.writeFloat(getGain()) ? kResultOk : kResultFalse;
+}
+
+tresult VstPlugGain::setState(IBStream* stream)
+{
+    if (!stream)
+        return kInvalidArgument;
+    IBStreamer streamer(stream);
+    float gain = 0.0f;
+    if (!streamer.readFloat(gain) || !std::isfinite(gain) || gain < 0.0f)
+        return kResultFalse;
+    setGain(gain);
     return kResultOk;
 }
 

@@ -33,7 +33,7 @@ public:
     tresult setProcessing(bool state) override;
     uint32_t getLatencySamples() override { return 0; }
     uint32_t getTailSamples() override { return 0; }
-    // The gain and tone plug-ins keep no state of their own.
+    // No state by default (the tone keeps none; the gain keeps its gain).
     tresult setState(IBStream*) override { return kNotImplemented; }
     tresult getState(IBStream*) override { return kNotImplemented; }
 
@@ -88,6 +88,10 @@ public:
     uint32_t getLatencySamples() override { return static_cast<uint32_t>(latency_); }
     tresult setupProcessing(const Vst::ProcessSetup& setup) override;
     tresult process(Vst::ProcessData& data) override;
+    // The state is the gain, a 32-bit little-endian float; a state that holds no finite gain
+    // of at least 0 is refused (kResultFalse) and the gain stays.
+    tresult getState(IBStream* stream) override;
+    tresult setState(IBStream* stream) override;
 
     // Control thread; the next block uses the new gain.
     void setGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }

@@ -455,22 +455,32 @@ public:
     bool isScrubBypassed() const { return scrubBypassed_; }
 
     // The channel's state as projects, the mixer settings file and the channel clipboard keep
-    // it: "Name" (the name's tree, its "String"), "Type" (the kind), "InputGain" and "Volume" (the values' own trees), "InputPhase" and
-    // "Mute" (0 or 1, the user's mute), "Solo" (1, only while soloed), "SoloFlag" (1 for the
-    // user's mute plus 8 for the solo defeat, only when not 0), "VUSelect" and "VURange" (the
-    // meter select and range), "SendFolder" (the send slots'
-    // on, level and pre-fader states, storeSends), "Panner" (the panner's tree), and while the
-    // click is enabled
-    // "clickEnable" (0 or 1), "clickVolume" and "clickPan"; a bus channel adds its bus
-    // (storeBus). Always true.
+    // it: "Name" (the name's tree, its "String"), "Type" (the kind), "InputGain" and "Volume"
+    // (the values' own trees), "InputPhase" and "Mute" (0 or 1, the user's mute),
+    // "hasAudioInserts" (1, only while an insert holds a plug-in), "InsertFolder" (the insert
+    // rack's tree, with "Bypass" 1 while bypass-all is on and each slot's own switch),
+    // "EQPosition" (the channel graph's equaliser position, 0 without graph), "hasEQ" (1, only
+    // while the equaliser is active), "EQ" (the equaliser's tree), "SendFolder" (the send slots'
+    // on, level and pre-fader states, storeSends), "Panner" (the panner's tree), "Solo" (1,
+    // only while soloed), "SoloFlag" (1 for the user's mute plus 8 for the solo defeat, only
+    // when not 0), "VUSelect" and "VURange" (the meter select and range), for an audio channel
+    // "Monitor" (a tree whose "Value" is the monitor mode), "Listen Mode" (0 or 1),
+    // "IDString" (the node's identifier), "foldbackSendFolder" (the foldback slots as the send
+    // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
+    // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
-    // What a restore takes: a project load everything, settings (the mixer settings file and
-    // the channel clipboard) all but "Name", "Solo" and "SoloFlag", the mute as an edit; both
-    // take the meter select and range, the sends and the panner.
+    // What a restore takes: a project load everything; settings (the mixer settings file and
+    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
+    // the mute as an edit; the partial restore as settings without the foldbacks and a bus
+    // channel's bus (its routing). Settings and the partial restore empty the insert rack
+    // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
+    // the restore of a device's state for undo, which leaves out more, does not exist.)
     enum RestoreMode : int32_t
     {
         kRestoreProject = 0,
         kRestoreSettings = 1,
+        kRestorePreset = 2,
+        kRestorePartial = 3,
     };
     // restoreState for a project load.
     bool restore(const FAttributes& attributes) override;
@@ -479,15 +489,22 @@ public:
     // (restoreBus). Refuse a damaged record with isRestorable before. Always true.
     bool restoreState(const FAttributes& attributes, int32_t mode);
     // Whether a stored state can be restored into a channel of the kind (any kind for -1): a
-    // "Type" of that kind, a "Name" tree with a text, a "SendFolder" tree whose slots hold "On"
-    // and "PreFader" of 0 or 1 and a finite "Level" not below 0, "InputPhase", "Mute", "Solo" and
-    // "clickEnable" of 0 or 1, a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
+    // "Type" of that kind, a "Name" tree with a text, "SendFolder" and "foldbackSendFolder"
+    // trees whose slots hold "On" and "PreFader" of 0 or 1 and a finite "Level" not below 0,
+    // "InputPhase", "Mute", "Solo",
+    // "hasAudioInserts", "hasEQ", "Listen Mode" and "clickEnable" of 0 or 1, an "InsertFolder"
+    // tree the insert rack can take (ASlotFolder::isRestorable) with a "Bypass" of 0 or 1, an
+    // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" text,
+    // a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
     // not below 0, "Volume", "InputGain",
     // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
     // scale, a "BusName" text, a "SpeakerArr" number and a "Panner" tree the panner can take
     // (VstCtrlPanner::isRestorable); false for anything else
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
+    // The most insert slots a restore makes: a damaged record cannot make a channel remake its
+    // graph for thousands of slots.
+    static constexpr int32_t kMaxInsertSlots = 32;
     // The bits of the stored "SoloFlag".
     static constexpr int32_t kStoredUserMute = 1;
     static constexpr int32_t kStoredSoloDefeat = 8;
@@ -551,6 +568,18 @@ private:
     void releaseEntryValues();
     UValue* findEntryValue(const char* name) const;
     bool applyEntryEdit(CmObject* changedObject);
+    // An insert slot holds a plug-in, or the record of one the host did not have.
+    bool hasInsertContent() const;
+    // "hasAudioInserts" and "InsertFolder" of the stored state.
+    void storeInserts(FAttributes& attributes) const;
+    // Bypass-all off, then every insert slot empty and switched on.
+    void resetInserts();
+    // The stored insert rack into the insert slots (the rack grows to the stored slots, at
+    // most kMaxInsertSlots), its bypass-all, and a channel graph made anew when its pre-fader
+    // count changed.
+    void restoreInserts(const FAttributes& attributes, int32_t mode);
+    // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
+    void restoreMonitor(const FAttributes& attributes);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
     void storeMeterSettings(FAttributes& attributes) const;
     void restoreMeterSettings(const FAttributes& attributes);
@@ -565,13 +594,12 @@ private:
     // The solo flags rebuilt from "Solo", "SoloFlag" and "Mute" and applied through the solo
     // manager, the "solo" and "soloDefeat" values showing them.
     void restoreSolo(const FAttributes& attributes);
-    // "SendFolder": one "Slot" entry per send slot, in order, with "On", "Level" (the gain) and
-    // "PreFader" (0 or 1).
-    void storeSends(FAttributes& attributes) const;
-    // The send slot at the place of the send folder; null for none.
-    ASendSlot* sendSlotAt(int32_t index) const;
-    // The stored slots' states into the send slots of the same place.
-    void restoreSends(const FAttributes& attributes);
+    // "SendFolder" (the sends) and "foldbackSendFolder" (the foldbacks): one "Slot" entry per
+    // slot of the folder, in order, with "On", "Level" (the gain) and "PreFader" (0 or 1) of a
+    // send slot (an entry of another slot is empty), stored under the key.
+    static void storeSends(const ASlotFolder& folder, const char* key, FAttributes& attributes);
+    // The stored slots' states under the key into the send slots of the same place.
+    static void restoreSends(ASlotFolder& folder, const char* key, const FAttributes& attributes);
     // A non-empty stored "Name" becomes the channel's name.
     void restoreName(const FAttributes& attributes);
     // An edit of the "solo" or "soloDefeat" value, as a request to the solo manager.

@@ -2,6 +2,7 @@
 // channel clipboard, their restore, and the test that refuses a damaged record.
 #include "vstmixer/vstchannel.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "gui/values/ustringvalue.h"
@@ -9,9 +10,12 @@
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstprocesschannel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -51,13 +55,13 @@ bool isPositionTree(const FAttributes& attributes, const char* key)
     return !tree->hasAttribute("AnchorValue") || (tree->getDouble("AnchorValue", number) && std::isfinite(number));
 }
 
-// Each stored send slot: "On" and "PreFader" of 0 or 1, a "Level" gain that is a finite number
-// not below 0.
-bool areSendsRestorable(const FAttributes& attributes)
+// Each stored send slot under the key: "On" and "PreFader" of 0 or 1, a "Level" gain that is a
+// finite number not below 0.
+bool areSendsRestorable(const FAttributes& attributes, const char* key)
 {
-    if (!attributes.hasAttribute("SendFolder"))
+    if (!attributes.hasAttribute(key))
         return true;
-    const FAttributes* folder = attributes.getAttributes("SendFolder");
+    const FAttributes* folder = attributes.getAttributes(key);
     if (!folder)
         return false;
     auto* copy = static_cast<FAttributes*>(folder->clone());
@@ -104,6 +108,25 @@ bool isEqualiserRestorable(const FAttributes& attributes)
     return restorable;
 }
 
+// The stored insert folder, when there is one, is a tree the insert rack can take, with a
+// "Bypass" of 0 or 1.
+bool areInsertsRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("InsertFolder"))
+        return true;
+    const FAttributes* folder = attributes.getAttributes("InsertFolder");
+    return folder && isIntegerIn(*folder, "Bypass", 0, 1) && ASlotFolder::isRestorable(*folder);
+}
+
+// The stored monitor mode, when there is one, is a tree whose "Value" is 0 to 2.
+bool isMonitorRestorable(const FAttributes& attributes)
+{
+    if (!attributes.hasAttribute("Monitor"))
+        return true;
+    const FAttributes* monitor = attributes.getAttributes("Monitor");
+    return monitor && isIntegerIn(*monitor, "Value", 0, 2);
+}
+
 // The stored panner, when there is one, is a tree the panner can take.
 bool isPannerRestorable(const FAttributes& attributes)
 {
@@ -124,33 +147,53 @@ bool VSTChannel::store(FAttributes& attributes) const
     attributes.storeObject("Volume", *volume_);
     // The user's own mute: a mute by another channel's solo comes back with that solo.
     attributes.setInt("Mute", isUserMuted() ? 1 : 0);
+    storeInserts(attributes);
+    const VstProcessChannel* unit = getProcessUnit();
+    attributes.setInt("EQPosition", unit ? unit->getEqPosition() : 0);
+    if (equaliser_->isActive())
+        attributes.setInt("hasEQ", 1);
+    attributes.storeObject("EQ", *equaliser_);
+    storeSends(*sends_, "SendFolder", attributes);
+    attributes.storeObject("Panner", *panner_);
     if (isSoloed())
         attributes.setInt("Solo", 1);
     const int32_t soloFlag = (isUserMuted() ? kStoredUserMute : 0) | (isSoloDefeated() ? kStoredSoloDefeat : 0);
     if (soloFlag != 0)
         attributes.setInt("SoloFlag", soloFlag);
     storeMeterSettings(attributes);
-    storeSends(attributes);
-    attributes.storeObject("EQ", *equaliser_);
-    attributes.storeObject("Panner", *panner_);
+    if (isTypeOf("VSTAudioChannel")) {
+        auto* monitor = new FAttributes();
+        monitor->setInt("Value", static_cast<const VSTAudioChannel*>(this)->getMonitorMode());
+        attributes.setObject("Monitor", monitor, true);
+    }
+    attributes.setInt("Listen Mode", listening_ ? 1 : 0);
+    storeSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
         attributes.storeObject("clickVolume", *clickVolumeValue_);
         attributes.storeObject("clickPan", *clickPanValue_);
     }
-    return storeBus(attributes);
+    const bool stored = storeBus(attributes);
+    // A copy of the identifier: the device-node form points at the node's text, and the record
+    // may outlive the channel.
+    attributes.setString8("IDString", getName(), true);
+    return stored;
 }
 
 bool VSTChannel::restore(const FAttributes& attributes) { return restoreState(attributes, kRestoreProject); }
 
 bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
 {
+    // The partial modes take the stored rack in place of the whole current one.
+    if (mode == kRestoreSettings || mode == kRestorePartial)
+        resetInserts();
     if (mode == kRestoreProject)
         restoreName(attributes);
-    restoreBus(attributes);
+    if (mode != kRestorePartial)
+        restoreBus(attributes);
+    int64_t number = 0;
     // Each restore is an edit of the value, which the channel applies to the engine.
     attributes.restoreObject("InputGain", *inputGainValue_);
-    int64_t number = 0;
     if (attributes.getInt64("InputPhase", number))
         setInputPhase(number != 0);
     attributes.restoreObject("Volume", *volume_);
@@ -159,9 +202,23 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     else if (attributes.getInt64("Mute", number))
         setMute(number != 0);
     restoreMeterSettings(attributes);
-    restoreSends(attributes);
+    restoreMonitor(attributes);
+    restoreInserts(attributes, mode);
+    VstProcessChannel* unit = getProcessUnit();
+    if (unit && attributes.getInt64("EQPosition", number))
+        unit->setEqPosition(static_cast<int32_t>(number));
     attributes.restoreObject("EQ", *equaliser_);
+    restoreSends(*sends_, "SendFolder", attributes);
     attributes.restoreObject("Panner", *panner_);
+    if (attributes.getInt64("Listen Mode", number))
+        setListening(number != 0);
+    String identifier;
+    if (mode == kRestoreProject && attributes.getString("IDString", identifier) && !identifier.isEmpty()) {
+        const std::string utf8(identifier.text8());
+        setName(utf8.c_str());
+    }
+    if (mode != kRestorePartial)
+        restoreSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
         clickValue_->editInt(number != 0 ? 1 : 0);
         attributes.restoreObject("clickVolume", *clickVolumeValue_);
@@ -170,48 +227,121 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     return true;
 }
 
-ASendSlot* VSTChannel::sendSlotAt(int32_t index) const
+void VSTChannel::storeSends(const ASlotFolder& folder, const char* key, FAttributes& attributes)
 {
-    ASlot* slot = sends_->getSlot(index);
-    return slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
-}
-
-void VSTChannel::storeSends(FAttributes& attributes) const
-{
-    auto* folder = new FAttributes();
-    for (int32_t i = 0; i < sends_->countSlots(); ++i) {
-        ASendSlot* send = sendSlotAt(i);
-        auto* slot = new FAttributes();
-        if (send) {
-            slot->setInt("On", send->isOn() ? 1 : 0);
-            slot->setFloat("Level", send->getLevel());
-            slot->setInt("PreFader", send->isPreFader() ? 1 : 0);
+    auto* stored = new FAttributes();
+    for (int32_t i = 0; i < folder.countSlots(); ++i) {
+        ASlot* slot = folder.getSlot(i);
+        auto* entry = new FAttributes();
+        if (slot->isTypeOf("ASendSlot")) {
+            const auto* send = static_cast<const ASendSlot*>(slot);
+            entry->setInt("On", send->isOn() ? 1 : 0);
+            entry->setFloat("Level", send->getLevel());
+            entry->setInt("PreFader", send->isPreFader() ? 1 : 0);
         }
-        folder->addSubAttributes("Slot", slot);
+        stored->addSubAttributes("Slot", entry);
     }
-    attributes.setObject("SendFolder", folder, true);
+    attributes.setObject(key, stored, true);
 }
 
-void VSTChannel::restoreSends(const FAttributes& attributes)
+void VSTChannel::restoreSends(ASlotFolder& folder, const char* key, const FAttributes& attributes)
 {
-    const FAttributes* folder = attributes.getAttributes("SendFolder");
-    if (!folder)
+    const FAttributes* stored = attributes.getAttributes(key);
+    if (!stored)
         return;
     // Slot by slot in order; stored slots beyond the channel's own are left out.
-    auto* copy = static_cast<FAttributes*>(folder->clone());
-    for (int32_t i = 0; FAttributes* slot = copy->getNextSubAttributes("Slot"); ++i) {
-        ASendSlot* send = sendSlotAt(i);
+    auto* copy = static_cast<FAttributes*>(stored->clone());
+    for (int32_t i = 0; FAttributes* entry = copy->getNextSubAttributes("Slot"); ++i) {
+        ASlot* slot = folder.getSlot(i);
+        auto* send = slot && slot->isTypeOf("ASendSlot") ? static_cast<ASendSlot*>(slot) : nullptr;
         int64_t number = 0;
         double level = 0.0;
-        if (send && slot->getInt64("PreFader", number))
+        if (send && entry->getInt64("PreFader", number))
             send->setPreFader(number != 0);
-        if (send && slot->getDouble("Level", level))
+        if (send && entry->getDouble("Level", level))
             send->setLevel(static_cast<float>(level));
-        if (send && slot->getInt64("On", number))
+        if (send && entry->getInt64("On", number))
             send->setOn(number != 0);
-        slot->release();
+        entry->release();
     }
     copy->release();
+}
+
+bool VSTChannel::hasInsertContent() const
+{
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (slot->isTypeOf("APluginSlot") && (static_cast<APluginSlot*>(slot)->getPluginOperator() ||
+                                              static_cast<APluginSlot*>(slot)->getKeptRecord()))
+            return true;
+    }
+    return false;
+}
+
+void VSTChannel::storeInserts(FAttributes& attributes) const
+{
+    auto* folder = new FAttributes();
+    inserts_->store(*folder);
+    if (bypassAll_) {
+        // The slots are stored with their own switches: on unless they were off on their own
+        // when bypass-all went on.
+        folder->setInt("Bypass", 1);
+        for (int32_t i = 0; FAttributes* slot = folder->getNextSubAttributes("Slot"); ++i) {
+            ASlot* own = inserts_->getSlot(i);
+            const bool alone = std::any_of(bypassedAlone_.begin(), bypassedAlone_.end(),
+                                           [own](const IPtr<APluginSlot>& held) { return held.get() == own; });
+            slot->setInt("On", alone ? 0 : 1);
+            slot->release();
+        }
+        folder->resetReadPositions();
+    }
+    if (hasInsertContent())
+        attributes.setInt("hasAudioInserts", 1);
+    attributes.setObject("InsertFolder", folder, true);
+}
+
+void VSTChannel::resetInserts()
+{
+    setBypassAll(false);
+    for (int32_t i = 0; i < inserts_->countSlots(); ++i) {
+        ASlot* slot = inserts_->getSlot(i);
+        if (!slot->isTypeOf("APluginSlot"))
+            continue;
+        static_cast<APluginSlot*>(slot)->setPluginOperator(nullptr);
+        static_cast<APluginSlot*>(slot)->setOn(true);
+    }
+}
+
+void VSTChannel::restoreInserts(const FAttributes& attributes, int32_t mode)
+{
+    const FAttributes* folder = attributes.getAttributes("InsertFolder");
+    if (!folder)
+        return;
+    setBypassAll(false);
+    // A channel makes its insert slots as they are needed: the rack grows to the stored slots,
+    // up to its largest size.
+    while (inserts_->countSlots() < std::min(folder->getListCount("Slot"), kMaxInsertSlots)) {
+        auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+        inserts_->addSlot(slot);
+    }
+    inserts_->restoreState(*folder, mode, getDeviceNodeName());
+    int64_t bypass = 0;
+    if (folder->getInt64("Bypass", bypass) && bypass != 0)
+        setBypassAll(true);
+    // The channel graph takes the pre-fader count when it is made.
+    const VstProcessChannel* unit = getProcessUnit();
+    if (unit && unit->getPreFaderInsertCount() != inserts_->getPreFaderCount())
+        rebuildProcessUnit();
+}
+
+void VSTChannel::restoreMonitor(const FAttributes& attributes)
+{
+    const FAttributes* monitor = attributes.getAttributes("Monitor");
+    int64_t mode = 0;
+    if (!monitor || !isTypeOf("VSTAudioChannel") || !monitor->getInt64("Value", mode))
+        return;
+    // The automatic monitoring's mode 2 is the engine's decision, not a setting.
+    static_cast<VSTAudioChannel*>(this)->setMonitor(mode == 2 ? 0 : static_cast<int32_t>(mode));
 }
 
 void VSTChannel::storeMeterSettings(FAttributes& attributes) const
@@ -278,7 +408,11 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
     String name;
     if (attributes.hasAttribute("BusName") && !attributes.getString("BusName", name))
         return false;
-    if (!areSendsRestorable(attributes) || !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes))
+    if (!areSendsRestorable(attributes, "SendFolder") || !areSendsRestorable(attributes, "foldbackSendFolder") ||
+        !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
+        !areInsertsRestorable(attributes) || !isMonitorRestorable(attributes))
+        return false;
+    if (attributes.hasAttribute("IDString") && !attributes.getString("IDString", name))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");
@@ -289,7 +423,9 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
            isIntegerIn(attributes, "Mute", 0, 1) && isIntegerIn(attributes, "Solo", 0, 1) &&
            isMaskedIn(attributes, "SoloFlag", kStoredUserMute | kStoredSoloDefeat) &&
            isIntegerIn(attributes, "clickEnable", 0, 1) && isIntegerIn(attributes, "VUSelect", 0, 3) &&
-           isIntegerIn(attributes, "VURange", 0, INT32_MAX) &&
+           isIntegerIn(attributes, "VURange", 0, INT32_MAX) && isIntegerIn(attributes, "hasAudioInserts", 0, 1) &&
+           isIntegerIn(attributes, "hasEQ", 0, 1) && isIntegerIn(attributes, "EQPosition", 0, INT32_MAX) &&
+           isIntegerIn(attributes, "Listen Mode", 0, 1) &&
            isIntegerIn(attributes, "SpeakerArr", INT32_MIN, INT32_MAX) && isPositionTree(attributes, "InputGain") &&
            isPositionTree(attributes, "Volume") && isPositionTree(attributes, "clickVolume") &&
            isPositionTree(attributes, "clickPan");

@@ -17,6 +17,7 @@
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/uloadreport.h"
 #include "gui/controls/uprogressdialog.h"
 #include "gui/dialogs/fileselection.h"
 #include "gui/menus/gaction.h"
@@ -291,6 +292,8 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     }
     const bool wasLoading = projectLoading_;
     projectLoading_ = true;
+    // The channels' load warnings wait in the load report for the project's load to show them.
+    ULoadCollecting collecting;
     emptyInstrumentRack();
     removeAllChannels();
     UpdateHandler::instance()->triggerDeferedUpdates();
@@ -409,6 +412,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         return false;
     }
     EngineLock lock;
+    ULoadCollecting collecting;
     int32_t position = 0;
     int32_t rank = 0;
     for (const SettingsChunk& chunk : chunks) {
@@ -434,6 +438,12 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         if (chunk.settings)
             target->restoreState(*chunk.settings, VSTChannel::kRestoreSettings);
         position = indexInOrder(target) + 1;
+    }
+    // The channels' warnings become the message the command shows.
+    ULoadReport& report = ULoadReport::instance();
+    if (collecting.isOutermost()) {
+        message = report.getText();
+        report.clear();
     }
     return true;
 }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -97,11 +100,45 @@ TEST(VstCtrlInternalEffect, AStateOfAnotherClassOfNoClassOrWithoutBytesIsNotAppl
     }
 }
 
+TEST(VstCtrlInternalEffect, TheGainPluginsStoredStateIsItsGainAndADamagedOneIsRefused)
+{
+    Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source.controller->store(*stored));
+    EXPECT_EQ(stored->getBinarySize("audioComponent"), 4u);
+    Hosted target(new VstPlugGain(), VstPlugGain::classId());
+    ASSERT_TRUE(target.controller->restore(*stored));
+    const auto* gain = static_cast<VstPlugGain*>(target.plugin.get());
+    EXPECT_FLOAT_EQ(gain->getGain(), 0.3f);
+    // States that hold no gain the plug-in can play leave its gain as it is.
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } damaged[] = {
+        {"too short", {0x00, 0x00}},
+        {"not a number", {0x00, 0x00, 0xC0, 0x7F}},
+        {"below 0", {0x00, 0x00, 0x80, 0xBF}},
+        {"infinite", {0x00, 0x00, 0x80, 0x7F}},
+    };
+    for (const auto& entry : damaged) {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.7f));
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        stream->writeRaw(entry.bytes.data(), int64_t(entry.bytes.size()));
+        stream->rewind();
+        EXPECT_EQ(plugin->setState(stream->getIBStream()), kResultFalse) << entry.what;
+        EXPECT_FLOAT_EQ(plugin->getGain(), 0.7f) << entry.what;
+    }
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
+    EXPECT_EQ(plugin->setState(nullptr), kInvalidArgument);
+    EXPECT_EQ(plugin->getState(nullptr), kInvalidArgument);
+}
+
 TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
 {
-    Hosted gain(new VstPlugGain(), FUID());
+    Hosted tone(new VstPlugTone(), FUID());
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(gain.controller->store(*stored));
+    ASSERT_TRUE(tone.controller->store(*stored));
     EXPECT_STREQ(stored->getString8("Plugin Name"), "Hosted");
     EXPECT_FALSE(stored->hasAttribute("Plugin UID"));
     EXPECT_FALSE(stored->hasAttribute("audioComponent"));

@@ -4,6 +4,7 @@
 // range), and a damaged record is refused with the mixer unchanged.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
@@ -12,7 +13,10 @@
 #include "storage/cmobjectarchive.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "gui/app/uloadreport.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstaudioplug/vstplugpanner.h"
+#include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
 #include "vstmixer/vstctrlpanner.h"
@@ -505,6 +509,41 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
          [](FAttributes& entry) {
              equaliserBand(entry, 1)->setFloat("Q", std::numeric_limits<double>::infinity());
          }},
+        {"inserts not a tree", [](FAttributes& entry) { entry.setInt("InsertFolder", 1); }},
+        {"insert bypass of 2", [](FAttributes& entry) { entry.getAttributes("InsertFolder")->setInt("Bypass", 2); }},
+        {"separation below 0",
+         [](FAttributes& entry) { entry.getAttributes("InsertFolder")->setInt("SeparationPosition", -1); }},
+        {"insert slot without state",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setInt("On", 1);
+             entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"insert plug-in of another controller",
+         [](FAttributes& entry) {
+             FAttributes* slot = testing::unknownPluginSlot();
+             slot->setString8("Plugin isA", "VstCtrlExternalEffect", true);
+             entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"has inserts of 2", [](FAttributes& entry) { entry.setInt("hasAudioInserts", 2); }},
+        {"has equaliser as text", [](FAttributes& entry) { entry.setString8("hasEQ", "yes", true); }},
+        {"equaliser position below 0", [](FAttributes& entry) { entry.setInt("EQPosition", -1); }},
+        {"listen mode of 2", [](FAttributes& entry) { entry.setInt("Listen Mode", 2); }},
+        {"identifier a number", [](FAttributes& entry) { entry.setInt("IDString", 12); }},
+        {"monitor not a tree", [](FAttributes& entry) { entry.setInt("Monitor", 1); }},
+        {"foldbacks not a tree", [](FAttributes& entry) { entry.setInt("foldbackSendFolder", 1); }},
+        {"foldback level below 0",
+         [](FAttributes& entry) {
+             auto* slot = new FAttributes();
+             slot->setFloat("Level", -1.0);
+             entry.getAttributes("foldbackSendFolder")->addSubAttributes("Slot", slot);
+         }},
+        {"monitor mode of 3",
+         [](FAttributes& entry) {
+             auto* monitor = new FAttributes();
+             monitor->setInt("Value", 3);
+             entry.setObject("Monitor", monitor, true);
+         }},
     };
     for (const auto& damage : damages) {
         IPtr<FAttributes> tree =
@@ -765,6 +804,274 @@ TEST_F(VSTChannelStateTest, ADamagedPannerRecordIsRefusedWithTheMixerUnchanged)
         expectPanning(output(1), kCuePanning, damage.first);
         ASSERT_NO_FATAL_FAILURE(expectChannelsAsSetUp()) << damage.first;
     }
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+using testing::addInsert;
+using testing::gainOf;
+using testing::unknownPluginSlot;
+
+// The output channel record of the index in a stored mixer tree; no reference for the caller.
+FAttributes* outputRecord(FAttributes& tree, int32_t index)
+{
+    FAttributes* found = nullptr;
+    for (int32_t i = 0; FAttributes* entry = tree.getNextSubAttributes("Output Channels"); ++i) {
+        if (i == index)
+            found = entry;
+        entry->release();
+    }
+    return found;
+}
+
+class VSTChannelInsertStateTest : public VSTChannelStateTest
+{
+protected:
+    VSTChannelInsertStateTest()
+    {
+        registerBuiltInPlugins();
+        ULoadReport::instance().clear();
+    }
+    ~VSTChannelInsertStateTest() override { ULoadReport::instance().clear(); }
+
+    // "Main" with a gain of 0.25 and a gain of 0.5 switched off, the first before the fader and
+    // the equaliser behind both; "Cue" with a tone.
+    void setUpInserts()
+    {
+        APluginSlot* first = addInsert(*output(0), VstPlugGain::classId(), "Gain A");
+        APluginSlot* second = addInsert(*output(0), VstPlugGain::classId(), "Gain B");
+        ASSERT_TRUE(first && second);
+        gainOf(first)->setGain(0.25f);
+        gainOf(second)->setGain(0.5f);
+        second->setOn(false);
+        output(0)->getInserts()->setPreFaderCount(1);
+        output(0)->getProcessUnit()->setEqPosition(2);
+        ASSERT_TRUE(addInsert(*output(1), VstPlugTone::classId(), "Tone"));
+    }
+    // Cue's rack holds the tone and, after it, slots that hold nothing the host has.
+    void expectInsertsAsSetUp(const char* what, int32_t cueSlots = 1)
+    {
+        ASlotFolder* main = output(0)->getInserts();
+        ASSERT_EQ(main->countSlots(), 2) << what;
+        ASSERT_TRUE(gainOf(main->getSlot(0)) && gainOf(main->getSlot(1))) << what;
+        EXPECT_FLOAT_EQ(gainOf(main->getSlot(0))->getGain(), 0.25f) << what;
+        EXPECT_FLOAT_EQ(gainOf(main->getSlot(1))->getGain(), 0.5f) << what;
+        EXPECT_TRUE(static_cast<APluginSlot*>(main->getSlot(0))->isOn()) << what;
+        EXPECT_FALSE(static_cast<APluginSlot*>(main->getSlot(1))->isOn()) << what;
+        EXPECT_EQ(main->getPreFaderCount(), 1) << what;
+        EXPECT_EQ(output(0)->getProcessUnit()->getPreFaderInsertCount(), 1) << what;
+        EXPECT_EQ(output(0)->getProcessUnit()->getEqPosition(), 2) << what;
+        ASSERT_EQ(output(1)->getInserts()->countSlots(), cueSlots) << what;
+        auto* tone = static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(0));
+        ASSERT_TRUE(tone->getPluginOperator()) << what;
+        auto* effect = static_cast<VstOpEffect*>(tone->getPluginOperator());
+        EXPECT_EQ(effect->getController()->getClassId(), VstPlugTone::classId()) << what;
+        EXPECT_STREQ(effect->getName().text8(), "Tone") << what;
+    }
+};
+
+TEST_F(VSTChannelInsertStateTest, InsertsGoThroughASavedProjectAndTheSettingsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    EXPECT_EQ(stored->getIntValue("hasAudioInserts"), 1);
+    EXPECT_EQ(stored->getIntValue("EQPosition"), 2);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("project"));
+    expectChannelsAsSetUp();
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    // The settings file brings them back over changed inserts, with a foldback's states.
+    auto foldback = IPtr<ASendSlot>::adopt(new ASendSlot());
+    ASSERT_TRUE(output(0)->getFoldbacks()->addSlot(foldback));
+    foldback->setLevel(0.4f);
+    foldback->setOn(true);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    foldback->setLevel(1.0f);
+    foldback->setOn(false);
+    gainOf(output(0)->getInserts()->getSlot(0))->setGain(1.0f);
+    static_cast<APluginSlot*>(output(0)->getInserts()->getSlot(1))->setOn(true);
+    static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(0))->setPluginOperator(nullptr);
+    output(0)->getProcessUnit()->setEqPosition(0);
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_TRUE(message.isEmpty()) << message.text8();
+    ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings"));
+    EXPECT_FLOAT_EQ(foldback->getLevel(), 0.4f);
+    EXPECT_TRUE(foldback->isOn());
+}
+
+TEST_F(VSTChannelInsertStateTest, AMissingPluginIsReportedByTheProjectAndTheSettingsFileAndTheRestLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    FAttributes* cue = outputRecord(*reopened, 1);
+    ASSERT_TRUE(cue && cue->getAttributes("InsertFolder"));
+    cue->getAttributes("InsertFolder")->addSubAttributes("Slot", unknownPluginSlot());
+    reopened->resetReadPositions();
+    ASSERT_TRUE(mixer->restore(*reopened));
+    ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("project", 2));
+    expectChannelsAsSetUp();
+    const std::string warning = "The plug-in \"Far Reverb\" could not be found for Insert 2 Channel \"Cue\"!";
+    ASSERT_EQ(ULoadReport::instance().getLines().size(), size_t(1));
+    EXPECT_STREQ(ULoadReport::instance().getLines()[0].text8(), warning.c_str());
+    EXPECT_TRUE(static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(1))->getKeptRecord());
+    ULoadReport::instance().clear();
+    // The settings file keeps the record, and loading it warns in the command's message.
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_STREQ(message.text8(), warning.c_str());
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings", 2));
+}
+
+TEST_F(VSTChannelInsertStateTest, ListenIdentifierAndEqualiserFlagGoThroughASavedProject)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    output(1)->setListening(true);
+    output(0)->getEqualiserDevice()->getOnValue(1)->editInt(1);
+    const std::string main = output(0)->getName();
+    const std::string cue = output(1)->getName();
+    ASSERT_FALSE(main.empty());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    EXPECT_STREQ(stored->getString8("IDString"), main.c_str());
+    EXPECT_EQ(stored->hasAttribute("hasEQ"), output(0)->getEqualiserDevice()->isActive());
+    EXPECT_FALSE(stored->hasAttribute("hasAudioInserts"));
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    EXPECT_EQ(output(0)->getName(), main);
+    EXPECT_EQ(output(1)->getName(), cue);
+    EXPECT_FALSE(output(0)->isListening());
+    EXPECT_TRUE(output(1)->isListening());
+    EXPECT_EQ(output(0)->getEqualiserDevice()->getOnValue(1)->getInt(), 1);
+}
+
+TEST_F(VSTChannelInsertStateTest, AnOlderRecordWithoutTheNewKeysKeepsTheDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    output(0)->setListening(true);
+    IPtr<FAttributes> tree = storedWithOutputsChanged([](FAttributes& first, FAttributes& second) {
+        for (FAttributes* entry : {&first, &second})
+            for (const char* key : {"hasAudioInserts", "InsertFolder", "EQPosition", "hasEQ", "Listen Mode", "IDString"})
+                entry->removeAttribute(key);
+    });
+    ASSERT_TRUE(tree);
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    ASSERT_TRUE(mixer->restore(*tree));
+    expectChannelsAsSetUp();
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(output(i)->getInserts()->countSlots(), 0) << i;
+        EXPECT_EQ(output(i)->getProcessUnit()->getEqPosition(), 0) << i;
+        EXPECT_FALSE(output(i)->isListening()) << i;
+    }
+}
+
+TEST_F(VSTChannelInsertStateTest, ThePartialRestoreTakesTheRackFaderAndPannerAndLeavesTheBusAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    output(0)->getPanner()->setPanX(0.2f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(output(0)->store(*stored));
+    stored->setString8("BusName", "Elsewhere", true);
+    VSTChannel* target = output(1);
+    target->getVolumeValue()->editGain(2.0f);
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelOutput));
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestorePartial));
+    ASSERT_EQ(target->getInserts()->countSlots(), 2);
+    EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(0))->getGain(), 0.25f);
+    EXPECT_FLOAT_EQ(gainOf(target->getInserts()->getSlot(1))->getGain(), 0.5f);
+    EXPECT_NEAR(target->getVolumeValue()->getGain(), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(target->getPanner()->getPanX(), 0.2f);
+    EXPECT_STREQ(target->getDeviceNodeName(), "Cue");
+    // The settings restore takes the bus as well.
+    stored->resetReadPositions();
+    ASSERT_TRUE(target->restoreState(*stored, VSTChannel::kRestoreSettings));
+    EXPECT_STREQ(target->getDeviceNodeName(), "Elsewhere");
+}
+
+TEST_F(VSTChannelInsertStateTest, FoldbackSlotsTakeTheirStoredStatesExceptInThePartialRestore)
+{
+    auto addFoldbacks = [](VSTChannel* channel, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+            channel->getFoldbacks()->addSlot(send);
+        }
+    };
+    VSTChannel* source = mixer->createChannel(nullptr, kChannelGroup);
+    addFoldbacks(source, 2);
+    auto* first = static_cast<ASendSlot*>(source->getFoldbacks()->getSlot(0));
+    first->setOn(true);
+    first->setLevel(0.3f);
+    first->setPreFader(true);
+    static_cast<ASendSlot*>(source->getFoldbacks()->getSlot(1))->setLevel(0.6f);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelGroup));
+    for (int32_t mode : {VSTChannel::kRestoreProject, VSTChannel::kRestoreSettings, VSTChannel::kRestorePreset,
+                         VSTChannel::kRestorePartial}) {
+        VSTChannel* target = mixer->createChannel(nullptr, kChannelGroup);
+        addFoldbacks(target, 2);
+        stored->resetReadPositions();
+        ASSERT_TRUE(target->restoreState(*stored, mode));
+        const bool taken = mode != VSTChannel::kRestorePartial;
+        const auto* one = static_cast<ASendSlot*>(target->getFoldbacks()->getSlot(0));
+        const auto* two = static_cast<ASendSlot*>(target->getFoldbacks()->getSlot(1));
+        EXPECT_EQ(one->isOn(), taken) << mode;
+        EXPECT_EQ(one->isPreFader(), taken) << mode;
+        EXPECT_FLOAT_EQ(one->getLevel(), taken ? 0.3f : 1.0f) << mode;
+        EXPECT_FLOAT_EQ(two->getLevel(), taken ? 0.6f : 1.0f) << mode;
+        EXPECT_FALSE(two->isOn()) << mode;
+        // The sends stay apart from the foldbacks.
+        EXPECT_EQ(target->getSends()->countSlots(), 0) << mode;
+    }
+}
+
+TEST_F(VSTChannelInsertStateTest, AnAudioChannelsMonitorModeComesBackAndTheAutomaticModeIsDropped)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t restored;
+    } cases[] = {{1, 1}, {0, 0}, {2, 0}};
+    for (const auto& entry : cases) {
+        auto* source = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+        ASSERT_TRUE(source);
+        source->setMonitor(entry.stored);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(source->store(*stored));
+        ASSERT_TRUE(stored->getAttributes("Monitor")) << entry.stored;
+        EXPECT_EQ(stored->getAttributes("Monitor")->getIntValue("Value"), entry.stored);
+        ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelAudio));
+        for (int32_t mode : {VSTChannel::kRestoreProject, VSTChannel::kRestoreSettings}) {
+            auto* target = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+            target->setMonitor(entry.restored == 0 ? 1 : 0);
+            stored->resetReadPositions();
+            ASSERT_TRUE(target->restoreState(*stored, mode));
+            EXPECT_EQ(target->getMonitorMode(), entry.restored) << entry.stored << " mode " << mode;
+            EXPECT_EQ((target->getChannelFlags() & VSTAudioChannel::kFlagMonitoring) != 0, entry.restored != 0)
+                << entry.stored << " mode " << mode;
+        }
+    }
+    // Bus channels have no monitor mode and store none.
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(output(0)->store(*stored));
+    EXPECT_FALSE(stored->hasAttribute("Monitor"));
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 #include "vstmixer/vstctrlpanner.h"
 
 #include "collect/fattributes.h"
-#include "collect/fmemorystream.h"
-#include "storage/cmobjectarchive.h"
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstmixer/tests/groupchannelgraphtesting.h"
+#include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
@@ -23,6 +22,7 @@ namespace vorn {
 namespace {
 
 using testing::kChannelFrames;
+using testing::throughTheArchive;
 using testing::sineSample;
 
 // The gains each law gives a position, worked out from the law's centre gain g: the -6, -3 and
@@ -191,26 +191,6 @@ TEST(VSTChannelPanner, TheChannelGraphRunsThePannersOperatorAlsoAfterARebuild)
     ASSERT_NE(effect->getAudioComponent()->getProcessor(), nullptr);
     auto* plugin = static_cast<VstPlugPanner*>(effect->getAudioComponent()->getProcessor());
     EXPECT_TRUE(plugin->isTypeOf("VstPlugPanner"));
-}
-
-// The tree written through the object archive into bytes and read back, as a saved file holds
-// it; null when either way fails.
-IPtr<FAttributes> throughTheArchive(FAttributes& tree)
-{
-    auto bytes = IPtr<FMemoryStream>::adopt(new FMemoryStream());
-    {
-        CmObjectArchive archive(*bytes, true);
-        if (!archive.writeObject(&tree) || archive.getResult() != 0)
-            return nullptr;
-    }
-    bytes->rewind();
-    CmObjectArchive archive(*bytes, false);
-    CmObject* object = archive.readObject("FAttributes");
-    if (object && archive.getResult() != 0) {
-        object->release();
-        object = nullptr;
-    }
-    return IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
 }
 
 using PannerStateGraphTest = testing::GroupChannelGraphTest;

@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapdisplay.h"
+#include "gui/controls/ubitmapscrollbar.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
@@ -781,14 +782,24 @@ UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
     return image;
 }
 
-// The scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
+// A bitmap scroll bar over the "bitmaps" collection (stretched, the thumb's middle at least 2
+// long, copied), else the scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
 UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FScrollBarNode*>(element);
     ElementValue value(wizard, node, controller);
     const String title = titleOf(wizard, node, false);
-    return schemeControl(UScheme::kScrollBarControl, frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth), uint32_t(node->getStyle()), value.get(),
-                         &title);
+    const URect frame = frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth);
+    if (!node->getBitmaps().isEmpty()) {
+        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getBitmaps()).c_str())) {
+            auto* bar = new (std::nothrow)
+                UBitmapScrollBar(frame, collection, uint32_t(node->getStyle()), value.get(), true, 2, 4);
+            if (bar)
+                bar->setName(title);
+            return bar;
+        }
+    }
+    return schemeControl(UScheme::kScrollBarControl, frame, uint32_t(node->getStyle()), value.get(), &title);
 }
 
 // A running line of the element's value in the element's font; a named mode value of the

@@ -13,6 +13,7 @@
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapdisplay.h"
 #include "gui/controls/ubitmapscrollbar.h"
+#include "gui/dialogs/utextview.h"
 #include "gui/skin/ubitmapcollection.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmapfont.h"
@@ -605,6 +606,33 @@ TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
     EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
     ASSERT_TRUE(childAt(top, 2)->isA("UBitmapRotateTextDisplay")) << childAt(top, 2)->className();
     EXPECT_TRUE(static_cast<UTextDisplay*>(childAt(top, 2))->hasStyle(UBitmapRotateTextDisplay::kRotate180));
+}
+
+TEST_F(ControlBuilderTest, ATextViewShowsItsValueWithItsStyleAndWrappingWidth)
+{
+    load(R"(<skin><templates><template name="Notes" size="0,0,300,200">
+        <textview name="label" size="0,0,60,20" maxwidth="150" style="auto-size|edit" just="left"/>
+        <textview name="plain" title="Fixed words" size="0,30,80,20" just="center"/>
+      </template></templates></skin>)");
+    IPtr<UView> top = build("Notes");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isA("UTextView")) << first->className();
+    auto* notes = static_cast<UTextView*>(first);
+    EXPECT_EQ(std::string(String(notes->getName()).text8()), "Bass") << "the value's text";
+    EXPECT_EQ(notes->getTextStyle() & (UTextView::kAutoHeight | UTextView::kEditable),
+              UTextView::kAutoHeight | UTextView::kEditable);
+    EXPECT_EQ(notes->getTextStyle() & 0x3, 0x1) << "left";
+    value("label")->fromString(u"A longer text for the notes that wraps at one hundred and fifty pixels");
+    controller().flushDeferred();
+    notes->fitToText();
+    EXPECT_LE(notes->getWidth(), 150);
+    EXPECT_GT(notes->getHeight(), 20);
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isA("UTextView")) << second->className();
+    EXPECT_EQ(std::string(String(second->getName()).text8()), "Fixed words");
+    EXPECT_EQ(static_cast<UTextView*>(second)->getTextStyle() & 0x3, 0) << "centred";
 }
 
 TEST_F(ControlBuilderTest, AScrollBarNamingACollectionIsABitmapScrollBarElseTheSchemes)

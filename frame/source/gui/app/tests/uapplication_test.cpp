@@ -243,6 +243,10 @@ TEST_F(ApplicationRun, TheSplashWaitEndsAfterTheSplashTimeOrOnAHeldButtonOrModif
             application->splash->release();
         }
         application->release();
+        // The replaced controller would run the process's stop procedures, which end process-wide
+        // services such as the input hook registry under the tool-tip handler that later tests
+        // find: they are dropped first, as the fixture drops them at its end.
+        OneTimeProcedure::clearAll();
         controller_.reset();
         controller_ = std::make_unique<UController>();
     }

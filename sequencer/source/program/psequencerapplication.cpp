@@ -20,6 +20,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ghtmlbrowser.h"
 #include "gui/graphics/ucolor.h"
@@ -268,6 +269,9 @@ void PSequencerApplication::initialize()
     FComponentRegistry& registry = FComponentRegistry::instance();
     scanSharedComponents(registry);
     registry.loadModules();
+    // A "tipexspy" file in the program's or the user settings folder switches on the tool
+    // tips' id spy for the people who write the documentation.
+    UToolTipHandler::startSpyWhenMarked({&getProgramFolder(), &getUserSettingsFolder()});
     // The file lists' icons, asked of the icon theme once per type, for the program's run.
     icons_ = IPtr<UFileIconCache>::adopt(new UFileIconCache());
     setSplashText(ConstString("Help System"));

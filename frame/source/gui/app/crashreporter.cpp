@@ -1,8 +1,10 @@
 // The crash reporter. The report is written from the signal handler, so everything it uses there
 // is async-signal-safe: plain write(2) of text formatted by hand into fixed buffers. The guard of
-// a failed dispatch writes the same report on the GUI thread and then tells the user.
+// a failed dispatch writes the same report on the GUI thread and then tells the user. A crash
+// hook, once registered, is told instead of writing a report.
 #include "gui/app/crashreporter.h"
 
+#include "base/classfactory.h"
 #include "base/fstring.h"
 #include "collect/utranslator.h"
 
@@ -17,6 +19,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -98,6 +101,45 @@ constexpr ExceptionName kExceptionNames[] = {
     // abort() has no Windows exception code of its own; this is the code of a fatal application exit.
     {0x40000015u, "FATAL_APP_EXIT"},
 };
+
+// The registered crash hook, read by the signal handler: a lock-free atomic pointer.
+std::atomic<ICrashHook*> gCrashHook{nullptr};
+
+// The static holder the class registry hands out.
+class CrashHookHolder final : public ICrashHookHolder
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        if (ICrashHookHolder::iid().equals(iid) || FUnknown::iid().equals(iid)) {
+            *obj = static_cast<ICrashHookHolder*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    bool setCrashHook(ICrashHook* hook) override
+    {
+        if (!hook)
+            return false;
+        hook->addRef();
+        ICrashHook* none = nullptr;
+        if (gCrashHook.compare_exchange_strong(none, hook))
+            return true;
+        hook->release();
+        return false;
+    }
+};
+
+CrashHookHolder gCrashHookHolder;
+
+FUnknown* crashHookHolder() { return &gCrashHookHolder; }
+
+const MetaClass crashHookHolderClass(nullptr, &crashHookHolder, ICrashHookHolder::iid().data(), nullptr);
 
 // A fixed buffer that text and numbers are appended to without allocating.
 class ReportLine
@@ -402,12 +444,21 @@ void crashFilter(int signal, siginfo_t* info, void* context)
     // A crash while reporting goes straight to the default action.
     if (!gCrash.inHandler) {
         gCrash.inHandler = 1;
-        gCrash.crashed = 1;
-        const int fd = openReportFile();
-        if (fd >= 0) {
-            const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
-            writeCrashReport(fd, code, CrashReporter::getExceptionName(code), instructionAddress(context));
-            ::close(fd);
+        const uint32_t code = CrashReporter::exceptionCodeForSignal(signal, info ? info->si_code : 0);
+        if (ICrashHook* hook = gCrashHook.load()) {
+            CrashInfo crash;
+            crash.code = code;
+            crash.name = CrashReporter::getExceptionName(code);
+            crash.address = instructionAddress(context);
+            crash.context = context;
+            hook->handleCrash(crash);
+        } else {
+            gCrash.crashed = 1;
+            const int fd = openReportFile();
+            if (fd >= 0) {
+                writeCrashReport(fd, code, CrashReporter::getExceptionName(code), instructionAddress(context));
+                ::close(fd);
+            }
         }
     }
     // Continuing after a fatal signal is not safe: restore the default action and raise again,
@@ -420,6 +471,12 @@ void crashFilter(int signal, siginfo_t* info, void* context)
 }
 
 } // namespace
+
+const FUID& ICrashHookHolder::iid()
+{
+    static const FUID id = FUID::fromInts(0x05C15D6C, 0x3EA341C1, 0xB41A86E4, 0x41AC35FE);
+    return id;
+}
 
 CrashReportScope::CrashReportScope() { CrashReporter::installCrashHandler(); }
 
@@ -560,9 +617,16 @@ DispatchAlert setDispatchAlert(DispatchAlert alert)
 
 bool dispatchExceptionFilter(const char* what)
 {
+    ICrashHook* hook = gCrashHook.load();
+    if (hook) {
+        CrashInfo crash;
+        crash.code = kCppExceptionCode;
+        crash.name = what ? what : "";
+        hook->handleCrash(crash);
+    }
     if (gDispatchSuppressed)
         return true;
-    if (gCrash.installed) {
+    if (!hook && gCrash.installed) {
         gCrash.crashed = 1;
         const int fd = openReportFile();
         if (fd >= 0) {

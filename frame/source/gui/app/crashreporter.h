@@ -1,10 +1,51 @@
 // The crash reporter: a process-wide handler of fatal signals that appends a short report to
-// the crash log, installed around the program's run by CrashReportScope.
+// the crash log, installed around the program's run by CrashReportScope; and the holder through
+// which a component takes crash handling over with a hook of its own.
 #pragma once
+
+#include "base/fobject.h"
 
 #include <cstdint>
 
 namespace vorn {
+
+// What a crash hook is told of a crash: the Windows-style exception code and its name (a C++
+// exception's text for a failed dispatch), the faulting instruction (0 when unknown) and the
+// signal's processor context (a ucontext_t; null for a failed dispatch).
+struct CrashInfo
+{
+    uint32_t code = 0;
+    const char* name = "";
+    uintptr_t address = 0;
+    const void* context = nullptr;
+};
+
+// An object that takes crash handling over. A fatal signal calls it from the signal handler,
+// on the faulting thread: only async-signal-safe calls belong there.
+class ICrashHook : public FUnknown
+{
+public:
+    virtual void handleCrash(const CrashInfo& info) = 0;
+
+protected:
+    ~ICrashHook() override = default;
+};
+
+// The one holder of the crash hook, made through the class registry by its class identifier
+// {05C15D6C-3EA3-41C1-B41A-86E441AC35FE}, which also names this interface. It is static: its
+// reference counting does nothing.
+class ICrashHookHolder : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // Keeps the hook (one reference) for the rest of the process; false when a hook is kept
+    // already or none is given.
+    virtual bool setCrashHook(ICrashHook* hook) = 0;
+
+protected:
+    ~ICrashHookHolder() override = default;
+};
 
 // Installs the crash handler on construction and restores the previous handlers on destruction.
 // Construct it on the main thread before other threads start.
@@ -48,11 +89,12 @@ using DispatchAlert = bool (*)(const char16_t* message);
 // Answers the previous alert.
 DispatchAlert setDispatchAlert(DispatchAlert alert);
 // The guard of one dispatch of the message loop that ended with an exception (its text, null
-// when it has none). Nothing once the user suppressed these messages. Otherwise the report is
-// appended (when the handler is installed: the exception code kCppExceptionCode named by the
-// text, no fault address, the stack of the loop), then the dispatch alert tells the user, with
-// the program's file name and the report's path. True: the dispatch is given up and the loop
-// goes on. GUI thread only.
+// when it has none). A registered crash hook is told first (once). Nothing more once the user
+// suppressed these messages. Otherwise, without a hook, the report is appended (when the
+// handler is installed: the exception code kCppExceptionCode named by the text, no fault
+// address, the stack of the loop), then the dispatch alert tells the user, with the program's
+// file name and the report's path. True: the dispatch is given up and the loop goes on. GUI
+// thread only.
 bool dispatchExceptionFilter(const char* what);
 
 } // namespace CrashReporter

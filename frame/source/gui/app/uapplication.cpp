@@ -531,6 +531,18 @@ bool UApplication::openDocuments(const std::vector<std::u16string>& paths)
     return opened;
 }
 
+bool UApplication::handleKey(const UKeyCode& key)
+{
+    if (GCommandManager* commands = GCommandManager::instance(); commands && commands->findKeyCommand(key))
+        return commands->performKey(key);
+    UController* controller = UController::instance();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    if (!bar)
+        return false;
+    IPtr<UMenuBar> keep(bar);
+    return bar->handleKey(key);
+}
+
 void UApplication::openCommandLineDocument(const char16_t* path)
 {
     if (!path || !*path)

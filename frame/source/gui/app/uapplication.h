@@ -230,9 +230,10 @@ public:
     // Asked before the program quits (logonEnding when the user's session ends); false
     // refuses. Yes here.
     virtual bool canQuit(bool logonEnding) { return true; }
-    // The last taker of the controller's key-down dispatch; true when it took the key. None
-    // here.
-    virtual bool handleKey(const UKeyCode& key) { return false; }
+    // The last taker of the controller's key-down dispatch; true when it took the key. Here a
+    // key assigned to a command runs it (the command's answer is the answer); any other key
+    // selects the item of the controller's menu bar that has it as its shortcut.
+    virtual bool handleKey(const UKeyCode& key);
     // Told when the application gains or loses activation.
     virtual void onActivate(bool active) {}
     // Opens the document a start of the program named on its command line (also one handed

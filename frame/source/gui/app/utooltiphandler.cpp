@@ -31,6 +31,7 @@
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -851,6 +852,20 @@ bool UToolTipHandler::removeSpy()
     delete gSpyKey;
     gSpyKey = nullptr;
     return true;
+}
+
+bool UToolTipHandler::startSpyWhenMarked(const std::vector<const FNPath*>& folders)
+{
+    for (const FNPath* folder : folders) {
+        if (!folder)
+            continue;
+        FNPath marker(ConstString("tipexspy"), *folder, kFile);
+        if (FNFileSystem::instance().exists(&marker)) {
+            setSpyMode(true);
+            return installSpy();
+        }
+    }
+    return false;
 }
 
 bool UToolTipHandler::load(const FNPath& folder)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn {
 
@@ -106,6 +107,10 @@ public:
     static bool installSpy();
     // Removes the spy key; true when one was installed.
     static bool removeSpy();
+    // Switches the spy mode on and installs the spy key when a file named "tipexspy" lies in
+    // one of the folders (null entries are skipped); true when it did. The program asks this at
+    // start for its own folder and the user settings folder.
+    static bool startSpyWhenMarked(const std::vector<const FNPath*>& folders);
 
     // Reads "tipex.xml" from the folder of the user's interface language inside the folder (the
     // folder named by the language's two-letter code; the first language's when the user's has

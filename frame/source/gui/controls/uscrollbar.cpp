@@ -36,6 +36,29 @@ UValue* ownValueOr(UValue* value)
 
 } // namespace
 
+void turnScrollValueByWheel(UValue* value, double distance, bool vertical, double perNotch)
+{
+    if (!value)
+        return;
+    const int32_t hints = value->getControlHints();
+    if (!value->isEnabled() || hints == 1)
+        return;
+    IPtr<UValue> keep(value);
+    if (hints == 4)
+        distance = -distance;
+    if (vertical)
+        distance = -distance;
+    if (int64_t(value->getMax()) - value->getMin() >= kProportionalWheelRange) {
+        const float x = std::clamp(float(double(value->getNormalized()) + distance * perNotch), 0.0f, 1.0f);
+        value->setNormalized(x);
+        value->editInt(value->getInt());
+    } else if (distance < 0) {
+        value->decrement();
+    } else if (distance > 0) {
+        value->increment();
+    }
+}
+
 MetaClass UScrollBar::metaClass("UScrollBar", createScrollBar, nullptr, &UPlatformControl::metaClass);
 
 UScrollBar::UScrollBar() : UScrollBar(URect(), 0, nullptr) {}
@@ -102,24 +125,7 @@ int64_t UScrollBar::notify(FMessage* message)
     const int64_t axis = message->getInt("Axis");
     if ((axis == 2 && style_ == 1) || (axis == 1 && style_ == 0))
         return 1;
-    const int32_t hints = value_->getControlHints();
-    if (!value_->isEnabled() || hints == 1)
-        return 1;
-    IPtr<UValue> value(value_);
-    double distance = message->getFloat("Distance");
-    if (hints == 4)
-        distance = -distance;
-    if (style_ == 1)
-        distance = -distance;
-    if (int64_t(value->getMax()) - value->getMin() >= kProportionalWheelRange) {
-        const float x = std::clamp(float(double(value->getNormalized()) + distance * 0.01), 0.0f, 1.0f);
-        value->setNormalized(x);
-        value->editInt(value->getInt());
-    } else if (distance < 0) {
-        value->decrement();
-    } else if (distance > 0) {
-        value->increment();
-    }
+    turnScrollValueByWheel(value_, message->getFloat("Distance"), style_ == 1, 0.01);
     return 1;
 }
 

@@ -1,9 +1,16 @@
-// UScrollBar, the control that shows a scroll value with the platform's native scroll bar.
+// UScrollBar, the control that shows a scroll value with the platform's native scroll bar, and the
+// wheel turn the scroll bars share.
 #pragma once
 
 #include "gui/controls/uplatformcontrol.h"
 
 namespace vorn {
+
+// A wheel turn of the distance (notches) on a scroll bar's value: nothing for a disabled value or
+// one whose control hints are 1; hints 4 reverse the turn, and so does a vertical bar. A range
+// of 150 or more moves the normalised position by perNotch per notch, reported as an edit; a
+// smaller one steps the value once.
+void turnScrollValueByWheel(UValue* value, double distance, bool vertical, double perNotch);
 
 // Style 0 is a horizontal bar, any other style a vertical one (the wheel takes only 1 as
 // vertical). The native bar exists only while the bar is attached to a window; it takes the mouse

@@ -5,6 +5,7 @@
 #include "gui/skin/uicontrolbuilders.h"
 
 #include "gui/controls/ubitmapdisplay.h"
+#include "gui/controls/ubitmapscrollbar.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmaptextdisplay.h"
@@ -31,6 +32,7 @@
 #include "gui/dialogs/ulinkview.h"
 #include "gui/dialogs/uplugmatrix.h"
 #include "gui/dialogs/upathselectorview.h"
+#include "gui/dialogs/utextview.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
@@ -292,21 +294,21 @@ UView* buildLabel(UIWizard& wizard, FViewNode* element, IController* controller)
     return display;
 }
 
-// A text view is shown as a display of its value, aligned by the justification part of its word.
+// A text view of the title, following the element's value, with the whole style word (the
+// justification in its drawing flags) and the wrapping width; it takes the element's font.
 UView* buildTextView(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FTextViewNode*>(element);
-    const URect frame = frameOf(node, -1, -1);
     ElementValue value(wizard, node, controller);
-    const String title = titleOf(wizard, node, true);
-    auto* display = new (std::nothrow) UTextDisplay(frame, UTextDisplay::kNoTitle, value.get(), title, -1);
-    if (!display)
+    const String title = titleOf(wizard, node, false);
+    auto* view = new (std::nothrow)
+        UTextView(frameOf(node, -1, -1), title, node->getStyle(), value.get(), std::max(node->getMaxWidth(), 0));
+    if (!view)
         return nullptr;
-    display->setAlignment(uint8_t(node->getStyle() & FTextViewNode::kJustificationMask));
     UFont font;
     if (node->findFont(font))
-        display->setTextFont(font);
-    return display;
+        view->setFont(font);
+    return view;
 }
 
 UView* buildTextEditor(UIWizard& wizard, FViewNode* element, IController* controller)
@@ -781,14 +783,24 @@ UView* buildImage(UIWizard& wizard, FViewNode* element, IController* controller)
     return image;
 }
 
-// The scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
+// A bitmap scroll bar over the "bitmaps" collection (stretched, the thumb's middle at least 2
+// long, copied), else the scheme's scroll bar; a side left 0 takes the scheme's scroll-bar width.
 UView* buildScrollBar(UIWizard& wizard, FViewNode* element, IController* controller)
 {
     auto* node = static_cast<FScrollBarNode*>(element);
     ElementValue value(wizard, node, controller);
     const String title = titleOf(wizard, node, false);
-    return schemeControl(UScheme::kScrollBarControl, frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth), uint32_t(node->getStyle()), value.get(),
-                         &title);
+    const URect frame = frameOf(node, UScheme::kScrollBarWidth, UScheme::kScrollBarWidth);
+    if (!node->getBitmaps().isEmpty()) {
+        if (UBitmapCollection* collection = wizard.findBitmapCollection(text8(node->getBitmaps()).c_str())) {
+            auto* bar = new (std::nothrow)
+                UBitmapScrollBar(frame, collection, uint32_t(node->getStyle()), value.get(), true, 2, 4);
+            if (bar)
+                bar->setName(title);
+            return bar;
+        }
+    }
+    return schemeControl(UScheme::kScrollBarControl, frame, uint32_t(node->getStyle()), value.get(), &title);
 }
 
 // A running line of the element's value in the element's font; a named mode value of the

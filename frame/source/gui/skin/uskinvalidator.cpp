@@ -99,8 +99,23 @@ bool USkinValidator::checkUnknownElements(const UIDescription& description, UIDe
 
 bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescription::LoadFailure& failure)
 {
-    // The elements that name a bitmap do so in their "bitmap" attribute; the view-tree builder
-    // and the resources look it up among the skin's bitmap resources by that name.
+    // The attributes that name a bitmap resource, or a bitmap collection, that the view-tree
+    // builder and the resources look up by that name; kind 0 stands for every element.
+    struct Reference
+    {
+        int32_t kind;
+        const char* attribute;
+        int32_t resource;
+        const char* what;
+    };
+    static const Reference kReferences[] = {
+        {0, "bitmap", kTagBitmap, "Bitmap"},
+        {0, "bitmaps", kTagBitmapCollection, "Bitmap collection"},
+        {kTagSlider, "handle", kTagBitmap, "Bitmap"},
+        {kTagSlider, "background", kTagBitmap, "Bitmap"},
+        {kTagKnob, "handle", kTagBitmap, "Bitmap"},
+        {kTagKnob, "background", kTagBitmap, "Bitmap"},
+    };
     FTagNode* resources = existingSection(description, kTagResources);
     for (int32_t kind : {kTagResources, kTagTemplates}) {
         FTagNode* section = existingSection(description, kind);
@@ -113,13 +128,18 @@ bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescrip
                 return false;
             }
             element->writeAttributes(*attributes);
-            const char* bitmap = getAttribute(*attributes, "bitmap");
-            const std::string name = bitmap ? bitmap : "";
-            attributes->release();
-            if (!name.empty() && !(resources && resources->lookupChild(name.c_str(), kTagBitmap))) {
-                fail(description, *element, "Bitmap '" + name + "' is not defined.", failure);
-                return false;
+            for (const Reference& reference : kReferences) {
+                if (reference.kind != 0 && reference.kind != element->getKind())
+                    continue;
+                const char* named = getAttribute(*attributes, reference.attribute);
+                const std::string name = named ? named : "";
+                if (!name.empty() && !(resources && resources->lookupChild(name.c_str(), reference.resource))) {
+                    attributes->release();
+                    fail(description, *element, std::string(reference.what) + " '" + name + "' is not defined.", failure);
+                    return false;
+                }
             }
+            attributes->release();
         }
     }
     return true;

@@ -1,5 +1,6 @@
 // USkinValidator, which refuses a loaded skin description holding unknown elements, references
-// to bitmaps it does not define or templates that use each other in a cycle.
+// to bitmaps or bitmap collections it does not define or templates that use each other in a
+// cycle.
 #pragma once
 
 #include "gui/skin/uidescription.h"
@@ -12,8 +13,8 @@ class USkinValidator
 {
 public:
     // True when the description is sound. Otherwise false with failure naming the first fault
-    // found (unknown elements first, in the order read, then dangling bitmap references in tree
-    // order, then template cycles): error is the message, line "Line %d" and file the path of
+    // found (unknown elements first, in the order read, then dangling references to bitmaps and
+    // bitmap collections in tree order, then template cycles): error is the message, line "Line %d" and file the path of
     // the description file that holds the faulty element.
     static bool check(UIDescription& description, UIDescription::LoadFailure& failure);
 

@@ -1,8 +1,12 @@
-// Tests of the crash reporter: the report file, its place and its content after real crashes.
+// Tests of the crash reporter: the report file, its place and its content after real crashes,
+// and a crash hook taking the crashes over.
 #include "gui/app/crashreporter.h"
+
+#include "gui/app/uhostapplication.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -223,6 +227,117 @@ TEST_F(CrashReporterTest, PathsFollowTheExecutable)
     EXPECT_EQ(std::string(CrashReporter::getReportPath()), folder_ + "/Tarvolund/CrashDumps/gui_tests.LOG");
     EXPECT_FALSE(fs::exists(folder_ + "/Tarvolund")) << "folders are made only when a report is written";
     EXPECT_FALSE(CrashReporter::hasCrashed());
+}
+
+// A hook that appends what it was told to a file, with open and write alone as in a signal
+// handler: "hook", the name, and "at the fault" when the address lies in the faulting function
+// and a context came with it.
+class FileHook final : public ICrashHook
+{
+public:
+    explicit FileHook(const std::string& path) : path_(path) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void handleCrash(const CrashInfo& info) override
+    {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return;
+        const bool atFault = info.context && info.address >= faultingFunction()
+                             && info.address < faultingFunction() + kFunctionReach;
+        std::string line = std::string("hook ") + info.name + (atFault ? " at the fault" : "") + "\n";
+        ssize_t written = ::write(fd, line.data(), line.size());
+        (void)written;
+        ::close(fd);
+    }
+
+private:
+    std::string path_;
+};
+
+// The holder as a component reaches it: through the host's class registry.
+ICrashHookHolder* holderFromRegistry()
+{
+    void* made = nullptr;
+    if (UHostApplication::instance().createInstance(ICrashHookHolder::iid().data(), &made) != kResultOk || !made)
+        return nullptr;
+    void* holder = nullptr;
+    if (static_cast<FUnknown*>(made)->queryInterface(ICrashHookHolder::iid().data(), &holder) != kResultOk)
+        return nullptr;
+    return static_cast<ICrashHookHolder*>(holder);
+}
+
+// Exit codes of a child whose hook could not be registered as the holder should allow.
+constexpr int kNoHolder = 3;
+constexpr int kHolderRefused = 4;
+
+void registerHookOrExit(FileHook& hook)
+{
+    ICrashHookHolder* holder = holderFromRegistry();
+    if (!holder)
+        ::_exit(kNoHolder);
+    static FileHook second("/dev/null");
+    if (holder->setCrashHook(nullptr) || !holder->setCrashHook(&hook) || holder->setCrashHook(&second))
+        ::_exit(kHolderRefused);
+}
+
+void faultWithHook(const std::string& hookFile)
+{
+    CrashReportScope scope;
+    static FileHook hook(hookFile);
+    registerHookOrExit(hook);
+    writeToUnmappedAddress();
+}
+
+int gAlerts = 0;
+bool countAlertAndSuppress(const char16_t*)
+{
+    ++gAlerts;
+    return true;
+}
+
+// Two failed dispatches with a hook: both told to the hook once each, the first alerted and
+// suppressing the second; exits with the number of alerts, or 9 when a report was written.
+void failDispatchesWithHook(const std::string& hookFile, const std::string& reportFile)
+{
+    CrashReportScope scope;
+    static FileHook hook(hookFile);
+    registerHookOrExit(hook);
+    CrashReporter::setDispatchAlert(&countAlertAndSuppress);
+    CrashReporter::dispatchExceptionFilter("vector::_M_range_check");
+    CrashReporter::dispatchExceptionFilter("second");
+    ::_exit(fs::exists(reportFile) || CrashReporter::hasCrashed() ? 9 : gAlerts);
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CrashReporterTest, ARegisteredHookTakesAFaultOverAndNoReportIsWritten)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string hookFile = folder_ + "/hook.txt";
+    EXPECT_EXIT(faultWithHook(hookFile), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EQ(fileText(hookFile), "hook ACCESS_VIOLATION at the fault\n");
+    EXPECT_FALSE(fs::exists(folder_ + "/Tarvolund")) << reportText();
+}
+
+TEST_F(CrashReporterTest, AHookIsToldOfEachFailedDispatchOnceAndTheAlertStillComes)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string hookFile = folder_ + "/hook.txt";
+    EXPECT_EXIT(failDispatchesWithHook(hookFile, folder_ + "/Tarvolund/CrashDumps/gui_tests.LOG"),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(fileText(hookFile), "hook vector::_M_range_check\nhook second\n");
 }
 
 TEST(CrashReporter, ScopeRestoresThePreviousHandler)

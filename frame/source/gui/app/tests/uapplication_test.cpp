@@ -13,6 +13,8 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/os/osdisplay.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/skin/uiwizard.h"
@@ -241,6 +243,10 @@ TEST_F(ApplicationRun, TheSplashWaitEndsAfterTheSplashTimeOrOnAHeldButtonOrModif
             application->splash->release();
         }
         application->release();
+        // The replaced controller would run the process's stop procedures, which end process-wide
+        // services such as the input hook registry under the tool-tip handler that later tests
+        // find: they are dropped first, as the fixture drops them at its end.
+        OneTimeProcedure::clearAll();
         controller_.reset();
         controller_ = std::make_unique<UController>();
     }
@@ -328,6 +334,55 @@ TEST_F(ApplicationRun, TheQuitAndAboutItemsAreTheBasesOwn)
     EXPECT_FALSE(controller().isQuitting());
     EXPECT_EQ(ask("MenuSelect", 7), 1);
     EXPECT_TRUE(controller().isQuitting());
+}
+
+// Answers the requests of its category with a set answer and counts them.
+class KeyCommandHandler : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (!message->isId("Interpret") || !action || !action->isTypeOf("GAction")
+            || String(action->getCategory()).text8() != std::string("Application Keys"))
+            return 0;
+        ++runs;
+        return answer;
+    }
+    int64_t answer = 1;
+    int runs = 0;
+};
+
+TEST_F(ApplicationRun, AKeyNoViewTookRunsItsCommandElseTheMenuBarItemWithThatShortcut)
+{
+    GCommandManager* commands = GCommandManager::instance();
+    ASSERT_NE(commands, nullptr);
+    const UKeyCode assigned(u'j', 0, UModifier::kCtrl | UModifier::kShift);
+    const UKeyCode quit(u'q', 0, UModifier::kCtrl);
+    ASSERT_EQ(commands->findKeyCommand(assigned), nullptr);
+    ASSERT_EQ(commands->findKeyCommand(quit), nullptr);
+    KeyCommandHandler handler;
+    commands->addCommandHandler(&handler);
+    commands->addCommand("Application Keys", "Run", ConstString(), assigned);
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application_->createMainMenu());
+    controller().setMenuBar(bar.get());
+
+    EXPECT_TRUE(controller().keyDown(assigned));
+    EXPECT_EQ(handler.runs, 1);
+    handler.answer = 0;
+    EXPECT_FALSE(controller().keyDown(assigned)) << "the command's answer is the key's";
+    EXPECT_EQ(handler.runs, 2);
+    EXPECT_FALSE(controller().isQuitting());
+
+    EXPECT_TRUE(controller().keyDown(quit));
+    EXPECT_TRUE(controller().isQuitting()) << "Control+Q selects the Quit item";
+    EXPECT_FALSE(controller().keyDown(UKeyCode(u'k', 0, UModifier::kCtrl | UModifier::kAlt)));
+
+    controller().setMenuBar(nullptr);
+    commands->unassignKeys("Application Keys", "Run");
+    commands->removeCommand("Application Keys", "Run");
+    commands->removeCommandHandler(&handler);
+    EXPECT_EQ(commands->findKeyCommand(assigned), nullptr);
 }
 
 TEST_F(ApplicationRun, ACommandLineDocumentOpensWithoutItsQuotes)

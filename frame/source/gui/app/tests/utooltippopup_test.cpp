@@ -8,6 +8,7 @@
 #include "gui/controls/uexpansionbox.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/dialogs/utextview.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
@@ -35,10 +36,16 @@ constexpr const char* kTips = R"(<tipex>
 </tipex>)";
 
 
+// The text a view shows: a control's value, a text view's text.
 std::string valueText(UView* view)
 {
-    UValue* value = view && view->isTypeOf("UControl", true) ? static_cast<UControl*>(view)->getValue() : nullptr;
     String text;
+    if (view && view->isTypeOf("UTextView", true)) {
+        text = String(view->getName());
+        text.toMultiByte(65001);
+        return text.text8() ? text.text8() : "";
+    }
+    UValue* value = view && view->isTypeOf("UControl", true) ? static_cast<UControl*>(view)->getValue() : nullptr;
     if (value)
         value->toString(text);
     return text.text8();
@@ -274,10 +281,10 @@ TEST_F(ToolTipPopup, ATitleOnlyTipShowsTheTitleCentredWithoutExpansionBox)
 {
     UPopupWindow* popup = restOn(130, 15);
     ASSERT_NE(popup, nullptr);
-    UView* title = findView(popup, [](UView* v) { return v->isTypeOf("UTextDisplay", true); });
+    UView* title = findView(popup, [](UView* v) { return v->isTypeOf("UTextView", true); });
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(valueText(title), "Pan");
-    EXPECT_EQ(static_cast<UTextDisplay*>(title)->getAlignment() & (UTextDisplay::kAlignLeft | UTextDisplay::kAlignRight), 0)
+    EXPECT_EQ(static_cast<UTextView*>(title)->getTextStyle() & (UTextDisplay::kAlignLeft | UTextDisplay::kAlignRight), 0)
         << "centred";
     EXPECT_EQ(findView(popup, [](UView* v) { return v->isTypeOf("UExpansionBox", true); }), nullptr);
 }
@@ -289,8 +296,8 @@ TEST_F(ToolTipPopup, ATipWithABriefTextHasAnExpansionBoxBesideItsTitle)
     EXPECT_NE(findView(popup, [](UView* v) { return v->isTypeOf("UExpansionBox", true); }), nullptr);
     UView* title = findView(popup, [](UView* v) { return valueText(v) == "Fader"; });
     ASSERT_NE(title, nullptr);
-    ASSERT_TRUE(title->isTypeOf("UTextDisplay", true));
-    EXPECT_TRUE(static_cast<UTextDisplay*>(title)->getAlignment() & UTextDisplay::kAlignLeft) << "left beside the box";
+    ASSERT_TRUE(title->isTypeOf("UTextView", true));
+    EXPECT_TRUE(static_cast<UTextView*>(title)->getTextStyle() & UTextDisplay::kAlignLeft) << "left beside the box";
 }
 
 TEST_F(ToolTipPopup, TheSkinsTemplateReplacesTheBuiltInOne)

@@ -12,9 +12,12 @@
 #include "gui/shell/umodaldialog.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/clipboardshortcuts.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vorn {
@@ -108,6 +111,33 @@ TEST_F(TipSpyTest, OtherKeysNoWindowAndNoSpyModeDoNothing)
     EXPECT_FALSE(InputHookRegistry::instance().keyDown(kSpyKey)) << "no window under the pointer";
     EXPECT_TRUE(UToolTipHandler::removeSpy());
     EXPECT_FALSE(UToolTipHandler::removeSpy());
+}
+
+TEST_F(TipSpyTest, AMarkerFileInOneOfTheFoldersSwitchesTheSpyOnWithItsKey)
+{
+    char pattern[] = "/tmp/vorn-tipexspy-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path base(pattern);
+    std::filesystem::create_directories(base / "program");
+    std::filesystem::create_directories(base / "settings");
+    const FNPath program(ConstString((base / "program").c_str()), kFolder);
+    const FNPath settings(ConstString((base / "settings").c_str()), kFolder);
+
+    EXPECT_FALSE(UToolTipHandler::startSpyWhenMarked({nullptr, &program, &settings}));
+    EXPECT_FALSE(UToolTipHandler::isSpyMode());
+    std::filesystem::create_directories(base / "program" / "tipexspy.d");
+    std::ofstream(base / "settings" / "tipexspy.txt") << "a marker of another name";
+    EXPECT_FALSE(UToolTipHandler::startSpyWhenMarked({&program, &settings}));
+
+    std::ofstream(base / "settings" / "tipexspy") << "";
+    EXPECT_TRUE(UToolTipHandler::startSpyWhenMarked({nullptr, &program, &settings}));
+    EXPECT_TRUE(UToolTipHandler::isSpyMode());
+    pointAt(20, 20);
+    std::string message;
+    answerAlert(message, 1);
+    EXPECT_TRUE(InputHookRegistry::instance().keyDown(kSpyKey)) << "the spy key is installed";
+    EXPECT_EQ(message, "TipExID: Mixer/Fader");
+    std::filesystem::remove_all(base);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/controls/ubitmapdisplay.h"
+#include "gui/controls/ubitmapscrollbar.h"
+#include "gui/dialogs/utextview.h"
+#include "gui/skin/ubitmapcollection.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ubitmaptextdisplay.h"
@@ -94,11 +97,20 @@ public:
         auto found = bitmaps_.find(name ? name : "");
         return found == bitmaps_.end() ? nullptr : found->second.get();
     }
-    UBitmapCollection* findBitmapCollection(const char* name) override { return nullptr; }
+    UBitmapCollection* findBitmapCollection(const char* name) override
+    {
+        auto found = collections_.find(name ? name : "");
+        return found == collections_.end() ? nullptr : found->second.get();
+    }
     void add(const char* name, UBitmap* bitmap) { bitmaps_[name] = IPtr<UBitmap>::adopt(bitmap); }
+    void addCollection(const char* name, UBitmapCollection* collection)
+    {
+        collections_[name] = IPtr<UBitmapCollection>::adopt(collection);
+    }
 
 private:
     std::map<std::string, IPtr<UBitmap>> bitmaps_;
+    std::map<std::string, IPtr<UBitmapCollection>> collections_;
 };
 
 const char* const kPanelSkin = R"(<?xml version="1.0"?>
@@ -594,6 +606,58 @@ TEST_F(ControlBuilderTest, BitmapTextWithItsFontIsABitmapTextDisplay)
     EXPECT_TRUE(childAt(top, 1)->isA("UTextDisplay")) << "without its font a plain display";
     ASSERT_TRUE(childAt(top, 2)->isA("UBitmapRotateTextDisplay")) << childAt(top, 2)->className();
     EXPECT_TRUE(static_cast<UTextDisplay*>(childAt(top, 2))->hasStyle(UBitmapRotateTextDisplay::kRotate180));
+}
+
+TEST_F(ControlBuilderTest, ATextViewShowsItsValueWithItsStyleAndWrappingWidth)
+{
+    load(R"(<skin><templates><template name="Notes" size="0,0,300,200">
+        <textview name="label" size="0,0,60,20" maxwidth="150" style="auto-size|edit" just="left"/>
+        <textview name="plain" title="Fixed words" size="0,30,80,20" just="center"/>
+      </template></templates></skin>)");
+    IPtr<UView> top = build("Notes");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* first = childAt(top, 0);
+    ASSERT_TRUE(first->isA("UTextView")) << first->className();
+    auto* notes = static_cast<UTextView*>(first);
+    EXPECT_EQ(std::string(String(notes->getName()).text8()), "Bass") << "the value's text";
+    EXPECT_EQ(notes->getTextStyle() & (UTextView::kAutoHeight | UTextView::kEditable),
+              UTextView::kAutoHeight | UTextView::kEditable);
+    EXPECT_EQ(notes->getTextStyle() & 0x3, 0x1) << "left";
+    value("label")->fromString(u"A longer text for the notes that wraps at one hundred and fifty pixels");
+    controller().flushDeferred();
+    notes->fitToText();
+    EXPECT_LE(notes->getWidth(), 150);
+    EXPECT_GT(notes->getHeight(), 20);
+    UView* second = childAt(top, 1);
+    ASSERT_TRUE(second->isA("UTextView")) << second->className();
+    EXPECT_EQ(std::string(String(second->getName()).text8()), "Fixed words");
+    EXPECT_EQ(static_cast<UTextView*>(second)->getTextStyle() & 0x3, 0) << "centred";
+}
+
+TEST_F(ControlBuilderTest, AScrollBarNamingACollectionIsABitmapScrollBarElseTheSchemes)
+{
+    auto* bars = new UBitmapCollection;
+    bars->add(new UDIBitmap(Point(12, -24), 32), "up");
+    bars->add(new UDIBitmap(Point(12, -24), 32), "down");
+    for (const char* part : {"track", "thumb", "top", "bottom"})
+        bars->add(new UDIBitmap(Point(12, -6), 32), part);
+    resources_.addCollection("bars", bars);
+    load(R"(<skin><templates><template name="Bars" size="0,0,300,200">
+        <scrollbar name="pan" size="0,0,30,150" style="vertical" bitmaps="bars"/>
+        <scrollbar name="pan" size="40,0,0,150" style="vertical" bitmaps="missing"/>
+      </template></templates></skin>)");
+    IPtr<UView> top = build("Bars");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* skinned = childAt(top, 0);
+    ASSERT_TRUE(skinned->isA("UBitmapScrollBar")) << skinned->className();
+    auto* bar = static_cast<UBitmapScrollBar*>(skinned);
+    EXPECT_TRUE(bar->isVertical());
+    EXPECT_EQ(bar->getValue(), value("pan"));
+    EXPECT_EQ(bar->getFrameRect(), URect(0, 0, 12, 150)) << "as thick as its end button";
+    EXPECT_EQ(bar->getEndSize(), 12);
+    EXPECT_TRUE(childAt(top, 1)->isA("UScrollBar")) << "an unknown collection leaves the scheme's bar";
 }
 
 TEST_F(ControlBuilderTest, BitmapTextSwitchTakesTheFontThatItsFontNamesNameAndItsMargin)

@@ -1,5 +1,6 @@
-// Tests of the skin check at load: unknown elements, bitmaps named but not defined and templates
-// using each other in a cycle are refused with the file and the line, sound skins still load.
+// Tests of the skin check at load: unknown elements, bitmaps and bitmap collections named but not
+// defined and templates using each other in a cycle are refused with the file and the line, sound
+// skins still load.
 #include "gui/skin/uskinvalidator.h"
 
 #include "gui/skin/ftagnode.h"
@@ -45,6 +46,18 @@ TEST(SkinValidation, FaultySkinsAreRefusedNamingTheFaultTheFileAndTheLine)
          "Bitmap 'dial' is not defined.", 8},
         {"bitmap font of a missing bitmap", skinWith("<bitmapfont name=\"digits\" bitmap=\"figures\" chars=\"0123\"/>\n", ""),
          "Bitmap 'figures' is not defined.", 3},
+        {"scroll bar of a missing collection",
+         skinWith(picture, "<template name=\"A\" size=\"0,0,9,9\">\n<scrollbar name=\"x\" bitmaps=\"bars\" size=\"0,0,9,1\"/>\n</template>\n"),
+         "Bitmap collection 'bars' is not defined.", 7},
+        {"collection named like a bitmap",
+         skinWith(picture, "<template name=\"A\" size=\"0,0,9,9\">\n<radiogroup name=\"x\" bitmaps=\"knob\"/>\n</template>\n"),
+         "Bitmap collection 'knob' is not defined.", 7},
+        {"slider of a missing handle",
+         skinWith(picture, "<template name=\"A\" size=\"0,0,9,9\">\n<slider name=\"x\" handle=\"knob\" background=\"groove\"/>\n</template>\n"),
+         "Bitmap 'groove' is not defined.", 7},
+        {"knob of a missing handle",
+         skinWith(picture, "<template name=\"A\" size=\"0,0,9,9\">\n<knob name=\"x\" background=\"knob\" handle=\"pointer\"/>\n</template>\n"),
+         "Bitmap 'pointer' is not defined.", 7},
         {"template using itself",
          skinWith("", "<template name=\"Loop\" size=\"0,0,9,9\">\n<view name=\"Loop\" size=\"0,0,1,1\"/>\n</template>\n"),
          "Templates use each other in a cycle: Loop > Loop.", 6},
@@ -113,7 +126,13 @@ TEST(SkinValidation, SoundSkinsLoadAcrossIncludes)
                                         "<template name=\"Right\"><view name=\"Leaf\"/></template>\n"
                                         "<template name=\"Leaf\" size=\"0,0,2,2\"/>\n")
                                .insert(7, "<header><include file=\"parts/pictures.xml\"/></header>\n"));
-    temp.write("parts/pictures.xml", skinWith("<bitmap name=\"knob\" path=\"knob.png\"/>\n", ""));
+    temp.write("parts/pictures.xml", skinWith("<bitmap name=\"knob\" path=\"knob.png\"/>\n"
+                                              "<bitmapcollection name=\"bars\"><bitmap name=\"up\" path=\"knob.png\"/>"
+                                              "</bitmapcollection>\n",
+                                              "<template name=\"Bars\" size=\"0,0,9,9\">\n"
+                                              "<scrollbar name=\"x\" bitmaps=\"bars\" size=\"0,0,9,1\"/>\n"
+                                              "<slider name=\"y\" handle=\"knob\" background=\"knob\"/>\n"
+                                              "</template>\n"));
     auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
     ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml"))) << wizard->getValidationMessage().text8();
     EXPECT_NE(wizard->getDescription()->findTemplate("Top"), nullptr);

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace vorn {
@@ -165,8 +166,19 @@ void CounterGate::setCount(int32_t count) { ThreadBarrier::setCount(count); }
 
 bool CounterGate::wait()
 {
+    return pass(-1) == Passage::kPassedLast;
+}
+
+bool CounterGate::waitFor(int32_t milliseconds)
+{
+    const int64_t deadline = milliseconds < 0 ? -1 : getNanosecondClock() + int64_t(milliseconds) * 1000 * 1000;
+    return pass(deadline) != Passage::kFailed;
+}
+
+CounterGate::Passage CounterGate::pass(int64_t deadlineNs)
+{
     if (!progress_)
-        return false;
+        return Passage::kFailed;
     while (progress_->value.load() < threshold_.load()) {
         const bool sleepAtOnce = blockQuota_[0].fetch_sub(1) > 0;
         if (!sleepAtOnce && spinUntilZero(gate_[0], spinLimit_))
@@ -178,7 +190,8 @@ bool CounterGate::wait()
         sleepers_[0].fetch_add(1);
         if (released_.load() != 0 && takeBackSleeper())
             continue;
-        signal(0, false);
+        if (!sleepUntil(deadlineNs))
+            return Passage::kFailed;
     }
 
     // The opener does not wait for the spinning threads: they see the open gate on their own,
@@ -191,9 +204,26 @@ bool CounterGate::wait()
 
     if (arrived_.fetch_add(1) + 1 == count_) {
         reset();
+        return Passage::kPassedLast;
+    }
+    return Passage::kPassed;
+}
+
+bool CounterGate::sleepUntil(int64_t deadlineNs)
+{
+    if (deadlineNs < 0) {
+        signal(0, false);
         return true;
     }
-    return false;
+    const int64_t left = std::max<int64_t>(deadlineNs - getNanosecondClock(), 0);
+    const auto milliseconds = static_cast<int32_t>(std::min<int64_t>((left + 999999) / 1000000, INT32_MAX));
+    if (semaphores_[0].wait(milliseconds))
+        return true;
+    if (takeBackSleeper())
+        return false;
+    // The opener counted this thread after all: its wake-up is on the way.
+    signal(0, false);
+    return true;
 }
 
 bool CounterGate::takeBackSleeper()

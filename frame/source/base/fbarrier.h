@@ -119,6 +119,10 @@ public:
     void setCount(int32_t count) override;
     // Does nothing and answers false when the gate has no progress counter.
     bool wait() override;
+    // Waits as wait does, at most the time given (negative: without limit); true once the thread
+    // has passed. False when the limit ran out first, or without a progress counter: then the
+    // thread has not arrived, and the gate cannot complete this cycle nor serve another.
+    bool waitFor(int32_t milliseconds);
     // Clears the cycle's state; called by the n-th thread to leave.
     virtual void reset();
 
@@ -130,6 +134,18 @@ public:
     int32_t getThreshold() const { return threshold_.load(); }
 
 protected:
+    enum class Passage
+    {
+        kPassed,
+        kPassedLast, // passed and reset the gate
+        kFailed,     // the limit ran out, or the gate has no counter
+    };
+
+    // The wait with a deadline on the nanosecond clock (negative: none).
+    Passage pass(int64_t deadlineNs);
+    // Sleeps for the opener's wake-up until the deadline; false when it ran out first and the
+    // thread took its sleeper's place back.
+    bool sleepUntil(int64_t deadlineNs);
     // Takes one sleeper's place back from the count; false when the opener took them all.
     bool takeBackSleeper();
 

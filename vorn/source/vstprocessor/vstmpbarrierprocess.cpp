@@ -25,6 +25,11 @@ bool VstMpBarrierProcess::process()
     return true;
 }
 
+bool VstMpBarrierProcess::passWithin(int32_t milliseconds)
+{
+    return participants_ == 1 || gate_->waitFor(milliseconds);
+}
+
 void VstMpBarrierProcess::setParticipants(int32_t participants)
 {
     auto replacement = std::make_unique<CounterGate>(participants, gate_->getBlockCount());

@@ -26,6 +26,10 @@ public:
 
     // Waits at the barrier unless there is one participant; answers true. Real-time threads.
     bool process() override;
+    // Waits as process does, at most the time given (negative: without limit); false when the
+    // limit ran out first: the thread has not arrived, and the barrier serves no further cycle
+    // until the order is built again.
+    bool passWithin(int32_t milliseconds);
 
     int32_t getParticipants() const { return participants_; }
     // Replaces the barrier by a new one for that count. Only while no thread uses it.

@@ -59,7 +59,7 @@ void VstProcessor::setGridColumn(int32_t level, VstMpBarrierProcess* barrier)
     }
 }
 
-void VstProcessor::runSlot(int32_t row, int64_t position)
+bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs)
 {
     {
         FScopedLock guard(&lock_);
@@ -87,7 +87,6 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
             waited = false;
             continue;
         }
-        VstMpBarrierProcess* endedLevel = nullptr;
         VstProcessUnit* unit = stealing_ ? nullptr : takeOwn();
         if (!unit && waited) {
             stealing_ = true;
@@ -97,16 +96,16 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
             if (completed > 0)
                 barrier->addProgress(completed);
             completed = 0;
-            unit = endedLevel = nextLevel();
-        }
-        unit->setThreadIndex(threadIndex_);
-        unit->process();
-        if (unit == endedLevel) {
+            if (!nextLevel()->passWithin(barrierLimitMs))
+                return false;
             waited = true;
             continue;
         }
+        unit->setThreadIndex(threadIndex_);
+        unit->process();
         ++completed;
     }
+    return true;
 }
 
 void VstProcessor::resetRow(int32_t row)

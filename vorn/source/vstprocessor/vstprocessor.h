@@ -45,8 +45,11 @@ public:
     // The barrier that ends the level, row 0 the barrier itself, row r its clone r - 1 (the
     // barrier itself when it has no such clone); null means this thread skips the level.
     void setGridColumn(int32_t level, VstMpBarrierProcess* barrier);
-    // Runs this thread's share of the slot at the block's sample position. Owning thread.
-    void runSlot(int32_t row, int64_t position);
+    // Runs this thread's share of the slot at the block's sample position, waiting at each
+    // barrier at most barrierLimitMs (negative: without limit). False when a wait ran out: the
+    // thread left the slot unfinished, and its barriers serve no further block until the order
+    // is built again. Owning thread.
+    bool runSlot(int32_t row, int64_t position, int32_t barrierLimitMs = -1);
     // Sets the progress of every barrier of the row to 0.
     void resetRow(int32_t row);
     void clear();

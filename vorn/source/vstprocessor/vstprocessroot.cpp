@@ -242,7 +242,7 @@ bool VstProcessRoot::enterBlock(bool driver)
     // Raised before the stop flags are read, and a stop sets its flag before it reads the count:
     // either this block sees the stop or the stop sees the block and waits for it to leave.
     blocksInside_.fetch_add(1);
-    if (stopAcknowledged_.load() || (driver && (stalled_.load() || offline_.load()))) {
+    if (stopAcknowledged_.load() || stalled_.load() || (driver && offline_.load())) {
         blocksInside_.fetch_sub(1);
         return false;
     }
@@ -371,7 +371,7 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
     }
 }
 
-void VstProcessRoot::dispatch()
+bool VstProcessRoot::dispatch()
 {
     if (pinDriverThread_.load(std::memory_order_relaxed)) {
         pinDriverThread_.store(false, std::memory_order_relaxed);
@@ -384,15 +384,18 @@ void VstProcessRoot::dispatch()
             stalls_.fetch_add(1, std::memory_order_relaxed);
             if (IVstBlockHook* hook = getBlockHook())
                 hook->onProcessingStalled();
-            return;
+            return false;
         }
     }
     mainProcessor_->resetRow(next);
     gatePointers_[next]->getProgressCounter()->store(0);
     gatePointers_[ringSlot_]->getProgressCounter()->fetch_add(1);
     gatePointers_[ringSlot_]->wait();
-    mainProcessor_->runSlot(ringSlot_, position_.load());
+    // Offline nothing is lost by waiting long, but a worker that does not come back must not
+    // hold the rendering thread for ever.
+    const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
     ringSlot_ = next;
+    return ran;
 }
 
 int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate)
@@ -450,8 +453,9 @@ bool VstProcessRoot::process()
     inProcess_.store(true);
     context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(),
                     getProjectSamplePosition(false));
+    bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
-        dispatch();
+        ran = dispatch();
     } else {
         for (VstProcessUnit* unit : singleOrder_) {
             unit->setThreadIndex(0);
@@ -460,7 +464,7 @@ bool VstProcessRoot::process()
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
-    return true;
+    return ran;
 }
 
 int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
@@ -652,20 +656,30 @@ bool VstProcessRoot::processOffline()
     // block here, before it runs.
     if (VSTRecorder* recorder = VSTRecorder::instance())
         recorder->preload(offlinePosition_);
-    process();
+    bool rendered = process();
     // The workers finish the block before the position moves on: an offline block is never
     // skipped for a worker that lags, nor processed at a later block's position.
-    if (multiprocessing_ && gatePointers_[0]) {
-        constexpr int64_t kWorkerLimitNs = 5000LL * 1000 * 1000;
-        const int64_t begin = getNanosecondClock();
-        for (const auto& worker : workers_) {
-            while (worker->getSlot() != ringSlot_ && getNanosecondClock() - begin < kWorkerLimitNs)
+    if (rendered && multiprocessing_ && gatePointers_[0]) {
+        const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
+        for (size_t w = 0; w < workers_.size() && rendered; ++w) {
+            while (workers_[w]->getSlot() != ringSlot_) {
+                if (getNanosecondClock() > end) {
+                    rendered = false;
+                    break;
+                }
                 std::this_thread::yield();
+            }
         }
     }
-    offlinePosition_ += frames;
+    // A block that a worker did not finish in time is not reported as rendered, and no further
+    // block runs on an order whose barriers a thread gave up on: processing stays stalled until
+    // a stop and restart build the order again.
+    if (!rendered)
+        stalled_.store(true);
+    else
+        offlinePosition_ += frames;
     leaveBlock();
-    return true;
+    return rendered;
 }
 
 void VstProcessRoot::requestRebuild()

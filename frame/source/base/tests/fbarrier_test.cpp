@@ -313,6 +313,31 @@ TEST(CounterGate, WorkersMeetOnceTheirWorkIsCountedRoundAfterRound)
     }
 }
 
+TEST(CounterGate, ATimedWaitGivesUpAfterItsLimitAndPassesOnceTheCounterIsThere)
+{
+    // Block count 1: the thread sleeps at once; 0: it spins first, then sleeps.
+    for (int32_t blockCount : {0, 1}) {
+        SCOPED_TRACE(blockCount);
+        SpinningProbe<CounterGate> gate(2, blockCount);
+        gate.setThreshold(1);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(gate.waitFor(40));
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, 40ms);
+        EXPECT_EQ(gate.sleepers(0), 0) << "the place is taken back";
+        EXPECT_EQ(gate.arrived(), 0) << "a thread that gave up has not arrived";
+
+        SpinningProbe<CounterGate> open(2, blockCount);
+        open.setThreshold(1);
+        std::thread waiter([&] { EXPECT_TRUE(open.waitFor(5000)); });
+        ASSERT_TRUE(eventually([&] { return open.sleepers(0) == 1; }));
+        open.getProgressCounter()->fetch_add(1);
+        EXPECT_TRUE(open.waitFor(0));
+        waiter.join();
+        EXPECT_EQ(open.arrived(), 0) << "both passed and the second reset the gate";
+        EXPECT_EQ(open.sleepers(0), 0);
+    }
+}
+
 // A thread that the system has taken off its processor, here held in a signal handler.
 std::atomic<bool> heldInHandler{false};
 std::atomic<bool> letGo{false};

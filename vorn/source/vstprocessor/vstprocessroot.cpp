@@ -24,6 +24,9 @@
 #include "base/onetimeprocedure.h"
 #include "storage/fpowermanager.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -97,7 +100,14 @@ OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);
 
-VstProcessRoot::VstProcessRoot() = default;
+struct VstProcessRoot::DriverPin
+{
+    pthread_t thread{};
+    cpu_set_t earlier{};
+    bool pinned = false;
+};
+
+VstProcessRoot::VstProcessRoot() : driverPin_(std::make_unique<DriverPin>()) {}
 
 VstProcessRoot* VstProcessRoot::instance()
 {
@@ -188,8 +198,13 @@ void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
         workers_.push_back(std::make_unique<VstRealtimeThread>(name.text8(), index));
     }
     multiprocessing_ = !workers_.empty();
-    if (!multiprocessing_)
+    if (!multiprocessing_) {
+        // Without workers the driver thread has no reason to stay on processor 0.
+        pinDriverThread_.store(false);
+        unpinDriverThread_.store(true);
         return;
+    }
+    unpinDriverThread_.store(false);
     mainProcessor_ = new VstProcessor(0);
     std::vector<CmObject*> peers;
     for (const auto& worker : workers_)
@@ -375,7 +390,7 @@ bool VstProcessRoot::dispatch()
 {
     if (pinDriverThread_.load(std::memory_order_relaxed)) {
         pinDriverThread_.store(false, std::memory_order_relaxed);
-        FThread::setCallingThreadAffinity(0);
+        pinCallingThread();
     }
     int32_t next = (ringSlot_ + 1) % kRing;
     for (const auto& worker : workers_) {
@@ -396,6 +411,30 @@ bool VstProcessRoot::dispatch()
     const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
     ringSlot_ = next;
     return ran;
+}
+
+void VstProcessRoot::pinCallingThread()
+{
+    DriverPin& pin = *driverPin_;
+    const pthread_t self = pthread_self();
+    if (!pin.pinned || !pthread_equal(pin.thread, self)) {
+        pin.pinned = pthread_getaffinity_np(self, sizeof pin.earlier, &pin.earlier) == 0;
+        pin.thread = self;
+    }
+    FThread::setCallingThreadAffinity(0);
+}
+
+void VstProcessRoot::unpinCallingThread()
+{
+    DriverPin& pin = *driverPin_;
+    // Another thread's processors are left alone: the pinned thread puts its own back, since it
+    // may have ended, and its handle with it.
+    if (pin.pinned && !pthread_equal(pin.thread, pthread_self()))
+        return;
+    if (pin.pinned)
+        pthread_setaffinity_np(pin.thread, sizeof pin.earlier, &pin.earlier);
+    pin.pinned = false;
+    unpinDriverThread_.store(false, std::memory_order_relaxed);
 }
 
 int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate)
@@ -457,6 +496,8 @@ bool VstProcessRoot::process()
     if (multiprocessing_ && gatePointers_[0]) {
         ran = dispatch();
     } else {
+        if (unpinDriverThread_.load(std::memory_order_relaxed))
+            unpinCallingThread();
         for (VstProcessUnit* unit : singleOrder_) {
             unit->setThreadIndex(0);
             unit->process();

@@ -164,6 +164,9 @@ public:
     // restart with workers, since the workers, pinned to the other processors, run at a
     // real-time level that a driver thread sharing their processor would wait behind.
     bool isDriverPinPending() const { return pinDriverThread_.load(); }
+    // Whether the pinned thread gets its earlier processors back with the next block it runs:
+    // asked for when multiprocessing goes off.
+    bool isDriverUnpinPending() const { return unpinDriverThread_.load(); }
     // The block slot the next block uses.
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
@@ -232,6 +235,10 @@ protected:
     // False when the ring was full, or the driver thread's share of the slot was left
     // unfinished (offline only).
     bool dispatch();
+    // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
+    // already; and gives them back when the calling thread is the pinned one. Processing threads.
+    void pinCallingThread();
+    void unpinCallingThread();
 
     std::vector<VstMpBarrierProcess*> barriers_;
     std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
@@ -256,6 +263,10 @@ protected:
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> pinDriverThread_{false};
+    std::atomic<bool> unpinDriverThread_{false};
+    // The thread the last pin was for and its processors before; written by processing threads.
+    struct DriverPin;
+    std::unique_ptr<DriverPin> driverPin_;
     std::atomic<int64_t> stalls_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};

@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-VstProcessor::VstProcessor(int32_t threadIndex) : threadIndex_(threadIndex) {}
+VstProcessor::VstProcessor(int32_t threadIndex) : threadIndex_(threadIndex), arrivalPlace_(threadIndex) {}
 
 void VstProcessor::setPeers(const std::vector<CmObject*>& list)
 {
@@ -73,9 +73,9 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
     // Whether the thread passed the barrier before the current level: only then is that level's
     // work free to run, its own and what it steals.
     bool waited = true;
-    // The units this thread completed at the current level: its barrier learns them in one
-    // addition when the thread reaches it, not with one locked addition per unit. Every unit of
-    // a level runs on a thread that has the level's barrier, so none goes uncounted.
+    // The units this thread completed at the current level: its barrier learns them when the
+    // thread arrives there. Every unit of a level runs on a thread that has the level's barrier,
+    // so none goes uncounted.
     int32_t completed = 0;
     while (level_.load(std::memory_order_relaxed) < levelCount_) {
         VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
@@ -93,11 +93,9 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             unit = steal();
         }
         if (!unit) {
-            if (completed > 0)
-                barrier->addProgress(completed);
-            completed = 0;
-            if (!nextLevel()->passWithin(barrierLimitMs))
+            if (!nextLevel()->arrive(arrivalPlace_, completed, barrierLimitMs))
                 return false;
+            completed = 0;
             waited = true;
             continue;
         }
@@ -106,16 +104,6 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
         ++completed;
     }
     return true;
-}
-
-void VstProcessor::resetRow(int32_t row)
-{
-    if (row < 0 || row >= rowCount_)
-        return;
-    for (int32_t level = 0; level < levelCount_; ++level) {
-        if (VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row * levelCount_ + level)])
-            barrier->resetProgress();
-    }
 }
 
 void VstProcessor::clear()

@@ -50,14 +50,16 @@ public:
     // thread left the slot unfinished, and its barriers serve no further block until the order
     // is built again. Owning thread.
     bool runSlot(int32_t row, int64_t position, int32_t barrierLimitMs = -1);
-    // Sets the progress of every barrier of the row to 0.
-    void resetRow(int32_t row);
     void clear();
 
     // Gives up the last unit of the level's stack to a thief at the position, or null.
     VstProcessUnit* stealFrom(int64_t thiefPosition, int32_t level);
 
     int32_t getThreadIndex() const { return threadIndex_; }
+    // The place under which this thread arrives at the barriers: its place among the root's
+    // processors (0 the driver thread's); the thread index until set. Only while no block runs.
+    void setArrivalPlace(int32_t place) { arrivalPlace_ = place; }
+    int32_t getArrivalPlace() const { return arrivalPlace_; }
     int32_t getLevelCount() const { return levelCount_; }
     int64_t getPosition() const { return position_; }
     // The units in the level's stack; 0 outside the levels.
@@ -98,6 +100,7 @@ private:
     int32_t stealCursor_ = 0;
     int32_t levelCount_ = 0;
     int32_t threadIndex_;
+    int32_t arrivalPlace_;
     bool stealing_ = false;
     // What thieves read of the owner's progress: the units it claimed at its current level, and
     // that level. Written by the owner (the level under the lock).

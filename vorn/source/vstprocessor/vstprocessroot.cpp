@@ -239,9 +239,9 @@ bool VstProcessRoot::endWorkers()
         return true;
     for (const auto& worker : workers_)
         worker->requestEnd();
-    for (CounterGate* gate : gatePointers_) {
-        if (gate && gate->getProgressCounter() && gate->getProgressCounter()->fetch_add(1) == 0)
-            gate->wait();
+    for (ArrivalGate* gate : gatePointers_) {
+        if (gate)
+            gate->open();
     }
     const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
     bool ended = true;
@@ -286,7 +286,7 @@ void VstProcessRoot::releaseOrder()
         mainProcessor_->clear();
     for (const auto& worker : workers_) {
         worker->getProcessor()->clear();
-        worker->setGates(nullptr);
+        worker->setGates(nullptr, 0);
     }
     releaseBarriers();
     if (endBarrier_) {
@@ -367,8 +367,10 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
     for (const auto& worker : workers_)
         processors.push_back(worker->getProcessor());
     const size_t n = processors.size();
-    for (VstProcessor* processor : processors)
-        processor->setupLevels(static_cast<int32_t>(levels.size()));
+    for (size_t place = 0; place < n; ++place) {
+        processors[place]->setupLevels(static_cast<int32_t>(levels.size()));
+        processors[place]->setArrivalPlace(static_cast<int32_t>(place));
+    }
     for (size_t l = 0; l < levels.size(); ++l) {
         Level& level = levels[l];
         auto index = static_cast<int32_t>(l);
@@ -402,10 +404,8 @@ bool VstProcessRoot::dispatch()
             return false;
         }
     }
-    mainProcessor_->resetRow(next);
-    gatePointers_[next]->getProgressCounter()->store(0);
-    gatePointers_[ringSlot_]->getProgressCounter()->fetch_add(1);
-    gatePointers_[ringSlot_]->wait();
+    // The slot's one unit of work opens it for the workers.
+    gatePointers_[ringSlot_]->pass(0, 1);
     // Offline nothing is lost by waiting long, but a worker that does not come back must not
     // hold the rendering thread for ever.
     const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
@@ -614,12 +614,12 @@ void VstProcessRoot::restart()
             // next block follows at once goes on without being woken; between the buffers of a
             // real-time driver it still sleeps. A stop ends and joins the workers before the
             // gates go, so none is left inside one.
-            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
+            slotGates_[i] = std::make_unique<ArrivalGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }
-        for (const auto& worker : workers_)
-            worker->setGates(gatePointers_);
+        for (size_t w = 0; w < workers_.size(); ++w)
+            workers_[w]->setGates(gatePointers_, static_cast<int32_t>(w) + 1);
         pinDriverThread_.store(true);
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
         addChild(endBarrier_);

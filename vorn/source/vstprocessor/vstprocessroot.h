@@ -243,8 +243,8 @@ protected:
     std::vector<VstMpBarrierProcess*> barriers_;
     std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
     VstProcessor* mainProcessor_ = nullptr;
-    std::unique_ptr<CounterGate> slotGates_[8];
-    CounterGate* gatePointers_[8] = {};
+    std::unique_ptr<ArrivalGate> slotGates_[8];
+    ArrivalGate* gatePointers_[8] = {};
     VstMpBarrierProcess* endBarrier_ = nullptr;
     int32_t ringSlot_ = 0;
     std::atomic<int32_t> workerBlockFrames_{0};

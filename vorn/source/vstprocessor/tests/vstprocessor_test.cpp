@@ -86,20 +86,40 @@ TEST_F(VstProcessorTest, RunsItsLevelsInOrderAndCountsEachUnitAtItsBarrier)
     p->pushUnit(0, a);
     p->pushUnit(0, b);
     p->pushUnit(1, c);
-    VstMpBarrierProcess* first = barrier(1, 2);
-    VstMpBarrierProcess* second = barrier(1, 1);
+    // Two places, of which this thread has the first: it completes each level alone.
+    p->setArrivalPlace(0);
+    VstMpBarrierProcess* first = barrier(2, 2);
+    VstMpBarrierProcess* second = barrier(2, 1);
     p->setGridColumn(0, first);
     p->setGridColumn(1, second);
-    p->runSlot(0, 0);
+    ASSERT_TRUE(p->runSlot(0, 0, 5000));
 
     EXPECT_EQ(ran, (std::vector<TestUnit*>{a, b, c}));
     EXPECT_EQ(first->getProgress(), 2);
     EXPECT_EQ(second->getProgress(), 1);
     for (TestUnit* u : {a, b, c})
         EXPECT_EQ(u->getThreadIndex(), 3);
-    p->resetRow(0);
-    EXPECT_EQ(first->getProgress(), 0);
-    EXPECT_EQ(second->getProgress(), 0);
+    // The next block of the row is counted anew, not on top of the last one.
+    ASSERT_TRUE(p->runSlot(0, 64, 5000));
+    EXPECT_EQ(first->getProgress(), 2);
+    EXPECT_EQ(second->getProgress(), 1);
+    EXPECT_EQ(ran.size(), 6u);
+}
+
+TEST_F(VstProcessorTest, AThreadGivesUpABarrierThatIsNotCompleteInTime)
+{
+    auto p = processor(0);
+    p->setupLevels(2);
+    p->pushUnit(0, unit());
+    TestUnit* later = unit();
+    p->pushUnit(1, later);
+    // Two units at the first level, of which this thread has only one.
+    p->setGridColumn(0, barrier(2, 2));
+    p->setGridColumn(1, barrier(2, 1));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p->runSlot(0, 0, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
+    EXPECT_EQ(later->processCount.load(), 0) << "nothing after the barrier ran";
 }
 
 TEST_F(VstProcessorTest, LevelWithoutABarrierIsSkippedAndTheNextStillRuns)
@@ -128,7 +148,7 @@ TEST_F(VstProcessorTest, GridRowsUseTheBarrierClones)
 {
     auto p = processor(0);
     p->setupLevels(1);
-    VstMpBarrierProcess* b = barrier(1, 1);
+    VstMpBarrierProcess* b = barrier(2, 1);
     b->makeClones(VstProcessor::kRowCount - 1);
     p->setGridColumn(0, b);
     EXPECT_EQ(p->getGridEntry(0, 0), b);
@@ -138,7 +158,7 @@ TEST_F(VstProcessorTest, GridRowsUseTheBarrierClones)
 
     TestUnit* u = unit();
     p->pushUnit(0, u);
-    p->runSlot(3, 0);
+    ASSERT_TRUE(p->runSlot(3, 0, 5000));
     EXPECT_EQ(b->getClone(2)->getProgress(), 1);
     EXPECT_EQ(b->getProgress(), 0);
 }
@@ -254,7 +274,6 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
     for (int32_t block = 0; block < kBlocks; ++block) {
         for (int32_t level = 0; level < kLevels; ++level)
             done[level].store(0);
-        processors[0]->resetRow(0);
         std::vector<std::thread> threads;
         for (int32_t t = 0; t < kThreads; ++t) {
             VstProcessor* p = processors[static_cast<size_t>(t)];
@@ -321,7 +340,6 @@ TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
             for (TestUnit* u : levelUnits[static_cast<size_t>(level)])
                 processors[0]->pushUnit(level, u);
         }
-        processors[0]->resetRow(0);
         std::atomic<bool> go{false};
         std::atomic<int32_t> finished{0};
         std::vector<std::thread> threads;
@@ -331,22 +349,16 @@ TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
                 RealtimeAllocationGuard guard;
                 while (!go.load())
                     cpuPauseHint();
-                p->runSlot(0, block * 64);
-                finished.fetch_add(1);
+                // A unit that no thread took would hold its level's barrier shut: after the
+                // bound the threads leave, and the counts below fail.
+                if (p->runSlot(0, block * 64, 10000))
+                    finished.fetch_add(1);
             });
         }
         go.store(true);
-        // A unit that no thread took would hold its level's barrier shut: after the bound the
-        // barriers are filled up, so that the threads leave and the counts below fail.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        if (finished.load() < kThreads) {
-            for (VstMpBarrierProcess* b : levelBarriers)
-                b->addProgress(kPerLevel);
-        }
         for (std::thread& thread : threads)
             thread.join();
+        ASSERT_EQ(finished.load(), kThreads) << "block " << block;
         ASSERT_EQ(countKept(processors, kLevels), kLevels * kPerLevel) << "block " << block;
         for (const IPtr<TestUnit>& u : units_)
             ASSERT_EQ(u->processCount.load(), block + 1) << "block " << block;

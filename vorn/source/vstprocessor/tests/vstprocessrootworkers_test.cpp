@@ -438,7 +438,7 @@ class GateRoot : public TestRoot
 {
 public:
     // Null outside the ring or while no order with workers is built.
-    const CounterGate* getSlotGate(int32_t slot) const
+    const ArrivalGate* getSlotGate(int32_t slot) const
     {
         return slot >= 0 && slot < VstRealtimeThread::kRingSize ? gatePointers_[slot] : nullptr;
     }
@@ -455,7 +455,7 @@ TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
     // One gate per slot for every thread; the driver's arrival opens it; no arrival is made to
     // sleep at once, so a worker whose block follows at once is not woken first.
     for (int32_t slot = 0; slot < VstRealtimeThread::kRingSize; ++slot) {
-        const CounterGate* gate = root->getSlotGate(slot);
+        const ArrivalGate* gate = root->getSlotGate(slot);
         ASSERT_NE(gate, nullptr) << slot;
         EXPECT_EQ(gate->getCount(), root->getThreadCount()) << slot;
         EXPECT_EQ(gate->getThreshold(), 1) << slot;

@@ -48,6 +48,12 @@ protected:
         return barriers_.back();
     }
     IPtr<VstProcessor> processor(int32_t index) { return IPtr<VstProcessor>::adopt(new VstProcessor(index)); }
+    // One steal of room 1: the unit given, or null.
+    static VstProcessUnit* stealOne(VstProcessor& victim, int64_t thiefPosition, int32_t level)
+    {
+        VstProcessUnit* given = nullptr;
+        return victim.stealFrom(thiefPosition, level, &given, 1) == 1 ? given : nullptr;
+    }
     // A unit of the level that counts itself done there and a violation when it runs before
     // every one of the perLevel units of the level before it is done.
     TestUnit* levelUnit(int32_t level, std::atomic<int32_t>* done, int32_t perLevel, std::atomic<int32_t>& violations)
@@ -203,8 +209,8 @@ TEST_F(VstProcessorTest, StealingDependsOnTheBlockPositions)
         victim->pushUnit(0, unit());
         victim->runSlot(0, 100);
         ASSERT_EQ(victim->countUnits(0), 1);
-        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 0) != nullptr, c.gives) << c.thiefPosition;
-        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 5), nullptr);
+        EXPECT_EQ(stealOne(*victim, c.thiefPosition, 0) != nullptr, c.gives) << c.thiefPosition;
+        EXPECT_EQ(stealOne(*victim, c.thiefPosition, 5), nullptr);
     }
 }
 
@@ -221,13 +227,52 @@ TEST_F(VstProcessorTest, VictimAtTheThiefsLevelGivesOnlyWhatItHasNotTaken)
     VstProcessUnit* givenFirst = nullptr;
     VstProcessUnit* givenSecond = reinterpret_cast<VstProcessUnit*>(1);
     first->onProcess = [&](TestUnit&) {
-        givenFirst = victim->stealFrom(0, 0);
-        givenSecond = victim->stealFrom(0, 0);
+        givenFirst = stealOne(*victim, 0, 0);
+        givenSecond = stealOne(*victim, 0, 0);
     };
     victim->runSlot(0, 0);
     EXPECT_EQ(givenFirst, second);
     EXPECT_EQ(givenSecond, nullptr);
     EXPECT_EQ(second->processCount.load(), 0);
+}
+
+TEST_F(VstProcessorTest, AStealTakesAboutHalfOfWhatTheOwnerHasNotClaimedFromTheBack)
+{
+    // The victim runs the first of its six units; meanwhile thieves ask, with room for 8 and
+    // then for 1: 5 unclaimed give 3, then 2 give 1, then the last one, then nothing.
+    auto victim = processor(0);
+    victim->setupLevels(1);
+    victim->setGridColumn(0, barrier(1, 6));
+    std::vector<TestUnit*> stack;
+    for (int32_t i = 0; i < 6; ++i) {
+        stack.push_back(unit());
+        victim->pushUnit(0, stack.back());
+    }
+    struct Steal
+    {
+        int32_t room;
+        std::vector<int32_t> given; // indexes into the victim's stack, in the order given
+    };
+    const Steal steals[] = {{8, {5, 4, 3}}, {8, {2}}, {1, {1}}, {8, {}}};
+    std::vector<std::vector<VstProcessUnit*>> got;
+    stack[0]->onProcess = [&](TestUnit&) {
+        for (const Steal& steal : steals) {
+            VstProcessUnit* units[8] = {};
+            const int32_t n = victim->stealFrom(0, 0, units, steal.room);
+            got.emplace_back(units, units + std::max(n, 0));
+        }
+    };
+    victim->runSlot(0, 0);
+    ASSERT_EQ(got.size(), std::size(steals));
+    for (size_t s = 0; s < got.size(); ++s) {
+        std::vector<VstProcessUnit*> expected;
+        for (int32_t index : steals[s].given)
+            expected.push_back(stack[static_cast<size_t>(index)]);
+        EXPECT_EQ(got[s], expected) << "steal " << s;
+    }
+    EXPECT_EQ(stack[0]->processCount.load(), 1);
+    for (size_t i = 1; i < stack.size(); ++i)
+        EXPECT_EQ(stack[i]->processCount.load(), 0) << "given away, not run by the victim: " << i;
 }
 
 // Four threads run three levels of units dealt unevenly; every unit checks on entry that the

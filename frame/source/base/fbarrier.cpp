@@ -1,4 +1,4 @@
-// Thread barriers, the bounded spin and the monotonic nanosecond clock.
+// Thread barriers, the arrival gate, the bounded spin and the monotonic nanosecond clock.
 #include "base/fbarrier.h"
 
 #include <sched.h>

@@ -1,5 +1,5 @@
-// Thread barriers: the blocking and the spinning barrier, the counter gate, the bounded spin
-// they share and the monotonic nanosecond clock it measures with.
+// Thread barriers: the blocking and the spinning barrier, the counter gate, the arrival gate,
+// the bounded spin they share and the monotonic nanosecond clock it measures with.
 #pragma once
 
 #include "base/flock.h"

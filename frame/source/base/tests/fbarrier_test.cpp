@@ -1,5 +1,5 @@
 // Tests of the thread barriers: rounds with several real threads, who sleeps and who spins, the
-// counter gate and the bounded spin.
+// counter gate, the arrival gate's cycles, and the bounded spin.
 #include "base/fbarrier.h"
 
 #include <gtest/gtest.h>

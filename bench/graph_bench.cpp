@@ -68,7 +68,6 @@ void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
     bench::compareSideBySide(
         state, 16,
         [&] {
-            processor->resetRow(0);
             processor->runSlot(0, position);
             position += frames;
             benchmark::DoNotOptimize(graphSamples.data());
@@ -118,7 +117,7 @@ void BM_RootBlockOverThreads(benchmark::State& state)
     root->stopProcessing();
 }
 
-BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 4, 0}})->UseRealTime();
+BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 2, 4, 0}})->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

@@ -1,10 +1,11 @@
-// Thread barriers, the bounded spin and the monotonic nanosecond clock.
+// Thread barriers, the arrival gate, the bounded spin and the monotonic nanosecond clock.
 #include "base/fbarrier.h"
 
 #include <sched.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace vorn {
@@ -212,6 +213,165 @@ void CounterGate::reset()
     gate_[0].store(1);
     blockQuota_[0].store(blockCount_);
     released_.store(0);
+}
+
+// ArrivalGate
+
+namespace {
+
+constexpr uint64_t announcement(uint32_t cycle, int32_t work)
+{
+    return uint64_t(cycle) << 32 | uint32_t(work);
+}
+
+uint32_t cycleOf(uint64_t announced) { return static_cast<uint32_t>(announced >> 32); }
+int32_t workOf(uint64_t announced) { return static_cast<int32_t>(static_cast<uint32_t>(announced)); }
+
+} // namespace
+
+ArrivalGate::ArrivalGate(int32_t count, int32_t blockCount)
+    : count_(atLeastOne(count)), blockCount_(blockCount), spinLimit_(SpinningBarrierBase::getSpinLimit()),
+      markWords_((count_ + 63) / 64), lines_(new (std::nothrow) Line[static_cast<size_t>(count_)]),
+      own_(new (std::nothrow) Own[static_cast<size_t>(count_)]),
+      semaphores_(new (std::nothrow) FSemaphore[static_cast<size_t>(count_)]),
+      asleep_(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(markWords_)]())
+{
+    if (!own_ || !semaphores_ || !asleep_) {
+        delete[] lines_;
+        lines_ = nullptr;
+    }
+}
+
+ArrivalGate::~ArrivalGate()
+{
+    delete[] lines_;
+    delete[] own_;
+    delete[] semaphores_;
+    delete[] asleep_;
+}
+
+bool ArrivalGate::isComplete(uint32_t cycle) const
+{
+    if (opened_.load() != 0)
+        return true;
+    int32_t work = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        const uint64_t announced = lines_[i].announced.load();
+        // A thread in a later cycle has passed this one (numbers compared across the wrap).
+        const auto ahead = static_cast<int32_t>(cycleOf(announced) - cycle);
+        if (ahead > 0)
+            return true;
+        if (ahead == 0)
+            work += workOf(announced);
+    }
+    return work >= threshold_;
+}
+
+bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
+{
+    if (!lines_ || index < 0 || index >= count_)
+        return false;
+    const uint32_t cycle = ++own_[index].cycle;
+    // Sequentially consistent, as are the reads of the lines and of the sleep marks: of a
+    // thread that announces and then looks for sleepers, and a sleeper that marks itself and
+    // then looks at the announcements, at least one sees the other. The last announcement in
+    // that order sees all the others.
+    if (work > 0)
+        lines_[index].announced.store(announcement(cycle, work));
+    const int64_t deadline = milliseconds < 0 ? -1 : getNanosecondClock() + int64_t(milliseconds) * 1000 * 1000;
+    bool passed = isComplete(cycle);
+    if (!passed && index < count_ - blockCount_) {
+        constexpr uint32_t kPausesPerClockRead = 16;
+        const int64_t spinEnd = getNanosecondClock() + int64_t(spinLimit_) * 1000;
+        for (uint32_t pauses = 1; !passed; ++pauses) {
+            if (pauses % kPausesPerClockRead == 0 && getNanosecondClock() > spinEnd)
+                break;
+            cpuPauseHint();
+            passed = isComplete(cycle);
+        }
+    }
+    while (!passed) {
+        markAsleep(index);
+        if (isComplete(cycle)) {
+            // A waker that took the mark already sends its wake-up: it is taken.
+            if (!takeBackMark(index))
+                semaphores_[index].wait(-1);
+            break;
+        }
+        if (!sleepUntil(index, deadline))
+            return false;
+        // Woken for another thread's cycle, or by an opening: looked at again.
+        passed = isComplete(cycle);
+    }
+    wakeSleepers();
+    return true;
+}
+
+void ArrivalGate::markAsleep(int32_t index)
+{
+    asleep_[index / 64].fetch_or(uint64_t(1) << (index % 64));
+}
+
+bool ArrivalGate::takeBackMark(int32_t index)
+{
+    const uint64_t bit = uint64_t(1) << (index % 64);
+    return (asleep_[index / 64].fetch_and(~bit) & bit) != 0;
+}
+
+bool ArrivalGate::sleepUntil(int32_t index, int64_t deadlineNs)
+{
+    FSemaphore& semaphore = semaphores_[index];
+    if (deadlineNs < 0)
+        return semaphore.wait(-1);
+    const int64_t left = std::max<int64_t>(deadlineNs - getNanosecondClock(), 0);
+    const auto milliseconds = static_cast<int32_t>(std::min<int64_t>((left + 999999) / 1000000, INT32_MAX));
+    if (semaphore.wait(milliseconds))
+        return true;
+    if (takeBackMark(index))
+        return false;
+    // A waker took the mark after all: its wake-up is on the way.
+    return semaphore.wait(-1);
+}
+
+void ArrivalGate::wakeSleepers()
+{
+    for (int32_t w = 0; w < markWords_; ++w) {
+        if (asleep_[w].load() == 0)
+            continue;
+        uint64_t marks = asleep_[w].exchange(0);
+        while (marks != 0) {
+            const int bit = __builtin_ctzll(marks);
+            marks &= marks - 1;
+            semaphores_[w * 64 + bit].release(1);
+        }
+    }
+}
+
+void ArrivalGate::open()
+{
+    opened_.store(1);
+    wakeSleepers();
+}
+
+int32_t ArrivalGate::countWork() const
+{
+    if (!lines_)
+        return 0;
+    uint32_t latest = 0;
+    int32_t work = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        const uint64_t announced = lines_[i].announced.load();
+        const uint32_t cycle = cycleOf(announced);
+        if (cycle == 0)
+            continue;
+        if (latest == 0 || static_cast<int32_t>(cycle - latest) > 0) {
+            latest = cycle;
+            work = 0;
+        }
+        if (cycle == latest)
+            work += workOf(announced);
+    }
+    return work;
 }
 
 } // namespace vorn

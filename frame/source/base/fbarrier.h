@@ -1,5 +1,5 @@
-// Thread barriers: the blocking and the spinning barrier, the counter gate, the bounded spin
-// they share and the monotonic nanosecond clock it measures with.
+// Thread barriers: the blocking and the spinning barrier, the counter gate, the arrival gate,
+// the bounded spin they share and the monotonic nanosecond clock it measures with.
 #pragma once
 
 #include "base/flock.h"
@@ -143,6 +143,84 @@ protected:
     std::atomic<int32_t> released_{0};
     std::atomic<int32_t> threshold_{0};
     ProgressLine* progress_;
+};
+
+// Lets the threads of a cycle through once the work they count for it reaches the threshold.
+// Thread i of the gate (0 to count - 1) announces its arrival, with the units of work it
+// completed in the cycle, on a cache line of its own, and the waiters add the lines up: no line
+// is written by two threads and nothing is reset between cycles. Each thread numbers its own
+// cycles, so an announcement is told from an older one by its number; one from a later cycle
+// means that thread has passed this one, which is then complete. A thread with no work
+// announces nothing. Waiting threads spin for the bounded time and then sleep, each on a
+// semaphore of its own (the last blockCount indexes at once); any thread that finds its cycle
+// complete wakes the sleepers, and one woken for another cycle than its own sleeps again.
+// Every thread of the count passes every cycle of its own in order (a thread that does work for
+// a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
+class ArrivalGate
+{
+public:
+    // A count below 1 is taken as 1.
+    explicit ArrivalGate(int32_t count, int32_t blockCount = 0);
+    ArrivalGate(const ArrivalGate&) = delete;
+    ArrivalGate& operator=(const ArrivalGate&) = delete;
+    ~ArrivalGate();
+
+    // False when the lines could not be allocated: then every pass answers false at once.
+    bool isValid() const { return lines_ != nullptr; }
+    int32_t getCount() const { return count_; }
+    // Only between cycles.
+    void setThreshold(int32_t threshold) { threshold_ = threshold; }
+    int32_t getThreshold() const { return threshold_; }
+    void setBlockCount(int32_t blockCount) { blockCount_ = blockCount; }
+    int32_t getBlockCount() const { return blockCount_; }
+
+    // Thread index arrives at its next cycle with the units of work it completed for it, and
+    // waits until the cycle's work has reached the threshold or the gate was opened for good,
+    // at most the time given (negative: without limit). True once it may go on. False when the
+    // limit ran out first (its work still counts), for an index outside the count, or on an
+    // invalid gate. Real-time threads: no allocation; the wake-up of sleepers takes the
+    // semaphore's lock.
+    bool pass(int32_t index, int32_t work, int32_t milliseconds = -1);
+    // Lets every waiting and every later thread through, for good. Any thread.
+    void open();
+    // The units announced for the latest cycle that a thread arrived at with work; 0 before
+    // any. Any thread, between cycles.
+    int32_t countWork() const;
+
+private:
+    // A thread's announcement: its cycle number in the upper half, its units in the lower.
+    struct alignas(kCacheLineBytes) Line
+    {
+        std::atomic<uint64_t> announced{0};
+    };
+    // What only the thread itself reads and writes: the number of its current cycle.
+    struct alignas(kCacheLineBytes) Own
+    {
+        uint32_t cycle = 0;
+    };
+    // Whether the cycle of that number is complete.
+    bool isComplete(uint32_t cycle) const;
+    // Wakes every thread that is marked asleep.
+    void wakeSleepers();
+    // Marks the thread asleep, and takes the mark back: false when a waker took it first, and
+    // with it owes the thread a wake-up.
+    void markAsleep(int32_t index);
+    bool takeBackMark(int32_t index);
+    // Sleeps until woken or until the deadline; false when it ran out and the mark was taken
+    // back.
+    bool sleepUntil(int32_t index, int64_t deadlineNs);
+
+    int32_t count_;
+    int32_t blockCount_;
+    int32_t threshold_ = 0;
+    int32_t spinLimit_;
+    int32_t markWords_;
+    Line* lines_;
+    Own* own_;
+    FSemaphore* semaphores_;
+    // One bit per thread asleep, 64 to a word.
+    std::atomic<uint64_t>* asleep_;
+    alignas(kCacheLineBytes) std::atomic<int32_t> opened_{0};
 };
 
 } // namespace vorn

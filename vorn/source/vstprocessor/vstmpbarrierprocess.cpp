@@ -1,4 +1,4 @@
-// VstMpBarrierProcess: the level barrier over the counter gate, and its clones for the slots.
+// VstMpBarrierProcess: the level barrier over the arrival gate, and its clones for the slots.
 #include "vstprocessor/vstmpbarrierprocess.h"
 
 #include "base/classfactory.h"
@@ -8,7 +8,7 @@ namespace vorn {
 MetaClass VstMpBarrierProcess::metaClass("VstMpBarrierProcess", nullptr, nullptr, &VstProcessUnit::metaClass);
 
 VstMpBarrierProcess::VstMpBarrierProcess(const char* name, int32_t participants)
-    : gate_(std::make_unique<CounterGate>(participants, 0)), participants_(participants)
+    : gate_(std::make_unique<ArrivalGate>(participants, 0)), participants_(participants)
 {
     VstProcessUnit::setName(name);
 }
@@ -21,34 +21,21 @@ VstMpBarrierProcess::~VstMpBarrierProcess()
 bool VstMpBarrierProcess::process()
 {
     if (participants_ != 1)
-        gate_->wait();
+        gate_->pass(getThreadIndex(), 0);
     return true;
+}
+
+bool VstMpBarrierProcess::arrive(int32_t place, int32_t completed, int32_t milliseconds)
+{
+    return participants_ == 1 || gate_->pass(place, completed, milliseconds);
 }
 
 void VstMpBarrierProcess::setParticipants(int32_t participants)
 {
-    auto replacement = std::make_unique<CounterGate>(participants, gate_->getBlockCount());
+    auto replacement = std::make_unique<ArrivalGate>(participants, gate_->getBlockCount());
     replacement->setThreshold(gate_->getThreshold());
     gate_ = std::move(replacement);
     participants_ = participants;
-}
-
-void VstMpBarrierProcess::addProgress(int32_t units)
-{
-    if (std::atomic<int32_t>* counter = gate_->getProgressCounter())
-        counter->fetch_add(units, std::memory_order_acq_rel);
-}
-
-void VstMpBarrierProcess::resetProgress()
-{
-    if (std::atomic<int32_t>* counter = gate_->getProgressCounter())
-        counter->store(0, std::memory_order_release);
-}
-
-int32_t VstMpBarrierProcess::getProgress() const
-{
-    std::atomic<int32_t>* counter = gate_->getProgressCounter();
-    return counter ? counter->load(std::memory_order_acquire) : 0;
 }
 
 void VstMpBarrierProcess::makeClones(int32_t count)

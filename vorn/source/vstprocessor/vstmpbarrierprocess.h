@@ -13,9 +13,9 @@
 
 namespace vorn {
 
-// Each unit completed at the barrier's level adds one to the progress counter; a thread that
-// processes the barrier passes once the counter has reached the threshold. With one participant
-// it never waits. The owner resets the counter between cycles (resetProgress).
+// A thread that processes the barrier passes once the units completed at its level, which each
+// thread announces as it arrives, have reached the threshold. With one participant it never
+// waits. The participants arrive under their places 0 to participants - 1.
 class VstMpBarrierProcess : public VstProcessUnit
 {
 public:
@@ -24,22 +24,26 @@ public:
     VstMpBarrierProcess(const char* name = "", int32_t participants = 1);
     VstMpBarrierProcess(const VstMpBarrierProcess&) = delete;
 
-    // Waits at the barrier unless there is one participant; answers true. Real-time threads.
+    // Arrives under the unit's thread index with no units of its own and waits, unless there is
+    // one participant; answers true. Real-time threads.
     bool process() override;
+    // Arrives under the place with the units it completed at the level and waits until the
+    // level is complete, at most the time given (negative: without limit), unless there is one
+    // participant. False when the limit ran out first, or for a place outside the participants:
+    // the thread must not arrive again, and the barrier serves no further cycle until the order
+    // is built again. Real-time threads.
+    bool arrive(int32_t place, int32_t completed, int32_t milliseconds = -1);
 
     int32_t getParticipants() const { return participants_; }
     // Replaces the barrier by a new one for that count. Only while no thread uses it.
     void setParticipants(int32_t participants);
     int32_t getEarlySleepers() const { return gate_->getBlockCount(); }
+    // The participants of the last places sleep at once rather than spin.
     void setEarlySleepers(int32_t count) { gate_->setBlockCount(count); }
     int32_t getThreshold() const { return gate_->getThreshold(); }
     void setThreshold(int32_t threshold) { gate_->setThreshold(threshold); }
-
-    // Counts units completed at this level; any thread, lock-free. A thread may add the units
-    // it completed at the level all at once, as long as it does so before it waits here.
-    void addProgress(int32_t units = 1);
-    void resetProgress();
-    int32_t getProgress() const;
+    // The units announced for the latest cycle; 0 before any. Between cycles.
+    int32_t getProgress() const { return gate_->countWork(); }
 
     // Makes count clones named "<name> clone <i>", with this barrier's participants, early
     // sleepers and threshold, each a child of the tree's root. Control thread.
@@ -53,7 +57,7 @@ protected:
 
     void releaseClones();
 
-    std::unique_ptr<CounterGate> gate_;
+    std::unique_ptr<ArrivalGate> gate_;
     std::vector<VstMpBarrierProcess*> clones_;
     int32_t participants_;
 };

@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-VstProcessor::VstProcessor(int32_t threadIndex) : threadIndex_(threadIndex) {}
+VstProcessor::VstProcessor(int32_t threadIndex) : threadIndex_(threadIndex), arrivalPlace_(threadIndex) {}
 
 void VstProcessor::setPeers(const std::vector<CmObject*>& list)
 {
@@ -59,7 +59,7 @@ void VstProcessor::setGridColumn(int32_t level, VstMpBarrierProcess* barrier)
     }
 }
 
-void VstProcessor::runSlot(int32_t row, int64_t position)
+bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs)
 {
     {
         FScopedLock guard(&lock_);
@@ -73,9 +73,9 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
     // Whether the thread passed the barrier before the current level: only then is that level's
     // work free to run, its own and what it steals.
     bool waited = true;
-    // The units this thread completed at the current level: its barrier learns them in one
-    // addition when the thread reaches it, not with one locked addition per unit. Every unit of
-    // a level runs on a thread that has the level's barrier, so none goes uncounted.
+    // The units this thread completed at the current level: its barrier learns them when the
+    // thread arrives there. Every unit of a level runs on a thread that has the level's barrier,
+    // so none goes uncounted.
     int32_t completed = 0;
     while (level_.load(std::memory_order_relaxed) < levelCount_) {
         VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
@@ -87,36 +87,23 @@ void VstProcessor::runSlot(int32_t row, int64_t position)
             waited = false;
             continue;
         }
-        VstMpBarrierProcess* endedLevel = nullptr;
         VstProcessUnit* unit = stealing_ ? nullptr : takeOwn();
         if (!unit && waited) {
             stealing_ = true;
             unit = steal();
         }
         if (!unit) {
-            if (completed > 0)
-                barrier->addProgress(completed);
+            if (!nextLevel()->arrive(arrivalPlace_, completed, barrierLimitMs))
+                return false;
             completed = 0;
-            unit = endedLevel = nextLevel();
-        }
-        unit->setThreadIndex(threadIndex_);
-        unit->process();
-        if (unit == endedLevel) {
             waited = true;
             continue;
         }
+        unit->setThreadIndex(threadIndex_);
+        unit->process();
         ++completed;
     }
-}
-
-void VstProcessor::resetRow(int32_t row)
-{
-    if (row < 0 || row >= rowCount_)
-        return;
-    for (int32_t level = 0; level < levelCount_; ++level) {
-        if (VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row * levelCount_ + level)])
-            barrier->resetProgress();
-    }
+    return true;
 }
 
 void VstProcessor::clear()
@@ -152,52 +139,67 @@ VstProcessUnit* VstProcessor::takeOwn()
 VstProcessUnit* VstProcessor::steal()
 {
     const int32_t level = level_.load(std::memory_order_relaxed);
-    for (; stealCursor_ < peerCount_; ++stealCursor_) {
+    Level& own = levels_[level];
+    // Only as many as the stack has room for: the scheduling path never allocates.
+    const auto room = static_cast<int32_t>(own.stack.capacity()) - own.count.load(std::memory_order_relaxed);
+    VstProcessUnit* stolen[kStealBatch];
+    for (; stealCursor_ < peerCount_ && room > 0; ++stealCursor_) {
         VstProcessor* peer = peers_[static_cast<size_t>(stealCursor_)];
         // A peer with nothing left at the level is passed without taking its lock.
         if (!peer->mayGive(level))
             continue;
-        if (VstProcessUnit* unit = peer->stealFrom(position_, level)) {
-            pushStolen(unit);
-            return unit;
+        if (const int32_t n = peer->stealFrom(position_, level, stolen, std::min(room, kStealBatch)); n > 0) {
+            pushStolen(stolen, n);
+            return stolen[0];
         }
     }
     return nullptr;
 }
 
-VstProcessUnit* VstProcessor::stealFrom(int64_t thiefPosition, int32_t level)
+int32_t VstProcessor::stealFrom(int64_t thiefPosition, int32_t level, VstProcessUnit** units, int32_t room)
 {
     FScopedLock guard(&lock_);
-    if (thiefPosition < position_ || level < 0 || level >= levelCount_)
-        return nullptr;
+    if (thiefPosition < position_ || level < 0 || level >= levelCount_ || room < 1)
+        return 0;
     const int32_t current = level_.load(std::memory_order_relaxed);
     // The owner takes from its current level only; the lock keeps it there meanwhile.
     if (current == level)
-        return giveLast(levels_[level], true);
+        return giveBack(levels_[level], true, units, room);
     if (current < level || position_ < thiefPosition)
-        return giveLast(levels_[level], false);
-    return nullptr;
+        return giveBack(levels_[level], false, units, room);
+    return 0;
 }
 
-VstProcessUnit* VstProcessor::giveLast(Level& level, bool ownerAtLevel)
+int32_t VstProcessor::giveBack(Level& level, bool ownerAtLevel, VstProcessUnit** units, int32_t room)
 {
-    const int32_t last = level.count.load(std::memory_order_relaxed) - 1;
-    if (last < 0)
-        return nullptr;
+    const int32_t count = level.count.load(std::memory_order_relaxed);
+    const int32_t claimed = ownerAtLevel ? taken_.load(std::memory_order_relaxed) : 0;
+    const int32_t left = count - claimed;
+    if (left < 1)
+        return 0;
+    int32_t from = count - std::min((left + 1) / 2, room);
+    level.count.store(from, std::memory_order_relaxed);
     if (ownerAtLevel) {
-        level.count.store(last, std::memory_order_relaxed);
-        // Against the owner's raising of its taken count (takeOwn).
+        // Against the owner's raising of its taken count (takeOwn): units below what it has
+        // claimed by now stay its own.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (last < taken_.load(std::memory_order_relaxed)) {
-            level.count.store(last + 1, std::memory_order_relaxed);
-            return nullptr;
+        const int32_t taken = taken_.load(std::memory_order_relaxed);
+        if (taken >= count) {
+            level.count.store(count, std::memory_order_relaxed);
+            return 0;
         }
-    } else {
-        level.count.store(last, std::memory_order_relaxed);
+        if (taken > from) {
+            from = taken;
+            level.count.store(from, std::memory_order_relaxed);
+        }
     }
-    VstProcessUnit* unit = level.stack[static_cast<size_t>(last)];
-    level.stack[static_cast<size_t>(last)] = nullptr;
-    return unit;
+    const int32_t given = count - from;
+    for (int32_t i = 0; i < given; ++i) {
+        const auto at = static_cast<size_t>(count - 1 - i);
+        units[i] = level.stack[at];
+        level.stack[at] = nullptr;
+    }
+    return given;
 }
 
 bool VstProcessor::mayGive(int32_t level) const
@@ -210,22 +212,23 @@ bool VstProcessor::mayGive(int32_t level) const
     return count > taken_.load(std::memory_order_relaxed);
 }
 
-void VstProcessor::pushStolen(VstProcessUnit* unit)
+void VstProcessor::pushStolen(VstProcessUnit* const* units, int32_t count)
 {
     FScopedLock guard(&lock_);
     Level& level = levels_[level_.load(std::memory_order_relaxed)];
     std::vector<VstProcessUnit*>& stack = level.stack;
-    const int32_t count = level.count.load(std::memory_order_relaxed);
-    // Only within the stack's room: the scheduling path never allocates.
-    if (static_cast<size_t>(count) < stack.size()) {
-        stack[static_cast<size_t>(count)] = unit;
-    } else if (stack.size() < stack.capacity()) {
-        stack.push_back(unit);
-    } else {
-        return;
+    int32_t top = level.count.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(top) < stack.size())
+            stack[static_cast<size_t>(top)] = units[i];
+        else
+            stack.push_back(units[i]);
+        ++top;
     }
-    level.count.store(count + 1, std::memory_order_relaxed);
+    level.count.store(top, std::memory_order_relaxed);
     taken_.fetch_add(1, std::memory_order_relaxed);
+    // The further units are taken as the thread's own before it steals again.
+    stealing_ = count == 1;
 }
 
 VstMpBarrierProcess* VstProcessor::nextLevel()

@@ -18,10 +18,11 @@ class VstProcessUnit;
 
 // One per real-time thread. The control thread sets it up (setupLevels, allocateStack, pushUnit,
 // setGridColumn, setPeers) while no block runs; runSlot runs on the owning thread; peers steal
-// under the lock. The owner takes its own units from the front of a level's stack without the
-// lock: it claims a unit by raising its taken count and a thief by lowering the stack's count,
-// each before it reads the other's; only when both could have claimed the same last unit does
-// the owner settle it under the lock. Nothing on the scheduling path allocates.
+// under the lock, about half of what is left at a time. The owner takes its own units from the
+// front of a level's stack without the lock: it claims a unit by raising its taken count and a
+// thief units by lowering the stack's count, each before it reads the other's; only when both
+// could have claimed the same units does the owner settle it under the lock. Nothing on the
+// scheduling path allocates.
 class VstProcessor : public CmObject
 {
 public:
@@ -45,16 +46,26 @@ public:
     // The barrier that ends the level, row 0 the barrier itself, row r its clone r - 1 (the
     // barrier itself when it has no such clone); null means this thread skips the level.
     void setGridColumn(int32_t level, VstMpBarrierProcess* barrier);
-    // Runs this thread's share of the slot at the block's sample position. Owning thread.
-    void runSlot(int32_t row, int64_t position);
-    // Sets the progress of every barrier of the row to 0.
-    void resetRow(int32_t row);
+    // Runs this thread's share of the slot at the block's sample position, waiting at each
+    // barrier at most barrierLimitMs (negative: without limit). False when a wait ran out: the
+    // thread left the slot unfinished, and its barriers serve no further block until the order
+    // is built again. Owning thread.
+    bool runSlot(int32_t row, int64_t position, int32_t barrierLimitMs = -1);
     void clear();
 
-    // Gives up the last unit of the level's stack to a thief at the position, or null.
-    VstProcessUnit* stealFrom(int64_t thiefPosition, int32_t level);
+    // The most units one steal takes.
+    static constexpr int32_t kStealBatch = 32;
+
+    // Gives up to a thief at the position about half of the units of the level's stack that
+    // the owner has not claimed, at most room, from the back: units[0] the last. Answers how
+    // many; 0 when there are none to give.
+    int32_t stealFrom(int64_t thiefPosition, int32_t level, VstProcessUnit** units, int32_t room);
 
     int32_t getThreadIndex() const { return threadIndex_; }
+    // The place under which this thread arrives at the barriers: its place among the root's
+    // processors (0 the driver thread's); the thread index until set. Only while no block runs.
+    void setArrivalPlace(int32_t place) { arrivalPlace_ = place; }
+    int32_t getArrivalPlace() const { return arrivalPlace_; }
     int32_t getLevelCount() const { return levelCount_; }
     int64_t getPosition() const { return position_; }
     // The units in the level's stack; 0 outside the levels.
@@ -68,7 +79,9 @@ private:
 
     VstProcessUnit* takeOwn();
     VstProcessUnit* steal();
-    void pushStolen(VstProcessUnit* unit);
+    // Keeps the stolen units at the top of the level's stack, claims the first and leaves the
+    // others to be taken as the thread's own.
+    void pushStolen(VstProcessUnit* const* units, int32_t count);
     // Ends the current level: answers its barrier (null when this thread has none there).
     VstMpBarrierProcess* nextLevel();
 
@@ -79,8 +92,9 @@ private:
         std::atomic<int32_t> count{0};
     };
 
-    // Takes the last unit of the level's stack (lock held) unless the owner has claimed it.
-    VstProcessUnit* giveLast(Level& level, bool ownerAtLevel);
+    // Takes about half of the units at the back of the level's stack (lock held) that the owner
+    // has not claimed; answers how many.
+    int32_t giveBack(Level& level, bool ownerAtLevel, VstProcessUnit** units, int32_t room);
     // Without the lock: whether the level's stack may hold a unit for a thief.
     bool mayGive(int32_t level) const;
 
@@ -95,6 +109,7 @@ private:
     int32_t stealCursor_ = 0;
     int32_t levelCount_ = 0;
     int32_t threadIndex_;
+    int32_t arrivalPlace_;
     bool stealing_ = false;
     // What thieves read of the owner's progress: the units it claimed at its current level, and
     // that level. Written by the owner (the level under the lock).

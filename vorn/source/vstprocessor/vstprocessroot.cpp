@@ -24,6 +24,9 @@
 #include "base/onetimeprocedure.h"
 #include "storage/fpowermanager.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -97,7 +100,14 @@ OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);
 
-VstProcessRoot::VstProcessRoot() = default;
+struct VstProcessRoot::DriverPin
+{
+    pthread_t thread{};
+    cpu_set_t earlier{};
+    bool pinned = false;
+};
+
+VstProcessRoot::VstProcessRoot() : driverPin_(std::make_unique<DriverPin>()) {}
 
 VstProcessRoot* VstProcessRoot::instance()
 {
@@ -188,8 +198,13 @@ void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
         workers_.push_back(std::make_unique<VstRealtimeThread>(name.text8(), index));
     }
     multiprocessing_ = !workers_.empty();
-    if (!multiprocessing_)
+    if (!multiprocessing_) {
+        // Without workers the driver thread has no reason to stay on processor 0.
+        pinDriverThread_.store(false);
+        unpinDriverThread_.store(true);
         return;
+    }
+    unpinDriverThread_.store(false);
     mainProcessor_ = new VstProcessor(0);
     std::vector<CmObject*> peers;
     for (const auto& worker : workers_)
@@ -224,9 +239,9 @@ bool VstProcessRoot::endWorkers()
         return true;
     for (const auto& worker : workers_)
         worker->requestEnd();
-    for (CounterGate* gate : gatePointers_) {
-        if (gate && gate->getProgressCounter() && gate->getProgressCounter()->fetch_add(1) == 0)
-            gate->wait();
+    for (ArrivalGate* gate : gatePointers_) {
+        if (gate)
+            gate->open();
     }
     const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
     bool ended = true;
@@ -242,7 +257,7 @@ bool VstProcessRoot::enterBlock(bool driver)
     // Raised before the stop flags are read, and a stop sets its flag before it reads the count:
     // either this block sees the stop or the stop sees the block and waits for it to leave.
     blocksInside_.fetch_add(1);
-    if (stopAcknowledged_.load() || (driver && (stalled_.load() || offline_.load()))) {
+    if (stopAcknowledged_.load() || stalled_.load() || (driver && offline_.load())) {
         blocksInside_.fetch_sub(1);
         return false;
     }
@@ -271,7 +286,7 @@ void VstProcessRoot::releaseOrder()
         mainProcessor_->clear();
     for (const auto& worker : workers_) {
         worker->getProcessor()->clear();
-        worker->setGates(nullptr);
+        worker->setGates(nullptr, 0);
     }
     releaseBarriers();
     if (endBarrier_) {
@@ -352,8 +367,10 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
     for (const auto& worker : workers_)
         processors.push_back(worker->getProcessor());
     const size_t n = processors.size();
-    for (VstProcessor* processor : processors)
-        processor->setupLevels(static_cast<int32_t>(levels.size()));
+    for (size_t place = 0; place < n; ++place) {
+        processors[place]->setupLevels(static_cast<int32_t>(levels.size()));
+        processors[place]->setArrivalPlace(static_cast<int32_t>(place));
+    }
     for (size_t l = 0; l < levels.size(); ++l) {
         Level& level = levels[l];
         auto index = static_cast<int32_t>(l);
@@ -371,11 +388,11 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
     }
 }
 
-void VstProcessRoot::dispatch()
+bool VstProcessRoot::dispatch()
 {
     if (pinDriverThread_.load(std::memory_order_relaxed)) {
         pinDriverThread_.store(false, std::memory_order_relaxed);
-        FThread::setCallingThreadAffinity(0);
+        pinCallingThread();
     }
     int32_t next = (ringSlot_ + 1) % kRing;
     for (const auto& worker : workers_) {
@@ -384,15 +401,40 @@ void VstProcessRoot::dispatch()
             stalls_.fetch_add(1, std::memory_order_relaxed);
             if (IVstBlockHook* hook = getBlockHook())
                 hook->onProcessingStalled();
-            return;
+            return false;
         }
     }
-    mainProcessor_->resetRow(next);
-    gatePointers_[next]->getProgressCounter()->store(0);
-    gatePointers_[ringSlot_]->getProgressCounter()->fetch_add(1);
-    gatePointers_[ringSlot_]->wait();
-    mainProcessor_->runSlot(ringSlot_, position_.load());
+    // The slot's one unit of work opens it for the workers.
+    gatePointers_[ringSlot_]->pass(0, 1);
+    // Offline nothing is lost by waiting long, but a worker that does not come back must not
+    // hold the rendering thread for ever.
+    const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
     ringSlot_ = next;
+    return ran;
+}
+
+void VstProcessRoot::pinCallingThread()
+{
+    DriverPin& pin = *driverPin_;
+    const pthread_t self = pthread_self();
+    if (!pin.pinned || !pthread_equal(pin.thread, self)) {
+        pin.pinned = pthread_getaffinity_np(self, sizeof pin.earlier, &pin.earlier) == 0;
+        pin.thread = self;
+    }
+    FThread::setCallingThreadAffinity(0);
+}
+
+void VstProcessRoot::unpinCallingThread()
+{
+    DriverPin& pin = *driverPin_;
+    // Another thread's processors are left alone: the pinned thread puts its own back, since it
+    // may have ended, and its handle with it.
+    if (pin.pinned && !pthread_equal(pin.thread, pthread_self()))
+        return;
+    if (pin.pinned)
+        pthread_setaffinity_np(pin.thread, sizeof pin.earlier, &pin.earlier);
+    pin.pinned = false;
+    unpinDriverThread_.store(false, std::memory_order_relaxed);
 }
 
 int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate)
@@ -450,9 +492,12 @@ bool VstProcessRoot::process()
     inProcess_.store(true);
     context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(),
                     getProjectSamplePosition(false));
+    bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
-        dispatch();
+        ran = dispatch();
     } else {
+        if (unpinDriverThread_.load(std::memory_order_relaxed))
+            unpinCallingThread();
         for (VstProcessUnit* unit : singleOrder_) {
             unit->setThreadIndex(0);
             unit->process();
@@ -460,7 +505,7 @@ bool VstProcessRoot::process()
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
-    return true;
+    return ran;
 }
 
 int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
@@ -569,12 +614,12 @@ void VstProcessRoot::restart()
             // next block follows at once goes on without being woken; between the buffers of a
             // real-time driver it still sleeps. A stop ends and joins the workers before the
             // gates go, so none is left inside one.
-            slotGates_[i] = std::make_unique<CounterGate>(participants, 0);
+            slotGates_[i] = std::make_unique<ArrivalGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
             gatePointers_[i] = slotGates_[i].get();
         }
-        for (const auto& worker : workers_)
-            worker->setGates(gatePointers_);
+        for (size_t w = 0; w < workers_.size(); ++w)
+            workers_[w]->setGates(gatePointers_, static_cast<int32_t>(w) + 1);
         pinDriverThread_.store(true);
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
         addChild(endBarrier_);
@@ -652,20 +697,30 @@ bool VstProcessRoot::processOffline()
     // block here, before it runs.
     if (VSTRecorder* recorder = VSTRecorder::instance())
         recorder->preload(offlinePosition_);
-    process();
+    bool rendered = process();
     // The workers finish the block before the position moves on: an offline block is never
     // skipped for a worker that lags, nor processed at a later block's position.
-    if (multiprocessing_ && gatePointers_[0]) {
-        constexpr int64_t kWorkerLimitNs = 5000LL * 1000 * 1000;
-        const int64_t begin = getNanosecondClock();
-        for (const auto& worker : workers_) {
-            while (worker->getSlot() != ringSlot_ && getNanosecondClock() - begin < kWorkerLimitNs)
+    if (rendered && multiprocessing_ && gatePointers_[0]) {
+        const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
+        for (size_t w = 0; w < workers_.size() && rendered; ++w) {
+            while (workers_[w]->getSlot() != ringSlot_) {
+                if (getNanosecondClock() > end) {
+                    rendered = false;
+                    break;
+                }
                 std::this_thread::yield();
+            }
         }
     }
-    offlinePosition_ += frames;
+    // A block that a worker did not finish in time is not reported as rendered, and no further
+    // block runs on an order whose barriers a thread gave up on: processing stays stalled until
+    // a stop and restart build the order again.
+    if (!rendered)
+        stalled_.store(true);
+    else
+        offlinePosition_ += frames;
     leaveBlock();
-    return true;
+    return rendered;
 }
 
 void VstProcessRoot::requestRebuild()

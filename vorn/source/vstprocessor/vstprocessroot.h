@@ -64,8 +64,9 @@ public:
     int32_t processBuffer(int64_t systemTimeNs, int64_t driverSamplePosition);
     // How many buffers the driver has called processBuffer for. Any thread.
     int64_t countDriverBuffers() const { return driverBuffers_.load(std::memory_order_relaxed); }
-    // Runs every unit of the processing order once; true. Driver thread or, offline, the thread
-    // that renders.
+    // Runs every unit of the processing order once; true. False when the ring was full, or when
+    // offline a worker kept a barrier waiting past the leave limit and the block was left
+    // unfinished. Driver thread or, offline, the thread that renders.
     bool process() override;
     void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
     // Also the engine clock's sample rate.
@@ -110,8 +111,10 @@ public:
     // Offline mode: blocks come from processOffline instead of the driver. Control thread.
     void setOfflineMode(bool on);
     bool isOffline() const { return offline_.load(); }
-    // One offline block of blockFrames (1024 when not positive) samples; false, with nothing
-    // rendered and the position kept, while processing is stopped.
+    // One offline block of blockFrames (1024 when not positive) samples; false, with the
+    // position kept, while processing is stopped or stalled (nothing rendered), and when a worker
+    // did not finish its share of the block within the leave limit (the block is incomplete;
+    // processing stalls until a stop and restart).
     bool processOffline();
     int64_t getProjectSamplePosition(bool timerPosition) const;
     // The transport snapshot of the current block, filled at the start of every block; the
@@ -150,6 +153,7 @@ public:
     void updateWorkerPriority();
     int32_t countWorkers() const { return static_cast<int32_t>(workers_.size()); }
     VstRealtimeThread* getWorker(int32_t index) const;
+    // A worker fell a whole ring behind, or offline did not finish a block in time.
     bool isStalled() const { return stalled_.load(); }
     // How many times processing stalled since the root was made. Any thread.
     int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
@@ -160,6 +164,9 @@ public:
     // restart with workers, since the workers, pinned to the other processors, run at a
     // real-time level that a driver thread sharing their processor would wait behind.
     bool isDriverPinPending() const { return pinDriverThread_.load(); }
+    // Whether the pinned thread gets its earlier processors back with the next block it runs:
+    // asked for when multiprocessing goes off.
+    bool isDriverUnpinPending() const { return unpinDriverThread_.load(); }
     // The block slot the next block uses.
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
@@ -197,8 +204,9 @@ protected:
     void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
 
     void setStopped(bool stopped) { stopped_.store(stopped); }
-    // How long a stop waits for the threads inside a block to leave, and for the workers to end:
-    // 5000 ms unless set. Control thread.
+    // How long a stop waits for the threads inside a block to leave, and for the workers to end,
+    // and how long an offline block waits for the workers at each barrier and at its end: 5000 ms
+    // unless set. Control thread.
     void setLeaveLimit(int32_t milliseconds) { leaveLimitMs_ = milliseconds; }
     void setInProcess(bool inProcess) { inProcess_.store(inProcess); }
     // One worker per processor index (at most 31), pinned to it where the process may run on
@@ -224,13 +232,19 @@ protected:
     // it sleeps at that barrier at once. The first barrier and the end barrier keep all theirs.
     void thinBarriers(std::vector<VstProcessUnit*>& order);
     void partition(const std::vector<VstProcessUnit*>& order);
-    void dispatch();
+    // False when the ring was full, or the driver thread's share of the slot was left
+    // unfinished (offline only).
+    bool dispatch();
+    // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
+    // already; and gives them back when the calling thread is the pinned one. Processing threads.
+    void pinCallingThread();
+    void unpinCallingThread();
 
     std::vector<VstMpBarrierProcess*> barriers_;
     std::vector<std::unique_ptr<VstRealtimeThread>> workers_;
     VstProcessor* mainProcessor_ = nullptr;
-    std::unique_ptr<CounterGate> slotGates_[8];
-    CounterGate* gatePointers_[8] = {};
+    std::unique_ptr<ArrivalGate> slotGates_[8];
+    ArrivalGate* gatePointers_[8] = {};
     VstMpBarrierProcess* endBarrier_ = nullptr;
     int32_t ringSlot_ = 0;
     std::atomic<int32_t> workerBlockFrames_{0};
@@ -249,6 +263,10 @@ protected:
     std::atomic<bool> offline_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> pinDriverThread_{false};
+    std::atomic<bool> unpinDriverThread_{false};
+    // The thread the last pin was for and its processors before; written by processing threads.
+    struct DriverPin;
+    std::unique_ptr<DriverPin> driverPin_;
     std::atomic<int64_t> stalls_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};

@@ -75,8 +75,10 @@ uint32_t VstRealtimeThread::loop()
             applyPriority();
         }
         int32_t slot = slot_.load();
-        if (gates_)
-            gates_[slot]->wait();
+        // A gate without its lines cannot hold the worker back: the worker ends rather than run
+        // slots the driver has not opened, and the ring fills until processing stalls.
+        if (gates_ && !gates_[slot]->pass(gatePlace_, 0))
+            break;
         if (endRequested_.load())
             break;
         processor_->runSlot(slot, blockPosition_);

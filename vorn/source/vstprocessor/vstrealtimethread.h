@@ -30,8 +30,13 @@ public:
 
     VstProcessor* getProcessor() const { return processor_; }
     int32_t getProcessorIndex() const { return processorIndex_; }
-    // The root's gates, one per slot; none until the order is built.
-    void setGates(CounterGate* const* gates) { gates_ = gates; }
+    // The root's gates, one per slot, and the place the worker arrives under; none until the
+    // order is built.
+    void setGates(ArrivalGate* const* gates, int32_t place)
+    {
+        gates_ = gates;
+        gatePlace_ = place;
+    }
     // Slot and block position back to 0.
     void reset();
     // Starts a new thread that sets the running flag and loops over the slots until an end is
@@ -62,7 +67,8 @@ private:
     String name_;
     int32_t processorIndex_;
     VstProcessor* processor_;
-    CounterGate* const* gates_ = nullptr;
+    ArrivalGate* const* gates_ = nullptr;
+    int32_t gatePlace_ = 0;
     const std::atomic<int32_t>* blockFrames_ = nullptr;
     std::unique_ptr<Runner> runner_;
     std::atomic<int32_t> slot_{0};

@@ -1,5 +1,5 @@
 // Tests of the thread barriers: rounds with several real threads, who sleeps and who spins, the
-// counter gate and the bounded spin.
+// counter gate, the arrival gate's cycles, and the bounded spin.
 #include "base/fbarrier.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +371,125 @@ TEST(CounterGate, TheOpenerDoesNotWaitForAThreadHeldWhileItSpins)
     }
     sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_TRUE(heldWhileSpinning);
+}
+
+// Rounds of the arrival gate on real threads: in each round every thread does a share of the
+// round's units (some none), counts them and passes; no thread may pass before every unit of
+// its round is done, each passes each round once, and no wait may run out. A thread without
+// units in a round may still be in it while the others pass the next.
+struct ArrivalRun
+{
+    int32_t threads;
+    int32_t blockCount;
+    int32_t rounds;
+};
+
+TEST(ArrivalGate, EveryThreadPassesEveryCycleOnceAndNoneBeforeItsWorkIsDone)
+{
+    const ArrivalRun runs[] = {{2, 0, 4000}, {4, 0, 4000}, {4, 2, 1500}, {5, 5, 1000}};
+    for (const ArrivalRun& run : runs) {
+        SCOPED_TRACE(::testing::Message() << run.threads << " threads, " << run.blockCount << " sleeping at once");
+        const int32_t units = run.threads * 2;
+        ArrivalGate gate(run.threads, run.blockCount);
+        ASSERT_TRUE(gate.isValid());
+        gate.setThreshold(units);
+        std::unique_ptr<std::atomic<int32_t>[]> done(new std::atomic<int32_t>[run.rounds]());
+        std::unique_ptr<std::atomic<int32_t>[]> passes(new std::atomic<int32_t>[run.rounds]());
+        std::atomic<int32_t> early{0};
+        std::atomic<int32_t> ranOut{0};
+        std::vector<std::thread> workers;
+        for (int32_t t = 0; t < run.threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (int32_t r = 0; r < run.rounds; ++r) {
+                    // The round's units go to the threads in turn from a place that moves on
+                    // with the round, so that the threads' shares differ from round to round.
+                    int32_t mine = 0;
+                    for (int32_t u = 0; u < units; ++u) {
+                        if ((u * (r % 3 + 1) + r) % run.threads == t) {
+                            done[r].fetch_add(1);
+                            ++mine;
+                        }
+                    }
+                    if (!gate.pass(t, mine, 10000)) {
+                        ranOut.fetch_add(1);
+                        return;
+                    }
+                    if (done[r].load() != units)
+                        early.fetch_add(1);
+                    passes[r].fetch_add(1);
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        EXPECT_EQ(ranOut.load(), 0);
+        EXPECT_EQ(early.load(), 0);
+        int32_t wrongPasses = 0;
+        for (int32_t r = 0; r < run.rounds; ++r)
+            wrongPasses += passes[r].load() != run.threads;
+        EXPECT_EQ(wrongPasses, 0);
+        EXPECT_EQ(gate.countWork(), units) << "the last cycle's units";
+    }
+}
+
+TEST(ArrivalGate, ATimedPassGivesUpAfterItsLimitAndItsWorkStillCounts)
+{
+    for (int32_t blockCount : {0, 2}) {
+        SCOPED_TRACE(blockCount);
+        ArrivalGate gate(2, blockCount);
+        gate.setThreshold(3);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(gate.pass(0, 1, 40));
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, 40ms);
+        EXPECT_EQ(gate.countWork(), 1);
+        EXPECT_TRUE(gate.pass(1, 2, 0)) << "the first thread's unit and these two complete the cycle";
+        EXPECT_EQ(gate.countWork(), 3);
+    }
+}
+
+TEST(ArrivalGate, ASleeperIsWokenByTheArrivalThatCompletesItsCycle)
+{
+    ArrivalGate gate(3, 1);
+    gate.setThreshold(2);
+    std::atomic<bool> passed{false};
+    // Place 2 is among the last blockCount places: it sleeps at once.
+    std::thread sleeper([&] {
+        EXPECT_TRUE(gate.pass(2, 0, 10000));
+        passed.store(true);
+    });
+    EXPECT_TRUE(gate.pass(0, 1, 0) == false) << "one unit of two: the limit of 0 runs out";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(passed.load());
+    EXPECT_TRUE(gate.pass(1, 1, 10000));
+    sleeper.join();
+    EXPECT_TRUE(passed.load());
+}
+
+TEST(ArrivalGate, AnOpenedGateLetsWaitingAndLaterThreadsThrough)
+{
+    ArrivalGate gate(2, 2);
+    gate.setThreshold(1);
+    std::atomic<int32_t> passed{0};
+    std::thread waiter([&] {
+        for (int32_t cycle = 0; cycle < 3; ++cycle)
+            passed += gate.pass(1, 0, 10000) ? 1 : 0;
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(passed.load(), 0);
+    gate.open();
+    waiter.join();
+    EXPECT_EQ(passed.load(), 3);
+    EXPECT_TRUE(gate.pass(0, 0, 0));
+}
+
+TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)
+{
+    ArrivalGate gate(2);
+    gate.setThreshold(0);
+    EXPECT_TRUE(gate.pass(1, 0));
+    EXPECT_FALSE(gate.pass(2, 0));
+    EXPECT_FALSE(gate.pass(-1, 0));
+    EXPECT_EQ(ArrivalGate(0).getCount(), 1);
 }
 
 TEST(SpinUntilZero, AnswersTrueForAClearFlagAndFalseWhenTheLimitPasses)

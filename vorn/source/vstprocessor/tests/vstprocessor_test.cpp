@@ -48,6 +48,12 @@ protected:
         return barriers_.back();
     }
     IPtr<VstProcessor> processor(int32_t index) { return IPtr<VstProcessor>::adopt(new VstProcessor(index)); }
+    // One steal of room 1: the unit given, or null.
+    static VstProcessUnit* stealOne(VstProcessor& victim, int64_t thiefPosition, int32_t level)
+    {
+        VstProcessUnit* given = nullptr;
+        return victim.stealFrom(thiefPosition, level, &given, 1) == 1 ? given : nullptr;
+    }
     // A unit of the level that counts itself done there and a violation when it runs before
     // every one of the perLevel units of the level before it is done.
     TestUnit* levelUnit(int32_t level, std::atomic<int32_t>* done, int32_t perLevel, std::atomic<int32_t>& violations)
@@ -86,20 +92,40 @@ TEST_F(VstProcessorTest, RunsItsLevelsInOrderAndCountsEachUnitAtItsBarrier)
     p->pushUnit(0, a);
     p->pushUnit(0, b);
     p->pushUnit(1, c);
-    VstMpBarrierProcess* first = barrier(1, 2);
-    VstMpBarrierProcess* second = barrier(1, 1);
+    // Two places, of which this thread has the first: it completes each level alone.
+    p->setArrivalPlace(0);
+    VstMpBarrierProcess* first = barrier(2, 2);
+    VstMpBarrierProcess* second = barrier(2, 1);
     p->setGridColumn(0, first);
     p->setGridColumn(1, second);
-    p->runSlot(0, 0);
+    ASSERT_TRUE(p->runSlot(0, 0, 5000));
 
     EXPECT_EQ(ran, (std::vector<TestUnit*>{a, b, c}));
     EXPECT_EQ(first->getProgress(), 2);
     EXPECT_EQ(second->getProgress(), 1);
     for (TestUnit* u : {a, b, c})
         EXPECT_EQ(u->getThreadIndex(), 3);
-    p->resetRow(0);
-    EXPECT_EQ(first->getProgress(), 0);
-    EXPECT_EQ(second->getProgress(), 0);
+    // The next block of the row is counted anew, not on top of the last one.
+    ASSERT_TRUE(p->runSlot(0, 64, 5000));
+    EXPECT_EQ(first->getProgress(), 2);
+    EXPECT_EQ(second->getProgress(), 1);
+    EXPECT_EQ(ran.size(), 6u);
+}
+
+TEST_F(VstProcessorTest, AThreadGivesUpABarrierThatIsNotCompleteInTime)
+{
+    auto p = processor(0);
+    p->setupLevels(2);
+    p->pushUnit(0, unit());
+    TestUnit* later = unit();
+    p->pushUnit(1, later);
+    // Two units at the first level, of which this thread has only one.
+    p->setGridColumn(0, barrier(2, 2));
+    p->setGridColumn(1, barrier(2, 1));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p->runSlot(0, 0, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
+    EXPECT_EQ(later->processCount.load(), 0) << "nothing after the barrier ran";
 }
 
 TEST_F(VstProcessorTest, LevelWithoutABarrierIsSkippedAndTheNextStillRuns)
@@ -128,7 +154,7 @@ TEST_F(VstProcessorTest, GridRowsUseTheBarrierClones)
 {
     auto p = processor(0);
     p->setupLevels(1);
-    VstMpBarrierProcess* b = barrier(1, 1);
+    VstMpBarrierProcess* b = barrier(2, 1);
     b->makeClones(VstProcessor::kRowCount - 1);
     p->setGridColumn(0, b);
     EXPECT_EQ(p->getGridEntry(0, 0), b);
@@ -138,7 +164,7 @@ TEST_F(VstProcessorTest, GridRowsUseTheBarrierClones)
 
     TestUnit* u = unit();
     p->pushUnit(0, u);
-    p->runSlot(3, 0);
+    ASSERT_TRUE(p->runSlot(3, 0, 5000));
     EXPECT_EQ(b->getClone(2)->getProgress(), 1);
     EXPECT_EQ(b->getProgress(), 0);
 }
@@ -183,8 +209,8 @@ TEST_F(VstProcessorTest, StealingDependsOnTheBlockPositions)
         victim->pushUnit(0, unit());
         victim->runSlot(0, 100);
         ASSERT_EQ(victim->countUnits(0), 1);
-        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 0) != nullptr, c.gives) << c.thiefPosition;
-        EXPECT_EQ(victim->stealFrom(c.thiefPosition, 5), nullptr);
+        EXPECT_EQ(stealOne(*victim, c.thiefPosition, 0) != nullptr, c.gives) << c.thiefPosition;
+        EXPECT_EQ(stealOne(*victim, c.thiefPosition, 5), nullptr);
     }
 }
 
@@ -201,13 +227,52 @@ TEST_F(VstProcessorTest, VictimAtTheThiefsLevelGivesOnlyWhatItHasNotTaken)
     VstProcessUnit* givenFirst = nullptr;
     VstProcessUnit* givenSecond = reinterpret_cast<VstProcessUnit*>(1);
     first->onProcess = [&](TestUnit&) {
-        givenFirst = victim->stealFrom(0, 0);
-        givenSecond = victim->stealFrom(0, 0);
+        givenFirst = stealOne(*victim, 0, 0);
+        givenSecond = stealOne(*victim, 0, 0);
     };
     victim->runSlot(0, 0);
     EXPECT_EQ(givenFirst, second);
     EXPECT_EQ(givenSecond, nullptr);
     EXPECT_EQ(second->processCount.load(), 0);
+}
+
+TEST_F(VstProcessorTest, AStealTakesAboutHalfOfWhatTheOwnerHasNotClaimedFromTheBack)
+{
+    // The victim runs the first of its six units; meanwhile thieves ask, with room for 8 and
+    // then for 1: 5 unclaimed give 3, then 2 give 1, then the last one, then nothing.
+    auto victim = processor(0);
+    victim->setupLevels(1);
+    victim->setGridColumn(0, barrier(1, 6));
+    std::vector<TestUnit*> stack;
+    for (int32_t i = 0; i < 6; ++i) {
+        stack.push_back(unit());
+        victim->pushUnit(0, stack.back());
+    }
+    struct Steal
+    {
+        int32_t room;
+        std::vector<int32_t> given; // indexes into the victim's stack, in the order given
+    };
+    const Steal steals[] = {{8, {5, 4, 3}}, {8, {2}}, {1, {1}}, {8, {}}};
+    std::vector<std::vector<VstProcessUnit*>> got;
+    stack[0]->onProcess = [&](TestUnit&) {
+        for (const Steal& steal : steals) {
+            VstProcessUnit* units[8] = {};
+            const int32_t n = victim->stealFrom(0, 0, units, steal.room);
+            got.emplace_back(units, units + std::max(n, 0));
+        }
+    };
+    victim->runSlot(0, 0);
+    ASSERT_EQ(got.size(), std::size(steals));
+    for (size_t s = 0; s < got.size(); ++s) {
+        std::vector<VstProcessUnit*> expected;
+        for (int32_t index : steals[s].given)
+            expected.push_back(stack[static_cast<size_t>(index)]);
+        EXPECT_EQ(got[s], expected) << "steal " << s;
+    }
+    EXPECT_EQ(stack[0]->processCount.load(), 1);
+    for (size_t i = 1; i < stack.size(); ++i)
+        EXPECT_EQ(stack[i]->processCount.load(), 0) << "given away, not run by the victim: " << i;
 }
 
 // Four threads run three levels of units dealt unevenly; every unit checks on entry that the
@@ -254,7 +319,6 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
     for (int32_t block = 0; block < kBlocks; ++block) {
         for (int32_t level = 0; level < kLevels; ++level)
             done[level].store(0);
-        processors[0]->resetRow(0);
         std::vector<std::thread> threads;
         for (int32_t t = 0; t < kThreads; ++t) {
             VstProcessor* p = processors[static_cast<size_t>(t)];
@@ -321,7 +385,6 @@ TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
             for (TestUnit* u : levelUnits[static_cast<size_t>(level)])
                 processors[0]->pushUnit(level, u);
         }
-        processors[0]->resetRow(0);
         std::atomic<bool> go{false};
         std::atomic<int32_t> finished{0};
         std::vector<std::thread> threads;
@@ -331,22 +394,16 @@ TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
                 RealtimeAllocationGuard guard;
                 while (!go.load())
                     cpuPauseHint();
-                p->runSlot(0, block * 64);
-                finished.fetch_add(1);
+                // A unit that no thread took would hold its level's barrier shut: after the
+                // bound the threads leave, and the counts below fail.
+                if (p->runSlot(0, block * 64, 10000))
+                    finished.fetch_add(1);
             });
         }
         go.store(true);
-        // A unit that no thread took would hold its level's barrier shut: after the bound the
-        // barriers are filled up, so that the threads leave and the counts below fail.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        if (finished.load() < kThreads) {
-            for (VstMpBarrierProcess* b : levelBarriers)
-                b->addProgress(kPerLevel);
-        }
         for (std::thread& thread : threads)
             thread.join();
+        ASSERT_EQ(finished.load(), kThreads) << "block " << block;
         ASSERT_EQ(countKept(processors, kLevels), kLevels * kPerLevel) << "block " << block;
         for (const IPtr<TestUnit>& u : units_)
             ASSERT_EQ(u->processCount.load(), block + 1) << "block " << block;

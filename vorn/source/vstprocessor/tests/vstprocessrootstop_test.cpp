@@ -30,12 +30,17 @@ public:
     void markStalled() { stalled_.store(true); }
 };
 
-// A unit whose block stays inside process until the test lets it go (at most 5 s).
+// A unit whose block stays inside process until the test lets it go (at most 5 s); with
+// workersOnly, only when a worker runs it.
 class HeldUnit : public TestUnit
 {
 public:
+    explicit HeldUnit(bool workersOnly = false) : workersOnly_(workersOnly) {}
+
     bool process() override
     {
+        if (workersOnly_ && getThreadIndex() == 0)
+            return TestUnit::process();
         std::unique_lock<std::mutex> lock(mutex_);
         inside_ = true;
         changed_.notify_all();
@@ -64,6 +69,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool workersOnly_;
     bool inside_ = false;
     bool released_ = false;
 };
@@ -190,6 +196,70 @@ TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)
     EXPECT_FALSE(root->processOffline());
     EXPECT_EQ(unit->processCount.load(), 1);
     EXPECT_EQ(root->getOfflinePosition(), 64);
+}
+
+TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAsRendered)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    // One level of two units; units without sources go to the front of the order, so the one
+    // added last is the driver thread's. The driver's unit waits until the worker is inside its
+    // own, so that the driver cannot take it instead.
+    auto held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
+    auto first = IPtr<TestUnit>::adopt(new TestUnit());
+    first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
+    root->addChild(held);
+    root->addChild(first);
+    root->createWorkers({1});
+    root->setOfflineMode(true);
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    root->setLeaveLimit(100);
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    bool rendered = true;
+    std::thread block([&] {
+        const bool result = root->processOffline();
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        rendered = result;
+        done.notify_all();
+    });
+    ASSERT_TRUE(held->waitUntilInside()) << "a worker runs the held unit";
+    bool returnedWhileHeld = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        returnedWhileHeld = done.wait_for(lock, std::chrono::seconds(3), [&] { return returned; });
+    }
+    const bool insideAtReturn = held->isInside();
+    const bool nextRendered = returnedWhileHeld && root->processOffline();
+    const int64_t positionWhileHeld = root->getOfflinePosition();
+    held->letGo();
+    block.join();
+
+    EXPECT_TRUE(returnedWhileHeld) << "the rendering thread gives up on the worker";
+    EXPECT_TRUE(insideAtReturn);
+    EXPECT_FALSE(rendered);
+    EXPECT_FALSE(nextRendered) << "no block runs on the order that was given up";
+    EXPECT_EQ(positionWhileHeld, 0);
+    EXPECT_TRUE(root->isStalled());
+
+    // A stop and restart build the order again, and the blocks render whole.
+    root->setLeaveLimit(5000);
+    root->stopProcessing();
+    first->onProcess = nullptr;
+    root->resumeProcessing();
+    EXPECT_TRUE(root->hasLeftOrder());
+    EXPECT_FALSE(root->isStalled());
+    EXPECT_TRUE(root->processOffline());
+    EXPECT_EQ(root->getOfflinePosition(), 64);
+    EXPECT_EQ(first->processCount.load(), 2);
+    EXPECT_EQ(held->processCount.load(), 2);
+    root->stopProcessing();
 }
 
 // Counts the threads inside it; each block spins a while so that the driver is often inside one

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +274,67 @@ TEST(VstProcessRootWorkers, TheDriverThreadPinsItselfToTheFirstProcessorAfterARe
     root->stopProcessing();
 }
 
+// The processors the calling thread may run on.
+std::vector<int32_t> callingThreadProcessors()
+{
+    std::vector<int32_t> processors;
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof(mask), &mask) != 0)
+        return processors;
+    for (int32_t p = 0; p < CPU_SETSIZE; ++p) {
+        if (CPU_ISSET(p, &mask))
+            processors.push_back(p);
+    }
+    return processors;
+}
+
+TEST(VstProcessRootWorkers, TheDriverThreadGetsItsProcessorsBackWhenMultiprocessingGoesOff)
+{
+    const std::vector<int32_t> earlier = callingThreadProcessors();
+    if (!ProcessorInfo().isAvailable(0) || earlier.size() < 2)
+        GTEST_SKIP() << "needs processor 0 and another one";
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, kFrames);
+    auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+    root->addChild(unit);
+    root->createWorkers({1, 2});
+    root->requestRestart();
+    root->processPendingRestarts();
+
+    // One driver thread for both blocks, as a driver's callback thread stays the same.
+    std::promise<std::vector<int32_t>> pinned;
+    std::promise<void> switchedOff;
+    std::promise<std::vector<int32_t>> after;
+    std::thread driver([&] {
+        root->processBuffer(0, 0);
+        pinned.set_value(callingThreadProcessors());
+        if (switchedOff.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            return after.set_value({});
+        root->processBuffer(0, kFrames);
+        after.set_value(callingThreadProcessors());
+    });
+    auto pinnedFuture = pinned.get_future();
+    ASSERT_EQ(pinnedFuture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const std::vector<int32_t> whilePinned = pinnedFuture.get();
+    ASSERT_TRUE(awaitWorkers(*root));
+    root->stopProcessing();
+    root->createWorkers({});
+    EXPECT_TRUE(root->isDriverUnpinPending());
+    root->resumeProcessing();
+    switchedOff.set_value();
+    auto afterFuture = after.get_future();
+    const bool ran = afterFuture.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    driver.join();
+    ASSERT_TRUE(ran);
+
+    EXPECT_EQ(whilePinned, std::vector<int32_t>{0});
+    EXPECT_EQ(afterFuture.get(), earlier) << "the processors the thread had before the pin";
+    EXPECT_FALSE(root->isDriverUnpinPending());
+    EXPECT_EQ(unit->processCount.load(), 2);
+    root->stopProcessing();
+}
+
 // Notes where in the run of a block it started and ended; a slow unit takes spinNs to run.
 class SequencedUnit : public TestUnit
 {
@@ -376,7 +438,7 @@ class GateRoot : public TestRoot
 {
 public:
     // Null outside the ring or while no order with workers is built.
-    const CounterGate* getSlotGate(int32_t slot) const
+    const ArrivalGate* getSlotGate(int32_t slot) const
     {
         return slot >= 0 && slot < VstRealtimeThread::kRingSize ? gatePointers_[slot] : nullptr;
     }
@@ -393,7 +455,7 @@ TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
     // One gate per slot for every thread; the driver's arrival opens it; no arrival is made to
     // sleep at once, so a worker whose block follows at once is not woken first.
     for (int32_t slot = 0; slot < VstRealtimeThread::kRingSize; ++slot) {
-        const CounterGate* gate = root->getSlotGate(slot);
+        const ArrivalGate* gate = root->getSlotGate(slot);
         ASSERT_NE(gate, nullptr) << slot;
         EXPECT_EQ(gate->getCount(), root->getThreadCount()) << slot;
         EXPECT_EQ(gate->getThreshold(), 1) << slot;

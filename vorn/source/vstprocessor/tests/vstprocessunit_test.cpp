@@ -291,19 +291,20 @@ TEST(VstMpBarrierProcess, ClonesCarryTheSettingsAndJoinTheRoot)
     EXPECT_EQ(root->countChildren(), 0);
 }
 
-TEST(VstMpBarrierProcess, OneParticipantPassesAtOnceAndCountsProgress)
+TEST(VstMpBarrierProcess, OneParticipantPassesAtOnceAndSeveralCountTheirUnits)
 {
     auto barrier = IPtr<VstMpBarrierProcess>::adopt(new VstMpBarrierProcess("b", 1));
     barrier->setThreshold(100);
     EXPECT_TRUE(barrier->process());
-    barrier->addProgress();
-    barrier->addProgress();
-    EXPECT_EQ(barrier->getProgress(), 2);
-    barrier->resetProgress();
-    EXPECT_EQ(barrier->getProgress(), 0);
-    barrier->setParticipants(4);
-    EXPECT_EQ(barrier->getParticipants(), 4);
+    EXPECT_TRUE(barrier->arrive(7, 1, 0)) << "one participant never waits";
+    barrier->setParticipants(2);
+    EXPECT_EQ(barrier->getParticipants(), 2);
     EXPECT_EQ(barrier->getThreshold(), 100);
+    barrier->setThreshold(3);
+    EXPECT_FALSE(barrier->arrive(0, 1, 0)) << "one unit of three";
+    EXPECT_FALSE(barrier->arrive(2, 2, 0)) << "no such place";
+    EXPECT_TRUE(barrier->arrive(1, 2, 0));
+    EXPECT_EQ(barrier->getProgress(), 3);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/urepeatpress.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@
 namespace vorn {
 
 namespace {
+
+// The right mouse button among the controller's click buttons.
+constexpr uint32_t kSecondaryButton = 4;
 
 // The one selected field of the control that edits.
 int32_t gSelectedField = 0;
@@ -175,6 +181,8 @@ TTimeControl::TTimeControl(const URect& frame, uint32_t style, UValue* value, co
 {
     setAlignment(kAlignRight);
     setWantsFocus(!isDisplayOnly());
+    // Right clicks come here first: they step in one mouse mode.
+    setFlag(kSecondaryMouseDown, true);
     TFontSizeCache::getMetrics(getTextFont(), metrics_);
     loadFields();
 }
@@ -461,6 +469,18 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     return false;
 }
 
+int32_t TTimeControl::nudgeZoneAt(const UPoint& point, int32_t mode) const
+{
+    if (mode != UValueBox::kTextInputOnClick || hasStyle(kNoNudgeZones))
+        return 0;
+    const int32_t height = getHeight();
+    if (point.y <= height / 4)
+        return 1;
+    if (point.y >= height - height / 4)
+        return -1;
+    return 0;
+}
+
 bool TTimeControl::mouseDown(const UPoint& point)
 {
     if (isEditing())
@@ -468,12 +488,63 @@ bool TTimeControl::mouseDown(const UPoint& point)
     UValue* value = getValue();
     if (!value || !value->isEnabled() || isDisplayOnly())
         return true;
+    IPtr<TTimeControl> keep(this);
+    UController* controller = UController::instance();
+    const int32_t mode = UValueBox::getMouseMode();
+    const bool right = controller && (controller->getClickButtons() & kSecondaryButton) != 0;
+    // The right button opens the context menu, except where it steps.
+    if (right && mode != UValueBox::kStepOnClick)
+        return false;
+    const int32_t zone = nudgeZoneAt(point, mode);
     if (!isFieldEditing())
         takeFocus();
     if (const int32_t index = fieldAt(point.x); index >= 0)
         selectField(index);
-    dragSteps();
+    if (zone == 0 && controller && controller->isDoubleClick()) {
+        beginTextEntry();
+        return true;
+    }
+    if (mode == UValueBox::kStepOnClick)
+        clickSteps(right ? 1 : -1);
+    else if (mode == UValueBox::kStepOnDrag)
+        dragSteps();
+    else if (zone != 0)
+        runRepeatedPress(*this, [] { return true; }, [this, zone] { nudgeField(gSelectedField, zone); }, 300, 100);
+    invalidate();
     return true;
+}
+
+void TTimeControl::beginTextEntry()
+{
+    // Field editing ends without a commit; the in-place editor's text goes to the value's parser.
+    state_ &= ~kEditing;
+    if (UValue* value = getValue(); value && value->isEditing())
+        value->setEditing(false);
+    invalidate();
+    startEdit();
+}
+
+void TTimeControl::clickSteps(int32_t direction)
+{
+    // A step at once, then after 300, 200 and 100 ms, then every 30 ms while the button is held.
+    constexpr uint32_t kWaits[] = {300, 200, 100};
+    constexpr uint32_t kLastWait = 30;
+    UController* controller = UController::instance();
+    if (!controller)
+        return;
+    nudgeField(gSelectedField, direction);
+    size_t steps = 0;
+    uint32_t due = controller->getTicks() + kWaits[0];
+    while (getMouseButtons() != 0 && getRefCount() > 1) {
+        const uint32_t now = controller->getTicks();
+        if (int32_t(now - due) >= 0) {
+            nudgeField(gSelectedField, direction);
+            ++steps;
+            due = now + (steps < std::size(kWaits) ? kWaits[steps] : kLastWait);
+        }
+        if (!controller->yieldStep())
+            break;
+    }
 }
 
 void TTimeControl::dragSteps()

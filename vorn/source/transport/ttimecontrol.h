@@ -74,8 +74,13 @@ public:
     // Field editing begins (the value is being edited) and ends with a commit.
     void onFocusGained() override;
     void onFocusLost() override;
-    // A click selects the field under it and takes the focus; while the button is held,
-    // vertical movement steps the field.
+    // A click selects the field under it and takes the focus; then, by the value boxes' mouse
+    // mode: text input (a click in the top or bottom quarter steps the field up or down, at
+    // once, after 300 ms and every 100 ms while held), stepping by click (the right button up,
+    // the left down, at once, after 300, 200 and 100 ms, then every 30 ms) or stepping by
+    // vertical drag. A double click outside those quarters opens the text entry, which the
+    // value parses. The right button is left to the context menu (false) but for stepping by
+    // click.
     bool mouseDown(const UPoint& point) override;
     // "Wheel" steps the field under the mouse; every other message is unhandled.
     int64_t notify(FMessage* message) override;
@@ -111,6 +116,11 @@ private:
     bool negativePossible() const;
     void giveFocusBack();
     void dragSteps();
+    void clickSteps(int32_t direction);
+    // +1 in the top quarter, -1 in the bottom one, in the text-input mouse mode without the
+    // no-nudge style; else 0.
+    int32_t nudgeZoneAt(const UPoint& point, int32_t mode) const;
+    void beginTextEntry();
 
     TTimeFields fields_;
     int8_t typedDigits_ = 0;

@@ -15,6 +15,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/ftagattributes.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uiwizard.h"
 #include "transport/ttime.h"
@@ -185,6 +186,12 @@ TTimeControl::TTimeControl(const URect& frame, uint32_t style, UValue* value, co
     setFlag(kSecondaryMouseDown, true);
     TFontSizeCache::getMetrics(getTextFont(), metrics_);
     loadFields();
+}
+
+TTimeValue* TTimeControl::plainTimeValue() const
+{
+    UValue* value = getValue();
+    return value && value->isTypeOf("TTimeValue") ? static_cast<TTimeValue*>(value) : nullptr;
 }
 
 TTimeValueBase* TTimeControl::timeValue() const
@@ -421,6 +428,19 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     }
     if (ctrl && (key.type == UKeyType::kCharacterKey + ('A' - '0') || key.type == UKeyType::kCharacterKey + ('X' - '0')))
         return true;
+    if (ctrl && key.type == UKeyType::kCharacterKey + ('C' - '0')) {
+        if (TTimeValue* value = plainTimeValue()) {
+            IPtr<TTime> copy = IPtr<TTime>::adopt(new TTime(value->getTime()));
+            copyObjectToClipboard(copy.get());
+        }
+        return true;
+    }
+    if (ctrl && key.type == UKeyType::kCharacterKey + ('V' - '0')) {
+        CmObject* pasted = getClipboardObject("TTime");
+        if (TTimeValue* value = plainTimeValue(); value && pasted)
+            value->setTime(*static_cast<TTime*>(pasted));
+        return true;
+    }
     const char16_t c = key.character;
     if (c == u'+' && key.type == UKeyType::kNone) {
         if (fields_.isNegative()) {

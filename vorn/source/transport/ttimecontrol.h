@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class TTimeValue;
 class TTimeValueBase;
 class UFont;
 
@@ -69,7 +70,8 @@ public:
     void nudgeField(int32_t index, int64_t delta);
 
     // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
-    // Return and Enter (commit) and Escape (discard).
+    // Return and Enter (commit) and Escape (discard); Ctrl+C copies the time to the program's
+    // clipboard and Ctrl+V sets a time taken from it.
     bool keyDown(const UKeyCode& key) override;
     // Field editing begins (the value is being edited) and ends with a commit.
     void onFocusGained() override;
@@ -108,6 +110,8 @@ private:
     };
 
     TTimeValueBase* timeValue() const;
+    // The bound value when it is a TTimeValue (the operations on a whole time need one); else null.
+    TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
     void commit();

@@ -13,6 +13,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/udocwindow.h"
+#include "gui/view/clipboardshortcuts.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/ttimevalue.h"
@@ -138,6 +139,27 @@ TEST_F(TimeControlFixture, TypedBarNumberAndReturnLocateToTheStartOfThatBar)
     control->keyDown(named(UKeyType::kReturn));
     EXPECT_DOUBLE_EQ(value->getTime().getValue(), 4 * 1920.0) << "bar 5, beat 1, sixteenth 1, tick 0";
     EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBeat), 1);
+}
+
+TEST_F(TimeControlFixture, CtrlCCopiesTheTimeAndCtrlVPastesATimeButNothingElse)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 12.5));
+    control->takeFocus();
+    const UKeyCode copy(u'c', 0, UModifier::kCtrl);
+    const UKeyCode paste(u'v', 0, UModifier::kCtrl);
+    EXPECT_TRUE(control->keyDown(copy));
+    CmObject* held = getClipboardObject("TTime");
+    ASSERT_NE(held, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<TTime*>(held)->getSeconds(), 12.5);
+    value->setTime(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_TRUE(control->keyDown(paste));
+    EXPECT_DOUBLE_EQ(seconds(), 12.5);
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("NoTime"));
+    copyObjectToClipboard(other.get());
+    value->setTime(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_TRUE(control->keyDown(paste));
+    EXPECT_DOUBLE_EQ(seconds(), 3.0) << "what is no time is not pasted";
+    copyObjectToClipboard(nullptr);
 }
 
 TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheFieldUnderTheMouse)

@@ -626,6 +626,9 @@ int64_t TTimeControl::notify(FMessage* message)
 
 void TTimeControl::drawText(UDrawPort& port, const URect& bounds)
 {
+    // Outside editing the fields are taken afresh, so that a changed display setting shows.
+    if (!isFieldEditing())
+        loadFields();
     UFont font = getDrawingFont();
     port.setFont(font);
     URect rect(bounds);

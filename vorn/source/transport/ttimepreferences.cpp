@@ -4,6 +4,8 @@
 
 #include "base/onetimeprocedure.h"
 #include "collect/utranslatedstring.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
@@ -18,6 +20,18 @@ namespace {
 const UTranslatedString kTransportFolder("Transport");
 const UTranslatedString kMidiFolder("MIDI");
 const UTranslatedString kShowSubframesTitle("Show Timecode Subframes");
+
+// Every open window but the modal dialogs draws again, so that its time displays follow a new
+// setting.
+void redrawOpenWindows()
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return;
+    for (UWindow* window : desktop->getWindows())
+        if (!window->isTypeOf("UModalDialog", true))
+            window->invalidate();
+}
 
 bool addEntries()
 {
@@ -62,7 +76,10 @@ bool timeDisplayPreferenceChanged(UValue* value, int32_t reason)
 
 bool addTimeDisplayPreferences(GPreferenceManager& manager)
 {
-    auto handler = [](UValue* value, int32_t reason) { timeDisplayPreferenceChanged(value, reason); };
+    auto handler = [](UValue* value, int32_t reason) {
+        if (timeDisplayPreferenceChanged(value, reason))
+            redrawOpenWindows();
+    };
 
     auto* subframes = new GPreferenceValue(GPreferenceValue::kCheckBox, kShowSubframesTitle.text(), handler,
                                            kShowSubframesTag, nullptr);

@@ -19,8 +19,9 @@ constexpr int32_t kTicksPerSixteenthTag = 1;
 bool timeDisplayPreferenceChanged(UValue* value, int32_t reason);
 
 // Adds the entries "Transport"/"Show Timecode Subframes" (defaults "TTimeValue", "Show Timecode
-// Subframes") and "MIDI"/tick resolution 60 to 1000 (defaults "MIDI", "TicksPerBeat"); false
-// when the manager takes neither.
+// Subframes") and "MIDI"/tick resolution 60 to 1000 (defaults "MIDI", "TicksPerBeat"); an apply
+// that changes a setting has every open window but the modal dialogs draw again. False when the
+// manager takes neither.
 bool addTimeDisplayPreferences(GPreferenceManager& manager);
 
 } // namespace vorn

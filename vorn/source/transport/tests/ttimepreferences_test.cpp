@@ -1,10 +1,15 @@
 // Tests of the time display preferences: the change handler in both directions and the entries.
 #include "transport/ttimepreferences.h"
 
+#include "gui/app/tests/controllertesting.h"
+#include "gui/shell/udocwindow.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
 #include "transport/ttime.h"
+#include "transport/ttimecontrol.h"
+#include "transport/ttimefields.h"
+#include "transport/ttimevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,39 @@ TEST_F(TimeDisplayPreferences, EntriesGoUnderTransportAndMidi)
     EXPECT_EQ(ticks->getValue()->getMin(), 60);
     EXPECT_EQ(ticks->getValue()->getMax(), 1000);
     EXPECT_EQ(ticks->getValue()->getInt(), 120);
+}
+
+struct TimeDisplayRedraw : controllertest::ControllerTest
+{
+    void TearDown() override
+    {
+        window->cancel();
+        setTimeDisplayFlags(kFeetFromProjectStart);
+    }
+    IPtr<UPanel> window = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+};
+
+TEST_F(TimeDisplayRedraw, TurningSubframesOnShowsThemInOpenTimeDisplays)
+{
+    // 10.53 s at 25 frames: frame 13 and a quarter, 20 subframes.
+    IPtr<TTimeValue> value =
+        IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain(kTime25, 48000.0), TTime(TTimeDomain::secondsDomain(), 10.53))));
+    auto* control = new TTimeControl(URect(0, 0, 280, 30), 0, value.get(), ConstString(), -1);
+    window->addView(control);
+    window->addRef();
+    ASSERT_TRUE(window->show());
+    window->redraw();
+    const int32_t subframe = control->getFields().lastFieldIndex();
+    ASSERT_EQ(control->getFields().getNumber(subframe), 0);
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addTimeDisplayPreferences(*manager));
+    const char16_t* path[] = {u"Transport", u"Show Timecode Subframes", nullptr};
+    auto* entry = static_cast<GPreferenceValue*>(manager->findObject(path));
+    ASSERT_NE(entry, nullptr);
+    entry->getValue()->editInt(1);
+    ASSERT_TRUE(hasTimeDisplayFlag(kShowTimecodeSubframes));
+    window->redraw();
+    EXPECT_EQ(control->getFields().getNumber(subframe), 20);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gui/shell/udocwindow.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/values/unumericvalue.h"
 #include "transport/ttime.h"
 #include "transport/ttimecontrol.h"
@@ -77,6 +78,42 @@ TEST_F(TimeDisplayPreferences, EntriesGoUnderTransportAndMidi)
     EXPECT_EQ(ticks->getValue()->getMin(), 60);
     EXPECT_EQ(ticks->getValue()->getMax(), 1000);
     EXPECT_EQ(ticks->getValue()->getInt(), 120);
+}
+
+TEST_F(TimeDisplayPreferences, TheTickEditorShowsTicksPerQuarterBesideTheTicksPerSixteenth)
+{
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    ASSERT_TRUE(addTimeDisplayPreferences(*manager));
+    const char16_t* midiPath[] = {u"MIDI", nullptr};
+    GPreferenceManager::Entry* midi = manager->findFolder(midiPath, false);
+    ASSERT_NE(midi, nullptr);
+    ASSERT_EQ(midi->children.size(), 1u);
+    GPreference* entry = midi->children[0]->preference.get();
+    ASSERT_TRUE(entry->isTypeOf("TPPQBasePref"));
+    auto* ticks = static_cast<TPPQBasePref*>(entry);
+    EXPECT_EQ(ticks->getQuarterDisplay(), nullptr);
+    IPtr<UView> row = IPtr<UView>::adopt(ticks->createEditor(URect(0, 0, 400, 20)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(ticks->getQuarterDisplay(), nullptr);
+    EXPECT_EQ(ticks->getEditValue()->getInt(), 120);
+    EXPECT_EQ(ticks->getQuarterDisplay()->getInt(), 480);
+    // The box over the ticks, and the display of the quarter's ticks, both in the row.
+    bool box = false;
+    bool quarter = false;
+    for (UView* child = row->getFirstSubView(); child; child = row->getNextSubView(child)) {
+        box = box || (child->isTypeOf("UValueBox") && static_cast<UControl*>(child)->getValue() == ticks->getEditValue());
+        quarter = quarter || (child->isTypeOf("UTextDisplay") &&
+                              static_cast<UControl*>(child)->getValue() == ticks->getQuarterDisplay());
+    }
+    EXPECT_TRUE(box);
+    EXPECT_TRUE(quarter);
+    ticks->getEditValue()->editInt(240);
+    EXPECT_EQ(ticks->getQuarterDisplay()->getInt(), 960);
+    EXPECT_EQ(getPPQBase(), 480.0) << "the setting changes on apply only";
+    ticks->applyEdit();
+    EXPECT_EQ(getPPQBase(), 960.0);
+    ticks->endEdit();
+    EXPECT_EQ(ticks->getQuarterDisplay(), nullptr);
 }
 
 struct TimeDisplayRedraw : controllertest::ControllerTest

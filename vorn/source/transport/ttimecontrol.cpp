@@ -9,11 +9,15 @@
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/urepeatpress.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/skin/ftemplatenode.h"
@@ -38,6 +42,13 @@ constexpr uint32_t kSecondaryButton = 4;
 
 // The one selected field of the control that edits.
 int32_t gSelectedField = 0;
+
+// The open "Add Time" popup; one at a time.
+UWindow* gAddTimePopup = nullptr;
+
+// Scheme colours of the "Add Time" popup: its background and its texts.
+constexpr int32_t kPopupBackColor = 12;
+constexpr int32_t kPopupTextColor = 13;
 
 constexpr uint8_t kDeleteKey = 22;
 constexpr int32_t kLastKind = 16;
@@ -261,7 +272,10 @@ void TTimeControl::onFocusGained()
     loadFields();
     int32_t start = 0;
     const int32_t kind = fields_.kind;
-    if ((kind >= 1 && kind <= 7) || (kind >= 11 && kind <= 15))
+    // The entry of an "Add Time" popup starts at the field its opener had selected.
+    if (state_ & kPopupEntry)
+        start = popupStartField_;
+    else if ((kind >= 1 && kind <= 7) || (kind >= 11 && kind <= 15))
         start = fields_.getNumber(TTimeFields::kMinute) <= 0 && (fields_.hidesLeadingZeros() || fields_.isLength())
                     ? TTimeFields::kSecond
                     : TTimeFields::kMinute;
@@ -323,6 +337,17 @@ void TTimeControl::setValue(UValue* value)
 
 void TTimeControl::onChanged(CmObject* changedObject, int32_t message)
 {
+    // The popup's entry committed an offset: it is added to this control's time.
+    if (addTimeOffset_ && changedObject == static_cast<CmObject*>(addTimeOffset_.get()) && message == kMsgChanged) {
+        if (TTimeValue* value = plainTimeValue()) {
+            TTime sum(value->getTime());
+            sum.add(addTimeOffset_->getTime());
+            value->setTimeAndReportEdit(sum);
+        }
+        if (gAddTimePopup)
+            gAddTimePopup->endModal(false);
+        return;
+    }
     if (changedObject && changedObject == static_cast<CmObject*>(getValue()) && message == kMsgChanged && !isFieldEditing())
         loadFields();
     UTextEdit::onChanged(changedObject, message);
@@ -441,6 +466,11 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
             value->setTime(*static_cast<TTime*>(pasted));
         return true;
     }
+    if (key.type == UKeyType::kPadAdd) {
+        if (key.modifiers == 0 && !(state_ & kPopupEntry) && !gAddTimePopup)
+            openAddTime();
+        return true;
+    }
     const char16_t c = key.character;
     if (c == u'+' && key.type == UKeyType::kNone) {
         if (fields_.isNegative()) {
@@ -468,6 +498,17 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
         if (key.modifiers != 0)
             return false;
         nudgeField(gSelectedField, key.type == UKeyType::kUp ? 1 : -1);
+        return true;
+    }
+    if ((state_ & kPopupEntry) && (key.type == UKeyType::kReturn || key.type == UKeyType::kEnter ||
+                                   key.type == UKeyType::kEscape)) {
+        // Return commits the offset as the focus leaves; Escape discards it.
+        if (key.type == UKeyType::kEscape)
+            state_ |= kNoCommit;
+        giveFocusBack();
+        state_ &= ~kNoCommit;
+        if (UWindow* window = getWindow(); window && window == gAddTimePopup)
+            window->endModal(false);
         return true;
     }
     if (key.type == UKeyType::kReturn || key.type == UKeyType::kEnter) {
@@ -532,6 +573,57 @@ bool TTimeControl::mouseDown(const UPoint& point)
         runRepeatedPress(*this, [] { return true; }, [this, zone] { nudgeField(gSelectedField, zone); }, 300, 100);
     invalidate();
     return true;
+}
+
+void TTimeControl::openAddTime()
+{
+    TTimeValue* value = plainTimeValue();
+    if (!value || value->isLength())
+        return;
+    IPtr<TTimeControl> keep(this);
+    UPoint corner(0, 0);
+    localToScreen(corner);
+    const int32_t width = getWidth();
+    const int32_t height = getHeight();
+    const UPoint at(corner.x - 3, corner.y - (height + 25));
+    UScheme* scheme = getScheme();
+    IPtr<UModalDialog> popup =
+        IPtr<UModalDialog>::adopt(new UModalDialog(URect(at.x, at.y, at.x + width, at.y + 2 * height), 0, ConstString()));
+    UFont font = getTextFont();
+    if (scheme) {
+        popup->setBackgroundBrush(UBrush(scheme->getColor(kPopupBackColor)));
+        font.setColor(scheme->getColor(kPopupTextColor));
+    }
+    IPtr<UValue> title = IPtr<UValue>::adopt(new UStringValue(UTranslator::translateText(u"Add Time")));
+    auto* label = new UTextDisplay(URect(3, 0, width, height), UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                   title.get(), ConstString(), -1);
+    label->setTextFont(font);
+    popup->addView(label);
+    // A signed length, exempt from the display offsets, so that any offset can be typed.
+    addTimeOffset_ = IPtr<TTimeValue>::adopt(new TTimeValue(value->getDomain(), true));
+    addTimeOffset_->setRelative(true);
+    addTimeOffset_->setLength(true);
+    addTimeOffset_->setController(this, 0, false);
+    auto* entry = new TTimeControl(URect(0, height, width, 2 * height), getStyle() | UTextDisplay::kTransparent,
+                                   addTimeOffset_.get(), ConstString(), -1);
+    entry->state_ |= kPopupEntry;
+    entry->popupStartField_ = gSelectedField;
+    entry->setTextFont(font);
+    popup->addView(entry);
+    popup->setPosition(at);
+    // The entry takes the keyboard focus when the popup shows; this control gives it up first
+    // (committing what was typed), so that it takes it again afterwards.
+    popup->setFocusView(static_cast<UControl*>(entry));
+    if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getFocusView() == this)
+        desktop->setFocusView(nullptr);
+    gAddTimePopup = popup.get();
+    // The run takes the window's own reference; the one held here keeps it readable after.
+    popup->addRef();
+    popup->runModal();
+    gAddTimePopup = nullptr;
+    addTimeOffset_->setController(nullptr, 0, false);
+    addTimeOffset_ = nullptr;
+    takeFocus();
 }
 
 void TTimeControl::beginTextEntry()

@@ -5,13 +5,12 @@
 
 #include "gui/controls/utextedit.h"
 #include "transport/ttimefields.h"
+#include "transport/ttimevalue.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class TTimeValue;
-class TTimeValueBase;
 class UFont;
 
 // A digit's width and the widths of up to ten separator characters in one font.
@@ -71,7 +70,7 @@ public:
 
     // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
     // Return and Enter (commit) and Escape (discard); Ctrl+C copies the time to the program's
-    // clipboard and Ctrl+V sets a time taken from it.
+    // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
     // Field editing begins (the value is being edited) and ends with a commit.
     void onFocusGained() override;
@@ -104,6 +103,7 @@ protected:
 private:
     enum State : uint16_t
     {
+        kPopupEntry = 0x1,
         kEditing = 0x2,
         kFirstFieldKept = 0x4,
         kNoCommit = 0x8,
@@ -125,11 +125,17 @@ private:
     // no-nudge style; else 0.
     int32_t nudgeZoneAt(const UPoint& point, int32_t mode) const;
     void beginTextEntry();
+    // The modal popup "Add Time" above the control: an offset typed there and confirmed is
+    // added to the control's time. Only for a TTimeValue that is no length.
+    void openAddTime();
 
     TTimeFields fields_;
     int8_t typedDigits_ = 0;
     uint16_t state_ = 0;
     TTimeFontMetrics metrics_;
+    // The popup's entry: the field it starts at. The opener: the offset of its open popup.
+    int32_t popupStartField_ = 0;
+    IPtr<TTimeValue> addTimeOffset_;
 };
 
 } // namespace vorn

@@ -378,5 +378,39 @@ TEST(TFontSizeCache, EachFontIsMeasuredOnce)
     EXPECT_GT(larger.digitWidth, first.digitWidth);
 }
 
+TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheControl)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    constexpr uint8_t kVkReturn = 0x0D;
+    constexpr uint8_t kVkEscape = 0x1B;
+    // The keys typed into the popup wait in the queue that its modal run reads.
+    const auto addTime = [&](uint8_t digit, uint8_t confirm) {
+        control->takeFocus();
+        control->selectField(TTimeFields::kSecond);
+        for (const uint8_t vk : {digit, confirm}) {
+            display().postKey(vk, true);
+            display().postKey(vk, false);
+        }
+        control->keyDown(named(UKeyType::kPadAdd));
+        controller().flushDeferred();
+    };
+    const struct
+    {
+        uint8_t digit;
+        uint8_t confirm;
+        double expected;
+    } cases[] = {{'1', kVkReturn, 11.0}, {'5', kVkEscape, 11.0}, {'3', kVkReturn, 14.0}};
+    for (const auto& c : cases) {
+        addTime(c.digit, c.confirm);
+        EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), c.expected) << c.digit;
+        EXPECT_TRUE(control->hasFocus()) << "the focus comes back to the control";
+    }
+    // Not on a length: no popup adds the 7 seconds typed.
+    value->setLength(true);
+    addTime('7', kVkReturn);
+    controller().pumpUntilIdle();
+    EXPECT_NE(value->getTime().getSeconds(), 21.0);
+}
+
 } // namespace
 } // namespace vorn

@@ -429,7 +429,8 @@ void TTimeControl::nudgeField(int32_t index, int64_t delta)
         return;
     TTimeFields stepped = fields_;
     stepped.addToField(index, delta);
-    time->setFields(stepped, true);
+    // Steps in an "Add Time" popup are no edits: only its commit adds the offset.
+    time->setFields(stepped, !(state_ & kPopupEntry));
     time->getFields(fields_);
     invalidate();
 }
@@ -532,7 +533,7 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
 
 int32_t TTimeControl::nudgeZoneAt(const UPoint& point, int32_t mode) const
 {
-    if (mode != UValueBox::kTextInputOnClick || hasStyle(kNoNudgeZones))
+    if (mode != UValueBox::kTextInputOnClick || hasStyle(kNoNudgeZones) || (state_ & kPopupEntry))
         return 0;
     const int32_t height = getHeight();
     if (point.y <= height / 4)
@@ -561,7 +562,7 @@ bool TTimeControl::mouseDown(const UPoint& point)
         takeFocus();
     if (const int32_t index = fieldAt(point.x); index >= 0)
         selectField(index);
-    if (zone == 0 && controller && controller->isDoubleClick()) {
+    if (zone == 0 && !(state_ & kPopupEntry) && controller && controller->isDoubleClick()) {
         beginTextEntry();
         return true;
     }

@@ -383,6 +383,7 @@ TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheContr
     bind(TTime(TTimeDomain::secondsDomain(), 10.0));
     constexpr uint8_t kVkReturn = 0x0D;
     constexpr uint8_t kVkEscape = 0x1B;
+    constexpr uint8_t kVkUp = 0x26; // a step in the popup adds nothing until confirmed
     // The keys typed into the popup wait in the queue that its modal run reads.
     const auto addTime = [&](uint8_t digit, uint8_t confirm) {
         control->takeFocus();
@@ -399,7 +400,7 @@ TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheContr
         uint8_t digit;
         uint8_t confirm;
         double expected;
-    } cases[] = {{'1', kVkReturn, 11.0}, {'5', kVkEscape, 11.0}, {'3', kVkReturn, 14.0}};
+    } cases[] = {{'1', kVkReturn, 11.0}, {'5', kVkEscape, 11.0}, {kVkUp, kVkEscape, 11.0}, {'3', kVkReturn, 14.0}};
     for (const auto& c : cases) {
         addTime(c.digit, c.confirm);
         EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), c.expected) << c.digit;

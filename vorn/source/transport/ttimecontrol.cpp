@@ -20,12 +20,14 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/view/clipboardshortcuts.h"
+#include "gui/view/udragpack.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uiwizard.h"
 #include "transport/ttime.h"
 #include "transport/ttimevalue.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -572,8 +574,30 @@ bool TTimeControl::mouseDown(const UPoint& point)
         dragSteps();
     else if (zone != 0)
         runRepeatedPress(*this, [] { return true; }, [this, zone] { nudgeField(gSelectedField, zone); }, 300, 100);
+    else if (TTimeValue* time = plainTimeValue(); time && controller && controller->isDragStarted()) {
+        // Dragged out of the middle: a copy of the time goes where it is dropped.
+        IPtr<TTime> copy = IPtr<TTime>::adopt(new TTime(time->getTime()));
+        IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(copy.get(), this, 0));
+        pack->startDrag(nullptr, nullptr);
+    }
     invalidate();
     return true;
+}
+
+bool TTimeControl::dragEnter(const UPoint&, UDragPack* pack)
+{
+    UValue* value = getValue();
+    return value && value->isEnabled() && !isDisplayOnly() && pack && pack->getObject(0, "TTime");
+}
+
+int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
+{
+    if (!dragEnter(point, pack))
+        return 0;
+    // The dropped number counts in this value's own unit, its fraction dropped.
+    const double number = static_cast<TTime*>(pack->getObject(0, "TTime"))->getValue();
+    getValue()->setInt(number >= INT32_MAX ? INT32_MAX : number <= INT32_MIN ? INT32_MIN : int32_t(number), true);
+    return 1;
 }
 
 void TTimeControl::openAddTime()

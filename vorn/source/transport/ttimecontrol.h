@@ -80,9 +80,13 @@ public:
     // once, after 300 ms and every 100 ms while held), stepping by click (the right button up,
     // the left down, at once, after 300, 200 and 100 ms, then every 30 ms) or stepping by
     // vertical drag. A double click outside those quarters opens the text entry, which the
-    // value parses. The right button is left to the context menu (false) but for stepping by
+    // value parses; in text-input mode a drag from between them carries a copy of the time. The right button is left to the context menu (false) but for stepping by
     // click.
     bool mouseDown(const UPoint& point) override;
+    // A dragged time is accepted while the value can be edited; a drop sets the value to the
+    // time's number in the value's own unit (no conversion), its fraction dropped, as an edit.
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
     // "Wheel" steps the field under the mouse; every other message is unhandled.
     int64_t notify(FMessage* message) override;
     bool attached(UView* parent) override;

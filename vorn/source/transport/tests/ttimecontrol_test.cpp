@@ -14,6 +14,7 @@
 #include "gui/os/oswindow.h"
 #include "gui/shell/udocwindow.h"
 #include "gui/view/clipboardshortcuts.h"
+#include "gui/view/udragpack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/ttimevalue.h"
@@ -376,6 +377,30 @@ TEST(TFontSizeCache, EachFontIsMeasuredOnce)
     TFontSizeCache::getMetrics(font, larger);
     EXPECT_EQ(TFontSizeCache::count(), measured + 1);
     EXPECT_GT(larger.digitWidth, first.digitWidth);
+}
+
+TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjectsAreRefused)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    IPtr<TTime> dragged = IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), 5.75));
+    IPtr<UDragPack> time = IPtr<UDragPack>::adopt(new UDragPack(dragged.get(), control, 0));
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("NoTime"));
+    IPtr<UDragPack> refused = IPtr<UDragPack>::adopt(new UDragPack(other.get(), control, 0));
+    EXPECT_FALSE(control->dragEnter(UPoint(5, 5), refused.get()));
+    EXPECT_EQ(control->drop(UPoint(5, 5), refused.get()), 0);
+    EXPECT_DOUBLE_EQ(seconds(), 10.0);
+    ASSERT_TRUE(control->dragEnter(UPoint(5, 5), time.get()));
+    EXPECT_EQ(control->drop(UPoint(5, 5), time.get()), 1);
+    EXPECT_DOUBLE_EQ(seconds(), 5.0) << "the fraction is dropped";
+    // Samples take the number as samples: no conversion.
+    IPtr<TTimeValue> samples =
+        IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain(kTimeSamples, 48000.0), 100.0)));
+    control->setValue(samples.get());
+    EXPECT_EQ(control->drop(UPoint(5, 5), time.get()), 1);
+    EXPECT_DOUBLE_EQ(samples->getTime().getValue(), 5.0);
+    samples->enable(false);
+    EXPECT_FALSE(control->dragEnter(UPoint(5, 5), time.get()));
+    control->setValue(value.get());
 }
 
 TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheControl)

@@ -3,9 +3,10 @@
 #include "transport/transportdevice.h"
 
 #include "engine/mmarkertrackevent.h"
-#include "gui/app/ucontroller.h"
+#include "gui/menus/gaction.h"
 #include "gui/shell/ucommondialog.h"
 #include "transport/tgtransport.h"
+#include "transport/transportcommands.h"
 #include "transport/ttimevalue.h"
 
 #include <cmath>
@@ -74,10 +75,13 @@ void TransportDevice::gotoNeighbourMarker(bool next)
         return;
     double at = getDisplayPosition();
     if (!markerSource_->findNeighbour(next ? 0 : 1, at)) {
-        if (next)
-            gotoEnd();
-        else
+        if (next) {
+            // As the command: the application may take it first.
+            IPtr<GAction> end = IPtr<GAction>::adopt(new GAction(TransportCommands::kCategory, "Goto End"));
+            performCommand(end.get(), end->getName());
+        } else {
             locate(secondsTime(0.0));
+        }
         return;
     }
     followCycleMarkerAt(at);

@@ -1049,6 +1049,40 @@ void TransportDevice::setDisplayKind(int32_t kind)
     onTimeFormat();
 }
 
+int32_t TransportDevice::getDisplayKind() const
+{
+    return static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->getDomain().getKind();
+}
+
+int32_t TransportDevice::getMidiCycleRecordMode() const
+{
+    const int32_t mode = intOf(kMidiCycleRecordMode);
+    return mode == 4 ? 3 : mode;
+}
+
+int32_t TransportDevice::getMidiCycleStackMode() const
+{
+    return intOf(kMidiCycleRecordMode) == 4 ? 4 : 3;
+}
+
+void TransportDevice::storeMachineFlags() const
+{
+    static constexpr struct
+    {
+        const char* key;
+        int32_t flag;
+    } kKeys[] = {{"machallowcycle", kMachineAllowsCycle},
+                 {"machfollowsjog", kMachineFollowsJog},
+                 {"machfollowsmouse", kMachineFollowsMouse},
+                 {"machsendstill", kMachineSendsStill},
+                 {"machsendshuttle", kMachineSendsShuttle}};
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    for (const auto& entry : kKeys)
+        section->setInt(entry.key, (machineFlags_ & entry.flag) != 0 ? 1 : 0);
+}
+
 void TransportDevice::refreshTimeValues()
 {
     if (!values_)

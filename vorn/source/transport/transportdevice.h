@@ -284,6 +284,11 @@ public:
     };
     int32_t getMachineFlags() const { return machineFlags_; }
     void setMachineFlag(int32_t flag, bool on) { machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag); }
+    // Each flag as 0 or 1 under its key ("machallowcycle", "machfollowsjog", "machfollowsmouse",
+    // "machsendstill", "machsendshuttle") in the preferences section "Transport".
+    void storeMachineFlags() const;
+    // Follows jog and mouse; the others off.
+    void resetMachineFlags() { machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse; }
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -323,6 +328,15 @@ public:
     // The display format: "timeDomain" takes the kind and "timeFormat" its domain, as the user
     // chooses them.
     void setDisplayKind(int32_t kind);
+    // The time kind "timeDomain" shows.
+    int32_t getDisplayKind() const;
+    // The record settings as their values hold them; the MIDI cycle mode 4 (stacked) reads as 3,
+    // and the stack mode tells 4 from 3.
+    bool isEditMode() const { return intOf(kEditMode) != 0; }
+    int32_t getAudioRecordMode() const { return intOf(kAudioRecordMode); }
+    int32_t getMidiRecordMode() const { return intOf(kMidiRecordMode); }
+    int32_t getMidiCycleRecordMode() const;
+    int32_t getMidiCycleStackMode() const;
     // Incoming timecode in seconds to project seconds: the timecode start subtracted, and a
     // result more than half a day before it taken as the next day's (timecode wraps at 24 h).
     double timecodeToProjectSeconds(double timecodeSeconds) const;

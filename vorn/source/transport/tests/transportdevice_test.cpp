@@ -622,6 +622,48 @@ TEST_F(TransportDeviceFixture, TheCombinedRecordModeTextFollowsBothModes)
     EXPECT_EQ(std::string(combined.text8()), "Merge[RM]/Keep Last[RM]");
 }
 
+TEST_F(TransportDeviceFixture, TheRecordSettingsAndDisplayKindReadAsTheirValuesHoldThem)
+{
+    edit("editMode", 1);
+    edit("audioRecordMode", 2);
+    edit("midiRecordMode", 1);
+    edit("midiCycleRecordMode", 2);
+    EXPECT_TRUE(device->isEditMode());
+    EXPECT_EQ(device->getAudioRecordMode(), 2);
+    EXPECT_EQ(device->getMidiRecordMode(), 1);
+    EXPECT_EQ(device->getMidiCycleRecordMode(), 2);
+    EXPECT_EQ(device->getMidiCycleStackMode(), 3);
+    device->setDisplayKind(kTimeSamples);
+    EXPECT_EQ(device->getDisplayKind(), kTimeSamples);
+    device->setDisplayKind(kTime25);
+    EXPECT_EQ(device->getDisplayKind(), kTime25);
+}
+
+TEST_F(TransportDeviceFixture, MachineFlagsAreStoredUnderTheirKeysAndResetToFollowJogAndMouse)
+{
+    FDefaultPool::instance().removeSection("Transport", 0);
+    device->setMachineFlag(TransportDevice::kMachineAllowsCycle, true);
+    device->setMachineFlag(TransportDevice::kMachineFollowsJog, false);
+    device->setMachineFlag(TransportDevice::kMachineSendsShuttle, true);
+    device->storeMachineFlags();
+    FDefaults* stored = FDefaultPool::instance().getSection("Transport", 0, false);
+    ASSERT_NE(stored, nullptr);
+    const struct
+    {
+        const char* key;
+        int32_t expected;
+    } keys[] = {{"machallowcycle", 1}, {"machfollowsjog", 0}, {"machfollowsmouse", 1}, {"machsendstill", 0},
+                {"machsendshuttle", 1}};
+    for (const auto& k : keys) {
+        int32_t value = -1;
+        EXPECT_TRUE(stored->getIntChecked(k.key, value)) << k.key;
+        EXPECT_EQ(value, k.expected) << k.key;
+    }
+    device->resetMachineFlags();
+    EXPECT_EQ(device->getMachineFlags(), TransportDevice::kMachineFollowsJog | TransportDevice::kMachineFollowsMouse);
+    FDefaultPool::instance().removeSection("Transport", 0);
+}
+
 // ---- persistence ----
 
 struct TransportStateFixture : TransportDeviceFixture

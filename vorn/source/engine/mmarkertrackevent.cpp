@@ -333,6 +333,14 @@ MEvent* MMarkerTrackEvent::findCycleMarkerAt(double start, double end)
     return nullptr;
 }
 
+std::vector<std::pair<double, double>> MMarkerTrackEvent::getCycleMarkerRanges() const
+{
+    std::vector<std::pair<double, double>> ranges;
+    for (const MMarkerEvent* marker : markersOf(getListNode(), true))
+        ranges.emplace_back(toSeconds(marker->getStart()), toSeconds(marker->getStart() + marker->getLength()));
+    return ranges;
+}
+
 void MMarkerTrackEvent::renumberInAction(GAction* action, MMarkerEvent* marker, MMarkerTrackEvent* nextTrack)
 {
     const int32_t id = marker->isPointEvent() ? nextMarkerID() : nextCycleMarkerID();

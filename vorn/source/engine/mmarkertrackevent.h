@@ -5,6 +5,9 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mtrackevent.h"
 
+#include <utility>
+#include <vector>
+
 namespace vorn {
 
 class CmStreamContext;
@@ -93,6 +96,9 @@ public:
     bool setCycleMarker(double a, double b, int32_t id) override;
     bool getCycleMarker(int32_t id, double& start, double& end) override;
     MEvent* findCycleMarkerAt(double start, double end) override;
+    // The start and end in seconds of every cycle marker, in node order: the walk the transport
+    // makes to set the cycle to the cycle markers at a position.
+    std::vector<std::pair<double, double>> getCycleMarkerRanges() const;
 
     // "TestConstraints" after an action, each repair a further step of the action: when the
     // action inserted this track while the root's active marker track is unplaced, this one

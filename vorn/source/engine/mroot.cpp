@@ -36,6 +36,7 @@
 #include "storage/fnpath.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
+#include "transport/transportdevice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -160,7 +161,12 @@ void MRoot::setActiveMarkerTrack(MMarkerTrackEvent* track)
             node->changed(kMsgChanged);
         }
     }
+    // The transport's marker buttons follow the new track when they followed the old one.
+    TransportDevice* device = TransportDevice::instance();
+    const bool followed = device && markerEvent_ && device->getMarkerSource() == markerEvent_;
     takeMarkerTrack(track);
+    if (followed)
+        device->setMarkerSource(track);
 }
 
 void MRoot::setAutoFadeSettings(MAutoFadeSetting* setting)
@@ -288,8 +294,12 @@ MRoot::~MRoot()
 void MRoot::setLength(double length)
 {
     length = std::min(length, kMaxProjectSeconds);
-    if (length != getLength())
-        MGroupEvent::setLength(length);
+    if (length == getLength())
+        return;
+    MGroupEvent::setLength(length);
+    // The active project's end is the end of the transport's positions.
+    if (TransportDevice* device = TransportDevice::instance(); device && MProject::getActiveRoot() == this)
+        device->setEnd(TTime(TTimeDomain::secondsDomain(), getLength()));
 }
 
 namespace {
@@ -795,6 +805,11 @@ bool MRoot::activate()
     // The transport converts and counts by the active project's tempo and signature.
     if (TGTransport* transport = TGTransport::instance())
         transport->setTracks(getTempoTrack(), getSignatureTrack());
+    // The transport's positions end at the project's end; its marker buttons use its markers.
+    if (TransportDevice* device = TransportDevice::instance()) {
+        device->setEnd(TTime(TTimeDomain::secondsDomain(), getLength()));
+        device->setMarkerSource(markerEvent_);
+    }
     updateMixerOrder();
     // The global tracks the track list does not show are activated here; those it shows with it.
     for (MTrackEvent* global : getGlobalTracks())
@@ -839,6 +854,8 @@ bool MRoot::deactivate()
     // active: it falls back to its own until the next project activates.
     if (TGTransport* transport = TGTransport::instance(); transport && transport->getTempoTrack() == getTempoTrack())
         transport->setTracks(nullptr, nullptr);
+    if (TransportDevice* device = TransportDevice::instance(); device && markerEvent_ && device->getMarkerSource() == markerEvent_)
+        device->setMarkerSource(nullptr);
     MGroupEvent::deactivate();
     // An inactive project does no idle work: it does not grow while another one plays.
     if (UController* controller = UController::instance())

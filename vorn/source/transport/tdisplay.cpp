@@ -5,8 +5,10 @@
 #include "base/onetimeprocedure.h"
 #include "collect/utranslator.h"
 #include "devices/pstudio.h"
+#include "gui/app/ucontroller.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/urect.h"
+#include "gui/menus/umenu.h"
 #include "transport/tgtransport.h"
 #include "transport/transportdevice.h"
 #include "transport/ttimedomainvalue.h"
@@ -160,6 +162,31 @@ void TimeDisplayWindow::showPosition(double seconds)
     String text;
     time->toString(text);
     setDisplayText(text, true);
+}
+
+bool TimeDisplayWindow::mouseDown(const UPoint& point)
+{
+    // The right button picks the time format; the other clicks are the window's.
+    constexpr uint32_t kRightButton = 4;
+    UController* controller = UController::instance();
+    if (!controller || controller->getClickButtons() != kRightButton || !device_)
+        return TDisplayPanel::mouseDown(point);
+    IPtr<TimeDisplayWindow> keep(this);
+    IPtr<TTimeDomainValue> kinds = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(ConstString(UTranslator::translateText(u"Time Format"))));
+    for (int32_t i = 0; i <= kinds->getMax(); ++i) {
+        kinds->setInt(i);
+        String name;
+        kinds->toString(name);
+        menu->appendItem(name.text16(), kinds->kindAtIndex(i), nullptr);
+    }
+    UPoint where(point);
+    localToScreen(where);
+    int32_t kind = 0;
+    if (menu->popup(where, -1, &kind, device_->getTimeFormat()) >= 0 && device_)
+        device_->setTimeFormat(kind);
+    refresh();
+    return true;
 }
 
 void TimeDisplayWindow::onChanged(CmObject* changedObject, int32_t message)

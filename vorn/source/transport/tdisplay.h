@@ -59,6 +59,10 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // Every message is unhandled.
     int64_t notify(FMessage* message) override { return 0; }
+    // A right click pops up the menu "Time Format" of the time kinds, the display's own
+    // preselected; a chosen kind becomes its format. The position and title are shown again in
+    // any case. Other clicks go to the window.
+    bool mouseDown(const UPoint& point) override;
 
 protected:
     // Stops hearing the device and leaves the transport device's displays.

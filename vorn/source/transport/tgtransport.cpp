@@ -560,14 +560,14 @@ bool TGTransport::mayHavePendingCommands()
     return pending;
 }
 
-void TGTransport::setAutoStop(double engineTime, bool locateAfter)
+void TGTransport::setAutoStop(double projectTime, bool locateAfter)
 {
     if (state == kTransportOffline) {
         autoStopTime_ = -1.0;
         locateAfterAutoStop_ = false;
         return;
     }
-    autoStopTime_ = engineTime;
+    autoStopTime_ = projectTime;
     locateAfterAutoStop_ = locateAfter;
 }
 
@@ -747,7 +747,7 @@ void TGTransport::tick()
                 position_.setValue(position_.getValue() + step);
                 enginePosition_.setValue(enginePosition_.getValue() + step);
                 tickStamp_ = microsecondCounter();
-                if (autoStopTime_ > 0.0 && autoStopTime_ < enginePosition_.getValue()) {
+                if (autoStopTime_ > 0.0 && autoStopTime_ < position_.getValue()) {
                     stopAtAutoStop();
                     return;
                 }

@@ -126,9 +126,11 @@ public:
     // For a real-time thread: never waits; true also when the queue is busy and cannot be looked
     // at now.
     bool mayHavePendingCommands();
-    // The engine time at which the transport stops by itself (negative: never); ignored while
-    // offline.
-    void setAutoStop(double engineTime, bool locateAfter);
+    // The project position (seconds) at which the transport stops by itself (negative: never),
+    // located there afterwards when asked; ignored while offline. A position, not an engine
+    // time: its callers stop at a locator or marker and locate back to it, and the engine time
+    // line moves away from the project's at every locate.
+    void setAutoStop(double projectTime, bool locateAfter);
     // The task lock, for callers that must not race the tick.
     void lock() { taskLock_.lock(); }
     void unlock() { taskLock_.unlock(); }

@@ -52,6 +52,7 @@ const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep L
 TransportDevice* gInstance = nullptr;
 bool gReturnToStartOnStop = false;
 bool gDeactivatePunchInOnStop = true;
+bool gStopAfterAutoPunchOut = false;
 bool gStopPlaybackWhileWinding = true;
 
 FUnknown* createTransportDevice()
@@ -158,6 +159,7 @@ TransportDevice::~TransportDevice()
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(static_cast<CmObject*>(this));
     deactivate();
+    setMarkerSource(nullptr);
     if (gInstance == this)
         gInstance = nullptr;
 }
@@ -293,9 +295,9 @@ void TransportDevice::buildValues()
         values_->addValue(makeValue(i), this, row->tag, row->name);
     }
     const auto addSwitch = [this](int32_t tag) { values_->addValue(new (std::nothrow) UIntValue(0, 1), this, tag, nullptr); };
-    for (int32_t tag = kToMarkerFirst; tag <= kToMarkerFirst + 11; ++tag)
+    for (int32_t tag = kToMarkerFirst; tag < kToMarkerFirst + kNumberedMarkers; ++tag)
         addSwitch(tag);
-    for (int32_t tag = kSetMarkerFirst; tag <= kSetMarkerFirst + 11; ++tag)
+    for (int32_t tag = kSetMarkerFirst; tag < kSetMarkerFirst + kNumberedMarkers; ++tag)
         addSwitch(tag);
     for (int32_t tag = kToLeftLocator; tag <= kSetRightLocator; ++tag)
         addSwitch(tag);
@@ -662,6 +664,8 @@ void TransportDevice::followTransport()
     recordingEngaged_ = global->isRecording() || countingIn_;
     timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
     timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+    if (recordingEngaged_)
+        setPunchOutStop();
     if (wasRunning && !running_ && gDeactivatePunchInOnStop && intOf(kPunchIn)) {
         show(kPunchIn, 0);
         global->setPunchInOn(false);
@@ -1045,6 +1049,40 @@ void TransportDevice::setDisplayKind(int32_t kind)
     onTimeFormat();
 }
 
+int32_t TransportDevice::getDisplayKind() const
+{
+    return static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->getDomain().getKind();
+}
+
+int32_t TransportDevice::getMidiCycleRecordMode() const
+{
+    const int32_t mode = intOf(kMidiCycleRecordMode);
+    return mode == 4 ? 3 : mode;
+}
+
+int32_t TransportDevice::getMidiCycleStackMode() const
+{
+    return intOf(kMidiCycleRecordMode) == 4 ? 4 : 3;
+}
+
+void TransportDevice::storeMachineFlags() const
+{
+    static constexpr struct
+    {
+        const char* key;
+        int32_t flag;
+    } kKeys[] = {{"machallowcycle", kMachineAllowsCycle},
+                 {"machfollowsjog", kMachineFollowsJog},
+                 {"machfollowsmouse", kMachineFollowsMouse},
+                 {"machsendstill", kMachineSendsStill},
+                 {"machsendshuttle", kMachineSendsShuttle}};
+    FDefaults* section = FDefaultPool::instance().getSection(kSettingsSection, 0, true);
+    if (!section)
+        return;
+    for (const auto& entry : kKeys)
+        section->setInt(entry.key, (machineFlags_ & entry.flag) != 0 ? 1 : 0);
+}
+
 void TransportDevice::refreshTimeValues()
 {
     if (!values_)
@@ -1228,6 +1266,31 @@ bool TransportDevice::isDeactivatePunchInOnStop()
 void TransportDevice::setDeactivatePunchInOnStop(bool on)
 {
     gDeactivatePunchInOnStop = on;
+}
+
+bool TransportDevice::isStopAfterAutoPunchOut()
+{
+    return gStopAfterAutoPunchOut;
+}
+
+void TransportDevice::setStopAfterAutoPunchOut(bool on)
+{
+    gStopAfterAutoPunchOut = on;
+}
+
+void TransportDevice::setPunchOutStop()
+{
+    TGTransport* global = transport();
+    if (!global || !gStopAfterAutoPunchOut || !intOf(kPunchOut) || global->isCycleOn())
+        return;
+    TTime right;
+    getRightLocator(right);
+    if (startPosition_.getSeconds() >= right.getSeconds())
+        return;
+    double stop = right.getSeconds();
+    if (intOf(kUsePostRoll))
+        stop += timeValue(kPostRoll)->getTime().getSeconds();
+    global->setAutoStop(stop, true);
 }
 
 } // namespace vorn

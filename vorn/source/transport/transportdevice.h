@@ -11,12 +11,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
 
 class FMessage;
 class GAction;
+class IMarkerTrack;
 class ITransport;
 class TGTransport;
 class TMetronome;
@@ -48,7 +50,9 @@ public:
         kShuttleLast = 2013,
         kToMarkerFirst = 1000, // to marker n = tag - 999, up to 1011
         kSetMarkerFirst = 1100, // set marker n = tag - 1099, up to 1111
-        kMarkerButtonFirst = 1200,
+        kMarkerButtonFirst = 1200, // "markerButton1" to "markerButton15"
+        kMarkerButtons = 15,
+        kNumberedMarkers = 12,
         kToLeftLocator = 1300,
         kToRightLocator = 1301,
         kSetLeftLocator = 1302,
@@ -280,6 +284,11 @@ public:
     };
     int32_t getMachineFlags() const { return machineFlags_; }
     void setMachineFlag(int32_t flag, bool on) { machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag); }
+    // Each flag as 0 or 1 under its key ("machallowcycle", "machfollowsjog", "machfollowsmouse",
+    // "machsendstill", "machsendshuttle") in the preferences section "Transport".
+    void storeMachineFlags() const;
+    // Follows jog and mouse; the others off.
+    void resetMachineFlags() { machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse; }
 
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
@@ -319,12 +328,25 @@ public:
     // The display format: "timeDomain" takes the kind and "timeFormat" its domain, as the user
     // chooses them.
     void setDisplayKind(int32_t kind);
+    // The time kind "timeDomain" shows.
+    int32_t getDisplayKind() const;
+    // The record settings as their values hold them; the MIDI cycle mode 4 (stacked) reads as 3,
+    // and the stack mode tells 4 from 3.
+    bool isEditMode() const { return intOf(kEditMode) != 0; }
+    int32_t getAudioRecordMode() const { return intOf(kAudioRecordMode); }
+    int32_t getMidiRecordMode() const { return intOf(kMidiRecordMode); }
+    int32_t getMidiCycleRecordMode() const;
+    int32_t getMidiCycleStackMode() const;
     // Incoming timecode in seconds to project seconds: the timecode start subtracted, and a
     // result more than half a day before it taken as the next day's (timecode wraps at 24 h).
     double timecodeToProjectSeconds(double timecodeSeconds) const;
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }
+    // The active project's marker track, whose markers the marker buttons and commands locate
+    // to and set; null leaves them doing nothing. The device holds one reference. GUI thread.
+    void setMarkerSource(IMarkerTrack* source);
+    IMarkerTrack* getMarkerSource() const { return markerSource_; }
     // The text of the "message" value.
     void getMessage(String& out);
 
@@ -380,6 +402,8 @@ public:
     static void setDeactivatePunchInOnStop(bool on);
     static bool isStopPlaybackWhileWinding();
     static void setStopPlaybackWhileWinding(bool on);
+    static bool isStopAfterAutoPunchOut();
+    static void setStopAfterAutoPunchOut(bool on);
 
 protected:
     ~TransportDevice() override;
@@ -422,6 +446,10 @@ private:
     // they were.
     void finishStop(bool pressedRecord, bool startedHere);
     void onRecord();
+    // With "Stop after Automatic Punch Out" and punch-out on, the cycle off and the start position
+    // before the right locator: the transport stops at the right locator (plus the post-roll when
+    // it is on) and locates there.
+    void setPunchOutStop();
     void onWind(int32_t tag);
     void onShuttlePlay(int32_t tag);
     void onShuttleWheel();
@@ -454,6 +482,22 @@ private:
     void nudgeBar(bool forward);
     void returnToZero();
     void gotoEnd();
+    // Marker actions (transportdevicemarkers.cpp); each does nothing without a marker source.
+    // The nearest marker after (before) the display position; none: the project end (0 s).
+    void gotoNeighbourMarker(bool next);
+    // Marker n, or cycle marker n when n is no position marker.
+    void gotoMarker(int32_t id);
+    void gotoCycleMarker(int32_t id);
+    // The locators to cycle marker n, without playing.
+    void recallCycleMarker(int32_t id);
+    // Marker n (-1: a new one) at the display position.
+    void setMarkerHere(int32_t id);
+    // With "setCycleOnLocateMarker" on, the locators go to every cycle marker starting at the time.
+    void followCycleMarkerAt(double seconds);
+    // The marker commands of the "Transport" category: their answer, or kNoMarkerCommand for a
+    // name that is none of them.
+    static constexpr int32_t kNoMarkerCommand = -2;
+    int32_t performMarkerCommand(const std::string& text);
 
     int32_t interpretCommand(GAction* action, bool perform);
     int32_t performCommand(GAction* action, const FString& name);
@@ -464,6 +508,7 @@ private:
     IPtr<UValueContainer> values_;
     std::vector<UValueContainer*> clients_;
     ITransport* locateTarget_ = nullptr;
+    IMarkerTrack* markerSource_ = nullptr;
     TGTransport* followed_ = nullptr;
     TTime startPosition_;
     TTime projectStart_;

@@ -334,17 +334,14 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         nudgeBar(text == "Step Bar");
         return 1;
     }
-    if (startsWith(text, "To Marker") || startsWith(text, "To Cycle Marker") || startsWith(text, "Recall Cycle Marker") ||
-        startsWith(text, "Set Marker"))
-        return 0; // no marker source
+    if (const int32_t answer = performMarkerCommand(text); answer != kNoMarkerCommand)
+        return answer;
     if (text == "Locate Next Marker" || text == "Locate Previous Marker") {
         const int32_t tag = text == "Locate Next Marker" ? kGotoNextMarker : kGotoPrevMarker;
         press(tag);
         show(tag, 0);
         return 1;
     }
-    if (text == "Play until Next Marker" || text == "Insert Marker" || text == "Insert Cycle Marker")
-        return 1; // nothing without a marker source
     if (text == "Toggle: Cycle follows when locating to Markers") {
         const bool on = intOf(kSetCycleOnLocateMarker) == 0;
         show(kSetCycleOnLocateMarker, on ? 1 : 0);

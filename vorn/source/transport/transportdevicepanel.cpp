@@ -50,6 +50,13 @@ TTime secondsTime(double value)
     return TTime(TTimeDomain::secondsDomain(), value);
 }
 
+// A marker button pressed with a modifier sets its marker (locator) instead of going there.
+bool modifierHeld()
+{
+    UController* controller = UController::instance();
+    return controller && controller->getModifiers() != 0;
+}
+
 } // namespace
 
 // ---- panel actions ----
@@ -88,8 +95,11 @@ void TransportDevice::handleValueChange(UValue* value)
             global->setPunchInOn(on);
         return;
     case kPunchOut:
-        if (global)
+        if (global) {
             global->setPunchOutOn(on);
+            if (!on && recordingEngaged_ && isStopAfterAutoPunchOut())
+                global->setAutoStop(-1.0, false);
+        }
         return;
     case kPunchInTime:
         if (global)
@@ -120,7 +130,13 @@ void TransportDevice::handleValueChange(UValue* value)
     case kMarkerButtonL:
     case kMarkerButtonR:
         if (on)
-            press(tag == kMarkerButtonL ? kToLeftLocator : kToRightLocator);
+            press(tag == kMarkerButtonL ? (modifierHeld() ? kSetLeftLocator : kToLeftLocator)
+                                        : (modifierHeld() ? kSetRightLocator : kToRightLocator));
+        return;
+    case kGotoNextMarker:
+    case kGotoPrevMarker:
+        if (on)
+            gotoNeighbourMarker(tag == kGotoNextMarker);
         return;
     case kReturnToZero:
         if (on)
@@ -207,6 +223,12 @@ void TransportDevice::handleValueChange(UValue* value)
     default:
         if (tag >= kShuttleFirst && tag <= kShuttleLast)
             onShuttlePlay(tag);
+        else if (on && tag >= kMarkerButtonFirst && tag < kMarkerButtonFirst + kMarkerButtons)
+            modifierHeld() ? setMarkerHere(tag - kMarkerButtonFirst + 1) : gotoMarker(tag - kMarkerButtonFirst + 1);
+        else if (on && tag >= kToMarkerFirst && tag < kToMarkerFirst + kNumberedMarkers)
+            gotoMarker(tag - kToMarkerFirst + 1);
+        else if (on && tag >= kSetMarkerFirst && tag < kSetMarkerFirst + kNumberedMarkers)
+            setMarkerHere(tag - kSetMarkerFirst + 1);
         return;
     }
 }
@@ -378,6 +400,7 @@ void TransportDevice::onRecord()
         if (locateTarget_)
             locateTarget_->locate(startPosition_);
     }
+    setPunchOutStop();
     if (metronome_ && intOf(kPrecountOn) && !intOf(kUsePreRoll) && !countingIn_) {
         beginCountIn();
         return;

@@ -7,6 +7,7 @@
 #include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/graphics/urect.h"
@@ -20,10 +21,13 @@
 #include "storage/fdefaultpool.h"
 #include "transport/transportcommands.h"
 #include "transport/transportdevice.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
 
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -63,6 +67,10 @@ TransportWindowController::TransportWindowController(TransportDevice* model)
       outputVolume_(IPtr<UValueProxy>::adopt(new UValueProxy()))
 {
     closeValue_->setController(this, 0, false);
+    mixer_ = VSTMixerDevice::getMixerDevice();
+    if (mixer_)
+        FObject::addDependent(mixer_, this);
+    updateMixerBindings();
 }
 
 TransportWindowController::~TransportWindowController()
@@ -70,6 +78,42 @@ TransportWindowController::~TransportWindowController()
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(static_cast<CmObject*>(this));
     closeValue_->setController(nullptr, 0, false);
+    if (mixer_)
+        FObject::removeDependent(mixer_, this);
+}
+
+namespace {
+
+// The channel's value of that name; null without the channel.
+UValue* channelValue(VSTChannel* channel, const char* name)
+{
+    return channel ? channel->getValueByName(name) : nullptr;
+}
+
+} // namespace
+
+void TransportWindowController::updateMixerBindings()
+{
+    VSTChannel* input = mixer_ ? mixer_->getDefaultInputChannel() : nullptr;
+    VSTChannel* output = mixer_ ? mixer_->getDefaultOutputChannel() : nullptr;
+    for (auto [meter, channel] : {std::pair{inputMeter_, input}, std::pair{outputMeter_, output}}) {
+        UValue* level = channelValue(channel, "meter");
+        if (meter && level && meter->getValue() != level)
+            meter->setValue(level);
+    }
+    inputVolume_->setTarget(channelValue(input, "volume"));
+    outputVolume_->setTarget(channelValue(output, "volume"));
+}
+
+void TransportWindowController::viewCreated(UView* view, FTagNode*)
+{
+    if (!view || !view->isTypeOf("UControl", true))
+        return;
+    const ConstString name(view->getName());
+    if (name.compare(ConstString("audioInputMeter")) == 0)
+        inputMeter_ = static_cast<UControl*>(view);
+    else if (name.compare(ConstString("audioOutputMeter")) == 0)
+        outputMeter_ = static_cast<UControl*>(view);
 }
 
 UValue* TransportWindowController::getValue(const char* name)
@@ -82,6 +126,24 @@ UValue* TransportWindowController::getValue(const char* name)
         return outputVolume_.get();
     if (std::strcmp(name, "close") == 0)
         return closeValue_.get();
+    // The meters and clip lights of the mixer's main input and output channels.
+    static constexpr struct
+    {
+        const char* name;
+        bool input;
+        const char* channelValue;
+    } kChannelValues[] = {{"audioInputMeter", true, "meter"},
+                          {"audioOutputMeter", false, "meter"},
+                          {"audioInputClip", true, "clip"},
+                          {"audioOutputClip", false, "clip"}};
+    for (const auto& entry : kChannelValues)
+        if (std::strcmp(name, entry.name) == 0) {
+            if (!mixer_)
+                return nullptr;
+            return channelValue(entry.input ? static_cast<VSTChannel*>(mixer_->getDefaultInputChannel())
+                                            : static_cast<VSTChannel*>(mixer_->getDefaultOutputChannel()),
+                                entry.channelValue);
+        }
     return model_ ? model_->getValue(name) : nullptr;
 }
 
@@ -149,8 +211,11 @@ int64_t TransportWindowController::notify(FMessage* message)
         closeTransportWindow(findOwnWindow());
         return 1;
     }
-    if (message->isId("Reset State") || message->isId("Close State"))
+    if (message->isId("Reset State") || message->isId("Close State")) {
+        inputMeter_ = nullptr;
+        outputMeter_ = nullptr;
         return 1;
+    }
     if (message->isId("ModelCompare"))
         return message->getObject("Model") == static_cast<CmObject*>(model_) ? 1 : 0;
     if (!message->isId("Before Open")) {
@@ -167,6 +232,14 @@ int64_t TransportWindowController::notify(FMessage* message)
 
 void TransportWindowController::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (mixer_ && changedObject == mixer_) {
+        if (message == kMsgDestroyed) {
+            FObject::removeDependent(mixer_, this);
+            mixer_ = nullptr;
+        }
+        updateMixerBindings();
+        return;
+    }
     if (changedObject == closeValue_.get() && closeValue_->getInt() > 0)
         if (FMessenger* messenger = FMessenger::instance())
             messenger->postMessage(static_cast<CmObject*>(this), new FMessage(kCloseMessage));

@@ -10,8 +10,11 @@
 namespace vorn {
 
 class TransportDevice;
+class UControl;
 class UValue;
 class UValueProxy;
+class VSTChannel;
+class VSTMixerDevice;
 class UWindow;
 
 // Lives as long as the window's view tree holds it. GUI thread only.
@@ -25,18 +28,26 @@ public:
 
     TransportDevice* getModel() const { return model_; }
 
-    // "audioInputVolume", "audioOutputVolume" (volume proxies), "close" (1 closes the window),
-    // else the model's value of that name; the meter and clip names answer none (the mixer's
-    // channels have no such values). No reference.
+    // "audioInputVolume", "audioOutputVolume" (proxies of the volumes of the mixer's main input
+    // and output channels), "audioInputMeter", "audioOutputMeter", "audioInputClip",
+    // "audioOutputClip" (those channels' "meter" and "clip", none without the channel), "close"
+    // (1 closes the window), else the model's value of that name. No reference.
     UValue* getValue(const char* name) override;
+    // The controls made for "audioInputMeter" and "audioOutputMeter" are held, to be bound again
+    // when the mixer's main channels change.
+    void viewCreated(UView* view, FTagNode* element) override;
     // True for "scrub_refactoring" only.
     bool testCondition(const char* name) override;
     // The input commands of the "Transport" category focus the position or locator field; the
     // model answers the other messages; "Before Open" places a window without a stored
     // location at the bottom centre of the first monitor's work area.
     int64_t notify(FMessage* message) override;
-    // A change of the close value above 0 closes the window later.
+    // A change of the close value above 0 closes the window later; a change of the mixer device
+    // binds the meters and volumes to its main channels again.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // The volume proxies point at the "volume" of the mixer's main input and output channels
+    // and the meter controls show their "meter"; no target without the channel.
+    void updateMixerBindings();
 
 protected:
     ~TransportWindowController() override;
@@ -51,6 +62,11 @@ private:
     IPtr<UValue> closeValue_;
     IPtr<UValueProxy> inputVolume_;
     IPtr<UValueProxy> outputVolume_;
+    // Not referenced: the view tree holds them; forgotten at "Reset State" and "Close State".
+    UControl* inputMeter_ = nullptr;
+    UControl* outputMeter_ = nullptr;
+    // The mixer device whose dependent the controller is; null once it went.
+    VSTMixerDevice* mixer_ = nullptr;
 };
 
 // The open transport window, or null.

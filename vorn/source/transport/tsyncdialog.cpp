@@ -633,8 +633,7 @@ void TSyncDialog::applySettings()
     stored->setInt("InhibitMilliseconds", getInt(kInhibitTag));
     if (device_) {
         stored->setInt("TimecodeFlags", device_->getTimecodeFlags());
-        for (const MachineOption& option : kMachineOptions)
-            stored->setInt(option.name, (device_->getMachineFlags() & option.flag) != 0 ? 1 : 0);
+        device_->storeMachineFlags();
         device_->readSyncDevices(false);
     }
 }

@@ -8,19 +8,29 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/urepeatpress.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/umodaldialog.h"
+#include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/skin/ftagattributes.h"
+#include "gui/view/clipboardshortcuts.h"
+#include "gui/view/udragpack.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uiwizard.h"
 #include "transport/ttime.h"
 #include "transport/ttimevalue.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,8 +39,18 @@ namespace vorn {
 
 namespace {
 
+// The right mouse button among the controller's click buttons.
+constexpr uint32_t kSecondaryButton = 4;
+
 // The one selected field of the control that edits.
 int32_t gSelectedField = 0;
+
+// The open "Add Time" popup; one at a time.
+UWindow* gAddTimePopup = nullptr;
+
+// Scheme colours of the "Add Time" popup: its background and its texts.
+constexpr int32_t kPopupBackColor = 12;
+constexpr int32_t kPopupTextColor = 13;
 
 constexpr uint8_t kDeleteKey = 22;
 constexpr int32_t kLastKind = 16;
@@ -175,8 +195,16 @@ TTimeControl::TTimeControl(const URect& frame, uint32_t style, UValue* value, co
 {
     setAlignment(kAlignRight);
     setWantsFocus(!isDisplayOnly());
+    // Right clicks come here first: they step in one mouse mode.
+    setFlag(kSecondaryMouseDown, true);
     TFontSizeCache::getMetrics(getTextFont(), metrics_);
     loadFields();
+}
+
+TTimeValue* TTimeControl::plainTimeValue() const
+{
+    UValue* value = getValue();
+    return value && value->isTypeOf("TTimeValue") ? static_cast<TTimeValue*>(value) : nullptr;
 }
 
 TTimeValueBase* TTimeControl::timeValue() const
@@ -246,7 +274,10 @@ void TTimeControl::onFocusGained()
     loadFields();
     int32_t start = 0;
     const int32_t kind = fields_.kind;
-    if ((kind >= 1 && kind <= 7) || (kind >= 11 && kind <= 15))
+    // The entry of an "Add Time" popup starts at the field its opener had selected.
+    if (state_ & kPopupEntry)
+        start = popupStartField_;
+    else if ((kind >= 1 && kind <= 7) || (kind >= 11 && kind <= 15))
         start = fields_.getNumber(TTimeFields::kMinute) <= 0 && (fields_.hidesLeadingZeros() || fields_.isLength())
                     ? TTimeFields::kSecond
                     : TTimeFields::kMinute;
@@ -308,6 +339,17 @@ void TTimeControl::setValue(UValue* value)
 
 void TTimeControl::onChanged(CmObject* changedObject, int32_t message)
 {
+    // The popup's entry committed an offset: it is added to this control's time.
+    if (addTimeOffset_ && changedObject == static_cast<CmObject*>(addTimeOffset_.get()) && message == kMsgChanged) {
+        if (TTimeValue* value = plainTimeValue()) {
+            TTime sum(value->getTime());
+            sum.add(addTimeOffset_->getTime());
+            value->setTimeAndReportEdit(sum);
+        }
+        if (gAddTimePopup)
+            gAddTimePopup->endModal(false);
+        return;
+    }
     if (changedObject && changedObject == static_cast<CmObject*>(getValue()) && message == kMsgChanged && !isFieldEditing())
         loadFields();
     UTextEdit::onChanged(changedObject, message);
@@ -389,7 +431,8 @@ void TTimeControl::nudgeField(int32_t index, int64_t delta)
         return;
     TTimeFields stepped = fields_;
     stepped.addToField(index, delta);
-    time->setFields(stepped, true);
+    // Steps in an "Add Time" popup are no edits: only its commit adds the offset.
+    time->setFields(stepped, !(state_ & kPopupEntry));
     time->getFields(fields_);
     invalidate();
 }
@@ -413,6 +456,24 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     }
     if (ctrl && (key.type == UKeyType::kCharacterKey + ('A' - '0') || key.type == UKeyType::kCharacterKey + ('X' - '0')))
         return true;
+    if (ctrl && key.type == UKeyType::kCharacterKey + ('C' - '0')) {
+        if (TTimeValue* value = plainTimeValue()) {
+            IPtr<TTime> copy = IPtr<TTime>::adopt(new TTime(value->getTime()));
+            copyObjectToClipboard(copy.get());
+        }
+        return true;
+    }
+    if (ctrl && key.type == UKeyType::kCharacterKey + ('V' - '0')) {
+        CmObject* pasted = getClipboardObject("TTime");
+        if (TTimeValue* value = plainTimeValue(); value && pasted)
+            value->setTime(*static_cast<TTime*>(pasted));
+        return true;
+    }
+    if (key.type == UKeyType::kPadAdd) {
+        if (key.modifiers == 0 && !(state_ & kPopupEntry) && !gAddTimePopup)
+            openAddTime();
+        return true;
+    }
     const char16_t c = key.character;
     if (c == u'+' && key.type == UKeyType::kNone) {
         if (fields_.isNegative()) {
@@ -442,6 +503,17 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
         nudgeField(gSelectedField, key.type == UKeyType::kUp ? 1 : -1);
         return true;
     }
+    if ((state_ & kPopupEntry) && (key.type == UKeyType::kReturn || key.type == UKeyType::kEnter ||
+                                   key.type == UKeyType::kEscape)) {
+        // Return commits the offset as the focus leaves; Escape discards it.
+        if (key.type == UKeyType::kEscape)
+            state_ |= kNoCommit;
+        giveFocusBack();
+        state_ &= ~kNoCommit;
+        if (UWindow* window = getWindow(); window && window == gAddTimePopup)
+            window->endModal(false);
+        return true;
+    }
     if (key.type == UKeyType::kReturn || key.type == UKeyType::kEnter) {
         // A bar number typed into the bar field, and Return: the start of that bar.
         if ((state_ & kFirstFieldKept) && gSelectedField == 0 && fields_.kind == kTimeTicks && !fields_.isLength() &&
@@ -461,6 +533,18 @@ bool TTimeControl::keyDown(const UKeyCode& pressed)
     return false;
 }
 
+int32_t TTimeControl::nudgeZoneAt(const UPoint& point, int32_t mode) const
+{
+    if (mode != UValueBox::kTextInputOnClick || hasStyle(kNoNudgeZones) || (state_ & kPopupEntry))
+        return 0;
+    const int32_t height = getHeight();
+    if (point.y <= height / 4)
+        return 1;
+    if (point.y >= height - height / 4)
+        return -1;
+    return 0;
+}
+
 bool TTimeControl::mouseDown(const UPoint& point)
 {
     if (isEditing())
@@ -468,12 +552,136 @@ bool TTimeControl::mouseDown(const UPoint& point)
     UValue* value = getValue();
     if (!value || !value->isEnabled() || isDisplayOnly())
         return true;
+    IPtr<TTimeControl> keep(this);
+    UController* controller = UController::instance();
+    const int32_t mode = UValueBox::getMouseMode();
+    const bool right = controller && (controller->getClickButtons() & kSecondaryButton) != 0;
+    // The right button opens the context menu, except where it steps.
+    if (right && mode != UValueBox::kStepOnClick)
+        return false;
+    const int32_t zone = nudgeZoneAt(point, mode);
     if (!isFieldEditing())
         takeFocus();
     if (const int32_t index = fieldAt(point.x); index >= 0)
         selectField(index);
-    dragSteps();
+    if (zone == 0 && !(state_ & kPopupEntry) && controller && controller->isDoubleClick()) {
+        beginTextEntry();
+        return true;
+    }
+    if (mode == UValueBox::kStepOnClick)
+        clickSteps(right ? 1 : -1);
+    else if (mode == UValueBox::kStepOnDrag)
+        dragSteps();
+    else if (zone != 0)
+        runRepeatedPress(*this, [] { return true; }, [this, zone] { nudgeField(gSelectedField, zone); }, 300, 100);
+    else if (TTimeValue* time = plainTimeValue(); time && controller && controller->isDragStarted()) {
+        // Dragged out of the middle: a copy of the time goes where it is dropped.
+        IPtr<TTime> copy = IPtr<TTime>::adopt(new TTime(time->getTime()));
+        IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(copy.get(), this, 0));
+        pack->startDrag(nullptr, nullptr);
+    }
+    invalidate();
     return true;
+}
+
+bool TTimeControl::dragEnter(const UPoint&, UDragPack* pack)
+{
+    UValue* value = getValue();
+    return value && value->isEnabled() && !isDisplayOnly() && pack && pack->getObject(0, "TTime");
+}
+
+int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
+{
+    if (!dragEnter(point, pack))
+        return 0;
+    // The dropped number counts in this value's own unit, its fraction dropped.
+    const double number = static_cast<TTime*>(pack->getObject(0, "TTime"))->getValue();
+    getValue()->setInt(number >= INT32_MAX ? INT32_MAX : number <= INT32_MIN ? INT32_MIN : int32_t(number), true);
+    return 1;
+}
+
+void TTimeControl::openAddTime()
+{
+    TTimeValue* value = plainTimeValue();
+    if (!value || value->isLength())
+        return;
+    IPtr<TTimeControl> keep(this);
+    UPoint corner(0, 0);
+    localToScreen(corner);
+    const int32_t width = getWidth();
+    const int32_t height = getHeight();
+    const UPoint at(corner.x - 3, corner.y - (height + 25));
+    UScheme* scheme = getScheme();
+    IPtr<UModalDialog> popup =
+        IPtr<UModalDialog>::adopt(new UModalDialog(URect(at.x, at.y, at.x + width, at.y + 2 * height), 0, ConstString()));
+    UFont font = getTextFont();
+    if (scheme) {
+        popup->setBackgroundBrush(UBrush(scheme->getColor(kPopupBackColor)));
+        font.setColor(scheme->getColor(kPopupTextColor));
+    }
+    IPtr<UValue> title = IPtr<UValue>::adopt(new UStringValue(UTranslator::translateText(u"Add Time")));
+    auto* label = new UTextDisplay(URect(3, 0, width, height), UTextDisplay::kNoTitle | UTextDisplay::kTransparent,
+                                   title.get(), ConstString(), -1);
+    label->setTextFont(font);
+    popup->addView(label);
+    // A signed length, exempt from the display offsets, so that any offset can be typed.
+    addTimeOffset_ = IPtr<TTimeValue>::adopt(new TTimeValue(value->getDomain(), true));
+    addTimeOffset_->setRelative(true);
+    addTimeOffset_->setLength(true);
+    addTimeOffset_->setController(this, 0, false);
+    auto* entry = new TTimeControl(URect(0, height, width, 2 * height), getStyle() | UTextDisplay::kTransparent,
+                                   addTimeOffset_.get(), ConstString(), -1);
+    entry->state_ |= kPopupEntry;
+    entry->popupStartField_ = gSelectedField;
+    entry->setTextFont(font);
+    popup->addView(entry);
+    popup->setPosition(at);
+    // The entry takes the keyboard focus when the popup shows; this control gives it up first
+    // (committing what was typed), so that it takes it again afterwards.
+    popup->setFocusView(static_cast<UControl*>(entry));
+    if (UDesktop* desktop = UDesktop::peek(); desktop && desktop->getFocusView() == this)
+        desktop->setFocusView(nullptr);
+    gAddTimePopup = popup.get();
+    // The run takes the window's own reference; the one held here keeps it readable after.
+    popup->addRef();
+    popup->runModal();
+    gAddTimePopup = nullptr;
+    addTimeOffset_->setController(nullptr, 0, false);
+    addTimeOffset_ = nullptr;
+    takeFocus();
+}
+
+void TTimeControl::beginTextEntry()
+{
+    // Field editing ends without a commit; the in-place editor's text goes to the value's parser.
+    state_ &= ~kEditing;
+    if (UValue* value = getValue(); value && value->isEditing())
+        value->setEditing(false);
+    invalidate();
+    startEdit();
+}
+
+void TTimeControl::clickSteps(int32_t direction)
+{
+    // A step at once, then after 300, 200 and 100 ms, then every 30 ms while the button is held.
+    constexpr uint32_t kWaits[] = {300, 200, 100};
+    constexpr uint32_t kLastWait = 30;
+    UController* controller = UController::instance();
+    if (!controller)
+        return;
+    nudgeField(gSelectedField, direction);
+    size_t steps = 0;
+    uint32_t due = controller->getTicks() + kWaits[0];
+    while (getMouseButtons() != 0 && getRefCount() > 1) {
+        const uint32_t now = controller->getTicks();
+        if (int32_t(now - due) >= 0) {
+            nudgeField(gSelectedField, direction);
+            ++steps;
+            due = now + (steps < std::size(kWaits) ? kWaits[steps] : kLastWait);
+        }
+        if (!controller->yieldStep())
+            break;
+    }
 }
 
 void TTimeControl::dragSteps()
@@ -535,6 +743,9 @@ int64_t TTimeControl::notify(FMessage* message)
 
 void TTimeControl::drawText(UDrawPort& port, const URect& bounds)
 {
+    // Outside editing the fields are taken afresh, so that a changed display setting shows.
+    if (!isFieldEditing())
+        loadFields();
     UFont font = getDrawingFont();
     port.setFont(font);
     URect rect(bounds);

@@ -5,12 +5,12 @@
 
 #include "gui/controls/utextedit.h"
 #include "transport/ttimefields.h"
+#include "transport/ttimevalue.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class TTimeValueBase;
 class UFont;
 
 // A digit's width and the widths of up to ten separator characters in one font.
@@ -69,14 +69,24 @@ public:
     void nudgeField(int32_t index, int64_t delta);
 
     // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
-    // Return and Enter (commit) and Escape (discard).
+    // Return and Enter (commit) and Escape (discard); Ctrl+C copies the time to the program's
+    // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
     // Field editing begins (the value is being edited) and ends with a commit.
     void onFocusGained() override;
     void onFocusLost() override;
-    // A click selects the field under it and takes the focus; while the button is held,
-    // vertical movement steps the field.
+    // A click selects the field under it and takes the focus; then, by the value boxes' mouse
+    // mode: text input (a click in the top or bottom quarter steps the field up or down, at
+    // once, after 300 ms and every 100 ms while held), stepping by click (the right button up,
+    // the left down, at once, after 300, 200 and 100 ms, then every 30 ms) or stepping by
+    // vertical drag. A double click outside those quarters opens the text entry, which the
+    // value parses; in text-input mode a drag from between them carries a copy of the time. The right button is left to the context menu (false) but for stepping by
+    // click.
     bool mouseDown(const UPoint& point) override;
+    // A dragged time is accepted while the value can be edited; a drop sets the value to the
+    // time's number in the value's own unit (no conversion), its fraction dropped, as an edit.
+    bool dragEnter(const UPoint& point, UDragPack* pack) override;
+    int32_t drop(const UPoint& point, UDragPack* pack) override;
     // "Wheel" steps the field under the mouse; every other message is unhandled.
     int64_t notify(FMessage* message) override;
     bool attached(UView* parent) override;
@@ -97,12 +107,15 @@ protected:
 private:
     enum State : uint16_t
     {
+        kPopupEntry = 0x1,
         kEditing = 0x2,
         kFirstFieldKept = 0x4,
         kNoCommit = 0x8,
     };
 
     TTimeValueBase* timeValue() const;
+    // The bound value when it is a TTimeValue (the operations on a whole time need one); else null.
+    TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
     void commit();
@@ -111,11 +124,22 @@ private:
     bool negativePossible() const;
     void giveFocusBack();
     void dragSteps();
+    void clickSteps(int32_t direction);
+    // +1 in the top quarter, -1 in the bottom one, in the text-input mouse mode without the
+    // no-nudge style; else 0.
+    int32_t nudgeZoneAt(const UPoint& point, int32_t mode) const;
+    void beginTextEntry();
+    // The modal popup "Add Time" above the control: an offset typed there and confirmed is
+    // added to the control's time. Only for a TTimeValue that is no length.
+    void openAddTime();
 
     TTimeFields fields_;
     int8_t typedDigits_ = 0;
     uint16_t state_ = 0;
     TTimeFontMetrics metrics_;
+    // The popup's entry: the field it starts at. The opener: the offset of its open popup.
+    int32_t popupStartField_ = 0;
+    IPtr<TTimeValue> addTimeOffset_;
 };
 
 } // namespace vorn

@@ -53,6 +53,8 @@ const Switch kSwitches[] = {
      &TransportDevice::setReturnToStartOnStop},
     {u"Deactivate Punch In on Stop", "Deactivate Punch In on Stop", &TransportDevice::isDeactivatePunchInOnStop,
      &TransportDevice::setDeactivatePunchInOnStop},
+    {u"Stop after Automatic Punch Out", "Stop after Automatic Punchout", &TransportDevice::isStopAfterAutoPunchOut,
+     &TransportDevice::setStopAfterAutoPunchOut},
     {u"Stop playback while winding", "Stop playback while winding", &TransportDevice::isStopPlaybackWhileWinding,
      &TransportDevice::setStopPlaybackWhileWinding},
 };

@@ -3,9 +3,12 @@
 // remaining record time display, driven on the headless display.
 #include "transport/tdisplay.h"
 
+
 #include "devices/pstudio.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/os/headlessbackend.h"
+#include "gui/os/win/osmenu.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/umenuvalue.h"
 #include "storage/fdefaultpool.h"
@@ -15,6 +18,7 @@
 #include "transport/ttimedomainvalue.h"
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -112,6 +116,50 @@ TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
     controller().pumpUntilIdle();
     device->locate(seconds(3.0));
     idle();
+}
+
+TEST_F(DisplayFixture, ARightClickChoosesTheDisplaysTimeFormatFromItsMenu)
+{
+    constexpr uint8_t kVkDown = 0x28;
+    constexpr uint8_t kVkReturn = 0x0D;
+    constexpr uint8_t kVkEscape = 0x1B;
+    transport->setDisplayDomainKind(kTimeSeconds);
+    TimeDisplayWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const int32_t before = display->getTimeFormat();
+    HeadlessDisplay& screen = static_cast<HeadlessDisplay&>(OsDisplay::instance());
+    std::vector<uint8_t> keys;
+    size_t next = 0;
+    int32_t passes = 0;
+    osSetMenuIdleHandler([&] {
+        ++passes;
+        const uint8_t vk = next < keys.size() ? keys[next++] : kVkEscape;
+        screen.injectKey(vk, true);
+        screen.injectKey(vk, false);
+    });
+    const auto rightClick = [&] {
+        const Point at = window->clientToScreen(Point(20, 20));
+        screen.injectMouseMove(at);
+        screen.injectMouseButton(at, OsButton::kRight, true);
+        screen.injectMouseButton(at, OsButton::kRight, false);
+        controller().pumpUntilIdle();
+    };
+    keys = {kVkEscape};
+    rightClick();
+    EXPECT_GT(passes, 0) << "the menu was open";
+    EXPECT_EQ(display->getTimeFormat(), before) << "nothing chosen, nothing changed";
+    keys = {kVkDown, kVkDown, kVkDown, kVkReturn};
+    next = 0;
+    rightClick();
+    osSetMenuIdleHandler({});
+    const int32_t chosen = display->getTimeFormat();
+    EXPECT_NE(chosen, before);
+    IPtr<TTimeDomainValue> named = IPtr<TTimeDomainValue>::adopt(new TTimeDomainValue());
+    named->selectKind(chosen);
+    String name;
+    named->toString(name);
+    EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - " + std::string(name.text8()));
+    window->cancel();
 }
 
 TEST_F(DisplayFixture, DigitsGrowWithTheHeightAndShrinkToTheWidthButNotBelowEleven)

@@ -170,6 +170,28 @@ TEST_F(TransportFixture, AutoStopStopsInTheStepThatPassesItAndLocatesThere)
     EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
 }
 
+TEST_F(TransportFixture, TheAutoStopIsAProjectPositionAlsoWhileTheCycleLoops)
+{
+    // In the second pass of a 0.1 s cycle the engine time runs 0.1 s ahead of the project's.
+    transport->setLocators(seconds(0.0), seconds(0.1));
+    transport->setCycleOn(true);
+    runFrom(0.0, 1.0);
+    for (double t = 1.01; t <= 1.12 + 1e-9; t += 0.01)
+        tickAt(t);
+    ASSERT_GT(transport->getEnginePosition().getValue() - transport->getPosition().getValue(), 0.05);
+    ASSERT_LT(transport->getPosition().getValue(), 0.05);
+    transport->setAutoStop(0.055, true);
+    tickAt(1.13);
+    EXPECT_NE(transport->getPhase(), TGTransport::kStopped) << "the project position is not there yet";
+    double t = 1.13;
+    while (transport->getPhase() != TGTransport::kStopped && t < 1.3)
+        tickAt(t += 0.01);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    EXPECT_NEAR(transport->getPosition().getValue(), 0.06, 1e-9);
+    tickAt(t + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPosition().getValue(), 0.055);
+}
+
 TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToTheEnginePosition)
 {
     Calls calls;

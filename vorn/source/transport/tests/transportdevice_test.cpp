@@ -4,6 +4,10 @@
 #include "transport/transportdevice.h"
 
 #include "collect/fattributes.h"
+#include "engine/mdatanode.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "collect/fmemorystream.h"
 #include "base/fuid.h"
 #include "base/tests/testchangehub.h"
@@ -462,6 +466,50 @@ TEST_F(TransportDeviceFixture, CycleFollowsTheTransportAndOneButtonRecordKeepsIt
     EXPECT_FALSE(transport->isCycleOn());
 }
 
+TEST_F(TransportDeviceFixture, StopAfterAutomaticPunchOutStopsAtTheRightLocatorPlusThePostRoll)
+{
+    const struct
+    {
+        bool stopAfter;
+        bool postRoll;
+        bool punchOutKept;
+        bool stops;
+        double at;
+    } cases[] = {
+        {false, false, true, false, 0.0},
+        {true, false, true, true, 0.05},
+        {true, true, true, true, 0.08},
+        {true, false, false, false, 0.0}, // punch-out switched off while recording
+    };
+    double clock = 10.0;
+    for (const auto& c : cases) {
+        TransportDevice::setStopAfterAutoPunchOut(c.stopAfter);
+        static_cast<TTimeValue*>(device->getValue("postRoll"))->setTime(seconds(0.03));
+        edit("usePostRoll", c.postRoll ? 1 : 0);
+        device->setLocators(seconds(0.0), seconds(0.05), false);
+        edit("punchOut", 1);
+        device->locate(seconds(0.0));
+        tickAt(clock - 0.2);
+        edit("record", 1);
+        tickAt(clock - 0.2);
+        if (!c.punchOutKept)
+            edit("punchOut", 0);
+        for (double t = clock; t <= clock + 0.3 + 1e-9; t += 0.01)
+            tickAt(t);
+        follow();
+        EXPECT_EQ(transport->getPhase() == TGTransport::kLocated, c.stops) << c.stopAfter << c.postRoll;
+        if (c.stops) {
+            EXPECT_NEAR(transport->getPosition().getSeconds(), c.at, 1e-9);
+        }
+        edit("record", 0);
+        edit("stop", 1);
+        clock += 1.0;
+        tickAt(clock - 0.5);
+        follow();
+    }
+    TransportDevice::setStopAfterAutoPunchOut(false);
+}
+
 TEST_F(TransportDeviceFixture, OneButtonRecordNeedsARightLocatorAfterTheLeft)
 {
     device->setLocators(seconds(4.0), seconds(4.0), false);
@@ -572,6 +620,48 @@ TEST_F(TransportDeviceFixture, TheCombinedRecordModeTextFollowsBothModes)
     String combined;
     device->getValue("midiRecordModesCombined")->toString(combined);
     EXPECT_EQ(std::string(combined.text8()), "Merge[RM]/Keep Last[RM]");
+}
+
+TEST_F(TransportDeviceFixture, TheRecordSettingsAndDisplayKindReadAsTheirValuesHoldThem)
+{
+    edit("editMode", 1);
+    edit("audioRecordMode", 2);
+    edit("midiRecordMode", 1);
+    edit("midiCycleRecordMode", 2);
+    EXPECT_TRUE(device->isEditMode());
+    EXPECT_EQ(device->getAudioRecordMode(), 2);
+    EXPECT_EQ(device->getMidiRecordMode(), 1);
+    EXPECT_EQ(device->getMidiCycleRecordMode(), 2);
+    EXPECT_EQ(device->getMidiCycleStackMode(), 3);
+    device->setDisplayKind(kTimeSamples);
+    EXPECT_EQ(device->getDisplayKind(), kTimeSamples);
+    device->setDisplayKind(kTime25);
+    EXPECT_EQ(device->getDisplayKind(), kTime25);
+}
+
+TEST_F(TransportDeviceFixture, MachineFlagsAreStoredUnderTheirKeysAndResetToFollowJogAndMouse)
+{
+    FDefaultPool::instance().removeSection("Transport", 0);
+    device->setMachineFlag(TransportDevice::kMachineAllowsCycle, true);
+    device->setMachineFlag(TransportDevice::kMachineFollowsJog, false);
+    device->setMachineFlag(TransportDevice::kMachineSendsShuttle, true);
+    device->storeMachineFlags();
+    FDefaults* stored = FDefaultPool::instance().getSection("Transport", 0, false);
+    ASSERT_NE(stored, nullptr);
+    const struct
+    {
+        const char* key;
+        int32_t expected;
+    } keys[] = {{"machallowcycle", 1}, {"machfollowsjog", 0}, {"machfollowsmouse", 1}, {"machsendstill", 0},
+                {"machsendshuttle", 1}};
+    for (const auto& k : keys) {
+        int32_t value = -1;
+        EXPECT_TRUE(stored->getIntChecked(k.key, value)) << k.key;
+        EXPECT_EQ(value, k.expected) << k.key;
+    }
+    device->resetMachineFlags();
+    EXPECT_EQ(device->getMachineFlags(), TransportDevice::kMachineFollowsJog | TransportDevice::kMachineFollowsMouse);
+    FDefaultPool::instance().removeSection("Transport", 0);
 }
 
 // ---- persistence ----
@@ -876,6 +966,178 @@ TEST_F(TransportCommandFixture, MarkerCommandsNeedAMarkerSource)
     EXPECT_EQ(perform("Transport", "Insert Marker"), 1);
     EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
     EXPECT_EQ(valueOf("gotoNextMarker"), 0);
+}
+
+// A project whose marker track holds position markers 1 (4 s) and 2 (10 s) and cycle markers
+// 3 (20 to 30 s) and 4 (4 to 8 s), the device's marker source.
+struct TransportMarkerFixture : TransportCommandFixture
+{
+    void SetUp() override
+    {
+        TransportCommandFixture::SetUp();
+        track = new MMarkerTrackEvent(ConstString("Marker"));
+        ASSERT_TRUE(root->getListNode()->addEvent(track));
+        root->setRoot(root.get());
+        ASSERT_TRUE(track->setMarker(4.0, 1));
+        ASSERT_TRUE(track->setMarker(10.0, 2));
+        ASSERT_TRUE(track->setCycleMarker(20.0, 30.0, 3));
+        ASSERT_TRUE(track->setCycleMarker(4.0, 8.0, 4));
+        device->setEnd(seconds(100.0));
+        device->setMarkerSource(track);
+    }
+    void TearDown() override
+    {
+        device->setMarkerSource(nullptr);
+        TransportCommandFixture::TearDown();
+    }
+    double left() { return transport->getLeftLocator().getSeconds(); }
+    double right() { return transport->getRightLocator().getSeconds(); }
+
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMarkerTrackEvent* track = nullptr;
+};
+
+TEST_F(TransportMarkerFixture, NumberedCommandsLocateToMarkersAndCycleMarkers)
+{
+    const struct
+    {
+        const char* command;
+        int32_t answer;
+        double position;
+    } cases[] = {
+        {"To Marker 2", 1, 10.0},
+        {"To Marker 1", 1, 4.0},
+        {"To Marker 3", 1, 20.0}, // no position marker 3: cycle marker 3
+        {"To Marker 9", 1, 20.0}, // neither: nothing
+        {"To Marker 0", 1, 20.0},
+        {"To Marker", 0, 20.0},
+        {"To Marker 2b", 0, 20.0},
+        {"To Cycle Marker 4", 1, 4.0},
+        {"To Cycle Marker 1", 1, 4.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(perform("Transport", c.command), c.answer) << c.command;
+        EXPECT_DOUBLE_EQ(position(), c.position) << c.command;
+    }
+    EXPECT_EQ(perform("Transport", "Recall Cycle Marker 3"), 1);
+    EXPECT_DOUBLE_EQ(left(), 20.0);
+    EXPECT_DOUBLE_EQ(right(), 30.0);
+    EXPECT_DOUBLE_EQ(position(), 4.0) << "recalling sets the locators without playing";
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+}
+
+TEST_F(TransportMarkerFixture, NextAndPreviousGoFromEdgeToEdgeAndPastTheLastToTheEnds)
+{
+    device->locate(seconds(10.0));
+    EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 20.0);
+    EXPECT_EQ(valueOf("gotoNextMarker"), 0);
+    EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 30.0);
+    EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 100.0) << "past the last marker: the project end";
+    device->locate(seconds(8.0));
+    EXPECT_EQ(perform("Transport", "Locate Previous Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 4.0);
+    EXPECT_EQ(perform("Transport", "Locate Previous Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 0.0) << "before the first marker: zero";
+}
+
+TEST_F(TransportMarkerFixture, WithCycleFollowingALocatedMarkerTakesTheCycleMarkerThatStartsThere)
+{
+    EXPECT_EQ(perform("Transport", "To Marker 1"), 1);
+    EXPECT_NE(right(), 8.0) << "cycle follows is off";
+    EXPECT_EQ(perform("Transport", "Toggle: Cycle follows when locating to Markers"), 1);
+    EXPECT_EQ(perform("Transport", "To Marker 2"), 1);
+    EXPECT_NE(right(), 30.0) << "no cycle marker starts at 10 s";
+    EXPECT_EQ(perform("Transport", "To Marker 1"), 1);
+    EXPECT_DOUBLE_EQ(left(), 4.0);
+    EXPECT_DOUBLE_EQ(right(), 8.0);
+    EXPECT_EQ(perform("Transport", "Locate Next Marker"), 1);
+    EXPECT_DOUBLE_EQ(position(), 8.0);
+    EXPECT_EQ(perform("Transport", "To Cycle Marker 3"), 1);
+    EXPECT_DOUBLE_EQ(left(), 20.0);
+    EXPECT_DOUBLE_EQ(right(), 30.0);
+    EXPECT_DOUBLE_EQ(position(), 20.0);
+}
+
+TEST_F(TransportMarkerFixture, SetAndInsertCommandsWriteMarkersAtTheDisplayPosition)
+{
+    device->locate(seconds(12.0));
+    EXPECT_EQ(perform("Transport", "Set Marker 5"), 1);
+    double at = 0.0;
+    ASSERT_TRUE(track->getMarker(5, at));
+    EXPECT_DOUBLE_EQ(at, 12.0);
+    EXPECT_EQ(perform("Transport", "Set Marker 0"), 0);
+    EXPECT_EQ(perform("Transport", "Set Marker"), 0);
+    device->locate(seconds(14.0));
+    EXPECT_EQ(perform("Transport", "Set Marker 2"), 1) << "marker 2 moves";
+    ASSERT_TRUE(track->getMarker(2, at));
+    EXPECT_DOUBLE_EQ(at, 14.0);
+    EXPECT_EQ(track->countMarkers(), 3);
+    device->locate(seconds(16.0));
+    EXPECT_EQ(perform("Transport", "Insert Marker"), 1);
+    EXPECT_EQ(track->countMarkers(), 4);
+    double found = 15.0;
+    ASSERT_TRUE(track->findNeighbour(0, found));
+    EXPECT_DOUBLE_EQ(found, 16.0);
+    device->setLocators(seconds(40.0), seconds(44.0), false);
+    EXPECT_EQ(perform("Transport", "Insert Cycle Marker"), 1);
+    EXPECT_EQ(track->countCycleMarkers(), 3);
+    EXPECT_NE(track->findCycleMarkerAt(40.0, 44.0), nullptr);
+}
+
+TEST_F(TransportMarkerFixture, MarkerButtonsGoToTheirMarkersAndSetThem)
+{
+    device->findValue(1201)->editInt(1); // "markerButton2"
+    EXPECT_DOUBLE_EQ(position(), 10.0);
+    device->findValue(TransportDevice::kToMarkerFirst)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 4.0);
+    device->locate(seconds(6.0));
+    device->findValue(TransportDevice::kSetMarkerFirst + 6)->editInt(1);
+    double at = 0.0;
+    ASSERT_TRUE(track->getMarker(7, at));
+    EXPECT_DOUBLE_EQ(at, 6.0);
+    device->findValue(TransportDevice::kGotoNextMarker)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 8.0);
+    device->findValue(TransportDevice::kGotoPrevMarker)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 6.0);
+}
+
+TEST_F(TransportMarkerFixture, PlayUntilNextMarkerStopsThereAndStaysThere)
+{
+    ASSERT_TRUE(track->setMarker(0.05, 9));
+    device->locate(seconds(0.0));
+    tickAt(9.8);
+    EXPECT_EQ(perform("Transport", "Play until Next Marker"), 1);
+    tickAt(9.8);
+    for (double t = 10.0; t <= 10.2 + 1e-9; t += 0.01)
+        tickAt(t);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_DOUBLE_EQ(transport->getPosition().getSeconds(), 0.05);
+}
+
+TEST_F(TransportMarkerFixture, TheActiveProjectHandsItsMarkerTrackAndEndToTheGlobalDevice)
+{
+    device->deactivate();
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* global = TransportDevice::instance();
+    ASSERT_NE(global, nullptr);
+    root->setActiveMarkerTrack(track);
+    EXPECT_EQ(global->getMarkerSource(), nullptr) << "an inactive project's track is not handed over";
+    root->setLength(250.0);
+    ASSERT_TRUE(root->activate());
+    EXPECT_EQ(global->getMarkerSource(), static_cast<IMarkerTrack*>(track));
+    TTime end;
+    global->getEnd(end);
+    EXPECT_DOUBLE_EQ(end.getSeconds(), 250.0);
+    auto* other = new MMarkerTrackEvent(ConstString("Other"));
+    ASSERT_TRUE(root->getListNode()->addEvent(other));
+    root->setActiveMarkerTrack(other);
+    EXPECT_EQ(global->getMarkerSource(), static_cast<IMarkerTrack*>(other));
+    root->deactivate();
+    EXPECT_EQ(global->getMarkerSource(), nullptr);
+    TransportDevice::shutDown();
 }
 
 TEST_F(TransportCommandFixture, StartStopWhileStoppedStartsAndRestartStartsAgain)

@@ -4,6 +4,10 @@
 #include "transport/transportdevice.h"
 
 #include "base/classfactory.h"
+#include "engine/mdatanode.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "collect/fmessenger.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
@@ -394,6 +398,31 @@ TEST_F(TransportHeldFixture, StopAnsweredWithStopEndsTheLockAndTheRecording)
     // The stop was carried out although the question's modal run lit the buttons meanwhile.
     EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
     EXPECT_FALSE(transport->isRecording());
+}
+
+TEST_F(TransportHeldFixture, MarkerButtonsPressedWithAModifierSetTheirMarkerOrLocator)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    auto* track = new MMarkerTrackEvent(ConstString("Marker"));
+    ASSERT_TRUE(root->getListNode()->addEvent(track));
+    root->setRoot(root.get());
+    ASSERT_TRUE(track->setMarker(4.0, 10));
+    device->setMarkerSource(track);
+    standAt(6.0, 1.0);
+    controller().setModifiers(UModifier::kShift);
+    device->findValue(1209)->editInt(1); // "markerButton10"
+    device->getValue("markerButtonR")->editInt(1);
+    controller().setModifiers(0);
+    double at = 0.0;
+    ASSERT_TRUE(track->getMarker(10, at));
+    EXPECT_DOUBLE_EQ(at, 6.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 6.0);
+    EXPECT_DOUBLE_EQ(position(), 6.0);
+    standAt(1.0, 1.1);
+    device->findValue(1209)->editInt(0);
+    device->findValue(1209)->editInt(1);
+    EXPECT_DOUBLE_EQ(position(), 6.0) << "without a modifier it goes there";
+    device->setMarkerSource(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // factory.
 #include "transport/transportwindow.h"
 
+#include "base/updatehandler.h"
 #include "collect/cmarray.h"
 #include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
@@ -28,6 +29,8 @@
 #include "transport/transportpopup.h"
 #include "transport/ttimecontrol.h"
 #include "transport/ttimedomainvalue.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstmixerdevice.h"
 
 #include <set>
 #include <string>
@@ -138,6 +141,57 @@ TEST_F(TransportWindowFixture, TemplateControlsAreBoundToTheDeviceValues)
     // The start button of the panel starts the transport.
     device->getValue("start")->editInt(1);
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+}
+
+TEST_F(TransportWindowFixture, VolumesAndMetersFollowTheMixersMainInputAndOutputChannels)
+{
+    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), nullptr);
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    ASSERT_EQ(VSTMixerDevice::getMixerDevice(), mixer);
+    mixer->addInputBusOfType("Stereo In", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("Stereo Out", ASpeakerArrangement::kStereo, false);
+    mixer->ensureDefaultInput(false);
+    mixer->ensureDefaultOutput(false);
+    VSTChannel* input = mixer->getDefaultInputChannel();
+    VSTChannel* output = mixer->getDefaultOutputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+    UWindow* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    TransportWindowController* windowController = controllerOf(window);
+    ASSERT_NE(windowController, nullptr);
+    const struct
+    {
+        const char* name;
+        UValue* expected;
+    } cases[] = {
+        {"audioInputMeter", input->getValueByName("meter")},
+        {"audioOutputMeter", output->getValueByName("meter")},
+        {"audioInputClip", input->getValueByName("clip")},
+        {"audioOutputClip", output->getValueByName("clip")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.expected, nullptr) << c.name;
+        EXPECT_EQ(windowController->getValue(c.name), c.expected) << c.name;
+    }
+    auto* inputVolume = static_cast<UValueProxy*>(windowController->getValue("audioInputVolume"));
+    auto* outputVolume = static_cast<UValueProxy*>(windowController->getValue("audioOutputVolume"));
+    EXPECT_EQ(inputVolume->getTarget(), input->getValueByName("volume"));
+    EXPECT_EQ(outputVolume->getTarget(), output->getValueByName("volume"));
+    // The panel's output slider moves the output channel's fader.
+    UControl* slider = controlOf(window, outputVolume);
+    ASSERT_NE(slider, nullptr);
+    slider->getValue()->setNormalized(0.25f, true);
+    EXPECT_FLOAT_EQ(output->getValueByName("volume")->getNormalized(), 0.25f);
+    // The main output gone, the output side has nothing to show; the mixer gone, neither side.
+    mixer->removeChannel(output);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(outputVolume->getTarget(), nullptr);
+    EXPECT_EQ(windowController->getValue("audioOutputMeter"), nullptr);
+    mixer->release();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(inputVolume->getTarget(), nullptr);
+    EXPECT_EQ(windowController->getValue("audioInputMeter"), nullptr);
 }
 
 TEST_F(TransportWindowFixture, FirstOpeningSitsAtTheBottomCentreOfTheWorkArea)

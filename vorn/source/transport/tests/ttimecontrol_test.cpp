@@ -8,12 +8,19 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/graphics/ufont.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/udocwindow.h"
+#include "gui/view/clipboardshortcuts.h"
+#include "gui/view/udragpack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/ttimevalue.h"
+
+#include <functional>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -135,6 +142,27 @@ TEST_F(TimeControlFixture, TypedBarNumberAndReturnLocateToTheStartOfThatBar)
     EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBeat), 1);
 }
 
+TEST_F(TimeControlFixture, CtrlCCopiesTheTimeAndCtrlVPastesATimeButNothingElse)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 12.5));
+    control->takeFocus();
+    const UKeyCode copy(u'c', 0, UModifier::kCtrl);
+    const UKeyCode paste(u'v', 0, UModifier::kCtrl);
+    EXPECT_TRUE(control->keyDown(copy));
+    CmObject* held = getClipboardObject("TTime");
+    ASSERT_NE(held, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<TTime*>(held)->getSeconds(), 12.5);
+    value->setTime(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_TRUE(control->keyDown(paste));
+    EXPECT_DOUBLE_EQ(seconds(), 12.5);
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("NoTime"));
+    copyObjectToClipboard(other.get());
+    value->setTime(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_TRUE(control->keyDown(paste));
+    EXPECT_DOUBLE_EQ(seconds(), 3.0) << "what is no time is not pasted";
+    copyObjectToClipboard(nullptr);
+}
+
 TEST_F(TimeControlFixture, FieldCellsLieFromTheRightEdgeAndTheWheelStepsTheFieldUnderTheMouse)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 10.0));
@@ -200,6 +228,7 @@ struct TimeControlDragFixture : controllertest::ScriptedControllerTest
 
 TEST_F(TimeControlDragFixture, DraggingUpStepsOnceAtOnceThenEveryThreePixels)
 {
+    UValueBox::setMouseMode(UValueBox::kStepOnDrag);
     window->addView(control);
     window->addRef();
     ASSERT_TRUE(window->show());
@@ -227,6 +256,106 @@ TEST_F(TimeControlDragFixture, DraggingUpStepsOnceAtOnceThenEveryThreePixels)
     // 8 pixels up: one step for the first movement, then 2 + 2 + 2 = 6 pixels give two more.
     EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 13.0);
     EXPECT_GE(moves, 5) << "the loop ran until the button was released";
+    UValueBox::setMouseMode(UValueBox::kTextInputOnClick);
+}
+
+// A seconds display of 10 s, 280 x 30, clicked as the user clicks, by each mouse mode.
+struct TimeControlClickFixture : controltest::ControlTest
+{
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        show(control);
+    }
+    void TearDown() override
+    {
+        UValueBox::setMouseMode(UValueBox::kTextInputOnClick);
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->setFocusView(nullptr);
+        ControlTest::TearDown();
+    }
+    // A point in the seconds field at the height.
+    UPoint onSeconds(int32_t y) const
+    {
+        return UPoint(control->getWidth() - control->fieldWidth(TTimeFields::kSecond + 1) -
+                          control->fieldWidth(TTimeFields::kSecond) + 2,
+                      y);
+    }
+    std::function<void()> record(std::vector<double>& seen)
+    {
+        return [this, &seen] { seen.push_back(value->getTime().getSeconds()); };
+    }
+    // As press, with the right button.
+    void pressRight(const UPoint& local, std::vector<std::function<void()>> steps)
+    {
+        const Point at = toScreen(control, local);
+        steps_.assign(steps.begin(), steps.end());
+        steps_.push_back([this] { display().injectMouseButton(display().mousePosition(), OsButton::kRight, false); });
+        display().injectMouseMove(at);
+        display().injectMouseButton(at, OsButton::kRight, true);
+        while (!steps_.empty())
+            runStep();
+        controller().flushDeferred();
+    }
+
+    IPtr<TTimeValue> value = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 10.0)));
+    TTimeControl* control = new TTimeControl(URect(10, 10, 290, 40), 0, value.get(), ConstString(), -1);
+};
+
+TEST_F(TimeControlClickFixture, InTextInputModeTheTopAndBottomQuartersStepAndTheMiddleSelects)
+{
+    std::vector<double> seen;
+    press(control, onSeconds(2),
+          {record(seen), wait(299), record(seen), wait(1), record(seen), wait(99), record(seen), wait(1), record(seen)});
+    EXPECT_EQ(seen, (std::vector<double>{11.0, 11.0, 12.0, 12.0, 13.0}));
+    press(control, onSeconds(27));
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 12.0) << "the bottom quarter steps down";
+    press(control, onSeconds(15));
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 12.0) << "the middle only selects";
+    EXPECT_TRUE(control->isFieldEditing());
+    EXPECT_EQ(TTimeControl::getSelectedField(), TTimeFields::kSecond);
+}
+
+TEST_F(TimeControlClickFixture, WithTheNoNudgeStyleTheQuartersOnlySelect)
+{
+    control->setStyle(control->getStyle() | TTimeControl::kNoNudgeZones);
+    press(control, onSeconds(2));
+    press(control, onSeconds(27));
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0);
+}
+
+TEST_F(TimeControlClickFixture, InClickModeTheRightButtonStepsUpAtZeroThreeFiveSixHundredThenEveryThirty)
+{
+    UValueBox::setMouseMode(UValueBox::kStepOnClick);
+    std::vector<double> seen;
+    pressRight(onSeconds(15), {record(seen), wait(299), record(seen), wait(1), record(seen), wait(199), record(seen),
+                               wait(1), record(seen), wait(100), record(seen), wait(30), record(seen)});
+    EXPECT_EQ(seen, (std::vector<double>{11.0, 11.0, 12.0, 12.0, 13.0, 14.0, 15.0}));
+    press(control, onSeconds(15));
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 14.0) << "the left button steps down";
+}
+
+TEST_F(TimeControlClickFixture, TheRightButtonIsLeftToTheContextMenuOutsideClickMode)
+{
+    for (const int32_t mode : {int32_t(UValueBox::kTextInputOnClick), int32_t(UValueBox::kStepOnDrag)}) {
+        UValueBox::setMouseMode(mode);
+        pressRight(onSeconds(2), {});
+        EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0) << mode;
+        EXPECT_FALSE(control->isFieldEditing()) << mode;
+    }
+}
+
+TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutCommitting)
+{
+    const Point at = toScreen(control, onSeconds(15));
+    loop().mouse = at;
+    press(control, onSeconds(15),
+          {[&] { display().injectMouseButton(at, OsButton::kLeft, false); },
+           [&] { display().injectMouseButton(at, OsButton::kLeft, true); }});
+    EXPECT_TRUE(control->isEditing());
+    EXPECT_FALSE(control->isFieldEditing());
+    EXPECT_FALSE(value->isEditing());
+    EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0);
 }
 
 TEST(TFontSizeCache, EachFontIsMeasuredOnce)
@@ -248,6 +377,65 @@ TEST(TFontSizeCache, EachFontIsMeasuredOnce)
     TFontSizeCache::getMetrics(font, larger);
     EXPECT_EQ(TFontSizeCache::count(), measured + 1);
     EXPECT_GT(larger.digitWidth, first.digitWidth);
+}
+
+TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjectsAreRefused)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    IPtr<TTime> dragged = IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), 5.75));
+    IPtr<UDragPack> time = IPtr<UDragPack>::adopt(new UDragPack(dragged.get(), control, 0));
+    IPtr<FMessage> other = IPtr<FMessage>::adopt(new FMessage("NoTime"));
+    IPtr<UDragPack> refused = IPtr<UDragPack>::adopt(new UDragPack(other.get(), control, 0));
+    EXPECT_FALSE(control->dragEnter(UPoint(5, 5), refused.get()));
+    EXPECT_EQ(control->drop(UPoint(5, 5), refused.get()), 0);
+    EXPECT_DOUBLE_EQ(seconds(), 10.0);
+    ASSERT_TRUE(control->dragEnter(UPoint(5, 5), time.get()));
+    EXPECT_EQ(control->drop(UPoint(5, 5), time.get()), 1);
+    EXPECT_DOUBLE_EQ(seconds(), 5.0) << "the fraction is dropped";
+    // Samples take the number as samples: no conversion.
+    IPtr<TTimeValue> samples =
+        IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain(kTimeSamples, 48000.0), 100.0)));
+    control->setValue(samples.get());
+    EXPECT_EQ(control->drop(UPoint(5, 5), time.get()), 1);
+    EXPECT_DOUBLE_EQ(samples->getTime().getValue(), 5.0);
+    samples->enable(false);
+    EXPECT_FALSE(control->dragEnter(UPoint(5, 5), time.get()));
+    control->setValue(value.get());
+}
+
+TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheControl)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 10.0));
+    constexpr uint8_t kVkReturn = 0x0D;
+    constexpr uint8_t kVkEscape = 0x1B;
+    constexpr uint8_t kVkUp = 0x26; // a step in the popup adds nothing until confirmed
+    // The keys typed into the popup wait in the queue that its modal run reads.
+    const auto addTime = [&](uint8_t digit, uint8_t confirm) {
+        control->takeFocus();
+        control->selectField(TTimeFields::kSecond);
+        for (const uint8_t vk : {digit, confirm}) {
+            display().postKey(vk, true);
+            display().postKey(vk, false);
+        }
+        control->keyDown(named(UKeyType::kPadAdd));
+        controller().flushDeferred();
+    };
+    const struct
+    {
+        uint8_t digit;
+        uint8_t confirm;
+        double expected;
+    } cases[] = {{'1', kVkReturn, 11.0}, {'5', kVkEscape, 11.0}, {kVkUp, kVkEscape, 11.0}, {'3', kVkReturn, 14.0}};
+    for (const auto& c : cases) {
+        addTime(c.digit, c.confirm);
+        EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), c.expected) << c.digit;
+        EXPECT_TRUE(control->hasFocus()) << "the focus comes back to the control";
+    }
+    // Not on a length: no popup adds the 7 seconds typed.
+    value->setLength(true);
+    addTime('7', kVkReturn);
+    controller().pumpUntilIdle();
+    EXPECT_NE(value->getTime().getSeconds(), 21.0);
 }
 
 } // namespace

@@ -117,25 +117,44 @@ TEST_F(WindSpeedFixture, TransportPageHoldsTheSwitchesAndTheWindSpeedPage)
     std::vector<GPreference*> entries;
     const char16_t* transportPath[] = {u"Transport", nullptr};
     ASSERT_TRUE(manager->collectObjects(transportPath, entries));
-    GPreference* winding = nullptr;
-    GPreference* windPage = nullptr;
-    for (GPreference* entry : entries) {
-        if (entry->getTitle() == ConstString(u"Stop playback while winding"))
-            winding = entry;
-        if (entry->isTypeOf("TWindspeedPreference"))
-            windPage = entry;
+    const auto find = [&](const char16_t* title) -> GPreference* {
+        for (GPreference* entry : entries)
+            if (entry->getTitle() == ConstString(title))
+                return entry;
+        return nullptr;
+    };
+    bool windPage = false;
+    for (GPreference* entry : entries)
+        windPage = windPage || entry->isTypeOf("TWindspeedPreference");
+    EXPECT_TRUE(windPage);
+    // Each stored switch reaches the device's setting through its own key.
+    const struct
+    {
+        const char16_t* title;
+        const char* key;
+        bool (*get)();
+        void (*set)(bool);
+    } switches[] = {
+        {u"Return to Start Position on Stop", "Return to Start Position on Stop", &TransportDevice::isReturnToStartOnStop,
+         &TransportDevice::setReturnToStartOnStop},
+        {u"Deactivate Punch In on Stop", "Deactivate Punch In on Stop", &TransportDevice::isDeactivatePunchInOnStop,
+         &TransportDevice::setDeactivatePunchInOnStop},
+        {u"Stop after Automatic Punch Out", "Stop after Automatic Punchout", &TransportDevice::isStopAfterAutoPunchOut,
+         &TransportDevice::setStopAfterAutoPunchOut},
+        {u"Stop playback while winding", "Stop playback while winding", &TransportDevice::isStopPlaybackWhileWinding,
+         &TransportDevice::setStopPlaybackWhileWinding},
+    };
+    for (const auto& entry : switches) {
+        GPreference* found = find(entry.title);
+        ASSERT_NE(found, nullptr) << entry.key;
+        ASSERT_TRUE(found->isTypeOf("GPreferenceValue")) << entry.key;
+        const bool before = entry.get();
+        FDefaultPool::instance().getSection("Transport", 0, true)->setInt(entry.key, before ? 0 : 1);
+        static_cast<GPreferenceValue*>(found)->loadFromDefaults();
+        EXPECT_EQ(entry.get(), !before) << entry.key;
+        entry.set(before);
+        FDefaultPool::instance().removeSection("Transport", 0);
     }
-    ASSERT_NE(windPage, nullptr);
-    ASSERT_NE(winding, nullptr);
-    ASSERT_TRUE(winding->isTypeOf("GPreferenceValue"));
-    // The stored switch reaches the device's setting.
-    auto* value = static_cast<GPreferenceValue*>(winding);
-    const bool before = TransportDevice::isStopPlaybackWhileWinding();
-    FDefaultPool::instance().getSection("Transport", 0, true)->setInt("Stop playback while winding", before ? 0 : 1);
-    value->loadFromDefaults();
-    EXPECT_EQ(TransportDevice::isStopPlaybackWhileWinding(), !before);
-    TransportDevice::setStopPlaybackWhileWinding(before);
-    FDefaultPool::instance().removeSection("Transport", 0);
 }
 
 } // namespace

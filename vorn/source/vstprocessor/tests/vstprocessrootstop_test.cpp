@@ -338,6 +338,8 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
     EXPECT_GT(stopsDuringABlock, rounds / 2);
     EXPECT_EQ(insideAfterStop, 0);
     EXPECT_TRUE(root->hasLeftOrder());
+    // The units go before the engine: no block may still run them then.
+    root->stopProcessing();
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
-#include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/ucrosshair.h"
 #include "gui/view/udatapackage.h"
@@ -43,18 +42,6 @@ GEditController* GViewer::getEditController() const
 {
     return context_ ? context_->getEditController() : nullptr;
 }
-
-namespace {
-
-// The code of the edit modifier of "Drag & Drop", or the default when the group lacks it.
-uint32_t dragModifier(const char* name, uint32_t fallback)
-{
-    GEditModifierPool* pool = GEditModifierPool::instance();
-    GEditModifiers* group = pool ? pool->findCategory(ConstString("Drag & Drop")) : nullptr;
-    return group ? group->getModifier(ConstString(name)) : fallback;
-}
-
-} // namespace
 
 bool GViewer::dragEnter(const UPoint& point, UDragPack* pack)
 {
@@ -128,9 +115,9 @@ int32_t GViewer::drop(const UPoint& point, UDragPack* pack)
     if (!pack || !pack->isSource(this))
         return 0;
     GDragFeedback offsets(this, pack);
-    const uint32_t modifiers = held & ~dragModifier("Constraint Direction", 4);
-    const uint32_t copy = dragModifier("Copy", 2);
-    const uint32_t sharedCopy = dragModifier("Shared Copy", 3);
+    const uint32_t modifiers = held & ~GSelectTool::getConstraintModifier();
+    const uint32_t copy = GSelectTool::getCopyModifier();
+    const uint32_t sharedCopy = GSelectTool::getSharedCopyModifier();
     const bool duplicate = modifiers != 0 && (modifiers == copy || modifiers == sharedCopy);
     IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", duplicate ? "Duplicate" : "Move"));
     if (duplicate && modifiers == sharedCopy)
@@ -337,10 +324,30 @@ bool GViewer::mouseMoved(const UPoint& point)
     return UView::mouseMoved(point);
 }
 
+bool GViewer::mouseEntered(const UPoint& point)
+{
+    if (findParentViewer())
+        return false;
+    GTool* tool = getTool();
+    if (!tool)
+        return true;
+    UController* ui = UController::instance();
+    tool->setModifiers(ui ? ui->getModifiers() : 0);
+    if (UCursor* cursor = tool->getCursor(point))
+        setCursor(cursor);
+    return true;
+}
+
 bool GViewer::mouseExited(const UPoint& point)
 {
     if (crossHair_)
         crossHair_->hide();
+    if (findParentViewer())
+        return true;
+    if (GTool* tool = getTool()) {
+        tool->setModifiers(0);
+        resetCursor();
+    }
     return UView::mouseExited(point);
 }
 

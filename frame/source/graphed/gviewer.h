@@ -110,6 +110,9 @@ public:
     // Null before first use; owned by the viewer.
     UCrossHairCursor* getCrossHair() const { return crossHair_; }
     bool mouseMoved(const UPoint& point) override;
+    // The outermost viewer gives its tool the modifiers held now and shows the tool's cursor
+    // for the point; leaving, the tool's modifiers are cleared and the cursor is the arrow.
+    bool mouseEntered(const UPoint& point) override;
     bool mouseExited(const UPoint& point) override;
     // The child views, then the cross-hair over them.
     bool drawSubViews(const URect& rect) override;

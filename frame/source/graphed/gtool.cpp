@@ -5,6 +5,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "graphed/gmanipulationhook.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
 #include "graphed/gselectmanipulator.h"
@@ -451,7 +452,12 @@ UCursor* GDrawTool::getCursor(const UPoint&) { return UCursor::getNamed("pencil"
 
 GManipulator* GDrawTool::createManipulator(GViewer* viewer, const UPoint& point)
 {
-    return viewer ? new GDirectManipulator(viewer, point, 0) : nullptr;
+    if (!viewer)
+        return nullptr;
+    auto* manipulator = new GDirectManipulator(viewer, point, 0);
+    if (GViewer::isCrossHairEnabled() && wantsCrossHair())
+        manipulator->addHook(new GCrossHairCursorManipHook(true, true));
+    return manipulator;
 }
 
 FString GLineTool::getTitle() const { return translated(u"Line"); }

@@ -229,7 +229,8 @@ public:
     FString getTitle() const override;
     UBitmap* getIcon() const override;
     UCursor* getCursor(const UPoint& point) override;
-    // A direct manipulation from the point.
+    // A direct manipulation from the point; with the cross-hair preference on, the viewer's
+    // cross-hair follows it.
     GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override;
 
 protected:

@@ -307,20 +307,48 @@ void GViewer::setShowsCrossHair(bool shows, uint32_t options)
 {
     showsCrossHair_ = shows;
     crossHairOptions_ = options;
-    if (!shows && crossHair_)
+    if (!shows)
+        endCrossHair();
+}
+
+bool GViewer::isCrossHairEnabled() { return CrossHairSettings::global().enabled; }
+
+bool GViewer::wantsCrossHair() const
+{
+    GTool* tool = getTool();
+    return showsCrossHair_ || (tool && tool->wantsCrossHair());
+}
+
+void GViewer::startCrossHair(const UPoint& point, uint32_t options)
+{
+    if (findParentViewer())
+        return;
+    if (!crossHair_)
+        crossHair_ = new UCrossHairCursor(this, options);
+    crossHair_->moveTo(point);
+    crossHair_->show();
+}
+
+void GViewer::moveCrossHair(const UPoint& point)
+{
+    if (isCrossHairShown())
+        crossHair_->moveTo(point);
+}
+
+void GViewer::endCrossHair()
+{
+    if (crossHair_)
         crossHair_->hide();
 }
 
+bool GViewer::isCrossHairShown() const { return crossHair_ && crossHair_->isShown(); }
+
 bool GViewer::mouseMoved(const UPoint& point)
 {
-    if (showsCrossHair_ && CrossHairSettings::global().enabled) {
-        if (!crossHair_)
-            crossHair_ = new UCrossHairCursor(this, crossHairOptions_);
-        crossHair_->moveTo(point);
-        crossHair_->show();
-    } else if (crossHair_) {
-        crossHair_->hide();
-    }
+    if (wantsCrossHair() && isCrossHairEnabled())
+        startCrossHair(point, crossHairOptions_);
+    else
+        endCrossHair();
     return UView::mouseMoved(point);
 }
 
@@ -340,8 +368,7 @@ bool GViewer::mouseEntered(const UPoint& point)
 
 bool GViewer::mouseExited(const UPoint& point)
 {
-    if (crossHair_)
-        crossHair_->hide();
+    endCrossHair();
     if (findParentViewer())
         return true;
     if (GTool* tool = getTool()) {

@@ -109,6 +109,18 @@ public:
     bool showsCrossHair() const { return showsCrossHair_; }
     // Null before first use; owned by the viewer.
     UCrossHairCursor* getCrossHair() const { return crossHair_; }
+    // The application's cross-hair preference.
+    static bool isCrossHairEnabled();
+    // A cross-hair follows the mouse over the viewer: its own switch is on, or its tool wants
+    // one.
+    bool wantsCrossHair() const;
+    // Shows the cross-hair at the point, made with the options when the viewer has none yet;
+    // nothing for a nested viewer (its parent shows the cross-hair).
+    void startCrossHair(const UPoint& point, uint32_t options);
+    // Moves a shown cross-hair to the point.
+    void moveCrossHair(const UPoint& point);
+    void endCrossHair();
+    bool isCrossHairShown() const;
     bool mouseMoved(const UPoint& point) override;
     // The outermost viewer gives its tool the modifiers held now and shows the tool's cursor
     // for the point; leaving, the tool's modifiers are cleared and the cursor is the arrow.

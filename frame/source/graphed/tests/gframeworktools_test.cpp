@@ -1,9 +1,11 @@
 // The framework's tools driven as a user drives them, headless, on a small box editor: the select
 // tool's clicks, toggles, rubber bands, double clicks and drags of the selection, the size tool's
-// edges and cursors, the draw and line tools, the tools' cursors and the named modifier sets.
+// edges and cursors, the draw and line tools, the tools' cursors, the cross-hair that follows a
+// tool that wants one and its gestures, and the named modifier sets.
 #include "graphed/gtool.h"
 
 #include "collect/fmessage.h"
+#include "graphed/gmanipulationhook.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
 #include "graphed/gselectmanipulator.h"
@@ -15,6 +17,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/ucrosshair.h"
 #include "gui/os/win/oledropsource.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +408,87 @@ TEST_F(FrameworkToolsTest, TheCursorIsTheKindsNamedOneElseTheCurrentOptionsAndTh
     EXPECT_TRUE(viewer->mouseExited(UPoint(20, 20)));
     EXPECT_EQ(viewer->getTool()->getModifiers(), 0u);
     EXPECT_NE(desktop->getCurrentCursor(), pencil.get());
+}
+
+TEST_F(FrameworkToolsTest, ACrossHairFollowsTheMouseAndTheGesturesOfAToolThatWantsOne)
+{
+    viewer->mouseMoved(UPoint(20, 20));
+    EXPECT_FALSE(viewer->isCrossHairShown()) << "the select tool wants none";
+    use(IPtr<GTool>::adopt(new GDrawTool).get());
+    viewer->mouseMoved(UPoint(150, 20));
+    ASSERT_TRUE(viewer->isCrossHairShown());
+
+    // Shown before the gesture: moved by it and left shown.
+    std::vector<int32_t> followed;
+    auto seen = [this, &followed] { followed.push_back(viewer->getCrossHair()->getPosition().x); };
+    press(viewer, UPoint(150, 20), {moveTo(viewer, UPoint(160, 30)), seen, moveTo(viewer, UPoint(170, 40)), seen});
+    EXPECT_EQ(followed, (std::vector<int32_t>{160, 170}));
+    EXPECT_TRUE(viewer->isCrossHairShown());
+
+    // With the preference off nothing shows.
+    CrossHairSettings::global().enabled = false;
+    viewer->mouseMoved(UPoint(150, 20));
+    press(viewer, UPoint(150, 20), {moveTo(viewer, UPoint(180, 50))});
+    EXPECT_FALSE(viewer->isCrossHairShown());
+    CrossHairSettings::global().enabled = true;
+}
+
+TEST_F(FrameworkToolsTest, SizingAnObjectLetsTheCrossHairFollowTheEdge)
+{
+    use(IPtr<GTool>::adopt(new GSizeTool(GSizeManipulator::kRightEdge)).get());
+    int32_t followed = -1;
+    press(viewer, UPoint(35, 20),
+          {moveTo(viewer, UPoint(52, 21)), [this, &followed] {
+               followed = viewer->isCrossHairShown() ? viewer->getCrossHair()->getPosition().x : -1;
+           }});
+    EXPECT_EQ(followed, 52);
+    EXPECT_FALSE(viewer->isCrossHairShown());
+}
+
+TEST_F(FrameworkToolsTest, TheGestureEndsOnlyACrossHairItStarted)
+{
+    IPtr<GDirectManipulator> manipulator =
+        IPtr<GDirectManipulator>::adopt(new GDirectManipulator(viewer, UPoint(10, 10), 0));
+    for (bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore);
+        if (shownBefore)
+            viewer->startCrossHair(UPoint(5, 5), 0);
+        IPtr<GCrossHairCursorManipHook> hook = IPtr<GCrossHairCursorManipHook>::adopt(new GCrossHairCursorManipHook(true, true));
+        const std::pair<int32_t, UPoint> steps[] = {{GManipulator::kStarting, UPoint(10, 10)},
+                                                    {GManipulator::kTracking, UPoint(30, 12)}};
+        for (const auto& [state, point] : steps) {
+            manipulator->setState(state);
+            hook->onManipulationStep(manipulator.get(), point);
+            ASSERT_TRUE(viewer->isCrossHairShown());
+            EXPECT_EQ(viewer->getCrossHair()->getPosition(), point);
+        }
+        manipulator->setState(GManipulator::kEnded);
+        hook->onManipulationStep(manipulator.get(), UPoint(30, 12));
+        EXPECT_EQ(viewer->isCrossHairShown(), shownBefore);
+        viewer->endCrossHair();
+    }
+}
+
+TEST_F(FrameworkToolsTest, ANestedViewersGestureMovesItsParentsCrossHair)
+{
+    auto* nested = new BoxViewer;
+    nested->setFrame(URect(100, 40, 200, 100), false);
+    viewer->addView(nested);
+    IPtr<GDirectManipulator> manipulator =
+        IPtr<GDirectManipulator>::adopt(new GDirectManipulator(nested, UPoint(10, 10), 0));
+    IPtr<GCrossHairCursorManipHook> hook = IPtr<GCrossHairCursorManipHook>::adopt(new GCrossHairCursorManipHook(false, true));
+    manipulator->setState(GManipulator::kStarting);
+    hook->onManipulationStep(manipulator.get(), UPoint(10, 10));
+    EXPECT_EQ(nested->getCrossHair(), nullptr);
+    ASSERT_TRUE(viewer->isCrossHairShown());
+    EXPECT_EQ(viewer->getCrossHair()->getPosition(), UPoint(110, 50));
+    URect horizontal;
+    URect vertical;
+    viewer->getCrossHair()->getBands(horizontal, vertical);
+    EXPECT_TRUE(vertical.isEmpty()) << "no vertical line asked for";
+    manipulator->setState(GManipulator::kEnded);
+    hook->onManipulationStep(manipulator.get(), UPoint(20, 10));
+    EXPECT_FALSE(viewer->isCrossHairShown());
 }
 
 TEST_F(FrameworkToolsTest, TheNamedModifierSetsGiveTheMasksTheyWereGiven)

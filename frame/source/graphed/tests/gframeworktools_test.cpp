@@ -17,6 +17,7 @@
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/geditmodifiers.h"
+#include "gui/menus/tests/commandlog.h"
 #include "gui/ucrosshair.h"
 #include "gui/os/win/oledropsource.h"
 
@@ -88,21 +89,6 @@ public:
     int64_t interprets = 1;
 };
 
-// Notes the commands performed while it is a command handler.
-class CommandLog : public CmObject
-{
-public:
-    int64_t notify(FMessage* message) override
-    {
-        auto* action = static_cast<GAction*>(message->getObject("Action"));
-        if (!message->isId("Interpret") || !action || !action->isTypeOf("GAction"))
-            return 0;
-        performed.push_back(std::string(action->getCategory().text8()) + "/" + action->getName().text8());
-        return 1;
-    }
-    std::vector<std::string> performed;
-};
-
 class FrameworkToolsTest : public controltest::ControlTest
 {
 protected:
@@ -155,17 +141,7 @@ protected:
             display().injectMouseMove(at);
             display().injectMouseButton(at, OsButton::kLeft, false);
         });
-        loop().buttons = OsButton::kLeft;
-        loop().mouse = toScreen(viewer, from);
-        const Point far = toScreen(viewer, UPoint(from.x + 30, from.y + 30));
-        press(viewer, from, {[this, far] {
-                  loop().mouse = far;
-                  display().injectMouseMove(far);
-              }},
-              false);
-        loop().buttons = 0;
-        display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
-        controller().flushDeferred();
+        pressAndDrag(viewer, from);
         setDragLoopIdleHandler(nullptr);
     }
 
@@ -278,7 +254,7 @@ TEST_F(FrameworkToolsTest, AShiftDoubleClickSelectsTheBoxAloneAndSelectsItsEqual
 {
     GCommandManager* manager = GCommandManager::instance();
     ASSERT_TRUE(manager);
-    IPtr<CommandLog> log = IPtr<CommandLog>::adopt(new CommandLog);
+    IPtr<commandtest::CommandLog> log = IPtr<commandtest::CommandLog>::adopt(new commandtest::CommandLog);
     manager->addCommandHandler(log.get());
     select({a, b});
     holdModifiers(UModifier::kShift);

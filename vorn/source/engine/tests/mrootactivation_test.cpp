@@ -102,6 +102,20 @@ FMemoryStream* binarySetup(const std::vector<std::pair<const char*, int32_t>>& l
     return block;
 }
 
+// A device set-up as a project file's attribute form holds it: each device's level under its
+// name, the names listed in "StoredDevices".
+FAttributes* attributeSetup(const std::vector<std::pair<const char*, int32_t>>& levels)
+{
+    auto* setup = new FAttributes;
+    for (const auto& [name, level] : levels) {
+        setup->addString8("StoredDevices", name);
+        auto* state = new FAttributes;
+        state->setInt("Level", level);
+        setup->setObject(name, state, true);
+    }
+    return setup;
+}
+
 struct RootActivationTest : ::testing::Test
 {
     void SetUp() override
@@ -157,16 +171,7 @@ TEST_F(RootActivationTest, AnInactiveProjectKeepsItsDevicesAndGetsThemBackWhenAc
 
 TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
 {
-    auto* setup = new FAttributes;
-    setup->addString8("StoredDevices", "Mixer");
-    setup->addString8("StoredDevices", "Gone");
-    auto* state = new FAttributes;
-    state->setInt("Level", 5);
-    setup->setObject("Mixer", state, true);
-    auto* missing = new FAttributes;
-    missing->setInt("Level", 11);
-    setup->setObject("Gone", missing, true);
-    b->setDeviceSetup(setup);
+    b->setDeviceSetup(attributeSetup({{"Mixer", 5}, {"Gone", 11}}));
 
     ASSERT_TRUE(list->setActiveRoot(b.get()));
     EXPECT_EQ(device->level, 5);
@@ -179,12 +184,7 @@ TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
 
 TEST_F(RootActivationTest, AStoredDeviceAddedLaterTakesTheKeptStateOfItsName)
 {
-    auto* setup = new FAttributes;
-    setup->addString8("StoredDevices", "Delay");
-    auto* state = new FAttributes;
-    state->setInt("Level", 4);
-    setup->setObject("Delay", state, true);
-    a->setDeviceSetup(setup);
+    a->setDeviceSetup(attributeSetup({{"Delay", 4}}));
     studio->activateDevices();
     ASSERT_TRUE(list->setActiveRoot(a.get()));
     ASSERT_EQ(studio->countMissingDevices(), 1);
@@ -250,12 +250,7 @@ TEST_F(RootActivationTest, AClosingProjectKeepsNoSnapshotAndStopsCollectingChang
 
 TEST_F(RootActivationTest, TheBinarySetUpOfAnOlderFileIsReadAtActivationInPlaceOfAttributes)
 {
-    auto* attributes = new FAttributes;
-    attributes->addString8("StoredDevices", "Mixer");
-    auto* state = new FAttributes;
-    state->setInt("Level", 5);
-    attributes->setObject("Mixer", state, true);
-    b->setDeviceSetup(attributes);
+    b->setDeviceSetup(attributeSetup({{"Mixer", 5}}));
     // Handed over at the end of its bytes and in the default order: the root reads it
     // big-endian from the start.
     b->setDeviceArchive(binarySetup({{"Mixer", 8}, {"Gone", 12}}));

@@ -319,7 +319,7 @@ bool GViewer::wantsCrossHair() const
     return showsCrossHair_ || (tool && tool->wantsCrossHair());
 }
 
-void GViewer::startCrossHair(const UPoint& point, uint32_t options)
+void GViewer::startCrossHair(const UPoint& point, uint32_t options, bool mirrored)
 {
     if (findParentViewer())
         return;
@@ -327,18 +327,25 @@ void GViewer::startCrossHair(const UPoint& point, uint32_t options)
         crossHair_ = new UCrossHairCursor(this, options);
     crossHair_->moveTo(point);
     crossHair_->show();
+    if (!mirrored && context_)
+        context_->startCrossHairs(point, this);
 }
 
-void GViewer::moveCrossHair(const UPoint& point)
+void GViewer::moveCrossHair(const UPoint& point, bool mirrored)
 {
-    if (isCrossHairShown())
-        crossHair_->moveTo(point);
+    if (!isCrossHairShown())
+        return;
+    crossHair_->moveTo(point);
+    if (!mirrored && context_)
+        context_->moveCrossHairs(point, this);
 }
 
-void GViewer::endCrossHair()
+void GViewer::endCrossHair(bool mirrored)
 {
     if (crossHair_)
         crossHair_->hide();
+    if (!mirrored && context_)
+        context_->removeCrossHairs(this);
 }
 
 bool GViewer::isCrossHairShown() const { return crossHair_ && crossHair_->isShown(); }

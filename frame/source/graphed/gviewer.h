@@ -115,11 +115,12 @@ public:
     // one.
     bool wantsCrossHair() const;
     // Shows the cross-hair at the point, made with the options when the viewer has none yet;
-    // nothing for a nested viewer (its parent shows the cross-hair).
-    void startCrossHair(const UPoint& point, uint32_t options);
+    // nothing for a nested viewer (its parent shows the cross-hair). Unless mirrored (asked by
+    // the unit), the unit mirrors it into its other viewers.
+    void startCrossHair(const UPoint& point, uint32_t options, bool mirrored = false);
     // Moves a shown cross-hair to the point.
-    void moveCrossHair(const UPoint& point);
-    void endCrossHair();
+    void moveCrossHair(const UPoint& point, bool mirrored = false);
+    void endCrossHair(bool mirrored = false);
     bool isCrossHairShown() const;
     bool mouseMoved(const UPoint& point) override;
     // The outermost viewer gives its tool the modifiers held now and shows the tool's cursor

@@ -5,6 +5,7 @@
 #include "graphed/gtool.h"
 
 #include "collect/fmessage.h"
+#include "graphed/geditunitcontroller.h"
 #include "graphed/gmanipulationhook.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gselection.h"
@@ -465,6 +466,38 @@ TEST_F(FrameworkToolsTest, ANestedViewersGestureMovesItsParentsCrossHair)
     manipulator->setState(GManipulator::kEnded);
     hook->onManipulationStep(manipulator.get(), UPoint(20, 10));
     EXPECT_FALSE(viewer->isCrossHairShown());
+}
+
+TEST_F(FrameworkToolsTest, TheUnitMirrorsTheCrossHairIntoItsOtherViewersWithoutTheHorizontalLine)
+{
+    IPtr<GEditUnitController> unit = IPtr<GEditUnitController>::adopt(new GEditUnitController);
+    auto* below = new BoxViewer;
+    below->setFrame(URect(0, 100, 200, 200), false);
+    show(below);
+    unit->addViewer(viewer);
+    unit->addViewer(below);
+    use(IPtr<GTool>::adopt(new GDrawTool).get());
+
+    viewer->mouseMoved(UPoint(30, 40));
+    ASSERT_TRUE(below->isCrossHairShown());
+    EXPECT_EQ(below->getCrossHair()->getPosition(), UPoint(30, -60));
+    URect horizontal;
+    URect vertical;
+    below->getCrossHair()->getBands(horizontal, vertical);
+    EXPECT_TRUE(horizontal.isEmpty());
+    EXPECT_FALSE(vertical.isEmpty());
+
+    // A gesture moves the mirrored cross-hair too.
+    int32_t mirrored = -1;
+    press(viewer, UPoint(30, 40),
+          {moveTo(viewer, UPoint(70, 45)), [below, &mirrored] { mirrored = below->getCrossHair()->getPosition().x; }});
+    EXPECT_EQ(mirrored, 70);
+
+    viewer->mouseExited(UPoint(70, 45));
+    EXPECT_FALSE(viewer->isCrossHairShown());
+    EXPECT_FALSE(below->isCrossHairShown());
+    unit->removeViewer(viewer);
+    unit->removeViewer(below);
 }
 
 TEST_F(FrameworkToolsTest, TheNamedModifierSetsGiveTheMasksTheyWereGiven)

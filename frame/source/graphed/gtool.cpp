@@ -26,7 +26,8 @@ namespace vorn {
 GTool::GTool(const GTool& other)
     : CmObject(), name_(other.name_), flags_(other.flags_), selectionMask_(other.selectionMask_),
       options_(other.options_), currentOption_(other.currentOption_), cursorKind_(other.cursorKind_),
-      crossHair_(other.crossHair_)
+      crossHair_(other.crossHair_), temporaryCrossHair_(other.temporaryCrossHair_),
+      verticalLine_(other.verticalLine_), horizontalLine_(other.horizontalLine_)
 {
 }
 

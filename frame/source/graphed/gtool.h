@@ -46,7 +46,7 @@ public:
 
     explicit GTool(const ConstString& name = ConstString()) : name_(name) {}
     // Keeps name, flags, selection mask, options, the current option, the cursor kind and the
-    // cross-hair switch; no viewer, no modifiers.
+    // cross-hair switches; no viewer, no modifiers.
     GTool(const GTool& other);
 
     CmObject* clone() const override { return new GTool(*this); }
@@ -83,9 +83,19 @@ public:
     // True when the kind changed.
     bool setCursorKind(int32_t kind);
     int32_t getCursorKind() const { return cursorKind_; }
-    // Whether the tool wants the viewer's cross-hair.
-    bool wantsCrossHair() const { return crossHair_; }
+    // Told by the viewer when the mouse moves over it (inside) and when it leaves; nothing here.
+    virtual void hover(const UPoint& point, bool inside) {}
+    // Whether the tool wants the viewer's cross-hair: always, or for the moment (the viewer
+    // clears the temporary wish when the mouse leaves).
+    bool wantsCrossHair() const { return crossHair_ || temporaryCrossHair_; }
     void setCrossHair(bool wants) { crossHair_ = wants; }
+    bool getTemporaryCrossHair() const { return temporaryCrossHair_; }
+    void setTemporaryCrossHair(bool wants) { temporaryCrossHair_ = wants; }
+    // The lines of the cross-hair the tool wants; both at first.
+    bool getVerticalLine() const { return verticalLine_; }
+    void setVerticalLine(bool shown) { verticalLine_ = shown; }
+    bool getHorizontalLine() const { return horizontalLine_; }
+    void setHorizontalLine(bool shown) { horizontalLine_ = shown; }
 
     // The first option added becomes the current one. The icon and cursor (may be null) are
     // held with a reference.
@@ -138,6 +148,9 @@ private:
     int32_t currentOption_ = 0;
     int32_t cursorKind_ = kOptionCursor;
     bool crossHair_ = false;
+    bool temporaryCrossHair_ = false;
+    bool verticalLine_ = true;
+    bool horizontalLine_ = true;
     GToolPanel* palette_ = nullptr; // one reference while open
 };
 

@@ -200,6 +200,12 @@ void GViewer::setTool(GTool* tool)
         replaced = selection_;
     }
     if (tool_) {
+        // The next cross-hair takes the new tool's lines.
+        if (tool_->wantsCrossHair() && !showsCrossHair_ && crossHair_) {
+            endCrossHair();
+            crossHair_->release();
+            crossHair_ = nullptr;
+        }
         tool_->setViewer(nullptr);
         tool_->release();
     }
@@ -352,11 +358,23 @@ bool GViewer::isCrossHairShown() const { return crossHair_ && crossHair_->isShow
 
 bool GViewer::mouseMoved(const UPoint& point)
 {
+    GTool* tool = getTool();
+    if (tool && !findParentViewer())
+        tool->hover(point, true);
     if (wantsCrossHair() && isCrossHairEnabled())
-        startCrossHair(point, crossHairOptions_);
+        startCrossHair(point, crossHairOptions());
     else
         endCrossHair();
     return UView::mouseMoved(point);
+}
+
+uint32_t GViewer::crossHairOptions() const
+{
+    if (showsCrossHair_)
+        return crossHairOptions_;
+    GTool* tool = getTool();
+    return (tool && !tool->getHorizontalLine() ? UCrossHairCursor::kNoHorizontal : 0u) |
+           (tool && !tool->getVerticalLine() ? UCrossHairCursor::kNoVertical : 0u);
 }
 
 bool GViewer::mouseEntered(const UPoint& point)
@@ -380,6 +398,8 @@ bool GViewer::mouseExited(const UPoint& point)
         return true;
     if (GTool* tool = getTool()) {
         tool->setModifiers(0);
+        tool->setTemporaryCrossHair(false);
+        tool->hover(point, false);
         resetCursor();
     }
     return UView::mouseExited(point);

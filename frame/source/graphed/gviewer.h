@@ -122,9 +122,12 @@ public:
     void moveCrossHair(const UPoint& point, bool mirrored = false);
     void endCrossHair(bool mirrored = false);
     bool isCrossHairShown() const;
+    // The tool hears the pointer over the outermost viewer (hover); the cross-hair follows it
+    // while the viewer or its tool wants one, with the lines the tool asks for.
     bool mouseMoved(const UPoint& point) override;
     // The outermost viewer gives its tool the modifiers held now and shows the tool's cursor
-    // for the point; leaving, the tool's modifiers are cleared and the cursor is the arrow.
+    // for the point; leaving, the tool's modifiers and temporary cross-hair are cleared, it
+    // hears that the pointer left, and the cursor is the arrow.
     bool mouseEntered(const UPoint& point) override;
     bool mouseExited(const UPoint& point) override;
     // The child views, then the cross-hair over them.
@@ -134,6 +137,9 @@ protected:
     ~GViewer() override;
 
 private:
+    // The viewer's own cross-hair options while its switch is on, else the lines its tool wants.
+    uint32_t crossHairOptions() const;
+
     GEditUnitController* context_ = nullptr;
     GTool* tool_ = nullptr;
     GSelection* selection_ = nullptr;

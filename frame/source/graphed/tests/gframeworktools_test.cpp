@@ -468,6 +468,49 @@ TEST_F(FrameworkToolsTest, ANestedViewersGestureMovesItsParentsCrossHair)
     EXPECT_FALSE(viewer->isCrossHairShown());
 }
 
+// A tool that notes what the viewer tells it of the pointer.
+class HoverTool : public GSelectTool
+{
+public:
+    CmObject* clone() const override { return new HoverTool(*this); }
+    void hover(const UPoint& point, bool inside) override { heard.push_back({point.x, inside}); }
+    std::vector<std::pair<int32_t, bool>> heard;
+};
+
+TEST_F(FrameworkToolsTest, TheToolHearsThePointerAndItsTemporaryCrossHairEndsWhenTheMouseLeaves)
+{
+    IPtr<HoverTool> tool = IPtr<HoverTool>::adopt(new HoverTool);
+    use(tool.get());
+    tool->setTemporaryCrossHair(true);
+    tool->setVerticalLine(false);
+    viewer->mouseMoved(UPoint(30, 40));
+    ASSERT_TRUE(viewer->isCrossHairShown());
+    URect horizontal;
+    URect vertical;
+    viewer->getCrossHair()->getBands(horizontal, vertical);
+    EXPECT_TRUE(vertical.isEmpty()) << "the tool's lines";
+    EXPECT_FALSE(horizontal.isEmpty());
+    viewer->mouseExited(UPoint(35, 40));
+    EXPECT_FALSE(tool->getTemporaryCrossHair());
+    viewer->mouseMoved(UPoint(50, 40));
+    EXPECT_FALSE(viewer->isCrossHairShown());
+    EXPECT_EQ(tool->heard, (std::vector<std::pair<int32_t, bool>>{{30, true}, {35, false}, {50, true}}));
+
+    // Another tool gets a cross-hair with its own lines.
+    IPtr<GDrawTool> draw = IPtr<GDrawTool>::adopt(new GDrawTool);
+    draw->setHorizontalLine(false);
+    tool->setCrossHair(true);
+    viewer->mouseMoved(UPoint(50, 40));
+    use(draw.get());
+    viewer->mouseMoved(UPoint(60, 40));
+    viewer->getCrossHair()->getBands(horizontal, vertical);
+    EXPECT_TRUE(horizontal.isEmpty());
+    EXPECT_FALSE(vertical.isEmpty());
+    IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(draw->clone()));
+    EXPECT_FALSE(copy->getHorizontalLine());
+    EXPECT_TRUE(copy->getVerticalLine());
+}
+
 TEST_F(FrameworkToolsTest, TheUnitMirrorsTheCrossHairIntoItsOtherViewersWithoutTheHorizontalLine)
 {
     IPtr<GEditUnitController> unit = IPtr<GEditUnitController>::adopt(new GEditUnitController);

@@ -2,6 +2,7 @@
 #include "graphed/gtree.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "graphed/gtreeinformer.h"
 
 #include <algorithm>
@@ -61,12 +62,18 @@ GTreeEntry::GTreeEntry(GTree* tree, const ConstString& name, CmObject* object, C
 GTreeEntry::~GTreeEntry()
 {
     releaseChildren();
-    if (object_) {
-        if (flags_ & kDependent)
-            FObject::removeDependent(object_, this);
-        if (flags_ & kOwnsObject)
-            object_->release();
-    }
+    letGoOfObject();
+}
+
+void GTreeEntry::letGoOfObject()
+{
+    if (!object_)
+        return;
+    if (flags_ & kDependent)
+        FObject::removeDependent(object_, this);
+    if (flags_ & kOwnsObject)
+        object_->release();
+    object_ = nullptr;
 }
 
 bool GTreeEntry::isEqual(const CmObject* other) const
@@ -161,6 +168,73 @@ void GTreeEntry::invalidateRowCount()
 {
     for (GTreeEntry* e = this; e; e = e->getParentEntry())
         e->visibleRowCount_ = -1;
+}
+
+namespace {
+constexpr const char* kObjectKey = "DataObject";
+constexpr const char* kFlagsKey = "Flags";
+constexpr const char* kNameKey = "Name";
+constexpr const char* kChildrenKey = "SubEntries";
+constexpr const char* kIdKey = "ID";
+constexpr const char* kRootKey = "Root";
+
+int32_t largestID(const GTreeEntry* entry)
+{
+    int32_t largest = entry->getID();
+    for (int32_t i = 0; i < entry->countSubEntries(); ++i)
+        largest = std::max(largest, largestID(entry->getSubEntry(i)));
+    return largest;
+}
+} // namespace
+
+bool GTreeEntry::store(FAttributes& attributes) const
+{
+    if (object_)
+        attributes.setObject(ConstString(kObjectKey), object_, false);
+    attributes.setInt(ConstString(kFlagsKey), flags_);
+    if (!name_.isEmpty())
+        attributes.setString(ConstString(kNameKey), name_, true);
+    if (subEntries_ && (!hasFlag(kCollected) || hasFlag(kStoredChildren)))
+        for (int32_t i = 0; i < subEntries_->count(); ++i)
+            attributes.addObject(ConstString(kChildrenKey), subEntries_->at(i), false);
+    attributes.setInt(ConstString(kIdKey), id_);
+    return true;
+}
+
+bool GTreeEntry::restore(const FAttributes& attributes)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    releaseChildren();
+    letGoOfObject();
+    int32_t flags = kNewEntryFlags;
+    attributes.getInt32(ConstString(kFlagsKey), flags);
+    // A restored object has no other holder the entry could rely on.
+    object_ = attributes.getObject(ConstString(kObjectKey));
+    flags_ = uint16_t(object_ ? (flags | kOwnsObject) : (flags & ~kOwnsObject));
+    if (object_ && (flags_ & kDependent))
+        FObject::addDependent(object_, this);
+    String name;
+    name_ = attributes.getString(ConstString(kNameKey), name) ? FString(name) : FString();
+    const int32_t count = source.getListCount(ConstString(kChildrenKey));
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry");
+        if (!child)
+            continue;
+        auto* entry = static_cast<GTreeEntry*>(child);
+        if (entry->getNext() || entry->getPrevious() || entry->getParent()) {
+            child->release();
+            continue;
+        }
+        entry->setParent(this);
+        ensureList()->add(entry);
+    }
+    source.resetList(ConstString(kChildrenKey));
+    if (!hasFlag(kStoredChildren) && !hasSubEntries() && hasFlag(kCollected))
+        flags_ &= uint16_t(~(kCollected | kOpen));
+    flags_ &= uint16_t(~kOpenedAsFolder);
+    id_ = 0;
+    attributes.getInt32(ConstString(kIdKey), id_);
+    return true;
 }
 
 CmIDLinkedList* GTreeEntry::ensureList()
@@ -333,6 +407,35 @@ GTree::~GTree()
 {
     if (root_)
         root_->release();
+}
+
+bool GTree::store(FAttributes& attributes) const
+{
+    if (root_ && (!root_->hasFlag(GTreeEntry::kCollected) || hasFlag(kChildrenAreData)))
+        attributes.setObject(ConstString(kRootKey), root_, false);
+    attributes.setInt(ConstString(kFlagsKey), int64_t(flags_ & ~uint32_t(kModified)));
+    return true;
+}
+
+bool GTree::restore(const FAttributes& attributes)
+{
+    CmObject* object = attributes.getObject(ConstString(kRootKey), "GTreeEntry");
+    if (!object)
+        return false;
+    auto* root = static_cast<GTreeEntry*>(object);
+    if (root->getParent() || root == root_) {
+        root->release();
+        return false;
+    }
+    if (root_)
+        root_->release();
+    root_ = root;
+    root_->setParent(this);
+    int64_t flags = flags_;
+    attributes.getInt64(ConstString(kFlagsKey), flags);
+    flags_ = uint32_t(flags) & ~uint32_t(kModified);
+    lastID_ = largestID(root_);
+    return true;
 }
 
 void GTree::setRoot(CmObject* object)

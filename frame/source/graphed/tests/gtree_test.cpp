@@ -1,11 +1,13 @@
 // Tests of the tree model and its informers: lazy collection, sorting, removal and moves,
-// iteration with filters, paths, and the informer's updates to its viewers.
+// iteration with filters, paths, the stored form, and the informer's updates to its viewers.
 #include "graphed/gtree.h"
 
+#include "collect/fattributes.h"
 #include "graphed/gtreeinformer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,78 @@ TEST(GTree, PathsAndFindingByPath)
     String path;
     ASSERT_TRUE(tree->getPath(b, path, u'/'));
     EXPECT_STREQ(path.text8(), "Root/Alpha/Beta");
+}
+
+// The tree stored as attributes and detached from its live entries, as a document keeps it.
+IPtr<FAttributes> storedTree(const GTree& tree)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_TRUE(tree.store(*stored));
+    EXPECT_TRUE(stored->detachObjects());
+    return stored;
+}
+
+std::vector<std::string> allTitles(GTree* tree)
+{
+    std::vector<std::string> out;
+    GTreeIterator it(tree, GTreeIterator::kRecursive);
+    while (GTreeEntry* e = it.next())
+        out.push_back(tree->getTitle(e).text8() + std::string(e->hasFlag(GTreeEntry::kOpen) ? " open" : ""));
+    return out;
+}
+
+TEST(GTree, AStoredTreeComesBackWithItsEntriesNamesFlagsAndIDs)
+{
+    for (uint32_t treeFlags : {0u, uint32_t(GTree::kChildrenAreData)}) {
+        SCOPED_TRACE(treeFlags);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, treeFlags));
+        GTreeEntry* drums = tree->addFolder(tree->getRoot(), ConstString("Drums"));
+        GTreeEntry* kick = tree->addFolder(drums, ConstString("Kick"));
+        GTreeEntry* bass = tree->addFolder(tree->getRoot(), ConstString("Bass"));
+        tree->addFolder(bass, ConstString("Loop"));
+        tree->setOpen(drums, true);
+        tree->setOpen(bass, true);
+        // Bass's children came from the informer: they are stored only as the tree's data.
+        bass->setFlag(GTreeEntry::kCollected, true);
+        tree->renumber();
+        IPtr<FAttributes> stored = storedTree(*tree);
+
+        IPtr<GTree> back = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
+        ASSERT_TRUE(back->restore(*stored));
+        EXPECT_EQ(back->getFlags(), treeFlags);
+        EXPECT_FALSE(back->isModified());
+        if (treeFlags & GTree::kChildrenAreData) {
+            EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass open", "Loop"}));
+        } else {
+            EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass"}));
+            GTreeEntry* restoredBass = back->getRoot()->getSubEntry(1);
+            ASSERT_NE(restoredBass, nullptr);
+            EXPECT_FALSE(restoredBass->hasFlag(GTreeEntry::kCollected)) << "collected again when opened";
+        }
+        EXPECT_EQ(back->getRoot()->getSubEntry(0)->getID(), drums->getID());
+        // IDs go on from the largest stored one.
+        const int32_t largest = (treeFlags & GTree::kChildrenAreData) ? tree->getLastID()
+                                                                      : std::max({drums->getID(), kick->getID(), bass->getID()});
+        EXPECT_EQ(back->getLastID(), largest);
+        EXPECT_EQ(back->nextID(), largest + 1);
+        EXPECT_EQ(back->getRoot()->getParent(), back.get());
+        EXPECT_EQ(back->getRoot()->getSubEntry(0)->getParent(), back->getRoot());
+    }
+}
+
+TEST(GTree, ARestoreWithoutARootOrFromLiveEntriesLeavesTheTreeAsItWas)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    tree->addFolder(tree->getRoot(), ConstString("Drums"));
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(tree->restore(*empty));
+    // A set that still refers to the live entries of a tree.
+    IPtr<FAttributes> live = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(tree->store(*live));
+    IPtr<GTree> other = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
+    EXPECT_FALSE(other->restore(*live));
+    EXPECT_EQ(allTitles(other.get()), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(allTitles(tree.get()), (std::vector<std::string>{"Root", "Drums"}));
 }
 
 TEST(GTreeInformer, ABareInformerShowsUntitledLeavesThatCannotMove)

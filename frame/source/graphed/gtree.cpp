@@ -2,7 +2,10 @@
 #include "graphed/gtree.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 #include "graphed/gtreeinformer.h"
 
 #include <algorithm>
@@ -201,40 +204,106 @@ bool GTreeEntry::store(FAttributes& attributes) const
     return true;
 }
 
+void GTreeEntry::takeObject(CmObject* object, uint16_t flags)
+{
+    letGoOfObject();
+    // A read object has no other holder the entry could rely on.
+    object_ = object;
+    flags_ = uint16_t(object_ ? (flags | kOwnsObject) : (flags & ~kOwnsObject));
+    if (object_ && (flags_ & kDependent))
+        FObject::addDependent(object_, this);
+}
+
+bool GTreeEntry::adoptChild(CmObject* child)
+{
+    auto* entry = static_cast<GTreeEntry*>(child);
+    if (entry->getNext() || entry->getPrevious() || entry->getParent()) {
+        child->release();
+        return false;
+    }
+    entry->setParent(this);
+    ensureList()->add(entry);
+    return true;
+}
+
+void GTreeEntry::settleReadFlags()
+{
+    if (!hasFlag(kStoredChildren) && hasFlag(kCollected) && !hasSubEntries())
+        flags_ &= uint16_t(~(kCollected | kOpen));
+    flags_ &= uint16_t(~kOpenedAsFolder);
+}
+
 bool GTreeEntry::restore(const FAttributes& attributes)
 {
     auto& source = const_cast<FAttributes&>(attributes);
     releaseChildren();
-    letGoOfObject();
     int32_t flags = kNewEntryFlags;
     attributes.getInt32(ConstString(kFlagsKey), flags);
-    // A restored object has no other holder the entry could rely on.
-    object_ = attributes.getObject(ConstString(kObjectKey));
-    flags_ = uint16_t(object_ ? (flags | kOwnsObject) : (flags & ~kOwnsObject));
-    if (object_ && (flags_ & kDependent))
-        FObject::addDependent(object_, this);
+    takeObject(attributes.getObject(ConstString(kObjectKey)), uint16_t(flags));
     String name;
     name_ = attributes.getString(ConstString(kNameKey), name) ? FString(name) : FString();
     const int32_t count = source.getListCount(ConstString(kChildrenKey));
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry");
-        if (!child)
-            continue;
-        auto* entry = static_cast<GTreeEntry*>(child);
-        if (entry->getNext() || entry->getPrevious() || entry->getParent()) {
-            child->release();
-            continue;
-        }
-        entry->setParent(this);
-        ensureList()->add(entry);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        if (CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry"))
+            adoptChild(child);
     source.resetList(ConstString(kChildrenKey));
-    if (!hasFlag(kStoredChildren) && !hasSubEntries() && hasFlag(kCollected))
-        flags_ &= uint16_t(~(kCollected | kOpen));
-    flags_ &= uint16_t(~kOpenedAsFolder);
+    settleReadFlags();
     id_ = 0;
     attributes.getInt32(ConstString(kIdKey), id_);
     return true;
+}
+
+bool GTreeEntry::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    const bool storesChildren = subEntries_ && (!hasFlag(kCollected) || hasFlag(kStoredChildren));
+    const int32_t count = storesChildren ? subEntries_->count() : 0;
+    if (!archive.writeObject(object_) || !streamer.writeInt16(int16_t(flags_)) || !streamer.writeInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!archive.writeObject(subEntries_->at(i)))
+            return false;
+    return writeArchivedString(streamer, name_) && streamer.writeInt32(id_);
+}
+
+bool GTreeEntry::readBinary(CmStreamContext& archive)
+{
+    const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
+    FStreamer& streamer = archive.getStreamer();
+    if (version < 2)
+        return false;
+    releaseChildren();
+    CmObject* object = archive.readObject(nullptr);
+    if (archive.getResult() == CmStreamContext::kStreamFailed) {
+        if (object)
+            object->release();
+        return false;
+    }
+    archive.clearResult();
+    int16_t flags = 0;
+    int32_t count = 0;
+    const bool header = streamer.readInt16(flags) && streamer.readInt32(count) && archive.countFits(count, 4);
+    takeObject(object, uint16_t(flags));
+    if (!header)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* child = archive.readObject("GTreeEntry");
+        if (archive.getResult() == CmStreamContext::kStreamFailed) {
+            if (child)
+                child->release();
+            return false;
+        }
+        archive.clearResult();
+        if (child)
+            adoptChild(child);
+    }
+    String name;
+    if (!readArchivedString(streamer, name))
+        return false;
+    name_ = FString(name);
+    settleReadFlags();
+    id_ = 0;
+    return version < 3 || streamer.readInt32(id_);
 }
 
 CmIDLinkedList* GTreeEntry::ensureList()
@@ -433,6 +502,43 @@ bool GTree::restore(const FAttributes& attributes)
     root_->setParent(this);
     int64_t flags = flags_;
     attributes.getInt64(ConstString(kFlagsKey), flags);
+    flags_ = uint32_t(flags) & ~uint32_t(kModified);
+    lastID_ = largestID(root_);
+    return true;
+}
+
+bool GTree::writeBinary(CmStreamContext& archive) const
+{
+    const bool storesRoot = root_ && !root_->hasFlag(GTreeEntry::kCollected);
+    return archive.writeObject(storesRoot ? root_ : nullptr) &&
+           archive.getStreamer().writeInt32(int32_t(flags_ & ~uint32_t(kModified)));
+}
+
+bool GTree::readBinary(CmStreamContext& archive)
+{
+    CmObject* object = archive.readObject("GTreeEntry");
+    if (archive.getResult() == CmStreamContext::kStreamFailed) {
+        if (object)
+            object->release();
+        return false;
+    }
+    auto* root = static_cast<GTreeEntry*>(object);
+    if (root && (root->getParent() || root == root_)) {
+        root->release();
+        return false;
+    }
+    int32_t flags = int32_t(flags_);
+    if (CmObjectArchive::storedVersion(archive, metaClass) > 0 && !archive.getStreamer().readInt32(flags)) {
+        if (root)
+            root->release();
+        return false;
+    }
+    if (root) {
+        if (root_)
+            root_->release();
+        root_ = root;
+        root_->setParent(this);
+    }
     flags_ = uint32_t(flags) & ~uint32_t(kModified);
     lastID_ = largestID(root_);
     return true;

@@ -3,7 +3,9 @@
 #include "graphed/gtree.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "graphed/gtreeinformer.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -240,20 +242,30 @@ std::vector<std::string> allTitles(GTree* tree)
     return out;
 }
 
+// Root with the open folders Drums (holding Kick) and Bass (holding Loop, its children marked
+// as collected from the informer), numbered.
+IPtr<GTree> drumsAndBass(uint32_t treeFlags)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, treeFlags));
+    GTreeEntry* drums = tree->addFolder(tree->getRoot(), ConstString("Drums"));
+    tree->addFolder(drums, ConstString("Kick"));
+    GTreeEntry* bass = tree->addFolder(tree->getRoot(), ConstString("Bass"));
+    tree->addFolder(bass, ConstString("Loop"));
+    tree->setOpen(drums, true);
+    tree->setOpen(bass, true);
+    bass->setFlag(GTreeEntry::kCollected, true);
+    tree->renumber();
+    return tree;
+}
+
 TEST(GTree, AStoredTreeComesBackWithItsEntriesNamesFlagsAndIDs)
 {
     for (uint32_t treeFlags : {0u, uint32_t(GTree::kChildrenAreData)}) {
         SCOPED_TRACE(treeFlags);
-        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, treeFlags));
-        GTreeEntry* drums = tree->addFolder(tree->getRoot(), ConstString("Drums"));
-        GTreeEntry* kick = tree->addFolder(drums, ConstString("Kick"));
-        GTreeEntry* bass = tree->addFolder(tree->getRoot(), ConstString("Bass"));
-        tree->addFolder(bass, ConstString("Loop"));
-        tree->setOpen(drums, true);
-        tree->setOpen(bass, true);
-        // Bass's children came from the informer: they are stored only as the tree's data.
-        bass->setFlag(GTreeEntry::kCollected, true);
-        tree->renumber();
+        IPtr<GTree> tree = drumsAndBass(treeFlags);
+        GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+        GTreeEntry* kick = drums->getSubEntry(0);
+        GTreeEntry* bass = tree->getRoot()->getSubEntry(1);
         IPtr<FAttributes> stored = storedTree(*tree);
 
         IPtr<GTree> back = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
@@ -276,6 +288,47 @@ TEST(GTree, AStoredTreeComesBackWithItsEntriesNamesFlagsAndIDs)
         EXPECT_EQ(back->nextID(), largest + 1);
         EXPECT_EQ(back->getRoot()->getParent(), back.get());
         EXPECT_EQ(back->getRoot()->getSubEntry(0)->getParent(), back->getRoot());
+    }
+}
+
+// The tree in the binary object archive, and read back from its first size bytes (all of them
+// for -1); null when the read fails.
+IPtr<FMemoryStream> archivedTree(GTree& tree)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive archive(*stream, true);
+    EXPECT_TRUE(archive.writeObject(&tree));
+    return stream;
+}
+
+IPtr<GTree> treeFrom(FMemoryStream& whole, int64_t size)
+{
+    IPtr<FMemoryStream> stream =
+        IPtr<FMemoryStream>::adopt(new FMemoryStream(whole.getData(), int32_t(size < 0 ? whole.getSize() : size)));
+    CmObjectArchive archive(*stream, false);
+    return IPtr<GTree>::adopt(static_cast<GTree*>(archive.readObject("GTree")));
+}
+
+TEST(GTree, TheBinaryFormKeepsEntriesNamesFlagsAndIDsAndEveryCutIsReadSafely)
+{
+    IPtr<GTree> tree = drumsAndBass(0);
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    IPtr<FMemoryStream> stream = archivedTree(*tree);
+
+    IPtr<GTree> back = treeFrom(*stream, -1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass"}));
+    EXPECT_FALSE(back->getRoot()->getSubEntry(1)->hasFlag(GTreeEntry::kCollected));
+    EXPECT_EQ(back->getRoot()->getSubEntry(0)->getSubEntry(0)->getID(), drums->getSubEntry(0)->getID());
+    EXPECT_EQ(back->getRoot()->getParent(), back.get());
+    EXPECT_FALSE(back->isModified());
+
+    for (int64_t size = 0; size < stream->getSize(); ++size) {
+        SCOPED_TRACE(size);
+        IPtr<GTree> cut = treeFrom(*stream, size);
+        if (cut) {
+            EXPECT_NE(cut->getRoot(), nullptr);
+        }
     }
 }
 

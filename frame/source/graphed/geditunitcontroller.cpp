@@ -6,6 +6,7 @@
 #include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
+#include "gui/ucrosshair.h"
 
 #include <algorithm>
 
@@ -176,6 +177,40 @@ bool GEditFrame::mouseDown(const UPoint& point)
 GEditController* GEditFrame::getEditController() const
 {
     return unit_ ? unit_->getEditController() : nullptr;
+}
+
+namespace {
+
+// The point of the source viewer in the target's coordinates.
+UPoint mirroredPoint(const UPoint& point, GViewer* source, GViewer* target)
+{
+    UPoint at = point;
+    source->localToWindow(at);
+    target->windowToLocal(at);
+    return at;
+}
+
+} // namespace
+
+void GEditUnitController::startCrossHairs(const UPoint& point, GViewer* source)
+{
+    for (GViewer* viewer : viewers_)
+        if (viewer != source && source)
+            viewer->startCrossHair(mirroredPoint(point, source, viewer), UCrossHairCursor::kNoHorizontal, true);
+}
+
+void GEditUnitController::moveCrossHairs(const UPoint& point, GViewer* source)
+{
+    for (GViewer* viewer : viewers_)
+        if (viewer != source && source)
+            viewer->moveCrossHair(mirroredPoint(point, source, viewer), true);
+}
+
+void GEditUnitController::removeCrossHairs(GViewer* source)
+{
+    for (GViewer* viewer : viewers_)
+        if (viewer != source)
+            viewer->endCrossHair(true);
 }
 
 } // namespace vorn

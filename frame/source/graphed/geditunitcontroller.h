@@ -63,6 +63,12 @@ public:
     virtual UWindow* getWindow() const;
     // A viewer tells its unit each manipulator it is about to run.
     virtual void manipulatorCreated(GManipulator* manipulator) {}
+    // The cross-hair of the source viewer (the point in its coordinates) is mirrored into the
+    // unit's other viewers: they start theirs there without the horizontal line, move it, or
+    // end it, without telling the unit again.
+    void startCrossHairs(const UPoint& point, GViewer* source);
+    void moveCrossHairs(const UPoint& point, GViewer* source);
+    void removeCrossHairs(GViewer* source);
 
     UView* getFrame() const { return frame_; }
     void setFrame(UView* frame) { frame_ = frame; }

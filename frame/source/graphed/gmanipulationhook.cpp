@@ -8,6 +8,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
+#include "gui/ucrosshair.h"
 
 namespace vorn {
 
@@ -104,6 +105,40 @@ void GDrawFeedbackManipHook::onManipulationStep(GManipulator* manipulator, const
             drawn_ = covered;
         else
             drawn_.join(covered);
+    }
+}
+
+void GCrossHairCursorManipHook::onManipulationStep(GManipulator* manipulator, const UPoint& point)
+{
+    GViewer* viewer = manipulator ? manipulator->getView() : nullptr;
+    if (!viewer)
+        return;
+    UPoint at = point;
+    if (GViewer* parent = viewer->findParentViewer()) {
+        viewer->localToScreen(at);
+        parent->screenToLocal(at);
+        viewer = parent;
+    }
+    switch (manipulator->getState()) {
+    case GManipulator::kStarting:
+        created_ = !viewer->isCrossHairShown();
+        viewer->startCrossHair(at, (horizontal_ ? 0u : uint32_t(UCrossHairCursor::kNoHorizontal)) |
+                                       (vertical_ ? 0u : uint32_t(UCrossHairCursor::kNoVertical)));
+        break;
+    case GManipulator::kTracking:
+        if (viewer->isCrossHairShown()) {
+            viewer->moveCrossHair(at);
+        } else {
+            viewer->startCrossHair(at, 0);
+            created_ = true;
+        }
+        break;
+    case GManipulator::kEnded:
+        if (created_)
+            viewer->endCrossHair();
+        break;
+    default:
+        break;
     }
 }
 

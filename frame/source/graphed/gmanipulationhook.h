@@ -1,6 +1,7 @@
 // GManipulationHook, an observer of every step of a gesture, and the feedback hooks that draw
 // next to the mouse while a gesture runs: GDrawFeedbackManipHook with its entries and
-// GStringFeedbackManipHook, fed by the editors' IDrawManipFeedback and IStringFeedback.
+// GStringFeedbackManipHook, fed by the editors' IDrawManipFeedback and IStringFeedback, and
+// GCrossHairCursorManipHook, which lets the viewer's cross-hair follow the gesture.
 #pragma once
 
 #include "base/fobject.h"
@@ -100,6 +101,29 @@ public:
 
 protected:
     ~GStringFeedbackManipHook() override = default;
+};
+
+// The cross-hair of the manipulated viewer (of its parent viewer for a nested one) follows the
+// gesture: started at the first step with the lines asked for, moved at every step, and ended
+// at the last one when the hook started it.
+class GCrossHairCursorManipHook : public GManipulationHook
+{
+public:
+    VORN_DECLARE_TYPE(GCrossHairCursorManipHook, GManipulationHook)
+
+    GCrossHairCursorManipHook(bool vertical, bool horizontal) : vertical_(vertical), horizontal_(horizontal) {}
+    CmObject* clone() const override { return new GCrossHairCursorManipHook(*this); }
+
+    void onManipulationStep(GManipulator* manipulator, const UPoint& point) override;
+    int32_t getKind() const override { return 0; }
+
+protected:
+    ~GCrossHairCursorManipHook() override = default;
+
+private:
+    bool created_ = true;
+    bool vertical_;
+    bool horizontal_;
 };
 
 } // namespace vorn

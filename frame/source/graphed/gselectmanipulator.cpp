@@ -2,6 +2,7 @@
 #include "graphed/gselectmanipulator.h"
 
 #include "collect/fmessage.h"
+#include "graphed/gmanipulationhook.h"
 #include "graphed/gselection.h"
 #include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
@@ -103,6 +104,8 @@ GSizeManipulator::GSizeManipulator(GViewer* view, const UPoint& start, int32_t o
                                    const URect& limit, CmObject* object)
     : GManipulator(view, start, object), sizeOptions_(options), oldRect_(oldRect), limit_(limit), commonLimit_(limit)
 {
+    if (view && GViewer::isCrossHairEnabled())
+        addHook(new GCrossHairCursorManipHook(true, true));
 }
 
 bool GSizeManipulator::isSnapping() const

@@ -49,6 +49,7 @@ public:
         kEscapeCancels = 0x100,
     };
 
+    // With the cross-hair preference on, the viewer's cross-hair follows the sizing.
     GSizeManipulator(GViewer* view, const UPoint& start, int32_t options, const URect& oldRect, const URect& limit,
                      CmObject* object);
 

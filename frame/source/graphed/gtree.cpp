@@ -2,6 +2,10 @@
 #include "graphed/gtree.h"
 
 #include "base/classfactory.h"
+#include "base/fstreamer.h"
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 #include "graphed/gtreeinformer.h"
 
 #include <algorithm>
@@ -61,12 +65,18 @@ GTreeEntry::GTreeEntry(GTree* tree, const ConstString& name, CmObject* object, C
 GTreeEntry::~GTreeEntry()
 {
     releaseChildren();
-    if (object_) {
-        if (flags_ & kDependent)
-            FObject::removeDependent(object_, this);
-        if (flags_ & kOwnsObject)
-            object_->release();
-    }
+    letGoOfObject();
+}
+
+void GTreeEntry::letGoOfObject()
+{
+    if (!object_)
+        return;
+    if (flags_ & kDependent)
+        FObject::removeDependent(object_, this);
+    if (flags_ & kOwnsObject)
+        object_->release();
+    object_ = nullptr;
 }
 
 bool GTreeEntry::isEqual(const CmObject* other) const
@@ -161,6 +171,139 @@ void GTreeEntry::invalidateRowCount()
 {
     for (GTreeEntry* e = this; e; e = e->getParentEntry())
         e->visibleRowCount_ = -1;
+}
+
+namespace {
+constexpr const char* kObjectKey = "DataObject";
+constexpr const char* kFlagsKey = "Flags";
+constexpr const char* kNameKey = "Name";
+constexpr const char* kChildrenKey = "SubEntries";
+constexpr const char* kIdKey = "ID";
+constexpr const char* kRootKey = "Root";
+
+int32_t largestID(const GTreeEntry* entry)
+{
+    int32_t largest = entry->getID();
+    for (int32_t i = 0; i < entry->countSubEntries(); ++i)
+        largest = std::max(largest, largestID(entry->getSubEntry(i)));
+    return largest;
+}
+} // namespace
+
+bool GTreeEntry::store(FAttributes& attributes) const
+{
+    if (object_)
+        attributes.setObject(ConstString(kObjectKey), object_, false);
+    attributes.setInt(ConstString(kFlagsKey), flags_);
+    if (!name_.isEmpty())
+        attributes.setString(ConstString(kNameKey), name_, true);
+    if (subEntries_ && (!hasFlag(kCollected) || hasFlag(kStoredChildren)))
+        for (int32_t i = 0; i < subEntries_->count(); ++i)
+            attributes.addObject(ConstString(kChildrenKey), subEntries_->at(i), false);
+    attributes.setInt(ConstString(kIdKey), id_);
+    return true;
+}
+
+void GTreeEntry::takeObject(CmObject* object, uint16_t flags)
+{
+    letGoOfObject();
+    // A read object has no other holder the entry could rely on.
+    object_ = object;
+    flags_ = uint16_t(object_ ? (flags | kOwnsObject) : (flags & ~kOwnsObject));
+    if (object_ && (flags_ & kDependent))
+        FObject::addDependent(object_, this);
+}
+
+bool GTreeEntry::adoptChild(CmObject* child)
+{
+    auto* entry = static_cast<GTreeEntry*>(child);
+    if (entry->getNext() || entry->getPrevious() || entry->getParent()) {
+        child->release();
+        return false;
+    }
+    entry->setParent(this);
+    ensureList()->add(entry);
+    return true;
+}
+
+void GTreeEntry::settleReadFlags()
+{
+    if (!hasFlag(kStoredChildren) && hasFlag(kCollected) && !hasSubEntries())
+        flags_ &= uint16_t(~(kCollected | kOpen));
+    flags_ &= uint16_t(~kOpenedAsFolder);
+}
+
+bool GTreeEntry::restore(const FAttributes& attributes)
+{
+    auto& source = const_cast<FAttributes&>(attributes);
+    releaseChildren();
+    int32_t flags = kNewEntryFlags;
+    attributes.getInt32(ConstString(kFlagsKey), flags);
+    takeObject(attributes.getObject(ConstString(kObjectKey)), uint16_t(flags));
+    String name;
+    name_ = attributes.getString(ConstString(kNameKey), name) ? FString(name) : FString();
+    const int32_t count = source.getListCount(ConstString(kChildrenKey));
+    for (int32_t i = 0; i < count; ++i)
+        if (CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry"))
+            adoptChild(child);
+    source.resetList(ConstString(kChildrenKey));
+    settleReadFlags();
+    id_ = 0;
+    attributes.getInt32(ConstString(kIdKey), id_);
+    return true;
+}
+
+bool GTreeEntry::writeBinary(CmStreamContext& archive) const
+{
+    FStreamer& streamer = archive.getStreamer();
+    const bool storesChildren = subEntries_ && (!hasFlag(kCollected) || hasFlag(kStoredChildren));
+    const int32_t count = storesChildren ? subEntries_->count() : 0;
+    if (!archive.writeObject(object_) || !streamer.writeInt16(int16_t(flags_)) || !streamer.writeInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!archive.writeObject(subEntries_->at(i)))
+            return false;
+    return writeArchivedString(streamer, name_) && streamer.writeInt32(id_);
+}
+
+bool GTreeEntry::readBinary(CmStreamContext& archive)
+{
+    const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
+    FStreamer& streamer = archive.getStreamer();
+    if (version < 2)
+        return false;
+    releaseChildren();
+    CmObject* object = archive.readObject(nullptr);
+    if (archive.getResult() == CmStreamContext::kStreamFailed) {
+        if (object)
+            object->release();
+        return false;
+    }
+    archive.clearResult();
+    int16_t flags = 0;
+    int32_t count = 0;
+    const bool header = streamer.readInt16(flags) && streamer.readInt32(count) && archive.countFits(count, 4);
+    takeObject(object, uint16_t(flags));
+    if (!header)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* child = archive.readObject("GTreeEntry");
+        if (archive.getResult() == CmStreamContext::kStreamFailed) {
+            if (child)
+                child->release();
+            return false;
+        }
+        archive.clearResult();
+        if (child)
+            adoptChild(child);
+    }
+    String name;
+    if (!readArchivedString(streamer, name))
+        return false;
+    name_ = FString(name);
+    settleReadFlags();
+    id_ = 0;
+    return version < 3 || streamer.readInt32(id_);
 }
 
 CmIDLinkedList* GTreeEntry::ensureList()
@@ -333,6 +476,72 @@ GTree::~GTree()
 {
     if (root_)
         root_->release();
+}
+
+bool GTree::store(FAttributes& attributes) const
+{
+    if (root_ && (!root_->hasFlag(GTreeEntry::kCollected) || hasFlag(kChildrenAreData)))
+        attributes.setObject(ConstString(kRootKey), root_, false);
+    attributes.setInt(ConstString(kFlagsKey), int64_t(flags_ & ~uint32_t(kModified)));
+    return true;
+}
+
+bool GTree::restore(const FAttributes& attributes)
+{
+    CmObject* object = attributes.getObject(ConstString(kRootKey), "GTreeEntry");
+    if (!object)
+        return false;
+    auto* root = static_cast<GTreeEntry*>(object);
+    if (root->getParent() || root == root_) {
+        root->release();
+        return false;
+    }
+    if (root_)
+        root_->release();
+    root_ = root;
+    root_->setParent(this);
+    int64_t flags = flags_;
+    attributes.getInt64(ConstString(kFlagsKey), flags);
+    flags_ = uint32_t(flags) & ~uint32_t(kModified);
+    lastID_ = largestID(root_);
+    return true;
+}
+
+bool GTree::writeBinary(CmStreamContext& archive) const
+{
+    const bool storesRoot = root_ && !root_->hasFlag(GTreeEntry::kCollected);
+    return archive.writeObject(storesRoot ? root_ : nullptr) &&
+           archive.getStreamer().writeInt32(int32_t(flags_ & ~uint32_t(kModified)));
+}
+
+bool GTree::readBinary(CmStreamContext& archive)
+{
+    CmObject* object = archive.readObject("GTreeEntry");
+    if (archive.getResult() == CmStreamContext::kStreamFailed) {
+        if (object)
+            object->release();
+        return false;
+    }
+    auto* root = static_cast<GTreeEntry*>(object);
+    if (root && (root->getParent() || root == root_)) {
+        root->release();
+        return false;
+    }
+    int32_t flags = int32_t(flags_);
+    if (CmObjectArchive::storedVersion(archive, metaClass) > 0 && !archive.getStreamer().readInt32(flags)) {
+        if (root)
+            root->release();
+        return false;
+    }
+    if (root) {
+        if (root_)
+            root_->release();
+        root_ = root;
+        root_->setParent(this);
+    }
+    flags_ = uint32_t(flags) & ~uint32_t(kModified);
+    lastID_ = largestID(root_);
+    return true;
 }
 
 void GTree::setRoot(CmObject* object)

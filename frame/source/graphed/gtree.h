@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class GTree;
 class GTreeInformer;
 
@@ -48,6 +49,19 @@ public:
     GTreeEntry& operator=(const GTreeEntry&) = delete;
 
     bool isEqual(const CmObject* other) const override;
+    // "DataObject", "Flags", "Name" (when not empty), one "SubEntries" object per child when
+    // the children are stored (not collected from the informer, or stored data) and "ID".
+    bool store(FAttributes& attributes) const override;
+    // The object (held with a reference), flags, name, ID and the stored children; children
+    // that were collected and are no stored data come back not collected and closed. A child
+    // that already sits in another tree is passed over.
+    bool restore(const FAttributes& attributes) override;
+    // The binary form: object, int16 flags, int32 child count (0 when the children are not
+    // stored) and the children, the name as an archived string, int32 ID. Reading refuses
+    // class versions below 2 and a failed stream; an unreadable child is passed over; the ID is
+    // read from version 3 on.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
     int32_t getID() const { return id_; }
     void setID(int32_t id) { id_ = id; }
@@ -102,6 +116,16 @@ protected:
 private:
     bool insertSorted(GTree* tree, GTreeEntry* entry);
     void releaseChildren();
+    // Stops depending on the object and releases it as the flags say.
+    void letGoOfObject();
+    // Takes over the object read or restored (the entry then owns it) and the flags.
+    void takeObject(CmObject* object, uint16_t flags);
+    // Appends a child read or restored, taking over the reference; false (released) for one
+    // that already sits in a tree.
+    bool adoptChild(CmObject* child);
+    // After reading: children collected from the informer and no stored data are collected
+    // again later, closed; the folder mark is cleared.
+    void settleReadFlags();
     CmIDLinkedList* ensureList();
 
     int32_t id_ = 0;
@@ -135,6 +159,17 @@ public:
     GTree(const ConstString& title, CmObject* rootObject, uint32_t flags);
     GTree(const GTree&) = delete;
     GTree& operator=(const GTree&) = delete;
+
+    // "Root" (when its children were not collected, or with kChildrenAreData) and "Flags"
+    // without kModified.
+    bool store(FAttributes& attributes) const override;
+    // Needs a "Root" entry; the tree is not modified afterwards and counts IDs on from the
+    // largest one read. False, with the tree unchanged, without a root entry.
+    bool restore(const FAttributes& attributes) override;
+    // The root (null when its children were collected) and the int32 flags without
+    // kModified. Reading keeps the tree's root when the stream holds none.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
     uint32_t getFlags() const { return flags_; }
     bool hasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }

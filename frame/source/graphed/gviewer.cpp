@@ -10,7 +10,6 @@
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
 #include "gui/menus/gaction.h"
-#include "gui/menus/geditmodifiers.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/ucrosshair.h"
 #include "gui/view/udatapackage.h"
@@ -43,18 +42,6 @@ GEditController* GViewer::getEditController() const
 {
     return context_ ? context_->getEditController() : nullptr;
 }
-
-namespace {
-
-// The code of the edit modifier of "Drag & Drop", or the default when the group lacks it.
-uint32_t dragModifier(const char* name, uint32_t fallback)
-{
-    GEditModifierPool* pool = GEditModifierPool::instance();
-    GEditModifiers* group = pool ? pool->findCategory(ConstString("Drag & Drop")) : nullptr;
-    return group ? group->getModifier(ConstString(name)) : fallback;
-}
-
-} // namespace
 
 bool GViewer::dragEnter(const UPoint& point, UDragPack* pack)
 {
@@ -128,9 +115,9 @@ int32_t GViewer::drop(const UPoint& point, UDragPack* pack)
     if (!pack || !pack->isSource(this))
         return 0;
     GDragFeedback offsets(this, pack);
-    const uint32_t modifiers = held & ~dragModifier("Constraint Direction", 4);
-    const uint32_t copy = dragModifier("Copy", 2);
-    const uint32_t sharedCopy = dragModifier("Shared Copy", 3);
+    const uint32_t modifiers = held & ~GSelectTool::getConstraintModifier();
+    const uint32_t copy = GSelectTool::getCopyModifier();
+    const uint32_t sharedCopy = GSelectTool::getSharedCopyModifier();
     const bool duplicate = modifiers != 0 && (modifiers == copy || modifiers == sharedCopy);
     IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", duplicate ? "Duplicate" : "Move"));
     if (duplicate && modifiers == sharedCopy)
@@ -213,6 +200,12 @@ void GViewer::setTool(GTool* tool)
         replaced = selection_;
     }
     if (tool_) {
+        // The next cross-hair takes the new tool's lines.
+        if (tool_->wantsCrossHair() && !showsCrossHair_ && crossHair_) {
+            endCrossHair();
+            crossHair_->release();
+            crossHair_ = nullptr;
+        }
         tool_->setViewer(nullptr);
         tool_->release();
     }
@@ -320,27 +313,95 @@ void GViewer::setShowsCrossHair(bool shows, uint32_t options)
 {
     showsCrossHair_ = shows;
     crossHairOptions_ = options;
-    if (!shows && crossHair_)
-        crossHair_->hide();
+    if (!shows)
+        endCrossHair();
 }
+
+bool GViewer::isCrossHairEnabled() { return CrossHairSettings::global().enabled; }
+
+bool GViewer::wantsCrossHair() const
+{
+    GTool* tool = getTool();
+    return showsCrossHair_ || (tool && tool->wantsCrossHair());
+}
+
+void GViewer::startCrossHair(const UPoint& point, uint32_t options, bool mirrored)
+{
+    if (findParentViewer())
+        return;
+    if (!crossHair_)
+        crossHair_ = new UCrossHairCursor(this, options);
+    crossHair_->moveTo(point);
+    crossHair_->show();
+    if (!mirrored && context_)
+        context_->startCrossHairs(point, this);
+}
+
+void GViewer::moveCrossHair(const UPoint& point, bool mirrored)
+{
+    if (!isCrossHairShown())
+        return;
+    crossHair_->moveTo(point);
+    if (!mirrored && context_)
+        context_->moveCrossHairs(point, this);
+}
+
+void GViewer::endCrossHair(bool mirrored)
+{
+    if (crossHair_)
+        crossHair_->hide();
+    if (!mirrored && context_)
+        context_->removeCrossHairs(this);
+}
+
+bool GViewer::isCrossHairShown() const { return crossHair_ && crossHair_->isShown(); }
 
 bool GViewer::mouseMoved(const UPoint& point)
 {
-    if (showsCrossHair_ && CrossHairSettings::global().enabled) {
-        if (!crossHair_)
-            crossHair_ = new UCrossHairCursor(this, crossHairOptions_);
-        crossHair_->moveTo(point);
-        crossHair_->show();
-    } else if (crossHair_) {
-        crossHair_->hide();
-    }
+    GTool* tool = getTool();
+    if (tool && !findParentViewer())
+        tool->hover(point, true);
+    if (wantsCrossHair() && isCrossHairEnabled())
+        startCrossHair(point, crossHairOptions());
+    else
+        endCrossHair();
     return UView::mouseMoved(point);
+}
+
+uint32_t GViewer::crossHairOptions() const
+{
+    if (showsCrossHair_)
+        return crossHairOptions_;
+    GTool* tool = getTool();
+    return (tool && !tool->getHorizontalLine() ? UCrossHairCursor::kNoHorizontal : 0u) |
+           (tool && !tool->getVerticalLine() ? UCrossHairCursor::kNoVertical : 0u);
+}
+
+bool GViewer::mouseEntered(const UPoint& point)
+{
+    if (findParentViewer())
+        return false;
+    GTool* tool = getTool();
+    if (!tool)
+        return true;
+    UController* ui = UController::instance();
+    tool->setModifiers(ui ? ui->getModifiers() : 0);
+    if (UCursor* cursor = tool->getCursor(point))
+        setCursor(cursor);
+    return true;
 }
 
 bool GViewer::mouseExited(const UPoint& point)
 {
-    if (crossHair_)
-        crossHair_->hide();
+    endCrossHair();
+    if (findParentViewer())
+        return true;
+    if (GTool* tool = getTool()) {
+        tool->setModifiers(0);
+        tool->setTemporaryCrossHair(false);
+        tool->hover(point, false);
+        resetCursor();
+    }
     return UView::mouseExited(point);
 }
 

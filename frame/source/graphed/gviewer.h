@@ -109,7 +109,26 @@ public:
     bool showsCrossHair() const { return showsCrossHair_; }
     // Null before first use; owned by the viewer.
     UCrossHairCursor* getCrossHair() const { return crossHair_; }
+    // The application's cross-hair preference.
+    static bool isCrossHairEnabled();
+    // A cross-hair follows the mouse over the viewer: its own switch is on, or its tool wants
+    // one.
+    bool wantsCrossHair() const;
+    // Shows the cross-hair at the point, made with the options when the viewer has none yet;
+    // nothing for a nested viewer (its parent shows the cross-hair). Unless mirrored (asked by
+    // the unit), the unit mirrors it into its other viewers.
+    void startCrossHair(const UPoint& point, uint32_t options, bool mirrored = false);
+    // Moves a shown cross-hair to the point.
+    void moveCrossHair(const UPoint& point, bool mirrored = false);
+    void endCrossHair(bool mirrored = false);
+    bool isCrossHairShown() const;
+    // The tool hears the pointer over the outermost viewer (hover); the cross-hair follows it
+    // while the viewer or its tool wants one, with the lines the tool asks for.
     bool mouseMoved(const UPoint& point) override;
+    // The outermost viewer gives its tool the modifiers held now and shows the tool's cursor
+    // for the point; leaving, the tool's modifiers and temporary cross-hair are cleared, it
+    // hears that the pointer left, and the cursor is the arrow.
+    bool mouseEntered(const UPoint& point) override;
     bool mouseExited(const UPoint& point) override;
     // The child views, then the cross-hair over them.
     bool drawSubViews(const URect& rect) override;
@@ -118,6 +137,9 @@ protected:
     ~GViewer() override;
 
 private:
+    // The viewer's own cross-hair options while its switch is on, else the lines its tool wants.
+    uint32_t crossHairOptions() const;
+
     GEditUnitController* context_ = nullptr;
     GTool* tool_ = nullptr;
     GSelection* selection_ = nullptr;

@@ -6,8 +6,11 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "graphed/gactionprocessor.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 
 #include <algorithm>
@@ -226,8 +229,14 @@ void PStudio::applyMissingState(PDeviceNode* node)
         return;
     for (auto it = missing_.begin(); it != missing_.end(); ++it) {
         if (it->name == node->getName()) {
-            it->state->resetReadPositions();
-            node->restore(*it->state);
+            if (it->state) {
+                it->state->resetReadPositions();
+                node->restore(*it->state);
+            } else {
+                it->data->rewind();
+                CmObjectArchive archive(*it->data, false);
+                node->readBinary(archive);
+            }
             missing_.erase(it);
             return;
         }
@@ -250,7 +259,10 @@ bool PStudio::storeDeviceStates(FAttributes& attributes)
         attributes.addString8(kStoredDevicesKey, device->getName());
         attributes.setObject(ConstString(device->getName()), state.detach(), true);
     }
+    // States in binary form stay kept but have no place in this form.
     for (const MissingDevice& record : missing_) {
+        if (!record.state)
+            continue;
         attributes.addString8(kStoredDevicesKey, record.name.c_str());
         record.state->addRef();
         attributes.setObject(ConstString(record.name.c_str()), record.state.get(), true);
@@ -281,9 +293,40 @@ bool PStudio::restoreDeviceStates(FAttributes& attributes)
             continue;
         }
         if (FAttributes* state = attributes.getAttributes(ConstString(text.c_str())))
-            missing_.push_back({text, IPtr<FAttributes>(state)});
+            missing_.push_back({text, IPtr<FAttributes>(state), {}});
     }
     return result;
+}
+
+bool PStudio::readDeviceStates(CmStreamContext& archive)
+{
+    FStreamer& streamer = archive.getStreamer();
+    int32_t count = 0;
+    if (!streamer.readInt32(count) || !archive.countFits(count, 8))
+        return false;
+    missing_.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        String name;
+        int32_t size = 0;
+        if (!readArchivedString(streamer, name) || !streamer.readInt32(size) || !archive.countFits(size, 1))
+            return false;
+        if (size == 0)
+            continue;
+        IPtr<FMemoryStream> block = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        block->setByteOrder(FStreamer::kBigEndian);
+        if (!block->setSize(size) || archive.getStream().readRaw(block->getData(), size) != size)
+            return false;
+        if (PDevice* device = findDeviceByName(name.text8())) {
+            if (!isStoredDevice(device))
+                continue;
+            CmObjectArchive reader(*block, false);
+            if (!device->readBinary(reader))
+                return false;
+            continue;
+        }
+        missing_.push_back({name.text8(), {}, block});
+    }
+    return true;
 }
 
 void PStudio::storedDevicesRestored()

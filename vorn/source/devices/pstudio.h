@@ -11,8 +11,10 @@
 
 namespace vorn {
 
+class CmStreamContext;
 class FAttributes;
 class FDefaults;
+class FMemoryStream;
 class GActionProcessor;
 class FMessage;
 class PDevice;
@@ -83,6 +85,14 @@ public:
     // device is not here is kept for a device of that name added later (a name listed twice is
     // matched once). False when a device refuses its state; the others are restored still.
     bool restoreDeviceStates(FAttributes& attributes);
+    // The binary block older project files hold: an int32 count, then per device its name (an
+    // archived string) and an int32 size with that many bytes of the device's own binary form.
+    // The missing-device states are replaced by those of the block: a stored device reads its
+    // bytes through an object archive (a refusal answers false at once, later records stay
+    // unread), another device ignores them, and a name no device has keeps them for a device
+    // of that name added later. Empty blocks are passed over; a short or damaged block answers
+    // false.
+    bool readDeviceStates(CmStreamContext& archive);
     // Every stored device resets its state and the kept states of missing devices are dropped:
     // the project's states are let go.
     void storedDevicesRestored();
@@ -98,11 +108,13 @@ protected:
     ~PStudio() override;
 
 private:
-    // The state of a device the studio lacks, kept with its name.
+    // The state of a device the studio lacks, kept with its name: an attribute set, or the
+    // device's binary form as an older project file held it (then state is null).
     struct MissingDevice
     {
         std::string name;
         IPtr<FAttributes> state;
+        IPtr<FMemoryStream> data;
     };
     bool isStoredDevice(const PDeviceNode* node) const;
     // Gives a stored device just added the kept state of its name, dropping the record.

@@ -6,14 +6,41 @@
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
 #include "engine/mplayer.h"
+#include "engine/mroot.h"
 #include "engine/mtrackevent.h"
+#include "tempobeat/itempotrack.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
 namespace {
 constexpr double kTouch = 1e-6;
+constexpr int64_t kWholeNoteTicks = 1920;
+
+ISignatureTrack* signatureOf(const MContext& context)
+{
+    MEvent* root = context.getRoot();
+    return root && root->isTypeOf("MRoot") ? static_cast<MRoot*>(root)->getSignatureTrack() : nullptr;
+}
+
+// Whether the range start cuts into the event's second half, leaving no more than two bars of
+// it after the range start: a recording may begin over such a tail on the event's lane.
+bool onlyTailOverlapped(const MContext& context, ISignatureTrack* signature, double rangeStart, double start,
+                        double end)
+{
+    if (!signature || rangeStart <= start || rangeStart < (start + end) / 2.0 - kTouch)
+        return false;
+    const double from = std::trunc(context.secondsToTicks(rangeStart));
+    const double to = std::trunc(context.secondsToTicks(end));
+    BarInfo bar;
+    if (!std::isfinite(from) || !std::isfinite(to) || !signature->barInfo(from, bar))
+        return false;
+    const int64_t barTicks = bar.denominator == 0 ? kWholeNoteTicks : kWholeNoteTicks / bar.denominator * bar.numerator;
+    return to - from <= 2.0 * double(barTicks);
+}
+
 } // namespace
 
 bool MVerticalFilter::accept(MEvent* event) const
@@ -32,6 +59,7 @@ void MLaneRecordHandler::prepare(const MContext& trackContext, double recordStar
     double low = inRange ? rangeStart : recordStart;
     double high = inRange ? rangeEnd : MEvent::kMaxProjectSeconds;
     MEventNotRecording notRecording;
+    ISignatureTrack* signature = signatureOf(trackContext);
     int32_t highest = -1;
     MAccessor* accessor = node->newAccessor(MAccessor::kRead);
     accessor->setFilter(&notRecording);
@@ -40,7 +68,8 @@ void MLaneRecordHandler::prepare(const MContext& trackContext, double recordStar
         if (start > high)
             break;
         double end = trackContext.getAbsoluteEnd(event);
-        if (end < low || std::min(high, end) - std::max(low, start) <= kTouch)
+        if (end < low || std::min(high, end) - std::max(low, start) <= kTouch ||
+            onlyTailOverlapped(trackContext, signature, low, start, end))
             continue;
         highest = std::max(highest, event->getVertical());
     }

@@ -32,7 +32,9 @@ public:
 
     // The first lane above every event of the track's node that the range overlaps (the range
     // is [rangeStart, rangeEnd] when inRange, else from the record start on). Events still
-    // being recorded and events that only touch the range do not count. Both lanes stay 0
+    // being recorded and events that only touch the range do not count, nor does an event the
+    // range starts in the second half of when no more than two bars of it lie after the range
+    // start (with the project's signature; without one the event counts). Both lanes stay 0
     // without node.
     void prepare(const MContext& trackContext, double recordStart, bool inRange, double rangeStart, double rangeEnd);
     // The lane of the next take.

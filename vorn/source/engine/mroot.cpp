@@ -11,6 +11,7 @@
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/fmemorystream.h"
 #include "engine/iaudiosetup.h"
 #include "engine/iprojectobject.h"
 #include "engine/maccessor.h"
@@ -32,6 +33,7 @@
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
 #include "media/ppool.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fnpath.h"
 #include "tempobeat/mtempotrackevent.h"
@@ -288,6 +290,7 @@ MRoot::~MRoot()
     pool_->release();
     autoFade_->release();
     workingDirectory_->release();
+    setDeviceArchive(nullptr);
     setDeviceSetup(nullptr);
 }
 
@@ -795,12 +798,17 @@ bool MRoot::activate()
     bool result = true;
     if (PStudio* studio = PStudio::instance()) {
         // The project's devices take the states it kept, or let go of another project's.
-        if (deviceSetup_)
+        if (deviceArchive_) {
+            CmObjectArchive archive(*deviceArchive_, false);
+            result = studio->readDeviceStates(archive);
+        } else if (deviceSetup_) {
             result = studio->restoreDeviceStates(*deviceSetup_);
-        else
+        } else {
             studio->storedDevicesRestored();
+        }
         studio->setActionProcessor(processor_);
     }
+    setDeviceArchive(nullptr);
     setDeviceSetup(nullptr);
     // The transport converts and counts by the active project's tempo and signature.
     if (TGTransport* transport = TGTransport::instance())
@@ -845,6 +853,8 @@ bool MRoot::deactivate()
             if (studio->storeDeviceStates(*snapshot))
                 setDeviceSetup(snapshot.detach());
         }
+        // Every connected track keeps its output's state now, before any output is let go.
+        MTrack::saveAllOutputStates();
     }
     for (MTrackEvent* global : {static_cast<MTrackEvent*>(markerEvent_), static_cast<MTrackEvent*>(signatureEvent_),
                                 static_cast<MTrackEvent*>(tempoEvent_)})
@@ -891,6 +901,18 @@ void MRoot::setDeviceSetup(FAttributes* setup)
     if (deviceSetup_)
         deviceSetup_->release();
     deviceSetup_ = setup;
+}
+
+void MRoot::setDeviceArchive(FMemoryStream* archive)
+{
+    if (deviceArchive_)
+        deviceArchive_->release();
+    deviceArchive_ = archive;
+    // The block's integers are big-endian.
+    if (deviceArchive_) {
+        deviceArchive_->setByteOrder(FStreamer::kBigEndian);
+        deviceArchive_->rewind();
+    }
 }
 
 void MRoot::markClosing()

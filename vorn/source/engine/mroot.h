@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+class FMemoryStream;
 class FNPath;
 class FStream;
 class GDocument;
@@ -84,17 +85,18 @@ public:
     // the last list first, when there are several). Hidden, automation and auxiliary tracks
     // and tracks without implementation get no number. GUI thread.
     void updateMixerOrder();
-    // Gives the studio the held device set-up (else lets it reset the project's device
-    // states) and the project's undo history, numbers the mixer order, activates the global
-    // tracks that live in no track list, sends "Before Activate" to every track event (the
-    // automation tracks too), then activates the tree; kActivating meanwhile. The modified
-    // state stays as it was.
+    // Gives the studio the held device set-up, the binary form first (else lets it reset the
+    // project's device states) and the project's undo history, numbers the mixer order,
+    // activates the global tracks that live in no track list, sends "Before Activate" to every
+    // track event (the automation tracks too), then activates the tree; kActivating meanwhile.
+    // The modified state stays as it was.
     // False when the studio refused the held set-up or the tree refused to activate.
     bool activate() override;
-    // Unless the project is being closed, keeps a snapshot of the studio's project devices;
-    // then the global tracks that live in no track list and the tree are deactivated, the
-    // studio lets the project's device states go and drops the undo history. The modified
-    // state stays as it was; a closing project delivers the deferred changes at the end.
+    // Unless the project is being closed, keeps a snapshot of the studio's project devices
+    // and has every connected track keep its output's state; then the global tracks that live
+    // in no track list and the tree are deactivated, the studio lets the project's device
+    // states go and drops the undo history. The modified state stays as it was; a closing
+    // project delivers the deferred changes at the end.
     bool deactivate() override;
 
     // The project's device set-up as the project file stores it: the held snapshot with a
@@ -104,6 +106,10 @@ public:
     // Holds the set-up a project file held, taking over the caller's reference (null drops
     // the held one); the next activation hands it to the studio. GUI thread.
     void setDeviceSetup(FAttributes* setup);
+    // Holds the set-up in the binary form an older project file held (big-endian), taking over
+    // the caller's reference and rewinding it (null drops the held one); the next activation
+    // has the studio read it in preference to an attribute set. GUI thread.
+    void setDeviceArchive(FMemoryStream* archive);
     // The project is being closed: its deactivation keeps no snapshot, changed nodes no longer
     // queue, and the deferred changes are delivered once it is deactivated. GUI thread.
     void markClosing();
@@ -392,6 +398,7 @@ private:
     MRootUpdater* updater_;
     MMacroCommand* recordMacro_ = nullptr;
     FAttributes* deviceSetup_ = nullptr;
+    FMemoryStream* deviceArchive_ = nullptr;
     std::vector<FUnknown*> storageListeners_;
     bool hasUpdater_ = false;
     int32_t trackListCount_ = 1;

@@ -3,6 +3,7 @@
 
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "engine/mproject.h"
@@ -81,10 +82,16 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
             new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
     ErrorCount errors;
     IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement", &errors);
+    // Newer files hold the device set-up as attributes, older ones in binary form.
     IPtr<FAttributes> devices;
+    IPtr<FMemoryStream> deviceArchive;
     if (archive.findEntry(ConstString(kDevicesPart)) >= 0) {
-        devices = partOf<FAttributes>(archive, kDevicesPart, "FAttributes", &errors);
-        if (!devices)
+        IPtr<CmObject> part = partOf<CmObject>(archive, kDevicesPart, "CmObject", &errors);
+        if (part && part->isTypeOf("FAttributes"))
+            devices = IPtr<FAttributes>(static_cast<FAttributes*>(part.get()));
+        else if (part && part->isTypeOf("FMemoryStream"))
+            deviceArchive = IPtr<FMemoryStream>(static_cast<FMemoryStream*>(part.get()));
+        else
             ++errors.count;
     }
     IPtr<QvMedia::PAttributes> metadata;
@@ -97,8 +104,12 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
         setReason(error, u"The project in the file is damaged and could not be read.");
         return false;
     }
-    if (devices && document->getRoot())
-        document->getRoot()->setDeviceSetup(devices.detach());
+    if (MRoot* root = document->getRoot()) {
+        if (devices)
+            root->setDeviceSetup(devices.detach());
+        if (deviceArchive)
+            root->setDeviceArchive(deviceArchive.detach());
+    }
     document->setMetadata(metadata.get());
     contents.version = version;
     contents.document = document;

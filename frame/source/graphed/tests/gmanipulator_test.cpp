@@ -8,6 +8,7 @@
 #include "graphed/gselectmanipulator.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
+#include "graphed/tests/boxviewer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/keytable.h"
@@ -22,44 +23,17 @@
 namespace vorn {
 namespace {
 
-class Box : public CmObject
-{
-public:
-    explicit Box(const URect& rect) : rect(rect) {}
-    URect rect;
-};
+using boxtest::Box;
 
 // Boxes on a 10-pixel grid; a press on a box's right edge sizes it, inside it moves it, elsewhere
 // it selects by rectangle.
-class BoxViewer : public GViewer
+class BoxViewer : public boxtest::BoxesViewer
 {
 public:
-    BoxViewer() : GViewer(URect(0, 0, 200, 100), ConstString("boxes"), 0) {}
-
-    Box* addBox(const URect& rect)
-    {
-        boxes.push_back(IPtr<Box>::adopt(new Box(rect)));
-        return boxes.back().get();
-    }
-    Box* boxAt(const UPoint& point)
-    {
-        for (const IPtr<Box>& box : boxes)
-            if (box->rect.pointInside(point))
-                return box.get();
-        return nullptr;
-    }
-
     bool snapPoint(UPoint& point, CmObject*) override
     {
         if (snapping)
             point.x = (point.x + 5) / 10 * 10;
-        return true;
-    }
-    bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) override
-    {
-        for (const IPtr<Box>& box : boxes)
-            if (rect.contains(box->rect))
-                objects.push_back(box.get());
         return true;
     }
     bool onDirectManipulation(GManipulator* m, const UPoint& current, const UPoint& previous) override
@@ -87,7 +61,6 @@ public:
     {
         int32_t state, x, y, px, py;
     };
-    std::vector<IPtr<Box>> boxes;
     std::vector<Step> steps;
     std::vector<std::string> messages;
     std::vector<IPtr<GAction>> actions;

@@ -1,11 +1,15 @@
 // Tests of the tree model and its informers: lazy collection, sorting, removal and moves,
-// iteration with filters, paths, and the informer's updates to its viewers.
+// iteration with filters, paths, the stored form, and the informer's updates to its viewers.
 #include "graphed/gtree.h"
 
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "graphed/gtreeinformer.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +222,129 @@ TEST(GTree, PathsAndFindingByPath)
     String path;
     ASSERT_TRUE(tree->getPath(b, path, u'/'));
     EXPECT_STREQ(path.text8(), "Root/Alpha/Beta");
+}
+
+// The tree stored as attributes and detached from its live entries, as a document keeps it.
+IPtr<FAttributes> storedTree(const GTree& tree)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_TRUE(tree.store(*stored));
+    EXPECT_TRUE(stored->detachObjects());
+    return stored;
+}
+
+std::vector<std::string> allTitles(GTree* tree)
+{
+    std::vector<std::string> out;
+    GTreeIterator it(tree, GTreeIterator::kRecursive);
+    while (GTreeEntry* e = it.next())
+        out.push_back(tree->getTitle(e).text8() + std::string(e->hasFlag(GTreeEntry::kOpen) ? " open" : ""));
+    return out;
+}
+
+// Root with the open folders Drums (holding Kick) and Bass (holding Loop, its children marked
+// as collected from the informer), numbered.
+IPtr<GTree> drumsAndBass(uint32_t treeFlags)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, treeFlags));
+    GTreeEntry* drums = tree->addFolder(tree->getRoot(), ConstString("Drums"));
+    tree->addFolder(drums, ConstString("Kick"));
+    GTreeEntry* bass = tree->addFolder(tree->getRoot(), ConstString("Bass"));
+    tree->addFolder(bass, ConstString("Loop"));
+    tree->setOpen(drums, true);
+    tree->setOpen(bass, true);
+    bass->setFlag(GTreeEntry::kCollected, true);
+    tree->renumber();
+    return tree;
+}
+
+TEST(GTree, AStoredTreeComesBackWithItsEntriesNamesFlagsAndIDs)
+{
+    for (uint32_t treeFlags : {0u, uint32_t(GTree::kChildrenAreData)}) {
+        SCOPED_TRACE(treeFlags);
+        IPtr<GTree> tree = drumsAndBass(treeFlags);
+        GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+        GTreeEntry* kick = drums->getSubEntry(0);
+        GTreeEntry* bass = tree->getRoot()->getSubEntry(1);
+        IPtr<FAttributes> stored = storedTree(*tree);
+
+        IPtr<GTree> back = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
+        ASSERT_TRUE(back->restore(*stored));
+        EXPECT_EQ(back->getFlags(), treeFlags);
+        EXPECT_FALSE(back->isModified());
+        if (treeFlags & GTree::kChildrenAreData) {
+            EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass open", "Loop"}));
+        } else {
+            EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass"}));
+            GTreeEntry* restoredBass = back->getRoot()->getSubEntry(1);
+            ASSERT_NE(restoredBass, nullptr);
+            EXPECT_FALSE(restoredBass->hasFlag(GTreeEntry::kCollected)) << "collected again when opened";
+        }
+        EXPECT_EQ(back->getRoot()->getSubEntry(0)->getID(), drums->getID());
+        // IDs go on from the largest stored one.
+        const int32_t largest = (treeFlags & GTree::kChildrenAreData) ? tree->getLastID()
+                                                                      : std::max({drums->getID(), kick->getID(), bass->getID()});
+        EXPECT_EQ(back->getLastID(), largest);
+        EXPECT_EQ(back->nextID(), largest + 1);
+        EXPECT_EQ(back->getRoot()->getParent(), back.get());
+        EXPECT_EQ(back->getRoot()->getSubEntry(0)->getParent(), back->getRoot());
+    }
+}
+
+// The tree in the binary object archive, and read back from its first size bytes (all of them
+// for -1); null when the read fails.
+IPtr<FMemoryStream> archivedTree(GTree& tree)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive archive(*stream, true);
+    EXPECT_TRUE(archive.writeObject(&tree));
+    return stream;
+}
+
+IPtr<GTree> treeFrom(FMemoryStream& whole, int64_t size)
+{
+    IPtr<FMemoryStream> stream =
+        IPtr<FMemoryStream>::adopt(new FMemoryStream(whole.getData(), int32_t(size < 0 ? whole.getSize() : size)));
+    CmObjectArchive archive(*stream, false);
+    return IPtr<GTree>::adopt(static_cast<GTree*>(archive.readObject("GTree")));
+}
+
+TEST(GTree, TheBinaryFormKeepsEntriesNamesFlagsAndIDsAndEveryCutIsReadSafely)
+{
+    IPtr<GTree> tree = drumsAndBass(0);
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    IPtr<FMemoryStream> stream = archivedTree(*tree);
+
+    IPtr<GTree> back = treeFrom(*stream, -1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(allTitles(back.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass"}));
+    EXPECT_FALSE(back->getRoot()->getSubEntry(1)->hasFlag(GTreeEntry::kCollected));
+    EXPECT_EQ(back->getRoot()->getSubEntry(0)->getSubEntry(0)->getID(), drums->getSubEntry(0)->getID());
+    EXPECT_EQ(back->getRoot()->getParent(), back.get());
+    EXPECT_FALSE(back->isModified());
+
+    for (int64_t size = 0; size < stream->getSize(); ++size) {
+        SCOPED_TRACE(size);
+        IPtr<GTree> cut = treeFrom(*stream, size);
+        if (cut) {
+            EXPECT_NE(cut->getRoot(), nullptr);
+        }
+    }
+}
+
+TEST(GTree, ARestoreWithoutARootOrFromLiveEntriesLeavesTheTreeAsItWas)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+    tree->addFolder(tree->getRoot(), ConstString("Drums"));
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(tree->restore(*empty));
+    // A set that still refers to the live entries of a tree.
+    IPtr<FAttributes> live = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(tree->store(*live));
+    IPtr<GTree> other = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
+    EXPECT_FALSE(other->restore(*live));
+    EXPECT_EQ(allTitles(other.get()), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(allTitles(tree.get()), (std::vector<std::string>{"Root", "Drums"}));
 }
 
 TEST(GTreeInformer, ABareInformerShowsUntitledLeavesThatCannotMove)

@@ -112,17 +112,7 @@ protected:
             if (next_ < dragSteps_.size())
                 dragSteps_[next_++]();
         });
-        loop().buttons = OsButton::kLeft;
-        loop().mouse = toScreen(viewer, titleOf(row));
-        const Point far = toScreen(viewer, UPoint(titleOf(row).x + 30, titleOf(row).y + 30));
-        press(viewer, titleOf(row), {[this, far] {
-                  loop().mouse = far;
-                  display().injectMouseMove(far);
-              }},
-              false);
-        loop().buttons = 0;
-        display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
-        controller().flushDeferred();
+        pressAndDrag(viewer, titleOf(row));
     }
     std::function<void()> hoverOver(int32_t row)
     {

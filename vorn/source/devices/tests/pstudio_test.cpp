@@ -1,13 +1,20 @@
 // Tests of the studio: the order of its devices, unique titles, activation in order and
-// deactivation in reverse, devices that fail to activate, settings and messages.
+// deactivation in reverse, devices that fail to activate, settings, messages and the binary
+// block of device states older project files hold.
 #include "devices/pstudio.h"
 
 #include "devices/pdevice.h"
 
+#include "collect/cmstring.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
+#include "devices/pdevicenode.h"
+#include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -147,6 +154,133 @@ TEST(PStudio, ADeviceAddedWhileSuspendingStartsThePassAgain)
     studio->addDevice(new AddingDevice(*studio, log), 0);
     studio->suspendDevices();
     EXPECT_EQ(log, (std::vector<std::string>{"suspend A", "suspend A", "suspend B"}));
+}
+
+// A device whose one setting is read from its binary form: an int32 level.
+class BinaryLevelDevice : public PDevice
+{
+public:
+    explicit BinaryLevelDevice(const char* name) : PDevice(name, name) {}
+    bool readBinary(CmStreamContext& archive) override
+    {
+        ++reads;
+        return !refuses && archive.getStreamer().readInt32(level);
+    }
+    bool store(FAttributes& attributes) const override { return attributes.setInt("Level", level); }
+    void resetNode() override { level = 0; }
+    int32_t level = 0;
+    int32_t reads = 0;
+    bool refuses = false;
+
+protected:
+    ~BinaryLevelDevice() override = default;
+};
+
+// One record of a binary block: the device's name and the level its bytes hold (none: no bytes).
+struct BlockRecord
+{
+    const char* name;
+    int32_t level;
+    bool empty = false;
+};
+
+// The block as an older project file holds it, big-endian.
+IPtr<FMemoryStream> blockOf(const std::vector<BlockRecord>& records)
+{
+    IPtr<FMemoryStream> block = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    block->setByteOrder(FStreamer::kBigEndian);
+    EXPECT_TRUE(block->writeInt32(int32_t(records.size())));
+    for (const BlockRecord& record : records) {
+        EXPECT_TRUE(writeArchivedString(*block, ConstString(record.name)));
+        EXPECT_TRUE(block->writeInt32(record.empty ? 0 : 4));
+        if (!record.empty) {
+            EXPECT_TRUE(block->writeInt32(record.level));
+        }
+    }
+    block->rewind();
+    return block;
+}
+
+bool readBlock(PStudio& studio, FMemoryStream& block)
+{
+    block.rewind();
+    CmObjectArchive archive(block, false);
+    return studio.readDeviceStates(archive);
+}
+
+struct StudioDeviceStates : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(studio->addDevice(stored, PDeviceNode::kStoredWithProject));
+        ASSERT_TRUE(studio->addDevice(unstored, 0));
+        studio->activateDevices();
+    }
+    void TearDown() override { studio->deactivateDevices(); }
+
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    BinaryLevelDevice* stored = new BinaryLevelDevice("Mixer");
+    BinaryLevelDevice* unstored = new BinaryLevelDevice("Remote");
+};
+
+TEST_F(StudioDeviceStates, StoredDevicesReadTheirBytesAndTheStatesOfMissingOnesWaitForTheirDevice)
+{
+    IPtr<FMemoryStream> block =
+        blockOf({{"Mixer", 7}, {"Remote", 9}, {"Gone", 11}, {"Blank", 0, true}, {"Later", 13}});
+    ASSERT_TRUE(readBlock(*studio, *block));
+    EXPECT_EQ(stored->level, 7);
+    EXPECT_EQ(unstored->reads, 0) << "a device not stored with the project ignores its bytes";
+    EXPECT_EQ(studio->countMissingDevices(), 2) << "an empty record is passed over";
+
+    auto* gone = new BinaryLevelDevice("Gone");
+    ASSERT_TRUE(studio->addDevice(gone, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(gone->level, 11);
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+
+    // The attribute form has no place for a state in binary form: it is left out and kept.
+    IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(studio->storeDeviceStates(*states));
+    EXPECT_EQ(states->getListCount("StoredDevices"), 2);
+    EXPECT_EQ(states->getAttributes("Later"), nullptr);
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+}
+
+TEST_F(StudioDeviceStates, ABlockReplacesTheKeptStatesAndARefusalStopsTheRead)
+{
+    ASSERT_TRUE(readBlock(*studio, *blockOf({{"First", 1}})));
+    ASSERT_TRUE(readBlock(*studio, *blockOf({{"Second", 2}})));
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+    auto* first = new BinaryLevelDevice("First");
+    ASSERT_TRUE(studio->addDevice(first, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(first->reads, 0);
+
+    stored->refuses = true;
+    EXPECT_FALSE(readBlock(*studio, *blockOf({{"Mixer", 5}, {"Third", 3}})));
+    EXPECT_EQ(studio->countMissingDevices(), 0) << "the records after the refusal stay unread";
+}
+
+TEST_F(StudioDeviceStates, EveryCutAndEveryDamagedCountOfABlockIsRefused)
+{
+    IPtr<FMemoryStream> whole = blockOf({{"Mixer", 7}, {"Gone", 11}});
+    for (int64_t size = 0; size < whole->getSize(); ++size) {
+        SCOPED_TRACE(size);
+        IPtr<FMemoryStream> cut = IPtr<FMemoryStream>::adopt(new FMemoryStream(whole->getData(), int32_t(size)));
+        cut->setByteOrder(FStreamer::kBigEndian);
+        EXPECT_FALSE(readBlock(*studio, *cut));
+    }
+    // Counts and sizes no stream of this length can hold: the record count, the first name's
+    // byte count and the first record's size.
+    for (int32_t at : {0, 4, 4 + 4 + 6}) {
+        for (int32_t damaged : {-1, 1 << 30}) {
+            SCOPED_TRACE(testing::Message() << at << " " << damaged);
+            IPtr<FMemoryStream> block = blockOf({{"Mixer", 7}, {"Gone", 11}});
+            block->seek(at, FStreamer::kSeekSet);
+            ASSERT_TRUE(block->writeInt32(damaged));
+            EXPECT_FALSE(readBlock(*studio, *block));
+        }
+    }
+    EXPECT_TRUE(readBlock(*studio, *whole));
+    EXPECT_EQ(stored->level, 7);
 }
 
 } // namespace

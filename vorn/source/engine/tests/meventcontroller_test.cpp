@@ -16,6 +16,7 @@
 #include "gui/controls/utexteditorview.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/tests/commandlog.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/tests/globalskintesting.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -382,21 +383,6 @@ TEST_F(EventControllerTest, ResetStateAndInvalidAreHandled)
     EXPECT_EQ(info->notify(&other), 0);
 }
 
-// A command handler that notes the commands it is asked to perform.
-class CommandCatcher : public CmObject
-{
-public:
-    int64_t notify(FMessage* message) override
-    {
-        auto* action = static_cast<GAction*>(message->getObject("Action"));
-        if (!message->isId("Interpret") || !action || !action->isTypeOf("GAction"))
-            return 0;
-        performed.push_back(std::string(action->getCategory().text8()) + "/" + action->getName().text8());
-        return 1;
-    }
-    std::vector<std::string> performed;
-};
-
 TEST_F(EventControllerTest, TimeFieldsLocateTheTransportToTheSelectionWhenItAllowsLocating)
 {
     struct Case
@@ -417,27 +403,27 @@ TEST_F(EventControllerTest, TimeFieldsLocateTheTransportToTheSelectionWhenItAllo
     IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport());
     GCommandManager* manager = GCommandManager::instance();
     ASSERT_TRUE(manager);
-    CommandCatcher catcher;
-    manager->addCommandHandler(&catcher);
+    IPtr<commandtest::CommandLog> catcher = IPtr<commandtest::CommandLog>::adopt(new commandtest::CommandLog);
+    manager->addCommandHandler(catcher.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        catcher.performed.clear();
+        catcher->performed.clear();
         MMidiPartEvent* part = addPart(1.0);
         IPtr<MEventInfoController> info = infoOf(part);
         c.edit(info->getValue(c.field));
-        EXPECT_EQ(catcher.performed, c.performed);
+        EXPECT_EQ(catcher->performed, c.performed);
     }
     // No locate while an offline pass renders, nor without a transport.
-    catcher.performed.clear();
+    catcher->performed.clear();
     transport->setState(kTransportOffline);
     IPtr<MEventInfoController> info = infoOf(addPart(1.0));
     static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(7.5, true);
-    EXPECT_TRUE(catcher.performed.empty());
+    EXPECT_TRUE(catcher->performed.empty());
     transport->setState(kTransportOwnClock);
     transport.reset();
     static_cast<TTimeValue*>(info->getValue("start"))->setSeconds(8.5, true);
-    EXPECT_TRUE(catcher.performed.empty());
-    manager->removeCommandHandler(&catcher);
+    EXPECT_TRUE(catcher->performed.empty());
+    manager->removeCommandHandler(catcher.get());
 }
 
 // A project root that notes the messages it is handed.

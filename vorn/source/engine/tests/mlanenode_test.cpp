@@ -1,12 +1,19 @@
-// Tests of lanes: the lane filter and the lane a recording starts on.
+// Tests of lanes: the lane filter and the lane a recording starts on, also over the short tail
+// of an event.
 #include "engine/mlanenode.h"
 
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/tsimplesignaturetrack.h"
+#include "tempobeat/tsingletempotrack.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -60,6 +67,44 @@ TEST_F(LaneTest, TouchingAndRecordingEventsDoNotCount)
     EXPECT_EQ(firstLane(5.0, true, 5.0, 12.0), 0);
     taking->setRecording(false);
     EXPECT_EQ(firstLane(5.0, true, 5.0, 12.0), 5);
+}
+
+TEST_F(LaneTest, ARecordingMayStartOnTheLaneOfAnEventWhoseLastTwoBarsItCutsInto)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int32_t> numerator; // none: the project has no signature
+        double eventEnd;
+        double recordStart;
+        int32_t lane;
+    };
+    // At 120 beats per minute a 4/4 bar lasts 2 s, a 3/4 bar 1.5 s.
+    const Case cases[] = {
+        {"three seconds of tail", 4, 20.0, 17.0, 0},
+        {"exactly two bars of tail", 4, 20.0, 16.0, 0},
+        {"five seconds of tail", 4, 20.0, 15.0, 1},
+        {"first half", 4, 20.0, 5.0, 1},
+        {"at the middle", 4, 4.0, 2.0, 0},
+        {"just before the middle", 4, 4.0, 1.999, 1},
+        {"two 3/4 bars of tail", 3, 20.0, 17.0, 0},
+        {"more than two 3/4 bars", 3, 20.0, 16.5, 1},
+        {"no signature", std::nullopt, 20.0, 17.0, 1},
+    };
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    root->setTempoTrack(IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f)).get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->setSignatureTrack(c.numerator ? IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(*c.numerator, 4)).get()
+                                            : nullptr);
+        IPtr<MMidiTrackEvent> lanes = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("MIDI")));
+        auto* part = new MMidiPartEvent(0.0, c.eventEnd);
+        lanes->getListNode()->addEvent(part);
+        MContext top(root.get());
+        MContext ctx(top, lanes.get());
+        handler->prepare(ctx, c.recordStart, false, 0.0, 0.0);
+        EXPECT_EQ(handler->getFirstLane(), c.lane);
+    }
 }
 
 TEST_F(LaneTest, TheVerticalFilterPassesOneLane)

@@ -1,16 +1,24 @@
 // Tests of the project root's activation and deactivation: the device set-up it keeps while
-// inactive, the studio's undo history, the modified state and the closing of a project.
+// inactive (also in the binary form of older files), the tracks' output states, the studio's
+// undo history, the modified state and the closing of a project.
 #include "engine/mroot.h"
 
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
+#include "engine/mtrack.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -34,6 +42,7 @@ public:
             saveOnRestore->markSaved();
         return attributes.getInt32("Level", level);
     }
+    bool readBinary(CmStreamContext& archive) override { return archive.getStreamer().readInt32(level); }
     void resetNode() override { level = 0; }
 
     int32_t level = 0;
@@ -43,6 +52,69 @@ public:
 protected:
     ~LevelDevice() override = default;
 };
+
+// A device channel as a track sees one: it stores its volume.
+class VolumeChannel : public CmObject
+{
+public:
+    const char* className() const override { return "PChannel"; }
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        return classNameIs(name, "PChannel") || (askBase && CmObject::isTypeOf(name, true));
+    }
+    bool store(FAttributes& attributes) const override { return attributes.setInt("Volume", volume); }
+
+    int32_t volume = 0;
+
+protected:
+    ~VolumeChannel() override = default;
+};
+
+// A connected track whose output is a channel of the given volume.
+IPtr<MTrack> connectedTrack(IPtr<VolumeChannel>& channel, int32_t volume)
+{
+    IPtr<MTrack> track = IPtr<MTrack>::adopt(new MTrack);
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kDeviceChannel;
+    connection.deviceName = FString("Synth");
+    track->setConnection(connection);
+    channel = IPtr<VolumeChannel>::adopt(new VolumeChannel);
+    channel->volume = volume;
+    EXPECT_TRUE(track->connect());
+    EXPECT_TRUE(track->setOutput(channel.get()));
+    return track;
+}
+
+// The binary block of device states an older project file holds: per device its name and
+// an int32 level, big-endian.
+FMemoryStream* binarySetup(const std::vector<std::pair<const char*, int32_t>>& levels)
+{
+    auto* block = new FMemoryStream;
+    block->setByteOrder(FStreamer::kBigEndian);
+    EXPECT_TRUE(block->writeInt32(int32_t(levels.size())));
+    for (const auto& [name, level] : levels) {
+        EXPECT_TRUE(writeArchivedString(*block, ConstString(name)));
+        EXPECT_TRUE(block->writeInt32(4));
+        EXPECT_TRUE(block->writeInt32(level));
+    }
+    // As the project file's reader makes it: in the stream's default order, at its end.
+    block->setByteOrder(FStreamer::kLittleEndian);
+    return block;
+}
+
+// A device set-up as a project file's attribute form holds it: each device's level under its
+// name, the names listed in "StoredDevices".
+FAttributes* attributeSetup(const std::vector<std::pair<const char*, int32_t>>& levels)
+{
+    auto* setup = new FAttributes;
+    for (const auto& [name, level] : levels) {
+        setup->addString8("StoredDevices", name);
+        auto* state = new FAttributes;
+        state->setInt("Level", level);
+        setup->setObject(name, state, true);
+    }
+    return setup;
+}
 
 struct RootActivationTest : ::testing::Test
 {
@@ -99,16 +171,7 @@ TEST_F(RootActivationTest, AnInactiveProjectKeepsItsDevicesAndGetsThemBackWhenAc
 
 TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
 {
-    auto* setup = new FAttributes;
-    setup->addString8("StoredDevices", "Mixer");
-    setup->addString8("StoredDevices", "Gone");
-    auto* state = new FAttributes;
-    state->setInt("Level", 5);
-    setup->setObject("Mixer", state, true);
-    auto* missing = new FAttributes;
-    missing->setInt("Level", 11);
-    setup->setObject("Gone", missing, true);
-    b->setDeviceSetup(setup);
+    b->setDeviceSetup(attributeSetup({{"Mixer", 5}, {"Gone", 11}}));
 
     ASSERT_TRUE(list->setActiveRoot(b.get()));
     EXPECT_EQ(device->level, 5);
@@ -121,12 +184,7 @@ TEST_F(RootActivationTest, ASetUpReadFromAFileIsHandedToTheStudioAtActivation)
 
 TEST_F(RootActivationTest, AStoredDeviceAddedLaterTakesTheKeptStateOfItsName)
 {
-    auto* setup = new FAttributes;
-    setup->addString8("StoredDevices", "Delay");
-    auto* state = new FAttributes;
-    state->setInt("Level", 4);
-    setup->setObject("Delay", state, true);
-    a->setDeviceSetup(setup);
+    a->setDeviceSetup(attributeSetup({{"Delay", 4}}));
     studio->activateDevices();
     ASSERT_TRUE(list->setActiveRoot(a.get()));
     ASSERT_EQ(studio->countMissingDevices(), 1);
@@ -188,6 +246,60 @@ TEST_F(RootActivationTest, AClosingProjectKeepsNoSnapshotAndStopsCollectingChang
     EXPECT_EQ(device->level, 0) << "the devices let go of the closed project's states";
     IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
     EXPECT_FALSE(a->addChangedNode(node.get()));
+}
+
+TEST_F(RootActivationTest, TheBinarySetUpOfAnOlderFileIsReadAtActivationInPlaceOfAttributes)
+{
+    b->setDeviceSetup(attributeSetup({{"Mixer", 5}}));
+    // Handed over at the end of its bytes and in the default order: the root reads it
+    // big-endian from the start.
+    b->setDeviceArchive(binarySetup({{"Mixer", 8}, {"Gone", 12}}));
+
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(device->level, 8);
+    ASSERT_EQ(studio->countMissingDevices(), 1);
+    studio->activateDevices();
+    auto* gone = new LevelDevice("Gone");
+    ASSERT_TRUE(studio->addDevice(gone, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(gone->level, 12);
+    studio->deactivateDevices();
+
+    // Neither form is held once the studio had it: the next activation restores the snapshot
+    // the deactivation took.
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(device->level, 0);
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_EQ(device->level, 8);
+}
+
+TEST_F(RootActivationTest, ADamagedBinarySetUpFailsTheActivation)
+{
+    IPtr<FMemoryStream> whole = IPtr<FMemoryStream>::adopt(binarySetup({{"Mixer", 8}}));
+    auto* cut = new FMemoryStream;
+    ASSERT_TRUE(cut->writeRaw(whole->getData(), whole->getSize() - 6) == whole->getSize() - 6);
+    b->setDeviceArchive(cut);
+    EXPECT_FALSE(list->setActiveRoot(b.get()));
+}
+
+TEST_F(RootActivationTest, DeactivationHasEveryConnectedTrackKeepItsOutputsStateUnlessClosing)
+{
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    IPtr<VolumeChannel> channel;
+    IPtr<MTrack> track = connectedTrack(channel, 40);
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    ASSERT_NE(track->getPendingAttributes(), nullptr);
+    EXPECT_EQ(track->getPendingAttributes()->getIntValue("Volume"), 40);
+    EXPECT_TRUE(track->getTrackFlags() & MTrack::kStateCaptured);
+    // What the output does after the deactivation is not what the track keeps.
+    channel->volume = 41;
+    ASSERT_TRUE(track->disconnect());
+    EXPECT_EQ(track->getPendingAttributes()->getIntValue("Volume"), 40);
+
+    IPtr<VolumeChannel> closingChannel;
+    IPtr<MTrack> closingTrack = connectedTrack(closingChannel, 50);
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    EXPECT_EQ(closingTrack->getPendingAttributes(), nullptr);
+    ASSERT_TRUE(closingTrack->disconnect());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "project/pprojectfile.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
+#include "collect/fmemorystream.h"
 #include "automation/mautomationnode.h"
 #include "collect/cmrational.h"
 #include "devices/pdevice.h"
@@ -62,6 +65,7 @@ public:
     LevelDevice() : PDevice("Levels", "Levels") {}
     bool store(FAttributes& attributes) const override { return attributes.setInt("Level", level); }
     bool restore(const FAttributes& attributes) override { return attributes.getInt32("Level", level); }
+    bool readBinary(CmStreamContext& archive) override { return archive.getStreamer().readInt32(level); }
     void resetNode() override { level = 0; }
     int32_t level = 0;
 
@@ -646,6 +650,37 @@ TEST_F(ProjectFileTest, AFileWithoutVersionIsTakenAsAnOldProjectOfTheApplication
     EXPECT_EQ(std::string(String(contents.version->getVersion()).text8()), "1.x");
     EXPECT_EQ(contents.version->getInternalNumber(), 150);
     EXPECT_FALSE(contents.layout);
+}
+
+TEST_F(ProjectFileTest, AnOlderFilesBinaryDeviceSetUpComesBackWhenItOpens)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    LevelDevice* device = new LevelDevice;
+    ASSERT_TRUE(studio->addDevice(device, PDeviceNode::kStoredWithProject));
+    IPtr<FMemoryStream> setup = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    setup->setByteOrder(FStreamer::kBigEndian);
+    ASSERT_TRUE(setup->writeInt32(1));
+    ASSERT_TRUE(writeArchivedString(*setup, ConstString("Levels")));
+    ASSERT_TRUE(setup->writeInt32(4));
+    ASSERT_TRUE(setup->writeInt32(6));
+    IPtr<FMemoryStream> file = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    file->setByteOrder(FStreamer::kBigEndian);
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        FRiffArchive archive(*file);
+        archive.addObject(ConstString("Arrangement1"), project.get());
+        archive.addObject(ConstString(PProjectFile::kDevicesPart), setup.get());
+        ASSERT_TRUE(archive.writeArchive(FRiffArchive::kProjectForm));
+    }
+    file->seek(0, FStreamer::kSeekSet);
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(PProjectFile::read(*file, ConstString("Vorn"), contents, error)) << error.text8();
+    EXPECT_EQ(device->level, 0) << "held by the root until it is activated";
+    ASSERT_TRUE(PProjectFile::open(contents));
+    EXPECT_EQ(device->level, 6);
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
 TEST_F(ProjectFileTest, ARenamedProjectKeepsItsFileTypeAndOpensUnderItsNewName)

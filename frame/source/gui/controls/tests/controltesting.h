@@ -136,6 +136,23 @@ protected:
             runStep();
         controller().flushDeferred();
     }
+    // Presses at the view's point and moves 30 pixels right and down with the button held, so
+    // that a drag starts and the platform's drag loop runs (driven by the loop's idle handler
+    // the caller sets); the button comes up afterwards.
+    void pressAndDrag(UView* view, const UPoint& local)
+    {
+        loop().buttons = OsButton::kLeft;
+        loop().mouse = toScreen(view, local);
+        const Point far = toScreen(view, UPoint(local.x + 30, local.y + 30));
+        press(view, local, {[this, far] {
+                  loop().mouse = far;
+                  display().injectMouseMove(far);
+              }},
+              false);
+        loop().buttons = 0;
+        display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+        controller().flushDeferred();
+    }
     // A step that moves the pointer to the view's point.
     std::function<void()> moveTo(UView* view, const UPoint& local)
     {

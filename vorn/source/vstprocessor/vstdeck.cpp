@@ -36,6 +36,7 @@
 #include "gui/view/ubaseview.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -199,6 +200,7 @@ VstDeck::~VstDeck()
     recorder_->release();
     if (recordFolder_)
         recordFolder_->release();
+    listenToProjects(false);
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
     if (gEngineDevice == this)
@@ -248,6 +250,7 @@ bool VstDeck::activate()
     // The engine's clock takes up the transport's position.
     if (TGTransport* transport = TGTransport::instance())
         transport->relocate(nullptr);
+    listenToProjects(true);
     return true;
 }
 
@@ -267,7 +270,19 @@ bool VstDeck::deactivate()
     }
     if (root_)
         root_->setDriverProcessing(false);
+    listenToProjects(false);
     return true;
+}
+
+void VstDeck::listenToProjects(bool on)
+{
+    if (projectList_)
+        projectList_->removeProjectNotification(&projectListener_);
+    projectList_ = nullptr;
+    if (on && MProject::getInstance()) {
+        projectList_ = IPtr<MProject>(MProject::getInstance());
+        projectList_->addProjectNotification(&projectListener_);
+    }
 }
 
 void VstDeck::restartEngine(bool force)
@@ -852,6 +867,24 @@ bool VstDeck::setRecordFolder(FNPath* folder)
         recordFolder_->release();
     recordFolder_ = folder;
     return true;
+}
+
+bool VstDeck::setRecordFolderFromProject(IProject* project)
+{
+    IPath* face = project ? project->getWorkingDirectoryPath() : nullptr;
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(face ? FNPath::fromPathOrUrl(face) : nullptr);
+    if (!folder)
+        return false;
+    String folderText;
+    folder->getFullPath(folderText);
+    if (folderText.isEmpty())
+        return false;
+    // Projects answer no edit permissions here, so every project's folder takes recordings.
+    IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!files.folderExists(audio.get()) && (files.exists(audio.get()) || !files.createFolder(audio.get())))
+        return false;
+    return setRecordFolder(audio.get());
 }
 
 tresult VstDeck::setObserver(FUnknown* observer)

@@ -28,6 +28,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/uiwizard.h"
@@ -206,6 +207,19 @@ VstDeck::~VstDeck()
     if (gEngineDevice == this)
         gEngineDevice = nullptr;
 }
+
+namespace {
+
+// The application object hears of a new driver and of a device the driver reset.
+void tellApplication(const char* id)
+{
+    if (UApplication* application = UApplication::getApplication()) {
+        FMessage message(id);
+        application->notify(&message);
+    }
+}
+
+} // namespace
 
 VstDeck* VstDeck::getEngineDevice()
 {
@@ -434,6 +448,7 @@ int64_t VstDeck::notify(FMessage* message)
     if (message->isId("deviceWasReset")) {
         // The engine restarts at the next idle, when the driver has settled.
         restartPending_ = true;
+        tellApplication("deviceWasReset");
         return 1;
     }
     return PAudioDevice::notify(message);
@@ -779,6 +794,8 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     VstProcessTimer::getInstance()->setSamplePosition(0);
     std::string error;
     const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
+    if (opened)
+        tellApplication("NewAsioDriver");
     if (transport)
         transport->unlock();
     if (opened) {

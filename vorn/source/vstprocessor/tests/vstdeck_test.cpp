@@ -22,6 +22,7 @@
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/uapplication.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -991,6 +992,41 @@ TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
     EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
     EXPECT_FALSE(deck->getLastDriverError().empty());
+    manager->stopStreaming();
+}
+
+// Keeps the ids of the messages the application object receives.
+class ListeningApplication : public UApplication
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && (message->isId("NewAsioDriver") || message->isId("deviceWasReset")))
+            heard.push_back(message->isId("NewAsioDriver") ? "NewAsioDriver" : "deviceWasReset");
+        return UApplication::notify(message);
+    }
+    std::vector<std::string> heard;
+};
+
+class VstDeckWithApplication : public shelltest::ShellTest
+{
+protected:
+    IPtr<ListeningApplication> application = IPtr<ListeningApplication>::adopt(new ListeningApplication());
+};
+
+TEST_F(VstDeckWithApplication, TheApplicationHearsOfANewDriverAndOfADeviceReset)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(UApplication::getApplication(), application.get());
+    EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
+    EXPECT_TRUE(application->heard.empty()) << "a failed switch brings no new driver";
+    ASSERT_TRUE(deck->activateDriver(kVelkorNullDriverName, false));
+    EXPECT_EQ(application->heard, (std::vector<std::string>{"NewAsioDriver"}));
+    FMessage reset("deviceWasReset");
+    EXPECT_EQ(deck->notify(&reset), 1);
+    EXPECT_EQ(application->heard, (std::vector<std::string>{"NewAsioDriver", "deviceWasReset"}));
     manager->stopStreaming();
 }
 

@@ -12,6 +12,7 @@
 #include "project/parrange.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
 
@@ -315,6 +316,13 @@ void PSequencerApplication::onMainWindowReady()
     studio_->activateDevices();
     reportAudioEngine();
     GApplication::onMainWindowReady();
+}
+
+void PSequencerApplication::onActivate(bool active)
+{
+    if (VstDeck* engine = VstDeck::getEngineDevice())
+        engine->setApplicationActive(active);
+    GApplication::onActivate(active);
 }
 
 void PSequencerApplication::onStartupDone()

@@ -62,6 +62,9 @@ public:
     void onMainWindowReady() override;
     // With a display: says that the start window is open. Without one: writes it and quits.
     void onStartupDone() override;
+    // The audio engine hears when the program gains or loses the foreground (it releases the
+    // audio hardware in the background when set to).
+    void onActivate(bool active) override;
     // "Vorn", the title of the frame window.
     void getFullTitle(String& out) const override;
     // "Quit" (posted when the start window is closed) asks the controller to quit (1);

@@ -44,6 +44,7 @@
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
@@ -174,7 +175,8 @@ MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullpt
 VSTMixerDevice::VSTMixerDevice()
     : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
-      readEnableValue_(new UIntValue(0, 1)), cpuOverloadValue_(new UIntValue(0, 1)),
+      readEnableValue_(new UIntValue(0, 1)), cpuLoadValue_(new UIntValue(0, kCpuLoadMaximum)),
+      cpuOverloadValue_(new UIntValue(0, 1)),
       listenPositionValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
 {
     for (int32_t i = 0; i < kRackSlots; ++i)
@@ -183,6 +185,7 @@ VSTMixerDevice::VSTMixerDevice()
     meterPositionValue_->setController(this, kValueMeterPosition, false);
     writeEnableValue_->setController(this, kValueWriteEnable, false);
     readEnableValue_->setController(this, kValueReadEnable, false);
+    cpuLoadValue_->setController(this, kValueCpuLoad, false);
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     listenPositionValue_->setInt(1);
     listenPositionValue_->setController(this, kValueListenPosition, false);
@@ -228,8 +231,8 @@ VSTMixerDevice::~VSTMixerDevice()
         value->release();
     FMessenger::instance()->cancelMessages(this);
     for (UIntValue* value :
-         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuOverloadValue_, listenPositionValue_,
-          delayConstrainedValue_}) {
+         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuLoadValue_, cpuOverloadValue_,
+          listenPositionValue_, delayConstrainedValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -860,6 +863,8 @@ void VSTMixerDevice::idle(int64_t nowMs)
     if (restartPending_ && !projectLoading_)
         restartEngine(false);
     restartStalledProcessing();
+    const double load = VstEngineLoadMeter::instance().getLoad();
+    cpuLoadValue_->setInt(load > 1.0 ? kCpuLoadMaximum : int32_t(kCpuLoadMaximum * load));
     if (countChannels() == 0)
         return;
     if (meterHold_ && nowMs >= peakHoldDeadlineMs_) {
@@ -902,6 +907,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return writeEnableValue_;
     case kValueReadEnable:
         return readEnableValue_;
+    case kValueCpuLoad:
+        return cpuLoadValue_;
     case kValueCpuOverload:
         return cpuOverloadValue_;
     case kValueListenPosition:
@@ -944,6 +951,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return readEnableValue_;
     if (std::strcmp(name, "writeEnable") == 0)
         return writeEnableValue_;
+    if (std::strcmp(name, "cpuLoadMeter") == 0)
+        return cpuLoadValue_;
     if (std::strcmp(name, "cpuOverload") == 0)
         return cpuOverloadValue_;
     if (std::strcmp(name, "listenPos") == 0)

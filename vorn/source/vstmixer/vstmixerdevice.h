@@ -339,6 +339,10 @@ public:
     static constexpr int32_t kValueMeterPosition = 4101;
     static constexpr int32_t kValueWriteEnable = 4013;
     static constexpr int32_t kValueReadEnable = 4014;
+    // "cpuLoadMeter": the engine's processing load, 0 to 32767 (full load and above), taken at
+    // every idle tick.
+    static constexpr int32_t kValueCpuLoad = 4098;
+    static constexpr int32_t kCpuLoadMaximum = 32767;
     // "cpuOverload": on while the overload countdown runs (0 or 1).
     static constexpr int32_t kValueCpuOverload = 4100;
     // "delayCompConstrained": the delay-compensation constraint, off initially; an edit applies
@@ -404,8 +408,8 @@ public:
     static void fillEmptyMeterSettings();
     void storeSettings() override;
     // The idle tick at the system tick nowMs: a new default output after the default was
-    // removed, the pending routing update and engine restart, the peak-hold release and a
-    // meter pass. GUI thread; notify("Idle") runs it at the current tick.
+    // removed, the pending routing update and engine restart, the peak-hold release, a meter
+    // pass and the CPU load. GUI thread; notify("Idle") runs it at the current tick.
     void idle(int64_t nowMs);
 
     VSTBusCollection* getBusCollection() const { return busses_; }
@@ -618,6 +622,7 @@ private:
     UIntValue* meterPositionValue_;
     UIntValue* writeEnableValue_;
     UIntValue* readEnableValue_;
+    UIntValue* cpuLoadValue_;
     UIntValue* cpuOverloadValue_;
     UIntValue* listenPositionValue_;
     UIntValue* delayConstrainedValue_;

@@ -28,6 +28,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/utranslator.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/uiwizard.h"
@@ -36,6 +37,7 @@
 #include "gui/view/ubaseview.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -199,11 +201,25 @@ VstDeck::~VstDeck()
     recorder_->release();
     if (recordFolder_)
         recordFolder_->release();
+    listenToProjects(false);
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
     if (gEngineDevice == this)
         gEngineDevice = nullptr;
 }
+
+namespace {
+
+// The application object hears of a new driver and of a device the driver reset.
+void tellApplication(const char* id)
+{
+    if (UApplication* application = UApplication::getApplication()) {
+        FMessage message(id);
+        application->notify(&message);
+    }
+}
+
+} // namespace
 
 VstDeck* VstDeck::getEngineDevice()
 {
@@ -248,6 +264,7 @@ bool VstDeck::activate()
     // The engine's clock takes up the transport's position.
     if (TGTransport* transport = TGTransport::instance())
         transport->relocate(nullptr);
+    listenToProjects(true);
     return true;
 }
 
@@ -267,7 +284,19 @@ bool VstDeck::deactivate()
     }
     if (root_)
         root_->setDriverProcessing(false);
+    listenToProjects(false);
     return true;
+}
+
+void VstDeck::listenToProjects(bool on)
+{
+    if (projectList_)
+        projectList_->removeProjectNotification(&projectListener_);
+    projectList_ = nullptr;
+    if (on && MProject::getInstance()) {
+        projectList_ = IPtr<MProject>(MProject::getInstance());
+        projectList_->addProjectNotification(&projectListener_);
+    }
 }
 
 void VstDeck::restartEngine(bool force)
@@ -419,6 +448,7 @@ int64_t VstDeck::notify(FMessage* message)
     if (message->isId("deviceWasReset")) {
         // The engine restarts at the next idle, when the driver has settled.
         restartPending_ = true;
+        tellApplication("deviceWasReset");
         return 1;
     }
     return PAudioDevice::notify(message);
@@ -764,6 +794,8 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     VstProcessTimer::getInstance()->setSamplePosition(0);
     std::string error;
     const bool opened = driver->selectDriver(driverId, true, &error) != nullptr || !driverId;
+    if (opened)
+        tellApplication("NewAsioDriver");
     if (transport)
         transport->unlock();
     if (opened) {
@@ -852,6 +884,24 @@ bool VstDeck::setRecordFolder(FNPath* folder)
         recordFolder_->release();
     recordFolder_ = folder;
     return true;
+}
+
+bool VstDeck::setRecordFolderFromProject(IProject* project)
+{
+    IPath* face = project ? project->getWorkingDirectoryPath() : nullptr;
+    IPtr<FNPath> folder = IPtr<FNPath>::adopt(face ? FNPath::fromPathOrUrl(face) : nullptr);
+    if (!folder)
+        return false;
+    String folderText;
+    folder->getFullPath(folderText);
+    if (folderText.isEmpty())
+        return false;
+    // Projects answer no edit permissions here, so every project's folder takes recordings.
+    IPtr<FNPath> audio = IPtr<FNPath>::adopt(new FNPath(ConstString(u"Audio"), *folder, kFolder));
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!files.folderExists(audio.get()) && (files.exists(audio.get()) || !files.createFolder(audio.get())))
+        return false;
+    return setRecordFolder(audio.get());
 }
 
 tresult VstDeck::setObserver(FUnknown* observer)

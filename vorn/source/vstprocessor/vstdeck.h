@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/pdevice.h"
+#include "engine/mproject.h"
 #include "transport/itransport.h"
 #include "velkor/ivelkor.h"
 #include "vstprocessor/vstrecorder.h"
@@ -263,6 +264,11 @@ public:
     FNPath* getRecordFolder() const { return recordFolder_; }
     // Takes a reference to the folder (null: none) and marks the record space for a check. True.
     bool setRecordFolder(FNPath* folder);
+    // The folder "Audio" inside the project's folder, made when missing, becomes the record
+    // folder. False, the record folder unchanged, without a project, without a project folder,
+    // or when "Audio" is no folder and cannot be made. The device calls it, while active, each
+    // time a project of the installed project list becomes the active one.
+    bool setRecordFolderFromProject(IProject* project);
 
     // The one observer of the audio device interface, not counted: 0, or kInvalidArgument (and
     // nothing changed) when one is stored and another is given; null always clears.
@@ -387,6 +393,20 @@ private:
         VstDeck& owner_;
     };
 
+    // The project list's calls, in the GUI thread.
+    class ProjectListener final : public IProjectNotification
+    {
+    public:
+        explicit ProjectListener(VstDeck& owner) : owner_(owner) {}
+        void projectActivated(IProject* project) override { owner_.setRecordFolderFromProject(project); }
+
+    private:
+        VstDeck& owner_;
+    };
+
+    // Starts or stops listening to the installed project list.
+    void listenToProjects(bool on);
+
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):
     // only then can a stop of the processing wait for the driver's fade-out.
     bool isDriverCallingBack() const;
@@ -404,6 +424,9 @@ private:
     IVstEngineMixer* mixer_ = nullptr;
     Processor processor_{*this};
     TransportListener transportListener_{*this};
+    ProjectListener projectListener_{*this};
+    // The project list listened to while active, with a reference.
+    IPtr<MProject> projectList_;
     DevicePart devicePart_{*this};
     DriversPart driversPart_{*this};
     int32_t recordFileTypeIndex_ = 0;

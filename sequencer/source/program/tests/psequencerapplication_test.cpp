@@ -18,6 +18,7 @@
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "storage/fnpath.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,17 @@ int32_t countBright(OsSurface& surface, const URect& rect, uint32_t level)
 }
 
 } // namespace
+
+TEST_F(ProgramProjects, TheAudioEngineFollowsTheProgramIntoTheBackgroundAndBack)
+{
+    auto engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(VstDeck::getEngineDevice(), engine.get());
+    ASSERT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
+    application->onActivate(false);
+    EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kApplicationActive));
+    application->onActivate(true);
+    EXPECT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
+}
 
 TEST_F(ProgramProjects, TheSplashShowsTheSkinsPictureWithTheVersionAndTheTitleBelowIt)
 {

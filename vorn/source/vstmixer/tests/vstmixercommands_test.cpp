@@ -15,6 +15,7 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
+#include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,34 @@ TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntil
     EXPECT_EQ(overload->getInt(), 0);
     // No transport runs: the countdown passing 15 warned nobody.
     EXPECT_FALSE(FMessenger::instance()->hasMessages(mixer, "CPU Overload"));
+}
+
+// The engine's measured load shows in "cpuLoadMeter" at the next idle tick, full scale from a
+// load of 1 on: eight blocks of 441 frames at 44.1 kHz (10 ms each) that took the given time.
+TEST_F(VSTMixerCommandsTest, TheCpuLoadValueShowsTheEnginesLoadAtEachIdleTick)
+{
+    auto* load = static_cast<UIntValue*>(mixer->getParameter(VSTMixerDevice::kValueCpuLoad));
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(mixer->getValueByName("cpuLoadMeter"), load);
+    EXPECT_EQ(load->getMax(), 32767);
+    VstEngineLoadMeter& meter = VstEngineLoadMeter::instance();
+    const struct
+    {
+        int64_t blockNs;
+        int32_t shown;
+    } cases[] = {{2500000, 8191}, {5000000, 16383}, {0, 0}, {10000000, 32767}, {11000000, 32767}, {9000000, 29490}};
+    for (const auto& c : cases) {
+        meter.reset();
+        for (int64_t block = 0, at = 1000; block < 8; ++block, at += c.blockNs) {
+            meter.beginBlockAt(at);
+            meter.endBlockAt(at + c.blockNs, 441, 44100.0);
+        }
+        mixer->idle(0);
+        EXPECT_EQ(load->getInt(), c.shown) << c.blockNs;
+    }
+    meter.reset();
+    mixer->idle(0);
+    EXPECT_EQ(load->getInt(), 0);
 }
 
 TEST_F(VSTMixerCommandsTest, StallsAndDriverReportsStartTheCountdownUnlessItStillRunsDown)

@@ -22,6 +22,7 @@
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/uapplication.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -785,6 +786,72 @@ TEST(VstDeck, RecordFolderIsHeldAndAsksForARecordSpaceCheck)
     EXPECT_EQ(deck->getRecordFolder(), nullptr);
 }
 
+// The active project's "Audio" folder, made when missing, is where recordings go while the device
+// is active; a project without a folder, or whose "Audio" is a file, leaves the folder as it was.
+TEST(VstDeck, RecordFolderFollowsTheActiveProjectIntoItsAudioFolder)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vorn-deck-projects-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path base(pattern);
+    fs::create_directories(base / "songs" / "first");
+    fs::create_directories(base / "songs" / "blocked");
+    std::ofstream(base / "songs" / "blocked" / "Audio") << "a file, not a folder";
+    fs::create_directories(base / "songs" / "late");
+    auto projectIn = [](const fs::path& folder) {
+        auto root = IPtr<MRoot>::adopt(new MRoot);
+        auto path = IPtr<FNPath>::adopt(new FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder));
+        root->setWorkingDirectory(path.get());
+        return root;
+    };
+    auto recordFolderOf = [](VstDeck& deck) {
+        if (!deck.getRecordFolder())
+            return std::string();
+        String text;
+        deck.getRecordFolder()->getFullPath(text);
+        return std::string(text.text8());
+    };
+    auto expectedText = [](const fs::path& folder) {
+        String text;
+        FNPath(ConstString(String().assignUtf8(folder.c_str())), kFolder).getFullPath(text);
+        return std::string(text.text8());
+    };
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    IPtr<MRoot> first = projectIn(base / "songs" / "first");
+    IPtr<MRoot> blocked = projectIn(base / "songs" / "blocked");
+    IPtr<MRoot> late = projectIn(base / "songs" / "late");
+    IPtr<MRoot> unsaved = IPtr<MRoot>::adopt(new MRoot);
+    for (MRoot* root : {first.get(), blocked.get(), late.get(), unsaved.get()})
+        ASSERT_TRUE(list->addRoot(root));
+    {
+        auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+        ASSERT_TRUE(deck->activate());
+        deck->setEngineFlag(VstDeck::kCheckRecordSpace, false);
+        ASSERT_TRUE(list->setActiveRoot(first.get()));
+        EXPECT_TRUE(fs::is_directory(base / "songs" / "first" / "Audio"));
+        EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
+        EXPECT_TRUE(deck->hasEngineFlag(VstDeck::kCheckRecordSpace));
+
+        for (MRoot* keeps : {unsaved.get(), blocked.get()}) {
+            ASSERT_TRUE(list->setActiveRoot(keeps));
+            EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
+        }
+        EXPECT_TRUE(fs::is_regular_file(base / "songs" / "blocked" / "Audio"));
+        EXPECT_FALSE(deck->setRecordFolderFromProject(nullptr));
+
+        ASSERT_TRUE(deck->deactivate());
+        ASSERT_TRUE(list->setActiveRoot(late.get()));
+        EXPECT_FALSE(fs::exists(base / "songs" / "late" / "Audio")) << "an inactive device follows no project";
+        EXPECT_EQ(recordFolderOf(*deck), expectedText(base / "songs" / "first" / "Audio"));
+    }
+    for (MRoot* root : {first.get(), blocked.get(), late.get(), unsaved.get()})
+        list->removeRoot(root);
+    MProject::setInstance(nullptr);
+    fs::remove_all(base);
+}
+
 TEST(VstDeck, OneObserverAtATime)
 {
     auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
@@ -925,6 +992,41 @@ TEST(VstDeck, DriverSwitchStopsTheTransportAndStartsItAgainOnlyWhenItSucceeded)
     EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStop);
     EXPECT_FALSE(deck->getLastDriverError().empty());
+    manager->stopStreaming();
+}
+
+// Keeps the ids of the messages the application object receives.
+class ListeningApplication : public UApplication
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && (message->isId("NewAsioDriver") || message->isId("deviceWasReset")))
+            heard.push_back(message->isId("NewAsioDriver") ? "NewAsioDriver" : "deviceWasReset");
+        return UApplication::notify(message);
+    }
+    std::vector<std::string> heard;
+};
+
+class VstDeckWithApplication : public shelltest::ShellTest
+{
+protected:
+    IPtr<ListeningApplication> application = IPtr<ListeningApplication>::adopt(new ListeningApplication());
+};
+
+TEST_F(VstDeckWithApplication, TheApplicationHearsOfANewDriverAndOfADeviceReset)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(UApplication::getApplication(), application.get());
+    EXPECT_FALSE(deck->activateDriver("No Such Driver", false));
+    EXPECT_TRUE(application->heard.empty()) << "a failed switch brings no new driver";
+    ASSERT_TRUE(deck->activateDriver(kVelkorNullDriverName, false));
+    EXPECT_EQ(application->heard, (std::vector<std::string>{"NewAsioDriver"}));
+    FMessage reset("deviceWasReset");
+    EXPECT_EQ(deck->notify(&reset), 1);
+    EXPECT_EQ(application->heard, (std::vector<std::string>{"NewAsioDriver", "deviceWasReset"}));
     manager->stopStreaming();
 }
 

@@ -2,6 +2,7 @@
 #include "collect/cmstreamcontext.h"
 
 #include "collect/fmemorystream.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,18 @@ std::vector<int>& hookCalls()
 
 TEST(CmStreamContext, PreWriteHooksRunInTheOrderTheyWereAdded)
 {
-    const int32_t first = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(1); });
-    const int32_t second = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(2); });
-    EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(CmStreamContext::addPreWriteHook(nullptr), -1);
-    hookCalls().clear();
-    CmStreamContext::runPreWriteHooks();
-    EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2}));
-    CmStreamContext::runPreWriteHooks();
-    EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2, 1, 2}));
+    // The hooks stay registered for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        const int32_t first = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(1); });
+        const int32_t second = CmStreamContext::addPreWriteHook([] { hookCalls().push_back(2); });
+        EXPECT_EQ(second, first + 1);
+        EXPECT_EQ(CmStreamContext::addPreWriteHook(nullptr), -1);
+        hookCalls().clear();
+        CmStreamContext::runPreWriteHooks();
+        EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2}));
+        CmStreamContext::runPreWriteHooks();
+        EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2, 1, 2}));
+    });
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,15 @@ protected:
     {
         display().setDoubleClickTime(previousDoubleClickTime_);
         FDefaultPool::instance().removeSection(kSection, 0);
+        for (const std::string& name : windowSections_)
+            FDefaultPool::instance().removeSection(name.c_str(), 0);
     }
 
     GPreferenceManager& manager() { return *manager_; }
     const uint32_t previousDoubleClickTime_ = display().doubleClickTime();
+    // The editor keeps its size in the defaults section of its window name: the sections of the
+    // editors a test opened go with the test, so a later test opens at the first size again.
+    std::set<std::string> windowSections_;
 
     // A check box in the folder, linked to the setting and kept under the key.
     GPreferenceValue* addCheckBox(const char16_t* folder, const char16_t* title, Setting& setting, const char* key)
@@ -121,6 +127,7 @@ protected:
         auto* made = new GPreferenceEditor(manager_.get(), focus);
         IPtr<GPreferenceEditor> editor(made);
         EXPECT_TRUE(editor->show());
+        windowSections_.insert(editor->getWindowName().text8());
         return editor;
     }
     // Clicks the tree row of the page at the index among the pages, depth first.

@@ -16,6 +16,7 @@
 #include "storage/fservicemanager.h"
 #include "storage/tests/moduletesting.h"
 #include "storage/tests/settingssandbox.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -385,16 +386,19 @@ CmObject* wrapOdd(CmObject* wrapped, FComponentDescription* description, CmObjec
 
 TEST_F(ComponentModules, CategoryWrappersMakeTheProgramObjectOfAModuleClass)
 {
-    FComponentRegistry::registerPluginWrapper("Odd Widget", wrapOdd);
-    modules_.addModule("OddOne.so");
-    FComponentRegistry registry;
-    ASSERT_EQ(registry.scanFolder(*modules_.folder(), nullptr), 1);
-    IPtr<CmObject> made = IPtr<CmObject>::adopt(registry.createComponentByID(nullptr, testClassId("OddOne", 1)));
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(made->isA("CmString"));
-    EXPECT_EQ(gOddWrapped, 1);
-    // The wrapper kept no reference: the module use ended with the temporary wrapper.
-    EXPECT_EQ(pluginClass(registry, "OddOne", 1)->getModule()->getUseCount(), 0);
+    // The wrappers stay registered for the process: a fresh one has only this test's.
+    runInFreshProcess([&] {
+        FComponentRegistry::registerPluginWrapper("Odd Widget", wrapOdd);
+        modules_.addModule("OddOne.so");
+        FComponentRegistry registry;
+        ASSERT_EQ(registry.scanFolder(*modules_.folder(), nullptr), 1);
+        IPtr<CmObject> made = IPtr<CmObject>::adopt(registry.createComponentByID(nullptr, testClassId("OddOne", 1)));
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(made->isA("CmString"));
+        EXPECT_EQ(gOddWrapped, 1);
+        // The wrapper kept no reference: the module use ended with the temporary wrapper.
+        EXPECT_EQ(pluginClass(registry, "OddOne", 1)->getModule()->getUseCount(), 0);
+    });
 }
 
 class Provider : public FObject

@@ -8,6 +8,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/tests/moduletesting.h"
 #include "storage/tests/settingssandbox.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -473,25 +474,28 @@ CmObject* adaptStream(FUnknown*)
 
 TEST(FComponentRegistry, StreamAdaptersAreTriedInOrderForTheInterfacesTheObjectAnswers)
 {
-    FComponentRegistry::registerStreamAdapter(kRefusedStreamId, refuseStream);
-    FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, adaptStream);
-    FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, refuseStream);
-    gAdaptersAsked.clear();
-    IPtr<StreamSourceProbe> adapted = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kAdaptedStreamId));
-    IPtr<CmObject> stream = IPtr<CmObject>::adopt(FComponentRegistry::createStreamForObject(adapted.get()));
-    ASSERT_TRUE(stream);
-    EXPECT_TRUE(stream->isA("Thing"));
-    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"adapted"}));
-    EXPECT_EQ(adapted->getRefCount(), 1);
+    // The adapters stay registered for the process: a fresh one has only this test's.
+    runInFreshProcess([] {
+        FComponentRegistry::registerStreamAdapter(kRefusedStreamId, refuseStream);
+        FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, adaptStream);
+        FComponentRegistry::registerStreamAdapter(kAdaptedStreamId, refuseStream);
+        gAdaptersAsked.clear();
+        IPtr<StreamSourceProbe> adapted = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kAdaptedStreamId));
+        IPtr<CmObject> stream = IPtr<CmObject>::adopt(FComponentRegistry::createStreamForObject(adapted.get()));
+        ASSERT_TRUE(stream);
+        EXPECT_TRUE(stream->isA("Thing"));
+        EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"adapted"}));
+        EXPECT_EQ(adapted->getRefCount(), 1);
 
-    gAdaptersAsked.clear();
-    IPtr<StreamSourceProbe> refused = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kRefusedStreamId));
-    EXPECT_EQ(FComponentRegistry::createStreamForObject(refused.get()), nullptr);
-    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
-    IPtr<FObject> other = IPtr<FObject>::adopt(new FObject);
-    EXPECT_EQ(FComponentRegistry::createStreamForObject(other.get()), nullptr);
-    EXPECT_EQ(FComponentRegistry::createStreamForObject(nullptr), nullptr);
-    EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
+        gAdaptersAsked.clear();
+        IPtr<StreamSourceProbe> refused = IPtr<StreamSourceProbe>::adopt(new StreamSourceProbe(kRefusedStreamId));
+        EXPECT_EQ(FComponentRegistry::createStreamForObject(refused.get()), nullptr);
+        EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
+        IPtr<FObject> other = IPtr<FObject>::adopt(new FObject);
+        EXPECT_EQ(FComponentRegistry::createStreamForObject(other.get()), nullptr);
+        EXPECT_EQ(FComponentRegistry::createStreamForObject(nullptr), nullptr);
+        EXPECT_EQ(gAdaptersAsked, (std::vector<std::string>{"refused"}));
+    });
 }
 
 TEST(FComponentRegistry, TellsTheApplicationOfEveryNewClass)

@@ -8,6 +8,7 @@
 #include "engine/mreplacecommand.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testcontexts.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -342,16 +343,19 @@ private:
 
 TEST(MEditMethodsInterpreters, TheFirstInterpreterThatHandlesTheActionAnswers)
 {
-    MContext context;
-    EXPECT_EQ(MEditMethods::interpretProjectAction(context, nullptr, false), 0);
-    static int32_t calls[3] = {};
-    MEditMethods::registerActionInterpreter(new CountingInterpreter(0, &calls[0]));
-    MEditMethods::registerActionInterpreter(new CountingInterpreter(7, &calls[1]));
-    MEditMethods::registerActionInterpreter(new CountingInterpreter(9, &calls[2]));
-    EXPECT_EQ(MEditMethods::interpretProjectAction(context, nullptr, true), 7);
-    EXPECT_EQ(calls[0], 1);
-    EXPECT_EQ(calls[1], 1);
-    EXPECT_EQ(calls[2], 0);
+    // The interpreters stay registered for the process: a fresh one has only this test's.
+    runInFreshProcess([] {
+        MContext context;
+        EXPECT_EQ(MEditMethods::interpretProjectAction(context, nullptr, false), 0);
+        static int32_t calls[3] = {};
+        MEditMethods::registerActionInterpreter(new CountingInterpreter(0, &calls[0]));
+        MEditMethods::registerActionInterpreter(new CountingInterpreter(7, &calls[1]));
+        MEditMethods::registerActionInterpreter(new CountingInterpreter(9, &calls[2]));
+        EXPECT_EQ(MEditMethods::interpretProjectAction(context, nullptr, true), 7);
+        EXPECT_EQ(calls[0], 1);
+        EXPECT_EQ(calls[1], 1);
+        EXPECT_EQ(calls[2], 0);
+    });
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "transport/tests/transportfixture.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -139,22 +140,27 @@ TEST_F(ProjectListTest, OnlyARefusalKeepsAProjectOpen)
 
 TEST_F(ProjectListTest, TheActiveProjectsHistoryIsTheApplicationsUntilTheProjectCloses)
 {
-    IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
-    ASSERT_EQ(GApplication::get(), application.get());
-    list->addRoot(a.get());
-    list->addRoot(b.get());
-    EXPECT_EQ(application->getCurrentProcessor(), application->getGlobalProcessor());
-    ASSERT_TRUE(list->setActiveRoot(a.get()));
-    EXPECT_EQ(application->getCurrentProcessor(), a->getActionProcessor());
-    ASSERT_TRUE(list->setActiveRoot(b.get()));
-    EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
+    // A whole application starts and ends here, and its end empties process-wide registries (view
+    // components, window factories) that other tests filled once for the process: it runs in a
+    // fresh one.
+    runInFreshProcess([&] {
+        IPtr<GApplication> application = IPtr<GApplication>::adopt(new GApplication());
+        ASSERT_EQ(GApplication::get(), application.get());
+        list->addRoot(a.get());
+        list->addRoot(b.get());
+        EXPECT_EQ(application->getCurrentProcessor(), application->getGlobalProcessor());
+        ASSERT_TRUE(list->setActiveRoot(a.get()));
+        EXPECT_EQ(application->getCurrentProcessor(), a->getActionProcessor());
+        ASSERT_TRUE(list->setActiveRoot(b.get()));
+        EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
 
-    // Closing an inactive project leaves the current history alone; closing the active one
-    // falls back to the application's own.
-    ASSERT_TRUE(list->removeRoot(a.get()));
-    EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
-    ASSERT_TRUE(list->removeRoot(b.get()));
-    EXPECT_EQ(application->getCurrentProcessor(), application->getDefaultProcessor());
+        // Closing an inactive project leaves the current history alone; closing the active one
+        // falls back to the application's own.
+        ASSERT_TRUE(list->removeRoot(a.get()));
+        EXPECT_EQ(application->getCurrentProcessor(), b->getActionProcessor());
+        ASSERT_TRUE(list->removeRoot(b.get()));
+        EXPECT_EQ(application->getCurrentProcessor(), application->getDefaultProcessor());
+    });
 }
 
 // Activates another root from inside the activation it hears of.

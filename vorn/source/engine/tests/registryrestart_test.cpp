@@ -7,6 +7,7 @@
 #include "storage/fcompressionengine.h"
 #include "storage/fcomponentregistry.h"
 #include "tempobeat/mtransposetrack.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,21 @@ int32_t countNamed(FComponentRegistry& registry, const char* category, const cha
 
 TEST(RegistryRestart, EachClassRegisteredAtStartComesBackOnceAfterTheRegistryWasEnded)
 {
-    FComponentRegistry& registry = FComponentRegistry::instance();
-    for (const Registration& entry : kRegistrations)
-        ASSERT_TRUE(entry.registerClass()) << entry.name;
-    registry.terminate();
-    for (const Registration& entry : kRegistrations) {
-        SCOPED_TRACE(entry.name);
-        ASSERT_EQ(registry.findClass(entry.category, entry.name), nullptr);
-        EXPECT_TRUE(entry.registerClass());
-        EXPECT_TRUE(entry.registerClass());
-        EXPECT_EQ(countNamed(registry, entry.category, entry.name), 1);
-    }
+    // Ending the registry drops every registration of the process, also those other tests made once
+    // (view components among them): it runs in a fresh one.
+    runInFreshProcess([] {
+        FComponentRegistry& registry = FComponentRegistry::instance();
+        for (const Registration& entry : kRegistrations)
+            ASSERT_TRUE(entry.registerClass()) << entry.name;
+        registry.terminate();
+        for (const Registration& entry : kRegistrations) {
+            SCOPED_TRACE(entry.name);
+            ASSERT_EQ(registry.findClass(entry.category, entry.name), nullptr);
+            EXPECT_TRUE(entry.registerClass());
+            EXPECT_TRUE(entry.registerClass());
+            EXPECT_EQ(countNamed(registry, entry.category, entry.name), 1);
+        }
+    });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/tests/testcommands.h"
 #include "gui/app/uapplication.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -186,19 +187,24 @@ TEST(MMidiNote, EveryTruncationOfTheRecordIsRefused)
 
 TEST(MMidiNote, NoteExpressionDataIsKeptAndReportedOnce)
 {
-    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
-    ASSERT_EQ(UApplication::getApplication(), application.get());
-    application->setCollectWarnings(true);
-    IPtr<MMidiNote> note = fullNote();
-    note->setIntAttribute(MMidiEvent::kIdNoteExpression, 1);
-    const std::vector<uint8_t> bytes = archived(note.get());
-    for (int i = 0; i < 2; ++i) {
-        IPtr<MMidiNote> read = readBack<MMidiNote, MEvent>(bytes, "MMidiNote");
-        ASSERT_TRUE(read);
-        EXPECT_TRUE(read->hasAttribute(MMidiEvent::kIdNoteExpression));
-    }
-    ASSERT_EQ(application->getWarnings().size(), 1u);
-    EXPECT_NE(application->getWarnings()[0].find(u"'Note Expression'"), std::u16string::npos);
+    // A whole application starts and ends here, and its end empties process-wide registries (view
+    // components, window factories) that other tests filled once for the process: it runs in a
+    // fresh one.
+    runInFreshProcess([] {
+        IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
+        ASSERT_EQ(UApplication::getApplication(), application.get());
+        application->setCollectWarnings(true);
+        IPtr<MMidiNote> note = fullNote();
+        note->setIntAttribute(MMidiEvent::kIdNoteExpression, 1);
+        const std::vector<uint8_t> bytes = archived(note.get());
+        for (int i = 0; i < 2; ++i) {
+            IPtr<MMidiNote> read = readBack<MMidiNote, MEvent>(bytes, "MMidiNote");
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(read->hasAttribute(MMidiEvent::kIdNoteExpression));
+        }
+        ASSERT_EQ(application->getWarnings().size(), 1u);
+        EXPECT_NE(application->getWarnings()[0].find(u"'Note Expression'"), std::u16string::npos);
+    });
 }
 
 TEST(MMidiNote, TheAttributeFormKeepsEveryFieldAndWritesOnlyTheSetOnes)

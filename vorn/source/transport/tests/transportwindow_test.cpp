@@ -29,6 +29,7 @@
 #include "transport/transportpopup.h"
 #include "transport/ttimecontrol.h"
 #include "transport/ttimedomainvalue.h"
+#include "freshprocess.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 
@@ -236,15 +237,19 @@ TEST_F(TransportWindowFixture, InputCommandsFocusTheirFieldsAndOpenTheWindowForT
 
 TEST_F(TransportWindowFixture, WindowLayoutsFindTheWindowThroughItsFactory)
 {
-    TransportWindowFactory* factory = TransportWindowFactory::install();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(TransportWindowFactory::install(), factory);
-    EXPECT_EQ(UWindowManager::instance().findFactory("TransportWindow"), factory);
-    UWindow* window = device->createView(0);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(factory->ownsWindow(window));
-    EXPECT_EQ(factory->createWindow(nullptr), window);
-    EXPECT_EQ(UWindowManager::instance().findFactoryForWindow(window), factory);
+    // The factory is made and registered once for the process, with the window manager of that
+    // time (an application's end releases it): a fresh process registers it with this test's.
+    runInFreshProcess([&] {
+        TransportWindowFactory* factory = TransportWindowFactory::install();
+        ASSERT_NE(factory, nullptr);
+        EXPECT_EQ(TransportWindowFactory::install(), factory);
+        EXPECT_EQ(UWindowManager::instance().findFactory("TransportWindow"), factory);
+        UWindow* window = device->createView(0);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(factory->ownsWindow(window));
+        EXPECT_EQ(factory->createWindow(nullptr), window);
+        EXPECT_EQ(UWindowManager::instance().findFactoryForWindow(window), factory);
+    });
 }
 
 // The first open pop-up window that is no position popup, or null.

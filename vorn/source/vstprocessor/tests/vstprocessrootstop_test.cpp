@@ -293,6 +293,19 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
     ASSERT_NE(engine.hardware, nullptr);
     VstProcessRoot* root = engine.root.get();
     std::vector<IPtr<BusyUnit>> units;
+    // However the checks end, the units leave the root under a stop before they go: a unit freed
+    // while it is still in the order is run by the device's next block.
+    struct Teardown
+    {
+        VstProcessRoot* root;
+        std::vector<IPtr<BusyUnit>>& units;
+        ~Teardown()
+        {
+            VstScopedRootStop stop(root);
+            for (const auto& unit : units)
+                root->removeChild(unit);
+        }
+    } teardown{root, units};
     {
         VstScopedRootStop stop(root);
         for (int32_t i = 0; i < 4; ++i) {
@@ -338,8 +351,6 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
     EXPECT_GT(stopsDuringABlock, rounds / 2);
     EXPECT_EQ(insideAfterStop, 0);
     EXPECT_TRUE(root->hasLeftOrder());
-    // The units go before the engine: no block may still run them then.
-    root->stopProcessing();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/os/win/platformcursor.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -96,26 +97,29 @@ TEST_F(UCursorTest, NamedCursorsAreCachedPerNameOnTheStockCursorOfTheirKind)
 
 TEST_F(UCursorTest, ARegisteredCursorWinsOverTheStandardNameOfItsSpelling)
 {
-    IPtr<UDIBitmap> bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(8, 8), 32));
-    IPtr<UCursor> own = IPtr<UCursor>::adopt(UCursor::createFromBitmap(bitmap, Point(2, 3)));
-    ASSERT_NE(own, nullptr);
-    const int32_t before = own->getRefCount();
-    UCursor::registerNamed(own, "help");
-    EXPECT_EQ(own->getRefCount(), before + 1) << "the cache keeps its own reference";
-    EXPECT_EQ(UCursor::getNamed("help"), own.get());
-    EXPECT_EQ(UCursor::getNamed("ucursor-test-own"), nullptr);
-    UCursor::registerNamed(own, "ucursor-test-own");
-    EXPECT_EQ(UCursor::getNamed("ucursor-test-own"), own.get()) << "any name once registered";
+    // The named cursors are kept for the process: a fresh one has none of this test's.
+    runInFreshProcess([&] {
+        IPtr<UDIBitmap> bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(8, 8), 32));
+        IPtr<UCursor> own = IPtr<UCursor>::adopt(UCursor::createFromBitmap(bitmap, Point(2, 3)));
+        ASSERT_NE(own, nullptr);
+        const int32_t before = own->getRefCount();
+        UCursor::registerNamed(own, "help");
+        EXPECT_EQ(own->getRefCount(), before + 1) << "the cache keeps its own reference";
+        EXPECT_EQ(UCursor::getNamed("help"), own.get());
+        EXPECT_EQ(UCursor::getNamed("ucursor-test-own"), nullptr);
+        UCursor::registerNamed(own, "ucursor-test-own");
+        EXPECT_EQ(UCursor::getNamed("ucursor-test-own"), own.get()) << "any name once registered";
 
-    // Registering again replaces the entry; the standard cursor is back for a fresh stock one.
-    IPtr<PlatformCursor> stock = IPtr<PlatformCursor>::adopt(PlatformCursor::createStockCursor(3));
-    IPtr<UCursor> standard = IPtr<UCursor>::adopt(new UCursor(static_cast<IPlatformCursor*>(stock.get())));
-    UCursor::registerNamed(standard, "help");
-    EXPECT_EQ(UCursor::getNamed("help"), standard.get());
-    EXPECT_EQ(own->getRefCount(), before + 1) << "the replaced entry gave its reference back";
-    UCursor::registerNamed(nullptr, "help");
-    UCursor::registerNamed(own, "");
-    EXPECT_EQ(UCursor::getNamed("help"), standard.get()) << "null and empty names change nothing";
+        // Registering again replaces the entry; the standard cursor is back for a fresh stock one.
+        IPtr<PlatformCursor> stock = IPtr<PlatformCursor>::adopt(PlatformCursor::createStockCursor(3));
+        IPtr<UCursor> standard = IPtr<UCursor>::adopt(new UCursor(static_cast<IPlatformCursor*>(stock.get())));
+        UCursor::registerNamed(standard, "help");
+        EXPECT_EQ(UCursor::getNamed("help"), standard.get());
+        EXPECT_EQ(own->getRefCount(), before + 1) << "the replaced entry gave its reference back";
+        UCursor::registerNamed(nullptr, "help");
+        UCursor::registerNamed(own, "");
+        EXPECT_EQ(UCursor::getNamed("help"), standard.get()) << "null and empty names change nothing";
+    });
 }
 
 TEST_F(UCursorTest, ApplyMakesThePlatformCursorTheOneOfEveryWindowUnlessThePointerIsHidden)

@@ -7,6 +7,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/skin/udelegatingscheme.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +75,18 @@ TEST_F(PopupTest, ControllerAnswersPopupMessageWithAPopup)
 
 TEST_F(PopupTest, MessageColoursReplaceTheSchemeColours)
 {
-    UPopupWindow* plain = UPopupWindow::showMessage(u"Plain", 0);
-    ASSERT_NE(plain, nullptr);
-    EXPECT_TRUE(plain->getBackgroundBrush().getColor().equals(
-        UDelegatingScheme::getDefaultScheme()->getBrush(UScheme::kDataFieldBack).getColor()));
-    UPopupWindow::setMessageColors(UColor(uint32_t(0x102030)), UColor(uint32_t(0x405060)));
-    UPopupWindow* coloured = UPopupWindow::showMessage(u"Coloured", 0);
-    ASSERT_NE(coloured, nullptr);
-    EXPECT_TRUE(coloured->getBackgroundBrush().getColor().equals(UColor(uint32_t(0x405060))));
-    coloured->cancel();
+    // The message colours hold for the process and have no way back: a fresh one starts with the scheme's.
+    runInFreshProcess([&] {
+        UPopupWindow* plain = UPopupWindow::showMessage(u"Plain", 0);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(plain->getBackgroundBrush().getColor().equals(
+            UDelegatingScheme::getDefaultScheme()->getBrush(UScheme::kDataFieldBack).getColor()));
+        UPopupWindow::setMessageColors(UColor(uint32_t(0x102030)), UColor(uint32_t(0x405060)));
+        UPopupWindow* coloured = UPopupWindow::showMessage(u"Coloured", 0);
+        ASSERT_NE(coloured, nullptr);
+        EXPECT_TRUE(coloured->getBackgroundBrush().getColor().equals(UColor(uint32_t(0x405060))));
+        coloured->cancel();
+    });
 }
 
 TEST_F(PopupTest, ModalRunEndsOnEscapeAndASecondRunCancelsBoth)

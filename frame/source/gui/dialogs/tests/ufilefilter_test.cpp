@@ -2,6 +2,7 @@
 #include "gui/dialogs/ufilefilter.h"
 
 #include "collect/ffiletype.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -66,35 +67,44 @@ TEST(FileFilterRegistry, RetainsFiltersAndAnswersThemByIndex)
 
 TEST(FileFilterRegistry, FindsTheFirstFilterRegisteredForAType)
 {
-    IPtr<ProbeFileFilter> first = registered(typeOf(u"dup1", u"dup1"), "DupClass1");
-    IPtr<ProbeFileFilter> second = registered(typeOf(u"other1", u"dup1"), "DupClass2");
-    // Shares the Unix type with both; the first registered wins.
-    EXPECT_EQ(findFileFilter(typeOf(nullptr, u"dup1")), first.get());
-    EXPECT_EQ(findFileFilter(typeOf(u"other1")), second.get());
-    EXPECT_EQ(findFileFilter(typeOf(u"none1")), nullptr);
-    EXPECT_EQ(findFileFilter(FFileType()), nullptr);
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        IPtr<ProbeFileFilter> first = registered(typeOf(u"dup1", u"dup1"), "DupClass1");
+        IPtr<ProbeFileFilter> second = registered(typeOf(u"other1", u"dup1"), "DupClass2");
+        // Shares the Unix type with both; the first registered wins.
+        EXPECT_EQ(findFileFilter(typeOf(nullptr, u"dup1")), first.get());
+        EXPECT_EQ(findFileFilter(typeOf(u"other1")), second.get());
+        EXPECT_EQ(findFileFilter(typeOf(u"none1")), nullptr);
+        EXPECT_EQ(findFileFilter(FFileType()), nullptr);
+    });
 }
 
 TEST(FileFilterRegistry, FilterRegisteredTwiceIsFoundAtItsFirstPosition)
 {
-    IPtr<ProbeFileFilter> filter = registered(typeOf(u"twice1"), "TwiceClass");
-    const int32_t first = countFileFilters() - 1;
-    addFileFilter(filter.get());
-    EXPECT_EQ(getFileFilter(first), filter.get());
-    EXPECT_EQ(getFileFilter(first + 1), filter.get());
-    EXPECT_EQ(findFileFilter(typeOf(u"twice1")), filter.get());
-    EXPECT_EQ(filter->getRefCount(), 3);
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        IPtr<ProbeFileFilter> filter = registered(typeOf(u"twice1"), "TwiceClass");
+        const int32_t first = countFileFilters() - 1;
+        addFileFilter(filter.get());
+        EXPECT_EQ(getFileFilter(first), filter.get());
+        EXPECT_EQ(getFileFilter(first + 1), filter.get());
+        EXPECT_EQ(findFileFilter(typeOf(u"twice1")), filter.get());
+        EXPECT_EQ(filter->getRefCount(), 3);
+    });
 }
 
 TEST(FileFilterRegistry, FindsByObjectClassCharacterByCharacter)
 {
-    IPtr<ProbeFileFilter> nameless = registered(typeOf(u"cls0"), nullptr);
-    IPtr<ProbeFileFilter> first = registered(typeOf(u"cls1"), "ClassLookup");
-    IPtr<ProbeFileFilter> second = registered(typeOf(u"cls2"), "ClassLookup");
-    EXPECT_EQ(findFileFilterForClass("ClassLookup"), first.get());
-    EXPECT_EQ(findFileFilterForClass("classlookup"), nullptr);
-    EXPECT_EQ(findFileFilterForClass("ClassLookupX"), nullptr);
-    EXPECT_EQ(findFileFilterForClass(nullptr), nullptr);
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        IPtr<ProbeFileFilter> nameless = registered(typeOf(u"cls0"), nullptr);
+        IPtr<ProbeFileFilter> first = registered(typeOf(u"cls1"), "ClassLookup");
+        IPtr<ProbeFileFilter> second = registered(typeOf(u"cls2"), "ClassLookup");
+        EXPECT_EQ(findFileFilterForClass("ClassLookup"), first.get());
+        EXPECT_EQ(findFileFilterForClass("classlookup"), nullptr);
+        EXPECT_EQ(findFileFilterForClass("ClassLookupX"), nullptr);
+        EXPECT_EQ(findFileFilterForClass(nullptr), nullptr);
+    });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/graphics/uimagecodecs.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +71,17 @@ bool listed(CmArray& types, const FFileType& type)
 
 TEST(ImageFilterRegistry, SecondRegistrationOfAnEqualTypeIsRefused)
 {
-    auto* first = new ProbeFilter;
-    ASSERT_TRUE(registerImageFilter(typeOf(u"tsta"), first));
-    auto* second = new ProbeFilter;
-    IPtr<ProbeFilter> watch(second);
-    EXPECT_FALSE(registerImageFilter(typeOf(u"tsta"), second));
-    EXPECT_EQ(second->getRefCount(), 1) << "the refused filter is released";
-    EXPECT_EQ(findImageFilter(typeOf(u"tsta")), first);
-    EXPECT_FALSE(registerImageFilter(typeOf(u"tstb"), nullptr));
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        auto* first = new ProbeFilter;
+        ASSERT_TRUE(registerImageFilter(typeOf(u"tsta"), first));
+        auto* second = new ProbeFilter;
+        IPtr<ProbeFilter> watch(second);
+        EXPECT_FALSE(registerImageFilter(typeOf(u"tsta"), second));
+        EXPECT_EQ(second->getRefCount(), 1) << "the refused filter is released";
+        EXPECT_EQ(findImageFilter(typeOf(u"tsta")), first);
+        EXPECT_FALSE(registerImageFilter(typeOf(u"tstb"), nullptr));
+    });
 }
 
 TEST(ImageFilterRegistry, BuiltInCodecsAndTheWildcardAreRegistered)
@@ -93,19 +97,22 @@ TEST(ImageFilterRegistry, BuiltInCodecsAndTheWildcardAreRegistered)
 
 TEST(ImageFilterRegistry, CollectedTypesLeaveOutTheWildcardAndExportOnlyFilters)
 {
-    ASSERT_TRUE(registerImageFilter(typeOf(u"tstexp"), new ProbeFilter(false)));
-    CmArray all(0, 10);
-    all.setOwnership(CmContainer::kTakesOver);
-    collectImageFileTypes(all, false);
-    CmArray importable(0, 10);
-    importable.setOwnership(CmContainer::kTakesOver);
-    collectImageFileTypes(importable, true);
-    EXPECT_FALSE(listed(all, wildcardImageType()));
-    EXPECT_FALSE(listed(importable, wildcardImageType()));
-    EXPECT_TRUE(listed(all, typeOf(u"tstexp")));
-    EXPECT_FALSE(listed(importable, typeOf(u"tstexp")));
-    EXPECT_TRUE(listed(importable, pngImageType()));
-    EXPECT_EQ(all.count(), importable.count() + 1);
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        ASSERT_TRUE(registerImageFilter(typeOf(u"tstexp"), new ProbeFilter(false)));
+        CmArray all(0, 10);
+        all.setOwnership(CmContainer::kTakesOver);
+        collectImageFileTypes(all, false);
+        CmArray importable(0, 10);
+        importable.setOwnership(CmContainer::kTakesOver);
+        collectImageFileTypes(importable, true);
+        EXPECT_FALSE(listed(all, wildcardImageType()));
+        EXPECT_FALSE(listed(importable, wildcardImageType()));
+        EXPECT_TRUE(listed(all, typeOf(u"tstexp")));
+        EXPECT_FALSE(listed(importable, typeOf(u"tstexp")));
+        EXPECT_TRUE(listed(importable, pngImageType()));
+        EXPECT_EQ(all.count(), importable.count() + 1);
+    });
 }
 
 TEST(ImageFilterRegistry, PsdIsNeverImportableButPsd2IsJudgedByItsType)
@@ -160,14 +167,17 @@ TEST(ImageFilterRegistry, MissingOrUnreadableFilesGiveNoBitmap)
 
 TEST(ImageFilterRegistry, AFailedExportLeavesTheExistingFileAlone)
 {
-    ASSERT_TRUE(registerImageFilter(typeOf(u"tstfail"), new ProbeFilter(true, false)));
-    TempFolder temp;
-    temp.write("keep.tstfail", "old content");
-    IPtr<UDIBitmap> picture = smallPicture();
-    EXPECT_FALSE(exportImageToPath(*picture, *temp.path("keep.tstfail"), false, 0));
-    EXPECT_EQ(temp.read("keep.tstfail"), "old content");
-    EXPECT_FALSE(exportImageToPath(*picture, *temp.path("new.tstfail"), false, 0));
-    EXPECT_FALSE(temp.exists("new.tstfail"));
+    // The registry keeps every filter for the process: a fresh one holds only this test's.
+    runInFreshProcess([] {
+        ASSERT_TRUE(registerImageFilter(typeOf(u"tstfail"), new ProbeFilter(true, false)));
+        TempFolder temp;
+        temp.write("keep.tstfail", "old content");
+        IPtr<UDIBitmap> picture = smallPicture();
+        EXPECT_FALSE(exportImageToPath(*picture, *temp.path("keep.tstfail"), false, 0));
+        EXPECT_EQ(temp.read("keep.tstfail"), "old content");
+        EXPECT_FALSE(exportImageToPath(*picture, *temp.path("new.tstfail"), false, 0));
+        EXPECT_FALSE(temp.exists("new.tstfail"));
+    });
 }
 
 TEST(ImageFilterRegistry, ExportWithoutAFilterForTheTypeWritesABmpFile)

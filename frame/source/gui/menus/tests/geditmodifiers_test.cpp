@@ -4,6 +4,7 @@
 
 #include "collect/fattributes.h"
 #include "storage/tests/settingssandbox.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -129,38 +130,41 @@ TEST(GEditModifierPool, ControlsCategoryGivesCtrlForResetAndUnknownsGiveZero)
 
 TEST(GEditModifierPreference, SettingsDocumentRoundTripsThroughThePool)
 {
-    SettingsSandbox sandbox;
-    GEditModifierPool* pool = GEditModifierPool::instance();
-    auto* category = new GEditModifiers(ConstString("Preference Test"));
-    category->addAction(ConstString("Copy"), 2);
-    category->addAction(ConstString("Move"), 0);
-    ASSERT_TRUE(pool->addCategory(category));
+    // The pool keeps its categories and factory defaults for the process: a fresh one has none of this test's.
+    runInFreshProcess([] {
+        SettingsSandbox sandbox;
+        GEditModifierPool* pool = GEditModifierPool::instance();
+        auto* category = new GEditModifiers(ConstString("Preference Test"));
+        category->addAction(ConstString("Copy"), 2);
+        category->addAction(ConstString("Move"), 0);
+        ASSERT_TRUE(pool->addCategory(category));
 
-    IPtr<GEditModifierPreference> preference =
-        IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
-    String name;
-    EXPECT_TRUE(preference->getSettingsName(name));
-    EXPECT_EQ(name.compare(ConstString("Edit Modifiers")), 0);
-    preference->storeToDefaults();
+        IPtr<GEditModifierPreference> preference =
+            IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
+        String name;
+        EXPECT_TRUE(preference->getSettingsName(name));
+        EXPECT_EQ(name.compare(ConstString("Edit Modifiers")), 0);
+        preference->storeToDefaults();
 
-    category->addAction(ConstString("Copy"), 1);
-    preference->loadFromDefaults();
-    EXPECT_EQ(category->getModifier(ConstString("Copy")), 2u) << "the stored assignment came back";
-    ASSERT_NE(GEditModifierPreference::getFactoryDefaults(), nullptr);
+        category->addAction(ConstString("Copy"), 1);
+        preference->loadFromDefaults();
+        EXPECT_EQ(category->getModifier(ConstString("Copy")), 2u) << "the stored assignment came back";
+        ASSERT_NE(GEditModifierPreference::getFactoryDefaults(), nullptr);
 
-    // Editing: a working copy, applied into the pool, and reset to the factory defaults.
-    preference->beginEdit();
-    GEditModifierPool* working = preference->getWorkingCopy();
-    ASSERT_NE(working, nullptr);
-    working->findCategory(ConstString("Preference Test"))->addAction(ConstString("Move"), 8);
-    EXPECT_EQ(category->getModifier(ConstString("Move")), 0u) << "only the working copy changed";
-    preference->applyEdit();
-    EXPECT_EQ(category->getModifier(ConstString("Move")), 8u);
-    preference->resetToDefault();
-    EXPECT_EQ(working->findCategory(ConstString("Preference Test"))->getModifier(ConstString("Copy")), 1u)
-        << "the factory copy was taken before the first load";
-    preference->endEdit();
-    EXPECT_EQ(preference->getWorkingCopy(), nullptr);
+        // Editing: a working copy, applied into the pool, and reset to the factory defaults.
+        preference->beginEdit();
+        GEditModifierPool* working = preference->getWorkingCopy();
+        ASSERT_NE(working, nullptr);
+        working->findCategory(ConstString("Preference Test"))->addAction(ConstString("Move"), 8);
+        EXPECT_EQ(category->getModifier(ConstString("Move")), 0u) << "only the working copy changed";
+        preference->applyEdit();
+        EXPECT_EQ(category->getModifier(ConstString("Move")), 8u);
+        preference->resetToDefault();
+        EXPECT_EQ(working->findCategory(ConstString("Preference Test"))->getModifier(ConstString("Copy")), 1u)
+            << "the factory copy was taken before the first load";
+        preference->endEdit();
+        EXPECT_EQ(preference->getWorkingCopy(), nullptr);
+    });
 }
 
 TEST(GEditModifierPreference, MissingDocumentLeavesTheRegisteredDefaults)

@@ -745,12 +745,15 @@ TEST_F(Description, PresetsGoToThePoolListOfTheirDataText)
     add(kTagResources, "preset", {{"name", "Broken"}, {"path", "broken.xml"}, {"data", "SkinTestColors"}});
     add(kTagResources, "preset", {{"name", "Absent"}, {"path", "absent.xml"}, {"data", "SkinTestColors"}});
     add(kTagResources, "preset", {{"name", "Other"}, {"path", "warm.xml"}, {"data", "SkinTestOther"}});
-    description_->loadPresets();
-
     FPresetPool* pool = FPresetPool::instance();
     ASSERT_NE(pool, nullptr);
+    // The pool lives for the process: the list starts empty whatever an earlier load left in it.
     FPresetList* list = pool->getMemoryList(u"SkinTestColors", false);
     ASSERT_NE(list, nullptr);
+    list->clear();
+    description_->loadPresets();
+
+    ASSERT_EQ(pool->getMemoryList(u"SkinTestColors", false), list);
     // Resources are kept in name order (sorted lookup), so "Cold" comes first.
     ASSERT_EQ(list->countPresets(), 2);
     EXPECT_EQ(ConstString(list->getPresetName(0)).compare(ConstString(u"Cold")), 0);
@@ -762,8 +765,7 @@ TEST_F(Description, PresetsGoToThePoolListOfTheirDataText)
     ASSERT_TRUE(object->isTypeOf("UColor")) << object->className();
     EXPECT_EQ(static_cast<UColor*>(object)->green, 0x2200);
     EXPECT_FALSE(pool->hasPresetList(u"SkinTestOther", 0));
-    while (list->countPresets() > 0 && list->removePreset(0)) {
-    }
+    list->clear();
 }
 
 TEST_F(Description, SkinBitmapsFindTheirBitmapThroughTheWizard)

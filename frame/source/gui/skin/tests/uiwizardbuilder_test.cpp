@@ -22,6 +22,7 @@
 #include "storage/ffilesystem.h"
 #include "storage/fpath.h"
 #include "storage/tests/filetesting.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -833,20 +834,23 @@ TEST(UIWizard, FirstWizardBecomesCurrentUntilItGoes)
 
 TEST(UIWizard, NamedSchemesAreFoundByExactName)
 {
-    UScheme* scheme = new UScheme;
-    EXPECT_TRUE(registerSchemeClass("TestDark", scheme));
-    EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
-    EXPECT_EQ(UIWizard::findScheme("testdark"), nullptr);
-    EXPECT_FALSE(registerSchemeClass("", scheme));
-    EXPECT_FALSE(registerSchemeClass("X", nullptr));
-    EXPECT_EQ(UIWizard::findScheme(""), nullptr);
-    EXPECT_EQ(UIWizard::findScheme(nullptr), nullptr);
+    // Scheme classes stay registered for the process: a fresh one has none of this test's.
+    runInFreshProcess([] {
+        UScheme* scheme = new UScheme;
+        EXPECT_TRUE(registerSchemeClass("TestDark", scheme));
+        EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
+        EXPECT_EQ(UIWizard::findScheme("testdark"), nullptr);
+        EXPECT_FALSE(registerSchemeClass("", scheme));
+        EXPECT_FALSE(registerSchemeClass("X", nullptr));
+        EXPECT_EQ(UIWizard::findScheme(""), nullptr);
+        EXPECT_EQ(UIWizard::findScheme(nullptr), nullptr);
 
-    UScheme* later = new UScheme;
-    EXPECT_TRUE(registerSchemeClass("TestDark", later));
-    EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
-    later->release();
-    scheme->release();
+        UScheme* later = new UScheme;
+        EXPECT_TRUE(registerSchemeClass("TestDark", later));
+        EXPECT_EQ(UIWizard::findScheme("TestDark"), scheme);
+        later->release();
+        scheme->release();
+    });
 }
 
 TEST(UIWizard, MainAndDialogNamesFallBackToTheProcessSchemes)

@@ -10,6 +10,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -117,14 +118,17 @@ TEST(UViewClass, EntriesAnswerTheirClassesAndCloneNameAndData)
 
 TEST(UViewClass, ARegisteredSchemeOutlivesItsMakersReference)
 {
-    UScheme* scheme = new UScheme;
-    ASSERT_TRUE(registerSchemeClass("outliving-scheme", scheme));
-    scheme->release();
-    UScheme* found = findSchemeClass("outliving-scheme");
-    ASSERT_EQ(found, scheme);
-    EXPECT_GE(found->getRefCount(), 1);
-    EXPECT_EQ(UIWizard::findScheme("outliving-scheme"), found);
-    EXPECT_EQ(findSchemeClass("Outliving-scheme"), nullptr);
+    // Scheme classes stay registered for the process: a fresh one has none of this test's.
+    runInFreshProcess([] {
+        UScheme* scheme = new UScheme;
+        ASSERT_TRUE(registerSchemeClass("outliving-scheme", scheme));
+        scheme->release();
+        UScheme* found = findSchemeClass("outliving-scheme");
+        ASSERT_EQ(found, scheme);
+        EXPECT_GE(found->getRefCount(), 1);
+        EXPECT_EQ(UIWizard::findScheme("outliving-scheme"), found);
+        EXPECT_EQ(findSchemeClass("Outliving-scheme"), nullptr);
+    });
 }
 
 TEST(UViewClass, TheFrameworkControlClassesAreControlClasses)

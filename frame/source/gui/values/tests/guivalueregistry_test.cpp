@@ -3,6 +3,7 @@
 #include "gui/values/guivalueregistry.h"
 
 #include "gui/values/uvalue.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,23 @@ TEST(GuiValueRegistry, ControllerValuesAreSharedPerControllerWhileUsed)
 
 TEST(GuiValueRegistry, GlobalValuesAreOneForTheProcess)
 {
-    int first = 0;
-    int second = 0;
-    IPtr<UValue> a = adopt(getGuiValue("glob:bool:true:registrytest", &first));
-    IPtr<UValue> b = adopt(getGuiValue("glob:bool:true:registrytest", &second));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a.get(), b.get());
-    EXPECT_EQ(a->getInt(), 1);
-    a->setInt(0);
-    a.reset();
-    b.reset();
-    IPtr<UValue> again = adopt(getGuiValue("glob:bool:true:registrytest", nullptr));
-    EXPECT_EQ(again->getInt(), 0) << "the process keeps it";
-    EXPECT_EQ(getGuiValue("glob:none", nullptr), nullptr);
-    EXPECT_EQ(getGuiValue("glob:none", nullptr), nullptr);
+    // The process keeps a global value once made: a fresh one makes it with its initial value.
+    runInFreshProcess([] {
+        int first = 0;
+        int second = 0;
+        IPtr<UValue> a = adopt(getGuiValue("glob:bool:true:registrytest", &first));
+        IPtr<UValue> b = adopt(getGuiValue("glob:bool:true:registrytest", &second));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a.get(), b.get());
+        EXPECT_EQ(a->getInt(), 1);
+        a->setInt(0);
+        a.reset();
+        b.reset();
+        IPtr<UValue> again = adopt(getGuiValue("glob:bool:true:registrytest", nullptr));
+        EXPECT_EQ(again->getInt(), 0) << "the process keeps it";
+        EXPECT_EQ(getGuiValue("glob:none", nullptr), nullptr);
+        EXPECT_EQ(getGuiValue("glob:none", nullptr), nullptr);
+    });
 }
 
 } // namespace

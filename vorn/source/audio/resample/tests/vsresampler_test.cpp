@@ -3,6 +3,7 @@
 #include "audio/resample/vsresamplepolynomial.h"
 #include "audio/resample/vsresampler.h"
 #include "audio/resample/vsresamplesinc.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -198,30 +199,33 @@ TEST(VsResamplePolynomial, PassBandOfTheScrubStrategies)
 
 TEST(VsResampler, TheTableFillsOnceAndOutlivesTheResampler)
 {
-    EXPECT_EQ(VsResampler<double>::getStrategy(2), nullptr);
-    VsResampler<double>* first = VsResampler<double>::getInstance();
-    EXPECT_EQ(VsResampler<double>::getInstance(), first);
-    VsIResampleStrategy<double>* sinc = VsResampler<double>::getStrategy(5);
-    ASSERT_NE(sinc, nullptr);
-    EXPECT_EQ(sinc->getLength(), 17);
-    EXPECT_EQ(VsResampler<double>::getStrategy(6)->getLength(), 6);
-    for (int32_t type = 0; type < 7; ++type)
-        EXPECT_EQ(VsResampler<double>::getStrategy(type)->getType(), type);
-    EXPECT_EQ(VsResampler<double>::getStrategy(7), nullptr);
-    EXPECT_EQ(VsResampler<double>::getStrategy(-1), nullptr);
-    VsResampler<double>::releaseInstance();
-    EXPECT_EQ(VsResampler<double>::getStrategy(5), sinc);
+    // The table is filled once for the process: a fresh one has not filled it yet.
+    runInFreshProcess([] {
+        EXPECT_EQ(VsResampler<double>::getStrategy(2), nullptr);
+        VsResampler<double>* first = VsResampler<double>::getInstance();
+        EXPECT_EQ(VsResampler<double>::getInstance(), first);
+        VsIResampleStrategy<double>* sinc = VsResampler<double>::getStrategy(5);
+        ASSERT_NE(sinc, nullptr);
+        EXPECT_EQ(sinc->getLength(), 17);
+        EXPECT_EQ(VsResampler<double>::getStrategy(6)->getLength(), 6);
+        for (int32_t type = 0; type < 7; ++type)
+            EXPECT_EQ(VsResampler<double>::getStrategy(type)->getType(), type);
+        EXPECT_EQ(VsResampler<double>::getStrategy(7), nullptr);
+        EXPECT_EQ(VsResampler<double>::getStrategy(-1), nullptr);
+        VsResampler<double>::releaseInstance();
+        EXPECT_EQ(VsResampler<double>::getStrategy(5), sinc);
 
-    VsResampler<float>* floats = VsResampler<float>::getInstance();
-    ASSERT_NE(floats, nullptr);
-    VsIResampleStrategy<float>* quadratic = VsResampler<float>::getStrategy(2);
-    {
-        VsResampler<float> second;
+        VsResampler<float>* floats = VsResampler<float>::getInstance();
+        ASSERT_NE(floats, nullptr);
+        VsIResampleStrategy<float>* quadratic = VsResampler<float>::getStrategy(2);
+        {
+            VsResampler<float> second;
+            EXPECT_NE(VsResampler<float>::getStrategy(2), nullptr);
+        }
         EXPECT_NE(VsResampler<float>::getStrategy(2), nullptr);
-    }
-    EXPECT_NE(VsResampler<float>::getStrategy(2), nullptr);
-    (void)quadratic;
-    VsResampler<float>::releaseInstance();
+        (void)quadratic;
+        VsResampler<float>::releaseInstance();
+    });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "collect/cmlinkedlist.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "transport/tests/testtracks.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -203,33 +204,36 @@ TEST_F(WarpCommandTest, SlicedClipRefusesTheMusicalDomainWithItsAlert)
 
 TEST_F(WarpCommandTest, UnsupportedStoredPresetIsReplacedAndAlertedOncePerRun)
 {
-    AudioAlgorithmPresetRegistry& registry = AudioAlgorithmPresetRegistry::instance();
-    registry.removeAll();
-    registry.registerBuiltIns();
-    registry.assignDefaultRoles();
+    // The alert comes once per run of the program: a fresh one has not given it yet.
+    runInFreshProcess([&] {
+        AudioAlgorithmPresetRegistry& registry = AudioAlgorithmPresetRegistry::instance();
+        registry.removeAll();
+        registry.registerBuiltIns();
+        registry.assignDefaultRoles();
 
-    auto known = IPtr<SolaPreset>::adopt(new SolaPreset(600, 0.2, 0.8, 3));
-    clip->setStretchPreset(known.get());
-    EXPECT_FALSE(updateStretchPreset(clip.get())) << "equal to a registered preset";
-    EXPECT_EQ(clip->getStretchPreset(), known.get());
+        auto known = IPtr<SolaPreset>::adopt(new SolaPreset(600, 0.2, 0.8, 3));
+        clip->setStretchPreset(known.get());
+        EXPECT_FALSE(updateStretchPreset(clip.get())) << "equal to a registered preset";
+        EXPECT_EQ(clip->getStretchPreset(), known.get());
 
-    auto odd = IPtr<SolaPreset>::adopt(new SolaPreset(1000, 0.3, 0.5, 7));
-    clip->setStretchPreset(odd.get());
-    pressKey(shelltest::kVkReturn);
-    EXPECT_TRUE(updateStretchPreset(clip.get()));
-    EXPECT_EQ(display().countPendingEvents(), 0) << "the alert took the key";
-    EXPECT_EQ(clip->getStretchPreset(), registry.entryAt(0)->preset) << "the first registered SOLA preset";
+        auto odd = IPtr<SolaPreset>::adopt(new SolaPreset(1000, 0.3, 0.5, 7));
+        clip->setStretchPreset(odd.get());
+        pressKey(shelltest::kVkReturn);
+        EXPECT_TRUE(updateStretchPreset(clip.get()));
+        EXPECT_EQ(display().countPendingEvents(), 0) << "the alert took the key";
+        EXPECT_EQ(clip->getStretchPreset(), registry.entryAt(0)->preset) << "the first registered SOLA preset";
 
-    // A second clip in the same run: no alert; no preset of the kind gives the default.
-    auto other = IPtr<PAudioClip>::adopt(new PAudioClip);
-    auto mpex = IPtr<MpexPreset>::adopt(new MpexPreset(MpexAlgorithm::kFiner));
-    other->setStretchPreset(mpex.get());
-    pressKey(shelltest::kVkEscape);
-    EXPECT_TRUE(updateStretchPreset(other.get()));
-    EXPECT_EQ(display().countPendingEvents(), 2) << "no second alert";
-    EXPECT_EQ(other->getStretchPreset(), registry.defaultPreset());
-    EXPECT_FALSE(updateStretchPreset(nullptr));
-    registry.removeAll();
+        // A second clip in the same run: no alert; no preset of the kind gives the default.
+        auto other = IPtr<PAudioClip>::adopt(new PAudioClip);
+        auto mpex = IPtr<MpexPreset>::adopt(new MpexPreset(MpexAlgorithm::kFiner));
+        other->setStretchPreset(mpex.get());
+        pressKey(shelltest::kVkEscape);
+        EXPECT_TRUE(updateStretchPreset(other.get()));
+        EXPECT_EQ(display().countPendingEvents(), 2) << "no second alert";
+        EXPECT_EQ(other->getStretchPreset(), registry.defaultPreset());
+        EXPECT_FALSE(updateStretchPreset(nullptr));
+        registry.removeAll();
+    });
 }
 
 } // namespace

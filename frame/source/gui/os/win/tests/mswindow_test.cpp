@@ -51,6 +51,13 @@ private:
 class MsWindowTest : public HeadlessTest
 {
 protected:
+    // The windows here are made without an application frame; a frame recorded by an earlier
+    // test (an MDI client among it) would make a document window its child.
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        MsWindow::setApplicationFrame(0, 0, 0);
+    }
     void TearDown() override
     {
         for (UWindow* w : windows)

@@ -288,6 +288,35 @@ bool VstOpVelkorBus::applyBusDescriptor(Vst::IBusDescriptor* descriptor)
     return true;
 }
 
+bool VstOpVelkorBus::fillBusDescriptor(Vst::IBusDescriptor* descriptor)
+{
+    if (!descriptor)
+        return false;
+    const ASpeakerArrangement* arrangement = getOutputArrangement(0);
+    descriptor->setPins(arrangement ? arrangement->getSpeakerMask() : 0);
+    for (int32_t i = 0; i < countPins() && i < descriptor->countPins(); ++i) {
+        VstVelkorBusPin* pin = pins_[static_cast<size_t>(i)];
+        if (pin->countConnections() > 0)
+            descriptor->setPinObject(i, pin->getConnection(0));
+    }
+    CmObject* object = toCmObject(descriptor);
+    if (!object || !object->isTypeOf("Vst::BusDescriptor"))
+        return true;
+    auto* described = static_cast<Vst::BusDescriptor*>(object);
+    described->setBusId(static_cast<uint32_t>(getBusUid()));
+    for (int32_t i = 0; i < countChildBusses(); ++i) {
+        VstOpBus* child = getChildBus(i);
+        if (!child)
+            continue;
+        auto* childDescriptor = new Vst::BusDescriptor();
+        childDescriptor->setBusId(static_cast<uint32_t>(child->getBusUid()));
+        if (const ASpeakerArrangement* speakers = child->getOutputArrangement(0))
+            childDescriptor->setPinsFromArrangement(*speakers);
+        described->addChild(childDescriptor);
+    }
+    return true;
+}
+
 void VstOpVelkorBus::autoConnect(PDevice* device)
 {
     if (!device) {

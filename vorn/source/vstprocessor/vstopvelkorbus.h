@@ -123,6 +123,10 @@ public:
     // then pin i connects to the object bound to the descriptor's pin i when that is a port,
     // else drops its connections. False for null.
     bool applyBusDescriptor(Vst::IBusDescriptor* descriptor);
+    // The descriptor's pins become the speakers of output arrangement 0, pin i bound to the port
+    // pin i is connected to; a Vst::BusDescriptor also takes the bus's UID and one child
+    // descriptor (UID, speakers) per child bus. False for null.
+    bool fillBusDescriptor(Vst::IBusDescriptor* descriptor);
     // Connects each pin to a free device port of its speaker (another free port, then a shared
     // one, where none is); without a device every pin is disconnected.
     void autoConnect(PDevice* device);

@@ -13,6 +13,7 @@
 
 #include "devices/pdevice.h"
 #include "velkor/iaudioport.h"
+#include "vstmixer/vstbusdescriptor.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
@@ -332,6 +333,51 @@ TEST_F(VstOpVelkorBusTest, PinsOfOtherSpeakersAreNotReplaced)
     ASSERT_EQ(clone->countPins(), 2);
     EXPECT_NE(clone->getPin(0), bus->getPin(0));
     EXPECT_EQ(clone->getPin(0)->getBus(), clone.get());
+}
+
+TEST_F(VstOpVelkorBusTest, ADescribedBusHandsItsPortsAndChildBussesToAnotherBus)
+{
+    DevicePort* left = port("out 1", kL, false);
+    DevicePort* centre = port("out 3", kC, false);
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", false));
+    configure(bus.get(), {kL, kR, kC});
+    ASSERT_TRUE(bus->findPinBySpeaker(kL)->connect(left));
+    ASSERT_TRUE(bus->findPinBySpeaker(kC)->connect(centre));
+    bus->setBusUid(41);
+    ASpeakerArrangement front = speakers({kL, kR});
+    VstOpBus* child = bus->createChildBus("front", &front);
+    ASSERT_NE(child, nullptr);
+    child->setBusUid(42);
+
+    auto descriptor = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    ASSERT_TRUE(bus->fillBusDescriptor(descriptor));
+    ASpeakerArrangement described;
+    descriptor->getArrangement(described);
+    EXPECT_EQ(described.getSpeakerMask(), speakers({kL, kR, kC}).getSpeakerMask());
+    EXPECT_EQ(descriptor->getBusId(), 41u);
+    ASSERT_EQ(descriptor->countChildren(), 1);
+    auto* childDescriptor = static_cast<Vst::BusDescriptor*>(toCmObject(descriptor->getChild(0)));
+    EXPECT_EQ(childDescriptor->getBusId(), 42u);
+    EXPECT_EQ(childDescriptor->countPins(), 2);
+    EXPECT_EQ(childDescriptor->getPinObject(0), nullptr);
+
+    // Another bus of these speakers takes each port on its speaker.
+    auto other = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Other", false));
+    configure(other.get(), {kL, kR, kC});
+    ASSERT_TRUE(other->applyBusDescriptor(descriptor));
+    EXPECT_EQ(other->findPinBySpeaker(kL)->getConnection(0), left);
+    EXPECT_EQ(other->findPinBySpeaker(kC)->getConnection(0), centre);
+    EXPECT_EQ(other->findPinBySpeaker(kR)->countConnections(), 0);
+
+    EXPECT_FALSE(bus->fillBusDescriptor(nullptr));
+    // Any other descriptor gets the pins and ports only.
+    auto plain = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    auto input = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(input.get(), {kL});
+    ASSERT_TRUE(input->fillBusDescriptor(plain));
+    EXPECT_EQ(plain->countPins(), 1);
+    EXPECT_EQ(plain->getPinObject(0), nullptr);
+    EXPECT_EQ(plain->countChildren(), 0);
 }
 
 } // namespace

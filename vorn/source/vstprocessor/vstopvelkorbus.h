@@ -105,8 +105,20 @@ public:
     // The bus keys, then "Connections": per pin the identifier of its first connection, or "".
     bool store(FAttributes& attributes) const override;
     // The bus set-up, then each non-empty "Connections" entry connects its pin to the
-    // registered port of that identifier. Never fails.
+    // registered port of that identifier; an older set-up's entry (a set of the device port
+    // index, speaker index and arrangement and the device's identifier) goes through
+    // connectStoredPort. Never fails.
     bool restore(const FAttributes& attributes) override;
+    // The older binary record: the bus record, then per stored pin the device port index, the
+    // speaker index and arrangement and the device's identifier, each connected through
+    // connectStoredPort. False on a read error or an entry older than version 3.
+    bool readBinary(CmStreamContext& archive) override;
+    // Connects the pin of the arrangement's speaker at speakerIndex to the port devicePortIndex
+    // of the studio's device of that identifier (its outputs feed an input bus, its inputs an
+    // output bus). Nothing without an identifier, a speaker there, a pin for it, the device or
+    // the port.
+    void connectStoredPort(int32_t devicePortIndex, int32_t speakerIndex, bool hasUid, const char* deviceUid,
+                           const ASpeakerArrangement* arrangement);
 
     // One pin per speaker when there are none (true); true when the pins already carry the
     // same speakers; false, pins kept, when they carry others or a speaker is missing.

@@ -4,6 +4,7 @@
 
 #include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstopgainvu.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "base/classfactory.h"
@@ -720,7 +721,7 @@ bool VstOpPatcher::toggleDirectRoute(int32_t speaker)
         previous->addOutputRoute(speaker, this, 0, speaker);
         addInputRoute(speaker, previous, 0, speaker);
     }
-    changed(kMsgChanged);
+    routingEdited();
     return true;
 }
 
@@ -729,7 +730,7 @@ void VstOpPatcher::resetRouting()
     if (!previousLink())
         return;
     resetRoutes(false);
-    changed(kMsgChanged);
+    routingEdited();
 }
 
 bool VstOpPatcher::store(FAttributes& attributes) const
@@ -940,8 +941,16 @@ bool VstOpPatcher::rotateRouting(int32_t outputSteps, int32_t inputSteps)
     }
     if (moved == 0)
         return false;
-    changed(kMsgChanged);
+    routingEdited();
     return true;
+}
+
+void VstOpPatcher::routingEdited()
+{
+    VstProcessNode* parent = getParent();
+    if (parent && parent->isTypeOf("VstProcessChannel"))
+        static_cast<VstProcessChannel*>(parent)->applyPatcherChange(this);
+    changed(kMsgChanged);
 }
 
 bool VstOpPatcher::readBinary(CmStreamContext& archive)

@@ -161,6 +161,8 @@ protected:
     void processSplitters();
     // Removes every direct route from the previous link out of the input route lists.
     void dropDirectInputRoutes();
+    // After a routing edit: the owning channel unit applies it, then the link announces it.
+    void routingEdited();
     // Moves one route list per step, list 0 to the end for a negative count, the last to the
     // front for a positive one, while the moved lists are free; answers the moves made.
     int32_t rotateLists(VstOpPatcher* outputSide, VstOpPatcher* inputSide, int32_t steps);

@@ -11,6 +11,7 @@
 #include "devices/pdevicenode.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "devices/pstudio.h"
 #include "velkor/iaudioport.h"
 #include "vstmixer/vstbusdescriptor.h"
 
@@ -18,17 +19,22 @@
 #include "audio/primitives/optchannelsplitter.h"
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace vorn {
 
 namespace {
 
 constexpr const char* kUpdateBuffers = "UpdateBuffers";
+// A stored device identifier takes this many bytes of zero-terminated text.
+constexpr int32_t kStoredUidBytes = 256;
 
 FUnknown* createPin()
 {
@@ -288,6 +294,35 @@ bool VstOpVelkorBus::applyBusDescriptor(Vst::IBusDescriptor* descriptor)
     return true;
 }
 
+bool VstOpVelkorBus::fillBusDescriptor(Vst::IBusDescriptor* descriptor)
+{
+    if (!descriptor)
+        return false;
+    const ASpeakerArrangement* arrangement = getOutputArrangement(0);
+    descriptor->setPins(arrangement ? arrangement->getSpeakerMask() : 0);
+    for (int32_t i = 0; i < countPins() && i < descriptor->countPins(); ++i) {
+        VstVelkorBusPin* pin = pins_[static_cast<size_t>(i)];
+        if (pin->countConnections() > 0)
+            descriptor->setPinObject(i, pin->getConnection(0));
+    }
+    CmObject* object = toCmObject(descriptor);
+    if (!object || !object->isTypeOf("Vst::BusDescriptor"))
+        return true;
+    auto* described = static_cast<Vst::BusDescriptor*>(object);
+    described->setBusId(static_cast<uint32_t>(getBusUid()));
+    for (int32_t i = 0; i < countChildBusses(); ++i) {
+        VstOpBus* child = getChildBus(i);
+        if (!child)
+            continue;
+        auto* childDescriptor = new Vst::BusDescriptor();
+        childDescriptor->setBusId(static_cast<uint32_t>(child->getBusUid()));
+        if (const ASpeakerArrangement* speakers = child->getOutputArrangement(0))
+            childDescriptor->setPinsFromArrangement(*speakers);
+        described->addChild(childDescriptor);
+    }
+    return true;
+}
+
 void VstOpVelkorBus::autoConnect(PDevice* device)
 {
     if (!device) {
@@ -437,15 +472,77 @@ bool VstOpVelkorBus::restore(const FAttributes& attributes)
     readable.resetList("Connections");
     String text;
     for (const IPtr<VstVelkorBusPin>& pin : pins_) {
-        if (!readable.getNextString("Connections", text))
-            break;
-        if (text.isEmpty())
+        if (readable.getNextString("Connections", text)) {
+            if (text.isEmpty())
+                continue;
+            if (PPort* port = PPortRegistry::instance().findPortByID(text.text8()))
+                pin->connect(port);
             continue;
-        if (PPort* port = PPortRegistry::instance().findPortByID(text.text8()))
-            pin->connect(port);
+        }
+        // Older set-ups store a set per pin.
+        auto stored = IPtr<FAttributes>::adopt(readable.getNextSubAttributes("Connections"));
+        if (!stored)
+            break;
+        auto arrangement = IPtr<CmObject>::adopt(stored->getObject("Speaker Arrangement", "ASpeakerArrangement"));
+        char uid[kStoredUidBytes] = {};
+        const bool hasUid = stored->getBinary("Audio Device UID", uid, kStoredUidBytes);
+        uid[kStoredUidBytes - 1] = 0;
+        connectStoredPort(static_cast<int32_t>(stored->getIntValue("Device Port Index")),
+                          static_cast<int32_t>(stored->getIntValue("Speaker Index")), hasUid, uid,
+                          static_cast<ASpeakerArrangement*>(arrangement.get()));
     }
     readable.resetList("Connections");
     return true;
+}
+
+bool VstOpVelkorBus::readBinary(CmStreamContext& archive)
+{
+    if (!VstOpBus::readBinary(archive))
+        return false;
+    FStreamer& streamer = archive.getStreamer();
+    int32_t version = 0;
+    int32_t count = 0;
+    if (!streamer.readInt32(version) || !streamer.readInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t entryVersion = 0;
+        int32_t portIndex = 0;
+        int32_t speakerIndex = 0;
+        if (!streamer.readInt32(entryVersion) || entryVersion < 3 || !streamer.readInt32(portIndex) ||
+            !streamer.readInt32(speakerIndex))
+            return false;
+        auto arrangement = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement());
+        int32_t hasUid = 0;
+        if (!arrangement->readBinary(archive) || !streamer.readInt32(hasUid))
+            return false;
+        char uid[kStoredUidBytes] = {};
+        if (hasUid && streamer.readRaw(uid, kStoredUidBytes) != kStoredUidBytes)
+            return false;
+        uid[kStoredUidBytes - 1] = 0;
+        std::free(streamer.readString8());
+        int32_t ignored = 0;
+        if (entryVersion > 3 && !streamer.readInt32(ignored))
+            return false;
+        connectStoredPort(portIndex, speakerIndex, hasUid != 0, uid, arrangement);
+    }
+    return true;
+}
+
+void VstOpVelkorBus::connectStoredPort(int32_t devicePortIndex, int32_t speakerIndex, bool hasUid, const char* deviceUid,
+                                       const ASpeakerArrangement* arrangement)
+{
+    if (!hasUid || !deviceUid || !arrangement || speakerIndex < 0 || speakerIndex >= arrangement->countSpeakers())
+        return;
+    VstVelkorBusPin* pin = findPinBySpeaker(arrangement->getSpeaker(speakerIndex)->getType());
+    PStudio* studio = PStudio::instance();
+    if (!pin || !studio || std::strchr(deviceUid, '\\'))
+        return;
+    PDevice* device = studio->findDeviceByName(deviceUid);
+    if (!device)
+        return;
+    PPort* port = isInputBus() ? device->getOutput(devicePortIndex) : device->getInput(devicePortIndex);
+    if (port)
+        pin->connect(port);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,8 +105,20 @@ public:
     // The bus keys, then "Connections": per pin the identifier of its first connection, or "".
     bool store(FAttributes& attributes) const override;
     // The bus set-up, then each non-empty "Connections" entry connects its pin to the
-    // registered port of that identifier. Never fails.
+    // registered port of that identifier; an older set-up's entry (a set of the device port
+    // index, speaker index and arrangement and the device's identifier) goes through
+    // connectStoredPort. Never fails.
     bool restore(const FAttributes& attributes) override;
+    // The older binary record: the bus record, then per stored pin the device port index, the
+    // speaker index and arrangement and the device's identifier, each connected through
+    // connectStoredPort. False on a read error or an entry older than version 3.
+    bool readBinary(CmStreamContext& archive) override;
+    // Connects the pin of the arrangement's speaker at speakerIndex to the port devicePortIndex
+    // of the studio's device of that identifier (its outputs feed an input bus, its inputs an
+    // output bus). Nothing without an identifier, a speaker there, a pin for it, the device or
+    // the port.
+    void connectStoredPort(int32_t devicePortIndex, int32_t speakerIndex, bool hasUid, const char* deviceUid,
+                           const ASpeakerArrangement* arrangement);
 
     // One pin per speaker when there are none (true); true when the pins already carry the
     // same speakers; false, pins kept, when they carry others or a speaker is missing.
@@ -123,6 +135,10 @@ public:
     // then pin i connects to the object bound to the descriptor's pin i when that is a port,
     // else drops its connections. False for null.
     bool applyBusDescriptor(Vst::IBusDescriptor* descriptor);
+    // The descriptor's pins become the speakers of output arrangement 0, pin i bound to the port
+    // pin i is connected to; a Vst::BusDescriptor also takes the bus's UID and one child
+    // descriptor (UID, speakers) per child bus. False for null.
+    bool fillBusDescriptor(Vst::IBusDescriptor* descriptor);
     // Connects each pin to a free device port of its speaker (another free port, then a shared
     // one, where none is); without a device every pin is disconnected.
     void autoConnect(PDevice* device);

@@ -236,6 +236,9 @@ public:
     void detachInsertPlugin(APluginSlot* slot);
     void attachInsertPlugin(APluginSlot* slot);
     void updateInsert(APluginSlot* slot);
+    // A routing edit of one of the channel's links: with the unit held, the link rebuilds its
+    // connections and the buffers are prepared again, so the next block plays the new routes.
+    void applyPatcherChange(VstOpPatcher* patcher);
     // The number of insert slots that hold a plug-in and are switched on.
     int32_t countActivePlugins();
     int32_t getActivePluginCount() const { return activePluginCount_; }

@@ -148,9 +148,15 @@ void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
 
 void VstProcessChannel::updateInsert(APluginSlot* slot)
 {
-    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher() || !suspendForChange())
+    if (slot && inserts_ && inserts_->indexOfSlot(slot) >= 0)
+        applyPatcherChange(slot->getPatcher());
+}
+
+void VstProcessChannel::applyPatcherChange(VstOpPatcher* patcher)
+{
+    if (!patcher || !suspendForChange())
         return;
-    slot->getPatcher()->rebuild();
+    patcher->rebuild();
     prepareBuffers();
     resumeAfterChange();
 }

@@ -12,16 +12,21 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "devices/pdevice.h"
+#include "devices/pstudio.h"
 #include "velkor/iaudioport.h"
+#include "vstmixer/vstbusdescriptor.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vorn {
@@ -332,6 +337,170 @@ TEST_F(VstOpVelkorBusTest, PinsOfOtherSpeakersAreNotReplaced)
     ASSERT_EQ(clone->countPins(), 2);
     EXPECT_NE(clone->getPin(0), bus->getPin(0));
     EXPECT_EQ(clone->getPin(0)->getBus(), clone.get());
+}
+
+TEST_F(VstOpVelkorBusTest, ADescribedBusHandsItsPortsAndChildBussesToAnotherBus)
+{
+    DevicePort* left = port("out 1", kL, false);
+    DevicePort* centre = port("out 3", kC, false);
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", false));
+    configure(bus.get(), {kL, kR, kC});
+    ASSERT_TRUE(bus->findPinBySpeaker(kL)->connect(left));
+    ASSERT_TRUE(bus->findPinBySpeaker(kC)->connect(centre));
+    bus->setBusUid(41);
+    ASpeakerArrangement front = speakers({kL, kR});
+    VstOpBus* child = bus->createChildBus("front", &front);
+    ASSERT_NE(child, nullptr);
+    child->setBusUid(42);
+
+    auto descriptor = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    ASSERT_TRUE(bus->fillBusDescriptor(descriptor));
+    ASpeakerArrangement described;
+    descriptor->getArrangement(described);
+    EXPECT_EQ(described.getSpeakerMask(), speakers({kL, kR, kC}).getSpeakerMask());
+    EXPECT_EQ(descriptor->getBusId(), 41u);
+    ASSERT_EQ(descriptor->countChildren(), 1);
+    auto* childDescriptor = static_cast<Vst::BusDescriptor*>(toCmObject(descriptor->getChild(0)));
+    EXPECT_EQ(childDescriptor->getBusId(), 42u);
+    EXPECT_EQ(childDescriptor->countPins(), 2);
+    EXPECT_EQ(childDescriptor->getPinObject(0), nullptr);
+
+    // Another bus of these speakers takes each port on its speaker.
+    auto other = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Other", false));
+    configure(other.get(), {kL, kR, kC});
+    ASSERT_TRUE(other->applyBusDescriptor(descriptor));
+    EXPECT_EQ(other->findPinBySpeaker(kL)->getConnection(0), left);
+    EXPECT_EQ(other->findPinBySpeaker(kC)->getConnection(0), centre);
+    EXPECT_EQ(other->findPinBySpeaker(kR)->countConnections(), 0);
+
+    EXPECT_FALSE(bus->fillBusDescriptor(nullptr));
+    // Any other descriptor gets the pins and ports only.
+    auto plain = IPtr<Vst::BusDescriptor>::adopt(new Vst::BusDescriptor());
+    auto input = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(input.get(), {kL});
+    ASSERT_TRUE(input->fillBusDescriptor(plain));
+    EXPECT_EQ(plain->countPins(), 1);
+    EXPECT_EQ(plain->getPinObject(0), nullptr);
+    EXPECT_EQ(plain->countChildren(), 0);
+}
+
+// One stored pin of the older binary record: entry version, device port, speaker index, the
+// arrangement's record, the identifier (256 bytes after a flag), a name, and for version 4 on
+// one more int32.
+void writeStoredPin(FStreamer& out, int32_t version, int32_t port, int32_t speakerIndex,
+                    std::initializer_list<int32_t> arrangement, const char* uid)
+{
+    out.writeInt32(version);
+    out.writeInt32(port);
+    out.writeInt32(speakerIndex);
+    out.writeInt32(static_cast<int32_t>(arrangement.size()));
+    for (int32_t type : arrangement)
+        out.writeInt32(type);
+    out.writeInt32(uid ? 1 : 0);
+    if (uid) {
+        char bytes[256] = {};
+        std::memset(bytes, 'x', sizeof bytes);
+        std::memcpy(bytes, uid, std::strlen(uid) + 1);
+        out.writeRaw(bytes, sizeof bytes);
+    }
+    out.writeString8("pin");
+    if (version > 3)
+        out.writeInt32(0);
+}
+
+TEST_F(VstOpVelkorBusTest, AnOlderBinaryRecordConnectsItsPinsToTheStoredDevicePorts)
+{
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    device_->addRef();
+    ASSERT_TRUE(studio->addDevice(device_, 0));
+    port("out 1", kL, true);
+    DevicePort* second = port("out 2", kR, true);
+    DevicePort* third = port("out 3", kC, true);
+    struct Case
+    {
+        int32_t version;  // of the second stored pin
+        const char* uid;  // of the second stored pin
+        bool ok;
+    };
+    // The second pin names device port 2 (the third output) for speaker 1 of L R: pin R.
+    const Case cases[] = {
+        {3, "Card", true},        {4, "Card", true},   {3, "Missing", true},
+        {3, nullptr, true},       {3, "Ca\\rd", true}, {2, "Card", false},
+    };
+    for (const Case& c : cases) {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeInt32(3000020);
+        stream->writeInt32(kVstBusDeviceInput);
+        for (int32_t side = 0; side < 2; ++side) {
+            stream->writeInt32(2);
+            stream->writeInt32(kL);
+            stream->writeInt32(kR);
+        }
+        stream->writeString8("Old In");
+        stream->writeInt8u(2);
+        stream->writeInt8u(0);
+        stream->writeInt32(0);  // no child busses
+        stream->writeInt32(1);  // version
+        stream->writeInt32(2);  // stored pins
+        writeStoredPin(*stream, 3, 1, 0, {kL}, "Card");
+        writeStoredPin(*stream, c.version, 2, 1, {kL, kR}, c.uid);
+        const int64_t size = stream->tell();
+        stream->rewind();
+        auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+        CmObjectArchive reader(*stream, false);
+        ASSERT_EQ(bus->readBinary(reader), c.ok) << c.version << " " << (c.uid ? c.uid : "none");
+        EXPECT_STREQ(bus->getName().text8(), "Old In");
+        ASSERT_EQ(bus->countPins(), 2);
+        EXPECT_EQ(bus->findPinBySpeaker(kL)->getConnection(0), second) << "device output index 1";
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(stream->tell(), size);
+        const bool found = c.uid && std::strcmp(c.uid, "Card") == 0;
+        EXPECT_EQ(bus->findPinBySpeaker(kR)->getConnection(0), found ? third : nullptr)
+            << c.version << " " << (c.uid ? c.uid : "none");
+    }
+    studio->releaseDevices();
+}
+
+TEST_F(VstOpVelkorBusTest, AnOlderStoredSetUpConnectsThroughTheDeviceItNames)
+{
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    device_->addRef();
+    ASSERT_TRUE(studio->addDevice(device_, 0));
+    DevicePort* first = port("out 1", kL, true);
+    port("out 2", kR, true);
+    DevicePort* third = port("out 3", kC, true);
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR, kC});
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(bus->store(*set));
+    set->removeAttribute("Connections");
+    // Pin by pin: port 2 for speaker C of L R C, a set without an identifier, port 0 for the
+    // only speaker of an L arrangement, a fourth set beyond the pins.
+    auto entry = [&set](int32_t portIndex, int32_t speakerIndex, std::initializer_list<int32_t> types, const char* uid) {
+        auto* stored = new FAttributes();
+        stored->setInt("Device Port Index", portIndex);
+        stored->setInt("Speaker Index", speakerIndex);
+        stored->setObject("Speaker Arrangement", new ASpeakerArrangement(speakers(types)), true);
+        if (uid) {
+            char bytes[256] = {};
+            std::memcpy(bytes, uid, std::strlen(uid) + 1);
+            stored->setBinary("Audio Device UID", bytes, sizeof bytes, true);
+        }
+        ASSERT_TRUE(set->addSubAttributes("Connections", stored));
+    };
+    entry(2, 2, {kL, kR, kC}, "Card");
+    entry(1, 1, {kL, kR, kC}, nullptr);
+    entry(0, 0, {kL}, "Card");
+    entry(1, 1, {kL, kR}, "Card");
+
+    auto copy = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+    ASSERT_TRUE(copy->restore(*set));
+    ASSERT_EQ(copy->countPins(), 3);
+    EXPECT_EQ(copy->findPinBySpeaker(kC)->getConnection(0), third);
+    EXPECT_EQ(copy->findPinBySpeaker(kR)->countConnections(), 0);
+    EXPECT_EQ(copy->findPinBySpeaker(kL)->getConnection(0), first);
+    studio->releaseDevices();
 }
 
 } // namespace

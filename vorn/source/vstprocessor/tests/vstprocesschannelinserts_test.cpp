@@ -347,5 +347,59 @@ TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelin
         ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i) + kChannelFrames, 0) * 0.5f) << i;
 }
 
+// A plug-in operator that carries the left speaker only, at half gain; a stereo link sends the
+// right speaker around it.
+class LeftHalfOperator : public VstOperator
+{
+public:
+    LeftHalfOperator()
+    {
+        ASpeakerArrangement left;
+        left.addSpeaker(kLeft);
+        setInputArrangement(0, &left);
+        setOutputArrangement(0, &left);
+    }
+    bool process() override
+    {
+        const float* in = getInputs(0)[0];
+        float* out = getOutputs(0)[0];
+        for (int32_t i = 0; i < blockFrames_; ++i)
+            out[i] = in[i] * 0.5f;
+        return true;
+    }
+    static constexpr int32_t kLeft = 1;
+    static constexpr int32_t kRight = 2;
+};
+
+TEST_F(VstProcessChannelInsertTest, ARoutingEditOfAnInsertIsHeardFromTheNextBlock)
+{
+    addInsertChannel(1, 1, testing::sine(0));
+    auto effect = IPtr<LeftHalfOperator>::adopt(new LeftHalfOperator());
+    slots_[0]->setPluginOperator(effect);
+    VstOpPatcher* link = slots_[0]->getPatcher();
+    ASSERT_TRUE(link->isDirectlyRouted(LeftHalfOperator::kRight));
+    startGraph();
+    root_->setOfflineMode(true);
+    root_->processPendingRestarts();
+    // Blocks 2 and 3 without the right speaker's route around the plug-in, block 4 after a
+    // reset to the automatic routes; the left speaker goes through the plug-in throughout.
+    for (int32_t b = 0; b < 5; ++b) {
+        if (b == 2) {
+            ASSERT_TRUE(link->toggleDirectRoute(LeftHalfOperator::kRight));
+        }
+        if (b == 4)
+            link->resetRouting();
+        ASSERT_TRUE(root_->processOffline());
+        const float* const* out = outputBus()->getOutputs(0);
+        const bool routed = b < 2 || b == 4;
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const int64_t frame = int64_t(b) * kChannelFrames + i;
+            ASSERT_FLOAT_EQ(out[0][i], sineSample(frame, 0) * 0.5f) << frame;
+            ASSERT_FLOAT_EQ(out[1][i], routed ? sineSample(frame, 1) : 0.0f) << frame;
+        }
+    }
+    root_->setOfflineMode(false);
+}
+
 } // namespace
 } // namespace vorn

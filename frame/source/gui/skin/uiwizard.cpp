@@ -145,7 +145,7 @@ bool UIWizard::loadSkin(const FPath& packPath)
     FPath relative;
     FFileSystem* fileSystem = openSkinFileSystem(packPath, relative);
     if (!fileSystem) {
-        errorText_.assign8("The skin pack could not be opened.");
+        errorText_.assign(UTranslator::translateText(u"Invalid Skin File!"));
         contextText_.assign(packText);
         return false;
     }
@@ -161,7 +161,7 @@ bool UIWizard::loadPack(FStream* stream)
     if (!archive || !archive->open()) {
         if (archive)
             archive->release();
-        errorText_.assign8("The skin pack could not be opened.");
+        errorText_.assign(UTranslator::translateText(u"Invalid Skin File!"));
         contextText_.assign(origin);
         return false;
     }

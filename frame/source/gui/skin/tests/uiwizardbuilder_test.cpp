@@ -900,6 +900,7 @@ TEST(UIWizard, LoadsASkinPackFromItsXmlFile)
     EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/missing.xml")));
     temp.write("Pack/notes.txt", "not an archive");
     EXPECT_FALSE(wizard->loadSkin(*temp.path("Pack/notes.txt")));
+    EXPECT_EQ(std::string(wizard->getErrorText().text8()), "Invalid Skin File!");
     wizard->release();
 }
 

@@ -2,6 +2,7 @@
 #include "storage/ffilearchive.h"
 
 #include "base/classfactory.h"
+#include "base/texthash.h"
 #include "collect/cmtime.h"
 #include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
@@ -369,11 +370,8 @@ FNPath* FFileArchive::getCacheFolder()
         String full;
         if (archivePath_)
             archivePath_->getFullPath(full);
-        uint32_t h = 0;
-        for (int32_t i = 0; i < full.length(); ++i)
-            h = (h * 64 + full.getChar16(i)) % 65535;
         String prefixed;
-        prefixed.printf8("(%04X)", unsigned(h));
+        prefixed.printf8("(%04X)", unsigned(hashText16(full.text16(), full.length(), 65535)));
         prefixed.append(name);
         name.assign(prefixed);
     }

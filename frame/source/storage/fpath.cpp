@@ -2,6 +2,7 @@
 #include "storage/fpath.h"
 
 #include "base/classfactory.h"
+#include "base/texthash.h"
 #include "collect/utranslatedstring.h"
 
 namespace vorn {
@@ -150,15 +151,8 @@ int32_t FPath::compare(const CmObject* other) const
 
 uint32_t FPath::hash(uint32_t tableSize) const
 {
-    if (tableSize == 0)
-        return 0;
-    uint64_t h = 0;
-    for (const String* part : {&folder_, &name_}) {
-        const char16_t* text = part->text16();
-        for (int32_t i = 0, n = part->length(); i < n; ++i)
-            h = (h * 64 + text[i]) % tableSize;
-    }
-    return uint32_t(h);
+    return hashText16(name_.text16(), name_.length(), tableSize,
+                      hashText16(folder_.text16(), folder_.length(), tableSize));
 }
 
 void FPath::setName(const ConstString& name)

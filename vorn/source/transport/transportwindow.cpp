@@ -179,6 +179,9 @@ bool TransportWindowController::focusFieldOf(const char* valueName)
 
 void TransportWindowController::placeAtBottomCentre(UWindow* window)
 {
+    // A window given a layout's state, or shown before, keeps its place.
+    if (window->getState() & UWindow::kStoredStateApplied)
+        return;
     FDefaults* section = window->getDefaultsSection(false);
     if (section && section->getObject("Location", "UPoint"))
         return;

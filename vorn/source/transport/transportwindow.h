@@ -40,7 +40,8 @@ public:
     bool testCondition(const char* name) override;
     // The input commands of the "Transport" category focus the position or locator field; the
     // model answers the other messages; "Before Open" places a window without a stored
-    // location at the bottom centre of the first monitor's work area.
+    // location at the bottom centre of the first monitor's work area, unless a layout's state
+    // was applied to it or it was shown before.
     int64_t notify(FMessage* message) override;
     // A change of the close value above 0 closes the window later; a change of the mixer device
     // binds the meters and volumes to its main channels again.

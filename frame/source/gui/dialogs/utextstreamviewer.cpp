@@ -85,6 +85,16 @@ UTextStreamViewer::UTextStreamViewer(const URect& frame, FStream* stream)
     }
 }
 
+UTextStreamViewer::UTextStreamViewer(const UTextStreamViewer& other)
+    : UView(other), stream_(other.stream_), keywords_(other.keywords_), font_(other.font_),
+      leftMargin_(other.leftMargin_), lineStarts_(other.lineStarts_)
+{
+    if (stream_)
+        stream_->addRef();
+    if (keywords_)
+        keywords_->addRef();
+}
+
 UTextStreamViewer::~UTextStreamViewer()
 {
     if (stream_)

@@ -60,8 +60,11 @@ public:
 
     // Retains the stream (null shows nothing) and indexes its lines.
     UTextStreamViewer(const URect& frame, FStream* stream);
-    UTextStreamViewer(const UTextStreamViewer&) = delete;
+    // The copy shows the same stream (retained) with the other's index, font, margin and
+    // keywords.
+    UTextStreamViewer(const UTextStreamViewer& other);
     UTextStreamViewer& operator=(const UTextStreamViewer&) = delete;
+    CmObject* clone() const override { return new UTextStreamViewer(*this); }
 
     // The pieces of one line's bytes (up to its CR or LF).
     static std::vector<LineItem> scanLine(const std::string& bytes);

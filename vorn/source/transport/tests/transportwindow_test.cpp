@@ -2,11 +2,12 @@
 // closes it with its check mark, the template's controls are bound to the transport device, the
 // input commands focus the position and locator fields, the close value closes it, the first
 // opening sits at the bottom centre of the work area, and window layouts find it through its
-// factory.
+// factory and bring it back to its place from the presets file.
 #include "transport/transportwindow.h"
 
 #include "base/updatehandler.h"
 #include "collect/cmarray.h"
+#include "collect/fattributes.h"
 #include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
@@ -22,6 +23,7 @@
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
+#include "storage/tests/settingssandbox.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/tmetronome.h"
 #include "transport/tmetronomecontroller.h"
@@ -250,6 +252,53 @@ TEST_F(TransportWindowFixture, WindowLayoutsFindTheWindowThroughItsFactory)
         EXPECT_EQ(factory->createWindow(nullptr), window);
         EXPECT_EQ(UWindowManager::instance().findFactoryForWindow(window), factory);
     });
+}
+
+TEST_F(TransportWindowFixture, APresetBringsTheWindowBackToItsPlaceFromThePresetsFileOfAnEarlierRun)
+{
+    SettingsSandbox settings;
+    // The factory makes its window for the program's transport device, made at start; the
+    // device goes after its window at the end.
+    struct ProgramDevice
+    {
+        ~ProgramDevice()
+        {
+            closeTransportWindow(findTransportWindow());
+            TransportDevice::shutDown();
+        }
+        const bool made = TransportDevice::startUp();
+    } programDevice;
+    ASSERT_TRUE(programDevice.made);
+    ASSERT_NE(TransportWindowFactory::install(), nullptr);
+    UWindowManager& manager = UWindowManager::instance();
+    IPtr<FAttributes> noPresets = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(manager.restore(*noPresets));
+    manager.setUseProjectLayouts(false);
+
+    // The first run: the user opens the panel, moves it and keeps the windows as a preset, which
+    // goes into the presets file; the run ends with the window closed and the presets gone.
+    ASSERT_EQ(perform("Panel"), 1);
+    UWindow* window = findTransportWindow();
+    ASSERT_NE(window, nullptr);
+    window->setPosition(UPoint(320, 210));
+    ASSERT_EQ(manager.newLayout(), 0);
+    ASSERT_TRUE(manager.savePresets());
+    closeTransportWindow(window);
+    controller().pumpUntilIdle();
+    ASSERT_EQ(findTransportWindow(), nullptr);
+    ASSERT_TRUE(manager.restore(*noPresets));
+    ASSERT_EQ(manager.countLayouts(), 0);
+
+    // The next run reads the file and applies the preset.
+    ASSERT_TRUE(manager.loadPresets());
+    ASSERT_EQ(manager.countLayouts(), 1);
+    EXPECT_TRUE(manager.restoreLayout(0));
+    UWindow* back = findTransportWindow();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isShown());
+    EXPECT_EQ(back->getFrameRect().left, 320) << "not the bottom centre of a first opening";
+    EXPECT_EQ(back->getFrameRect().top, 210);
+    manager.restore(*noPresets);
 }
 
 // The first open pop-up window that is no position popup, or null.

@@ -79,6 +79,25 @@ TEST(UTextStreamViewer, ALineSplitsIntoWordsOtherRunsAndAdvances)
     EXPECT_EQ(tokens("ab\r\ncd"), (std::vector<std::string>{"ab"}));
 }
 
+TEST(UTextStreamViewer, ACopyShowsTheSameStreamAfterTheOriginalGoes)
+{
+    IPtr<FMemoryStream> stream = streamOf("first\nsecond\n");
+    auto* original = new UTextStreamViewer(URect(5, 6, 105, 106), stream.get());
+    original->setFont(UFont(3, 20, 0, 0, 0.f));
+    const int32_t held = stream->getRefCount();
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(original->clone());
+    ASSERT_TRUE(copy && copy->isTypeOf("UTextStreamViewer")) << "a plain view would show nothing";
+    auto* viewer = static_cast<UTextStreamViewer*>(copy.get());
+    EXPECT_EQ(stream->getRefCount(), held + 1);
+    original->release();
+    EXPECT_EQ(stream->getRefCount(), held);
+    EXPECT_EQ(viewer->getStream(), stream.get());
+    EXPECT_EQ(viewer->getLineStarts(), (std::vector<int64_t>{0, 6}));
+    EXPECT_EQ(viewer->readLine(1), "second");
+    EXPECT_EQ(viewer->getFont().size, 20);
+    EXPECT_EQ(viewer->getFrameRect(), URect(5, 6, 105, 106));
+}
+
 TEST(UKeywordList, WholeWordsWithCase)
 {
     const char* const words[] = {"for", "while", nullptr};

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -453,6 +455,34 @@ TEST_F(WorkspaceTest, ThePresetsFileGoesWithTheUserDefaultsOnceTheWorkspacesAreI
         },
         ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(WorkspaceTest, AnUnreadablePresetsFileIsSetAsideInsteadOfBeingOverwritten)
+{
+    SettingsSandbox settings;
+    ProgramRun run({});
+    const auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream out(settings.settingsFile(name), std::ios::binary | std::ios::trunc);
+        out << content;
+        return out.good();
+    };
+    const auto read = [&](const std::string& name) {
+        std::ifstream in(settings.settingsFile(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string first = "<?xml version=\"1.0\"?>\n<WindowLayouts><Layouts";
+    ASSERT_TRUE(write("Window Layouts.xml", first));
+    EXPECT_FALSE(manager.loadPresets());
+    EXPECT_EQ(read("Window Layouts (unreadable).xml"), first);
+    ASSERT_TRUE(manager.savePresets());
+    EXPECT_TRUE(manager.loadPresets()) << "the new file is a readable one";
+    EXPECT_EQ(read("Window Layouts (unreadable).xml"), first) << "the save left the set-aside file alone";
+
+    const std::string second = "not xml at all";
+    ASSERT_TRUE(write("Window Layouts.xml", second));
+    EXPECT_FALSE(manager.loadPresets());
+    EXPECT_EQ(read("Window Layouts (unreadable 2).xml"), second);
+    EXPECT_EQ(read("Window Layouts (unreadable).xml"), first);
 }
 
 TEST_F(WorkspaceTest, MissingFilesAndPositionsChangeNothing)

@@ -284,13 +284,24 @@ void MPlayer::collectRange(double from, double to, int32_t mode)
 {
     if (!isActive())
         return;
+    walkRange(newRange(from, to, mode));
+    collectedEnd_ = to;
+}
+
+MPlayer::Range MPlayer::newRange(double from, double to, int32_t mode) const
+{
     Range range;
     range.from = from;
     range.to = to;
     range.mode = mode;
     range.stateFlags = stateFlags_;
-    walkContainer(container_, *context_, range, nullptr);
-    collectedEnd_ = to;
+    return range;
+}
+
+void MPlayer::walkRange(const Range& range)
+{
+    if (container_ && context_)
+        walkContainer(container_, *context_, range, nullptr);
 }
 
 void MPlayer::buildFilter(MEventMacroFilter& filter) const
@@ -342,7 +353,9 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
             if (event->isSpecialEvent()) {
                 MPlayContext partCtx(ctx, event);
                 walkContainer(event, partCtx, range, track);
-            } else if (range.stateFlags == 0 || isClientDirty(track)) {
+            } else if (!(range.stateFlags & kRefreshing) || isClientDirty(track)) {
+                // A refresh collects only the clients that asked for it (the others keep what
+                // they hold); a locate has dropped everything, so it chases every client.
                 playPart(event, ctx, range, track);
             }
             continue;

@@ -145,6 +145,12 @@ protected:
     void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
+    // The range record of a walk over [from, to) in the mode, with the play state's flags; chase,
+    // clipping and time shift cleared.
+    Range newRange(double from, double to, int32_t mode) const;
+    // The walk of collectRange over the active container; the collected end is left as it is.
+    void walkRange(const Range& range);
+    void setCollectedEnd(double end) { collectedEnd_ = end; }
     virtual bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track);
     virtual bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track);
     virtual void deliver(const Range& range, MTrackEvent* track, PEvent* event);

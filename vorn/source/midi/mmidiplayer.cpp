@@ -6,9 +6,11 @@
 #include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
+#include "transport/tgtransport.h"
 #include "transport/ttime.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -86,6 +88,49 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
     pe->setOwner(static_cast<MEvent*>(midi));
     out.push_back(pe);
     return true;
+}
+
+void MMidiPlayer::collectRange(double from, double to, int32_t mode)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    if (!TGTransport::instance() || !mapping) {
+        MPlayer::collectRange(from, to, mode);
+        return;
+    }
+    if (!isActive())
+        return;
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    if (mode != kNormal) {
+        const double position = mapping->eternalToProject(to, seconds);
+        Range range = newRange(from, position, mode);
+        range.timeShift = to - position;
+        range.cutPosition = loopEndAt(*mapping, to);
+        range.clipEnd = range.cutPosition > 0.0;
+        walkRange(range);
+        lastSliceEnd_ = position;
+    } else {
+        slices_.removeAll();
+        mapping->getProjectSlices(from, to, seconds, slices_);
+        for (const TProjectSlice& slice : slices_) {
+            Range range = newRange(slice.start, slice.end, mode);
+            range.timeShift = slice.offset;
+            range.chase = slice.startsAtLoopStart() && std::fabs(slice.start - lastSliceEnd_) >= kTolerance;
+            range.clipEnd = slice.loopEnd > 0.0;
+            range.cutPosition = slice.loopEnd;
+            walkRange(range);
+            lastSliceEnd_ = slice.end;
+        }
+    }
+    setCollectedEnd(to);
+}
+
+double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)
+{
+    slices_.removeAll();
+    if (!mapping.getProjectSlices(engineTime, engineTime + kTolerance, TTimeDomain::secondsDomain(), slices_) ||
+        slices_.total() == 0)
+        return 0.0;
+    return slices_[0].loopEnd;
 }
 
 int32_t MMidiPlayer::transpositionAt(const MEvent* part, double start)

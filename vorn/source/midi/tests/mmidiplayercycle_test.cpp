@@ -22,20 +22,38 @@ struct Struck
     double end;
 };
 
-// The notes the destination received that start before the time, in time order; every other
-// message fails the test.
-std::vector<Struck> struckBefore(PMidiLoopback& loopback, double before)
+// What the destination received: the notes switched on that start before a time, in time
+// order, and the pitches of the notes ended at once; any other message fails the test.
+struct Received
+{
+    std::vector<Struck> struck;
+    std::vector<int32_t> ended;
+};
+
+Received receivedBefore(PMidiLoopback& loopback, double before)
 {
     std::vector<IPtr<PMidiEvent>> events;
     loopback.takeAll(events);
-    std::vector<Struck> struck;
+    Received received;
     for (const IPtr<PMidiEvent>& event : events) {
-        EXPECT_EQ(event->getStatus() & 0xF0, PMidiEvent::kNoteOn);
-        EXPECT_NE(event->getData2(), 0);
-        if (event->getTime() < before)
-            struck.push_back({event->getData1(), event->getTime(), event->getEnd()});
+        const int32_t kind = event->getStatus() & 0xF0;
+        if (kind == PMidiEvent::kNoteOn && event->getData2() != 0) {
+            if (event->getTime() < before)
+                received.struck.push_back({event->getData1(), event->getTime(), event->getEnd()});
+            continue;
+        }
+        EXPECT_EQ(kind, testing::kNoteOff);
+        EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
+        received.ended.push_back(event->getData1());
     }
-    return struck;
+    return received;
+}
+
+std::vector<Struck> struckBefore(PMidiLoopback& loopback, double before)
+{
+    Received received = receivedBefore(loopback, before);
+    EXPECT_TRUE(received.ended.empty());
+    return received.struck;
 }
 
 void expectStruck(const std::vector<Struck>& got, const std::vector<Struck>& expected)
@@ -79,6 +97,29 @@ TEST_F(PlayingTrack, ACyclePlaysItsRangeAgainAndEndsEachTurnsNotesAtItsEnd)
                                                {64, 5.0, 5.2},
                                                {65, 6.0, 6.2},
                                                {60, 6.5, 8.499}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+TEST_F(PlayingTrack, LocatorsMovedWhileTheCyclePlaysDropWhatWasCollectedThroughTheOldOnes)
+{
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 3.8 s: 65 at 4 s is collected, not yet sent.
+    playUntil(11.9);
+    expectStruck(struckBefore(loopback, 10.0), {{60, 2.0, 4.499}, {62, 2.2, 2.3}, {64, 3.0, 3.2}});
+    ASSERT_EQ(midiTrack()->countQueued(), 1);
+
+    // The cycle now ends at 3.9 s: at the next wake-up (engine time 4 s, the cycle's start
+    // passed) 65, outside the cycle, is dropped unheard and 60, sent to end at 4.499 s, ends at
+    // once; the turn goes on with 64 at engine time 4.4 s.
+    transport->setLocators(seconds(2.5), seconds(3.9));
+    playUntil(13.0);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 4.9 - 1e-9);
+    Received after = receivedBefore(loopback, 4.9);
+    EXPECT_EQ(after.ended, (std::vector<int32_t>{60}));
+    expectStruck(after.struck, {{64, 4.4, 4.6}});
     transport->stop();
     playUntil(clock + 0.1);
 }

@@ -296,6 +296,11 @@ void MPlayer::collectRange(double from, double to, int32_t mode)
     setCollectedEnd(to);
 }
 
+void MPlayer::walkTrack(MTrackEvent* track, const MContext& trackCtx, const Range& range)
+{
+    walkContainer(track, trackCtx, range, track);
+}
+
 void MPlayer::setCollectedEnd(double end)
 {
     collectedEnd_ = end;
@@ -365,6 +370,8 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
             auto* inner = static_cast<MTrackEvent*>(event);
             MPlayContext trackCtx(ctx, inner);
             if (acceptsTrack(inner)) {
+                if (collectsApart(inner, trackCtx, range))
+                    continue;
                 if (!isBefore(start, range.from))
                     enterTrack(inner, trackCtx, range);
                 walkContainer(inner, trackCtx, range, inner);

@@ -86,6 +86,9 @@ public:
     // Whether the kind plays this track.
     virtual bool acceptsTrack(MTrackEvent* track) const { return false; }
     virtual void enterTrack(MTrackEvent* track, const MContext& ctx, const Range& range) {}
+    // A kind may collect an accepted track on its own terms (in slices of its own); true when
+    // it did, and the walk then passes over the track's content.
+    virtual bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) { return false; }
     // The playback events of one event (new ones, owned by the caller) appended to out; false
     // when it makes none.
     virtual bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
@@ -153,6 +156,8 @@ protected:
     Range newRange(double from, double to, int32_t mode) const;
     // The walk of collectRange over the active container; the collected end is left as it is.
     void walkRange(const Range& range);
+    // Walks the content of one accepted track in its context over the range.
+    void walkTrack(MTrackEvent* track, const MContext& trackCtx, const Range& range);
     // The collected end (engine time), with its project position through the transport's
     // mapping as it stands now.
     void setCollectedEnd(double end);

@@ -1,8 +1,10 @@
 // Tests of MIDI playback after a locate and in a cycle, heard at a destination connected to the
 // track's output port while the transport plays: a locate resumes every note sounding at the new
-// position, and a cycle plays its range again and again, each turn's notes ended at its end.
+// position, and a cycle, or a track's own loop, plays its range again and again, each turn's
+// notes ended at its end.
 #include "midi/mmidiplayer.h"
 
+#include "engine/trackloophandler.h"
 #include "midi/tests/playingtrackfixture.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,29 @@ TEST_F(PlayingTrack, LocatorsMovedWhileTheCyclePlaysDropWhatWasCollectedThroughT
     expectStruck(after.struck, {{64, 4.4, 4.6}});
     transport->stop();
     playUntil(clock + 0.1);
+}
+
+TEST_F(PlayingTrack, ATrackPlaysItsOwnLoopInPhaseWithEngineTime)
+{
+    // The piano loops 2 s to 3.5 s; the loop's place is taken from engine time, so engine time
+    // 1.9 s plays it at 2.4 s and it begins again at engine times 3 s and 4.5 s.
+    piano->getLoopHandler()->setLoop(true, 2.0, 3.5);
+    ASSERT_TRUE(piano->getLoopHandler()->isLoopInEffect());
+    start();
+    playUntil(13.1);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 5.0 - 1e-9);
+    // 60 sounds at the loop's place 2.4 s (chased, at its own start moved with the loop) and
+    // ends 1 ms before the loop's end in every turn; 65 at 4 s lies outside the loop.
+    expectStruck(struckBefore(loopback, 5.0), {{60, 1.5, 2.999},
+                                               {64, 2.5, 2.7},
+                                               {60, 3.0, 4.499},
+                                               {62, 3.2, 3.3},
+                                               {64, 4.0, 4.2},
+                                               {60, 4.5, 5.999},
+                                               {62, 4.7, 4.8}});
+    transport->stop();
+    playUntil(clock + 0.1);
+    piano->getLoopHandler()->setLoop(false, -1.0, -1.0);
 }
 
 } // namespace

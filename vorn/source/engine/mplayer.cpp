@@ -11,10 +11,12 @@
 #include "engine/mtrackevent.h"
 #include "engine/pevent.h"
 #include "gui/app/ucontroller.h"
+#include "transport/teternaltransformer.h"
 #include "transport/ttime.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vorn {
 
@@ -201,7 +203,7 @@ void MPlayer::refresh(double position)
             client->endLocate(position);
     collectRange(position, std::max(end, position), kNormal);
     stateFlags_ &= ~kRefreshing;
-    collectedEnd_ = std::max(end, position);
+    setCollectedEnd(std::max(end, position));
     for (MTrack* client : clients_)
         client->setClientFlags(client->getClientFlags() & ~MTrack::kCollectAgain);
 }
@@ -233,7 +235,7 @@ void MPlayer::locate(double position)
     stateFlags_ &= ~kLocating;
     for (MTrack* client : clients_)
         client->endLocate(position);
-    collectedEnd_ = position;
+    setCollectedEnd(position);
     collectRange(position, position + getLookAhead(), kNormal);
 }
 
@@ -242,6 +244,12 @@ void MPlayer::wakeup(double enginePosition)
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!isActive())
         return;
+    if (mappingMoved()) {
+        // What the clients hold was collected through the old mapping.
+        for (MTrack* client : clients_)
+            client->resetPlayback();
+        setCollectedEnd(enginePosition);
+    }
     double target = enginePosition + getLookAhead();
     if (!isBefore(target, collectedEnd_ + getRefillStep()))
         collectRange(collectedEnd_, target, kNormal);
@@ -284,13 +292,52 @@ void MPlayer::collectRange(double from, double to, int32_t mode)
 {
     if (!isActive())
         return;
+    walkRange(newRange(from, to, mode));
+    setCollectedEnd(to);
+}
+
+void MPlayer::walkTrack(MTrackEvent* track, const MContext& trackCtx, const Range& range)
+{
+    walkContainer(track, trackCtx, range, track);
+}
+
+void MPlayer::setCollectedEnd(double end)
+{
+    collectedEnd_ = end;
+    mappedEnd_ = projectPosition(end);
+}
+
+double MPlayer::projectPosition(double engineTime)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    if (!TGTransport::instance() || !mapping)
+        return engineTime;
+    return mapping->eternalToProject(engineTime, TTimeDomain::secondsDomain());
+}
+
+bool MPlayer::mappingMoved()
+{
+    constexpr double kMoved = 0.00001;
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    if (!TGTransport::instance() || !mapping || !mapping->hasChanged(mappingVersion_))
+        return false;
+    return std::fabs(projectPosition(collectedEnd_) - mappedEnd_) >= kMoved;
+}
+
+MPlayer::Range MPlayer::newRange(double from, double to, int32_t mode) const
+{
     Range range;
     range.from = from;
     range.to = to;
     range.mode = mode;
     range.stateFlags = stateFlags_;
-    walkContainer(container_, *context_, range, nullptr);
-    collectedEnd_ = to;
+    return range;
+}
+
+void MPlayer::walkRange(const Range& range)
+{
+    if (container_ && context_)
+        walkContainer(container_, *context_, range, nullptr);
 }
 
 void MPlayer::buildFilter(MEventMacroFilter& filter) const
@@ -323,6 +370,8 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
             auto* inner = static_cast<MTrackEvent*>(event);
             MPlayContext trackCtx(ctx, inner);
             if (acceptsTrack(inner)) {
+                if (collectsApart(inner, trackCtx, range))
+                    continue;
                 if (!isBefore(start, range.from))
                     enterTrack(inner, trackCtx, range);
                 walkContainer(inner, trackCtx, range, inner);
@@ -342,7 +391,9 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
             if (event->isSpecialEvent()) {
                 MPlayContext partCtx(ctx, event);
                 walkContainer(event, partCtx, range, track);
-            } else if (range.stateFlags == 0 || isClientDirty(track)) {
+            } else if (!(range.stateFlags & kRefreshing) || isClientDirty(track)) {
+                // A refresh collects only the clients that asked for it (the others keep what
+                // they hold); a locate has dropped everything, so it chases every client.
                 playPart(event, ctx, range, track);
             }
             continue;

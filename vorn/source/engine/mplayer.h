@@ -86,6 +86,9 @@ public:
     // Whether the kind plays this track.
     virtual bool acceptsTrack(MTrackEvent* track) const { return false; }
     virtual void enterTrack(MTrackEvent* track, const MContext& ctx, const Range& range) {}
+    // A kind may collect an accepted track on its own terms (in slices of its own); true when
+    // it did, and the walk then passes over the track's content.
+    virtual bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) { return false; }
     // The playback events of one event (new ones, owned by the caller) appended to out; false
     // when it makes none.
     virtual bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out)
@@ -117,7 +120,10 @@ public:
     // Chases from the project start to the position, then fills the look-ahead from it.
     void locate(double position);
     // Keeps the look-ahead filled ahead of the engine position, in steps of at least the refill
-    // step, then has every client send what starts before the next wake-up.
+    // step, then has every client send what starts before the next wake-up. When the
+    // transport's mapping has changed so that the collected end lies elsewhere in the project
+    // (the locators moved while the cycle plays), the clients drop what they hold and the
+    // player collects again from the engine position.
     void wakeup(double enginePosition);
 
     // The transport's listener: stop drops what the clients hold, a locate chases and refills.
@@ -145,6 +151,16 @@ protected:
     void registerWithTransport(bool on);
 
     virtual void collectRange(double from, double to, int32_t mode);
+    // The range record of a walk over [from, to) in the mode, with the play state's flags; chase,
+    // clipping and time shift cleared.
+    Range newRange(double from, double to, int32_t mode) const;
+    // The walk of collectRange over the active container; the collected end is left as it is.
+    void walkRange(const Range& range);
+    // Walks the content of one accepted track in its context over the range.
+    void walkTrack(MTrackEvent* track, const MContext& trackCtx, const Range& range);
+    // The collected end (engine time), with its project position through the transport's
+    // mapping as it stands now.
+    void setCollectedEnd(double end);
     virtual bool playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track);
     virtual bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track);
     virtual void deliver(const Range& range, MTrackEvent* track, PEvent* event);
@@ -156,6 +172,10 @@ private:
     bool isClientDirty(MTrackEvent* track) const;
     // The global transport's engine position; 0 without a transport.
     static double enginePosition();
+    // The project position of an engine time; the time itself without a transport.
+    static double projectPosition(double engineTime);
+    // Whether the mapping changed so that the collected end no longer maps where it did.
+    bool mappingMoved();
 
     mutable std::recursive_mutex lock_;
     std::vector<MTrack*> clients_;
@@ -166,6 +186,10 @@ private:
     MEventNotRecording notRecording_;
     uint32_t flags_ = 0;
     double collectedEnd_ = 0.0;
+    // The project position of the collected end when it was collected, and the version of the
+    // transport's mapping seen last (-1: none).
+    double mappedEnd_ = 0.0;
+    int32_t mappingVersion_ = -1;
     double lastLocate_ = 0.0;
     uint32_t stateFlags_ = 0;
     bool registered_ = false;

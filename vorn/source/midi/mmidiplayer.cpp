@@ -2,13 +2,17 @@
 #include "midi/mmidiplayer.h"
 
 #include "base/onetimeprocedure.h"
+#include "engine/mtrackevent.h"
+#include "engine/trackloophandler.h"
 #include "midi/mmidievents.h"
 #include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
+#include "transport/tgtransport.h"
 #include "transport/ttime.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -86,6 +90,92 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
     pe->setOwner(static_cast<MEvent*>(midi));
     out.push_back(pe);
     return true;
+}
+
+void MMidiPlayer::collectRange(double from, double to, int32_t mode)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    if (!TGTransport::instance() || !mapping) {
+        MPlayer::collectRange(from, to, mode);
+        return;
+    }
+    if (!isActive())
+        return;
+    const TTimeDomain& seconds = TTimeDomain::secondsDomain();
+    if (mode != kNormal) {
+        const double position = mapping->eternalToProject(to, seconds);
+        Range range = newRange(from, position, mode);
+        range.timeShift = to - position;
+        range.cutPosition = loopEndAt(*mapping, to);
+        range.clipEnd = range.cutPosition > 0.0;
+        collectTo_ = to;
+        walkRange(range);
+        lastSliceEnd_ = position;
+        chaseEnd_ = to;
+    } else {
+        slices_.removeAll();
+        mapping->getProjectSlices(from, to, seconds, slices_);
+        collectFrom_ = from;
+        collectTo_ = to;
+        loopsPending_ = true;
+        for (const TProjectSlice& slice : slices_) {
+            Range range = newRange(slice.start, slice.end, mode);
+            range.timeShift = slice.offset;
+            range.chase = slice.startsAtLoopStart() && std::fabs(slice.start - lastSliceEnd_) >= kTolerance;
+            range.clipEnd = slice.loopEnd > 0.0;
+            range.cutPosition = slice.loopEnd;
+            walkRange(range);
+            loopsPending_ = false;
+            lastSliceEnd_ = slice.end;
+        }
+        loopsPending_ = false;
+    }
+    setCollectedEnd(to);
+}
+
+bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range)
+{
+    TrackLoopHandler* handler = track->getLoopHandler();
+    if (!TGTransport::instance() || !handler || !handler->isLoopInEffect())
+        return false;
+    loopSlicer_.setHandler(handler);
+    if (range.mode != kNormal) {
+        // The chase ends where the loop plays at the chase's engine time.
+        loopSlices_.removeAll();
+        if (!loopSlicer_.getProjectSlices(collectTo_, collectTo_ + kTolerance, loopSlices_) || loopSlices_.total() == 0)
+            return false;
+        const TProjectSlice& at = loopSlices_[0];
+        Range chase = newRange(range.from, at.start, range.mode);
+        chase.timeShift = at.offset;
+        chase.clipEnd = at.loopEnd > 0.0;
+        chase.cutPosition = at.loopEnd;
+        walkTrack(track, trackCtx, chase);
+        return true;
+    }
+    if (!loopsPending_)
+        return true;
+    loopSlices_.removeAll();
+    if (!loopSlicer_.getProjectSlices(collectFrom_, collectTo_, loopSlices_))
+        return false;
+    for (int32_t i = 0; i < loopSlices_.total(); ++i) {
+        const TProjectSlice& slice = loopSlices_[i];
+        Range piece = newRange(slice.start, slice.end, kNormal);
+        piece.timeShift = slice.offset;
+        piece.clipEnd = slice.loopEnd > 0.0;
+        piece.cutPosition = slice.loopEnd;
+        piece.chase = slice.startsAtLoopStart() && !(i == 0 && std::fabs(collectFrom_ - chaseEnd_) < kTolerance);
+        walkTrack(track, trackCtx, piece);
+    }
+    return true;
+}
+
+double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)
+{
+    slices_.removeAll();
+    if (!mapping.getProjectSlices(engineTime, engineTime + kTolerance, TTimeDomain::secondsDomain(), slices_) ||
+        slices_.total() == 0)
+        return 0.0;
+    return slices_[0].loopEnd;
 }
 
 int32_t MMidiPlayer::transpositionAt(const MEvent* part, double start)

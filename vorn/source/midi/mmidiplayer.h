@@ -3,6 +3,8 @@
 
 #include "engine/mplayer.h"
 #include "tempobeat/mtransposeplayer.h"
+#include "transport/teternaltransformer.h"
+#include "transport/trackloopslicer.h"
 
 #include <vector>
 
@@ -34,12 +36,45 @@ public:
 protected:
     ~MMidiPlayer() override = default;
 
+    // The range is one of engine (playback) time. Playing, it is walked in the project slices
+    // the transport's mapping gives for it, each event moved by its slice's offset into engine
+    // time; a slice that ends at a cycle's end ends the notes there, and one that starts the
+    // cycle again (not where the slice before ended) also plays the notes still sounding at its
+    // start from there. A chase runs up to the project position of the range's end, its notes
+    // ended at the end of a cycle the position lies in. Without a global transport engine and
+    // project time are the same. Called under the player's lock; allocates nothing once the
+    // slice list has grown.
+    void collectRange(double from, double to, int32_t mode) override;
+    // A track whose own loop is in effect plays that loop: once per collection it is walked in
+    // the slices of the loop (TrackLoopSlicer) for the collection's engine range, ended 1 ms
+    // before the loop's end and resuming the notes sounding at its start when the loop begins
+    // again; a chase runs up to the loop's place for the chase's engine time.
+    bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
+
 private:
     // The semitones a note of the part starting at the time (seconds) is moved by.
     int32_t transpositionAt(const MEvent* part, double start);
 
+    // The project bound of the loop the engine time plays in; 0 outside a loop.
+    double loopEndAt(TEternalToProjectTransformer& mapping, double engineTime);
+
     // Kept between notes, so that asking for a curve does not allocate once it has grown.
     std::vector<TransposePoint> transposePoints_;
+    // The project slices of the last collection, kept so that a collection does not allocate.
+    TProjectSlices slices_{32, -1};
+    // Where the last slice collected ended, in project time: a slice that starts the cycle
+    // again somewhere else resumes the notes sounding there.
+    double lastSliceEnd_ = 0.0;
+    // The loops of looping tracks, one track after the other, and their slices.
+    TrackLoopSlicer loopSlicer_{TTimeDomain::secondsDomain(), nullptr};
+    TProjectSlices loopSlices_{32, -1};
+    // The engine range of the collection in progress; looping tracks are collected while its
+    // first slice is walked.
+    double collectFrom_ = 0.0;
+    double collectTo_ = 0.0;
+    bool loopsPending_ = false;
+    // The engine time the last chase ran up to: a loop starting there was chased already.
+    double chaseEnd_ = -1.0;
 };
 
 } // namespace vorn

@@ -219,7 +219,7 @@ void MMidiTrack::playbackMuteChanged(bool before, bool now)
         return;
     if (now) {
         TGTransport* transport = TGTransport::instance();
-        silenceOutput(transport ? transport->getPositionSeconds() : -1.0, true);
+        silenceOutput(transport ? transport->getEnginePosition().getSeconds() : -1.0, true);
     } else {
         {
             std::lock_guard<MMidiChannelState> guard(channelState_);
@@ -286,7 +286,7 @@ void MMidiTrack::resetPlayback()
 {
     MTrack::resetPlayback();
     TGTransport* transport = TGTransport::instance();
-    silenceOutput(transport ? transport->getPositionSeconds() : -1.0, false);
+    silenceOutput(transport ? transport->getEnginePosition().getSeconds() : -1.0, false);
 }
 
 void MMidiTrack::leavePlayer()

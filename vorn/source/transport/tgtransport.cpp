@@ -48,7 +48,11 @@ TGTransport::~TGTransport()
     if (signatureTrack_)
         signatureTrack_->release();
     TGTransport* self = this;
-    gTransport.compare_exchange_strong(self, nullptr);
+    // The plain mapping followed this transport's positions: without a transport engine time is
+    // project time again.
+    if (gTransport.compare_exchange_strong(self, nullptr))
+        if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+            mapping->resync(false);
 }
 
 TGTransport* TGTransport::instance()

@@ -31,6 +31,12 @@ void TrackLoopSlicer::refresh()
     loopEnd_.setValue(end.getValue());
 }
 
+void TrackLoopSlicer::setHandler(TrackLoopHandler* handler)
+{
+    handler_ = handler;
+    refresh();
+}
+
 int32_t TrackLoopSlicer::getChangeCount()
 {
     refresh();

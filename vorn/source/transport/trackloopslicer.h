@@ -20,6 +20,9 @@ public:
     // outlive the slicer. The handler may be null: the slicer then answers no slices.
     TrackLoopSlicer(const TTimeDomain& domain, TrackLoopHandler* handler);
 
+    // Slices the loop of another handler from now on (null: none); its bounds are read now,
+    // and count as a change when they differ from the bounds held.
+    void setHandler(TrackLoopHandler* handler);
     // Grows whenever the loop's bounds were found changed (read again by this call).
     int32_t getChangeCount();
     // Appends the slices of the engine interval, in the slicer's domain: the global slices

@@ -220,28 +220,40 @@ TEST_F(PlayerTest, MutedPartsAndTracksAreSilent)
     EXPECT_EQ(silent->getTrack()->countQueued(), 0);
 }
 
-TEST_F(PlayerTest, LocateChasesOnlyTracksThatAskForIt)
+TEST_F(PlayerTest, ALocateChasesEveryTrackARefreshOnlyThoseThatAskForIt)
 {
-    MMidiTrackEvent* track = addTrack(root.get());
-    MMidiPartEvent* part = addPart(track, 0.0, 20.0);
-    addNote(part, 2.0, 1.0, 40);  // over before 10
-    addNote(part, 9.5, 1.0, 41);  // still sounds at 10
-    addNote(part, 10.2, 0.1, 42); // in the look-ahead
-    addNote(part, 10.7, 0.1, 43); // beyond it
+    std::vector<MMidiTrackEvent*> tracks;
+    for (int32_t t = 0; t < 2; ++t) {
+        MMidiTrackEvent* track = addTrack(root.get());
+        MMidiPartEvent* part = addPart(track, 0.0, 20.0);
+        addNote(part, 2.0, 1.0, 40);  // over before 10
+        addNote(part, 9.5, 1.0, 41);  // still sounds at 10
+        addNote(part, 10.2, 0.1, 42); // in the look-ahead
+        addNote(part, 10.7, 0.1, 43); // beyond it
+        tracks.push_back(track);
+    }
+    // Neither track asked to be collected again: the locate chases both.
     player->locate(10.0);
-    std::vector<IPtr<PEvent>> clean = take(track, 20.0);
-    ASSERT_EQ(clean.size(), 1u);
-    EXPECT_EQ(static_cast<PMidiEvent*>(clean[0].get())->getData1(), 42);
-
-    track->getTrack()->setClientFlags(MTrack::kCollectAgain);
-    player->locate(10.0);
-    std::vector<IPtr<PEvent>> chased = take(track, 20.0);
-    ASSERT_EQ(chased.size(), 2u);
-    EXPECT_EQ(static_cast<PMidiEvent*>(chased[0].get())->getData1(), 41);
-    EXPECT_EQ(chased[0]->getMode(), MPlayer::kChase);
-    EXPECT_EQ(static_cast<PMidiEvent*>(chased[1].get())->getData1(), 42);
-    EXPECT_EQ(chased[1]->getMode(), MPlayer::kNormal);
     EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 10.5);
+    for (MMidiTrackEvent* track : tracks) {
+        std::vector<IPtr<PEvent>> chased = take(track, 20.0);
+        ASSERT_EQ(chased.size(), 2u);
+        EXPECT_EQ(static_cast<PMidiEvent*>(chased[0].get())->getData1(), 41);
+        EXPECT_EQ(chased[0]->getMode(), MPlayer::kChase);
+        EXPECT_DOUBLE_EQ(chased[0]->getTime(), 9.5);
+        EXPECT_EQ(static_cast<PMidiEvent*>(chased[1].get())->getData1(), 42);
+        EXPECT_EQ(chased[1]->getMode(), MPlayer::kNormal);
+    }
+
+    // A refresh (at the engine position 0 without a transport) collects the marked track
+    // alone up to the collected end; the other keeps what it holds.
+    player->markClientDirty(tracks[0]->getTrack(), true);
+    EXPECT_EQ(tracks[0]->getTrack()->getClientFlags() & MTrack::kCollectAgain, 0u);
+    std::vector<int32_t> pitches;
+    for (const IPtr<PEvent>& played : take(tracks[0], 20.0))
+        pitches.push_back(static_cast<PMidiEvent*>(played.get())->getData1());
+    EXPECT_EQ(pitches, (std::vector<int32_t>{40, 41, 42}));
+    EXPECT_EQ(tracks[1]->getTrack()->countQueued(), 0);
 }
 
 TEST_F(PlayerTest, WithoutAnActiveProjectNothingIsCollected)
@@ -319,11 +331,16 @@ TEST_F(PlayerTest, ARandomProjectPlaysInTimeOrderAtEveryBlock)
     const Pass passes[] = {{0.0, 8.0}, {4.0, 8.0}, {4.0, 18.0}};
     for (const Pass& pass : passes) {
         player->locate(pass.from);
+        // The locate chases: the notes still sounding at its position come with the first
+        // block, at their own times.
         std::vector<size_t> nextIndex;
+        std::vector<std::vector<Note>> chased;
         for (const Expected& e : expected) {
             size_t i = 0;
-            while (i < e.notes.size() && std::get<0>(e.notes[i]) < pass.from)
-                ++i;
+            chased.emplace_back();
+            for (; i < e.notes.size() && std::get<0>(e.notes[i]) < pass.from; ++i)
+                if (std::get<1>(e.notes[i]) > pass.from)
+                    chased.back().push_back(e.notes[i]);
             nextIndex.push_back(i);
         }
         int32_t blocks = int32_t((pass.to - pass.from) / block + 0.5);
@@ -344,6 +361,8 @@ TEST_F(PlayerTest, ARandomProjectPlaysInTimeOrderAtEveryBlock)
                 }
                 std::sort(got.begin(), got.end());
                 std::vector<Note> want;
+                if (b == 0)
+                    want = chased[t];
                 const std::vector<Note>& notes = expected[t].notes;
                 while (nextIndex[t] < notes.size() && std::get<0>(notes[nextIndex[t]]) < blockEnd)
                     want.push_back(notes[nextIndex[t]++]);

@@ -14,8 +14,8 @@
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "midi/tests/playingtrackfixture.h"
 #include "gui/values/uvalue.h"
-#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,107 +26,8 @@
 namespace vorn {
 namespace {
 
-constexpr uint8_t kNoteOff = 0x80;
-
-// What reached the destination since the last look: the pitches switched on and off, and every
-// other message.
-struct Heard
-{
-    std::vector<int32_t> on;
-    std::vector<int32_t> off;
-    int32_t other = 0;
-
-    bool isEmpty() const { return on.empty() && off.empty() && other == 0; }
-    bool heardOff(int32_t pitch) const { return std::find(off.begin(), off.end(), pitch) != off.end(); }
-};
-
-// "Piano" with a part of four notes (60 from 2 s to 5 s, 62 at 2.2 s, 64 at 3 s, 65 at 4 s) and
-// "Keys" without notes, both in the active project with the process-wide MIDI player; the
-// piano's output port is connected to a destination.
-template <class Base>
-struct PlayingTrackOn : testing::TransportFixtureOn<Base>
-{
-    using Fixture = testing::TransportFixtureOn<Base>;
-
-    void SetUp() override
-    {
-        Fixture::SetUp();
-        MMidiPlayer::setInstance(player.get());
-        MProject::setInstance(list.get());
-        piano = new MMidiTrackEvent(ConstString("Piano"));
-        keys = new MMidiTrackEvent(ConstString("Keys"));
-        root->getListNode()->addEvent(piano);
-        root->getListNode()->addEvent(keys);
-        auto* part = new MMidiPartEvent(0.0, 60.0);
-        piano->getListNode()->addEvent(part);
-        part->getListNode()->addEvent(new MMidiNote(2.0, 3.0, 60));
-        part->getListNode()->addEvent(new MMidiNote(2.2, 0.1, 62));
-        part->getListNode()->addEvent(new MMidiNote(3.0, 0.2, 64));
-        part->getListNode()->addEvent(new MMidiNote(4.0, 0.2, 65));
-        list->addRoot(root.get());
-        list->setActiveRoot(root.get());
-        ASSERT_TRUE(midiTrack()->getMidiOutput()->connect(destination.get()));
-    }
-    void TearDown() override
-    {
-        midiTrack()->getMidiOutput()->disconnectAll();
-        list->removeRoot(root.get());
-        MProject::setInstance(nullptr);
-        MMidiPlayer::setInstance(nullptr);
-        Fixture::TearDown();
-    }
-    MMidiTrack* midiTrack() const { return static_cast<MMidiTrack*>(piano->getTrack()); }
-    // Runs from 1.9 s on.
-    void start()
-    {
-        this->runFrom(1.9, 10.0);
-        clock = 10.0;
-    }
-    // Ticks the transport's clock in steps of 10 ms up to the clock time.
-    void playUntil(double until)
-    {
-        for (; clock <= until + 1e-9; clock += 0.01)
-            this->tickAt(clock);
-    }
-    Heard heard()
-    {
-        std::vector<IPtr<PMidiEvent>> events;
-        loopback.takeAll(events);
-        Heard result;
-        for (const IPtr<PMidiEvent>& event : events) {
-            const uint8_t kind = event->getStatus() & 0xF0;
-            // The track sends what it plays; what ends its notes comes at once from no sender.
-            if (kind == PMidiEvent::kNoteOn && event->getData2() != 0) {
-                result.on.push_back(event->getData1());
-                EXPECT_EQ(event->getSender(), static_cast<const void*>(midiTrack()));
-                continue;
-            }
-            if (kind == kNoteOff || kind == PMidiEvent::kNoteOn)
-                result.off.push_back(event->getData1());
-            else
-                result.other++;
-            EXPECT_EQ(event->getSender(), nullptr);
-            EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
-        }
-        return result;
-    }
-    static void sortAll(Heard& heard)
-    {
-        std::sort(heard.on.begin(), heard.on.end());
-        std::sort(heard.off.begin(), heard.off.end());
-    }
-
-    IPtr<MMidiPlayer> player = IPtr<MMidiPlayer>::adopt(new MMidiPlayer);
-    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    PMidiLoopback loopback;
-    IPtr<PMidiInput> destination = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &loopback));
-    MMidiTrackEvent* piano = nullptr;
-    MMidiTrackEvent* keys = nullptr;
-    double clock = 10.0;
-};
-
-using PlayingTrack = PlayingTrackOn<::testing::Test>;
+using testing::Heard;
+using PlayingTrack = testing::PlayingTrackOn<::testing::Test>;
 
 // How the piano is muted and unmuted.
 enum class MuteBy
@@ -136,7 +37,7 @@ enum class MuteBy
     OtherSolo,
 };
 
-struct MuteInPlayback : PlayingTrackOn<::testing::TestWithParam<MuteBy>>
+struct MuteInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<MuteBy>>
 {
     void setMuted(bool on)
     {
@@ -289,9 +190,10 @@ TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPositio
     playUntil(clock + 0.5);
     Heard after = heard();
     sortAll(after);
-    // Every note sent ends; 64, handed over before the jump, never sounds; 65 at 4 s plays.
+    // Every note sent ends; 64, handed over before the jump, never sounds; 60, still sounding
+    // at 3.9 s, plays again from there, and 65 at 4 s plays.
     EXPECT_TRUE(after.heardOff(60));
-    EXPECT_EQ(after.on, (std::vector<int32_t>{65}));
+    EXPECT_EQ(after.on, (std::vector<int32_t>{60, 65}));
 }
 
 TEST_F(PlayingTrack, WithNothingConnectedTheQueueWaitsForItsTaker)

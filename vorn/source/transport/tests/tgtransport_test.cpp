@@ -613,5 +613,36 @@ TEST(TReferenceClock, MapsThroughTheReferencePair)
     EXPECT_EQ(ITempoTrack::iid(), FUID::fromInts(0x0B690540, 0xC24D11D5, 0xBECC00A0, 0xC9A636BC));
 }
 
+// Ended by the test itself, so that it can look at the mapping once the transport is gone.
+struct TransportGone : TransportFixture
+{
+    void TearDown() override
+    {
+        if (transport)
+            TransportFixture::TearDown();
+    }
+};
+
+TEST_F(TransportGone, AGoneTransportLeavesThePlainMappingWithoutItsOffset)
+{
+    // In the second pass of a 0.5 s cycle engine time runs 0.5 s ahead of the project's.
+    transport->setLocators(seconds(1.0), seconds(1.5));
+    transport->setCycleOn(true);
+    runFrom(1.0, 10.0);
+    for (double t = 10.0; t <= 10.8 + 1e-9; t += 0.01)
+        tickAt(t);
+    ASSERT_GT(transport->getEnginePosition().getValue() - transport->getPosition().getValue(), 0.4);
+    TransportFixture::TearDown();
+    transport = nullptr;
+    ASSERT_EQ(TGTransport::instance(), nullptr);
+
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    EXPECT_DOUBLE_EQ(mapping->getOffset(), 0.0);
+    TProjectSlices slices;
+    ASSERT_TRUE(mapping->getProjectSlices(10.0, 10.5, TTimeDomain::secondsDomain(), slices));
+    ASSERT_EQ(slices.total(), 1);
+    EXPECT_EQ(slices[0], TProjectSlice(10.0, 10.5, 0.0));
+}
+
 } // namespace
 } // namespace vorn

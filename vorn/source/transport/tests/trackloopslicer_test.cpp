@@ -120,5 +120,24 @@ TEST_F(SlicerTest, ChangedBoundsCountAndAreUsedAtTheNextCall)
     EXPECT_EQ(slicer.getChangeCount(), 2);
 }
 
+TEST_F(SlicerTest, ASlicerTurnedToAnotherLoopSlicesThatOne)
+{
+    loop.setLoop(true, 2.0, 4.0);
+    IPtr<MTrack> otherImplementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> other = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, otherImplementation.get()));
+    other->getLoopHandler()->setLoop(true, 10.0, 13.0);
+    TrackLoopSlicer slicer(TTimeDomain::secondsDomain(), &loop);
+    slicer.setHandler(other->getLoopHandler());
+    EXPECT_EQ(slicer.getChangeCount(), 1);
+    // fmod(5, 3) = 2: 12 to 12.5.
+    const std::vector<TProjectSlice> got = slicesOf(slicer, 5.0, 5.5);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], slice(12.0, 12.5, -7.0, 13.0, 0));
+    slicer.setHandler(nullptr);
+    TProjectSlices out;
+    EXPECT_FALSE(slicer.getProjectSlices(5.0, 5.5, out));
+    EXPECT_EQ(out.total(), 0);
+}
+
 } // namespace
 } // namespace vorn

@@ -1,0 +1,153 @@
+// Tests of MIDI playback after a locate and in a cycle, heard at a destination connected to the
+// track's output port while the transport plays: a locate resumes every note sounding at the new
+// position, and a cycle, or a track's own loop, plays its range again and again, each turn's
+// notes ended at its end.
+#include "midi/mmidiplayer.h"
+
+#include "engine/trackloophandler.h"
+#include "midi/tests/playingtrackfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using PlayingTrack = testing::PlayingTrackOn<::testing::Test>;
+
+// A note switched on at the destination: its pitch, and its start and end in engine time.
+struct Struck
+{
+    int32_t pitch;
+    double time;
+    double end;
+};
+
+// What the destination received: the notes switched on that start before a time, in time
+// order, and the pitches of the notes ended at once; any other message fails the test.
+struct Received
+{
+    std::vector<Struck> struck;
+    std::vector<int32_t> ended;
+};
+
+Received receivedBefore(PMidiLoopback& loopback, double before)
+{
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    Received received;
+    for (const IPtr<PMidiEvent>& event : events) {
+        const int32_t kind = event->getStatus() & 0xF0;
+        if (kind == PMidiEvent::kNoteOn && event->getData2() != 0) {
+            if (event->getTime() < before)
+                received.struck.push_back({event->getData1(), event->getTime(), event->getEnd()});
+            continue;
+        }
+        EXPECT_EQ(kind, testing::kNoteOff);
+        EXPECT_DOUBLE_EQ(event->getTime(), -1.0);
+        received.ended.push_back(event->getData1());
+    }
+    return received;
+}
+
+std::vector<Struck> struckBefore(PMidiLoopback& loopback, double before)
+{
+    Received received = receivedBefore(loopback, before);
+    EXPECT_TRUE(received.ended.empty());
+    return received.struck;
+}
+
+void expectStruck(const std::vector<Struck>& got, const std::vector<Struck>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].pitch, expected[i].pitch) << i;
+        EXPECT_NEAR(got[i].time, expected[i].time, 1e-9) << i;
+        EXPECT_NEAR(got[i].end, expected[i].end, 1e-9) << i;
+    }
+}
+
+TEST_F(PlayingTrack, ALocateResumesTheNoteSoundingAtTheNewPosition)
+{
+    // Nothing marked the track to be collected again: the chase after the locate finds 60
+    // (2 s to 5 s) under 3.5 s all the same.
+    ASSERT_EQ(midiTrack()->getClientFlags() & MTrack::kCollectAgain, 0u);
+    this->runFrom(3.5, 10.0);
+    clock = 10.0;
+    playUntil(10.6);
+    expectStruck(struckBefore(loopback, 4.1), {{60, 2.0, 5.0}, {65, 4.0, 4.2}});
+}
+
+TEST_F(PlayingTrack, ACyclePlaysItsRangeAgainAndEndsEachTurnsNotesAtItsEnd)
+{
+    // Cycle 2.5 s to 4.5 s, from 1.9 s: each turn lasts 2 s of engine time.
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 1.9 s at clock 10 s: up to engine time 6.6 s.
+    playUntil(14.7);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 6.6 - 1e-9);
+    ASSERT_LT(transport->getPositionSeconds(), 4.5);
+    // 60 runs past the cycle's end: it ends 1 ms before it in every turn, and plays again from
+    // the cycle's start; 62 ended before the start and plays only in the first turn.
+    expectStruck(struckBefore(loopback, 6.6), {{60, 2.0, 4.499},
+                                               {62, 2.2, 2.3},
+                                               {64, 3.0, 3.2},
+                                               {65, 4.0, 4.2},
+                                               {60, 4.5, 6.499},
+                                               {64, 5.0, 5.2},
+                                               {65, 6.0, 6.2},
+                                               {60, 6.5, 8.499}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+TEST_F(PlayingTrack, LocatorsMovedWhileTheCyclePlaysDropWhatWasCollectedThroughTheOldOnes)
+{
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    // Engine time 3.8 s: 65 at 4 s is collected, not yet sent.
+    playUntil(11.9);
+    expectStruck(struckBefore(loopback, 10.0), {{60, 2.0, 4.499}, {62, 2.2, 2.3}, {64, 3.0, 3.2}});
+    ASSERT_EQ(midiTrack()->countQueued(), 1);
+
+    // The cycle now ends at 3.9 s: at the next wake-up (engine time 4 s, the cycle's start
+    // passed) 65, outside the cycle, is dropped unheard and 60, sent to end at 4.499 s, ends at
+    // once; the turn goes on with 64 at engine time 4.4 s.
+    transport->setLocators(seconds(2.5), seconds(3.9));
+    playUntil(13.0);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 4.9 - 1e-9);
+    Received after = receivedBefore(loopback, 4.9);
+    EXPECT_EQ(after.ended, (std::vector<int32_t>{60}));
+    expectStruck(after.struck, {{64, 4.4, 4.6}});
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+TEST_F(PlayingTrack, ATrackPlaysItsOwnLoopInPhaseWithEngineTime)
+{
+    // The piano loops 2 s to 3.5 s; the loop's place is taken from engine time, so engine time
+    // 1.9 s plays it at 2.4 s and it begins again at engine times 3 s and 4.5 s.
+    piano->getLoopHandler()->setLoop(true, 2.0, 3.5);
+    ASSERT_TRUE(piano->getLoopHandler()->isLoopInEffect());
+    start();
+    playUntil(13.1);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 5.0 - 1e-9);
+    // 60 sounds at the loop's place 2.4 s (chased, at its own start moved with the loop) and
+    // ends 1 ms before the loop's end in every turn; 65 at 4 s lies outside the loop.
+    expectStruck(struckBefore(loopback, 5.0), {{60, 1.5, 2.999},
+                                               {64, 2.5, 2.7},
+                                               {60, 3.0, 4.499},
+                                               {62, 3.2, 3.3},
+                                               {64, 4.0, 4.2},
+                                               {60, 4.5, 5.999},
+                                               {62, 4.7, 4.8}});
+    transport->stop();
+    playUntil(clock + 0.1);
+    piano->getLoopHandler()->setLoop(false, -1.0, -1.0);
+}
+
+} // namespace
+} // namespace vorn

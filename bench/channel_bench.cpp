@@ -1,14 +1,17 @@
-// Benchmarks of mixer channels' units run by the processing root: each channel's source, fader,
-// a gain operator in the panner's place and a pre-fader send into an effect bus, its main output
-// into the output bus; against the same arithmetic in one plain loop, and spread over 1, 4 and
-// all processors. And one metering splitter's block alone, with and without its meter.
+// Benchmarks of mixer channels' units run by the processing root: audio channels made as the mixer
+// makes them (equaliser, fader, the standard panner's effect at a balance position), each fed by
+// a drifting source in its track's place with a pre-fader send into an effect bus, its main
+// output into the output bus; against the same arithmetic in one plain loop, and spread over 1, 4
+// and all processors. And one metering splitter's block alone, with and without its meter.
 #include "ratio.h"
 #include "rootbench.h"
 
+#include "vstaudioplug/vstplugpanner.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
-#include "vstprocessor/vstopgainvu.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -31,11 +35,16 @@ constexpr float kVolume = 0.8f;
 constexpr float kPan = 0.7f;
 constexpr float kSendLevel = 0.5f;
 
-// The channel's input: a stereo bus whose samples drift a little each block.
+// The largest block of the benchmarks.
+constexpr int32_t kMaxFrames = 512;
+
+// The channel's input, in its track's place: a stereo bus whose samples drift a little each
+// block. It keeps its samples apart and writes them into its output every block, as a track
+// does, since the channel processes that output in place.
 class DriftSource : public VstOpBus
 {
 public:
-    DriftSource() : VstOpBus("source")
+    DriftSource() : VstOpBus("source"), levels_(2 * kMaxFrames, 0.0f)
     {
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         setArrangements(&stereo, &stereo);
@@ -43,14 +52,20 @@ public:
     bool process() override
     {
         float* const* outputs = getOutputs(0);
-        const int32_t frames = blockFrames_;
+        const int32_t frames = std::min(blockFrames_, kMaxFrames);
         for (int32_t c = 0; c < 2; ++c) {
+            float* levels = levels_.data() + c * kMaxFrames;
             float* samples = outputs[c];
-            for (int32_t i = 0; i < frames; ++i)
-                samples[i] = samples[i] * 0.999f + 0.001f;
+            for (int32_t i = 0; i < frames; ++i) {
+                levels[i] = levels[i] * 0.999f + 0.001f;
+                samples[i] = levels[i];
+            }
         }
         return true;
     }
+
+private:
+    std::vector<float> levels_;
 };
 
 using bench::BenchRoot;
@@ -74,25 +89,23 @@ struct ChannelGraph
             root->addChild(*unit);
         }
         for (int32_t c = 0; c < channels; ++c) {
-            auto pan = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("pan"));
-            pan->setArrangements(&stereo, &stereo);
-            pan->gain = kPan;
-            auto channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, pan, 0));
+            auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
+            VstProcessChannel* channel = mixerChannel->getProcessUnit();
             auto source = IPtr<DriftSource>::adopt(new DriftSource());
             root->addChild(channel);
             channel->setSource(source);
             channel->setOutputBus(static_cast<VstOpBus*>(output->getOperator()));
             channel->setVolume(kVolume);
+            mixerChannel->getPanner()->setPanX(kPan);
             auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
             channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects->getOperator()));
             channel->getPreSplitter()->setSendLevel(0, kSendLevel);
             channel->getPreSplitter()->setSendEnabled(0, true);
             channel->rebuildConnectedOutputs();
             channel->prepareBuffers();
-            pans.push_back(pan);
             sources.push_back(source);
             sends.push_back(send);
-            units.push_back(channel);
+            mixerChannels.push_back(mixerChannel);
         }
         std::vector<int32_t> workers;
         for (int32_t i = 1; i < threads; ++i)
@@ -105,9 +118,9 @@ struct ChannelGraph
     {
         root->stopProcessing();
         root->createWorkers({});
-        for (auto& unit : units)
-            root->removeChild(unit);
-        units.clear();
+        for (auto& mixerChannel : mixerChannels)
+            root->removeChild(mixerChannel->getProcessUnit());
+        mixerChannels.clear();
         root->removeChild(output);
         root->removeChild(effects);
         releaseOptChannelSplitter();
@@ -119,40 +132,55 @@ struct ChannelGraph
     IPtr<BenchRoot> root;
     IPtr<VstProcessBus> output;
     IPtr<VstProcessBus> effects;
-    std::vector<IPtr<VstOpGainVu>> pans;
     std::vector<IPtr<DriftSource>> sources;
     std::vector<IPtr<VstOpOutputPatcher>> sends;
-    std::vector<IPtr<VstProcessChannel>> units;
+    std::vector<IPtr<VSTAudioChannel>> mixerChannels;
     int64_t position = 0;
 };
 
-// The root on the driver thread alone against the channels' arithmetic in one plain loop.
+// The root on the driver thread alone against the channels' arithmetic in one plain loop: the
+// source's drift, the send's level, the fader and the balance law's gain of each side.
 void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     ChannelGraph graph(channels, frames, 1);
+    const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
+    const float sideGains[2] = {kVolume * pan.left, kVolume * pan.right};
     std::vector<float> plainSamples(static_cast<size_t>(channels * frames * 2), 0.0f);
     std::vector<float> mainSum(static_cast<size_t>(frames * 2), 0.0f);
     std::vector<float> sendSum(static_cast<size_t>(frames * 2), 0.0f);
-    bench::compareSideBySide(
-        state, 8, [&graph] { graph.runBlock(); },
-        [&plainSamples, &mainSum, &sendSum, channels, frames] {
-            std::fill(mainSum.begin(), mainSum.end(), 0.0f);
-            std::fill(sendSum.begin(), sendSum.end(), 0.0f);
-            for (int32_t c = 0; c < channels * 2; ++c) {
-                float* samples = plainSamples.data() + c * frames;
-                float* main = mainSum.data() + (c & 1) * frames;
-                float* send = sendSum.data() + (c & 1) * frames;
-                for (int32_t i = 0; i < frames; ++i) {
-                    samples[i] = samples[i] * 0.999f + 0.001f;
-                    send[i] += samples[i] * kSendLevel;
-                    main[i] += samples[i] * kVolume * kPan;
-                }
+    const auto plainBlock = [&plainSamples, &mainSum, &sendSum, &sideGains, channels, frames] {
+        std::fill(mainSum.begin(), mainSum.end(), 0.0f);
+        std::fill(sendSum.begin(), sendSum.end(), 0.0f);
+        for (int32_t c = 0; c < channels * 2; ++c) {
+            float* samples = plainSamples.data() + c * frames;
+            float* main = mainSum.data() + (c & 1) * frames;
+            float* send = sendSum.data() + (c & 1) * frames;
+            const float gain = sideGains[c & 1];
+            for (int32_t i = 0; i < frames; ++i) {
+                samples[i] = samples[i] * 0.999f + 0.001f;
+                send[i] += samples[i] * kSendLevel;
+                main[i] += samples[i] * gain;
             }
-            benchmark::DoNotOptimize(mainSum.data());
-            benchmark::DoNotOptimize(sendSum.data());
-        });
+        }
+        benchmark::DoNotOptimize(mainSum.data());
+        benchmark::DoNotOptimize(sendSum.data());
+    };
+    // Past the fader's and the panner's first ramps.
+    for (int32_t b = 0; b < 16; ++b) {
+        graph.runBlock();
+        plainBlock();
+    }
+    bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, plainBlock);
+    // Both ran as many blocks: the output bus holds the plain loop's sums, or the graph did other
+    // arithmetic than the one it is compared with.
+    float* const* heard = static_cast<VstOpBus*>(graph.output->getOperator())->getOutputs(0);
+    for (int32_t side = 0; side < 2; ++side) {
+        const float expected = mainSum[static_cast<size_t>(side * frames + frames - 1)];
+        if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
+            state.SkipWithError("the channels' output differs from the plain loop's");
+    }
 }
 
 BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});

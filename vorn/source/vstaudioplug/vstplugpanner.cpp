@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <xmmintrin.h>
 
 namespace vorn {
 
@@ -58,6 +59,78 @@ float stepTowards(float target, float current, double reciprocal)
     return static_cast<float>((double(target) - double(current)) * reciprocal);
 }
 
+// The steady loops work on four samples at a time (the release build does not vectorise loops
+// of unknown length) and read each group before they write it, so an output may be its input, as
+// the channel graph passes them; each sample takes the same products and sum as one at a time.
+// From frame `from` on: out = in * gain.
+void scale(const float* in, float* out, int32_t from, int32_t frames, float gain)
+{
+    const __m128 g = _mm_set1_ps(gain);
+    int32_t i = from;
+    for (; i + 4 <= frames; i += 4)
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(in + i), g));
+    for (; i < frames; ++i)
+        out[i] = in[i] * gain;
+}
+
+// From frame `from` on: left = mono * gains.left, right = mono * gains.right.
+void monoToStereo(const float* mono, float* left, float* right, int32_t from, int32_t frames,
+                  VstPlugPanner::Gains gains)
+{
+    const __m128 l = _mm_set1_ps(gains.left);
+    const __m128 r = _mm_set1_ps(gains.right);
+    int32_t i = from;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 x = _mm_loadu_ps(mono + i);
+        _mm_storeu_ps(left + i, _mm_mul_ps(x, l));
+        _mm_storeu_ps(right + i, _mm_mul_ps(x, r));
+    }
+    for (; i < frames; ++i) {
+        const float x = mono[i];
+        left[i] = x * gains.left;
+        right[i] = x * gains.right;
+    }
+}
+
+// From frame `from` on: left = a * one.left + b * two.left, right = a * one.right + b * two.right.
+void mixStereo(const float* a, const float* b, float* left, float* right, int32_t from, int32_t frames,
+               VstPlugPanner::Gains one, VstPlugPanner::Gains two)
+{
+    const __m128 l1 = _mm_set1_ps(one.left);
+    const __m128 r1 = _mm_set1_ps(one.right);
+    const __m128 l2 = _mm_set1_ps(two.left);
+    const __m128 r2 = _mm_set1_ps(two.right);
+    int32_t i = from;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 x = _mm_loadu_ps(a + i);
+        const __m128 y = _mm_loadu_ps(b + i);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(x, l1), _mm_mul_ps(y, l2)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(x, r1), _mm_mul_ps(y, r2)));
+    }
+    for (; i < frames; ++i) {
+        const float x = a[i];
+        const float y = b[i];
+        left[i] = x * one.left + y * two.left;
+        right[i] = x * one.right + y * two.right;
+    }
+}
+
+// From frame `from` on: mono = left * gains.left + right * gains.right.
+void stereoToMono(const float* left, const float* right, float* mono, int32_t from, int32_t frames,
+                  VstPlugPanner::Gains gains)
+{
+    const __m128 l = _mm_set1_ps(gains.left);
+    const __m128 r = _mm_set1_ps(gains.right);
+    int32_t i = from;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 x = _mm_loadu_ps(left + i);
+        const __m128 y = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(mono + i, _mm_add_ps(_mm_mul_ps(x, l), _mm_mul_ps(y, r)));
+    }
+    for (; i < frames; ++i)
+        mono[i] = left[i] * gains.left + right[i] * gains.right;
+}
+
 // out = in times a gain that moves by step per sample over the ramp, then holds the target.
 void rampedGain(const float* in, float* out, int32_t frames, int32_t ramp, float gain, float step, float target)
 {
@@ -66,8 +139,7 @@ void rampedGain(const float* in, float* out, int32_t frames, int32_t ramp, float
         out[i] = in[i] * gain;
         gain += step;
     }
-    for (; i < frames; ++i)
-        out[i] = in[i] * target;
+    scale(in, out, i, frames, target);
 }
 
 // The four bytes of a 32-bit word, least significant first, whatever the machine's order.
@@ -390,18 +462,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 right += stepR1;
             }
         }
-        // Local pointers and gains, so the steady part vectorises (the pointer table could
-        // otherwise alias the output).
-        const float* mono = src[0];
-        float* outLeft = dst[0];
-        float* outRight = dst[1];
-        const float gainLeft = target1.left;
-        const float gainRight = target1.right;
-        for (; i < frames; ++i) {
-            const float x = mono[i];
-            outLeft[i] = x * gainLeft;
-            outRight[i] = x * gainRight;
-        }
+        monoToStereo(src[0], dst[0], dst[1], i, frames, target1);
         break;
     }
     case kStereoToMono: {
@@ -419,13 +480,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 right += stepR1;
             }
         }
-        const float* inLeft = src[0];
-        const float* inRight = src[1];
-        float* mono = dst[0];
-        const float gainLeft = target1.left;
-        const float gainRight = target1.right;
-        for (; i < frames; ++i)
-            mono[i] = inLeft[i] * gainLeft + inRight[i] * gainRight;
+        stereoToMono(src[0], src[1], dst[0], i, frames, target1);
         break;
     }
     case kBalance:
@@ -465,18 +520,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 r2 += stepR2;
             }
         }
-        const float* inLeft = src[0];
-        const float* inRight = src[1];
-        float* outLeft = dst[0];
-        float* outRight = dst[1];
-        const Gains steady1 = target1;
-        const Gains steady2 = target2;
-        for (; i < frames; ++i) {
-            const float a = inLeft[i];
-            const float b = inRight[i];
-            outLeft[i] = a * steady1.left + b * steady2.left;
-            outRight[i] = a * steady1.right + b * steady2.right;
-        }
+        mixStereo(src[0], src[1], dst[0], dst[1], i, frames, target1, target2);
         current2_ = target2;
         break;
     }

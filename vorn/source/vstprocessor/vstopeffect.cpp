@@ -621,8 +621,10 @@ void VstOpEffect::flushParameters()
         pendingInputSilence_ = 0;
         outputSilence_ = ~0;
     }
+    // Only this thread writes flushDone_: a plain load and store, not a locked read-modify-write
+    // after every block.
     if (!flushOnRequestOnly_)
-        flushDone_.fetch_sub(1, std::memory_order_relaxed);
+        flushDone_.store(flushDone_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 void VstOpEffect::protectInput(int32_t frames, float* channel)
@@ -647,7 +649,12 @@ void VstOpEffect::protectOutput(int32_t frames, float* channel)
 
 void VstOpEffect::protectInputs(int32_t frames)
 {
-    for (int32_t bus = 0; bus < countInputBusses(); ++bus) {
+    // Bus 0 from the operator's own record of it, which the block reads anyway, rather than from
+    // its arrangement, a line of its own.
+    float* const* main = getInputs(0);
+    for (int32_t j = 0; main && j < getInputChannels(); ++j)
+        protectInput(frames, main[j]);
+    for (int32_t bus = 1; bus < countInputBusses(); ++bus) {
         float* const* inputs = getInputs(bus);
         VstConnectionArrangement* arrangement = getInputBus(bus);
         for (int32_t j = 0; inputs && arrangement && j < arrangement->countChannels(); ++j)
@@ -657,7 +664,10 @@ void VstOpEffect::protectInputs(int32_t frames)
 
 void VstOpEffect::protectOutputs(int32_t frames)
 {
-    for (int32_t bus = 0; bus < countOutputBusses(); ++bus) {
+    float* const* main = getOutputs(0);
+    for (int32_t j = 0; main && j < getOutputChannels(); ++j)
+        protectOutput(frames, main[j]);
+    for (int32_t bus = 1; bus < countOutputBusses(); ++bus) {
         float* const* outputs = getOutputs(bus);
         VstConnectionArrangement* arrangement = getOutputBus(bus);
         for (int32_t j = 0; outputs && arrangement && j < arrangement->countChannels(); ++j)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -233,6 +234,131 @@ TEST(VstPlugPanner, BlocksShorterThanFourSamplesLandOnTheNewGainsAtOnce)
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_FLOAT_EQ(block.output(0)[i], 0.5f) << i;
         EXPECT_FLOAT_EQ(block.output(1)[i], 0.25f) << i;
+    }
+}
+
+// One block through the panner over the buffers: inputs first, the outputs after them (an
+// output may be an input, as the channel graph passes them).
+void runOver(VstPlugPanner& panner, std::vector<float*> inputs, std::vector<float*> outputs, int32_t frames,
+             Vst::IParameterChanges* changes)
+{
+    Vst::AudioBusBuffers in;
+    in.numChannels = int32_t(inputs.size());
+    in.channelBuffers32 = inputs.data();
+    Vst::AudioBusBuffers out;
+    out.numChannels = int32_t(outputs.size());
+    out.channelBuffers32 = outputs.data();
+    Vst::ProcessData data;
+    data.numSamples = frames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.inputParameterChanges = changes;
+    ASSERT_EQ(panner.process(data), kResultOk);
+}
+
+// The steady block of a routing, one sample at a time: the products of the position gains (law 1)
+// and their sum, as the panner's formulas give them.
+float steadySample(int32_t routing, int32_t channel, float a, float b, float position1, float position2)
+{
+    const VstPlugPanner::Gains one = VstPlugPanner::positionGains(routing, 1, position1);
+    const VstPlugPanner::Gains two = VstPlugPanner::positionGains(routing, 1, position2);
+    switch (routing) {
+    case VstPlugPanner::kBalance:
+        return channel == 0 ? a * one.left : b * one.right;
+    case VstPlugPanner::kMonoToStereo:
+        return channel == 0 ? a * one.left : a * one.right;
+    case VstPlugPanner::kStereoToMono:
+        return a * one.left + b * one.right;
+    default:
+        return channel == 0 ? a * one.left + b * two.left : a * one.right + b * two.right;
+    }
+}
+
+TEST(VstPlugPanner, InPlaceBlocksGiveTheSamplesOfSeparateOutputsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        Vst::SpeakerArrangement input;
+        Vst::SpeakerArrangement output;
+        double stereoMode;
+        double position1;
+        double position2;
+        int32_t routing;
+    };
+    const Case cases[] = {
+        {"balance", kStereoMask, kStereoMask, 1.0, 0.3, 0.5, VstPlugPanner::kBalance},
+        {"balance right", kStereoMask, kStereoMask, 1.0, 0.8, 0.5, VstPlugPanner::kBalance},
+        {"dual", kStereoMask, kStereoMask, 0.0, 0.2, 0.9, VstPlugPanner::kDual},
+        {"combined", kStereoMask, kStereoMask, 0.5, 0.4, 0.7, VstPlugPanner::kCombined},
+        {"mono to stereo", kMonoMask, kStereoMask, 1.0, 0.3, 0.5, VstPlugPanner::kMonoToStereo},
+        {"stereo to mono", kStereoMask, kMonoMask, 1.0, 0.6, 0.5, VstPlugPanner::kStereoToMono},
+    };
+    // Blocks longer than the ramp of 10 ms: each has a ramped and a steady part; an odd length
+    // leaves samples after the last group of four.
+    constexpr int32_t kFrames = 1023;
+    for (const Case& c : cases) {
+        const int32_t inputs = __builtin_popcountll(c.input);
+        const int32_t outputs = __builtin_popcountll(c.output);
+        IPtr<VstPlugPanner> apart = makePanner(48000.0, kFrames);
+        IPtr<VstPlugPanner> inPlace = makePanner(48000.0, kFrames);
+        for (VstPlugPanner* panner : {apart.get(), inPlace.get()}) {
+            Vst::SpeakerArrangement in = c.input;
+            Vst::SpeakerArrangement out = c.output;
+            panner->setBusArrangements(&in, 1, &out, 1);
+            panner->setActive(true);
+        }
+        std::vector<std::vector<float>> source(2, std::vector<float>(kFrames));
+        std::vector<std::vector<float>> separate(2, std::vector<float>(kFrames));
+        std::vector<std::vector<float>> shared(2, std::vector<float>(kFrames));
+        // A first block moves to the positions, a second one moves the first position again.
+        for (int32_t block = 0; block < 3; ++block) {
+            for (int32_t ch = 0; ch < 2; ++ch)
+                for (int32_t i = 0; i < kFrames; ++i)
+                    source[size_t(ch)][size_t(i)] = std::sin(0.01f * float(i + block * kFrames) + float(ch)) * 0.9f;
+            shared = source;
+            std::vector<float*> in;
+            std::vector<float*> out;
+            std::vector<float*> sharedIn;
+            std::vector<float*> sharedOut;
+            for (int32_t ch = 0; ch < inputs; ++ch) {
+                in.push_back(source[size_t(ch)].data());
+                sharedIn.push_back(shared[size_t(ch)].data());
+            }
+            for (int32_t ch = 0; ch < outputs; ++ch) {
+                out.push_back(separate[size_t(ch)].data());
+                sharedOut.push_back(shared[size_t(ch)].data());
+            }
+            VstParameterChanges changes;
+            if (block == 0) {
+                addChange(changes, VstPlugPanner::kStereoModeParameter, {c.stereoMode});
+                addChange(changes, VstPlugPanner::kPanParameter, {c.position1});
+                addChange(changes, VstPlugPanner::kPan2Parameter, {c.position2});
+            } else if (block == 1) {
+                addChange(changes, VstPlugPanner::kPanParameter, {1.0 - c.position1});
+            }
+            runOver(*apart, in, out, kFrames, &changes);
+            runOver(*inPlace, sharedIn, sharedOut, kFrames, &changes);
+            for (int32_t ch = 0; ch < outputs; ++ch)
+                for (int32_t i = 0; i < kFrames; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(shared[size_t(ch)][size_t(i)]),
+                              std::bit_cast<uint32_t>(separate[size_t(ch)][size_t(i)]))
+                        << c.name << " block " << block << " channel " << ch << " frame " << i;
+        }
+        // The last block has no change: every sample takes the steady gains of the moved position.
+        for (int32_t ch = 0; ch < outputs; ++ch)
+            for (int32_t i = 0; i < kFrames; ++i) {
+                const float expected = steadySample(c.routing, ch, source[0][size_t(i)], source[1][size_t(i)],
+                                                    float(1.0 - c.position1), float(c.position2));
+                ASSERT_EQ(std::bit_cast<uint32_t>(separate[size_t(ch)][size_t(i)]), std::bit_cast<uint32_t>(expected))
+                    << c.name << " channel " << ch << " frame " << i;
+            }
+        bool changed = false;
+        for (int32_t ch = 0; ch < outputs; ++ch)
+            changed = changed || separate[size_t(ch)][kFrames - 1] != source[size_t(ch)][kFrames - 1];
+        EXPECT_TRUE(changed) << c.name << ": the panner left its input as it was";
     }
 }
 

@@ -57,6 +57,7 @@ protected:
 TEST_F(UIScripts, ReleasingTheGlobalContextTakesOnlyItsOwnReferenceOnce)
 {
     IPtr<UIScriptContext> held(UIScriptContext::global());
+    ASSERT_NE(held.get(), nullptr);
     const int32_t count = held->getRefCount();
     UIScriptContext::releaseGlobal();
     EXPECT_EQ(UIScriptContext::global(), nullptr) << "a held context is global no longer";

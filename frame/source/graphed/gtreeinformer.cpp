@@ -154,6 +154,30 @@ CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* classNam
     return nullptr;
 }
 
+CmObject* GTreeInformer::findOwnerOfObjectType(const CmObject* object, const char* className) const
+{
+    return tree_ ? findOwnerOfType(tree_->getParentOf(object), className) : nullptr;
+}
+
+bool GTreeInformer::collectSelection(std::vector<CmObject*>& result, int32_t mode, CmObject* onlyViewer) const
+{
+    const size_t before = result.size();
+    for (CmObject* viewer : viewers_) {
+        if ((onlyViewer && viewer != onlyViewer) || !viewer->isTypeOf("GViewer", true))
+            continue;
+        GSelection* selection = static_cast<GViewer*>(viewer)->getSelection();
+        for (int32_t i = 0; selection && i < selection->count(); ++i) {
+            CmObject* item = selection->at(i);
+            const bool isEntry = item && item->isTypeOf("GTreeEntry", true);
+            CmObject* chosen = mode == 0 ? (isEntry ? static_cast<GTreeEntry*>(item)->getObject() : item)
+                                         : (isEntry ? nullptr : item);
+            if (chosen && std::find(result.begin(), result.end(), chosen) == result.end())
+                result.push_back(chosen);
+        }
+    }
+    return result.size() > before;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 GTreeObjectsInformer::~GTreeObjectsInformer()

@@ -174,6 +174,12 @@ public:
 
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;
+    // The same from the parent entry of the entry that holds an equal object; null when none.
+    CmObject* findOwnerOfObjectType(const CmObject* object, const char* className) const;
+    // From every attached viewer (or only the given one) with a selection: mode 0 the selected
+    // entries' objects, any other mode the selected items that are not tree entries. Items in
+    // the result already are skipped; true when the result grew.
+    bool collectSelection(std::vector<CmObject*>& result, int32_t mode, CmObject* onlyViewer) const;
 
     // Gives the mark to the entry and to all of its descendants, collecting collapsed children.
     void markSubtree(GTreeEntry* entry, bool marked);

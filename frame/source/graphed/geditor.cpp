@@ -4,13 +4,17 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gapp.h"
 #include "graphed/geditunitcontroller.h"
 #include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +30,24 @@ bool decides(int64_t answer)
 {
     return answer == 1 || answer == -1;
 }
+
+// Passes the views that belong to the controller: base views and windows it controls.
+class OwnViewFilter : public CmObjectFilter
+{
+public:
+    explicit OwnViewFilter(IController* controller) : controller_(controller) {}
+    bool test(CmObject* item) override
+    {
+        if (item->isTypeOf("UBaseView", true))
+            return sameObject(static_cast<UBaseView*>(item)->getController(), controller_);
+        if (item->isTypeOf("UWindow", true))
+            return sameObject(static_cast<UWindow*>(item)->getController(), controller_);
+        return false;
+    }
+
+private:
+    IController* controller_;
+};
 
 } // namespace
 
@@ -144,9 +166,54 @@ void GEditController::setActionProcessor(GActionProcessorBase* processor)
     actionProcessor_ = processor;
 }
 
+tresult GEditController::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && (answerInterface<IViewStorage>(this, iid, obj) || answerInterface<IActionProcessorProvider>(this, iid, obj)))
+        return kResultOk;
+    return FController::queryInterface(iid, obj);
+}
+
 GActionProcessorBase* GEditController::getActionProcessor() const
 {
-    return (options_ & kNoActionProcessor) ? nullptr : actionProcessor_;
+    if (options_ & kNoActionProcessor)
+        return nullptr;
+    if (actionProcessor_)
+        return actionProcessor_;
+    GApplication* application = GApplication::get();
+    return application ? application->getDefaultProcessor() : nullptr;
+}
+
+FDefaults* GEditController::getDefaults() const
+{
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index))
+        return FDefaultPool::instance().getSection(name.text8(), index, true);
+    name = String();
+    if (activeUnit_ && activeUnit_->getDefaultsName(name, index))
+        return FDefaultPool::instance().getSection(name.text8(), index, true);
+    return nullptr;
+}
+
+UView* GEditController::findLayoutView() const
+{
+    GViewer* viewer = units_.empty() ? nullptr : units_.front()->getViewer(0);
+    if (!viewer)
+        return nullptr;
+    OwnViewFilter filter(const_cast<GEditController*>(this)->asController());
+    return viewer->findAncestor(filter, true);
+}
+
+bool GEditController::storeViewLayout(FAttributes& attributes) const
+{
+    UView* view = findLayoutView();
+    return view && view->storeViewState(attributes);
+}
+
+bool GEditController::restoreViewLayout(FAttributes& attributes)
+{
+    UView* view = findLayoutView();
+    return view && view->restoreViewState(attributes);
 }
 
 bool GEditController::windowActivated(bool active)
@@ -422,6 +489,16 @@ int64_t GEditController::notify(FMessage* message)
     }
     if (message->isId("MsgWindowSizeStart") || message->isId("MsgWindowSizeEnd"))
         return 1;
+    if (message->isId("MsgWindowSized")) {
+        CmObject* window = message->getObject("Window");
+        CmObject* oldSize = message->getObject("OldSize");
+        if (window && window->isTypeOf("UView", true) && oldSize && oldSize->isTypeOf("URect", true)) {
+            URect bounds;
+            static_cast<UView*>(window)->getBounds(bounds);
+            windowSized(*static_cast<URect*>(oldSize), bounds);
+        }
+        return 1;
+    }
     if (message->isId("ContextMenu")) {
         if (activeUnit_ && activeUnit_->notify(message) == -1)
             return -1;

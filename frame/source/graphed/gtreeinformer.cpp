@@ -10,6 +10,7 @@
 #include "gui/skin/udelegatingscheme.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vorn {
 
@@ -166,8 +167,11 @@ bool GTreeInformer::collectSelection(std::vector<CmObject*>& result, int32_t mod
         if ((onlyViewer && viewer != onlyViewer) || !viewer->isTypeOf("GViewer", true))
             continue;
         GSelection* selection = static_cast<GViewer*>(viewer)->getSelection();
-        for (int32_t i = 0; selection && i < selection->count(); ++i) {
-            CmObject* item = selection->at(i);
+        if (!selection || selection->isEmpty())
+            continue;
+        std::unique_ptr<CmIterator> it(selection->newSelectionIterator());
+        while (it && !it->done()) {
+            CmObject* item = it->next();
             const bool isEntry = item && item->isTypeOf("GTreeEntry", true);
             CmObject* chosen = mode == 0 ? (isEntry ? static_cast<GTreeEntry*>(item)->getObject() : item)
                                          : (isEntry ? nullptr : item);

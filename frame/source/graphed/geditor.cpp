@@ -11,6 +11,7 @@
 #include "graphed/gviewer.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/umenu.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
@@ -329,10 +330,49 @@ GTool* GEditController::getCurrentTool() const
     return index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr;
 }
 
-void GEditController::setTool(GTool* tool)
+GViewer* GEditController::setTool(GTool* tool)
 {
     for (GEditUnitController* unit : units_)
         unit->setTool(tool);
+    return updateCursor();
+}
+
+GViewer* GEditController::updateCursor()
+{
+    for (GEditUnitController* unit : units_) {
+        if (!unit->getFrame() || !unit->getWindow())
+            continue;
+        for (int32_t i = 0; i < unit->countViewers(); ++i) {
+            GViewer* viewer = unit->getViewer(i);
+            UPoint mouse;
+            if (!viewer->getMousePosition(mouse) || !URect(0, 0, viewer->getWidth(), viewer->getHeight()).pointInside(mouse))
+                continue;
+            GTool* tool = viewer->getTool();
+            if (!tool)
+                return nullptr;
+            if (UCursor* cursor = tool->getCursor(mouse))
+                viewer->setCursor(cursor);
+            if (tool->isTypeOf("GSelectTool", true))
+                tool->setCursorKind(0);
+            viewer->mouseMoved(mouse);
+            return viewer;
+        }
+    }
+    return nullptr;
+}
+
+void GEditController::appendToolMenu(UMenu* menu) const
+{
+    std::vector<GTool*> tools;
+    if (!menu || !collectTools(tools, true) || tools.size() < 2)
+        return;
+    for (GTool* tool : tools) {
+        if (tool->isHidden())
+            continue;
+        String name(tool->getName());
+        String title(tool->getTitle());
+        menu->appendCommand("Tool", name.text8(), title.text16(), -1, -1, tool->getIcon());
+    }
 }
 
 void GEditController::selectToolIndex(int32_t index)

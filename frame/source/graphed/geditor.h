@@ -17,7 +17,9 @@ class FDefaults;
 class GAction;
 class GEditUnitController;
 class GTool;
+class GViewer;
 class UIntValue;
+class UMenu;
 class UView;
 class UWindow;
 
@@ -85,8 +87,15 @@ public:
     // The units' tools in order, one per class (the first found); hidden ones when asked.
     bool collectTools(std::vector<GTool*>& tools, bool withHidden) const;
     GTool* getCurrentTool() const;
-    // Hands the tool to every unit.
-    virtual void setTool(GTool* tool);
+    // Hands the tool to every unit, then updateCursor; answers its viewer.
+    virtual GViewer* setTool(GTool* tool);
+    // The first viewer under the mouse among the units with a frame and a window: its tool's
+    // cursor for the mouse (a select tool back to cursor kind 0) and its mouseMoved there.
+    // Null when no viewer with a tool is under the mouse.
+    GViewer* updateCursor();
+    // With two tools or more (hidden ones counted): a "Tool" command entry per visible tool,
+    // titled with its title, with its icon.
+    void appendToolMenu(UMenu* menu) const;
     // The tool commands: "Next Tool", "Previous Tool", "Tool 1" to "Tool 10" or a tool's name;
     // choosing the current tool steps through its options. False when there is no tool, no
     // unit has a current tool or no tool has the name.

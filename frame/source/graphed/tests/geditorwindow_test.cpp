@@ -1,13 +1,16 @@
 // Tests of the edit controller with its window and views: resizing reaches the editor, the
 // window's stored layout keeps the units' states, the layout of the editor's own outermost view,
-// the editor's defaults section and the undo history it offers to its window.
+// the editor's defaults section, the undo history it offers to its window, and the cursor of
+// the viewer under the mouse.
 #include "graphed/geditor.h"
 
 #include "collect/fattributes.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditunitcontroller.h"
+#include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/desktoptesting.h"
+#include "gui/controls/tests/controltesting.h"
 #include "gui/app/uwindow.h"
 #include "gui/view/ubaseview.h"
 #include "storage/fdefaultpool.h"
@@ -158,6 +161,52 @@ TEST_F(EditorWindowTest, TheEditorOffersItsUndoHistoryAndItsViewStorage)
     EXPECT_EQ(provider->getActionProcessor(), processor);
     editor->setOptions(GEditController::kNoActionProcessor);
     EXPECT_EQ(provider->getActionProcessor(), nullptr);
+}
+
+// Records where it hovers.
+class HoverTool : public GTool
+{
+public:
+    HoverTool() : GTool(ConstString("Hover")) {}
+    void hover(const UPoint& point, bool inside) override
+    {
+        if (inside)
+            points.push_back(point);
+    }
+    std::vector<UPoint> points;
+};
+
+class EditorCursorTest : public controltest::ControlTest
+{
+};
+
+TEST_F(EditorCursorTest, TheViewerUnderTheMouseTakesItsToolsCursorAndHover)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new GEditUnitController;
+    editor->addUnit(unit);
+    auto* outside = new GViewer(URect(150, 10, 190, 50), ConstString("outside"), 0);
+    auto* viewer = new GViewer(URect(10, 10, 110, 110), ConstString("viewer"), 0);
+    unit->addViewer(outside);
+    unit->addViewer(viewer);
+    IPtr<HoverTool> tool = IPtr<HoverTool>::adopt(new HoverTool);
+    viewer->setTool(tool.get());
+    EXPECT_EQ(editor->updateCursor(), nullptr) << "the unit has no frame";
+
+    auto* frame = new GEditFrame(URect(0, 0, 200, 150), unit);
+    frame->addView(outside);
+    frame->addView(viewer);
+    show(frame);
+    // The pointer moves while its events wait, as when the program is busy.
+    display().postMouseMove(toScreen(viewer, UPoint(20, 30)));
+    EXPECT_EQ(editor->updateCursor(), viewer);
+    EXPECT_EQ(tool->points, std::vector<UPoint>{UPoint(20, 30)});
+    display().postMouseMove(toScreen(viewer, UPoint(150, 130)));
+    EXPECT_EQ(editor->updateCursor(), nullptr) << "no viewer under the mouse";
+    EXPECT_EQ(tool->points.size(), 1u);
+    viewer->setTool(nullptr);
+    unit->removeViewer(outside);
+    unit->removeViewer(viewer);
 }
 
 } // namespace

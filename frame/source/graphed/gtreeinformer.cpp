@@ -4,6 +4,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/ucontroller.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/graphics/ufont.h"
@@ -33,6 +34,7 @@ GTreeInformer::~GTreeInformer()
 {
     if (font_)
         font_->release();
+    setFolderIcons(nullptr, nullptr);
     if (!tree_)
         return;
     if (tree_->getInformer() == this)
@@ -67,6 +69,25 @@ void GTreeInformer::setColor(int32_t role, const UColor& color)
 {
     if (role >= 0 && role < kColorCount)
         colors_[role] = color;
+}
+
+void GTreeInformer::setFolderIcons(UBitmap* closed, UBitmap* open)
+{
+    for (UBitmap* icon : {closed, open})
+        if (icon)
+            icon->addRef();
+    for (UBitmap* icon : {closedFolderIcon_, openFolderIcon_})
+        if (icon)
+            icon->release();
+    closedFolderIcon_ = closed;
+    openFolderIcon_ = open;
+}
+
+void GTreeInformer::resetStyle()
+{
+    setDefaultColors();
+    setFont(nullptr);
+    setFolderIcons(nullptr, nullptr);
 }
 
 const UFont& GTreeInformer::getFont() const

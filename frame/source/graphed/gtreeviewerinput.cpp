@@ -503,6 +503,8 @@ bool GTreeViewer::expandClick(const TreeRowRef& row, const UPoint& point)
 {
     if (!hitsExpandBox(row, point))
         return false;
+    if (informer_ && informer_->onExpanderClick(row.entry))
+        return true;
     GTree* tree = getTree();
     bool open = row.entry->hasFlag(GTreeEntry::kOpen);
     if (open && focus_ && row.entry->containsEntry(focus_, true)) {

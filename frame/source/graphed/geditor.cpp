@@ -8,6 +8,7 @@
 #include "graphed/geditunitcontroller.h"
 #include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
+#include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
@@ -361,6 +362,14 @@ GViewer* GEditController::updateCursor()
     return nullptr;
 }
 
+void GEditController::openToolbox(int32_t mode)
+{
+    // An open toolbox keeps itself until it closes; one that could not open goes at once.
+    auto* toolbox = new GToolPopup(this, mode);
+    if (!toolbox->isOpen())
+        toolbox->release();
+}
+
 void GEditController::appendToolMenu(UMenu* menu) const
 {
     std::vector<GTool*> tools;
@@ -519,7 +528,13 @@ int64_t GEditController::notify(FMessage* message)
         CmObject* object = message->getObject("Action");
         if (object && object->isTypeOf("GAction", true)) {
             auto* action = static_cast<GAction*>(object);
-            if (action->getCategory().compare(ConstString("Tool")) == 0 && switchTool(action, !interpret))
+            const bool tools = action->getCategory().compare(ConstString("Tool")) == 0;
+            if (tools && action->getName().compare(ConstString("Popup Tools")) == 0) {
+                if (interpret)
+                    openToolbox(GToolPopup::kByCommand);
+                return 1;
+            }
+            if (tools && switchTool(action, !interpret))
                 return 1;
         }
     }

@@ -139,6 +139,8 @@ protected:
 private:
     int64_t notifyUnits(FMessage* message);
     UView* findLayoutView() const;
+    // The toolbox of the editor's tools, opened in that mode of GToolPopup.
+    void openToolbox(int32_t mode);
     // Sets the tool value and makes the tool at its index current.
     void selectToolIndex(int32_t index);
     void spreadOption(GTool* tool);

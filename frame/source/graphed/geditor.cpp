@@ -362,6 +362,20 @@ GViewer* GEditController::updateCursor()
     return nullptr;
 }
 
+void GEditController::windowized(UWindow* window)
+{
+    String title;
+    if (window->getTitle().isEmpty() && getTitle(title))
+        window->setTitle(title);
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index)) {
+        String layout(window->getWindowName());
+        layout.append(name);
+        window->setDefaultsName(layout, index);
+    }
+}
+
 void GEditController::openToolbox(int32_t mode)
 {
     // An open toolbox keeps itself until it closes; one that could not open goes at once.
@@ -574,6 +588,12 @@ int64_t GEditController::notify(FMessage* message)
         for (GEditUnitController* unit : units_)
             if (!unit->canClose())
                 return -1;
+        return 1;
+    }
+    if (message->isId("MsgWindowized")) {
+        CmObject* object = message->getObject("Window");
+        if (object && object->isTypeOf("UWindow", true))
+            windowized(static_cast<UWindow*>(object));
         return 1;
     }
     if (message->isId("Before Open")) {

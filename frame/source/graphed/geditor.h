@@ -139,6 +139,9 @@ protected:
 private:
     int64_t notifyUnits(FMessage* message);
     UView* findLayoutView() const;
+    // A view of the editor became a window: the window takes the editor's title when it has
+    // none, and its defaults name is extended by the editor's.
+    void windowized(UWindow* window);
     // The toolbox of the editor's tools, opened in that mode of GToolPopup.
     void openToolbox(int32_t mode);
     // Sets the tool value and makes the tool at its index current.

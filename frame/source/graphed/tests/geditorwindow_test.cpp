@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -129,6 +130,35 @@ TEST_F(EditorWindowTest, TheViewLayoutIsThatOfTheEditorsOutermostView)
     IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
     EXPECT_FALSE(editor->restoreViewLayout(*empty));
     unit->removeViewer(viewer);
+}
+
+// A unit with a title of its own.
+class TitledUnit : public ZoomUnit
+{
+public:
+    bool getTitle(String& title) const override
+    {
+        title = String("Key Editor");
+        return true;
+    }
+};
+
+TEST_F(EditorWindowTest, AViewMadeAWindowTakesTheEditorsTitleAndDefaultsName)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    editor->addUnit(new TitledUnit);
+    // The window takes over the view.
+    auto* view = new UBaseView(URect(0, 0, 200, 100), 0, ConstString());
+    view->setController(editor->asController());
+    UWindow* window = view->setWindowType(UBaseView::kPanel, false, false, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor");
+    const std::string name = String(window->getWindowName()).text8();
+    const std::string unitName = editor->getActiveUnit()->className();
+    ASSERT_GT(name.size(), unitName.size());
+    EXPECT_EQ(name.substr(name.size() - unitName.size()), unitName);
+    EXPECT_EQ(window->getDefaultsIndex(), 0);
+    window->cancel();
 }
 
 TEST_F(EditorWindowTest, TheDefaultsSectionFollowsTheDefaultsName)

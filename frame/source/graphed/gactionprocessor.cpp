@@ -19,6 +19,12 @@
 
 namespace vorn {
 
+const FUID& IActionProcessorProvider::iid()
+{
+    static const FUID id = FUID::fromInts(0xF10BCB6D, 0x382540E1, 0x87260AF2, 0x2FD25BD0);
+    return id;
+}
+
 namespace {
 
 int32_t gMaximumUndoCount = -1;

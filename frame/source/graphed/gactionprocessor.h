@@ -1,10 +1,12 @@
 // GActionProcessorBase, the interface of every undo processor; GActionProcessor, the undo
 // history as a tree of recorded actions with groups, merging and a limit; IActionProcessorHook,
-// its owner's hook; and the process-wide undo settings and helpers.
+// its owner's hook; IActionProcessorProvider, asked of a window's controller for its history;
+// and the process-wide undo settings and helpers.
 #pragma once
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "base/fuid.h"
 
 #include <cstdint>
 
@@ -26,6 +28,19 @@ enum ActionProcessorChange : int32_t
     kChangeRedone = 1002,
     kChangeCleared = 1003,
     kChangePositioningEnded = 1004,
+};
+
+class GActionProcessorBase;
+
+// {F10BCB6D-3825-40E1-8726-0AF22FD25BD0}: offered by a controller whose window records its
+// commands in an undo history. GUI thread only.
+class IActionProcessorProvider : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The history for the window's commands, not retained; null when it has none.
+    virtual GActionProcessorBase* getActionProcessor() const = 0;
 };
 
 // Told of what a history records, undoes and redoes; set by the history's owner, which keeps it

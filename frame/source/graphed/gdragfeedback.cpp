@@ -190,6 +190,8 @@ void GDragFeedback::show(UDragPack* pack, UView* view)
     if (!viewer_ || !pack)
         return;
     computePosition(pack, pack->getLastPosition(), position_);
+    if (movesCrossHair_)
+        viewer_->startCrossHair(position_, 0);
     takeMouse(pack, pack->getLastPosition());
     drawAll(pack);
 }
@@ -207,6 +209,8 @@ void GDragFeedback::move(UDragPack* pack, UView* view, const UPoint& point)
     URect box;
     if (getTextRect(box))
         unite(area, box);
+    if (movesCrossHair_)
+        viewer_->moveCrossHair(position_);
     clipToVisible(area);
     // The view's content under the old and new feedback first, then the new feedback on it.
     restore(area, viewer_, true);
@@ -221,6 +225,8 @@ void GDragFeedback::hide(UDragPack* pack, UView* view)
     const bool buttonDown = controller && controller->getMouseButtons() != 0;
     restore(feedbackRect_, viewer_, buttonDown);
     feedbackRect_ = URect();
+    if (movesCrossHair_)
+        viewer_->endCrossHair();
 }
 
 } // namespace vorn

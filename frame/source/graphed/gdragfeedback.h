@@ -38,6 +38,9 @@ public:
     // Draws the text box on the view, or with draw false has the view repaint its area at once.
     void drawText(UDragPack* pack, UView* view, bool draw);
 
+    // The viewer's cross-hair starts at the position when shown, follows it and ends on hide.
+    void setMovesCrossHair(bool on) { movesCrossHair_ = on; }
+    bool movesCrossHair() const { return movesCrossHair_; }
     const UPoint& getGrabOffset() const { return grab_; }
     const UPoint& getSecondOffset() const { return second_; }
     const UPoint& getPosition() const { return position_; }
@@ -61,6 +64,7 @@ private:
     FString text_;
     // An internal drag whose selection rectangle the viewer gave.
     bool hasSelectionRect_ = false;
+    bool movesCrossHair_ = false;
 };
 
 } // namespace vorn

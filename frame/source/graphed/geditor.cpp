@@ -4,13 +4,19 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gapp.h"
 #include "graphed/geditunitcontroller.h"
 #include "graphed/gmessagerouting.h"
 #include "graphed/gtool.h"
+#include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/umenu.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
+#include "storage/fdefaultpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +32,24 @@ bool decides(int64_t answer)
 {
     return answer == 1 || answer == -1;
 }
+
+// Passes the views that belong to the controller: base views and windows it controls.
+class OwnViewFilter : public CmObjectFilter
+{
+public:
+    explicit OwnViewFilter(IController* controller) : controller_(controller) {}
+    bool test(CmObject* item) override
+    {
+        if (item->isTypeOf("UBaseView", true))
+            return sameObject(static_cast<UBaseView*>(item)->getController(), controller_);
+        if (item->isTypeOf("UWindow", true))
+            return sameObject(static_cast<UWindow*>(item)->getController(), controller_);
+        return false;
+    }
+
+private:
+    IController* controller_;
+};
 
 } // namespace
 
@@ -144,9 +168,54 @@ void GEditController::setActionProcessor(GActionProcessorBase* processor)
     actionProcessor_ = processor;
 }
 
+tresult GEditController::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && (answerInterface<IViewStorage>(this, iid, obj) || answerInterface<IActionProcessorProvider>(this, iid, obj)))
+        return kResultOk;
+    return FController::queryInterface(iid, obj);
+}
+
 GActionProcessorBase* GEditController::getActionProcessor() const
 {
-    return (options_ & kNoActionProcessor) ? nullptr : actionProcessor_;
+    if (options_ & kNoActionProcessor)
+        return nullptr;
+    if (actionProcessor_)
+        return actionProcessor_;
+    GApplication* application = GApplication::get();
+    return application ? application->getDefaultProcessor() : nullptr;
+}
+
+FDefaults* GEditController::getDefaults() const
+{
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index))
+        return FDefaultPool::instance().getSection(name.text8(), index, true);
+    name = String();
+    if (activeUnit_ && activeUnit_->getDefaultsName(name, index))
+        return FDefaultPool::instance().getSection(name.text8(), index, true);
+    return nullptr;
+}
+
+UView* GEditController::findLayoutView() const
+{
+    GViewer* viewer = units_.empty() ? nullptr : units_.front()->getViewer(0);
+    if (!viewer)
+        return nullptr;
+    OwnViewFilter filter(const_cast<GEditController*>(this)->asController());
+    return viewer->findAncestor(filter, true);
+}
+
+bool GEditController::storeViewLayout(FAttributes& attributes) const
+{
+    UView* view = findLayoutView();
+    return view && view->storeViewState(attributes);
+}
+
+bool GEditController::restoreViewLayout(FAttributes& attributes)
+{
+    UView* view = findLayoutView();
+    return view && view->restoreViewState(attributes);
 }
 
 bool GEditController::windowActivated(bool active)
@@ -262,10 +331,71 @@ GTool* GEditController::getCurrentTool() const
     return index >= 0 && index < int32_t(tools.size()) ? tools[size_t(index)] : nullptr;
 }
 
-void GEditController::setTool(GTool* tool)
+GViewer* GEditController::setTool(GTool* tool)
 {
     for (GEditUnitController* unit : units_)
         unit->setTool(tool);
+    return updateCursor();
+}
+
+GViewer* GEditController::updateCursor()
+{
+    for (GEditUnitController* unit : units_) {
+        if (!unit->getFrame() || !unit->getWindow())
+            continue;
+        for (int32_t i = 0; i < unit->countViewers(); ++i) {
+            GViewer* viewer = unit->getViewer(i);
+            UPoint mouse;
+            if (!viewer->getMousePosition(mouse) || !URect(0, 0, viewer->getWidth(), viewer->getHeight()).pointInside(mouse))
+                continue;
+            GTool* tool = viewer->getTool();
+            if (!tool)
+                return nullptr;
+            if (UCursor* cursor = tool->getCursor(mouse))
+                viewer->setCursor(cursor);
+            if (tool->isTypeOf("GSelectTool", true))
+                tool->setCursorKind(0);
+            viewer->mouseMoved(mouse);
+            return viewer;
+        }
+    }
+    return nullptr;
+}
+
+void GEditController::windowized(UWindow* window)
+{
+    String title;
+    if (window->getTitle().isEmpty() && getTitle(title))
+        window->setTitle(title);
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index)) {
+        String layout(window->getWindowName());
+        layout.append(name);
+        window->setDefaultsName(layout, index);
+    }
+}
+
+void GEditController::openToolbox(int32_t mode)
+{
+    // An open toolbox keeps itself until it closes; one that could not open goes at once.
+    auto* toolbox = new GToolPopup(this, mode);
+    if (!toolbox->isOpen())
+        toolbox->release();
+}
+
+void GEditController::appendToolMenu(UMenu* menu) const
+{
+    std::vector<GTool*> tools;
+    if (!menu || !collectTools(tools, true) || tools.size() < 2)
+        return;
+    for (GTool* tool : tools) {
+        if (tool->isHidden())
+            continue;
+        String name(tool->getName());
+        String title(tool->getTitle());
+        menu->appendCommand("Tool", name.text8(), title.text16(), -1, -1, tool->getIcon());
+    }
 }
 
 void GEditController::selectToolIndex(int32_t index)
@@ -412,7 +542,13 @@ int64_t GEditController::notify(FMessage* message)
         CmObject* object = message->getObject("Action");
         if (object && object->isTypeOf("GAction", true)) {
             auto* action = static_cast<GAction*>(object);
-            if (action->getCategory().compare(ConstString("Tool")) == 0 && switchTool(action, !interpret))
+            const bool tools = action->getCategory().compare(ConstString("Tool")) == 0;
+            if (tools && action->getName().compare(ConstString("Popup Tools")) == 0) {
+                if (interpret)
+                    openToolbox(GToolPopup::kByCommand);
+                return 1;
+            }
+            if (tools && switchTool(action, !interpret))
                 return 1;
         }
     }
@@ -422,6 +558,16 @@ int64_t GEditController::notify(FMessage* message)
     }
     if (message->isId("MsgWindowSizeStart") || message->isId("MsgWindowSizeEnd"))
         return 1;
+    if (message->isId("MsgWindowSized")) {
+        CmObject* window = message->getObject("Window");
+        CmObject* oldSize = message->getObject("OldSize");
+        if (window && window->isTypeOf("UView", true) && oldSize && oldSize->isTypeOf("URect", true)) {
+            URect bounds;
+            static_cast<UView*>(window)->getBounds(bounds);
+            windowSized(*static_cast<URect*>(oldSize), bounds);
+        }
+        return 1;
+    }
     if (message->isId("ContextMenu")) {
         if (activeUnit_ && activeUnit_->notify(message) == -1)
             return -1;
@@ -442,6 +588,12 @@ int64_t GEditController::notify(FMessage* message)
         for (GEditUnitController* unit : units_)
             if (!unit->canClose())
                 return -1;
+        return 1;
+    }
+    if (message->isId("MsgWindowized")) {
+        CmObject* object = message->getObject("Window");
+        if (object && object->isTypeOf("UWindow", true))
+            windowized(static_cast<UWindow*>(object));
         return 1;
     }
     if (message->isId("Before Open")) {

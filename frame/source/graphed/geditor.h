@@ -3,6 +3,8 @@
 // undo history the actions the units only added to.
 #pragma once
 
+#include "graphed/gactionprocessor.h"
+#include "gui/app/iviewstorage.h"
 #include "gui/graphics/urect.h"
 #include "gui/values/fcontroller.h"
 
@@ -11,17 +13,19 @@
 
 namespace vorn {
 
+class FDefaults;
 class GAction;
-class GActionProcessorBase;
 class GEditUnitController;
 class GTool;
+class GViewer;
 class UIntValue;
+class UMenu;
 class UView;
 class UWindow;
 
 // GUI thread only. Message answers: 0 not handled, 1 handled, -1 handled and refused, 2 handled
 // by adding to the action that is still to be performed.
-class GEditController : public FController
+class GEditController : public FController, public IViewStorage, public IActionProcessorProvider
 {
 public:
     VORN_DECLARE_TYPE(GEditController, FController)
@@ -45,7 +49,15 @@ public:
     // Each unit in list order under the list "Controller".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // "MsgWindowSized" with its "Window" and "OldSize" reaches windowSized; answers 1.
     int64_t notify(FMessage* message) override;
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return FController::addRef(); }
+    uint32_t release() override { return FController::release(); }
+    // The window's stored layout keeps the units' states: store and restore above.
+    bool storeViewState(UView* view, FAttributes& attributes) override { return store(attributes); }
+    bool restoreViewState(UView* view, const FAttributes& attributes) override { return restore(attributes); }
 
     // With exactly one unit and an active unit: that unit's toolbar, else null.
     virtual UView* createToolbar();
@@ -65,6 +77,8 @@ public:
     // Takes over the caller's reference and releases the previous processor.
     virtual void setActionProcessor(GActionProcessorBase* processor);
     virtual void manipulationStateChanged(bool begins) {}
+    // Derived editors react to the window's resizing here.
+    virtual void windowSized(const URect& oldSize, const URect& newBounds) {}
     virtual bool windowActivated(bool active);
     // Replaces the container's child "__Toolbar__" with the toolbar (30 pixels high when it has
     // no height), at the top, following the left, top and right edges.
@@ -73,8 +87,15 @@ public:
     // The units' tools in order, one per class (the first found); hidden ones when asked.
     bool collectTools(std::vector<GTool*>& tools, bool withHidden) const;
     GTool* getCurrentTool() const;
-    // Hands the tool to every unit.
-    virtual void setTool(GTool* tool);
+    // Hands the tool to every unit, then updateCursor; answers its viewer.
+    virtual GViewer* setTool(GTool* tool);
+    // The first viewer under the mouse among the units with a frame and a window: its tool's
+    // cursor for the mouse (a select tool back to cursor kind 0) and its mouseMoved there.
+    // Null when no viewer with a tool is under the mouse.
+    GViewer* updateCursor();
+    // With two tools or more (hidden ones counted): a "Tool" command entry per visible tool,
+    // titled with its title, with its icon.
+    void appendToolMenu(UMenu* menu) const;
     // The tool commands: "Next Tool", "Previous Tool", "Tool 1" to "Tool 10" or a tool's name;
     // choosing the current tool steps through its options. False when there is no tool, no
     // unit has a current tool or no tool has the name.
@@ -91,8 +112,16 @@ public:
     bool hasUnitWithSeveralTools() const;
     UIntValue* getToolValue() const { return toolValue_; }
 
-    // Null with option bit 1; else the editor's own processor.
-    GActionProcessorBase* getActionProcessor() const;
+    // Null with option bit 1; else the editor's own processor, else the application's default
+    // one (null without a GApplication). Not retained.
+    GActionProcessorBase* getActionProcessor() const override;
+    // The editor's section of the user defaults (created when missing): by getDefaultsName,
+    // else by the active unit's; null without an active unit.
+    FDefaults* getDefaults() const;
+    // The layout of the outermost view of this controller around the first unit's first viewer
+    // (a base view or window whose controller this is). False without such a view.
+    bool storeViewLayout(FAttributes& attributes) const;
+    bool restoreViewLayout(FAttributes& attributes);
     GEditUnitController* unitAt(int32_t index) const;
     int32_t countUnits() const { return int32_t(units_.size()); }
     GEditUnitController* getActiveUnit() const { return activeUnit_; }
@@ -109,6 +138,12 @@ protected:
 
 private:
     int64_t notifyUnits(FMessage* message);
+    UView* findLayoutView() const;
+    // A view of the editor became a window: the window takes the editor's title when it has
+    // none, and its defaults name is extended by the editor's.
+    void windowized(UWindow* window);
+    // The toolbox of the editor's tools, opened in that mode of GToolPopup.
+    void openToolbox(int32_t mode);
     // Sets the tool value and makes the tool at its index current.
     void selectToolIndex(int32_t index);
     void spreadOption(GTool* tool);

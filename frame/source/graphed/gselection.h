@@ -34,6 +34,8 @@ public:
     void updateDone(int32_t message) override;
     bool removeAt(int32_t index) override { return false; }
 
+    // A cursor over the selected items; the caller deletes it.
+    virtual CmIterator* newSelectionIterator() const { return newIterator(); }
     virtual int32_t getKind() const = 0;
     // Enabling announces one change; disabling announces nothing. Nothing when unchanged.
     virtual void setNotify(bool enable);

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/cmcontainer.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "storage/cmobjectarchive.h"
@@ -157,6 +158,41 @@ GTreeEntry* GTreeEntry::findSubEntryOf(const CmObject* object) const
         if (child->object_ == object)
             return child;
     return nullptr;
+}
+
+int32_t GTreeEntry::countObjectEntries(bool recursive) const
+{
+    int32_t n = 0;
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext())) {
+        if (child->getObject())
+            ++n;
+        if (recursive && child->hasSubEntries())
+            n += child->countObjectEntries(true);
+    }
+    return n;
+}
+
+int32_t GTreeEntry::countFolderEntries(bool recursive) const
+{
+    int32_t n = 0;
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext())) {
+        if (child->hasFlag(kMayHaveChildren))
+            ++n;
+        if (recursive && child->hasSubEntries())
+            n += child->countFolderEntries(true);
+    }
+    return n;
+}
+
+bool GTreeEntry::containsObject(const CmObject* object, bool recursive) const
+{
+    if (!object)
+        return false;
+    for (GTreeEntry* child = getFirstSubEntry(); child; child = static_cast<GTreeEntry*>(child->getNext()))
+        if ((child->getObject() && child->getObject()->isEqual(object)) ||
+            (recursive && child->containsObject(object, true)))
+            return true;
+    return false;
 }
 
 bool GTreeEntry::containsEntry(const GTreeEntry* entry, bool recursive) const
@@ -553,6 +589,23 @@ void GTree::setRoot(CmObject* object)
     setFlag(kModified, true);
 }
 
+bool GTree::takeOverRoot(GTree* other)
+{
+    if (!other || other == this || !other->root_)
+        return false;
+    if (root_)
+        root_->release();
+    root_ = other->root_;
+    lastID_ = other->lastID_;
+    flags_ = other->flags_;
+    root_->setParent(this);
+    other->root_ = nullptr;
+    other->setRoot(nullptr);
+    setOpen(root_, true);
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
 FString GTree::getTitle(const GTreeEntry* entry) const
 {
     if (!entry)
@@ -645,6 +698,45 @@ bool GTree::removeEntry(GTreeEntry* entry)
 bool GTree::removeObject(const CmObject* object)
 {
     return removeEntry(findEntryOf(object));
+}
+
+bool GTree::removeEqualObject(const CmObject* object)
+{
+    return removeEntry(findEqualEntry(object));
+}
+
+bool GTree::removeEntries(const std::vector<GTreeEntry*>& entries)
+{
+    if (entries.empty())
+        return false;
+    GTreeEntry* parent = entries.front()->getParentEntry();
+    if (!parent)
+        return false;
+    std::vector<CmObject*> objects;
+    for (GTreeEntry* entry : entries) {
+        if (entry == root_ || entry->getParentEntry() != parent)
+            return false;
+        if (entry->getObject())
+            objects.push_back(entry->getObject());
+    }
+    if (informer_ && parent->getObject()) {
+        if (!objects.empty() && !informer_->removeObjects(objects, parent->getObject()))
+            return false;
+    } else {
+        setFlag(kModified, true);
+    }
+    for (GTreeEntry* entry : entries)
+        parent->removeSubEntry(entry);
+    return true;
+}
+
+bool GTree::addEntries(GTreeEntry* parent, const std::vector<CmObject*>& objects)
+{
+    if (!parent || !parent->getObject() || !informer_ || objects.empty() || !informer_->canAddObjects(objects))
+        return false;
+    for (CmObject* object : objects)
+        addEntry(parent, object);
+    return true;
 }
 
 bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
@@ -915,10 +1007,56 @@ GTreeEntry* GTree::findEntryByID(int32_t id) const
     return nullptr;
 }
 
+GTreeEntry* GTree::getParentOf(const CmObject* object) const
+{
+    GTreeEntry* entry = findEqualEntry(object);
+    return entry ? entry->getParentEntry() : nullptr;
+}
+
+bool GTree::containsEqualObject(const CmObject* object) const
+{
+    return findEqualEntry(object) != nullptr;
+}
+
+bool GTree::collectEntries(CmObjectFilter& predicate, std::vector<GTreeEntry*>& result) const
+{
+    const size_t before = result.size();
+    GTreeIterator it(this, GTreeIterator::kRecursive);
+    while (GTreeEntry* entry = it.next())
+        if (predicate.test(entry))
+            result.push_back(entry);
+    return result.size() > before;
+}
+
+bool GTree::collectSelectedObjects(std::vector<CmObject*>& result) const
+{
+    return informer_ && informer_->collectSelection(result, 0, nullptr);
+}
+
+void GTree::sortAll()
+{
+    // Sorting reorders the lists the walk runs through: the entries are taken first.
+    std::vector<GTreeEntry*> entries;
+    GTreeIterator it(this, GTreeIterator::kRecursive);
+    while (GTreeEntry* entry = it.next())
+        entries.push_back(entry);
+    const int16_t key = root_->getSortKey();
+    for (GTreeEntry* entry : entries) {
+        entry->setSortKey(key);
+        entry->sortSubEntries(this);
+    }
+}
+
+void GTree::invalidateAllRows()
+{
+    GTreeIterator it(this, GTreeIterator::kRecursive | GTreeIterator::kObjectsOnly);
+    while (GTreeEntry* entry = it.next())
+        entry->invalidateRowCount();
+}
+
 void GTree::renumber()
 {
     int32_t id = 0;
-    std::vector<GTreeEntry*> level{root_};
     root_->setID(0);
     // Each entry's children are numbered together, then each child's subtree in turn.
     std::vector<GTreeEntry*> pending{root_};
@@ -959,6 +1097,26 @@ int32_t GTree::indexOfEntry(const GTreeEntry* entry, uint32_t filter) const
     GTreeIterator it(this, filter);
     while (GTreeEntry* e = it.next()) {
         if (e == entry)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+CmObject* GTree::objectAt(int32_t index, uint32_t filter) const
+{
+    GTreeEntry* entry = entryAt(index, filter);
+    return entry ? entry->getObject() : nullptr;
+}
+
+int32_t GTree::indexOfObject(const CmObject* object, uint32_t filter) const
+{
+    if (!object)
+        return -1;
+    int32_t index = 0;
+    GTreeIterator it(this, filter);
+    while (GTreeEntry* e = it.next()) {
+        if (e->getObject() == object)
             return index;
         ++index;
     }

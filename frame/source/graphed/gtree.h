@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class CmObjectFilter;
 class FAttributes;
 class GTree;
 class GTreeInformer;
@@ -82,12 +83,18 @@ public:
     bool hasSubEntries() const { return subEntries_ && subEntries_->count() > 0; }
     bool hasChildren() const { return hasSubEntries() || hasFlag(kMayHaveChildren); }
     int32_t countSubEntries(bool recursive = false) const;
+    // Children that hold an object (that may have children); recursive descends only into
+    // children that have children.
+    int32_t countObjectEntries(bool recursive = false) const;
+    int32_t countFolderEntries(bool recursive = false) const;
     GTreeEntry* getSubEntry(int32_t index) const;
     GTreeEntry* getFirstSubEntry() const;
     GTreeEntry* getLastSubEntry() const;
     int32_t getDepth() const;
     GTreeEntry* findSubEntryOf(const CmObject* object) const;
     bool containsEntry(const GTreeEntry* entry, bool recursive) const;
+    // A child (or descendant) whose object isEqual the given one.
+    bool containsObject(const CmObject* object, bool recursive) const;
 
     int16_t getSortKey() const { return sortKey_; }
     void setSortKey(int16_t key) { sortKey_ = key; }
@@ -178,6 +185,9 @@ public:
 
     GTreeEntry* getRoot() const { return root_; }
     void setRoot(CmObject* object);
+    // Takes the other tree's root, last ID and flags; the other tree gets a fresh empty root
+    // so that it stays usable. The root is opened and a deferred change is announced.
+    bool takeOverRoot(GTree* other);
     // Not owned: the informer installs itself and removes itself when destroyed.
     GTreeInformer* getInformer() const { return informer_; }
     void setInformer(GTreeInformer* informer) { informer_ = informer; }
@@ -200,6 +210,13 @@ public:
     // Refused for the root and where the informer refuses.
     bool removeEntry(GTreeEntry* entry);
     bool removeObject(const CmObject* object);
+    bool removeEqualObject(const CmObject* object);
+    // All entries under one parent entry, none the root; the informer is asked once with the
+    // objects of all of them. False, with nothing removed, otherwise.
+    bool removeEntries(const std::vector<GTreeEntry*>& entries);
+    // Needs an informer and an object on the parent: one entry per object at the end (or
+    // sorted) when the informer's canAddObjects agrees; false when refused or empty.
+    bool addEntries(GTreeEntry* parent, const std::vector<CmObject*>& objects);
     // Refused for entries without parent entry and where the informer refuses.
     bool moveEntry(GTreeEntry* entry, GTreeEntry* newParent);
     // One common parent; refused when the new parent is one of the entries or below one.
@@ -225,13 +242,27 @@ public:
     GTreeEntry* findEntryOf(const CmObject* object) const;
     GTreeEntry* findEqualEntry(const CmObject* object) const;
     GTreeEntry* findEntryByID(int32_t id) const;
+    // The parent entry of findEqualEntry (object); null when none.
+    GTreeEntry* getParentOf(const CmObject* object) const;
+    bool containsEqualObject(const CmObject* object) const;
+    // Appends every entry the predicate passes; true when any was added.
+    bool collectEntries(CmObjectFilter& predicate, std::vector<GTreeEntry*>& result) const;
+    // Through the informer: the objects selected in its viewers not yet in the result; true
+    // when the result grew.
+    bool collectSelectedObjects(std::vector<CmObject*>& result) const;
     void renumber();
+    // Every entry takes the root's sort key and has its children sorted.
+    void sortAll();
+    // Resets the row caches of every object entry and of its ancestors.
+    void invalidateAllRows();
 
     // Positions in the depth-first order from the root (root included) of the entries that
     // pass the iterator's filter flags; -1 or null when absent.
     int32_t count(uint32_t filter) const;
     GTreeEntry* entryAt(int32_t index, uint32_t filter) const;
     int32_t indexOfEntry(const GTreeEntry* entry, uint32_t filter) const;
+    CmObject* objectAt(int32_t index, uint32_t filter) const;
+    int32_t indexOfObject(const CmObject* object, uint32_t filter) const;
 
     // The order of two entries under a sorted parent.
     int32_t compareEntries(const GTreeEntry* a, const GTreeEntry* b) const;

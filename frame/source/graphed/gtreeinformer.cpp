@@ -4,12 +4,14 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/ucontroller.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/graphics/ufont.h"
 #include "gui/skin/udelegatingscheme.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vorn {
 
@@ -32,6 +34,7 @@ GTreeInformer::~GTreeInformer()
 {
     if (font_)
         font_->release();
+    setFolderIcons(nullptr, nullptr);
     if (!tree_)
         return;
     if (tree_->getInformer() == this)
@@ -66,6 +69,25 @@ void GTreeInformer::setColor(int32_t role, const UColor& color)
 {
     if (role >= 0 && role < kColorCount)
         colors_[role] = color;
+}
+
+void GTreeInformer::setFolderIcons(UBitmap* closed, UBitmap* open)
+{
+    for (UBitmap* icon : {closed, open})
+        if (icon)
+            icon->addRef();
+    for (UBitmap* icon : {closedFolderIcon_, openFolderIcon_})
+        if (icon)
+            icon->release();
+    closedFolderIcon_ = closed;
+    openFolderIcon_ = open;
+}
+
+void GTreeInformer::resetStyle()
+{
+    setDefaultColors();
+    setFont(nullptr);
+    setFolderIcons(nullptr, nullptr);
 }
 
 const UFont& GTreeInformer::getFont() const
@@ -152,6 +174,33 @@ CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* classNam
         if (e->getObject() && e->getObject()->isTypeOf(className, true))
             return e->getObject();
     return nullptr;
+}
+
+CmObject* GTreeInformer::findOwnerOfObjectType(const CmObject* object, const char* className) const
+{
+    return tree_ ? findOwnerOfType(tree_->getParentOf(object), className) : nullptr;
+}
+
+bool GTreeInformer::collectSelection(std::vector<CmObject*>& result, int32_t mode, CmObject* onlyViewer) const
+{
+    const size_t before = result.size();
+    for (CmObject* viewer : viewers_) {
+        if ((onlyViewer && viewer != onlyViewer) || !viewer->isTypeOf("GViewer", true))
+            continue;
+        GSelection* selection = static_cast<GViewer*>(viewer)->getSelection();
+        if (!selection || selection->isEmpty())
+            continue;
+        std::unique_ptr<CmIterator> it(selection->newSelectionIterator());
+        while (it && !it->done()) {
+            CmObject* item = it->next();
+            const bool isEntry = item && item->isTypeOf("GTreeEntry", true);
+            CmObject* chosen = mode == 0 ? (isEntry ? static_cast<GTreeEntry*>(item)->getObject() : item)
+                                         : (isEntry ? nullptr : item);
+            if (chosen && std::find(result.begin(), result.end(), chosen) == result.end())
+                result.push_back(chosen);
+        }
+    }
+    return result.size() > before;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,6 +128,9 @@ public:
     virtual bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) { return false; }
     virtual bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) { return false; }
     virtual bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) { return false; }
+    // A click on the entry's expander box; true when handled, else the viewer opens or closes
+    // the entry.
+    virtual bool onExpanderClick(GTreeEntry* entry) { return false; }
 
     // The font the viewers measure and draw titles with: the own font, else one process-wide
     // default. Valid until the next setFont.
@@ -154,6 +157,12 @@ public:
     const UColor& getColor(int32_t role) const;
     // Nothing for a role outside the range.
     void setColor(int32_t role, const UColor& color);
+    // The icons the viewers show for folder entries the informer gives no icon for; each is
+    // held with a reference, null for none.
+    void setFolderIcons(UBitmap* closed, UBitmap* open);
+    UBitmap* getFolderIcon(bool open) const { return open ? openFolderIcon_ : closedFolderIcon_; }
+    // The colours, font and folder icons back to their defaults.
+    void resetStyle();
 
     int32_t getInformerFlags() const { return flags_; }
     void setInformerFlags(int32_t flags) { flags_ = flags; }
@@ -174,6 +183,12 @@ public:
 
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;
+    // The same from the parent entry of the entry that holds an equal object; null when none.
+    CmObject* findOwnerOfObjectType(const CmObject* object, const char* className) const;
+    // From every attached viewer (or only the given one) with a selection: mode 0 the selected
+    // entries' objects, any other mode the selected items that are not tree entries. Items in
+    // the result already are skipped; true when the result grew.
+    bool collectSelection(std::vector<CmObject*>& result, int32_t mode, CmObject* onlyViewer) const;
 
     // Gives the mark to the entry and to all of its descendants, collecting collapsed children.
     void markSubtree(GTreeEntry* entry, bool marked);
@@ -191,6 +206,8 @@ protected:
 private:
     GTree* tree_ = nullptr;
     UFont* font_ = nullptr;
+    UBitmap* closedFolderIcon_ = nullptr;
+    UBitmap* openFolderIcon_ = nullptr;
     GTreeEntry* highlighted_ = nullptr;
     int32_t flags_ = 2;
     UColor colors_[kColorCount];

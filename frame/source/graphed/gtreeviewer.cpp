@@ -526,7 +526,9 @@ UBitmap* GTreeViewerBase::iconImage(GTreeEntry* entry)
         if (answer > 0)
             return icon;
     }
-    return informer_->getEntryIcon(entry, open, icon) ? icon : nullptr;
+    if (informer_->getEntryIcon(entry, open, icon))
+        return icon;
+    return entry->hasFlag(GTreeEntry::kMayHaveChildren) ? informer_->getFolderIcon(open) : nullptr;
 }
 
 void GTreeViewerBase::drawEntryCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, bool focusFrame)

@@ -155,6 +155,10 @@ public:
     // under an immediate parent, and selects the row where they were. False when nothing was
     // selected.
     bool deleteSelection();
+    // A folder entry "New Folder" under the parent, made by an undoable "Create Folder" action;
+    // its row is shown, selected alone, and its rename starts. False when no entry was made or
+    // it has no row to rename in.
+    bool createFolder(GTreeEntry* parent);
 
     // Scrolls the row into view (scroll), selects it exclusively (select) or only focuses it.
     virtual bool showRow(const TreeRowRef& row, bool scroll, bool select);

@@ -3,6 +3,7 @@
 #include "graphed/gtreeviewer.h"
 
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
 #include "graphed/gtree.h"
@@ -502,6 +503,8 @@ bool GTreeViewer::expandClick(const TreeRowRef& row, const UPoint& point)
 {
     if (!hitsExpandBox(row, point))
         return false;
+    if (informer_ && informer_->onExpanderClick(row.entry))
+        return true;
     GTree* tree = getTree();
     bool open = row.entry->hasFlag(GTreeEntry::kOpen);
     if (open && focus_ && row.entry->containsEntry(focus_, true)) {
@@ -923,6 +926,25 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
     if (informer_->dropData(accepted, target, pack) != 0)
         return 2;
     return insertObjects(target, accepted) ? 2 : 0;
+}
+
+bool GTreeViewerBase::createFolder(GTreeEntry* parent)
+{
+    GTree* tree = getTree();
+    if (!tree || !parent)
+        return false;
+    IPtr<GTreeViewerBase> keep(this);
+    auto* command = new GTreeInsertCommand(tree, parent, nullptr, ConstString(UTranslator::translateText(u"New Folder")), false);
+    IPtr<GTreeInsertCommand> held(command);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Create Folder"));
+    action->addTarget(command, false);
+    performTreeAction(action, UTranslator::translateText(u"Create Folder"));
+    GTreeEntry* entry = command->getEntry();
+    if (!entry || !tree->getRoot()->containsEntry(entry, true))
+        return false;
+    // The command announces the tree's change deferred: the viewers follow at once here.
+    tree->changed(kMsgChanged);
+    return showEntry(entry, false, true, true) && renameEntry(entry);
 }
 
 bool GTreeViewerBase::insertObjects(GTreeEntry* target, const std::vector<CmObject*>& objects)

@@ -9,6 +9,8 @@
 #include "graphed/gdragfeedback.h"
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/ucrosshair.h"
@@ -19,6 +21,35 @@
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+
+// The objects a dragged selection carries: its viewer's drag object, which then replaces the
+// pack's list (carried is set); for ranges the objects in its rectangle; else its items.
+void collectDraggedObjects(UDragPack* pack, GSelection* selection, std::vector<CmObject*>& objects, bool& carried)
+{
+    GViewer* source = selection->getViewer();
+    carried = false;
+    if (CmObject* object = source->createDragObject(selection)) {
+        auto* list = new UDataPackage();
+        list->addObject(object);
+        object->release();
+        pack->setObjects(list);
+        objects.push_back(object);
+        carried = true;
+        return;
+    }
+    URect rect;
+    if (selection->getKind() == GSelection::kTimeRanges) {
+        if (source->getSelectionRect(selection, rect))
+            source->collectObjectsInRect(rect, objects);
+    } else {
+        for (int32_t i = 0; i < selection->count(); ++i)
+            objects.push_back(selection->at(i));
+    }
+}
+
+} // namespace
 
 GViewer::GViewer(const URect& frame, const ConstString& name, uint32_t options) : UView(frame, name), options_(options)
 {
@@ -55,7 +86,9 @@ bool GViewer::dragEnter(const UPoint& point, UDragPack* pack)
     if (internal || getDragFeedbackText(point, pack, text) || getObjectRect(pack, rect)) {
         if (GEditController* controller = getEditController())
             controller->manipulationStateChanged(true);
-        pack->setFeedback(new GDragFeedback(this, pack));
+        auto* feedback = new GDragFeedback(this, pack);
+        feedback->setMovesCrossHair(followsDragWithCrossHair());
+        pack->setFeedback(feedback);
         return true;
     }
     return acceptsDrag(point, pack);
@@ -70,26 +103,13 @@ bool GViewer::acceptsDrag(const UPoint& point, UDragPack* pack)
     CmObject* first = pack->getObject(0);
     if (first && first->isTypeOf("GSelection", true)) {
         auto* selection = static_cast<GSelection*>(first);
-        GViewer* source = selection->getViewer();
-        if (!source)
+        if (!selection->getViewer())
             return false;
-        if (CmObject* carried = source->createDragObject(selection)) {
-            // The pack's list holds the carried object in place of the selection.
-            auto* objects = new UDataPackage();
-            objects->addObject(carried);
-            carried->release();
-            pack->setObjects(objects);
-            return acceptsDropObject(point, carried);
-        }
         std::vector<CmObject*> items;
-        URect rect;
-        if (selection->getKind() == GSelection::kTimeRanges) {
-            if (source->getSelectionRect(selection, rect))
-                source->collectObjectsInRect(rect, items);
-        } else {
-            for (int32_t i = 0; i < selection->count(); ++i)
-                items.push_back(selection->at(i));
-        }
+        bool carried = false;
+        collectDraggedObjects(pack, selection, items, carried);
+        if (carried)
+            return acceptsDropObject(point, items.front());
         for (CmObject* item : items) {
             if (acceptsDropObject(point, item))
                 return true;
@@ -170,6 +190,74 @@ void GViewer::autoScroll(CmObject* object, bool horizontal, bool vertical)
     }
     if (vertical && (p.y < visible.top || p.y >= visible.bottom) && scroll->getVerticalValue())
         scroll->setVerticalPosition(p.y - 20);
+}
+
+bool GViewer::expandDraggedSelection(UDragPack* pack)
+{
+    if (!pack || pack->isSource(this) || (pack->getFlags() & UDragPack::kExternal))
+        return false;
+    CmObject* first = pack->getObject(0);
+    if (!first || !first->isTypeOf("GSelection", true))
+        return false;
+    auto* selection = static_cast<GSelection*>(first);
+    if (selection->isEmpty() || !selection->getViewer())
+        return false;
+    // The selection goes with the pack's list that is replaced: it is held until its objects are
+    // taken.
+    IPtr<GSelection> holder(selection);
+    std::vector<CmObject*> objects;
+    bool carried = false;
+    collectDraggedObjects(pack, selection, objects, carried);
+    if (!carried) {
+        auto* list = new UDataPackage();
+        for (CmObject* object : objects)
+            list->addObject(object);
+        pack->setObjects(list);
+    }
+    return true;
+}
+
+bool GViewer::isFocusViewer() const
+{
+    GViewer* focus = context_ ? context_->getFocusViewer() : nullptr;
+    return !focus || focus == this;
+}
+
+bool GViewer::keyDown(const UKeyCode& key)
+{
+    modifierKeyChanged(key, true);
+    return UView::keyDown(key);
+}
+
+bool GViewer::keyUp(const UKeyCode& key)
+{
+    modifierKeyChanged(key, false);
+    return UView::keyUp(key);
+}
+
+void GViewer::modifierKeyChanged(const UKeyCode& key, bool down)
+{
+    if (key.character != 0)
+        return;
+    uint32_t bit = 0;
+    if (key.type == UKeyType::kShiftKey)
+        bit = UModifier::kShift;
+    else if (key.type == UKeyType::kControlKey)
+        bit = UModifier::kCtrl;
+    else if (key.type == UKeyType::kAltKey)
+        bit = UModifier::kAlt;
+    GTool* tool = getTool();
+    UWindow* window = getWindow();
+    if (!bit || !tool || !window || !window->isActive())
+        return;
+    const uint32_t modifiers = tool->getModifiers();
+    if (((modifiers & bit) != 0) == down)
+        return;
+    tool->setModifiers(down ? (modifiers | bit) : (modifiers & ~bit));
+    UPoint mouse;
+    URect visible;
+    if (getMousePosition(mouse) && getVisibleRect(visible) && visible.pointInside(mouse))
+        mouseMoved(mouse);
 }
 
 GViewer* GViewer::findParentViewer() const
@@ -337,11 +425,19 @@ void GViewer::startCrossHair(const UPoint& point, uint32_t options, bool mirrore
         context_->startCrossHairs(point, this);
 }
 
+bool GViewer::snapCrossHair(UPoint& point, CmObject* context, bool mirrored)
+{
+    snapPoint(point, context);
+    return true;
+}
+
 void GViewer::moveCrossHair(const UPoint& point, bool mirrored)
 {
     if (!isCrossHairShown())
         return;
-    crossHair_->moveTo(point);
+    UPoint snapped(point);
+    snapCrossHair(snapped, nullptr, mirrored);
+    crossHair_->moveTo(snapped);
     if (!mirrored && context_)
         context_->moveCrossHairs(point, this);
 }
@@ -355,6 +451,14 @@ void GViewer::endCrossHair(bool mirrored)
 }
 
 bool GViewer::isCrossHairShown() const { return crossHair_ && crossHair_->isShown(); }
+
+bool GViewer::getCrossHairPosition(UPoint& point) const
+{
+    if (!isCrossHairShown())
+        return false;
+    point = crossHair_->getPosition();
+    return true;
+}
 
 bool GViewer::mouseMoved(const UPoint& point)
 {

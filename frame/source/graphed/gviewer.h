@@ -35,6 +35,11 @@ public:
     bool mouseDown(const UPoint& point) override;
     bool mouseUp(const UPoint& point) override { return false; }
     void onFocusGained() override;
+    // Shift, Control or Alt pressed (released) alone while the window is active and a tool is
+    // set: the tool's modifier word takes (drops) the bit, and a pointer over the viewer is
+    // moved there again so that the tool can change the cursor. Then the view's own handling.
+    bool keyDown(const UKeyCode& key) override;
+    bool keyUp(const UKeyCode& key) override;
 
     // The unit the viewer belongs to; not referenced (the unit holds the viewer).
     GEditUnitController* getContext() const { return context_; }
@@ -66,6 +71,10 @@ public:
     }
     // May move the point to the editor's grid; context is the manipulator.
     virtual bool snapPoint(UPoint& point, CmObject* context) { return true; }
+    // Snaps a cross-hair position; context as for snapPoint (null from hover handling).
+    virtual bool snapCrossHair(UPoint& point, CmObject* context, bool mirrored);
+    // Whether a drag's feedback moves the cross-hair.
+    virtual bool followsDragWithCrossHair() const { return false; }
     virtual CmObject* objectAt(const UPoint& point) { return nullptr; }
     // Appends the objects inside the rectangle.
     virtual bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) { return false; }
@@ -96,6 +105,13 @@ public:
     virtual bool setCurrentObject(CmObject* object, int32_t flag) { return false; }
 
     GViewer* findParentViewer() const;
+    // True without a context, when the context has no focus viewer, or when this is it.
+    bool isFocusViewer() const;
+    // For a drag from another viewer that carries its selection: the pack's objects become
+    // that selection's objects (its viewer's drag object, the objects in a range selection's
+    // rectangle, else its items). False for internal drags, packs with flag bit 0, and packs
+    // without a non-empty selection that has a viewer.
+    bool expandDraggedSelection(UDragPack* pack);
     // Scrolls the nearest enclosing scroll view so that the object's top-left corner shows,
     // 20 pixels in from the edge, on the axes asked for; a horizontal scroll also tells the
     // edit controller "SuspendAutoScroll". Nothing when the object has no rectangle or its
@@ -122,6 +138,8 @@ public:
     void moveCrossHair(const UPoint& point, bool mirrored = false);
     void endCrossHair(bool mirrored = false);
     bool isCrossHairShown() const;
+    // The shown cross-hair's point; false when none is shown.
+    bool getCrossHairPosition(UPoint& point) const;
     // The tool hears the pointer over the outermost viewer (hover); the cross-hair follows it
     // while the viewer or its tool wants one, with the lines the tool asks for.
     bool mouseMoved(const UPoint& point) override;
@@ -139,6 +157,8 @@ protected:
 private:
     // The viewer's own cross-hair options while its switch is on, else the lines its tool wants.
     uint32_t crossHairOptions() const;
+    // A modifier key alone changes the tool's modifier word; see keyDown.
+    void modifierKeyChanged(const UKeyCode& key, bool down);
 
     GEditUnitController* context_ = nullptr;
     GTool* tool_ = nullptr;

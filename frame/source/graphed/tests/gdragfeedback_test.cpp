@@ -4,9 +4,12 @@
 #include "graphed/gdragfeedback.h"
 
 #include "collect/fmessage.h"
+#include "graphed/geditunitcontroller.h"
 #include "graphed/gselection.h"
+#include "graphed/gtool.h"
 #include "gui/menus/gaction.h"
 #include "graphed/gviewer.h"
+#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -58,6 +61,7 @@ public:
         return true;
     }
 
+    bool followsDragWithCrossHair() const override { return followsCrossHair; }
     bool acceptsDropObject(const UPoint&, CmObject* object) override { return object == accepted; }
     // Records the actions it is asked to interpret, with their points.
     int64_t notify(FMessage* message) override
@@ -89,6 +93,7 @@ public:
     URect objectRect;
     bool withText = false;
     bool refuse = false;
+    bool followsCrossHair = false;
     CmObject* accepted = nullptr;
     std::vector<Drop> drops;
 };
@@ -282,6 +287,112 @@ TEST_F(DragFeedbackTest, DragsAreTakenByTheirSourceOrByTheObjectsTheyCarry)
     EXPECT_TRUE(viewer->dragEnter(UPoint(10, 10), stranger.get()));
     EXPECT_NE(stranger->getFeedback(), nullptr);
     stranger->setFeedback(nullptr);
+}
+
+TEST_F(DragFeedbackTest, TheCrossHairFollowsTheDragOnlyWhenTheViewerAsks)
+{
+    make(0);
+    viewer->selectionRect = URect(20, 30, 60, 50);
+    UPoint at;
+    for (bool follows : {false, true}) {
+        SCOPED_TRACE(follows);
+        viewer->followsCrossHair = follows;
+        IPtr<UDragPack> pack = startDrag(viewer, UPoint(27, 36));
+        ASSERT_TRUE(viewer->dragEnter(UPoint(27, 36), pack.get()));
+        auto* feedback = static_cast<GDragFeedback*>(pack->getFeedback());
+        ASSERT_NE(feedback, nullptr);
+        EXPECT_EQ(feedback->movesCrossHair(), follows);
+        feedback->show(pack.get(), viewer);
+        EXPECT_EQ(viewer->getCrossHairPosition(at), follows);
+        feedback->move(pack.get(), viewer, screen(UPoint(81, 46)));
+        if (follows) {
+            ASSERT_TRUE(viewer->getCrossHairPosition(at));
+            EXPECT_EQ(at, feedback->getPosition());
+            EXPECT_EQ(at.x, 70);
+        }
+        feedback->hide(pack.get(), viewer);
+        EXPECT_FALSE(viewer->getCrossHairPosition(at));
+        pack->setFeedback(nullptr);
+    }
+}
+
+TEST_F(DragFeedbackTest, AMovedCrossHairIsSnappedByTheViewer)
+{
+    make(0);
+    UPoint at;
+    EXPECT_FALSE(viewer->getCrossHairPosition(at));
+    viewer->startCrossHair(UPoint(10, 10), 0);
+    viewer->moveCrossHair(UPoint(33, 20));
+    ASSERT_TRUE(viewer->getCrossHairPosition(at));
+    EXPECT_EQ(at, UPoint(30, 20));
+    viewer->endCrossHair();
+}
+
+TEST_F(DragFeedbackTest, ASelectionDraggedFromAnotherViewerIsExpandedIntoItsObjects)
+{
+    make(0);
+    IPtr<DragViewer> source = IPtr<DragViewer>::adopt(new DragViewer(0));
+    auto a = IPtr<CmObject>::adopt(new CmObject);
+    auto b = IPtr<CmObject>::adopt(new CmObject);
+    GSelection* selection = source->getSelection();
+    IPtr<UDragPack> empty = IPtr<UDragPack>::adopt(new UDragPack(selection, source.get(), 0));
+    EXPECT_FALSE(viewer->expandDraggedSelection(empty.get())) << "an empty selection";
+    selection->add(a.get());
+    selection->add(b.get());
+    IPtr<UDragPack> internal = IPtr<UDragPack>::adopt(new UDragPack(viewer->getSelection(), viewer, 0));
+    viewer->getSelection()->add(a.get());
+    EXPECT_FALSE(viewer->expandDraggedSelection(internal.get())) << "an internal drag";
+    IPtr<UDragPack> plain = IPtr<UDragPack>::adopt(new UDragPack(a.get(), source.get(), 0));
+    EXPECT_FALSE(viewer->expandDraggedSelection(plain.get())) << "no selection";
+
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(selection, source.get(), 0));
+    ASSERT_TRUE(viewer->expandDraggedSelection(pack.get()));
+    ASSERT_EQ(pack->countObjects(), 2);
+    EXPECT_EQ(pack->getObject(0), a.get());
+    EXPECT_EQ(pack->getObject(1), b.get());
+}
+
+TEST_F(DragFeedbackTest, ModifierKeysAloneReachTheToolWhileTheWindowIsActive)
+{
+    make(0);
+    IPtr<GTool> tool = IPtr<GTool>::adopt(new GTool(ConstString("Arrow")));
+    viewer->setTool(tool.get());
+    const UKeyCode shift(0, UKeyType::kShiftKey, 0);
+    const UKeyCode control(0, UKeyType::kControlKey, 0);
+    const UKeyCode alt(0, UKeyType::kAltKey, 0);
+    window_->setActive(false);
+    viewer->keyDown(shift);
+    EXPECT_EQ(tool->getModifiers(), 0u) << "an inactive window";
+    window_->setActive(true);
+    viewer->keyDown(shift);
+    viewer->keyDown(control);
+    EXPECT_EQ(tool->getModifiers(), UModifier::kShift | UModifier::kCtrl);
+    viewer->keyDown(alt);
+    EXPECT_EQ(tool->getModifiers(), UModifier::kShift | UModifier::kCtrl | UModifier::kAlt);
+    viewer->keyUp(control);
+    EXPECT_EQ(tool->getModifiers(), UModifier::kShift | UModifier::kAlt);
+    viewer->keyDown(UKeyCode(u'A', 0, 0));
+    viewer->keyUp(shift);
+    viewer->keyUp(alt);
+    EXPECT_EQ(tool->getModifiers(), 0u);
+    viewer->setTool(nullptr);
+}
+
+TEST(GViewerFocus, OnlyTheUnitsFocusViewerOrAViewerWithoutOneIsTheFocusViewer)
+{
+    IPtr<GViewer> a = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("a")));
+    IPtr<GViewer> b = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("b")));
+    EXPECT_TRUE(a->isFocusViewer()) << "no context";
+    a->setWantsFocus(true);
+    b->setWantsFocus(true);
+    IPtr<GEditUnitController> unit = IPtr<GEditUnitController>::adopt(new GEditUnitController);
+    unit->addViewer(a.get());
+    unit->addViewer(b.get());
+    ASSERT_TRUE(unit->setFocusViewer(b.get()));
+    EXPECT_TRUE(b->isFocusViewer());
+    EXPECT_FALSE(a->isFocusViewer());
+    unit->removeViewer(a.get());
+    unit->removeViewer(b.get());
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // Tests of the toolbox and its tool buttons as a user drives them on the headless display: the
 // layout by the rows the user chose and their memory per number of tools, choosing a tool by a
 // click or by releasing the right mouse button over it, highlighting under the mouse, the sizing
-// pad handed over when the mouse rests, and buttons that follow their tool.
+// pad handed over when the mouse rests, buttons that follow their tool, and the editor's command
+// that opens the toolbox.
 #include "graphed/gtoolpopup.h"
 
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/geditor.h"
 #include "graphed/geditunitcontroller.h"
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/menus/gaction.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/skin/uiwizard.h"
@@ -370,6 +374,32 @@ TEST_F(ToolButtonMenuTest, ClickingTheButtonOfTheCurrentToolOffersItsOptions)
     EXPECT_TRUE(button->mouseDown(UPoint(5, 5)));
     EXPECT_EQ(tool->getOption(), 20);
     EXPECT_EQ(listener->told, 1);
+}
+
+TEST_F(ToolboxTest, ThePopupToolsCommandOpensTheToolboxWhenInterpreted)
+{
+    UDesktop* desktop = UDesktop::peek();
+    ASSERT_NE(desktop, nullptr);
+    auto openToolboxes = [desktop] {
+        std::vector<GToolPopup*> found;
+        for (UWindow* window : desktop->getWindows())
+            if (window->isTypeOf("GToolPopup", true) && window->isOpen())
+                found.push_back(static_cast<GToolPopup*>(window));
+        return found;
+    };
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Tool", "Popup Tools"));
+    FMessage check("CanInterpret");
+    check.setObject("Action", action.get(), false);
+    EXPECT_EQ(editor->notify(&check), 1);
+    EXPECT_TRUE(openToolboxes().empty()) << "asking opens nothing";
+    FMessage interpret("Interpret");
+    interpret.setObject("Action", action.get(), false);
+    EXPECT_EQ(editor->notify(&interpret), 1);
+    std::vector<GToolPopup*> toolboxes = openToolboxes();
+    ASSERT_EQ(toolboxes.size(), 1u);
+    EXPECT_EQ(toolboxes[0]->countTools(), 5);
+    toolboxes[0]->cancel();
+    EXPECT_TRUE(openToolboxes().empty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/umenu.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,25 @@ TEST_F(ToolSelectionTest, SelectToolMessageAndClassSearch)
     interpret->setObject("Action", next.get(), false);
     EXPECT_EQ(editor->notify(interpret.get()), 1);
     EXPECT_EQ(current(), "Eraser");
+}
+
+TEST_F(ToolSelectionTest, TheToolMenuListsTheVisibleToolsOnlyWhenThereIsAChoice)
+{
+    editor->getCurrentTool();
+    unit->getTool(2)->setFlags(GTool::kHidden);
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu(ConstString("Tools")));
+    editor->appendToolMenu(menu.get());
+    ASSERT_EQ(menu->countItems(), 2);
+    EXPECT_STREQ(String(menu->getItem(0)->getTitle()).text8(), "Arrow");
+    EXPECT_STREQ(String(menu->getItem(1)->getTitle()).text8(), "Pencil");
+
+    IPtr<GEditController> single = IPtr<GEditController>::adopt(new GEditController);
+    auto* alone = new GEditUnitController;
+    alone->addTool(new Arrow);
+    single->addUnit(alone);
+    IPtr<UMenu> empty = IPtr<UMenu>::adopt(new UMenu(ConstString("Tools")));
+    single->appendToolMenu(empty.get());
+    EXPECT_EQ(empty->countItems(), 0);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "graphed/gselection.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/gviewer.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,16 @@
 namespace vorn {
 namespace {
 
-// A data object with a title and children of its own.
+// A data object with a title and children of its own, equal to every item of its title.
 class Item : public CmObject
 {
 public:
     explicit Item(const char* title) : title(title) {}
+    bool isEqual(const CmObject* other) const override
+    {
+        auto* item = dynamic_cast<const Item*>(other);
+        return item && item->title == title;
+    }
     std::string title;
     std::vector<IPtr<Item>> children;
     bool folder = false;
@@ -50,6 +57,39 @@ public:
     bool canMove(CmObject*, CmObject*) override { return true; }
 
     int32_t collections = 0;
+};
+
+// Records what the tree asks before it removes or adds objects, and answers as told.
+class GuardingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool removeObjects(const std::vector<CmObject*>& objects, CmObject*) override
+    {
+        removals.push_back(objects.size());
+        return allows;
+    }
+    bool canAddObjects(const std::vector<CmObject*>&) override { return allows; }
+
+    std::vector<size_t> removals;
+    bool allows = true;
+};
+
+// Passes the entries whose title starts with the letter.
+class InitialFilter : public CmObjectFilter
+{
+public:
+    InitialFilter(GTree* tree, char initial) : tree_(tree), initial_(initial) {}
+    bool test(CmObject* item) override
+    {
+        std::string title = tree_->getTitle(static_cast<GTreeEntry*>(item)).text8();
+        return !title.empty() && title[0] == initial_;
+    }
+
+private:
+    GTree* tree_;
+    char initial_;
 };
 
 // Records what the informer tells it.
@@ -396,6 +436,220 @@ TEST(GTreeInformer, UpdateEntryTellsTheViewers)
     EXPECT_EQ(informer->collections, 2);
     EXPECT_TRUE(tree->getRoot()->hasFlag(GTreeEntry::kOpen));
     informer->detachViewer(viewer.get());
+}
+
+// A root item "Top" with the folder "Folder" (children "One" and "Two") and the leaf "Leaf",
+// all collected.
+struct SmallTree
+{
+    SmallTree(uint32_t flags = 0)
+    {
+        folder = top->add("Folder");
+        one = folder->add("One");
+        two = folder->add("Two");
+        leaf = top->add("Leaf");
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), flags));
+        informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
+        tree->expandAll();
+    }
+    GTreeEntry* entryOf(const char* title) const
+    {
+        GTreeIterator it(tree.get(), GTreeIterator::kRecursive);
+        while (GTreeEntry* e = it.next())
+            if (tree->getTitle(e).compare(ConstString(title)) == 0)
+                return e;
+        return nullptr;
+    }
+
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder;
+    Item* one;
+    Item* two;
+    Item* leaf;
+    IPtr<GTree> tree;
+    IPtr<GuardingInformer> informer;
+};
+
+TEST(GTree, EntryCountsOfObjectsAndFolders)
+{
+    SmallTree t;
+    GTreeEntry* root = t.tree->getRoot();
+    ASSERT_EQ(root->countSubEntries(true), 4);
+    EXPECT_EQ(root->countObjectEntries(false), 2);
+    EXPECT_EQ(root->countObjectEntries(true), 4);
+    EXPECT_EQ(root->countFolderEntries(false), 1);
+    EXPECT_EQ(root->countFolderEntries(true), 1);
+    t.tree->addFolder(t.entryOf("Folder"), ConstString("Named"));
+    EXPECT_EQ(root->countObjectEntries(true), 4);
+    EXPECT_EQ(root->countFolderEntries(true), 2);
+}
+
+TEST(GTree, EqualObjectsAreFoundRemovedAndTheirParentsAnswered)
+{
+    SmallTree t;
+    IPtr<Item> twin = IPtr<Item>::adopt(new Item("Two"));
+    IPtr<Item> stranger = IPtr<Item>::adopt(new Item("None"));
+    EXPECT_TRUE(t.tree->containsEqualObject(twin.get()));
+    EXPECT_FALSE(t.tree->containsEqualObject(stranger.get()));
+    EXPECT_TRUE(t.tree->getRoot()->containsObject(twin.get(), true));
+    EXPECT_FALSE(t.tree->getRoot()->containsObject(twin.get(), false));
+    EXPECT_EQ(t.tree->getParentOf(twin.get()), t.entryOf("Folder"));
+    EXPECT_EQ(t.tree->getParentOf(stranger.get()), nullptr);
+    EXPECT_EQ(t.informer->findOwnerOfObjectType(twin.get(), "CmObject"), t.folder);
+    EXPECT_EQ(t.informer->findOwnerOfObjectType(stranger.get(), "CmObject"), nullptr);
+    EXPECT_FALSE(t.tree->removeEqualObject(stranger.get()));
+    ASSERT_TRUE(t.tree->removeEqualObject(twin.get()));
+    EXPECT_EQ(t.tree->findEntryOf(t.two), nullptr);
+    EXPECT_EQ(t.informer->removals, (std::vector<size_t>{1}));
+}
+
+TEST(GTree, SeveralEntriesAreRemovedOnlyUnderOneParentAndWithOneQuestion)
+{
+    SmallTree t;
+    GTreeEntry* one = t.entryOf("One");
+    GTreeEntry* two = t.entryOf("Two");
+    GTreeEntry* leaf = t.entryOf("Leaf");
+    EXPECT_FALSE(t.tree->removeEntries({}));
+    EXPECT_FALSE(t.tree->removeEntries({one, leaf}));
+    EXPECT_FALSE(t.tree->removeEntries({t.tree->getRoot()}));
+    EXPECT_TRUE(t.informer->removals.empty());
+    t.informer->allows = false;
+    EXPECT_FALSE(t.tree->removeEntries({one, two}));
+    EXPECT_EQ(t.entryOf("Folder")->countSubEntries(), 2);
+    t.informer->allows = true;
+    ASSERT_TRUE(t.tree->removeEntries({one, two}));
+    EXPECT_FALSE(t.entryOf("Folder")->hasSubEntries());
+    EXPECT_EQ(t.informer->removals, (std::vector<size_t>{2, 2}));
+    EXPECT_EQ(t.entryOf("Leaf"), leaf);
+}
+
+TEST(GTree, ObjectsAreAddedOnlyWhenTheInformerAgrees)
+{
+    SmallTree t;
+    IPtr<Item> a = IPtr<Item>::adopt(new Item("A"));
+    IPtr<Item> b = IPtr<Item>::adopt(new Item("B"));
+    GTreeEntry* folder = t.entryOf("Folder");
+    EXPECT_FALSE(t.tree->addEntries(folder, {}));
+    t.informer->allows = false;
+    EXPECT_FALSE(t.tree->addEntries(folder, {a.get(), b.get()}));
+    EXPECT_EQ(folder->countSubEntries(), 2);
+    t.informer->allows = true;
+    GTreeEntry* named = t.tree->addFolder(folder, ConstString("Named"));
+    EXPECT_FALSE(t.tree->addEntries(named, {a.get()}));
+    ASSERT_TRUE(t.tree->addEntries(folder, {a.get(), b.get()}));
+    EXPECT_EQ(folder->countSubEntries(), 5);
+    EXPECT_EQ(folder->getSubEntry(3)->getObject(), a.get());
+    EXPECT_EQ(folder->getLastSubEntry()->getObject(), b.get());
+}
+
+TEST(GTree, CollectedEntriesAndPositionsOfObjects)
+{
+    SmallTree t;
+    std::vector<GTreeEntry*> found{t.tree->getRoot()};
+    InitialFilter none(t.tree.get(), 'X');
+    EXPECT_FALSE(t.tree->collectEntries(none, found));
+    InitialFilter initialT(t.tree.get(), 'T');
+    ASSERT_TRUE(t.tree->collectEntries(initialT, found));
+    EXPECT_EQ(found, (std::vector<GTreeEntry*>{t.tree->getRoot(), t.tree->getRoot(), t.entryOf("Two")}));
+
+    const uint32_t all = GTreeIterator::kRecursive;
+    for (CmObject* object : std::vector<CmObject*>{t.top.get(), t.folder, t.one, t.two, t.leaf}) {
+        int32_t index = t.tree->indexOfObject(object, all);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(t.tree->objectAt(index, all), object);
+        EXPECT_EQ(index, t.tree->indexOfEntry(t.tree->findEntryOf(object), all));
+    }
+    t.tree->addFolder(t.tree->getRoot(), ConstString("Named"), 0);
+    EXPECT_EQ(t.tree->objectAt(1, all), nullptr);
+    EXPECT_EQ(t.tree->objectAt(1, all | GTreeIterator::kObjectsOnly), t.folder);
+    EXPECT_EQ(t.tree->indexOfObject(t.leaf, all | GTreeIterator::kObjectsOnly), 4);
+    EXPECT_EQ(t.tree->indexOfObject(nullptr, all), -1);
+    EXPECT_EQ(t.tree->objectAt(99, all), nullptr);
+}
+
+TEST(GTree, SortAllSortsEveryLevelByTheRootKey)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kSortsChildren));
+    GTreeEntry* root = tree->getRoot();
+    GTreeEntry* b = tree->addFolder(root, ConstString("B"));
+    GTreeEntry* a = tree->addFolder(root, ConstString("A"));
+    for (const char* name : {"b3", "b1", "b2"})
+        tree->addFolder(b, ConstString(name));
+    root->setSortKey(-1);
+    tree->sortAll();
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive),
+              (std::vector<std::string>{"Root", "B", "b3", "b2", "b1", "A"}));
+    EXPECT_EQ(a->getSortKey(), -1);
+    root->setSortKey(1);
+    tree->sortAll();
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive),
+              (std::vector<std::string>{"Root", "A", "B", "b1", "b2", "b3"}));
+}
+
+TEST(GTree, InvalidatingAllRowsResetsObjectEntriesAndTheirAncestors)
+{
+    SmallTree t;
+    GTreeIterator it(t.tree.get(), GTreeIterator::kRecursive);
+    while (GTreeEntry* e = it.next())
+        e->setVisibleRowCount(7);
+    GTreeEntry* named = t.tree->addFolder(t.tree->getRoot(), ConstString("Named"));
+    GTreeEntry* inner = t.tree->addFolder(named, ConstString("Inner"));
+    named->setVisibleRowCount(7);
+    inner->setVisibleRowCount(7);
+    t.tree->invalidateAllRows();
+    for (const char* title : {"Top", "Folder", "One", "Two", "Leaf"})
+        EXPECT_EQ(t.entryOf(title)->getVisibleRowCount(), -1) << title;
+    EXPECT_EQ(named->getVisibleRowCount(), 7);
+    EXPECT_EQ(inner->getVisibleRowCount(), 7);
+}
+
+TEST(GTree, TakingOverARootLeavesTheOtherTreeEmptyButUsable)
+{
+    SmallTree t(GTree::kSortsChildren);
+    IPtr<GTree> taker = IPtr<GTree>::adopt(new GTree(ConstString("Old"), nullptr, 0));
+    EXPECT_FALSE(taker->takeOverRoot(nullptr));
+    EXPECT_FALSE(taker->takeOverRoot(taker.get()));
+    GTreeEntry* root = t.tree->getRoot();
+    const int32_t lastID = t.tree->getLastID();
+    ASSERT_TRUE(taker->takeOverRoot(t.tree.get()));
+    EXPECT_EQ(taker->getRoot(), root);
+    EXPECT_EQ(root->getParent(), taker.get());
+    EXPECT_EQ(root->getTree(), taker.get());
+    EXPECT_EQ(taker->getLastID(), lastID);
+    EXPECT_TRUE(taker->hasFlag(GTree::kSortsChildren));
+    EXPECT_TRUE(root->hasFlag(GTreeEntry::kOpen));
+    ASSERT_NE(t.tree->getRoot(), nullptr);
+    EXPECT_NE(t.tree->getRoot(), root);
+    EXPECT_FALSE(t.tree->getRoot()->hasSubEntries());
+    EXPECT_EQ(t.tree->count(GTreeIterator::kRecursive), 1);
+    EXPECT_NE(t.tree->addFolder(t.tree->getRoot(), ConstString("Again")), nullptr);
+}
+
+TEST(GTreeInformer, SelectionsOfItsViewersAreCollectedOnce)
+{
+    SmallTree t;
+    IPtr<GViewer> first = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("first")));
+    IPtr<GViewer> second = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("second")));
+    IPtr<GViewer> empty = IPtr<GViewer>::adopt(new GViewer(URect(0, 0, 10, 10), ConstString("empty")));
+    for (GViewer* viewer : {first.get(), second.get(), empty.get()})
+        t.informer->attachViewer(viewer);
+    first->getSelection()->add(t.one);
+    first->getSelection()->add(t.entryOf("Leaf"));
+    second->getSelection()->add(t.one);
+    second->getSelection()->add(t.two);
+
+    std::vector<CmObject*> objects;
+    ASSERT_TRUE(t.informer->collectSelection(objects, 0, nullptr));
+    EXPECT_EQ(objects, (std::vector<CmObject*>{t.one, t.leaf, t.two}));
+    EXPECT_FALSE(t.informer->collectSelection(objects, 0, nullptr));
+    std::vector<CmObject*> items;
+    ASSERT_TRUE(t.informer->collectSelection(items, 1, first.get()));
+    EXPECT_EQ(items, (std::vector<CmObject*>{t.one}));
+    std::vector<CmObject*> fromTree;
+    ASSERT_TRUE(t.tree->collectSelectedObjects(fromTree));
+    EXPECT_EQ(fromTree, objects);
+    for (GViewer* viewer : {first.get(), second.get(), empty.get()})
+        t.informer->detachViewer(viewer);
 }
 
 TEST(GTreeObjectsInformer, AnEmptyCompositeCountsNoChildren)

@@ -17,6 +17,9 @@
 #include "gui/skin/uscheme.h"
 #include "gui/tests/windowpixels.h"
 
+#include "gui/graphics/ubitmap.h"
+#include "gui/graphics/ucolor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +217,59 @@ TEST_F(TreeViewerTest, ContentSizeCoversTheWidestRowAndTheMargins)
         widest = std::max(widest, rect.right);
     }
     EXPECT_EQ(size.getWidth(), widest);
+}
+
+// Takes the clicks on expander boxes when told to.
+class ExpanderInformer : public GTreeInformer
+{
+public:
+    using GTreeInformer::GTreeInformer;
+    bool onExpanderClick(GTreeEntry* entry) override
+    {
+        clicked.push_back(entry);
+        return handles;
+    }
+    std::vector<GTreeEntry*> clicked;
+    bool handles = true;
+};
+
+TEST_F(TreeViewerTest, TheInformerMayTakeAClickOnTheExpanderBox)
+{
+    IPtr<ExpanderInformer> expander = IPtr<ExpanderInformer>::adopt(new ExpanderInformer(tree_.get()));
+    IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 200, 100), expander.get(), 0));
+    const std::vector<GTreeEntry*> shown = rows(viewer.get());
+    const auto at = std::find(shown.begin(), shown.end(), a_);
+    ASSERT_NE(at, shown.end());
+    const int32_t index = int32_t(at - shown.begin());
+    const int32_t height = viewer->rowTop(index + 1) - viewer->rowTop(index);
+    const UPoint box(viewer->entryX(1) - viewer->getIndent() / 2, viewer->rowTop(index) + height / 2);
+    ASSERT_TRUE(viewer->expandClickAt(box));
+    EXPECT_EQ(expander->clicked, std::vector<GTreeEntry*>{a_});
+    EXPECT_FALSE(a_->hasFlag(GTreeEntry::kOpen)) << "the informer took the click";
+    expander->handles = false;
+    ASSERT_TRUE(viewer->expandClickAt(box));
+    EXPECT_TRUE(a_->hasFlag(GTreeEntry::kOpen));
+}
+
+TEST_F(TreeViewerTest, FolderIconsStandInWhereTheInformerGivesNoneUntilTheStyleIsReset)
+{
+    IPtr<GTreeViewer> viewer = makeViewer(0);
+    IPtr<UBitmap> closed = IPtr<UBitmap>::adopt(new UBitmap(Point(16, 16)));
+    IPtr<UBitmap> open = IPtr<UBitmap>::adopt(new UBitmap(Point(16, 16)));
+    EXPECT_EQ(viewer->iconImage(a_), nullptr);
+    informer_->setFolderIcons(closed.get(), open.get());
+    EXPECT_EQ(viewer->iconImage(a_), closed.get());
+    tree_->markEntry(a_, true);
+    tree_->setOpen(a_, true);
+    EXPECT_EQ(viewer->iconImage(a_), open.get());
+    a_->setFlag(GTreeEntry::kMayHaveChildren, false);
+    EXPECT_EQ(viewer->iconImage(a_), nullptr) << "not a folder";
+    a_->setFlag(GTreeEntry::kMayHaveChildren, true);
+    informer_->setColor(GTreeInformer::kTextColor, UColor(5));
+    IPtr<GTreeInformer> fresh = IPtr<GTreeInformer>::adopt(new GTreeInformer);
+    informer_->resetStyle();
+    EXPECT_EQ(viewer->iconImage(a_), nullptr);
+    EXPECT_TRUE(informer_->getColor(GTreeInformer::kTextColor).equals(fresh->getColor(GTreeInformer::kTextColor)));
 }
 
 TEST_F(TreeViewerTest, EmptyTreeWithHiddenRootHasNoRows)

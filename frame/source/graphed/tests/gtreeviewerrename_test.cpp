@@ -4,9 +4,11 @@
 #include "graphed/gtreeviewer.h"
 
 #include "collect/fmessenger.h"
+#include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/app/ukeycode.h"
+#include "gui/menus/gaction.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/tests/controltesting.h"
 
@@ -249,6 +251,34 @@ TEST_F(TreeRenameTest, ALateResetOfAnEarlierFieldLeavesTheNewOneOpen)
     idle();
     ASSERT_NE(field(), nullptr) << "the first field's reset names its own tag";
     EXPECT_EQ(fieldText(), u"Bass");
+}
+
+TEST_F(TreeRenameTest, ANewFolderIsMadeUndoablySelectedAndRenamedAtOnce)
+{
+    folders({u"Drums"});
+    show();
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    EXPECT_FALSE(viewer->createFolder(nullptr));
+    IPtr<GActionProcessor> history = IPtr<GActionProcessor>::adopt(new GActionProcessor);
+    setGlobalProcessor(history.get());
+    ASSERT_TRUE(viewer->createFolder(tree->getRoot()));
+    ASSERT_EQ(tree->getRoot()->countSubEntries(), 2);
+    GTreeEntry* made = tree->getRoot()->getSubEntry(0) == drums ? tree->getRoot()->getSubEntry(1) : tree->getRoot()->getSubEntry(0);
+    EXPECT_EQ(titleOf(made), u"New Folder");
+    EXPECT_EQ(viewer->getFocus(), made);
+    EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{made});
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(fieldText(), u"New Folder");
+    typeText("Loops");
+    typeKey(kReturnKey);
+    EXPECT_EQ(titleOf(made), u"Loops");
+    idle();
+    GAction* undo = history->getUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(String(undo->getTitle()).text8(), "Create Folder");
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(rowTitles(), std::vector<std::u16string>{u"Drums"});
+    setGlobalProcessor(nullptr);
 }
 
 } // namespace

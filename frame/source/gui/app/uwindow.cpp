@@ -16,6 +16,7 @@
 #include "gui/app/uviewfilter.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/iviewstorage.h"
 #include "gui/controls/uieventcollection.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/graphics/ucolor.h"
@@ -766,6 +767,8 @@ bool UWindow::store(FAttributes& attributes) const
         attributes.setFloat("Opacity", alpha_);
     if (style_ & kStoreSubviews)
         storeViewState(attributes);
+    if (IPtr<IViewStorage> storage = vorn::queryInterface<IViewStorage>(controller_))
+        storage->storeViewState(const_cast<UWindow*>(this), attributes);
     return true;
 }
 
@@ -805,6 +808,8 @@ bool UWindow::restore(const FAttributes& attributes)
     // Reading the list moves only its cursor of "SubViews" entries, which it sets back.
     if (style_ & kStoreSubviews)
         restoreViewState(const_cast<FAttributes&>(attributes));
+    if (IPtr<IViewStorage> storage = vorn::queryInterface<IViewStorage>(controller_))
+        storage->restoreViewState(this, attributes);
     return true;
 }
 

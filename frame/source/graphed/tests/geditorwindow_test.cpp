@@ -1,0 +1,243 @@
+// Tests of the edit controller with its window and views: resizing reaches the editor, the
+// window's stored layout keeps the units' states, the layout of the editor's own outermost view,
+// the editor's defaults section, the undo history it offers to its window, and the cursor of
+// the viewer under the mouse.
+#include "graphed/geditor.h"
+
+#include "collect/fattributes.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/geditunitcontroller.h"
+#include "graphed/gtool.h"
+#include "graphed/gviewer.h"
+#include "gui/app/tests/desktoptesting.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/app/uwindow.h"
+#include "gui/view/ubaseview.h"
+#include "storage/fdefaultpool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using desktoptest::DesktopTest;
+
+// Records the sizes it is told of.
+class SizedEditor : public GEditController
+{
+public:
+    void windowSized(const URect& oldSize, const URect& newBounds) override
+    {
+        oldSizes.push_back(oldSize);
+        bounds.push_back(newBounds);
+    }
+    std::vector<URect> oldSizes;
+    std::vector<URect> bounds;
+};
+
+// An editor whose defaults section has a name of its own.
+class NamedEditor : public GEditController
+{
+public:
+    bool getDefaultsName(String& name, int32_t& index) const override
+    {
+        name = String("NamedEditorDefaults");
+        index = 3;
+        return true;
+    }
+};
+
+// A unit that keeps a zoom value in its state.
+class ZoomUnit : public GEditUnitController
+{
+public:
+    bool store(FAttributes& attributes) const override { return attributes.setInt("Zoom", zoom); }
+    bool restore(const FAttributes& attributes) override { return attributes.getInt32("Zoom", zoom); }
+    int32_t zoom = 1;
+};
+
+class EditorWindowTest : public DesktopTest
+{
+};
+
+TEST_F(EditorWindowTest, ResizingTheWindowTellsTheEditorTheOldSizeAndTheNewBounds)
+{
+    IPtr<SizedEditor> editor = IPtr<SizedEditor>::adopt(new SizedEditor);
+    IPtr<UWindow> window(new UWindow(URect(100, 100, 400, 300), UWindow::kResizable, ConstString("editor")));
+    window->setController(editor->asController());
+    ASSERT_TRUE(window->open());
+    window->setSize(UPoint(350, 260));
+    EXPECT_EQ(editor->oldSizes, std::vector<URect>{URect(0, 0, 300, 200)});
+    EXPECT_EQ(editor->bounds, std::vector<URect>{URect(0, 0, 350, 260)});
+    FMessage incomplete("MsgWindowSized");
+    EXPECT_EQ(editor->notify(&incomplete), 1);
+    EXPECT_EQ(editor->oldSizes.size(), 1u);
+    window->cancel();
+}
+
+TEST_F(EditorWindowTest, TheWindowsStoredStateKeepsTheUnitsStates)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new ZoomUnit;
+    unit->zoom = 7;
+    editor->addUnit(unit);
+    IPtr<UWindow> window(new UWindow(URect(0, 0, 200, 100), UWindow::kResizable, ConstString("editor")));
+    window->setController(editor->asController());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(window->store(*stored));
+    EXPECT_EQ(stored->getListCount("Controller"), 1);
+
+    IPtr<GEditController> other = IPtr<GEditController>::adopt(new GEditController);
+    auto* fresh = new ZoomUnit;
+    other->addUnit(fresh);
+    IPtr<UWindow> otherWindow(new UWindow(URect(0, 0, 200, 100), UWindow::kResizable, ConstString("editor")));
+    otherWindow->setController(other->asController());
+    ASSERT_TRUE(otherWindow->restore(*stored));
+    EXPECT_EQ(fresh->zoom, 7);
+    window->cancel();
+    otherWindow->cancel();
+}
+
+TEST_F(EditorWindowTest, TheViewLayoutIsThatOfTheEditorsOutermostView)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new GEditUnitController;
+    editor->addUnit(unit);
+    IPtr<FAttributes> layout = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(editor->storeViewLayout(*layout)) << "no viewer";
+
+    IPtr<UBaseView> outer = IPtr<UBaseView>::adopt(new UBaseView(URect(5, 5, 305, 205), 0, ConstString("outer")));
+    auto* inner = new UBaseView(URect(0, 0, 200, 150), 0, ConstString("inner"));
+    auto* stranger = new UBaseView(URect(0, 0, 100, 100), 0, ConstString("stranger"));
+    auto* viewer = new GViewer(URect(0, 0, 50, 50), ConstString("viewer"));
+    outer->addView(inner);
+    inner->addView(stranger);
+    stranger->addView(viewer);
+    unit->addViewer(viewer);
+    EXPECT_FALSE(editor->storeViewLayout(*layout)) << "no view of the editor around the viewer";
+
+    outer->setController(editor->asController());
+    inner->setController(editor->asController());
+    ASSERT_TRUE(editor->storeViewLayout(*layout));
+    CmObject* frame = layout->getObject("FrameRect", "URect");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(*static_cast<URect*>(frame), outer->getFrameRect());
+    frame->release();
+    EXPECT_TRUE(editor->restoreViewLayout(*layout));
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_FALSE(editor->restoreViewLayout(*empty));
+    unit->removeViewer(viewer);
+}
+
+// A unit with a title of its own.
+class TitledUnit : public ZoomUnit
+{
+public:
+    bool getTitle(String& title) const override
+    {
+        title = String("Key Editor");
+        return true;
+    }
+};
+
+TEST_F(EditorWindowTest, AViewMadeAWindowTakesTheEditorsTitleAndDefaultsName)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    editor->addUnit(new TitledUnit);
+    // The window takes over the view.
+    auto* view = new UBaseView(URect(0, 0, 200, 100), 0, ConstString());
+    view->setController(editor->asController());
+    UWindow* window = view->setWindowType(UBaseView::kPanel, false, false, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor");
+    const std::string name = String(window->getWindowName()).text8();
+    const std::string unitName = editor->getActiveUnit()->className();
+    ASSERT_GT(name.size(), unitName.size());
+    EXPECT_EQ(name.substr(name.size() - unitName.size()), unitName);
+    EXPECT_EQ(window->getDefaultsIndex(), 0);
+    window->cancel();
+}
+
+TEST_F(EditorWindowTest, TheDefaultsSectionFollowsTheDefaultsName)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    EXPECT_EQ(editor->getDefaults(), nullptr);
+    editor->addUnit(new ZoomUnit);
+    FDefaults* section = editor->getDefaults();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section, FDefaultPool::instance().getSection(editor->getActiveUnit()->className(), 0, false));
+
+    IPtr<NamedEditor> named = IPtr<NamedEditor>::adopt(new NamedEditor);
+    named->addUnit(new ZoomUnit);
+    FDefaults* own = named->getDefaults();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own, FDefaultPool::instance().getSection("NamedEditorDefaults", 3, false));
+    EXPECT_NE(own, section);
+}
+
+TEST_F(EditorWindowTest, TheEditorOffersItsUndoHistoryAndItsViewStorage)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    IPtr<IActionProcessorProvider> provider = vorn::queryInterface<IActionProcessorProvider>(editor->asController());
+    ASSERT_TRUE(provider);
+    EXPECT_TRUE(vorn::queryInterface<IViewStorage>(editor->asController()));
+    EXPECT_TRUE(vorn::queryInterface<IController>(static_cast<IViewStorage*>(editor.get())));
+    EXPECT_EQ(provider->getActionProcessor(), nullptr);
+    auto* processor = new GActionProcessor;
+    editor->setActionProcessor(processor);
+    EXPECT_EQ(provider->getActionProcessor(), processor);
+    editor->setOptions(GEditController::kNoActionProcessor);
+    EXPECT_EQ(provider->getActionProcessor(), nullptr);
+}
+
+// Records where it hovers.
+class HoverTool : public GTool
+{
+public:
+    HoverTool() : GTool(ConstString("Hover")) {}
+    void hover(const UPoint& point, bool inside) override
+    {
+        if (inside)
+            points.push_back(point);
+    }
+    std::vector<UPoint> points;
+};
+
+class EditorCursorTest : public controltest::ControlTest
+{
+};
+
+TEST_F(EditorCursorTest, TheViewerUnderTheMouseTakesItsToolsCursorAndHover)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new GEditUnitController;
+    editor->addUnit(unit);
+    auto* outside = new GViewer(URect(150, 10, 190, 50), ConstString("outside"), 0);
+    auto* viewer = new GViewer(URect(10, 10, 110, 110), ConstString("viewer"), 0);
+    unit->addViewer(outside);
+    unit->addViewer(viewer);
+    IPtr<HoverTool> tool = IPtr<HoverTool>::adopt(new HoverTool);
+    viewer->setTool(tool.get());
+    EXPECT_EQ(editor->updateCursor(), nullptr) << "the unit has no frame";
+
+    auto* frame = new GEditFrame(URect(0, 0, 200, 150), unit);
+    frame->addView(outside);
+    frame->addView(viewer);
+    show(frame);
+    // The pointer moves while its events wait, as when the program is busy.
+    display().postMouseMove(toScreen(viewer, UPoint(20, 30)));
+    EXPECT_EQ(editor->updateCursor(), viewer);
+    EXPECT_EQ(tool->points, std::vector<UPoint>{UPoint(20, 30)});
+    display().postMouseMove(toScreen(viewer, UPoint(150, 130)));
+    EXPECT_EQ(editor->updateCursor(), nullptr) << "no viewer under the mouse";
+    EXPECT_EQ(tool->points.size(), 1u);
+    viewer->setTool(nullptr);
+    unit->removeViewer(outside);
+    unit->removeViewer(viewer);
+}
+
+} // namespace
+} // namespace vorn

@@ -576,5 +576,23 @@ TEST_F(ProjectSwitchCursorTest, TimeEditorWindowsCollectTheirUpdatesWhileProject
     editor->cancel();
 }
 
+TEST_F(ProjectListTest, ARootIsActiveOnlyAsTheInstalledListsActiveRoot)
+{
+    ASSERT_TRUE(list->addRoot(a.get()));
+    ASSERT_TRUE(list->addRoot(b.get()));
+    EXPECT_FALSE(a->isActiveRoot());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(a->isActiveRoot());
+    EXPECT_FALSE(b->isActiveRoot());
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_FALSE(a->isActiveRoot());
+    EXPECT_TRUE(b->isActiveRoot());
+    MProject::setInstance(nullptr);
+    EXPECT_FALSE(b->isActiveRoot());
+    MProject::setInstance(list.get());
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    ASSERT_TRUE(list->removeRoot(a.get()));
+}
+
 } // namespace
 } // namespace vorn

@@ -160,19 +160,19 @@ bool MColorCommand::doAction()
     }
     markContentChanged(event_);
 
-    int64_t index = -1;
-    int64_t color = 0;
-    const bool hadIndex = event_->getIntAttribute(MEvent::kIdColorIndex, index);
-    const bool hadColor = event_->getIntAttribute(MEvent::kIdColorValue, color);
+    int32_t index = -1;
+    int32_t color = 0;
+    const bool hadIndex = event_->getColorIndex(index);
+    const bool hadColor = event_->getColorValue(color);
     if (hasCommandFlag(kRemoveColor)) {
-        event_->removeAttribute(MEvent::kIdColorIndex);
-        event_->removeAttribute(MEvent::kIdColorValue);
+        event_->removeColorIndex();
+        event_->removeColorValue();
     } else if (hasCommandFlag(kApplyIndex)) {
         event_->setColorIndex(index_);
     } else {
         event_->setColorValue(int32_t(color_));
     }
-    index_ = hadIndex ? int32_t(index) : -1;
+    index_ = hadIndex ? index : -1;
     color_ = hadColor ? uint32_t(color) : 0;
     setCommandFlag(kApplyIndex, hadIndex);
     setCommandFlag(kRemoveColor, !hadIndex && !hadColor);

@@ -215,7 +215,7 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
         return false;
     if (!force && (positionLockOnly ? event->hasFlag(MEvent::kPositionLocked) : !event->canDelete()))
         return false;
-    if (event->hasFlag(MEvent::kGrouped) && root_ && !positionLockOnly && !force) {
+    if (event->isGrouped() && root_ && !positionLockOnly && !force) {
         std::vector<MEvent*> members;
         collectUntouchedGroupMembers(event, members);
         if (!members.empty()) {

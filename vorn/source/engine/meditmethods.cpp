@@ -125,7 +125,7 @@ void replaceByPieces(MCommandPreparer& preparer, MListNode* node, MEvent* event,
     auto* replace = new MReplaceCommand(node, event, first);
     replace->addNewEvent(second);
     preparer.addCommand(replace);
-    MRoot* root = event->hasFlag(MEvent::kGrouped) ? event->getRoot() : nullptr;
+    MRoot* root = event->isGrouped() ? event->getRoot() : nullptr;
     MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
     if (!group)
         return;
@@ -729,7 +729,7 @@ bool MEditMethods::splitRange(MCommandPreparer& preparer, const MContext& ctx, d
         if (acrossStart && z > e && length > 0.0)
             preparer.splitAgain(command, e);
         split.push_back(event);
-        MRoot* root = event->hasFlag(MEvent::kGrouped) ? event->getRoot() : nullptr;
+        MRoot* root = event->isGrouped() ? event->getRoot() : nullptr;
         MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
         if (group && std::find(groups.begin(), groups.end(), group) == groups.end())
             groups.push_back(group);
@@ -835,7 +835,7 @@ MVirtualGroupEvent* transferGroupFor(const MEvent* event, MLinkMap* linkMap)
 {
     MTransferMatrix* matrix = linkMap ? linkMap->getMatrix() : nullptr;
     MRoot* root = event->getRoot();
-    MVirtualGroupEvent* group = matrix && root && event->hasFlag(MEvent::kGrouped) ? root->findVirtualGroup(event) : nullptr;
+    MVirtualGroupEvent* group = matrix && root && event->isGrouped() ? root->findVirtualGroup(event) : nullptr;
     if (!group)
         return nullptr;
     if (CmObject* known = linkMap->find(group))
@@ -850,7 +850,7 @@ MVirtualGroupEvent* transferGroupFor(const MEvent* event, MLinkMap* linkMap)
 MVGroupCreateCommand* projectGroupFor(const MEvent* event, MLinkMap* linkMap, MRoot* root, MCommandPreparer& preparer)
 {
     MTransferMatrix* matrix = linkMap ? linkMap->getMatrix() : nullptr;
-    MVirtualGroupEvent* group = matrix && root && event->hasFlag(MEvent::kGrouped) ? matrix->findGroupOf(event) : nullptr;
+    MVirtualGroupEvent* group = matrix && root && event->isGrouped() ? matrix->findGroupOf(event) : nullptr;
     if (!group)
         return nullptr;
     if (CmObject* known = linkMap->find(group))

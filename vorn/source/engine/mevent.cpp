@@ -501,6 +501,37 @@ void MEvent::setColorIndex(int32_t index)
     setIntAttribute(kIdColorIndex, index);
 }
 
+bool MEvent::insertWithUndo(MEvent* child, const char16_t* title)
+{
+    if (!child)
+        return false;
+    MListNode* node = getListNode();
+    if (!node) {
+        child->release();
+        return false;
+    }
+    IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(child, node));
+    return insert->executeAsAction(title, getRoot());
+}
+
+bool MEvent::getColorIndex(int32_t& index) const
+{
+    int64_t value = 0;
+    if (!getIntAttribute(kIdColorIndex, value))
+        return false;
+    index = int32_t(value);
+    return true;
+}
+
+bool MEvent::getColorValue(int32_t& value) const
+{
+    int64_t stored = 0;
+    if (!getIntAttribute(kIdColorValue, stored))
+        return false;
+    value = int32_t(stored);
+    return true;
+}
+
 void MEvent::setColorValue(int32_t value)
 {
     removeAttribute(kIdColorIndex);
@@ -698,9 +729,26 @@ bool MEvent::store(FAttributes& attributes) const
     attributes.setFloat("Length", getLength());
     if (getOffset() != 0.0)
         attributes.setFloat("Offset", getOffset());
+    storeNode(attributes);
+    storeAttributeList(attributes);
+    return true;
+}
+
+bool MEvent::storeNode(FAttributes& attributes) const
+{
     if (MListNode* node = getListNode())
         attributes.setObject("Node", node, false);
-    storeAttributeList(attributes);
+    return true;
+}
+
+bool MEvent::restoreNode(const FAttributes& attributes)
+{
+    // The stored content node replaces the event's own; none stored leaves it without one. A
+    // node that is no list node or cannot be made refuses the event.
+    IPtr<CmObject> node = IPtr<CmObject>::adopt(attributes.getObject("Node", "MDataNode"));
+    if ((node && !node->isTypeOf("MListNode")) || (!node && attributes.hasAttribute("Node")))
+        return false;
+    setListNode(static_cast<MListNode*>(node.get()));
     return true;
 }
 
@@ -728,12 +776,8 @@ bool MEvent::restore(const FAttributes& attributes)
     value = 0.0;
     attributes.getDouble("Offset", value);
     setOffset(value);
-    // The stored content node replaces the event's own; none stored leaves it without one. A
-    // node that is no list node or cannot be made refuses the event.
-    IPtr<CmObject> node = IPtr<CmObject>::adopt(attributes.getObject("Node", "MDataNode"));
-    if ((node && !node->isTypeOf("MListNode")) || (!node && attributes.hasAttribute("Node")))
+    if (!restoreNode(attributes))
         return false;
-    setListNode(static_cast<MListNode*>(node.get()));
     restoreAttributeList(attributes);
     return true;
 }
@@ -771,6 +815,19 @@ tresult MEvent::getAttribute(const char* key, FVariant& value)
 tresult MEvent::hasAttribute(const char* key)
 {
     return hasAttribute(MProjectObject::attributeIdOf(key)) ? kResultOk : MProjectObject::kRefused;
+}
+
+void MEvent::broadcast(FMessage* message, const MContext& outer)
+{
+    // The children are taken first: a receiver may change the tree, and the read accessor
+    // holds the project's lock.
+    std::vector<MEvent*> children;
+    childrenOf(this, children);
+    if (children.empty() || !children.front()->getListNode())
+        return;
+    MContext own(outer, this);
+    for (MEvent* child : children)
+        child->broadcast(message, own);
 }
 
 } // namespace vorn

@@ -22,6 +22,7 @@ class MRoot;
 class MEditMethods;
 class MEventController;
 class MEventFilter;
+class FMessage;
 class TTimeDomain;
 class UTextEditorBuffer;
 
@@ -139,6 +140,8 @@ public:
     bool isSelected() const { return hasFlag(kSelected); }
     bool isRecording() const { return hasFlag(kRecording); }
     bool isMuted() const { return hasFlag(kMuted); }
+    // In a virtual group of the root.
+    bool isGrouped() const { return hasFlag(kGrouped); }
     virtual bool isAudible() const { return !hasFlag(kMuted); }
     // Saves the mute bit before a temporary mute; restoreMuteState puts it back.
     void saveMuteState() { setFlag(kSavedMute, hasFlag(kMuted)); }
@@ -215,6 +218,12 @@ public:
     MEvent* previousOfSameClass() const;
     MEvent* nextOfSameClass() const;
 
+    // Hands the message down the tree: when the first event of the content node has content of
+    // its own, every event of the node, in list order, gets the message in the context of this
+    // event inside outer; else nothing. Event classes that react to a message override it.
+    // GUI thread.
+    virtual void broadcast(FMessage* message, const MContext& outer);
+
     // low 0, high thirty days; answers high.
     virtual double getTimeRange(const MContext& ctx, double& low, double& high) const;
     virtual bool getSizeLimits(const MContext& ctx, int32_t mode, double& startLow, double& startHigh,
@@ -286,9 +295,22 @@ public:
     UTextEditorBuffer* getNotepad(bool create);
     void removeNotepad() { removeAttribute(kIdNotepad); }
 
-    // Setting one colour form removes the other.
+    // The colour as an index into the colour set ("Farb") or as a value ("Colr"); setting one
+    // form removes the other. The getters answer false, leaving the argument alone, without it.
+    bool getColorIndex(int32_t& index) const;
+    bool hasColorIndex() const { return hasAttribute(kIdColorIndex); }
+    void removeColorIndex() { removeAttribute(kIdColorIndex); }
     void setColorIndex(int32_t index);
+    bool getColorValue(int32_t& value) const;
+    bool hasColorValue() const { return hasAttribute(kIdColorValue); }
+    void removeColorValue() { removeAttribute(kIdColorValue); }
     void setColorValue(int32_t value);
+
+    // Inserts the child into the content node as one undoable action of the root's history
+    // named title. Takes over the caller's reference to the child; false without content node
+    // (the child is then released) and when the history refused or the insert failed. GUI
+    // thread.
+    bool insertWithUndo(MEvent* child, const char16_t* title);
 
     // The saved flags mask: everything but selected, recording and grouped, low 16 bits only.
     virtual uint16_t getSavedFlagsMask() const { return 0x7BFA; }
@@ -297,6 +319,11 @@ public:
     // "Node", the saved attributes under "Additional Attributes".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // The content node as the object "Node" (nothing without one); always true. Restoring gives
+    // the event the stored node, or none when nothing is stored; false when "Node" is there but
+    // is no list node or cannot be made.
+    virtual bool storeNode(FAttributes& attributes) const;
+    virtual bool restoreNode(const FAttributes& attributes);
     // int16 saved flags, start, length and offset as doubles, the content node as an archived
     // object (or null), an int32 count and the saved attributes as archived objects (while the
     // storage pass copies in memory, the not-copied ones are left out as well). Reading or-s the

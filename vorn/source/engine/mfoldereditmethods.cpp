@@ -284,6 +284,11 @@ bool MFolderEditMethods::deleteRange(MCommandPreparer& preparer, const MContext&
     return action.runOver(folderContext->getContainer()->getListNode(), *folderContext);
 }
 
+bool MFolderEditMethods::copyEvents(MRoot*, const std::vector<MEvent*>&, std::vector<MEvent*>&, int32_t, bool) const
+{
+    return false;
+}
+
 bool MFolderEditMethods::cropRange(MCommandPreparer&, const MContext&, double, double, bool, MAccessor*) const
 {
     return false;

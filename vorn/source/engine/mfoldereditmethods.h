@@ -56,6 +56,9 @@ public:
                     bool localLength, MAccessor* iterator) const override;
     bool deleteRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
                      MAccessor* iterator, bool positionLockOnly) const override;
+    // Events are not copied into a folder's container: false, the target left alone.
+    bool copyEvents(MRoot* root, const std::vector<MEvent*>& source, std::vector<MEvent*>& target, int32_t copyMode,
+                    bool markSource) const override;
     // A folder has nothing of its own to crop or trim: both answer false.
     bool cropRange(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
                    MAccessor* iterator) const override;

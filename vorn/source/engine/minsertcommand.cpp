@@ -6,7 +6,6 @@
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
-#include "engine/mproject.h"
 #include "engine/mroot.h"
 
 namespace vorn {
@@ -39,7 +38,7 @@ MetaClass MRemoveCommand::metaClass("MRemoveCommand", &createRemove, nullptr, &M
 bool isInActiveProject(const MDataNode* node)
 {
     MRoot* root = node ? node->getRoot() : nullptr;
-    return root && root == MProject::getActiveRoot();
+    return root && root->isActiveRoot();
 }
 
 // ---- MInsertCommand ----

@@ -230,13 +230,7 @@ int32_t MMarkerTrackEvent::countCycleMarkers() { return int32_t(markersOf(getLis
 
 bool MMarkerTrackEvent::insertMarker(MMarkerEvent* marker)
 {
-    MListNode* node = getListNode();
-    if (!node) {
-        marker->release();
-        return false;
-    }
-    IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(marker, node));
-    return insert->executeAsAction(u"Insert Marker", getRoot());
+    return insertWithUndo(marker, u"Insert Marker");
 }
 
 bool MMarkerTrackEvent::setMarker(double seconds, int32_t id)

@@ -134,6 +134,30 @@ void collectTimeEditorUpdates(bool on)
 
 MProject::MProject() = default;
 
+const FUID& IProjectInformation::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36));
+    return id;
+}
+
+tresult MProject::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (answerInterface<IProjectInformation>(this, iid, obj))
+        return kResultOk;
+    return CmObject::queryInterface(iid, obj);
+}
+
+IProject* MProject::getProject(int32_t index)
+{
+    MRoot* root = getRoot(index);
+    return root ? static_cast<IProject2*>(root) : nullptr;
+}
+
+IProject* MProject::getActiveProject()
+{
+    return activeRoot_ ? static_cast<IProject2*>(activeRoot_) : nullptr;
+}
+
 MProject::~MProject()
 {
     if (gProjectList == this)
@@ -142,22 +166,18 @@ MProject::~MProject()
 
 namespace {
 
-// One more reference to the process-wide list for a component; null before the list exists.
+// The process-wide list's IProjectInformation with one more reference, for a component; null
+// before the list exists.
 FUnknown* shareProjectList()
 {
     MProject* list = MProject::getInstance();
-    if (list)
-        list->addRef();
-    return list;
+    if (!list)
+        return nullptr;
+    list->addRef();
+    return static_cast<IProjectInformation*>(list);
 }
 
-const FUID& projectListClassId()
-{
-    static const FUID id = FUID::fromInts(0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36);
-    return id;
-}
-
-MetaClass projectListClass(nullptr, &shareProjectList, projectListClassId().data(), nullptr);
+MetaClass projectListClass(nullptr, &shareProjectList, IProjectInformation::iid().data(), nullptr);
 
 } // namespace
 

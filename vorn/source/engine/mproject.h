@@ -37,14 +37,38 @@ public:
     virtual void projectActivating(IProject* project) {}
 };
 
+// The project list as components see it: {3D7C2813-8ABF-4AAE-A23A-11BF37214C36}, also the
+// identifier of the unnamed class whose creation answers the installed list (with a reference;
+// null while there is none). Nothing answered carries
+// a reference. GUI thread.
+class IProjectInformation : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    virtual int32_t countProjects() = 0;
+    // Null when the index is out of range.
+    virtual IProject* getProject(int32_t index) = 0;
+    // Null without an active project.
+    virtual IProject* getActiveProject() = 0;
+    // No duplicate check; removal takes the first equal entry.
+    virtual void addProjectNotification(IProjectNotification* listener) = 0;
+    virtual void removeProjectNotification(IProjectNotification* listener) = 0;
+};
+
 // The list holds no references to its roots: a root's document owns it and removes it from the
 // list before destroying it. GUI thread.
-class MProject : public CmObject
+class MProject : public CmObject, public IProjectInformation
 {
 public:
     VORN_DECLARE_TYPE(MProject, CmObject)
 
     MProject();
+
+    // IProjectInformation with a reference, else as the object.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
 
     // The process-wide list: installed by the application after the studio and the transport,
     // cleared at teardown. Null means no project.
@@ -86,9 +110,12 @@ public:
     MContext* getContext() const { return context_.get(); }
     MEvent* getContextContainer() const;
 
-    // No duplicate check; removal takes the first equal entry.
-    void addProjectNotification(IProjectNotification* listener) { listeners_.push_back(listener); }
-    void removeProjectNotification(IProjectNotification* listener);
+    // IProjectInformation.
+    int32_t countProjects() override { return countRoots(); }
+    IProject* getProject(int32_t index) override;
+    IProject* getActiveProject() override;
+    void addProjectNotification(IProjectNotification* listener) override { listeners_.push_back(listener); }
+    void removeProjectNotification(IProjectNotification* listener) override;
 
 protected:
     ~MProject() override;

@@ -213,7 +213,7 @@ tresult MProjectObject::setSelected(FUnknown* ctx, bool selected, FUnknown*)
         return kResultOk;
     announceChange(node, &event_);
     MRoot* root = node->getRoot();
-    if (event_.hasFlag(MEvent::kGrouped) && root)
+    if (event_.isGrouped() && root)
         if (MVirtualGroupEvent* group = root->findVirtualGroup(&event_))
             static_cast<MEvent*>(group)->getProjectObject()->setSelected(nullptr, selected, nullptr);
     return kResultOk;
@@ -350,11 +350,7 @@ tresult MProjectObject::getColor(FUnknown* ctx, int32_t& color)
 {
     if (IColorProvider* provider = getColorProvider())
         return provider->getColor(color, &event_, editContextOf(ctx)) ? kResultOk : kRefused;
-    int64_t value = 0;
-    if (!event_.getIntAttribute(MEvent::kIdColorValue, value))
-        return kRefused;
-    color = int32_t(value);
-    return kResultOk;
+    return event_.getColorValue(color) ? kResultOk : kRefused;
 }
 
 tresult MProjectObject::setColor(FUnknown* ctx, int32_t color, FUnknown* edit)

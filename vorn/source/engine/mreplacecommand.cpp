@@ -246,7 +246,7 @@ bool MSplitCommand::cut()
             continue;
         }
         const bool outside = position < context_.getAbsoluteStart(whole) || position > context_.getAbsoluteEnd(whole);
-        if (positions_.size() == 1 && whole->hasFlag(MEvent::kGrouped) && outside) {
+        if (positions_.size() == 1 && whole->isGrouped() && outside) {
             if (MEvent* copy = whole->copy(MEvent::kCopySharingContent)) {
                 newEvents_.push_back(copy);
                 continue;

@@ -9,6 +9,7 @@
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/cmcontainer.h"
+#include "collect/cmuid.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/fmemorystream.h"
@@ -301,7 +302,7 @@ void MRoot::setLength(double length)
         return;
     MGroupEvent::setLength(length);
     // The active project's end is the end of the transport's positions.
-    if (TransportDevice* device = TransportDevice::instance(); device && MProject::getActiveRoot() == this)
+    if (TransportDevice* device = TransportDevice::instance(); device && isActiveRoot())
         device->setEnd(TTime(TTimeDomain::secondsDomain(), getLength()));
 }
 
@@ -456,12 +457,82 @@ int32_t MRoot::assignEventID(MEvent* event)
 {
     if (!event || event->isStructuralEvent())
         return 0;
-    for (const auto& entry : eventIds_)
-        if (entry.second.get() == event)
-            return entry.first;
+    if (const int32_t known = findIDOfEvent(event))
+        return known;
     const int32_t id = eventIds_.empty() ? 1 : eventIds_.back().first + 1;
     eventIds_.emplace_back(id, IPtr<MEvent>(event));
     return id;
+}
+
+int32_t MRoot::findIDOfEvent(const MEvent* event) const
+{
+    for (const auto& entry : eventIds_)
+        if (event && entry.second.get() == event)
+            return entry.first;
+    return 0;
+}
+
+bool MRoot::hasEventUID(const MEvent* event)
+{
+    CmObject* held = event ? event->getObjectAttribute(kIdEventUID) : nullptr;
+    return held && held->isTypeOf("CmUID", true);
+}
+
+CmUID* MRoot::getEventUID(MEvent* event)
+{
+    if (!event)
+        return nullptr;
+    CmObject* held = event->getObjectAttribute(kIdEventUID);
+    if (held && held->isTypeOf("CmUID", true))
+        return static_cast<CmUID*>(held);
+    FUID generated;
+    if (!generated.generate())
+        return nullptr;
+    auto* uid = new CmUID();
+    uid->setId(generated);
+    if (!event->setObjectAttribute(kIdEventUID, uid, FAttributeList::kTakeOver)) {
+        uid->release();
+        return nullptr;
+    }
+    return uid;
+}
+
+MEvent* MRoot::findEventByUID(const std::vector<MEvent*>& events, const CmUID* uid)
+{
+    if (!uid)
+        return nullptr;
+    for (MEvent* event : events) {
+        CmObject* held = event ? event->getObjectAttribute(kIdEventUID) : nullptr;
+        if (held && held->isTypeOf("CmUID", true) && static_cast<CmUID*>(held)->getId() == uid->getId())
+            return event;
+    }
+    return nullptr;
+}
+
+bool MRoot::isActiveRoot() const { return MProject::getActiveRoot() == this; }
+
+void MRoot::markChangedForDisplay()
+{
+    rootFlags_ |= kChangedForDisplay;
+    changed(kMsgChanged);
+}
+
+void MRoot::broadcastFrom(MEvent* event, FMessage* message)
+{
+    if (!event || !message)
+        return;
+    if (event == this) {
+        MContext outer;
+        broadcast(message, outer);
+        return;
+    }
+    MDataNode* parent = event->getParentNode();
+    MEvent* holder = parent ? parent->getOwner(0) : nullptr;
+    if (!holder || (holder != this && holder->getRoot() != this))
+        return;
+    IPtr<MEditContext> context = IPtr<MEditContext>::adopt(createEditContext(holder == this ? nullptr : holder));
+    if (context)
+        event->broadcast(message, *context);
 }
 
 namespace {
@@ -610,6 +681,7 @@ void MRoot::updateDone(int32_t message)
 {
     // The changes of an edit are delivered: its replacements are no longer asked for.
     MReplaceCommand::endReplacementBatch();
+    rootFlags_ &= ~kChangedForDisplay;
     MGroupEvent::updateDone(message);
 }
 

@@ -14,7 +14,9 @@
 
 namespace vorn {
 
+class CmUID;
 class FMemoryStream;
+class FMessage;
 class FNPath;
 class FStream;
 class GDocument;
@@ -251,6 +253,7 @@ public:
         kUpdatesSuspended = 0x10,
         kRemovingTracks = 0x20,
         kIdleWork = 0x40,
+        kChangedForDisplay = 0x80,
         kActivated = 0x100,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
@@ -283,8 +286,32 @@ public:
     // Null when the identifier is unknown, and with verify also when the event has left the
     // tree. No reference added.
     MEvent* findEventByID(int32_t id, bool verify) const;
+    // The identifier the table holds for the event; 0 when it holds none.
+    int32_t findIDOfEvent(const MEvent* event) const;
     // Drops the entries whose events are no longer in the tree.
     void verifyEventIDs();
+
+    // Unique identifiers of events, kept as the event's saved attribute "RUID" (a CmUID).
+    // getEventUID makes and stores a new one for an event that has none; it answers the
+    // event's own object (no reference for the caller), null for null or when no identifier
+    // can be generated. findEventByUID answers the first event of the list with the same
+    // identifier, null when none has it. GUI thread.
+    static constexpr uint32_t kIdEventUID = eventAttributeId("RUID");
+    static bool hasEventUID(const MEvent* event);
+    static CmUID* getEventUID(MEvent* event);
+    static MEvent* findEventByUID(const std::vector<MEvent*>& events, const CmUID* uid);
+
+    // Whether the installed project list has this root as its active one.
+    bool isActiveRoot() const;
+    // The end of the project: its start plus its length.
+    double getProjectEnd() const { return getStart() + getLength(); }
+    // Marks the root changed for the displays (kChangedForDisplay, cleared when the next change
+    // of the root has been delivered) and announces the change. GUI thread.
+    void markChangedForDisplay();
+    bool isChangedForDisplay() const { return (rootFlags_ & kChangedForDisplay) != 0; }
+    // Hands the message down the tree from the event (an event of this project, or the root
+    // itself), in the context that holds it; nothing for an event in no node. GUI thread.
+    void broadcastFrom(MEvent* event, FMessage* message);
     int32_t countEventIDs() const { return int32_t(eventIds_.size()); }
 
     // Tracks registered by name ("Arranger", "Transpose"); a second registration replaces the

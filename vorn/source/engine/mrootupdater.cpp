@@ -9,7 +9,6 @@
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
-#include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrackevent.h"
 #include "engine/pprojectedit.h"
@@ -280,7 +279,7 @@ void MRootUpdater::processUpdates(MRoot* root)
     if (tempoChanged || signatureChanged)
         root->setModified();
     // The transport's musical locators keep their place in bars and beats.
-    if ((tempoChanged || signatureChanged) && root == MProject::getActiveRoot())
+    if ((tempoChanged || signatureChanged) && root->isActiveRoot())
         if (TGTransport* transport = TGTransport::instance())
             transport->reapplyLocators();
     if (IUpdateHandler* hub = FObject::getUpdateHandler())

@@ -167,10 +167,10 @@ UColor MTrackEventColorController::defaultTrackColor(const MTrackEvent* event)
 
 int32_t MTrackEventColorController::getColorIndex() const
 {
-    int64_t index = -1;
-    if (!event_ || !event_->getIntAttribute(MEvent::kIdColorIndex, index))
+    int32_t index = -1;
+    if (!event_ || !event_->getColorIndex(index))
         return -1;
-    return int32_t(index);
+    return index;
 }
 
 UColor MTrackEventColorController::getShownColor() const
@@ -376,8 +376,7 @@ void MTrackEventColorController::markInsertedTracksForAutoColor(MMacroCommand* m
         if (!command || !command->isA("MInsertTrackCommand"))
             continue;
         MEvent* track = static_cast<MInsertTrackCommand*>(command)->getTrack();
-        int64_t index = 0;
-        if (track && !track->getIntAttribute(MEvent::kIdColorIndex, index))
+        if (track && !track->hasColorIndex())
             track->setIntAttribute(kIdAutoColor, 1, 3);
     }
 }

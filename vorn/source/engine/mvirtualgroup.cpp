@@ -54,7 +54,7 @@ MAccessor* MVirtualGroup::newAccessor(int32_t kind) const
 
 bool MVirtualGroup::addMember(MEvent* event)
 {
-    if (!event || event->hasFlag(MEvent::kGrouped))
+    if (!event || event->isGrouped())
         return false;
     if (!members_.add(event))
         return false;
@@ -78,7 +78,7 @@ bool MVirtualGroup::containsMember(const MEvent* event) const
 
 bool MVirtualGroup::mayHoldRead(const MEvent* event) const
 {
-    if (event->hasFlag(MEvent::kGrouped))
+    if (event->isGrouped())
         return false;
     return !event->isTypeOf("MVirtualGroupEvent", true) ||
            static_cast<const MVirtualGroupEvent*>(event)->getGroup() != this;
@@ -351,12 +351,12 @@ bool MVNodeAccessor::add(MEvent* event)
 
 bool MVNodeAccessor::contains(MEvent* event) const
 {
-    return event && event->hasFlag(MEvent::kGrouped) && group_->containsMember(event);
+    return event && event->isGrouped() && group_->containsMember(event);
 }
 
 int32_t MVNodeAccessor::indexOf(MEvent* event) const
 {
-    if (!event || !event->hasFlag(MEvent::kGrouped))
+    if (!event || !event->isGrouped())
         return -1;
     const std::vector<MEvent*> members = accepted();
     for (size_t i = 0; i < members.size(); ++i)

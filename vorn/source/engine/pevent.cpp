@@ -2,6 +2,7 @@
 #include "engine/pevent.h"
 
 #include "base/classfactory.h"
+#include "engine/iprojectobject.h"
 
 #include <algorithm>
 
@@ -13,6 +14,43 @@ FUnknown* createPlaybackEvent() { return new PEvent; }
 
 MetaClass PEvent::metaClass("PEvent", &createPlaybackEvent, nullptr, &CmIDLink::metaClass);
 MetaClass PEventQueue::metaClass("PEventQueue", nullptr, nullptr, &CmIDLinkedList::metaClass);
+
+const FUID& IPlaybackObject::iid()
+{
+    static const FUID& id = lastingIdentifier(FUID::fromInts(0x88AB30A8, 0x31784413, 0x8EA2586B, 0xF7AA320B));
+    return id;
+}
+
+tresult PEvent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (IPlaybackObject::iid().equals(iid)) {
+        addRef();
+        *obj = &face_;
+        return kResultOk;
+    }
+    return CmIDLink::queryInterface(iid, obj);
+}
+
+IProjectObject* PEvent::Face::getProjectObject()
+{
+    FUnknown* owner = event_.getOwner();
+    if (!owner)
+        return nullptr;
+    void* answered = nullptr;
+    if (owner->queryInterface(IProjectObject::iid().data(), &answered) != kResultOk || !answered)
+        return nullptr;
+    // The owner outlives its playback events: the face is answered without the query's reference.
+    auto* object = static_cast<IProjectObject*>(answered);
+    object->release();
+    return object;
+}
+
+IPlaybackObject* PEvent::Face::getNext()
+{
+    // A queue links playback events only.
+    auto* next = static_cast<PEvent*>(event_.CmIDLink::getNext());
+    return next ? &next->face_ : nullptr;
+}
 
 PEvent::PEvent(const PEvent& other)
     : CmIDLink(other), groupKey_(other.groupKey_), owner_(other.owner_), sequence_(other.sequence_),

@@ -8,11 +8,34 @@
 
 namespace vorn {
 
+class IProjectObject;
+
+// A playback event as outputs see it: {88AB30A8-3178-4413-8EA2-586BF7AA320B}. Times in seconds.
+// Nothing answered carries a reference.
+class IPlaybackObject : public FUnknown
+{
+public:
+    static const FUID& iid();
+
+    // The project event that produced it, as IProjectObject; null without one.
+    virtual IProjectObject* getProjectObject() = 0;
+    // The next event of the queue it is in; null at the tail or outside a queue.
+    virtual IPlaybackObject* getNext() = 0;
+    virtual double getTime() = 0;
+    virtual double getLength() = 0;
+    virtual double getEnd() = 0;
+    virtual double getOffset() = 0;
+};
+
 // Lives in at most one queue at a time; dies with its last reference.
 class PEvent : public CmIDLink
 {
 public:
     VORN_DECLARE_CMCLASS(PEvent, CmIDLink)
+
+    // IPlaybackObject answers the playback face, with a reference; else the object's.
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    IPlaybackObject* getPlaybackObject() { return &face_; }
 
     enum Flags : uint16_t
     {
@@ -65,6 +88,26 @@ protected:
     ~PEvent() override;
 
 private:
+    // The outside face: its references are the event's.
+    class Face : public IPlaybackObject
+    {
+    public:
+        explicit Face(PEvent& event) : event_(event) {}
+        tresult queryInterface(const uint8_t* iid, void** obj) override { return event_.queryInterface(iid, obj); }
+        uint32_t addRef() override { return event_.addRef(); }
+        uint32_t release() override { return event_.release(); }
+        IProjectObject* getProjectObject() override;
+        IPlaybackObject* getNext() override;
+        double getTime() override { return event_.getTime(); }
+        double getLength() override { return event_.getLength(); }
+        double getEnd() override { return event_.getEnd(); }
+        double getOffset() override { return event_.getOffset(); }
+
+    private:
+        PEvent& event_;
+    };
+
+    Face face_{*this};
     int64_t groupKey_ = 0;
     FUnknown* owner_ = nullptr;
     CmObject* data_ = nullptr;

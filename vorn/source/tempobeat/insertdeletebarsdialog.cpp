@@ -64,7 +64,7 @@ InsertDeleteBarsDialog::InsertDeleteBarsDialog(MSignatureTrackEvent* track)
     };
     start->setMin(barOffset_ + 1);
     start->setInt(toShown(barAt(ticksAt(position)), barOffset_));
-    const double projectEndSeconds = root ? root->getStart() + root->getLength() : 0.0;
+    const double projectEndSeconds = root ? root->getProjectEnd() : 0.0;
     projectEndBar_ = toShown(barAt(ticksAt(projectEndSeconds)), barOffset_);
     count->setInt(1);
     if (transport && position >= transport->getLeftLocator() && position < transport->getRightLocator())

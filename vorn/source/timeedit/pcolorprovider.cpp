@@ -21,18 +21,18 @@ bool resolveEventColor(UColor& out, MEvent* event, MEditContext* context)
 {
     // Each level up is a container of the level below: the walk ends at the root's context.
     while (event) {
-        int64_t value = 0;
-        if (event->getIntAttribute(MEvent::kIdColorValue, value)) {
+        int32_t value = 0;
+        if (event->getColorValue(value)) {
             out = UColor(uint32_t(value));
             return true;
         }
         if (!context)
             return false;
-        if (event->getIntAttribute(MEvent::kIdColorIndex, value)) {
+        if (event->getColorIndex(value)) {
             MEvent* root = context->getRoot();
             UColorSet* set = MTrackEventColorController::getColorSet(
                 root && root->isTypeOf("MRoot", true) ? static_cast<MRoot*>(root) : nullptr);
-            out = UColor(set ? set->getColor(int32_t(value)) : UColorSet::kWhite);
+            out = UColor(set ? set->getColor(value) : UColorSet::kWhite);
             return true;
         }
         MEditContext* parent = context->getParentContext();

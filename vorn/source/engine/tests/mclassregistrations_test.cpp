@@ -201,6 +201,8 @@ TEST(ClassRegistrations, TheProjectListIsMadeByItsClassIdentifierOnlyOnceItExist
     IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(id.data()));
     EXPECT_EQ(toCmObject(made.get()), list.get());
     EXPECT_EQ(list->getRefCount(), 2);
+    // What is made is the list's information face.
+    EXPECT_EQ(made.get(), static_cast<FUnknown*>(static_cast<IProjectInformation*>(list.get())));
     made.reset();
     MProject::setInstance(previous);
 }

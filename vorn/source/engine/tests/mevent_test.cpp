@@ -4,7 +4,14 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mcontext.h"
+#include "collect/fmessage.h"
+#include "engine/mdatanode.h"
+#include "engine/mpartevent.h"
+#include "engine/mroot.h"
+#include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
+#include "graphed/gactionprocessor.h"
+#include "gui/menus/gaction.h"
 #include "gui/controls/utexteditorview.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
@@ -12,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -219,6 +227,157 @@ TEST(MEvent, TheNotepadIsMadeOnDemandAndTravelsWithCopiesAndBothStoredForms)
 
     part->removeNotepad();
     EXPECT_EQ(part->getNotepad(false), nullptr);
+}
+
+TEST(MEvent, ColourGettersAnswerOnlyTheFormThatIsSet)
+{
+    IPtr<LeafEvent> event = IPtr<LeafEvent>::adopt(makeLeaf(0.0));
+    int32_t index = -5;
+    int32_t value = -5;
+    EXPECT_FALSE(event->getColorIndex(index));
+    EXPECT_FALSE(event->getColorValue(value));
+    EXPECT_EQ(index, -5);
+    EXPECT_EQ(value, -5);
+
+    event->setColorIndex(7);
+    ASSERT_TRUE(event->getColorIndex(index));
+    EXPECT_EQ(index, 7);
+    EXPECT_TRUE(event->hasColorIndex());
+    EXPECT_FALSE(event->hasColorValue());
+    EXPECT_FALSE(event->getColorValue(value));
+
+    event->setColorValue(int32_t(0xFF102030));
+    ASSERT_TRUE(event->getColorValue(value));
+    EXPECT_EQ(uint32_t(value), 0xFF102030u);
+    EXPECT_FALSE(event->hasColorIndex());
+
+    event->removeColorValue();
+    EXPECT_FALSE(event->hasColorValue());
+    event->setColorIndex(2);
+    event->removeColorIndex();
+    EXPECT_FALSE(event->hasColorIndex());
+    EXPECT_EQ(event->countAttributes(), 0);
+}
+
+TEST(MEvent, GroupedAnswersTheGroupFlagOnly)
+{
+    IPtr<LeafEvent> event = IPtr<LeafEvent>::adopt(makeLeaf(0.0));
+    event->setFlags(~uint32_t(MEvent::kGrouped));
+    EXPECT_FALSE(event->isGrouped());
+    event->setFlags(MEvent::kGrouped);
+    EXPECT_TRUE(event->isGrouped());
+}
+
+TEST(MEvent, StoreNodeWritesTheContentNodeAndRestoreNodeTakesItOrNone)
+{
+    IPtr<MPartEvent> part = IPtr<MPartEvent>::adopt(new MPartEvent);
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+    content->setName(ConstString("Verse"));
+    part->setListNode(content.get());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(part->storeNode(*stored));
+    EXPECT_TRUE(stored->hasAttribute("Node"));
+
+    IPtr<MPartEvent> restored = IPtr<MPartEvent>::adopt(new MPartEvent);
+    ASSERT_TRUE(restored->restoreNode(*stored));
+    ASSERT_NE(restored->getListNode(), nullptr);
+    EXPECT_EQ(restored->getName(), FString("Verse"));
+
+    IPtr<FAttributes> empty = IPtr<FAttributes>::adopt(new FAttributes);
+    IPtr<LeafEvent> leaf = IPtr<LeafEvent>::adopt(makeLeaf(0.0));
+    ASSERT_TRUE(leaf->storeNode(*empty));
+    EXPECT_FALSE(empty->hasAttribute("Node"));
+    ASSERT_TRUE(restored->restoreNode(*empty));
+    EXPECT_EQ(restored->getListNode(), nullptr);
+
+    IPtr<FAttributes> wrong = IPtr<FAttributes>::adopt(new FAttributes);
+    wrong->setInt("Node", 3);
+    EXPECT_FALSE(restored->restoreNode(*wrong));
+}
+
+TEST(MEvent, InsertWithUndoIsOneNamedUndoStepOfTheRootsHistory)
+{
+    test::SmallProject project({1.0});
+    const std::string before = test::storedProject(project.root.get());
+    ASSERT_TRUE(project.track->insertWithUndo(makeLeaf(4.0, 2.0), u"Insert Event"));
+    ASSERT_EQ(project.trackNode()->countEvents(), 2);
+    EXPECT_EQ(test::startsOf(project.trackNode()), (std::vector<double>{1.0, 4.0}));
+    GAction* step = project.root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->getTitle(), FString(u"Insert Event"));
+    const std::string after = test::storedProject(project.root.get());
+    EXPECT_NE(before, after);
+    test::expectUndoAndRedo(project.root.get(), before, after);
+}
+
+TEST(MEvent, InsertWithUndoWithoutContentNodeRefusesAndReleasesTheChild)
+{
+    IPtr<LeafEvent> holder = IPtr<LeafEvent>::adopt(makeLeaf(0.0));
+    auto* child = makeLeaf(1.0);
+    child->addRef();
+    EXPECT_FALSE(holder->insertWithUndo(child, u"Insert Event"));
+    // Only the test's own reference is left.
+    EXPECT_EQ(child->release(), 0u);
+    EXPECT_FALSE(holder->insertWithUndo(nullptr, u"Insert Event"));
+}
+
+// A part that notes each message it is handed, with the container of the context it got.
+class ListeningPart : public MPartEvent
+{
+public:
+    VORN_DECLARE_TYPE(ListeningPart, MPartEvent)
+
+    ListeningPart(double start, std::vector<std::pair<const MEvent*, const MEvent*>>& heard) : heard_(heard)
+    {
+        setStart(start);
+        setLength(1.0);
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+        setListNode(content.get());
+    }
+    void broadcast(FMessage* message, const MContext& outer) override
+    {
+        if (message->isId("Rate Changed"))
+            heard_.emplace_back(this, outer.getContainer());
+        MPartEvent::broadcast(message, outer);
+    }
+
+protected:
+    ~ListeningPart() override = default;
+
+private:
+    std::vector<std::pair<const MEvent*, const MEvent*>>& heard_;
+};
+
+TEST(MEvent, BroadcastReachesTheContainersOfEveryLevelInListOrder)
+{
+    std::vector<std::pair<const MEvent*, const MEvent*>> heard;
+    test::SmallProject project;
+    auto* first = new ListeningPart(0.0, heard);
+    auto* second = new ListeningPart(2.0, heard);
+    project.trackNode()->addEvent(first);
+    project.trackNode()->addEvent(second);
+    auto* inner = new ListeningPart(0.5, heard);
+    first->getListNode()->addEvent(inner);
+    // A node whose first event has no content of its own is not entered.
+    auto* unheard = new ListeningPart(0.5, heard);
+    second->getListNode()->addEvent(makeLeaf(0.0));
+    second->getListNode()->addEvent(unheard);
+
+    FMessage message("Rate Changed");
+    project.root->broadcastFrom(project.root.get(), &message);
+    const std::vector<std::pair<const MEvent*, const MEvent*>> expected = {
+        {first, project.track}, {inner, first}, {second, project.track}};
+    EXPECT_EQ(heard, expected);
+
+    heard.clear();
+    project.root->broadcastFrom(first, &message);
+    EXPECT_EQ(heard, (std::vector<std::pair<const MEvent*, const MEvent*>>{{first, project.track}, {inner, first}}));
+
+    heard.clear();
+    IPtr<ListeningPart> outside = IPtr<ListeningPart>::adopt(new ListeningPart(0.0, heard));
+    project.root->broadcastFrom(outside.get(), &message);
+    project.root->broadcastFrom(first, nullptr);
+    EXPECT_TRUE(heard.empty());
 }
 
 } // namespace

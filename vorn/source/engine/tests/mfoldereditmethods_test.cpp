@@ -457,6 +457,18 @@ TEST_F(FolderEditTest, AFolderHasNothingToCropOrTrim)
     EXPECT_EQ(storedProject(root.get()), before);
 }
 
+TEST_F(FolderEditTest, NothingIsCopiedIntoAFoldersContainer)
+{
+    add(0, 0.0, 10.0);
+    makeDataTrack();
+    const std::vector<MEvent*> source = {block(0), folder};
+    for (MFolderEditMethods* kind : {&MFolderEditMethods::forFolderTracks(), &MFolderEditMethods::forDataTracks()}) {
+        std::vector<MEvent*> target;
+        EXPECT_FALSE(kind->copyEvents(root.get(), source, target, MEvent::kCopyDeep, false));
+        EXPECT_TRUE(target.empty());
+    }
+}
+
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)
 {
     add<MMidiPartEvent>(0, 0.0, 2.0);

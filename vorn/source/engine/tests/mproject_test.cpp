@@ -582,5 +582,53 @@ TEST_F(ProjectSwitchCursorTest, TimeEditorWindowsCollectTheirUpdatesWhileProject
     editor->cancel();
 }
 
+TEST_F(ProjectListTest, ARootIsActiveOnlyAsTheInstalledListsActiveRoot)
+{
+    ASSERT_TRUE(list->addRoot(a.get()));
+    ASSERT_TRUE(list->addRoot(b.get()));
+    EXPECT_FALSE(a->isActiveRoot());
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_TRUE(a->isActiveRoot());
+    EXPECT_FALSE(b->isActiveRoot());
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    EXPECT_FALSE(a->isActiveRoot());
+    EXPECT_TRUE(b->isActiveRoot());
+    MProject::setInstance(nullptr);
+    EXPECT_FALSE(b->isActiveRoot());
+    MProject::setInstance(list.get());
+    ASSERT_TRUE(list->removeRoot(b.get()));
+    ASSERT_TRUE(list->removeRoot(a.get()));
+}
+
+TEST_F(ProjectListTest, TheInformationFaceAnswersTheListWithoutReferences)
+{
+    IPtr<IProjectInformation> face = vorn::queryInterface<IProjectInformation>(static_cast<CmObject*>(list.get()));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->countProjects(), 0);
+    EXPECT_EQ(face->getActiveProject(), nullptr);
+    ASSERT_TRUE(list->addRoot(a.get()));
+    ASSERT_TRUE(list->addRoot(b.get()));
+    EXPECT_EQ(face->countProjects(), 2);
+    EXPECT_EQ(face->getProject(0), static_cast<IProject*>(static_cast<IProject2*>(b.get())));
+    EXPECT_EQ(face->getProject(1), static_cast<IProject*>(static_cast<IProject2*>(a.get())));
+    EXPECT_EQ(face->getProject(2), nullptr);
+    EXPECT_EQ(face->getProject(-1), nullptr);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    const int32_t before = a->getRefCount();
+    EXPECT_EQ(face->getActiveProject(), static_cast<IProject*>(static_cast<IProject2*>(a.get())));
+    EXPECT_EQ(face->getProject(0), static_cast<IProject*>(static_cast<IProject2*>(a.get())));
+    EXPECT_EQ(a->getRefCount(), before);
+
+    Recorder recorder({a.get(), b.get()});
+    face->addProjectNotification(&recorder);
+    ASSERT_TRUE(list->setActiveRoot(b.get()));
+    face->removeProjectNotification(&recorder);
+    ASSERT_TRUE(list->setActiveRoot(a.get()));
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"deactivated 0", "activating 1", "activated 1"}));
+    face.reset();
+    list->removeRoot(a.get());
+    list->removeRoot(b.get());
+}
+
 } // namespace
 } // namespace vorn

@@ -10,6 +10,8 @@
 #include "engine/mtrackcommands.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
+#include "base/tests/testchangehub.h"
+#include "collect/cmuid.h"
 #include "engine/tests/testcommands.h"
 #include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
@@ -257,6 +259,82 @@ TEST(MRoot, TheOutsideFaceMakesTracksOfARegisteredClass)
     EXPECT_TRUE(made->isKind("track"));
     EXPECT_EQ(project.root->createTrack("No Such Track"), nullptr);
     EXPECT_EQ(project.root->createTrack(nullptr), nullptr);
+}
+
+TEST(MRoot, TheIdentifierOfAnEventIsFoundOnlyWhenAssigned)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    EXPECT_EQ(project.root->findIDOfEvent(project.eventAt(1)), 0);
+    project.root->assignEventID(project.eventAt(0));
+    project.root->assignEventID(project.eventAt(1));
+    EXPECT_EQ(project.root->findIDOfEvent(project.eventAt(0)), 1);
+    EXPECT_EQ(project.root->findIDOfEvent(project.eventAt(1)), 2);
+    EXPECT_EQ(project.root->findIDOfEvent(project.eventAt(2)), 0);
+    EXPECT_EQ(project.root->findIDOfEvent(nullptr), 0);
+}
+
+TEST(MRoot, AnEventKeepsTheUniqueIdentifierItWasGivenAndIsFoundByIt)
+{
+    SmallProject project({0.0, 1.0, 2.0});
+    MEvent* first = project.eventAt(0);
+    MEvent* last = project.eventAt(2);
+    EXPECT_FALSE(MRoot::hasEventUID(first));
+    CmUID* firstId = MRoot::getEventUID(first);
+    ASSERT_NE(firstId, nullptr);
+    EXPECT_TRUE(MRoot::hasEventUID(first));
+    EXPECT_EQ(MRoot::getEventUID(first), firstId);
+    CmUID* lastId = MRoot::getEventUID(last);
+    ASSERT_NE(lastId, nullptr);
+    EXPECT_FALSE(firstId->getId() == lastId->getId());
+    EXPECT_EQ(MRoot::getEventUID(nullptr), nullptr);
+
+    const std::vector<MEvent*> events = {project.eventAt(0), project.eventAt(1), project.eventAt(2)};
+    EXPECT_EQ(MRoot::findEventByUID(events, lastId), last);
+    EXPECT_EQ(MRoot::findEventByUID(events, firstId), first);
+    IPtr<CmUID> stranger = IPtr<CmUID>::adopt(new CmUID(1, 2, 3, 4));
+    EXPECT_EQ(MRoot::findEventByUID(events, stranger.get()), nullptr);
+    EXPECT_EQ(MRoot::findEventByUID(events, nullptr), nullptr);
+
+    // The identifier is saved with the event.
+    IPtr<FAttributes> stored = test::storedAndReadBack(*last);
+    ASSERT_TRUE(stored);
+    IPtr<test::LeafEvent> restored = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    ASSERT_TRUE(restored->restore(*stored));
+    ASSERT_TRUE(MRoot::hasEventUID(restored.get()));
+    EXPECT_TRUE(MRoot::getEventUID(restored.get())->getId() == lastId->getId());
+}
+
+TEST(MRoot, TheProjectEndIsItsStartPlusItsLength)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->setLength(90.0);
+    root->setStart(10.0);
+    EXPECT_DOUBLE_EQ(root->getProjectEnd(), 100.0);
+}
+
+// Notes whether the root was marked for the displays while they heard its change.
+class DisplaySpy : public CmObject
+{
+public:
+    explicit DisplaySpy(MRoot* root) : root_(root) { FObject::addDependent(static_cast<MEvent*>(root_), this); }
+    ~DisplaySpy() override { FObject::removeDependent(static_cast<MEvent*>(root_), this); }
+    void onChanged(CmObject*, int32_t) override { marked.push_back(root_->isChangedForDisplay()); }
+
+    std::vector<bool> marked;
+
+private:
+    MRoot* root_;
+};
+
+TEST(MRoot, TheDisplayMarkHoldsWhileTheChangeIsHeardAndIsClearedAfter)
+{
+    test::ScopedChangeHub hub;
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    DisplaySpy spy(root.get());
+    root->changed(kMsgChanged);
+    root->markChangedForDisplay();
+    EXPECT_EQ(spy.marked, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(root->isChangedForDisplay());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Tests of playback events and their time-ordered queue.
 #include "engine/pevent.h"
 
+#include "engine/iprojectobject.h"
+#include "engine/tests/testevents.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -81,6 +84,43 @@ TEST(PEventQueue, RefusesTheGenericAdd)
     EXPECT_EQ(queue->count(), 0);
     EXPECT_EQ(e->getRefCount(), 1);
     EXPECT_FALSE(queue->insertSorted(nullptr));
+}
+
+TEST(PEvent, ThePlaybackFaceAnswersTimesTheQueuesNextAndTheOwnersProjectObject)
+{
+    IPtr<test::LeafEvent> owner = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    IPtr<PEventQueue> queue = IPtr<PEventQueue>::adopt(new PEventQueue);
+    PEvent* first = eventAt(1.0, 0);
+    first->setLength(2.0);
+    first->setOffset(0.25);
+    first->setOwner(static_cast<CmObject*>(owner.get()));
+    PEvent* second = eventAt(4.0, 1);
+    ASSERT_TRUE(queue->insertSorted(second));
+    ASSERT_TRUE(queue->insertSorted(first));
+    second->release();
+    first->release();
+
+    IPtr<IPlaybackObject> face = vorn::queryInterface<IPlaybackObject>(static_cast<CmObject*>(first));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face.get(), first->getPlaybackObject());
+    EXPECT_EQ(face->getTime(), 1.0);
+    EXPECT_EQ(face->getLength(), 2.0);
+    EXPECT_EQ(face->getEnd(), 3.0);
+    EXPECT_EQ(face->getOffset(), 0.25);
+    EXPECT_EQ(face->getNext(), second->getPlaybackObject());
+    EXPECT_EQ(second->getPlaybackObject()->getNext(), nullptr);
+
+    const int32_t ownerRefs = owner->getRefCount();
+    EXPECT_EQ(face->getProjectObject(), static_cast<IProjectObject*>(owner->getProjectObject()));
+    EXPECT_EQ(owner->getRefCount(), ownerRefs);
+    EXPECT_EQ(second->getPlaybackObject()->getProjectObject(), nullptr);
+    // The face's references are the event's.
+    const int32_t refs = first->getRefCount();
+    face->addRef();
+    EXPECT_EQ(first->getRefCount(), refs + 1);
+    face->release();
+    face.reset();
+    queue->removeAll();
 }
 
 } // namespace

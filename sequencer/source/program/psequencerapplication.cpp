@@ -172,10 +172,24 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
 
 } // namespace
 
+void PSequencerApplication::defineProductCounts()
+{
+    // Every mixer channel has 8 inserts, the last 2 behind the fader, and 8 sends; the output
+    // channels the same inserts; the equaliser sits before the inserts.
+    setDefine("kNumInsertsFx", 8);
+    setDefine("kNumPreInsertsFx", 6);
+    setDefine("kNumSendsSlotFx", 8);
+    setDefine("kEqPosition", 0);
+    setDefine("kNumMasterInsertsFx", 8);
+    setDefine("kNumMasterPreInsertsFx", 6);
+    setDefine("kMasterEqPosition", 0);
+}
+
 PSequencerApplication::PSequencerApplication(std::string pngPath)
     : GApplication(0, kApplicationName), pngPath_(std::move(pngPath))
 {
     setVersionStrings(ConstString(kProgramVersion), ConstString(kProgramBuild));
+    defineProductCounts();
     // The one preference manager: the subsystems register their settings with it at start-up,
     // its configurations are presets and its check boxes and option menus are commands.
     preferences_ = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());

@@ -49,6 +49,11 @@ public:
     // The about box or the splash window over the built-in splash picture, with the version and
     // the title (the status label) at its bottom; not opened yet, the caller's reference.
     static UAboutDialog* makeAboutDialog(bool asSplash);
+    // The product's mixer counts as the application's defines: "kNumInsertsFx" 8,
+    // "kNumPreInsertsFx" 6, "kNumSendsSlotFx" 8, "kEqPosition" 0, "kNumMasterInsertsFx" 8,
+    // "kNumMasterPreInsertsFx" 6, "kMasterEqPosition" 0. Made by the constructor, before the
+    // studio and its mixer.
+    static void defineProductCounts();
     // The user defaults with the workspace functions (so the presets file is read with them),
     // the framework's preferences, the first start batch (a failing
     // procedure ends the start), the skin and the start window, the component modules, the help

@@ -97,6 +97,12 @@ void ASendSlot::setDestinationOperator(VstOperator* op)
     changed(kMsgDestinationOperatorChanged);
 }
 
+void ASlotFolder::setName(const char* name, const char16_t* title)
+{
+    name_ = name ? name : "";
+    title_ = title ? title : u"";
+}
+
 ASlotFolder::~ASlotFolder()
 {
     for (ASlot* slot : slots_) {

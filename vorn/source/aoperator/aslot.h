@@ -6,6 +6,7 @@
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -36,6 +37,9 @@ public:
     ASlotFolder* getFolder() const { return folder_; }
     // The slot's place in its folder; -1 outside a folder.
     int32_t getIndex() const;
+    // The slot's name in its rack ("1", "2", ... for the slots a channel builds); empty until set.
+    const std::string& getName() const { return name_; }
+    void setName(const char* name) { name_ = name ? name : ""; }
     // The patcher the slot owns, through which its processing joins the channel's chain; null
     // when it has none.
     virtual VstOpPatcher* getPatcher() const { return nullptr; }
@@ -45,6 +49,7 @@ protected:
     ~ASlot() override = default;
 
     ASlotFolder* folder_ = nullptr;
+    std::string name_;
 };
 
 // A send, direct-output or foldback slot. It owns an output patcher that carries its signal to the
@@ -124,6 +129,12 @@ public:
     ASlotFolder() = default;
     ASlotFolder(const ASlotFolder&) = delete;
 
+    // The rack's name ("Inserts", "Sends", "Outputs", "Foldbacks") and the title the user sees;
+    // both empty until set.
+    const std::string& getName() const { return name_; }
+    const std::u16string& getTitle() const { return title_; }
+    void setName(const char* name, const char16_t* title);
+
     int32_t countSlots() const { return static_cast<int32_t>(slots_.size()); }
     // Null outside the range.
     ASlot* getSlot(int32_t index) const;
@@ -164,6 +175,8 @@ protected:
 
 private:
     std::vector<ASlot*> slots_;
+    std::string name_;
+    std::u16string title_;
     int32_t preFaderCount_ = 0;
 };
 

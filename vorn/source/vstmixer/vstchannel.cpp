@@ -9,8 +9,10 @@
 #include "base/fstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "gui/app/uapplication.h"
 #include "gui/values/unumericvalue.h"
 #include "velkor/pvelkormanager.h"
 #include "vstmixer/gaincurve.h"
@@ -33,6 +35,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,7 +84,34 @@ void routingKindsOf(int32_t kind, int32_t& input, int32_t& output)
     }
 }
 
+// The racks' slots are made in at most this many.
+int32_t builtSlots(int32_t count)
+{
+    return std::clamp(count, 0, VSTChannel::kMaxInsertSlots);
+}
+
 } // namespace
+
+ChannelConfig ChannelConfig::fromDefines(bool master, bool withSends)
+{
+    ChannelConfig config;
+    config.inserts = countOf(master ? "kNumMasterInsertsFx" : "kNumInsertsFx");
+    config.preFaderInserts = countOf(master ? "kNumMasterPreInsertsFx" : "kNumPreInsertsFx");
+    config.eqPosition = countOf(master ? "kMasterEqPosition" : "kEqPosition");
+    if (withSends)
+        config.sends = countOf("kNumSendsSlotFx");
+    return config;
+}
+
+int32_t ChannelConfig::countOf(const char* define)
+{
+    double value = 0.0;
+    if (UApplication::getDefine(define, value) != 0 || std::isnan(value))
+        return 0;
+    if (value < 0.0 || value >= 2147483647.0)
+        return 2147483647;
+    return static_cast<int32_t>(value);
+}
 
 EngineLock::EngineLock() : deck_(VstDeck::getEngineDevice())
 {
@@ -355,6 +385,46 @@ VstProcessChannel* VSTChannel::getProcessUnit() const
                : nullptr;
 }
 
+void VSTChannel::buildChannel(const ChannelConfig& config)
+{
+    const int32_t inserts = builtSlots(config.inserts);
+    if (inserts > 0)
+        inserts_->setName("Inserts", UTranslator::translateText(u"Ins."));
+    for (int32_t i = 0; i < inserts; ++i) {
+        auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+        slot->setName(std::to_string(i + 1).c_str());
+        inserts_->addSlot(slot.get());
+    }
+    inserts_->setPreFaderCount(config.preFaderInserts);
+    editInsertValue_->enable(inserts > 0);
+    struct Rack
+    {
+        ASlotFolder* folder;
+        int32_t count;
+        const char* name;
+        const char16_t* title;
+    };
+    const Rack racks[] = {{sends_, config.sends, "Sends", u"Sends"},
+                          {outputs_, config.outputs, "Outputs", u"Outputs"},
+                          {foldbacks_, config.studioSends, "Foldbacks", u"Studio Sends"}};
+    String studio(UTranslator::translateText(u"Studio"));
+    studio.toMultiByte();
+    for (const Rack& rack : racks) {
+        const int32_t count = builtSlots(rack.count);
+        if (count == 0)
+            continue;
+        rack.folder->setName(rack.name, UTranslator::translateText(rack.title));
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string number = std::to_string(i + 1);
+            auto slot = IPtr<ASendSlot>::adopt(new ASendSlot());
+            slot->setName(rack.folder == foldbacks_ ? (std::string(studio.text8()) + " " + number).c_str()
+                                                    : number.c_str());
+            rack.folder->addSlot(slot.get());
+        }
+    }
+    builtEqPosition_ = config.eqPosition;
+}
+
 bool VSTChannel::createProcessUnit()
 {
     if (processUnit_)
@@ -367,6 +437,7 @@ bool VSTChannel::createProcessUnit()
     if (pannerOperator_)
         pannerOperator_->setEnabled(true);
     unit->setMeterPosition(VstProcessChannel::meterPositionFor(getMeterPosition()));
+    unit->setEqPosition(builtEqPosition_);
     unit->setListenPreFader(getListenPosition() == 0);
     // A channel muted before its graph exists (by its own mute or by a solo) stays silent.
     unit->getPreSplitter()->muteRamp = isMuted();
@@ -900,6 +971,7 @@ VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObje
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     ASpeakerArrangement output(stereo);
     track_->setArrangements(&stereo, &output);
+    buildChannel(ChannelConfig::fromDefines(false, true));
     createProcessUnit();
     attachTrack();
     recordEnable_->setTag(kRecordEnableTag);
@@ -1135,6 +1207,7 @@ void VSTAudioChannel::attachTrack()
 VSTGroupChannel::VSTGroupChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
     : VSTChannel(name, mixer, kChannelGroup)
 {
+    buildChannel(ChannelConfig::fromDefines(false, true));
     createSourceBus(name, kVstBusGroup);
 }
 
@@ -1147,6 +1220,7 @@ void VSTGroupChannel::setChannelName(const char* name)
 VSTFxChannel::VSTFxChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
     : VSTChannel(name, mixer, kChannelFx)
 {
+    buildChannel(ChannelConfig::fromDefines(false, false));
     createSourceBus("FxBus", kVstBusFxChannel);
     getSourceBus()->setName(name);
 }
@@ -1169,6 +1243,7 @@ VSTInputChannel::VSTInputChannel(const char* name, VSTMixerDevice* mixer, int32_
     solo.registerInputHandler(this);
     if (isMuted() && !isUserMuted())
         applyMute(false);
+    buildChannel(ChannelConfig::fromDefines(false, false));
     createProcessUnit();
     connectBusses();
 }
@@ -1255,6 +1330,7 @@ VSTOutputChannel::VSTOutputChannel(const char* name, VSTMixerDevice* mixer, int3
 {
     // The metronome click can be routed to output channels.
     getClickValue()->enable(true);
+    buildChannel(ChannelConfig::fromDefines(true, false));
     createProcessUnit();
     connectBusses();
 }

@@ -62,6 +62,27 @@ enum VSTChannelKind : int32_t
     kChannelOutput = 8,
 };
 
+// What a channel kind builds: its slot counts, how many of the inserts sit before the fader and
+// where the equaliser sits in the channel graph.
+struct ChannelConfig
+{
+    int32_t inserts = 0;
+    int32_t sends = 0;
+    int32_t preFaderInserts = 0;
+    int32_t outputs = 0;
+    int32_t studioSends = 0;
+    int32_t eqPosition = 0;
+
+    // The counts of the application's defines: inserts "kNumInsertsFx", pre-fader inserts
+    // "kNumPreInsertsFx" and the equaliser's place "kEqPosition" ("kNumMasterInsertsFx",
+    // "kNumMasterPreInsertsFx" and "kMasterEqPosition" for an output channel), sends
+    // "kNumSendsSlotFx" when the kind has sends; no outputs, no studio sends.
+    static ChannelConfig fromDefines(bool master, bool withSends);
+    // A define as a count: truncated, a negative or too large number 2147483647, a missing
+    // define (or one that is not a number) 0.
+    static int32_t countOf(const char* define);
+};
+
 // The mixer's engine lock: suspends the engine device's processing root from construction to
 // destruction (nothing without an engine device); suspends nest. GUI thread.
 class EngineLock
@@ -116,8 +137,8 @@ public:
     // "outputBus" (the routing choices), "volume" (the fader, tag 1025), "mute" (tag 1027),
     // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
     // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
-    // "remoted", "ioChanged", "streamCount", "bypassAll", "vuSelect", "vuRange", "vuCount",
-    // "listenPos" and "mixerIndex". Owned by the channel; null for any other name.
+    // "remoted", "ioChanged", "streamCount", "bypassAll", "editInsert", "vuSelect", "vuRange",
+    // "vuCount", "listenPos" and "mixerIndex". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
     // mixer), any other name as getValueByName.
@@ -125,6 +146,8 @@ public:
     // The fader and mute values; the channel is their controller, so a control's edit reaches
     // the engine at once. Both are automatable and marked (flag 0x4000).
     static constexpr int32_t kVolumeTag = 1025;
+    // "editInsert", enabled while the channel has inserts.
+    static constexpr int32_t kEditInsertTag = 4096;
     static constexpr int32_t kMuteTag = 1027;
     VSTVolumeValue* getVolumeValue() const { return volume_; }
     UValue* getMuteValue() const { return mute_; }
@@ -503,7 +526,8 @@ public:
     // under these keys.
     static bool isRestorable(const FAttributes& attributes, int32_t kind);
     // The most insert slots a restore makes: a damaged record cannot make a channel remake its
-    // graph for thousands of slots.
+    // graph for thousands of slots. Building makes at most as many slots in each rack (a count
+    // of 2147483647 makes this many).
     static constexpr int32_t kMaxInsertSlots = 32;
     // The bits of the stored "SoloFlag".
     static constexpr int32_t kStoredUserMute = 1;
@@ -532,6 +556,14 @@ protected:
     void rebuildProcessUnit();
     // The insert slots that hold a plug-in, in folder order.
     std::vector<APluginSlot*> insertsWithPlugins() const;
+    // Fills the racks, before the channel graph is made (each subclass constructor calls it
+    // once): "Inserts" (titled "Ins.") with one insert slot per insert and the pre-fader count,
+    // "editInsert" enabled only with inserts; "Sends" with one send slot per send; "Outputs"
+    // with one switched-off send slot per output; "Foldbacks" (titled "Studio Sends") with one
+    // per studio send, named "Studio 1", "Studio 2", ... in the translated word. The other slots
+    // are named "1", "2", ...; at most kMaxInsertSlots in a rack. The equaliser's place is the
+    // one the channel graph takes.
+    void buildChannel(const ChannelConfig& config);
     // Makes the channel graph with a new stereo bus of the kind as its source, held by the
     // channel: the bus through which other channels reach this one.
     void createSourceBus(const char* busName, int32_t busKind);
@@ -657,6 +689,7 @@ private:
     UValue* ioChangedValue_;
     UIntValue* streamCountValue_;
     UValue* bypassAllValue_;
+    UValue* editInsertValue_;
     UIntValue* meterSelectValue_;
     UIntValue* meterRangeValue_;
     UIntValue* meterCountValue_;
@@ -683,6 +716,8 @@ private:
     bool scrubBypassed_ = false;
     // The insert slots the scrub bypass switched off (held).
     std::vector<IPtr<APluginSlot>> scrubBypassedSlots_;
+    // The equaliser's place a new channel graph takes, from the channel's build.
+    int32_t builtEqPosition_ = 0;
     // Levels then peaks of each meter, then the two of all meters; null until asked for.
     std::vector<UFloatValue*> meterValues_;
     VstControllerFace<VSTChannel, &VSTChannel::getStripValue> controllerPart_{*this};
@@ -808,6 +843,7 @@ public:
     VSTSynthChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
         : VSTChannel(name, mixer, kChannelSynth)
     {
+        buildChannel(ChannelConfig::fromDefines(false, true));
     }
 };
 
@@ -818,6 +854,7 @@ public:
     VstInstrumentChannel(const char* name, VSTMixerDevice* mixer, CmObject* parameter)
         : VSTChannel(name, mixer, kChannelInstrument)
     {
+        buildChannel(ChannelConfig::fromDefines(false, true));
     }
 };
 

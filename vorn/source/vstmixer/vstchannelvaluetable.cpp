@@ -202,6 +202,7 @@ void VSTChannel::makeEntryValues(const char* name)
     ioChangedValue_ = new UValue();
     streamCountValue_ = new UIntValue(0, 100);
     bypassAllValue_ = new UValue();
+    editInsertValue_ = new UValue();
     meterSelectValue_ = new UIntValue(0, 3);
     meterSelectValue_->setInt(1);
     // No range is given for it: any whole number from 0 is kept.
@@ -210,14 +211,14 @@ void VSTChannel::makeEntryValues(const char* name)
     listenPositionValue_ = new UIntValue(0, 1);
     listenPositionValue_->setInt(1);
     for (int32_t tag : {kNameTag, kSelectedTag, kRemotedTag, kIoChangedTag, kStreamCountTag, kBypassAllTag,
-                        kMeterSelectTag, kMeterRangeTag, kMeterCountTag, kListenPositionTag})
+                        kEditInsertTag, kMeterSelectTag, kMeterRangeTag, kMeterCountTag, kListenPositionTag})
         getValueByTag(tag);
 }
 
 void VSTChannel::releaseEntryValues()
 {
     for (UValue* value : {static_cast<UValue*>(nameValue_), selectedValue_, remotedValue_, ioChangedValue_,
-                          static_cast<UValue*>(streamCountValue_), bypassAllValue_,
+                          static_cast<UValue*>(streamCountValue_), bypassAllValue_, editInsertValue_,
                           static_cast<UValue*>(meterSelectValue_), static_cast<UValue*>(meterRangeValue_),
                           static_cast<UValue*>(meterCountValue_), static_cast<UValue*>(listenPositionValue_)}) {
         value->setController(nullptr, 0, false);
@@ -238,6 +239,7 @@ UValue* VSTChannel::findEntryValue(const char* name) const
         {"ioChanged", ioChangedValue_},
         {"streamCount", streamCountValue_},
         {"bypassAll", bypassAllValue_},
+        {"editInsert", editInsertValue_},
         {"vuSelect", meterSelectValue_},
         {"vuRange", meterRangeValue_},
         {"vuCount", meterCountValue_},

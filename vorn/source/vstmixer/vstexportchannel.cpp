@@ -13,6 +13,9 @@ VSTExportChannel::VSTExportChannel(const char* name, VSTMixerDevice* mixer, int3
 {
     // A rendered channel keeps its stereo image: balance, whatever new channels take.
     getPanner()->disallowSurround();
+    ChannelConfig config;
+    config.eqPosition = ChannelConfig::countOf("kEqPosition");
+    buildChannel(config);
     createProcessUnit();
 }
 

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ String& buildText()
 }
 
 uint32_t gLastUniqueId = 0;
+
+std::map<std::string, double>& defines()
+{
+    static std::map<std::string, double> table;
+    return table;
+}
 
 const char16_t* tr(const char16_t* key)
 {
@@ -563,6 +570,35 @@ void UApplication::setVersionStrings(const ConstString& version, const ConstStri
 }
 
 const String& UApplication::getVersionString() { return versionText(); }
+
+void UApplication::setDefine(const char* name, double value)
+{
+    if (name)
+        defines()[name] = value;
+}
+
+void UApplication::removeDefine(const char* name)
+{
+    if (name)
+        defines().erase(name);
+}
+
+int32_t UApplication::getDefine(const char* name, double& out)
+{
+    if (!name)
+        return 1;
+    const auto found = defines().find(name);
+    if (found == defines().end())
+        return 1;
+    out = found->second;
+    return 0;
+}
+
+bool UApplication::isDefineOff(const char* name)
+{
+    double value = 0.0;
+    return getDefine(name, value) != 0 || value == 0.0;
+}
 
 int32_t UApplication::getMajorVersion()
 {

@@ -195,6 +195,17 @@ public:
     // 1000, or the last number plus 1 when that is not greater. GUI thread.
     static uint32_t makeUniqueId();
 
+    // --- The product's configuration defines, numbers by name, set by the program at its start
+
+    // Sets the define, or gives it a new value.
+    static void setDefine(const char* name, double value);
+    // The define is absent afterwards.
+    static void removeDefine(const char* name);
+    // 0 with the define's value in out; nonzero, out unchanged, when the define is absent.
+    static int32_t getDefine(const char* name, double& out);
+    // The define is absent or 0.
+    static bool isDefineOff(const char* name);
+
     // --- Warnings met while a project or the set-up loads (nothing while not collecting)
 
     void setCollectWarnings(bool collect) { collectWarnings_ = collect; }

@@ -290,3 +290,29 @@ TEST_F(ProgramProjects, TheSplashShowsTheSkinsPictureWithTheVersionAndTheTitleBe
 }
 
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(ProgramDefines, TheProgramDefinesTheMixerCountsOfTheProduct)
+{
+    struct Define
+    {
+        const char* name;
+        double value;
+    };
+    const Define defines[] = {{"kNumInsertsFx", 8},       {"kNumPreInsertsFx", 6},       {"kNumSendsSlotFx", 8},
+                              {"kEqPosition", 0},         {"kNumMasterInsertsFx", 8},    {"kNumMasterPreInsertsFx", 6},
+                              {"kMasterEqPosition", 0}};
+    for (const Define& define : defines)
+        UApplication::removeDefine(define.name);
+    PSequencerApplication::defineProductCounts();
+    for (const Define& define : defines) {
+        double value = -1.0;
+        EXPECT_EQ(UApplication::getDefine(define.name, value), 0) << define.name;
+        EXPECT_EQ(value, define.value) << define.name;
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,7 +1,10 @@
-// A fixture for tests that hear a mixer channel: a group channel fed by a stereo sine in the
-// channel-unit graph, writing the stereo output bus, its stereo panner configured.
+// Fixtures for tests that hear a mixer channel: a group channel fed by a stereo sine in the
+// channel-unit graph, writing the stereo output bus, its stereo panner configured; the same
+// with the built-in plug-ins for its inserts.
 #pragma once
 
+#include "gui/app/uloadreport.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
@@ -47,6 +50,39 @@ protected:
     }
 
     IPtr<VSTGroupChannel> channel_;
+};
+
+// The group channel's graph with the built-in plug-ins registered for its inserts and the load
+// report empty before and after.
+class InsertGroupChannelGraphTest : public GroupChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(registerBuiltInPlugins());
+        ULoadReport::instance().clear();
+        GroupChannelGraphTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ULoadReport::instance().clear();
+        GroupChannelGraphTest::TearDown();
+    }
+    // Each side of the last of three more blocks is the sine times the factor.
+    void expectHeardTimes(double factor, const char* what)
+    {
+        std::vector<float> left;
+        std::vector<float> right;
+        ASSERT_NO_FATAL_FAILURE(render(block_, block_ + 3, left, right));
+        const int64_t first = (block_ + 2) * kChannelFrames;
+        block_ += 3;
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            ASSERT_NEAR(left[size_t(i)], sineSample(first + i, 0) * factor, 1e-5) << what << " frame " << i;
+            ASSERT_NEAR(right[size_t(i)], sineSample(first + i, 1) * factor, 1e-5) << what << " frame " << i;
+        }
+    }
+
+    int64_t block_ = 0;
 };
 
 } // namespace vorn::testing

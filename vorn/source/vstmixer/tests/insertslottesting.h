@@ -19,16 +19,27 @@ namespace vorn::testing {
 // A class id no registry entry has.
 inline constexpr const char* kUnknownClass = "0123456789ABCDEF0123456789ABCDEF";
 
-// A slot added to the channel's inserts, holding a new instance of the registered class made
-// as the host makes its plug-ins.
-inline APluginSlot* addInsert(VSTChannel& channel, const FUID& classId, const char* name)
+// A new instance of the registered class made as the host makes its plug-ins, switched on; null
+// when the registry has no such class.
+inline IPtr<VstOpEffect> newPlugin(const FUID& classId, const char* name)
 {
     auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(classId));
     if (!component)
         return nullptr;
     auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
     auto effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, name, classId));
-    effect->setEnabled(true);
+    if (effect)
+        effect->setEnabled(true);
+    return effect;
+}
+
+// A slot added to the channel's inserts, holding a new instance of the registered class made
+// as the host makes its plug-ins.
+inline APluginSlot* addInsert(VSTChannel& channel, const FUID& classId, const char* name)
+{
+    IPtr<VstOpEffect> effect = newPlugin(classId, name);
+    if (!effect)
+        return nullptr;
     auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
     slot->setPluginOperator(effect);
     return channel.getInserts()->addSlot(slot) ? slot.get() : nullptr;

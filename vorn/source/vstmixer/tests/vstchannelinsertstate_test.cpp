@@ -34,20 +34,9 @@ using testing::sineSample;
 using testing::throughTheArchive;
 using testing::unknownPluginSlot;
 
-class InsertStateGraphTest : public testing::GroupChannelGraphTest
+class InsertStateGraphTest : public testing::InsertGroupChannelGraphTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(registerBuiltInPlugins());
-        ULoadReport::instance().clear();
-        testing::GroupChannelGraphTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ULoadReport::instance().clear();
-        testing::GroupChannelGraphTest::TearDown();
-    }
     // The channel in the graph takes the record with the engine stopped, as the mixer's engine
     // lock stops it, and plays again.
     void restoreIntoTheGraph(const FAttributes& record, int32_t mode)
@@ -58,19 +47,6 @@ protected:
         ASSERT_TRUE(channel_->restoreState(record, mode));
         ASSERT_NO_FATAL_FAILURE(startGraph());
     }
-    // Each side of the last of three blocks is the sine times the factor.
-    void expectHeardTimes(double factor, const char* what)
-    {
-        std::vector<float> left;
-        std::vector<float> right;
-        ASSERT_NO_FATAL_FAILURE(render(block_, block_ + 3, left, right));
-        const int64_t first = (block_ + 2) * kChannelFrames;
-        block_ += 3;
-        for (int32_t i = 0; i < kChannelFrames; ++i) {
-            ASSERT_NEAR(left[size_t(i)], sineSample(first + i, 0) * factor, 1e-5) << what << " frame " << i;
-            ASSERT_NEAR(right[size_t(i)], sineSample(first + i, 1) * factor, 1e-5) << what << " frame " << i;
-        }
-    }
     IPtr<FAttributes> storedWith(const std::function<void(VSTGroupChannel&)>& setUp)
     {
         auto source = IPtr<VSTGroupChannel>::adopt(new VSTGroupChannel("Group 2", nullptr, nullptr));
@@ -80,8 +56,6 @@ protected:
             return nullptr;
         return throughTheArchive(*stored);
     }
-
-    int64_t block_ = 0;
 };
 
 TEST_F(InsertStateGraphTest, StoredGainInsertsAreHeardAgainWithTheirGainsAndSwitches)

@@ -16,6 +16,7 @@
 #include "gui/app/uloadreport.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstaudioplug/vstplugpanner.h"
+#include "vstmixer/tests/channeldefinestesting.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrleq.h"
@@ -906,6 +907,36 @@ TEST_F(VSTChannelInsertStateTest, InsertsGoThroughASavedProjectAndTheSettingsFil
     ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings"));
     EXPECT_FLOAT_EQ(foldback->getLevel(), 0.4f);
     EXPECT_TRUE(foldback->isOn());
+}
+
+TEST_F(VSTChannelInsertStateTest, APlugInInTheThirdBuiltSlotGoesThroughASavedProject)
+{
+    testing::ChannelDefines defines;
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASlotFolder* built = output(0)->getInserts();
+    ASSERT_EQ(built->countSlots(), 7);
+    auto* third = static_cast<APluginSlot*>(built->getSlot(2));
+    IPtr<VstOpEffect> effect = testing::newPlugin(VstPlugGain::classId(), "Gain");
+    ASSERT_NE(effect, nullptr);
+    third->setPluginOperator(effect);
+    gainOf(third)->setGain(0.25f);
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(mixer->restore(*reopened));
+    ASlotFolder* main = output(0)->getInserts();
+    ASSERT_EQ(main->countSlots(), 7);
+    EXPECT_EQ(main->getPreFaderCount(), 2);
+    for (int32_t i = 0; i < main->countSlots(); ++i) {
+        auto* slot = static_cast<APluginSlot*>(main->getSlot(i));
+        EXPECT_EQ(slot->getName(), std::to_string(i + 1));
+        if (i != 2) {
+            EXPECT_EQ(slot->getPluginOperator(), nullptr) << "slot " << i + 1;
+            continue;
+        }
+        ASSERT_NE(gainOf(slot), nullptr);
+        EXPECT_FLOAT_EQ(gainOf(slot)->getGain(), 0.25f);
+    }
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
 }
 
 TEST_F(VSTChannelInsertStateTest, AMissingPluginIsReportedByTheProjectAndTheSettingsFileAndTheRestLoads)

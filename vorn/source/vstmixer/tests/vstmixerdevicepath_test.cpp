@@ -10,6 +10,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstmixer/tests/channeldefinestesting.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/tests/skinbitmapstesting.h"
 #include "vstmixer/gaincurve.h"
@@ -343,6 +344,33 @@ TEST_P(MixerOverNullDevice, ASendAddedToARunningChannelCarriesItThroughAnFxChann
     send->setOn(true);
     ASSERT_EQ(channel->getProcessUnit()->getParent(), root.get());
     ASSERT_EQ(channel->getProcessUnit()->getSendTarget(0), fx->getOwnBus());
+
+    playsTheSineToTheDevice(channel);
+
+    EXPECT_TRUE(deck->removeChannel(channel));
+    EXPECT_TRUE(mixer->removeChannel(fx));
+}
+
+TEST_P(MixerOverNullDevice, ABuiltSendOfANewChannelCarriesItThroughAnFxChannelSampleBySample)
+{
+    ASSERT_NE(hardware, nullptr);
+    testing::ChannelDefines defines;
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    ASSERT_NE(fx, nullptr);
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_NE(node, nullptr);
+    auto* channel = static_cast<VSTAudioChannel*>(node);
+    ASSERT_EQ(channel->getSends()->countSlots(), 4);
+    ASSERT_EQ(channel->getInserts()->countSlots(), 5);
+    channel->getOutputBusValue()->setInt(0);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(channel->getOutputBus(), nullptr);
+
+    // The second built send, routed and switched on as the user does it.
+    auto* send = static_cast<ASendSlot*>(channel->getSends()->getSlot(1));
+    send->setDestination(fx->getOwnBus());
+    send->setOn(true);
+    ASSERT_EQ(channel->getProcessUnit()->getSendTarget(1), fx->getOwnBus());
 
     playsTheSineToTheDevice(channel);
 

@@ -5,10 +5,12 @@
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 #include "collect/fattributes.h"
+#include "collect/utranslatedstring.h"
 #include "gui/values/ustringvalue.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrlpanner.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -20,6 +22,8 @@
 namespace vorn {
 
 namespace {
+
+const UTranslatedString kLoadingChannel("Loading Channel: ");
 
 // A number under the key, when there is one, is an integer from low to high.
 bool isIntegerIn(const FAttributes& attributes, const char* key, int64_t low, int64_t high)
@@ -191,6 +195,13 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         restoreName(attributes);
     if (mode != kRestorePartial)
         restoreBus(attributes);
+    if (mixer_) {
+        String name;
+        nameValue_->toString(name);
+        String progress(kLoadingChannel.text());
+        progress.append(name);
+        mixer_->showLoadingProgress(progress.text16());
+    }
     int64_t number = 0;
     // Each restore is an edit of the value, which the channel applies to the engine.
     attributes.restoreObject("InputGain", *inputGainValue_);

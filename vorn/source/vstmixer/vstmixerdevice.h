@@ -30,6 +30,7 @@ class PDefaultOutputController;
 class String;
 class TScrubClockProvider;
 class UIntValue;
+class UProgressDialog;
 class UValue;
 class VSTBusCollection;
 class VSTExportChannel;
@@ -274,6 +275,8 @@ public:
     bool isRestartPending() const { return restartPending_; }
     void setRestartPending() { restartPending_ = true; }
     bool isProjectLoading() const { return projectLoading_; }
+    // The text of the progress window a project's mixer shows while it loads; nothing without one.
+    void showLoadingProgress(const char16_t* text);
     void setProjectLoading(bool on) { projectLoading_ = on; }
     bool isRoutingUpdatePending() const { return routingUpdatePending_; }
     // Asks for a routing update at the next idle pass: the direct-monitoring graph is set up
@@ -653,6 +656,7 @@ private:
     bool meterFast_ = false;
     bool restartPending_ = false;
     bool projectLoading_ = false;
+    UProgressDialog* loadingProgress_ = nullptr;
     bool routingUpdatePending_ = false;
     VstDirectMonitoringRoot* directMonitoring_ = nullptr;
 };

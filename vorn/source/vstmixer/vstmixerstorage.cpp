@@ -249,7 +249,8 @@ const UTranslatedString kLoadingInstruments("Loading VST Instruments");
 class LoadingProgress
 {
 public:
-    LoadingProgress()
+    // The mixer's slot lets each channel tell its own step while the window is up.
+    explicit LoadingProgress(UProgressDialog*& published) : published_(published)
     {
         if (!UController::instance())
             return;
@@ -257,11 +258,13 @@ public:
         dialog_->setText(kLoadingMixer.text());
         dialog_->show();
         UProgressDialog::yield();
+        published_ = dialog_;
     }
     ~LoadingProgress()
     {
         if (!dialog_)
             return;
+        published_ = nullptr;
         dialog_->setText(u"");
         dialog_->close();
         dialog_->release();
@@ -276,10 +279,17 @@ public:
     }
 
 private:
+    UProgressDialog*& published_;
     UProgressDialog* dialog_ = nullptr;
 };
 
 } // namespace
+
+void VSTMixerDevice::showLoadingProgress(const char16_t* text)
+{
+    if (loadingProgress_)
+        loadingProgress_->setText(text);
+}
 
 bool VSTMixerDevice::restore(const FAttributes& stored)
 {
@@ -297,7 +307,7 @@ bool VSTMixerDevice::restore(const FAttributes& stored)
     emptyInstrumentRack();
     removeAllChannels();
     UpdateHandler::instance()->triggerDeferedUpdates();
-    LoadingProgress progress;
+    LoadingProgress progress(loadingProgress_);
     EngineLock lock;
     int64_t mute = 0;
     if (attributes->getInt64("MutePreSendInMute", mute))

@@ -255,6 +255,9 @@ TEST_F(VSTMixerCommandsTest, LoadingAProjectsMixerShowsItsProgressUntilTheChanne
     display().steps.clear();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "Loading Mixer");
+    // Each channel tells its own step under its name.
+    for (const char* step : {"Loading Channel: Main", "Loading Channel: Side"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), step), shown.end()) << step << testing::PrintToString(shown);
     // The rack's step follows the channels'.
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Loading VST Instruments"), shown.end());
     CmTypeFilter progress("UProgressDialog");

@@ -41,31 +41,51 @@ struct PlayerRealtime : testing::PlayingTrackOn<::testing::Test>
         for (int32_t i = 0; i < 200; ++i)
             part->getListNode()->addEvent(new MMidiNote(0.05 * i, 0.04, 40 + i % 40));
     }
-    CountedPlayer* counted = nullptr;
-};
-
-TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileATrackPlays)
-{
     // Plays in steps of a refill, taking what the destination heard after each, so that the
     // destination's own queue keeps the room it grew to; answers the notes heard.
-    auto playOn = [this](double until) {
+    size_t playOn(double until)
+    {
         size_t notes = 0;
         while (clock < until) {
             playUntil(clock + 0.25);
             notes += heard().on.size();
         }
         return notes;
-    };
-    start();
-    // The first wake-ups, into the dense notes of the second part, may grow what the player
-    // and the destination keep; then play on through them.
-    EXPECT_GT(playOn(12.5), 0u);
-    testing::RealtimeAllocationGuard::reset();
-    const int32_t before = counted->wakeups;
-    const size_t notes = playOn(16.0);
-    EXPECT_GT(counted->wakeups - before, 10);
+    }
+    // Starts, lets the first wake-ups (into the dense notes of the second part, and through a
+    // cycle's first turn) grow what the player keeps and the destination's queue to more than
+    // a refill brings, then plays on counting what the transport task allocates; answers the
+    // notes heard meanwhile.
+    size_t playCounted()
+    {
+        start();
+        playUntil(12.5);
+        EXPECT_GT(playOn(13.5), 10u);
+        testing::RealtimeAllocationGuard::reset();
+        const int32_t before = counted->wakeups;
+        const size_t notes = playOn(17.0);
+        EXPECT_GT(counted->wakeups - before, 10);
+        return notes;
+    }
+    CountedPlayer* counted = nullptr;
+};
+
+TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileATrackPlays)
+{
+    const size_t notes = playCounted();
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
     // The notes of the second part were played meanwhile.
+    EXPECT_GT(notes, 50u);
+}
+
+TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileACyclePlays)
+{
+    // Turns of 1 s over the dense notes: every turn resumes and cuts notes.
+    transport->setLocators(seconds(3.5), seconds(4.5));
+    transport->setCycleOn(true);
+    const size_t notes = playCounted();
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    // Three or more turns of twenty notes.
     EXPECT_GT(notes, 50u);
 }
 

@@ -2,6 +2,7 @@
 #include "engine/mdatanode.h"
 
 #include "base/classfactory.h"
+#include "base/ffixedpool.h"
 #include "base/flock.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
@@ -599,6 +600,25 @@ MEvent* copyContainerEvent(const MEvent& event, MListNode* content, int32_t mode
 }
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constinit FFixedPool<sizeof(MListAccessor), MListAccessor::kPoolSize> accessorPool;
+
+} // namespace
+
+void* MListAccessor::operator new(std::size_t size)
+{
+    if (void* memory = accessorPool.allocate(size))
+        return memory;
+    return ::operator new(size);
+}
+
+void MListAccessor::operator delete(void* memory, std::size_t size)
+{
+    if (!accessorPool.free(memory))
+        ::operator delete(memory, size);
+}
 
 MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)
 {

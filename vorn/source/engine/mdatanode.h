@@ -7,6 +7,7 @@
 #include "engine/maccessor.h"
 #include "transport/ttime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -266,6 +267,14 @@ public:
     VORN_DECLARE_TYPE(MListAccessor, MAccessor)
 
     MListAccessor(MListNode* node, int32_t kind);
+
+    // How many cursors the pool holds at once; cursors beyond it come from the heap.
+    static constexpr uint32_t kPoolSize = 256;
+    // Pool storage, so that walks of real-time code make their cursors without allocating:
+    // lock-free, any thread. Larger derived cursors and requests the full pool cannot serve go
+    // to the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     MEvent* next() override;
     MEvent* previous() override;

@@ -54,7 +54,21 @@ bool MEventNotRecording::accept(MEvent* event) const
     return !event->isRecording();
 }
 
-MPlayer::MPlayer() = default;
+bool MPlayer::WalkFilter::accept(MEvent* event) const
+{
+    if (player_.extraFilter_ && !player_.extraFilter_->accept(event))
+        return false;
+    if (player_.flags_ & kNotRecordingFilter)
+        return player_.notRecording_.accept(event);
+    return player_.canPlay_.accept(event);
+}
+
+MPlayer::MPlayer()
+{
+    // Room for what one event makes, taken here rather than in the transport task.
+    constexpr size_t kMadeRoom = 16;
+    made_.reserve(kMadeRoom);
+}
 
 MPlayer::~MPlayer()
 {
@@ -340,15 +354,6 @@ void MPlayer::walkRange(const Range& range)
         walkContainer(container_, *context_, range, nullptr);
 }
 
-void MPlayer::buildFilter(MEventMacroFilter& filter) const
-{
-    filter.add(extraFilter_);
-    if (flags_ & kNotRecordingFilter)
-        filter.add(&notRecording_);
-    else
-        filter.add(&canPlay_);
-}
-
 bool MPlayer::isClientDirty(MTrackEvent* track) const
 {
     return track && track->getTrack() && (track->getTrack()->getClientFlags() & MTrack::kCollectAgain);
@@ -356,12 +361,10 @@ bool MPlayer::isClientDirty(MTrackEvent* track) const
 
 void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track)
 {
-    MEventMacroFilter filter;
-    buildFilter(filter);
     MAccessor* accessor = container->newAccessor(MAccessor::kRead);
     if (!accessor)
         return;
-    accessor->setFilter(&filter);
+    accessor->setFilter(&walkFilter_);
     while (MEvent* event = accessor->next()) {
         double start = ctx.getAbsoluteStart(event);
         if (!isBefore(start, range.to))
@@ -410,15 +413,12 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
     double partStart = ctx.getAbsoluteStart(part);
     double partEnd = ctx.getAbsoluteEnd(part);
     bool takesEarlier = (part->getListNode()->getNodeFlags() & 0x40) != 0;
-    MEventMacroFilter filter;
-    buildFilter(filter);
     MAccessor* accessor = part->newAccessor(MAccessor::kRead);
     if (!accessor)
         return false;
-    accessor->setFilter(&filter);
+    accessor->setFilter(&walkFilter_);
     if (!range.chase)
         accessor->seek(partCtx.absoluteToLocal(range.from - 0.001));
-    std::vector<PEvent*> made;
     bool any = false;
     while (MEvent* event = accessor->next()) {
         double start = partCtx.getAbsoluteStart(event);
@@ -430,10 +430,10 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
         bool chased = !due && range.chase && isBefore(range.from, partCtx.getAbsoluteEnd(event));
         if (!due && !chased)
             continue;
-        if (!createPlaybackEvents(partCtx, event, made))
+        made_.clear();
+        if (!createPlaybackEvents(partCtx, event, made_))
             continue;
-        for (size_t i = 0; i < made.size(); ++i) {
-            PEvent* pe = made[i];
+        for (PEvent* pe : made_) {
             if (chased)
                 pe->trimStart(range.from - pe->getTime());
             if (!takesEarlier && !(chased && event->isPointEvent()) && pe->getEnd() > partEnd)
@@ -453,19 +453,19 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
             deliver(range, track, pe);
             any = true;
         }
-        made.clear();
     }
+    made_.clear();
     accessor->release();
     return any;
 }
 
 bool MPlayer::playEvent(MEvent* event, const MContext& ctx, const Range& range, MTrackEvent* track)
 {
-    std::vector<PEvent*> made;
-    if (!createPlaybackEvents(ctx, event, made) || made.empty())
+    made_.clear();
+    if (!createPlaybackEvents(ctx, event, made_) || made_.empty())
         return false;
-    PEvent* pe = made[0];
-    releaseAll(made, 1);
+    PEvent* pe = made_[0];
+    releaseAll(made_, 1);
     pe->setMode(range.mode);
     if (!pe->getOwner())
         pe->setOwner(track);

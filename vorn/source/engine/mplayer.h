@@ -168,7 +168,6 @@ protected:
 private:
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
     void refresh(double position);
-    void buildFilter(MEventMacroFilter& filter) const;
     bool isClientDirty(MTrackEvent* track) const;
     // The global transport's engine position; 0 without a transport.
     static double enginePosition();
@@ -177,6 +176,18 @@ private:
     // Whether the mapping changed so that the collected end no longer maps where it did.
     bool mappingMoved();
 
+    // The filter of every walk: the extra filter, then the audible events (with
+    // kNotRecordingFilter the events not being recorded), as the player's settings stand.
+    class WalkFilter : public MEventFilter
+    {
+    public:
+        explicit WalkFilter(const MPlayer& player) : player_(player) {}
+        bool accept(MEvent* event) const override;
+
+    private:
+        const MPlayer& player_;
+    };
+
     mutable std::recursive_mutex lock_;
     std::vector<MTrack*> clients_;
     MEvent* container_ = nullptr;
@@ -184,6 +195,10 @@ private:
     const MEventFilter* extraFilter_ = nullptr;
     MCanPlayFilter canPlay_;
     MEventNotRecording notRecording_;
+    WalkFilter walkFilter_{*this};
+    // The playback events a kind made of one event, kept so that a walk does not allocate once
+    // it has grown; walks never nest inside the making of events.
+    std::vector<PEvent*> made_;
     uint32_t flags_ = 0;
     double collectedEnd_ = 0.0;
     // The project position of the collected end when it was collected, and the version of the

@@ -1,0 +1,93 @@
+// Tests that the MIDI player's transport task allocates nothing while a MIDI track plays: the
+// walk ahead of the play position, the playback events it makes and their hand-over to the port.
+#include "midi/mmidiplayer.h"
+
+#include "engine/mdatanode.h"
+#include "midi/mmidievents.h"
+#include "midi/tests/playingtrackfixture.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+// The MIDI player whose transport task runs as a real-time thread: what it allocates is counted.
+class CountedPlayer : public MMidiPlayer
+{
+public:
+    void wakeup(int32_t code, double time) override
+    {
+        testing::RealtimeAllocationGuard guard;
+        MMidiPlayer::wakeup(code, time);
+        ++wakeups;
+    }
+    int32_t wakeups = 0;
+
+protected:
+    ~CountedPlayer() override = default;
+};
+
+struct PlayerRealtime : testing::PlayingTrackOn<::testing::Test>
+{
+    void SetUp() override
+    {
+        counted = new CountedPlayer;
+        player = IPtr<MMidiPlayer>::adopt(counted);
+        PlayingTrackOn::SetUp();
+        // A second part with many notes, so that the walk crosses parts and makes many events.
+        auto* part = new MMidiPartEvent(3.5, 20.0);
+        piano->getListNode()->addEvent(part);
+        for (int32_t i = 0; i < 200; ++i)
+            part->getListNode()->addEvent(new MMidiNote(0.05 * i, 0.04, 40 + i % 40));
+    }
+    // Plays in steps of a refill, taking what the destination heard after each, so that the
+    // destination's own queue keeps the room it grew to; answers the notes heard.
+    size_t playOn(double until)
+    {
+        size_t notes = 0;
+        while (clock < until) {
+            playUntil(clock + 0.25);
+            notes += heard().on.size();
+        }
+        return notes;
+    }
+    // Starts, lets the first wake-ups (into the dense notes of the second part, and through a
+    // cycle's first turn) grow what the player keeps and the destination's queue to more than
+    // a refill brings, then plays on counting what the transport task allocates; answers the
+    // notes heard meanwhile.
+    size_t playCounted()
+    {
+        start();
+        playUntil(12.5);
+        EXPECT_GT(playOn(13.5), 10u);
+        testing::RealtimeAllocationGuard::reset();
+        const int32_t before = counted->wakeups;
+        const size_t notes = playOn(17.0);
+        EXPECT_GT(counted->wakeups - before, 10);
+        return notes;
+    }
+    CountedPlayer* counted = nullptr;
+};
+
+TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileATrackPlays)
+{
+    const size_t notes = playCounted();
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    // The notes of the second part were played meanwhile.
+    EXPECT_GT(notes, 50u);
+}
+
+TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileACyclePlays)
+{
+    // Turns of 1 s over the dense notes: every turn resumes and cuts notes.
+    transport->setLocators(seconds(3.5), seconds(4.5));
+    transport->setCycleOn(true);
+    const size_t notes = playCounted();
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    // Three or more turns of twenty notes.
+    EXPECT_GT(notes, 50u);
+}
+
+} // namespace
+} // namespace vorn

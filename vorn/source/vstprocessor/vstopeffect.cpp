@@ -753,7 +753,8 @@ bool VstOpEffect::process()
         }
     }
     flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    Vst::ProcessContext context;
+    // The operator's own record: fillContext writes all of it, so no fresh one is cleared first.
+    Vst::ProcessContext& context = blockContext_;
     fillContext(context);
     processBlock_.processContext = &context;
     const int32_t frames = blockFrames_;

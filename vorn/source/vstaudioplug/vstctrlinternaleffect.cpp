@@ -120,7 +120,7 @@ void VstCtrlInternalEffect::requestFlush()
         operator_->requestFlush();
 }
 
-Vst::IParameterChanges* VstCtrlInternalEffect::collectParameterChanges(double from, double to, bool playing)
+Vst::IParameterChanges* VstCtrlInternalEffect::collectPendingChanges()
 {
     inputChanges_.clear();
     int32_t read = pendingRead_.load(std::memory_order_relaxed);
@@ -138,8 +138,7 @@ Vst::IParameterChanges* VstCtrlInternalEffect::collectParameterChanges(double fr
     return &inputChanges_;
 }
 
-void VstCtrlInternalEffect::dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset,
-                                           double secondsPerSample)
+void VstCtrlInternalEffect::dispatchOutputChanges()
 {
     for (int32_t q = 0; q < outputChanges_.getParameterCount(); ++q) {
         Vst::IParamValueQueue* queue = outputChanges_.getParameterData(q);

@@ -83,14 +83,25 @@ public:
 
     // The pending user changes, at sample offset 0, for the call over [from, to) (seconds, or
     // -1 and -1 for no range). The record is the controller's and is valid until the next call.
-    Vst::IParameterChanges* collectParameterChanges(double from, double to, bool playing);
+    // With the ring empty and the record already empty (the usual block) nothing is walked.
+    Vst::IParameterChanges* collectParameterChanges(double from, double to, bool playing)
+    {
+        if (inputChanges_.isEmpty() &&
+            pendingRead_.load(std::memory_order_relaxed) == pendingWrite_.load(std::memory_order_acquire))
+            return &inputChanges_;
+        return collectPendingChanges();
+    }
     Vst::IParameterChanges* getOutputParameterQueue() { return &outputChanges_; }
     // No MIDI inputs and outputs are connected to the engine's plug-ins: none.
     Vst::IEventList* collectInputEvents(double from, double to, int64_t systemTime, double offset) { return nullptr; }
     Vst::IEventList* getOutputEventList() { return nullptr; }
     // The last value of each changed output parameter becomes that parameter's output value;
-    // the output queue is emptied.
-    void dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset, double secondsPerSample);
+    // the output queue is emptied. A call that reported no change costs one test.
+    void dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset, double secondsPerSample)
+    {
+        if (!outputChanges_.isEmpty())
+            dispatchOutputChanges();
+    }
     // The last value the plug-in reported for the parameter; false when it reported none.
     bool getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const;
 
@@ -102,6 +113,10 @@ protected:
     // there is no component or it keeps no state.
     virtual bool writeComponentState(FMemoryStream& stream) const;
     virtual bool readComponentState(FMemoryStream& stream);
+
+    // The slow paths of collectParameterChanges and dispatchOutput.
+    Vst::IParameterChanges* collectPendingChanges();
+    void dispatchOutputChanges();
 
     struct Change
     {

@@ -50,6 +50,8 @@ public:
     Vst::IParamValueQueue* addParameterData(Vst::ParamID id, int32_t& index) override;
 
     void clear() { count_ = 0; }
+    // Non-virtual, for the real-time thread's check before it walks or refills the record.
+    bool isEmpty() const { return count_ == 0; }
 
 private:
     std::vector<VstParamValueQueue> queues_;

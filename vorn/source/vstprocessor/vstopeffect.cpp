@@ -629,8 +629,9 @@ void VstOpEffect::flushParameters()
 
 void VstOpEffect::protectInput(int32_t frames, float* channel)
 {
-    // The shared silence buffer stays zero: an unconnected input is read as it is.
-    if (!channel || channel == VstProcessRoot::getSilenceBuffer() || channel[frames - 1] != 0.0f)
+    // The shared silence buffer stays zero: an unconnected input is read as it is. The sample is
+    // tested first, so a sounding channel costs no look-up of that buffer.
+    if (!channel || channel[frames - 1] != 0.0f || channel == VstProcessRoot::getSilenceBuffer())
         return;
     gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
 }
@@ -753,7 +754,8 @@ bool VstOpEffect::process()
         }
     }
     flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    Vst::ProcessContext context;
+    // The operator's own record: fillContext writes all of it, so no fresh one is cleared first.
+    Vst::ProcessContext& context = blockContext_;
     fillContext(context);
     processBlock_.processContext = &context;
     const int32_t frames = blockFrames_;

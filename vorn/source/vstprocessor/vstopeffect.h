@@ -161,6 +161,8 @@ protected:
     VstAudioComponent* audioComponent_ = nullptr;
     VstCtrlInternalEffect* controller_ = nullptr;
     EffectProcessBlock processBlock_;
+    // The context the plug-in is handed during a block; real-time thread only.
+    Vst::ProcessContext blockContext_;
     int32_t setupSamples_ = 0;
     VstOpBus* sideChainBus_ = nullptr;
     int32_t pendingInputSilence_ = 0;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -450,6 +451,42 @@ TEST_F(VstOpEffectTest, ControllerChangesReachTheNextBlockAndComeBackAsOutput)
     EXPECT_EQ(reported, 0.125);
     // The change was delivered once: the next block brings none.
     EXPECT_EQ(controller_->collectParameterChanges(-1, -1, false)->getParameterCount(), 0);
+}
+
+TEST_F(VstOpEffectTest, AChangeAfterIdleBlocksReachesThePluginInItsBlockAndComesBackOnce)
+{
+    makeEffect(1.0f, 0, false, true);
+    bind();
+    for (int32_t i = 0; i < kFrames; ++i)
+        in_[0][size_t(i)] = 1.0f;
+    // Each block, in order: the change set before it (negative: none), the gain it applies, the
+    // changes the plug-in is handed, the output value reported after it.
+    struct Step
+    {
+        double change;
+        float gain;
+        int32_t handed;
+        double reported;
+    };
+    const Step steps[] = {{0.5, 0.5f, 1, 0.5},    {-1.0, 0.5f, 0, 0.5},    {-1.0, 0.5f, 0, 0.5},
+                          {-1.0, 0.5f, 0, 0.5},   {0.25, 0.25f, 1, 0.25},  {-1.0, 0.25f, 0, 0.25},
+                          {0.75, 0.75f, 1, 0.75}, {0.125, 0.125f, 1, 0.125}, {-1.0, 0.125f, 0, 0.125}};
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const Step& step = steps[k];
+        if (step.change >= 0.0) {
+            ASSERT_TRUE(controller_->setParameter(VstPlugGain::kGainParameter, step.change));
+        }
+        {
+            testing::RealtimeAllocationGuard guard;
+            ASSERT_TRUE(effect_->process());
+        }
+        EXPECT_EQ(out_[0][kFrames - 1], step.gain) << "block " << k;
+        EXPECT_EQ(effect_->getProcessBlock().inputParameterChanges->getParameterCount(), step.handed) << "block " << k;
+        Vst::ParamValue reported = -1.0;
+        ASSERT_TRUE(controller_->getOutputValue(VstPlugGain::kGainParameter, reported)) << "block " << k;
+        EXPECT_EQ(reported, step.reported) << "block " << k;
+        EXPECT_EQ(controller_->getOutputParameterQueue()->getParameterCount(), 0) << "block " << k;
+    }
 }
 
 TEST_F(VstOpEffectTest, AnUnprocessedEffectGetsItsParametersFromEveryFlush)

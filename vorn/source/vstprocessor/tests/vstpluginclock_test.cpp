@@ -189,7 +189,9 @@ TEST_F(PluginClockTest, NullDeviceShowsTheCycleTheTransportLoopsBlockByBlock)
         const double rate = manager->getSampleRate();
         ASSERT_GT(frames, 0);
         ASSERT_TRUE(unit->prepare(frames, rate, 0));
-        // The clock starts at project time 0 with the next buffer.
+        // The clock starts at project time 0 with the next buffer, from a stopped clock (an earlier
+        // run leaves it running).
+        VstProcessTimer::getInstance()->reset();
         VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
         ASSERT_TRUE(deck->activate());
         // Four loops of the cycle and the way into it.

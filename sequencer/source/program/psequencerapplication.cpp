@@ -21,6 +21,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ghtmlbrowser.h"
@@ -190,6 +191,8 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
 {
     setVersionStrings(ConstString(kProgramVersion), ConstString(kProgramBuild));
     defineProductCounts();
+    // Value boxes and time controls step on a click and follow a drag in this program.
+    UValueBox::setMouseMode(UValueBox::kStepOnDrag);
     // The one preference manager: the subsystems register their settings with it at start-up,
     // its configurations are presets and its check boxes and option menus are commands.
     preferences_ = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());

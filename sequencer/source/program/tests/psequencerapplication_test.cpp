@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "gui/controls/uvaluebox.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
@@ -241,6 +242,12 @@ TEST_F(ProgramProjects, TheAudioEngineFollowsTheProgramIntoTheBackgroundAndBack)
     EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kApplicationActive));
     application->onActivate(true);
     EXPECT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
+}
+
+TEST_F(ProgramProjects, ValueBoxesStepOnAClickAndFollowADragFromTheStart)
+{
+    // The process starts in text-input mode; the program's start chose the mode.
+    EXPECT_EQ(UValueBox::getMouseMode(), UValueBox::kStepOnDrag);
 }
 
 TEST_F(ProgramProjects, TheSplashShowsTheSkinsPictureWithTheVersionAndTheTitleBelowIt)

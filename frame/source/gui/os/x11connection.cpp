@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <mutex>
 
 namespace vorn {
@@ -26,7 +27,14 @@ void setLost(Display* display, void* flag)
 void noteX11ConnectionLoss(Display* display, std::atomic<bool>& lost)
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { XSetIOErrorHandler(&quietIOError); });
+    std::call_once(installed, [] {
+        XSetIOErrorHandler(&quietIOError);
+        // A write to a connection the server has closed raises SIGPIPE, whose default ends the
+        // process before Xlib can report the loss; a handler the program set stays.
+        struct sigaction current = {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
     XSetIOErrorExitHandler(display, &setLost, &lost);
 }
 

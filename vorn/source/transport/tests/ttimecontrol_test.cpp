@@ -7,6 +7,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/cursortesting.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
@@ -20,6 +21,7 @@
 #include "gui/shell/udocwindow.h"
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
+#include "storage/fnpath.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/ttimevalue.h"
@@ -398,6 +400,24 @@ TEST_F(TimeControlClickFixture, ThePointerShowsTheSkinsNudgeCursorsWhereAClickSt
     ASSERT_EQ(UDesktop::instance()->getCurrentCursor(), up);
     display().injectMouseMove(toScreen(control, UPoint(-5, -5)));
     EXPECT_EQ(UDesktop::instance()->getCurrentCursor(), nullptr) << "leaving the control resets the cursor";
+    wizard->setDescription(previous.get());
+}
+
+TEST_F(TimeControlClickFixture, TheProgramsSkinCarriesTheNudgeCursors)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    for (const char* name : {"tc-nudge-up", "tc-nudge-down"}) {
+        // The skin's own pictures, 16 pixels square with the hot spot in the middle.
+        const OsCursor* native = cursortest::nativeOf(wizard->getDescription()->getCursor(name));
+        ASSERT_NE(native, nullptr) << name;
+        EXPECT_EQ(native->shape().type, OsCursorShape::Type::picture) << name;
+        EXPECT_EQ(native->shape().width, 16) << name;
+        EXPECT_EQ(native->shape().hotSpot, Point(7, 7)) << name;
+    }
     wizard->setDescription(previous.get());
 }
 

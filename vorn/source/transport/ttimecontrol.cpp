@@ -598,7 +598,7 @@ bool TTimeControl::mouseMoved(const UPoint& point)
     const bool steps = value && value->isEnabled() && !isDisplayOnly() && !isEditing();
     const int32_t zone = steps ? nudgeZoneAt(point, UValueBox::getMouseMode()) : 0;
     const char* name = zone > 0 ? "tc-nudge-up" : zone < 0 ? "tc-nudge-down" : "arrow";
-    UIWizard* wizard = UIWizard::getGlobal();
+    UIWizard* wizard = UIWizard::peekGlobal();
     UIDescription* description = wizard ? wizard->getDescription() : nullptr;
     setCursor(description ? description->getCursor(name) : UCursor::getNamed(name));
     return true;

@@ -261,16 +261,16 @@ void PSequencerApplication::initialize()
     std::printf("Vorn - a digital audio workstation.\n");
     // The devices read their settings (the stored audio driver among them) when they are
     // activated and store them at quit.
-    FDefaultPool& defaults = FDefaultPool::instance();
-    defaults.load();
+    FDefaultPool::instance().load();
     // The workspaces: their commands, a Workspaces submenu in the Window menu and the presets
-    // file, read with the defaults below and written when they are saved.
+    // file, read when the loaded defaults are applied and written when they are saved.
     UWindowManager::instance().initialize();
-    defaults.applyLoaded();
     GApplication::registerCommands();
-    // The framework's preferences, all but the undo branches, and the editors' cross-hair
-    // cursor under "Editing" / "Tools" with its command.
+    // The framework's preferences, all but the undo branches, the value boxes' and time
+    // controls' mouse mode, and the editors' cross-hair cursor under "Editing" / "Tools" with
+    // its command.
     registerGlobalPreferences(kSequencerPreferences);
+    UValueBox::registerMouseModePreference();
     static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
     registerCrossHairPreference(kToolsFolder, true);
     if (!OneTimeProcedure::runInit(0)) {
@@ -330,6 +330,9 @@ UMenuBar* PSequencerApplication::createMainMenu()
 
 void PSequencerApplication::onMainWindowReady()
 {
+    // The loaded defaults go to those who registered for them at start-up (the preferences, key
+    // commands, recent documents, workspace presets); from here on the defaults may be saved.
+    FDefaultPool::instance().applyLoaded();
     studio_->activateDevices();
     reportAudioEngine();
     GApplication::onMainWindowReady();

@@ -3,6 +3,7 @@
 
 #include "base/onetimeprocedure.h"
 #include "collect/cmarray.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/udesktop.h"
@@ -18,6 +19,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/ubaseview.h"
+#include "gui/view/ucustomview.h"
 #include "storage/fdefaultpool.h"
 #include "transport/transportcommands.h"
 #include "transport/transportdevice.h"
@@ -103,6 +105,47 @@ void TransportWindowController::updateMixerBindings()
     }
     inputVolume_->setTarget(channelValue(input, "volume"));
     outputVolume_->setTarget(channelValue(output, "volume"));
+}
+
+tresult TransportWindowController::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (obj && answerInterface<IViewStorage>(this, iid, obj))
+        return kResultOk;
+    return FController::queryInterface(iid, obj);
+}
+
+namespace {
+
+// The settings of the one custom view below the view; null without one, with several, or when
+// it has none.
+UCustomViewSettings* soleCustomViewSettings(UView* view)
+{
+    CmArray found;
+    if (!view || view->collectSubViewsOfType("UCustomView", found, true) != 1)
+        return nullptr;
+    return static_cast<UCustomView*>(found.at(0))->getSettings();
+}
+
+} // namespace
+
+bool TransportWindowController::storeViewState(UView* view, FAttributes& attributes)
+{
+    if (UCustomViewSettings* settings = soleCustomViewSettings(view)) {
+        auto* arrangement = new FAttributes();
+        if (settings->storeItems(*arrangement))
+            attributes.setObject("Settings", arrangement, true);
+        else
+            arrangement->release();
+    }
+    return true;
+}
+
+bool TransportWindowController::restoreViewState(UView* view, const FAttributes& attributes)
+{
+    UCustomViewSettings* settings = soleCustomViewSettings(view);
+    if (FAttributes* arrangement = settings ? attributes.getAttributes("Settings") : nullptr)
+        settings->applyPresetObject(nullptr, arrangement);
+    return true;
 }
 
 void TransportWindowController::viewCreated(UView* view, FTagNode*)

@@ -1,9 +1,10 @@
 // The transport window: the floating transport panel built from the skin template
 // "TransportBar", its controller TransportWindowController, which binds the template to the
-// transport device, and TransportWindowFactory, through which window layouts find and re-create
-// it.
+// transport device and keeps its custom view's arrangement in window layouts, and
+// TransportWindowFactory, through which window layouts find and re-create it.
 #pragma once
 
+#include "gui/app/iviewstorage.h"
 #include "gui/values/fcontroller.h"
 #include "gui/workspace/uwindowfactory.h"
 
@@ -18,7 +19,7 @@ class VSTMixerDevice;
 class UWindow;
 
 // Lives as long as the window's view tree holds it. GUI thread only.
-class TransportWindowController : public FController
+class TransportWindowController : public FController, public IViewStorage
 {
 public:
     VORN_DECLARE_CMCLASS(TransportWindowController, FController)
@@ -49,6 +50,14 @@ public:
     // The volume proxies point at the "volume" of the mixer's main input and output channels
     // and the meter controls show their "meter"; no target without the channel.
     void updateMixerBindings();
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return FController::addRef(); }
+    uint32_t release() override { return FController::release(); }
+    // The window's stored layout keeps the arrangement of its custom view, when the window
+    // holds exactly one with settings, as the sub-set "Settings". Both answer true.
+    bool storeViewState(UView* view, FAttributes& attributes) override;
+    bool restoreViewState(UView* view, const FAttributes& attributes) override;
 
 protected:
     ~TransportWindowController() override;

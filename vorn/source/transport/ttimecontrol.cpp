@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -22,6 +23,7 @@
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
 #include "gui/skin/ftemplatenode.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "transport/ttime.h"
 #include "transport/ttimevalue.h"
@@ -581,6 +583,30 @@ bool TTimeControl::mouseDown(const UPoint& point)
         pack->startDrag(nullptr, nullptr);
     }
     invalidate();
+    return true;
+}
+
+bool TTimeControl::mouseEntered(const UPoint& point)
+{
+    mouseMoved(point);
+    return true;
+}
+
+bool TTimeControl::mouseMoved(const UPoint& point)
+{
+    UValue* value = getValue();
+    const bool steps = value && value->isEnabled() && !isDisplayOnly() && !isEditing();
+    const int32_t zone = steps ? nudgeZoneAt(point, UValueBox::getMouseMode()) : 0;
+    const char* name = zone > 0 ? "tc-nudge-up" : zone < 0 ? "tc-nudge-down" : "arrow";
+    UIWizard* wizard = UIWizard::peekGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    setCursor(description ? description->getCursor(name) : UCursor::getNamed(name));
+    return true;
+}
+
+bool TTimeControl::mouseExited(const UPoint&)
+{
+    resetCursor();
     return true;
 }
 

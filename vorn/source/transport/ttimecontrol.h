@@ -83,6 +83,12 @@ public:
     // value parses; in text-input mode a drag from between them carries a copy of the time. The right button is left to the context menu (false) but for stepping by
     // click.
     bool mouseDown(const UPoint& point) override;
+    // The pointer over the control shows the skin's cursor "tc-nudge-up" in the top quarter and
+    // "tc-nudge-down" in the bottom one where a click there steps the field, else "arrow"; a
+    // name the skin does not carry gives the default cursor. Leaving resets the cursor.
+    bool mouseEntered(const UPoint& point) override;
+    bool mouseMoved(const UPoint& point) override;
+    bool mouseExited(const UPoint& point) override;
     // A dragged time is accepted while the value can be edited; a drop sets the value to the
     // time's number in the value's own unit (no conversion), its fraction dropped, as an edit.
     bool dragEnter(const UPoint& point, UDragPack* pack) override;

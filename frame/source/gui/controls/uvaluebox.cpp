@@ -1,5 +1,5 @@
 // UValueBox: its layout, steps, click, drag, arrow, wheel and key gestures, the check of typed
-// text, and the drawing of the arrows and the value bar.
+// text, the drawing of the arrows and the value bar, and the preference of the mouse mode.
 #include "gui/controls/uvaluebox.h"
 
 #include "base/classfactory.h"
@@ -14,9 +14,12 @@
 #include "gui/controls/urepeatpress.h"
 #include "gui/controls/uslider.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/view/uframedrawport.h"
 
 #include <algorithm>
@@ -141,6 +144,29 @@ MetaClass UValueBox::metaClass("UValueBox", createValueBox, nullptr, &UTextEdit:
 int32_t UValueBox::getMouseMode() { return mouseMode; }
 
 void UValueBox::setMouseMode(int32_t mode) { mouseMode = mode; }
+
+void UValueBox::registerMouseModePreference()
+{
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return;
+    auto* modes = new UStringListValue();
+    // In the order of MouseMode.
+    for (const char* text : {"Text Input on Left-Click", "Increment/Decrement on Left/Right-Click",
+                             "Increment/Decrement on Left-Click and Drag"})
+        modes->add(text);
+    auto changed = [](UValue* value, int32_t reason) {
+        if (reason == GPreferenceValue::kApplySetting)
+            setMouseMode(value->getInt());
+        else
+            value->setInt(mouseMode, false);
+    };
+    auto* preference = new GPreferenceValue(GPreferenceValue::kOptionMenu, u"Value Box/Time Control Mode", changed,
+                                            kMouseModePreference, modes);
+    preference->bind("UValueBox", "Mouse Mode");
+    static const char16_t* const folder[] = {u"Editing", u"Controls", nullptr};
+    manager->addPreference(preference, folder, nullptr, false);
+}
 
 UValueBox::UValueBox() : UValueBox(URect(), 0, nullptr, ConstString(""), -1) {}
 

@@ -51,6 +51,12 @@ public:
     // The mouse mode (MouseMode), read at every click; 0 when the process starts. GUI thread.
     static int32_t getMouseMode();
     static void setMouseMode(int32_t mode);
+    // The preference "Value Box/Time Control Mode" (id kMouseModePreference) under "Editing" /
+    // "Controls": an option menu of the three modes, kept as "Mouse Mode" in the user-defaults
+    // section "UValueBox". Applying it sets the mouse mode; showing it reads the mode. Nothing
+    // happens without a preferences manager. Registered by the program at start-up.
+    static void registerMouseModePreference();
+    static constexpr int32_t kMouseModePreference = 123;
 
     CmObject* clone() const override { return new UValueBox(*this); }
     // Also redraws the value bar at once when the value changes.

@@ -234,6 +234,27 @@ TEST_F(Program, WritesItsWorkspacePresetsAtQuitAndReadsThemOnTheNextStart)
     EXPECT_NE(readFile(presets).find("<int name=\"UseLayoutIDs\" value=\"1\"/>"), std::string::npos) << readFile(presets);
 }
 
+TEST_F(Program, TakesTheStoredPreferencesAtStartAndKeepsThemAtQuit)
+{
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+    std::string stored = readFile(defaults);
+    // The value boxes' and time controls' mouse mode: the program's own 2 after the first run.
+    const std::string entry = "name=\"Mouse Mode\" value=\"2\"";
+    const size_t at = stored.find(entry);
+    ASSERT_NE(at, std::string::npos) << stored;
+
+    // The user's choice of text input, stored between the runs, is the mode of the second run,
+    // which stores its mode again at quit.
+    stored.replace(at, entry.size(), "name=\"Mouse Mode\" value=\"0\"");
+    std::ofstream(defaults) << stored;
+    start("");
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    const std::string after = readFile(defaults);
+    EXPECT_NE(after.find("name=\"Mouse Mode\" value=\"0\""), std::string::npos) << after;
+}
+
 // The bytes of a project file with one track, as the program writes it.
 std::string projectFile()
 {

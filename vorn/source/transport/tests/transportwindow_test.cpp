@@ -2,7 +2,8 @@
 // closes it with its check mark, the template's controls are bound to the transport device, the
 // input commands focus the position and locator fields, the close value closes it, the first
 // opening sits at the bottom centre of the work area, and window layouts find it through its
-// factory and bring it back to its place from the presets file.
+// factory and bring it back to its place from the presets file, with its custom view's
+// arrangement.
 #include "transport/transportwindow.h"
 
 #include "base/updatehandler.h"
@@ -19,7 +20,9 @@
 #include "gui/menus/umenu.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/view/ucustomview.h"
 #include "gui/workspace/uwindowmanager.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
@@ -35,6 +38,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -299,6 +303,65 @@ TEST_F(TransportWindowFixture, APresetBringsTheWindowBackToItsPlaceFromThePreset
     EXPECT_EQ(back->getFrameRect().left, 320) << "not the bottom centre of a first opening";
     EXPECT_EQ(back->getFrameRect().top, 210);
     manager.restore(*noPresets);
+}
+
+TEST_F(TransportWindowFixture, AWindowLayoutKeepsTheArrangementOfTheBarsCustomView)
+{
+    // The program's bar has no custom view: its layout keeps no arrangement.
+    UWindow* plain = createTransportWindow(device.get(), true);
+    ASSERT_NE(plain, nullptr);
+    IPtr<FAttributes> plainLayout = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(plain->store(*plainLayout));
+    EXPECT_EQ(plainLayout->getAttributes("Settings"), nullptr);
+    closeTransportWindow(plain);
+    controller().pumpUntilIdle();
+
+    const char* const skin = R"(<skin>
+<resources>
+  <customsettings name="TwBar" title="Bar">
+    <customitem name="TwA" title="A"/>
+    <customitem name="TwB" title="B"/>
+  </customsettings>
+</resources>
+<templates>
+  <template name="TwA" size="0,0,40,20"/>
+  <template name="TwB" size="0,0,30,20"/>
+  <template name="TransportBar" title="Transport" size="0,0,200,40">
+    <customview name="TwBar" size="0,0,10,10"/>
+  </template>
+</templates>
+</skin>)";
+    UIDescriptionParser parser(skin, int32_t(std::strlen(skin)));
+    ASSERT_TRUE(parser.parseDescription());
+    UIDescription* description = parser.takeDescription(true);
+    ASSERT_NE(description, nullptr);
+    UIWizard::getGlobal()->setDescription(description);
+    description->release();
+    FDefaultPool::instance().removeSection("TwBar", 0);
+
+    UWindow* window = createTransportWindow(device.get(), true);
+    ASSERT_NE(window, nullptr);
+    CmArray views;
+    ASSERT_EQ(window->collectSubViewsOfType("UCustomView", views, true), 1);
+    auto* view = static_cast<UCustomView*>(views.at(0));
+    UCustomViewSettings* settings = view->getSettings();
+    ASSERT_NE(settings, nullptr);
+    UCustomSettingsItem* second = settings->findItem(ConstString("TwB"));
+    ASSERT_NE(second, nullptr);
+    // The user hides the second item, keeps the windows' layout and shows the item again.
+    settings->setItemShown(second, false, false);
+    IPtr<FAttributes> layout = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(window->store(*layout));
+    ASSERT_NE(layout->getAttributes("Settings"), nullptr) << "the arrangement goes with the layout";
+    settings->setItemShown(second, true, false);
+    ASSERT_EQ(view->countSubViews(), 2);
+
+    ASSERT_TRUE(window->restore(*layout));
+    EXPECT_TRUE(second->isHidden()) << "the layout brings the arrangement back";
+    EXPECT_EQ(view->countSubViews(), 1);
+    closeTransportWindow(window);
+    controller().pumpUntilIdle();
+    FDefaultPool::instance().removeSection("TwBar", 0);
 }
 
 // The first open pop-up window that is no position popup, or null.

@@ -1,20 +1,27 @@
 // Tests of the time control, driven as a user drives it on the headless display: the field
 // editing begins with the focus at the field its format starts with, typed digits fill the
 // field and move on, steps carry through the value, Return commits and Escape discards, a
-// typed bar number locates to its bar's start, and the wheel steps the field under the mouse.
+// typed bar number locates to its bar's start, the wheel steps the field under the mouse, and the
+// pointer shows the skin's nudge cursors where a click steps.
 #include "transport/ttimecontrol.h"
 
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/cursortesting.h"
+#include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/graphics/ufont.h"
 #include "gui/os/oswindow.h"
+#include "gui/skin/tests/descriptiontesting.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/shell/udocwindow.h"
 #include "gui/view/clipboardshortcuts.h"
 #include "gui/view/udragpack.h"
+#include "storage/fnpath.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/ttimevalue.h"
@@ -343,6 +350,75 @@ TEST_F(TimeControlClickFixture, TheRightButtonIsLeftToTheContextMenuOutsideClick
         EXPECT_DOUBLE_EQ(value->getTime().getSeconds(), 10.0) << mode;
         EXPECT_FALSE(control->isFieldEditing()) << mode;
     }
+}
+
+TEST_F(TimeControlClickFixture, ThePointerShowsTheSkinsNudgeCursorsWhereAClickStepsAndTheArrowElsewhere)
+{
+    SkinFolder skin;
+    skin.writePng("up.png", 4, 4, 0x102030);
+    skin.writePng("down.png", 4, 4, 0x302010);
+    UIDescription* description = skin.description();
+    SkinFolder::add(*description, kTagResources, "cursor", {{"name", "tc-nudge-down"}, {"path", "down.png"}});
+    SkinFolder::add(*description, kTagResources, "cursor", {{"name", "tc-nudge-up"}, {"path", "up.png"}});
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    IPtr<UIDescription> previous(wizard->getDescription());
+    wizard->setDescription(description);
+    UCursor* up = description->getCursor("tc-nudge-up");
+    UCursor* down = description->getCursor("tc-nudge-down");
+    UCursor* arrow = UCursor::getNamed("arrow");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, down);
+    const struct
+    {
+        int32_t mode;
+        uint32_t style;
+        int32_t y;
+        UCursor* shown;
+    } cases[] = {
+        {UValueBox::kTextInputOnClick, 0, 2, up},
+        {UValueBox::kTextInputOnClick, 0, 7, up},
+        {UValueBox::kTextInputOnClick, 0, 15, arrow},
+        {UValueBox::kTextInputOnClick, 0, 23, down},
+        {UValueBox::kTextInputOnClick, 0, 29, down},
+        {UValueBox::kStepOnClick, 0, 2, arrow},
+        {UValueBox::kStepOnDrag, 0, 29, arrow},
+        {UValueBox::kTextInputOnClick, TTimeControl::kNoNudgeZones, 2, arrow},
+        {UValueBox::kTextInputOnClick, TTimeControl::kDisplayOnly, 29, arrow},
+    };
+    const uint32_t style = control->getStyle();
+    for (const auto& c : cases) {
+        UValueBox::setMouseMode(c.mode);
+        control->setStyle(style | c.style);
+        display().injectMouseMove(toScreen(control, onSeconds(c.y)));
+        EXPECT_EQ(UDesktop::instance()->getCurrentCursor(), c.shown) << c.mode << " " << c.style << " " << c.y;
+    }
+    control->setStyle(style);
+    UValueBox::setMouseMode(UValueBox::kTextInputOnClick);
+    display().injectMouseMove(toScreen(control, onSeconds(2)));
+    ASSERT_EQ(UDesktop::instance()->getCurrentCursor(), up);
+    display().injectMouseMove(toScreen(control, UPoint(-5, -5)));
+    EXPECT_EQ(UDesktop::instance()->getCurrentCursor(), nullptr) << "leaving the control resets the cursor";
+    wizard->setDescription(previous.get());
+}
+
+TEST_F(TimeControlClickFixture, TheProgramsSkinCarriesTheNudgeCursors)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile)))
+        << wizard->getValidationMessage().text8();
+    for (const char* name : {"tc-nudge-up", "tc-nudge-down"}) {
+        // The skin's own pictures, 16 pixels square with the hot spot in the middle.
+        const OsCursor* native = cursortest::nativeOf(wizard->getDescription()->getCursor(name));
+        ASSERT_NE(native, nullptr) << name;
+        EXPECT_EQ(native->shape().type, OsCursorShape::Type::picture) << name;
+        EXPECT_EQ(native->shape().width, 16) << name;
+        EXPECT_EQ(native->shape().hotSpot, Point(7, 7)) << name;
+    }
+    wizard->setDescription(previous.get());
 }
 
 TEST_F(TimeControlClickFixture, ADoubleClickInTheMiddleOpensTextEntryWithoutCommitting)

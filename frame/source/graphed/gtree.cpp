@@ -306,7 +306,7 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
 {
     const int16_t version = CmObjectArchive::storedVersion(archive, metaClass);
     FStreamer& streamer = archive.getStreamer();
-    if (version < 2)
+    if (version < 1)
         return false;
     releaseChildren();
     CmObject* object = archive.readObject(nullptr);
@@ -317,11 +317,17 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
     }
     archive.clearResult();
     int16_t flags = 0;
-    int32_t count = 0;
-    const bool header = streamer.readInt16(flags) && streamer.readInt32(count) && archive.countFits(count, 4);
+    const bool header = streamer.readInt16(flags);
     takeObject(object, uint16_t(flags));
     if (!header)
         return false;
+    int32_t count = 0;
+    if (version == 1) {
+        if (!readChildList(archive))
+            return false;
+    } else if (!streamer.readInt32(count) || !archive.countFits(count, 4)) {
+        return false;
+    }
     for (int32_t i = 0; i < count; ++i) {
         CmObject* child = archive.readObject("GTreeEntry");
         if (archive.getResult() == CmStreamContext::kStreamFailed) {
@@ -340,6 +346,29 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
     settleReadFlags();
     id_ = 0;
     return version < 3 || streamer.readInt32(id_);
+}
+
+bool GTreeEntry::readChildList(CmStreamContext& archive)
+{
+    // The oldest form holds the children as one archived list; its items become the entry's.
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.readObject("CmIDLinkedList"));
+    if (archive.getResult() == CmStreamContext::kStreamFailed)
+        return false;
+    archive.clearResult();
+    if (!object)
+        return true;
+    auto* list = static_cast<CmIDLinkedList*>(object.get());
+    // Each item leaves the list with the reference the list held for it.
+    const bool owned = list->getOwnership() != CmContainer::kHoldsPlain;
+    while (CmIDLink* item = list->removeFirst()) {
+        if (!owned)
+            item->addRef();
+        if (item->isTypeOf("GTreeEntry", true))
+            adoptChild(item);
+        else
+            item->release();
+    }
+    return true;
 }
 
 CmIDLinkedList* GTreeEntry::ensureList()

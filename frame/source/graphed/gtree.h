@@ -59,7 +59,8 @@ public:
     bool restore(const FAttributes& attributes) override;
     // The binary form: object, int16 flags, int32 child count (0 when the children are not
     // stored) and the children, the name as an archived string, int32 ID. Reading refuses
-    // class versions below 2 and a failed stream; an unreadable child is passed over; the ID is
+    // class version 0 and a failed stream; version 1 holds the children as one archived list
+    // in place of the count and the entries; an unreadable child is passed over; the ID is
     // read from version 3 on.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
@@ -130,6 +131,8 @@ private:
     // Appends a child read or restored, taking over the reference; false (released) for one
     // that already sits in a tree.
     bool adoptChild(CmObject* child);
+    // The children of the oldest binary form, one archived list; false when the stream failed.
+    bool readChildList(CmStreamContext& archive);
     // After reading: children collected from the informer and no stored data are collected
     // again later, closed; the folder mark is cleared.
     void settleReadFlags();

@@ -329,6 +329,48 @@ bool PStudio::readDeviceStates(CmStreamContext& archive)
     return true;
 }
 
+namespace {
+
+// A device's name and its binary state as the block holds them.
+bool writeStateRecord(FStreamer& streamer, FStream& stream, const char* name, const FMemoryStream& data)
+{
+    const int64_t size = data.getSize();
+    return writeArchivedString(streamer, ConstString(name)) && streamer.writeInt32(int32_t(size)) &&
+           stream.writeRaw(data.getData(), size) == size;
+}
+
+} // namespace
+
+bool PStudio::writeDeviceStates(CmStreamContext& archive)
+{
+    // The block carries binary states only; a device present again answers for its own.
+    std::erase_if(missing_, [this](const MissingDevice& record) {
+        return record.state || findDeviceByName(record.name.c_str()) != nullptr;
+    });
+    std::vector<PDeviceNode*> stored;
+    for (int32_t i = 0; i < countDevices(); ++i)
+        if (PDeviceNode* device = getDevice(i); isStoredDevice(device))
+            stored.push_back(device);
+    FStreamer& streamer = archive.getStreamer();
+    if (!streamer.writeInt32(int32_t(stored.size() + missing_.size())))
+        return false;
+    for (PDeviceNode* device : stored) {
+        IPtr<FMemoryStream> data = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        data->setByteOrder(FStreamer::kBigEndian);
+        {
+            CmObjectArchive writer(*data, true);
+            if (!device->writeBinary(writer) || writer.getResult() != 0 || !data->isOk())
+                return false;
+        }
+        if (!writeStateRecord(streamer, archive.getStream(), device->getName(), *data))
+            return false;
+    }
+    for (const MissingDevice& record : missing_)
+        if (!writeStateRecord(streamer, archive.getStream(), record.name.c_str(), *record.data))
+            return false;
+    return archive.getResult() == 0;
+}
+
 void PStudio::storedDevicesRestored()
 {
     for (int32_t i = 0; i < countDevices(); ++i)

@@ -93,6 +93,11 @@ public:
     // of that name added later. Empty blocks are passed over; a short or damaged block answers
     // false.
     bool readDeviceStates(CmStreamContext& archive);
+    // Writes that block: first drops the kept states a device now present answers to and those
+    // in attribute form, then the stored devices in device order (each written through an
+    // object archive of its own over a big-endian memory stream), then the kept binary states.
+    // False when a device refuses to write itself or a write fails.
+    bool writeDeviceStates(CmStreamContext& archive);
     // Every stored device resets its state and the kept states of missing devices are dropped:
     // the project's states are let go.
     void storedDevicesRestored();

@@ -120,7 +120,18 @@ bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTime
     } else if (IPtr<MContext> outer = IPtr<MContext>::adopt(MContext::createForListNode(getParentNode()))) {
         switchOwnMeasures(*outer, macro, domain);
     }
-    return switchNodeDomain(node, own, macro, domain, converter);
+    if (!switchNodeDomain(node, own, macro, domain, converter))
+        return false;
+    // The first extra node (a track's automation) keeps its events' absolute places the same
+    // way, counted from the same origin in its own domain.
+    MDataNode* extra = getExtraNode(0);
+    if (!extra || !extra->isTypeOf("MListNode", true) || MContext::sameDomain(extra->getDomain(), domain))
+        return true;
+    auto* extraList = static_cast<MListNode*>(extra);
+    MContext extraCtx(own);
+    extraCtx.setListNode(extraList);
+    extraCtx.setDomain(extraList->getDomain());
+    return switchNodeDomain(extraList, extraCtx, macro, domain, converter);
 }
 
 void MEvent::switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain)
@@ -257,6 +268,9 @@ void MEvent::setRoot(MRoot* root)
 {
     if (MListNode* node = getListNode())
         node->setRoot(root);
+    for (int32_t i = 0; i < countExtraNodes(); ++i)
+        if (MDataNode* extra = getExtraNode(i))
+            extra->setRoot(root);
 }
 
 MAccessor* MEvent::newAccessor(int32_t kind) const
@@ -326,6 +340,13 @@ bool MEvent::getSizeLimits(const MContext& ctx, int32_t, double& startLow, doubl
     startHigh = ctx.getAbsoluteEnd(this) - 0.0001;
     endLow = ctx.getAbsoluteStart(this) + 0.0001;
     endHigh = 8640000.0;
+    return true;
+}
+
+bool MEvent::getOffsetLimits(const MContext&, double& low, double& high) const
+{
+    low = std::numeric_limits<double>::lowest();
+    high = std::numeric_limits<double>::max();
     return true;
 }
 
@@ -607,6 +628,9 @@ void MEvent::setDomain(const TTimeDomain& domain)
 {
     if (MListNode* node = getListNode())
         node->setDomain(domain);
+    for (int32_t i = 0; i < countExtraNodes(); ++i)
+        if (MDataNode* extra = getExtraNode(i))
+            extra->setDomain(domain);
 }
 
 namespace {

@@ -142,6 +142,8 @@ public:
     bool isMuted() const { return hasFlag(kMuted); }
     // In a virtual group of the root.
     bool isGrouped() const { return hasFlag(kGrouped); }
+    // The one active lane of a lane track.
+    bool isActive() const { return hasFlag(kActive); }
     virtual bool isAudible() const { return !hasFlag(kMuted); }
     // Saves the mute bit before a temporary mute; restoreMuteState puts it back.
     void saveMuteState() { setFlag(kSavedMute, hasFlag(kMuted)); }
@@ -152,7 +154,11 @@ public:
     virtual bool isEditable() const;
     virtual bool canDelete() const { return isEditable() && !hasFlag(kOthersLocked | kNotDeletable); }
     virtual bool canRangeEdit() const { return isEditable() && !hasFlag(kNoRangeEdits); }
-    virtual bool canResize() const { return !hasFlag(kLengthFixed); }
+    // Editable, not size locked, no point event and with a sizeable length.
+    virtual bool canResize() const
+    {
+        return isEditable() && !hasFlag(kSizeLocked | kLengthFixed) && !isPointEvent();
+    }
     virtual bool canMute() const { return !hasFlag(kNotMutable); }
     virtual bool isLocked() const { return hasFlag(kPositionLocked | kSizeLocked | kOthersLocked); }
     // Edit locks as a mask: 1 position, 2 size, 4 other attributes.
@@ -164,6 +170,10 @@ public:
     virtual bool isTrack() const { return false; }
     virtual bool isPart() const { return false; }
     virtual bool isPointEvent() const { return false; }
+    // MIDI parts answer true.
+    virtual bool isMidiPart() const { return false; }
+    // A content node that is no point event's.
+    bool hasContent() const { return getListNode() && !isPointEvent(); }
     // The kind query of outside components, without regard to case: "track" as isTrack,
     // "part" as isPart; false for anything else and null.
     virtual bool isKind(const char* kind) const;
@@ -185,6 +195,15 @@ public:
     virtual bool convertsWithParent() const { return false; }
     // Whether the object is part of this event (an audio event's fades).
     virtual bool ownsSubObject(FUnknown* object) const { return false; }
+    // The program's filters an event may have to pass (passesInputFilter).
+    enum InputFilter : int32_t
+    {
+        // What playback sends again when it starts in the middle of a part.
+        kChaseFilter = 1,
+    };
+    // Whether the event passes the program's filter of that kind; true in the base (MIDI events
+    // consult the MIDI settings).
+    virtual bool passesInputFilter(int32_t filter) const { return true; }
 
     // The content node's name; empty without content node. setName forwards to the node.
     virtual void setName(const ConstString& name);
@@ -195,15 +214,20 @@ public:
     virtual MListNode* getListNode() const { return nullptr; }
     // The content node's time domain; without content node the seconds domain.
     virtual const TTimeDomain& getDomain() const;
-    // Gives the content node the domain; nothing without one.
+    // Gives the content node and each extra node the domain.
     virtual void setDomain(const TTimeDomain& domain);
     MDataNode* getParentNode() const { return parentNode_; }
     void setParentNode(MDataNode* node) { parentNode_ = node; }
     // The project root through the content node, else through the parent node; null outside a
     // project.
     MRoot* getRoot() const;
-    // Gives the root to the content node (and through it to the children).
+    // Gives the root to the content node and each extra node (and through them to the
+    // children).
     virtual void setRoot(MRoot* root);
+    // Further nodes that belong to the event besides its content node (a track's automation);
+    // none in the base. Null for an index without one; no reference for the caller.
+    virtual MDataNode* getExtraNode(int32_t index) const { return nullptr; }
+    virtual int32_t countExtraNodes() const { return 0; }
     // A new accessor of the content node (caller releases it); null without content node.
     MAccessor* newAccessor(int32_t kind) const;
     int32_t countChildren() const;
@@ -228,6 +252,12 @@ public:
     virtual double getTimeRange(const MContext& ctx, double& low, double& high) const;
     virtual bool getSizeLimits(const MContext& ctx, int32_t mode, double& startLow, double& startHigh,
                                double& endLow, double& endHigh) const;
+    // The range the offset may take: every double in the base (an audio event: its clip).
+    // True.
+    virtual bool getOffsetLimits(const MContext& ctx, double& low, double& high) const;
+    // Moves an absolute position onto the grid of the event's content (an audio event: a whole
+    // sample of its clip). False, the position left alone, in the base.
+    virtual bool snapToContent(const MContext& ctx, double& position) const { return false; }
 
     // Two new events (owned by the caller) cut at the absolute position; false and nothing made
     // when the position is not strictly inside the event. The event itself is not changed.

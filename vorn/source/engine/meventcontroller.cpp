@@ -496,7 +496,7 @@ MCommand* MEventInfoController::makeCommand(int32_t tag, MEvent* event, const MC
         return new MLengthCommand(event, node, length);
     }
     case kOffset: {
-        if (event->hasFlag(MEvent::kPositionLocked) || !event->getListNode())
+        if (event->hasFlag(MEvent::kPositionLocked) || !event->hasContent())
             return nullptr;
         double offset = static_cast<TTimeValue*>(value)->getSeconds();
         if (relative)

@@ -427,7 +427,8 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
         if (!takesEarlier && isBefore(start, partStart))
             continue;
         bool due = !isBefore(start, range.from);
-        bool chased = !due && range.chase && isBefore(range.from, partCtx.getAbsoluteEnd(event));
+        bool chased = !due && range.chase && isBefore(range.from, partCtx.getAbsoluteEnd(event)) &&
+                      event->passesInputFilter(MEvent::kChaseFilter);
         if (!due && !chased)
             continue;
         made_.clear();

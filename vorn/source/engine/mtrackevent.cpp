@@ -129,8 +129,6 @@ bool MTrackEvent::setListNode(MListNode* node)
 void MTrackEvent::setRoot(MRoot* root)
 {
     MEvent::setRoot(root);
-    if (automation_)
-        automation_->setRoot(root);
     if (track_)
         track_->setRoot(root);
 }
@@ -143,6 +141,11 @@ bool MTrackEvent::isPermitted(int32_t mode) const
 }
 
 void MTrackEvent::setAutomationNode(MAutomationNode* node) { holdContentNode(this, automation_, node); }
+
+MDataNode* MTrackEvent::getExtraNode(int32_t index) const
+{
+    return index == 0 ? static_cast<MTrackList*>(automation_) : nullptr;
+}
 
 void MTrackEvent::setTrack(MTrack* track)
 {

@@ -105,6 +105,9 @@ public:
     // reference and is the node's owner; copies share it.
     MAutomationNode* getAutomationNode() const { return automation_; }
     void setAutomationNode(MAutomationNode* node);
+    // The automation node is the track's one extra node (index 0).
+    MDataNode* getExtraNode(int32_t index) const override;
+    int32_t countExtraNodes() const override { return automation_ ? 1 : 0; }
     // Whether the track permits the action of the mode: not mode 1 while the track holds
     // events, nothing for a track that may not be deleted or is frozen.
     virtual bool isPermitted(int32_t mode) const;

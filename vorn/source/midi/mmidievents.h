@@ -201,6 +201,7 @@ public:
     MMidiPartEvent(const MMidiPartEvent& other) = default;
 
     CmObject* clone() const override { return new MMidiPartEvent(*this); }
+    bool isMidiPart() const override { return true; }
 
     // The layering order among parts of equal start; -1 for a new part.
     int32_t getLayeringOrder() const { return layeringOrder_; }

@@ -76,7 +76,7 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
         auto* note = static_cast<MMidiNote*>(midi);
         const MEvent* part = ctx.getPartEvent();
         int32_t velocity = note->getVelocity();
-        if (velocity != 0 && part && part->isTypeOf("MMidiPartEvent", true))
+        if (velocity != 0 && part && part->isMidiPart())
             velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 0, 127);
         pe = new PMidiEvent;
         pe->setLength(ctx.getAbsoluteLength(note));

@@ -166,11 +166,16 @@ public:
         ++reads;
         return !refuses && archive.getStreamer().readInt32(level);
     }
+    bool writeBinary(CmStreamContext& archive) const override
+    {
+        return !refusesWrite && archive.getStreamer().writeInt32(level);
+    }
     bool store(FAttributes& attributes) const override { return attributes.setInt("Level", level); }
     void resetNode() override { level = 0; }
     int32_t level = 0;
     int32_t reads = 0;
     bool refuses = false;
+    bool refusesWrite = false;
 
 protected:
     ~BinaryLevelDevice() override = default;
@@ -281,6 +286,69 @@ TEST_F(StudioDeviceStates, EveryCutAndEveryDamagedCountOfABlockIsRefused)
     }
     EXPECT_TRUE(readBlock(*studio, *whole));
     EXPECT_EQ(stored->level, 7);
+}
+
+// The block the studio writes, big-endian as the project root gives it.
+IPtr<FMemoryStream> writtenBlock(PStudio& studio, bool& written)
+{
+    IPtr<FMemoryStream> block = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    block->setByteOrder(FStreamer::kBigEndian);
+    CmObjectArchive archive(*block, true);
+    written = studio.writeDeviceStates(archive);
+    return block;
+}
+
+std::vector<uint8_t> bytesOf(const FMemoryStream& stream)
+{
+    return std::vector<uint8_t>(stream.getData(), stream.getData() + stream.getSize());
+}
+
+TEST_F(StudioDeviceStates, TheWrittenBlockIsTheOneReadWithTheKeptBinaryStatesBehindTheDevices)
+{
+    ASSERT_TRUE(readBlock(*studio, *blockOf({{"Gone", 11}, {"Mixer", 7}})));
+    auto* broken = new BinaryLevelDevice("Broken");
+    ASSERT_TRUE(studio->addDevice(broken, PDeviceNode::kStoredWithProject | PDeviceNode::kActivationFailed));
+    // A kept state in attribute form has no place in the block and is dropped.
+    IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+    states->addString8("StoredDevices", "Attributed");
+    IPtr<FAttributes> attributed = IPtr<FAttributes>::adopt(new FAttributes);
+    attributed->setInt("Level", 3);
+    states->setObject("Attributed", attributed.detach(), true);
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    ASSERT_EQ(studio->countMissingDevices(), 2);
+
+    bool written = false;
+    IPtr<FMemoryStream> block = writtenBlock(*studio, written);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+    EXPECT_EQ(bytesOf(*block), bytesOf(*blockOf({{"Mixer", 7}, {"Gone", 11}})))
+        << "the stored device first, then the kept state; neither the device not stored nor the one "
+           "whose activation failed";
+
+    stored->level = 0;
+    ASSERT_TRUE(readBlock(*studio, *block));
+    EXPECT_EQ(stored->level, 7);
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+    auto* gone = new BinaryLevelDevice("Gone");
+    ASSERT_TRUE(studio->addDevice(gone, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(gone->level, 11);
+}
+
+TEST_F(StudioDeviceStates, AKeptStateWhoseDeviceCameBackIsNotWrittenAndARefusingDeviceFailsTheBlock)
+{
+    ASSERT_TRUE(readBlock(*studio, *blockOf({{"Later", 13}})));
+    // Present again but not stored with the project: the kept record is no longer carried.
+    studio->addDevice(new BinaryLevelDevice("Later"), 0);
+    ASSERT_EQ(studio->countMissingDevices(), 1);
+    bool written = false;
+    IPtr<FMemoryStream> block = writtenBlock(*studio, written);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(studio->countMissingDevices(), 0);
+    EXPECT_EQ(bytesOf(*block), bytesOf(*blockOf({{"Mixer", 0}})));
+
+    stored->refusesWrite = true;
+    writtenBlock(*studio, written);
+    EXPECT_FALSE(written);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Tests of the device track event: kinds and their names, classification of devices, names that
-// follow the device's name value, copies naming their channel, the speaker-arrangement face, the
-// track's removal when its device goes, and edit solo of frozen channels.
+// follow the device's name value, copies naming their channel, the automation in both stored forms
+// and in copies, the speaker-arrangement face, the track's removal when its device goes, and edit
+// solo of frozen channels.
 #include "engine/mdevicetrackevent.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "devices/pdevicenode.h"
@@ -20,6 +22,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "vstmixer/vstchannel.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +330,51 @@ TEST_F(DeviceTrackTest, ACopiedGroupTrackGivesItsNewChannelTheCopiedName)
     ASSERT_TRUE(pluginTrack->activate());
     EXPECT_EQ(std::string(plugin->getDeviceNodeName()), "Reverb");
     ASSERT_TRUE(pluginTrack->deactivate());
+}
+
+// The number of points of the automation of parameter 7; -1 without it.
+int32_t pointsOfCurve(const MTrackEvent* track)
+{
+    MAutomationNode* automation = track ? track->getAutomationNode() : nullptr;
+    MEvent* curve = automation ? automation->findTrack(7) : nullptr;
+    return curve && curve->getListNode() ? curve->getListNode()->countEvents() : -1;
+}
+
+TEST_F(DeviceTrackTest, TheAutomationTravelsWithBothStoredFormsAndWithCopies)
+{
+    IPtr<NamedDevice> device = IPtr<NamedDevice>::adopt(new NamedDevice("Group 1"));
+    MDeviceTrackEvent* track = addTrack(MDeviceTrackEvent::kGroup, device);
+    ASSERT_NE(track->getAutomationNode(), nullptr) << "every device track is made with automation";
+    IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* curve = new MAutomationTrackEvent(points.get(), implementation.get());
+    curve->setParameter(7);
+    track->getAutomationNode()->addEvent(curve);
+    points->addEvent(new MMidiNote(2.0, 1.0, 1));
+    points->addEvent(new MMidiNote(3.0, 1.0, 2));
+
+    IPtr<MTrackEvent> binary = readBack<MTrackEvent>(archived(track), "MTrackEvent");
+    ASSERT_TRUE(binary);
+    EXPECT_TRUE(binary->isA("MDeviceTrackEvent"));
+    EXPECT_EQ(pointsOfCurve(binary.get()), 2);
+    EXPECT_NE(binary->getAutomationNode(), track->getAutomationNode());
+
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(track->store(*stored));
+    ASSERT_TRUE(stored->detachObjects());
+    IPtr<MDeviceTrackEvent> restored = IPtr<MDeviceTrackEvent>::adopt(new MDeviceTrackEvent);
+    ASSERT_TRUE(restored->restore(*stored));
+    EXPECT_EQ(pointsOfCurve(restored.get()), 2);
+    EXPECT_NE(restored->getAutomationNode(), track->getAutomationNode());
+
+    // A copy of the whole track event keeps the kind and the automation; an empty copy has none
+    // of this track's.
+    IPtr<MEvent> clone = IPtr<MEvent>::adopt(static_cast<MEvent*>(track->clone()));
+    EXPECT_EQ(static_cast<MDeviceTrackEvent*>(clone.get())->getDeviceKind(), MDeviceTrackEvent::kGroup);
+    EXPECT_EQ(pointsOfCurve(static_cast<MTrackEvent*>(clone.get())), 2);
+    IPtr<MEvent> empty = IPtr<MEvent>::adopt(track->copy(MEvent::kCopyWithoutContent));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(pointsOfCurve(static_cast<MTrackEvent*>(empty.get())), -1);
 }
 
 TEST_F(DeviceTrackTest, OnlyGroupAndEffectTracksWithoutAChannelTakeASpeakerArrangement)

@@ -1,4 +1,5 @@
-// Tests of MEvent: copies, flags, attributes, persistence as attributes and splitting.
+// Tests of MEvent: copies, flags, capabilities, attributes, extra nodes, persistence as
+// attributes and splitting.
 #include "engine/mevent.h"
 
 #include "collect/fattributes.h"
@@ -9,15 +10,19 @@
 #include "engine/mpartevent.h"
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "engine/tests/testevents.h"
+#include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/menus/gaction.h"
 #include "gui/controls/utexteditorview.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,6 +174,109 @@ TEST(MEvent, SizeLimitsAndTimeRange)
     EXPECT_DOUBLE_EQ(sh, 5.0 - 0.0001);
     EXPECT_DOUBLE_EQ(el, 2.0001);
     EXPECT_EQ(eh, 8640000.0);
+}
+
+TEST(MEvent, OffsetLimitsAndSnappingOfAnEventWithoutContentLeaveEverythingOpen)
+{
+    IPtr<LeafEvent> event = IPtr<LeafEvent>::adopt(makeLeaf(2.0, 3.0));
+    MContext ctx;
+    double low = 0.0, high = 0.0;
+    ASSERT_TRUE(event->getOffsetLimits(ctx, low, high));
+    EXPECT_EQ(low, std::numeric_limits<double>::lowest());
+    EXPECT_EQ(high, std::numeric_limits<double>::max());
+    double position = 2.123456789;
+    EXPECT_FALSE(event->snapToContent(ctx, position));
+    EXPECT_EQ(position, 2.123456789);
+    EXPECT_TRUE(event->passesInputFilter(MEvent::kChaseFilter));
+}
+
+TEST(MEvent, TheActiveQueryAnswersTheActiveFlagOnly)
+{
+    IPtr<LeafEvent> event = IPtr<LeafEvent>::adopt(makeLeaf(0.0));
+    event->setFlags(~uint32_t(MEvent::kActive));
+    EXPECT_FALSE(event->isActive());
+    event->setFlags(0);
+    event->setActive(true);
+    EXPECT_TRUE(event->isActive());
+    EXPECT_EQ(event->getFlags(), uint32_t(MEvent::kActive));
+}
+
+// A leaf whose length has no meaning.
+class PointLeaf : public LeafEvent
+{
+public:
+    using LeafEvent::LeafEvent;
+    bool isPointEvent() const override { return true; }
+
+protected:
+    ~PointLeaf() override = default;
+};
+
+TEST(MEvent, OnlyAnEditableEventWithASizeableLengthCanBeResizedAndTheFaceSaysSo)
+{
+    struct
+    {
+        uint32_t flags;
+        bool point;
+        bool resizable;
+    } cases[] = {
+        {0, false, true},
+        {MEvent::kSizeLocked, false, false},
+        {MEvent::kLengthFixed, false, false},
+        {MEvent::kRecording, false, false},
+        {MEvent::kPositionLocked | MEvent::kOthersLocked, false, true},
+        {0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "flags " << c.flags << (c.point ? " point" : ""));
+        IPtr<LeafEvent> event = IPtr<LeafEvent>::adopt(c.point ? new PointLeaf(1.0, 1.0) : makeLeaf(1.0));
+        event->setFlags(c.flags);
+        EXPECT_EQ(event->canResize(), c.resizable);
+        EXPECT_EQ(event->getProjectObject()->getState(4), c.resizable);
+    }
+}
+
+TEST(MEvent, MidiPartsAloneAreMidiPartsAndContentNeedsANodeOfANonPointEvent)
+{
+    IPtr<MEvent> leaf = IPtr<MEvent>::adopt(makeLeaf(0.0));
+    IPtr<MEvent> part = IPtr<MEvent>::adopt(new test::TestPart);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MPartNode);
+    part->setListNode(node.get());
+    IPtr<MEvent> midiPart = IPtr<MEvent>::adopt(new MMidiPartEvent(0.0, 1.0));
+    IPtr<MEvent> track = IPtr<MEvent>::adopt(new MMidiTrackEvent(ConstString("T")));
+    struct
+    {
+        MEvent* event;
+        bool midiPart;
+        bool content;
+    } cases[] = {
+        {leaf.get(), false, false}, {part.get(), false, true}, {midiPart.get(), true, true}, {track.get(), false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event->className());
+        EXPECT_EQ(c.event->isMidiPart(), c.midiPart);
+        EXPECT_EQ(c.event->hasContent(), c.content);
+    }
+    part->setListNode(nullptr);
+    EXPECT_FALSE(part->hasContent());
+}
+
+TEST(MEvent, ATracksAutomationIsItsExtraNodeAndTakesItsRootAndDomain)
+{
+    test::LeafProject project;
+    MTrackEvent* track = project.addTrack("Leaves");
+    EXPECT_EQ(track->countExtraNodes(), 0);
+    EXPECT_EQ(track->getExtraNode(0), nullptr);
+    test::addCurve(track, "Volume", 1);
+    MAutomationNode* automation = track->getAutomationNode();
+    ASSERT_EQ(track->countExtraNodes(), 1);
+    EXPECT_EQ(track->getExtraNode(0), static_cast<MDataNode*>(static_cast<MTrackList*>(automation)));
+    track->setRoot(nullptr);
+    EXPECT_EQ(automation->getRoot(), nullptr);
+    track->setRoot(project.root.get());
+    EXPECT_EQ(automation->getRoot(), project.root.get());
+    track->setDomain(project.musical());
+    EXPECT_EQ(track->getListNode()->getDomain().getKind(), kTimeTicks);
+    EXPECT_EQ(automation->getDomain().getKind(), kTimeTicks);
 }
 
 TEST(MEventTest, TheKindQueryAnswersTrackAndPartWithoutRegardToCase)

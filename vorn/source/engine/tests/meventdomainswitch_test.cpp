@@ -1,6 +1,6 @@
 // Tests of an event's switch of time domain through nested content: parts inside parts keep
-// their absolute places and extents, shared content lying in other nodes refuses the switch,
-// and a converter may take a node's conversion over.
+// their absolute places and extents, a track's automation switches with it, shared content lying
+// in other nodes refuses the switch, and a converter may take a node's conversion over.
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -10,6 +10,7 @@
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testcontexts.h"
 #include "engine/tests/testevents.h"
+#include "engine/tests/testtransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,36 @@ TEST_F(NestedDomainTest, AConverterTakingANodeOverLeavesItAlone)
     EXPECT_DOUBLE_EQ(inner->getStart(), 0.5);
     EXPECT_DOUBLE_EQ(loose->getStart(), 1.0);
     EXPECT_DOUBLE_EQ(loose->getLength(), 0.75);
+}
+
+TEST_F(NestedDomainTest, ATracksAutomationSwitchesWithItAndKeepsItsPointsInPlace)
+{
+    test::LeafCurve* curve = test::addCurve(project.track, "Volume", 1);
+    MEvent* point = test::makeLeaf(2.5, 0.0);
+    curve->getListNode()->addEvent(point);
+    MAutomationNode* automation = project.track->getAutomationNode();
+    ASSERT_EQ(project.track->countExtraNodes(), 1);
+    ASSERT_EQ(project.track->getExtraNode(0), static_cast<MDataNode*>(static_cast<MTrackList*>(automation)));
+    ASSERT_EQ(project.track->getExtraNode(1), nullptr);
+    // Automation tracks are walked in the context of the track's content.
+    auto pointStart = [&] {
+        const MContext root(project.root.get());
+        const MContext track(root, project.track);
+        const MContext inCurve(track, curve);
+        return inCurve.getAbsoluteStart(point);
+    };
+    const double before = pointStart();
+    const std::string stored = storedProject(project.root.get());
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(MEditMethods::switchEventToDomain(macro.get(), project.track, project.musical()));
+    ASSERT_TRUE(macro->executeAsAction(u"Domain", project.root.get()));
+    EXPECT_EQ(automation->getDomain().getKind(), kTimeTicks);
+    EXPECT_EQ(curve->getListNode()->getDomain().getKind(), kTimeTicks);
+    EXPECT_NE(point->getStart(), 2.5);
+    EXPECT_NEAR(pointStart(), before, 1e-9);
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), stored);
+    EXPECT_EQ(automation->getDomain().getKind(), kTimeSeconds);
 }
 
 } // namespace

@@ -420,6 +420,31 @@ TEST_F(ProgramProjects, AProjectsWorkspacesComeBackWithTheActiveOneInTheNextRunO
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    UWindowManager& manager = UWindowManager::instance();
+                    PArrangement* first = newProject();
+                    check(manager.newWorkspace(false) == 1, "the first project gets a second workspace");
+                    manager.renameWorkspace(1, ConstString("Mixing"));
+                    newProject();
+                    check(manager.countWorkspaces() == 1, "the second project has its own one workspace");
+                    first->setModified();
+                    IPtr<FNPath> path = pathOf("First.vpr");
+                    check(application->saveDocument(first, path), "the first project is saved");
+                    IPtr<GDocument> reopened = IPtr<GDocument>::adopt(application->loadDocument(path, false));
+                    check(reopened && application->getActiveDocument() == reopened.get(), "its file opens");
+                    UWindowLayout* second = manager.getWorkspace(1);
+                    check(manager.countWorkspaces() == 2 && second && String(second->getName()) == ConstString("Mixing"),
+                          "the file holds the first project's workspaces");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 } // namespace
 } // namespace vorn
 

@@ -40,9 +40,8 @@ public:
     // captured with the project's root as context), "ProjectLayouts" (the project's workspaces
     // and presets, only once the workspace functions are initialised) and "Metadata" (the
     // document's media attributes, refreshed unless a template is saved) from the start of the
-    // stream. False with a
-    // translated reason when a part cannot be written; the stream then holds no archive (the
-    // caller discards it).
+    // stream. False with a translated reason when a part cannot be written; the stream then holds
+    // no archive (the caller discards it).
     static bool write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error);
     // Reads a file that write made. The application's name names the writer of a file without
     // version record. False with a translated reason, and nothing kept, when the stream holds no

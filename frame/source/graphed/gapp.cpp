@@ -99,6 +99,16 @@ void GApplication::setCurrentProcessor(GActionProcessor* processor)
     sendUpdateEditMenus();
 }
 
+void GApplication::onWindowActivated(UWindow* window, bool active)
+{
+    FUnknown* controller = window ? window->getController() : nullptr;
+    IPtr<IActionProcessorProvider> provider = vorn::queryInterface<IActionProcessorProvider>(controller);
+    GActionProcessorBase* processor = provider ? provider->getActionProcessor() : nullptr;
+    if (!processor || !processor->isTypeOf("GActionProcessor"))
+        return;
+    setCurrentProcessor(active ? static_cast<GActionProcessor*>(processor) : nullptr);
+}
+
 void GApplication::setDefaultProcessor(GActionProcessor* processor)
 {
     GActionProcessor* old = default_.get();

@@ -136,6 +136,12 @@ public:
     UMenuBar* createMainMenu() override;
     // The shell's steps, then the recent-documents menus are filled.
     void onMainWindowReady() override;
+    // A window whose controller offers an undo history makes it the current one while it is
+    // active; its deactivation falls back to the default history. A controller without a
+    // history of its own offers the default, which the owner of the active project sets to
+    // the project's, so Undo stays on the project's history. Only whole histories
+    // (GActionProcessor) become current; a filtered or combined processor is left alone.
+    void onWindowActivated(UWindow* window, bool active) override;
     // Stops keeping a recent-documents menu; any other menu is offered to the command manager
     // (its macro menus), and only then to the shell.
     void onMenuDestroyed(UMenu* menu) override;

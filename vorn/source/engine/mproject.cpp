@@ -252,9 +252,12 @@ bool MProject::removeRoot(MRoot* root)
         listener->projectClosed(root);
     roots_.erase(std::find(roots_.begin(), roots_.end(), root));
     // Undo and Redo must not go on acting on the history of a project that is closed.
-    if (GApplication* application = GApplication::get();
-        application && application->getCurrentProcessor() == root->getActionProcessor())
-        application->setCurrentProcessor(nullptr);
+    if (GApplication* application = GApplication::get()) {
+        if (application->getDefaultProcessor() == root->getActionProcessor())
+            application->setDefaultProcessor(nullptr);
+        if (application->getCurrentProcessor() == root->getActionProcessor())
+            application->setCurrentProcessor(nullptr);
+    }
     if (context_ && context_->getContainer() == root)
         context_.reset();
     if (root == activeRoot_) {
@@ -335,9 +338,12 @@ bool MProject::setActiveRoot(MRoot* root)
     if (hub)
         hub->triggerDeferedUpdates();
     collectTimeEditorUpdates(false);
-    // Undo and Redo act on the active project's history.
-    if (GApplication* application = GApplication::get())
+    // Undo and Redo act on the active project's history, which is also the default that
+    // windows without a history of their own fall back to.
+    if (GApplication* application = GApplication::get()) {
+        application->setDefaultProcessor(root->getActionProcessor());
         application->setCurrentProcessor(root->getActionProcessor());
+    }
     return result;
 }
 

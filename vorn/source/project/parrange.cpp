@@ -225,7 +225,10 @@ void PArrangement::collectProjectLayouts()
 
 FAttributes* PArrangement::getProjectLayouts()
 {
-    collectProjectLayouts();
+    // Another project's workspaces are in the manager now: this one keeps those its deactivation
+    // collected.
+    if (isActiveProject(root_))
+        collectProjectLayouts();
     return projectLayouts_;
 }
 

@@ -91,7 +91,8 @@ public:
 
     // The project's workspaces while it is not the active one: set takes over the caller's
     // reference; collect replaces them by the window manager's (when its workspace functions
-    // are initialised; else none); get collects, then answers them (null when none).
+    // are initialised; else none); get collects them while the project is the active one (the
+    // manager holds only the active project's), then answers them (null when none).
     void setProjectLayouts(FAttributes* layouts);
     void collectProjectLayouts();
     FAttributes* getProjectLayouts();

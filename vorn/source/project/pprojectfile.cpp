@@ -25,6 +25,14 @@ constexpr auto kFileByteOrder = FStreamer::kBigEndian;
 
 void setReason(String& error, const char16_t* key) { error = UTranslator::translateText(key); }
 
+// Projects keep their workspaces only in a program that switched the workspace functions on (the
+// document collects them under the same condition).
+bool keepsWorkspaces()
+{
+    const UWindowManager* manager = UWindowManager::peek();
+    return manager && manager->isInitialized();
+}
+
 // Counts the errors met while a part is read: the archive skips an object it cannot read and
 // goes on, which would leave a project without what the damaged records held.
 class ErrorCount : public IStreamErrorListener
@@ -58,6 +66,8 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
     if (devices)
         archive.addObject(ConstString(kDevicesPart), devices.get());
     archive.addObject(ConstString(kLayoutPart), layout.get());
+    if (FAttributes* workspaces = document.getProjectLayouts())
+        archive.addObject(ConstString(kWorkspacesPart), workspaces);
     // A template keeps the attributes its source project had.
     archive.addObject(ConstString(kMetadataPart), document.getMetadata(!PArrangement::isTemplateSaveInProgress()));
     if (archive.writeArchive(FRiffArchive::kProjectForm))
@@ -111,6 +121,8 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
             root->setDeviceArchive(deviceArchive.detach());
     }
     document->setMetadata(metadata.get());
+    if (keepsWorkspaces())
+        document->setProjectLayouts(partOf<FAttributes>(archive, kWorkspacesPart, "FAttributes").detach());
     contents.version = version;
     contents.document = document;
     contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout");

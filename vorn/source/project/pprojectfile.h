@@ -1,6 +1,6 @@
 // PProjectFile, the binary project file: a RIFF archive of the form "PRVK" whose named parts
 // are the writer's version record, the project document, the project's device set-up, the
-// window layout of the project and the media attributes describing it.
+// window layout of the project, its workspaces and the media attributes describing it.
 #pragma once
 
 #include "base/fobject.h"
@@ -32,20 +32,24 @@ public:
     static constexpr const char* kDocumentPart = "Arrangement1";
     static constexpr const char* kDevicesPart = "Devices";
     static constexpr const char* kLayoutPart = "WindowLayouts";
+    static constexpr const char* kWorkspacesPart = "ProjectLayouts";
     static constexpr const char* kMetadataPart = "Metadata";
 
     // Writes the parts "Version", "Arrangement1", "Devices" (the studio's set-up of the project's
     // devices, left out when the root answers none), "WindowLayouts" (the open windows,
-    // captured with the project's root as context) and "Metadata" (the document's media
-    // attributes, refreshed unless a template is saved) from the start of the stream. False with a
-    // translated reason when a part cannot be written; the stream then holds no archive (the
-    // caller discards it).
+    // captured with the project's root as context), "ProjectLayouts" (the project's workspaces
+    // and presets, only once the workspace functions are initialised) and "Metadata" (the
+    // document's media attributes, refreshed unless a template is saved) from the start of the
+    // stream. False with a translated reason when a part cannot be written; the stream then holds
+    // no archive (the caller discards it).
     static bool write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error);
     // Reads a file that write made. The application's name names the writer of a file without
     // version record. False with a translated reason, and nothing kept, when the stream holds no
     // project archive or its project cannot be read whole (a record of it that cannot be read
     // refuses the project, a damaged "Metadata" part too). The root holds the file's device
-    // set-up until it is activated; the document keeps the file's media attributes.
+    // set-up until it is activated; the document keeps the file's media attributes and, once the
+    // workspace functions are initialised, its workspaces, which its activation brings in (an
+    // unreadable "ProjectLayouts" part leaves it with none, as a file without one).
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
     // The steps after reading: the document keeps its file's writer, becomes the active

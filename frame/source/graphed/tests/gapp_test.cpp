@@ -11,6 +11,9 @@
 #include "collect/fmessenger.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gdocument.h"
+#include "graphed/geditor.h"
+#include "graphed/gfilteredactionprocessor.h"
+#include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/tests/actiontesting.h"
 #include "gui/menus/umenu.h"
@@ -184,6 +187,44 @@ TEST_F(DocumentFramework, CurrentHistoryFollowsTheDefaultAndFallsBackWhenItGoes)
         application->setCurrentProcessor(nullptr);
     }
     EXPECT_EQ(application->getCurrentProcessor(), global);
+}
+
+TEST_F(DocumentFramework, AnActiveWindowsHistoryIsCurrentAndAnEditorWithoutOneKeepsTheDefault)
+{
+    IPtr<GActionProcessor> project = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    application->setDefaultProcessor(project);
+    IPtr<GActionProcessor> own = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    auto* filtered = new GFilteredActionProcessor(own);
+    struct Case
+    {
+        const char* name;
+        GActionProcessorBase* history;
+        uint32_t options;
+        GActionProcessor* currentWhileActive;
+    };
+    const Case cases[] = {
+        {"its own history", own, 0, own},
+        {"no history of its own: the default", nullptr, 0, project},
+        {"no undo at all", own, GEditController::kNoActionProcessor, project},
+        {"a filtered processor", filtered, 0, project},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = IPtr<GEditController>::adopt(new GEditController());
+        if (c.history)
+            c.history->addRef();
+        controller->setActionProcessor(c.history);
+        controller->setOptions(c.options);
+        auto window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 100, 80), ConstString("editor")));
+        window->setController(static_cast<CmObject*>(controller.get()));
+        window->setActive(true);
+        EXPECT_EQ(application->getCurrentProcessor(), c.currentWhileActive);
+        window->setActive(false);
+        EXPECT_EQ(application->getCurrentProcessor(), project.get()) << "back to the default";
+        window->setController(nullptr);
+    }
+    filtered->release();
+    application->setDefaultProcessor(nullptr);
 }
 
 TEST(GApplicationLifetime, PostedEditMenuUpdatesDoNotOutliveTheApplication)

@@ -247,6 +247,9 @@ public:
     virtual bool handleKey(const UKeyCode& key);
     // Told when the application gains or loses activation.
     virtual void onActivate(bool active) {}
+    // Told when one of its windows gains or loses activation, before the window's controller
+    // hears it. Nothing here.
+    virtual void onWindowActivated(UWindow* window, bool active) {}
     // Opens the document a start of the program named on its command line (also one handed
     // over by a later start): nothing for an empty text; else openDocument (path, 0) with every
     // double quote removed.

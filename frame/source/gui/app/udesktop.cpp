@@ -333,6 +333,25 @@ void UDesktop::activationChanged(UWindow* window, bool active)
     }
 }
 
+UWindow* UDesktop::setActiveWindow(UWindow* window)
+{
+    UWindow* previous = activeWindow_;
+    const bool known = window && (isRegistered(window) || window == mainWindow_);
+    if (window == previous || (window && (window->getWindowKind() == 8 || !known)))
+        return previous;
+    if (previous) {
+        IPtr<UWindow> keep(previous);
+        previous->setActive(false);
+    }
+    if (activeWindow_ == previous)
+        activeWindow_ = nullptr;
+    if (window)
+        window->setActive(true);
+    if (hoverWindow_ && hoverWindow_ != window)
+        hoverWindow_->mouseExited(UPoint(0, 0));
+    return previous;
+}
+
 void UDesktop::restoreActivation(UWindow* window)
 {
     if (!window || !window->isOpen() || window->getWindowKind() == 8 || (getState() & kFocusSuspended))

@@ -92,6 +92,13 @@ public:
     // Activation, hover and capture.
     void activationChanged(UWindow* window, bool active);
     UWindow* getActiveWindow() const { return activeWindow_; }
+    // Makes the window the active one without the platform, as controls that track the mouse in
+    // a loop of their own do, giving the old one back afterwards: the active window hears that
+    // it lost the activation, the new one that it has it, and the hover window, when another,
+    // a mouse exit. Null leaves no window active. Nothing changes for the active window, an
+    // offscreen window (kind 8) or one that is neither registered nor the main window (closed
+    // meanwhile). Answers the window that was active before (not retained).
+    UWindow* setActiveWindow(UWindow* window);
     // Gives the activation back to the window after a native dialog: nothing for null, a window
     // that is not open, an offscreen window (kind 8), or while focus handling is suspended.
     void restoreActivation(UWindow* window);

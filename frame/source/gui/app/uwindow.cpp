@@ -1211,6 +1211,8 @@ void UWindow::setActive(bool state)
     IPtr<UWindow> self(this);
     if (UDesktop* desktop = UDesktop::peek())
         desktop->activationChanged(this, state);
+    if (UApplication* application = UApplication::getApplication())
+        application->onWindowActivated(this, state);
     {
         FMessage message("MsgWindowOnActivate");
         message.setObject("Window", this, false);

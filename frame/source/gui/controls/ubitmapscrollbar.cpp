@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uscrollbar.h"
@@ -397,6 +398,9 @@ bool UBitmapScrollBar::mouseDown(const UPoint& point)
         window->notify(message.get());
     };
     tellWindow(vertical_ ? "VerticalScroll" : "HorizontalScroll");
+    UDesktop* desktop = window ? UDesktop::peek() : nullptr;
+    // Held, so that a window closed meanwhile is not handed back (the desktop refuses it).
+    IPtr<UWindow> previouslyActive(desktop ? desktop->setActiveWindow(window.get()) : nullptr);
 
     UController* controller = UController::instance();
     auto ticks = [controller] { return controller ? controller->getTicks() : 0u; };
@@ -458,7 +462,24 @@ bool UBitmapScrollBar::mouseDown(const UPoint& point)
     pressedPart_ = kNoPart;
     updateNow();
     tellWindow("ScrollDone");
+    if (desktop)
+        desktop->setActiveWindow(previouslyActive.get());
     return true;
+}
+
+bool UBitmapScrollBar::sizeChanged(const URect& previousSize)
+{
+    invalidRect(URect(0, 0, getWidth(), getHeight()));
+    return UControl::sizeChanged(previousSize);
+}
+
+void UBitmapScrollBar::updateSizeFromFrame()
+{
+    const URect& frame = getFrameRect();
+    if (vertical_)
+        setRects(frame, URect(0, 0, widthOf(bitmap(2)), frame.getHeight()));
+    else
+        setRects(frame, URect(0, 0, frame.getWidth(), heightOf(bitmap(2))));
 }
 
 int64_t UBitmapScrollBar::notify(FMessage* message)

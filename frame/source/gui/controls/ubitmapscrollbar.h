@@ -59,8 +59,15 @@ public:
     bool drawContent(const URect& rect) override;
     // Tracks the press until the buttons are released: an end button steps by a line, the track
     // by a page (at once, after 500 ms, then every 20 ms), the thumb is dragged; the bar's window
-    // hears "VerticalScroll" or "HorizontalScroll" first and "ScrollDone" at the end.
+    // hears "VerticalScroll" or "HorizontalScroll" first and "ScrollDone" at the end. The
+    // bar's window is the active one while the press is held; the window active before is
+    // made active again afterwards.
     bool mouseDown(const UPoint& point) override;
+    // A new size redraws the whole bar.
+    bool sizeChanged(const URect& previousSize) override;
+    // The size rectangle is as wide as the track bitmap (vertical) or as high (horizontal),
+    // 0 without it; the other way it follows the frame.
+    void updateSizeFromFrame() override;
 
     // The value's maximum minus its minimum.
     int32_t getRange() const;

@@ -59,7 +59,7 @@ UTextView::UTextView(const URect& frame, const ConstString& text, int32_t style,
 }
 
 UTextView::UTextView(const UTextView& other)
-    : UView(other), font_(other.font_), style_(other.style_), editListener_(other.editListener_),
+    : UView(other), editorRect_(other.editorRect_), font_(other.font_), style_(other.style_), editListener_(other.editListener_),
       minWidth_(other.minWidth_), minHeight_(other.minHeight_), maxWidth_(other.maxWidth_)
 {
     if (other.value_)
@@ -169,9 +169,10 @@ bool UTextView::mouseDown(const UPoint& point)
     if (!(style_ & kEditable))
         return UView::mouseDown(point);
     IPtr<UTextView> keep(this);
-    UPoint corner(0, 0);
+    const URect area = editorRect_.isEmpty() ? URect(0, 0, getWidth(), getHeight()) : editorRect_;
+    UPoint corner(area.left, area.top);
     localToScreen(corner);
-    const URect over(corner.x, corner.y, corner.x + getWidth(), corner.y + getHeight());
+    const URect over(corner.x, corner.y, corner.x + area.getWidth(), corner.y + area.getHeight());
     IPtr<UTextEditorDialog> dialog(new UTextEditorDialog(over, ConstString(UTranslator::translateText(u"Edit")), 0));
     dialog->setFont(font_);
     dialog->setText(String(getName()).text16());

@@ -48,6 +48,10 @@ public:
     virtual void setFont(const UFont& font);
     const UFont& getFont() const { return font_; }
     int32_t getTextStyle() const { return style_; }
+    // The rectangle, in the view's coordinates, that the editor dialog opens over; an empty one
+    // (the start) stands for the view's own bounds.
+    void setEditorRect(const URect& rect) { editorRect_ = rect; }
+    const URect& getEditorRect() const { return editorRect_; }
     // Told "Text Edit" ("TextView": this view) after each edit in the dialog; not retained.
     void setEditListener(CmObject* listener) { editListener_ = listener; }
 
@@ -57,7 +61,7 @@ public:
     // clipboard (1). Everything else answers 0.
     int64_t notify(FMessage* message) override;
     bool drawContent(const URect& rect) override;
-    // With kEditable the text editor dialog edits the text over the view; handled.
+    // With kEditable the text editor dialog edits the text over the editor rectangle; handled.
     bool mouseDown(const UPoint& point) override;
     bool sizeChanged(const URect& previousSize) override;
 
@@ -67,6 +71,7 @@ protected:
 private:
     void follow(UValue* value);
 
+    URect editorRect_;
     UFont font_;
     int32_t style_ = 0;
     CmObject* editListener_ = nullptr;

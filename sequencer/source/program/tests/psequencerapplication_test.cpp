@@ -3,29 +3,43 @@
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
 
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fstream.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/controls/uvaluebox.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/geditor.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/tests/actiontesting.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
 #include "gui/skin/uimage.h"
 #include "gui/view/ulabel.h"
+#include "gui/workspace/uwindowfactory.h"
+#include "gui/workspace/uwindowlayout.h"
+#include "gui/workspace/uwindowmanager.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
+#include "project/pprojectfile.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/friffarchive.h"
 #include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -39,9 +53,10 @@ class ProgramProjects : public DialogTest
 protected:
     ~ProgramProjects() override { EXPECT_FALSE(display().exhausted) << "a question went unanswered"; }
 
-    int32_t run(const char* name)
+    int32_t run(const char* name) { return run("File", name); }
+    int32_t run(const char* category, const char* name)
     {
-        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction(category, name));
         FMessage message("Interpret");
         message.setObject("Action", request, false);
         return int32_t(application->notify(&message));
@@ -85,6 +100,36 @@ TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
     EXPECT_EQ(application->getActiveDocument(), nullptr);
     EXPECT_EQ(project->getRefCount(), 1) << "only the test holds it";
     EXPECT_TRUE(start->isOpen());
+}
+
+TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
+{
+    PArrangement* project = newProject();
+    GActionProcessor* history = project->getRoot()->getActionProcessor();
+    ASSERT_EQ(application->getCurrentProcessor(), history);
+    actiontest::Document cells{};
+    IPtr<GAction> edit = IPtr<GAction>::adopt(actiontest::newCellAction(cells, 0, 7));
+    ASSERT_TRUE(history->performAction(edit, u"Set"));
+
+    // An editor of the project without a history of its own comes to the front.
+    auto controller = IPtr<GEditController>::adopt(new GEditController());
+    auto editor = IPtr<UWindow>::adopt(new UWindow(URect(40, 40, 240, 200), ConstString("Editor")));
+    editor->setController(static_cast<CmObject*>(controller.get()));
+    ASSERT_TRUE(editor->open());
+    ASSERT_TRUE(editor->isActive());
+    EXPECT_EQ(application->getCurrentProcessor(), history);
+    EXPECT_EQ(run("Edit", "Undo"), 1);
+    EXPECT_EQ(cells[0], 0) << "the project's edit was undone";
+
+    editor->close();
+    EXPECT_EQ(application->getCurrentProcessor(), history) << "and after the editor went";
+    EXPECT_EQ(run("Edit", "Redo"), 1);
+    EXPECT_EQ(cells[0], 7);
+    answer('D', U'd');
+    EXPECT_EQ(run("File", "Close"), 1) << "closed without saving its edit";
+    EXPECT_EQ(application->getCurrentProcessor(), application->getGlobalProcessor())
+        << "a closed project's history is neither current nor the default";
+    EXPECT_EQ(application->getDefaultProcessor(), application->getGlobalProcessor());
 }
 
 TEST_F(ProgramProjects, DeviceRequestsGoToTheActiveProject)
@@ -210,6 +255,194 @@ TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)
             answer('D', U'd');
         EXPECT_EQ(run("Close"), 1);
     }
+}
+
+// A window of the project that records its corner.
+class PlacedWindow : public desktoptest::TestWindow
+{
+public:
+    explicit PlacedWindow(const UPoint& corner)
+        : TestWindow(URect(corner.x, corner.y, corner.x + 100, corner.y + 80), 0), corner(corner)
+    {
+    }
+    bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
+    bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
+    UPoint corner;
+};
+
+// The factory of the project's windows, as every run of the program registers its own.
+class PlacedFactory : public UWindowFactory
+{
+public:
+    const char* getFactoryID() const override { return "ProgramTestPlaced"; }
+    bool ownsWindow(UWindow* window) const override { return dynamic_cast<PlacedWindow*>(window) != nullptr; }
+    bool belongsToContext(UWindow*, CmObject*) const override { return true; }
+    UWindow* createWindow(CmObject*) override { return open(UPoint(0, 0)); }
+    PlacedWindow* open(const UPoint& corner)
+    {
+        windows.push_back(IPtr<PlacedWindow>::adopt(new PlacedWindow(corner)));
+        return windows.back()->open() ? windows.back().get() : nullptr;
+    }
+    // The corners of the factory's windows that are open.
+    std::vector<std::pair<int32_t, int32_t>> openCorners() const
+    {
+        std::vector<std::pair<int32_t, int32_t>> corners;
+        for (const IPtr<PlacedWindow>& window : windows)
+            if (UDesktop::instance()->containsWindow(window.get()))
+                corners.emplace_back(window->corner.x, window->corner.y);
+        return corners;
+    }
+    std::vector<IPtr<PlacedWindow>> windows;
+};
+
+// The folder of the project file, shared by a test with the runs it starts: each run is the
+// test program started anew, which finds the folder in the environment it inherits.
+class SharedFolder
+{
+public:
+    explicit SharedFolder(const std::string& folder)
+    {
+        if (!std::getenv(kVariable)) {
+            ::setenv(kVariable, folder.c_str(), 1);
+            owner_ = true;
+        }
+        path = std::getenv(kVariable);
+    }
+    ~SharedFolder()
+    {
+        if (owner_)
+            ::unsetenv(kVariable);
+    }
+    SharedFolder(const SharedFolder&) = delete;
+    SharedFolder& operator=(const SharedFolder&) = delete;
+    std::string path;
+
+private:
+    static constexpr const char* kVariable = "VORN_PROGRAM_TEST_SHARED_FOLDER";
+    bool owner_ = false;
+};
+
+// One run of the program in a process of its own: the workspace functions switched on as its
+// start does, and its window kind registered. The run's checks print what failed; the process
+// ends with status 0 when none did, after removing the folders given (its own temporary ones,
+// which no destructor removes at that end).
+template <class Body>
+void runProgram(const std::vector<std::string>& ownFolders, Body body)
+{
+    UWindowManager::instance().initialize();
+    auto* factory = new PlacedFactory;
+    factory->release();
+    int failures = 0;
+    const auto check = [&failures](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ++failures;
+        }
+    };
+    body(*factory, check);
+    for (const std::string& folder : ownFolders)
+        std::filesystem::remove_all(folder);
+    std::fflush(stderr);
+    std::_Exit(failures == 0 ? 0 : 1);
+}
+
+TEST_F(ProgramProjects, AProjectsWorkspacesComeBackWithTheActiveOneInTheNextRunOfTheProgram)
+{
+    SharedFolder shared(temp_.native(""));
+    const std::string file = shared.path + "/Workspaces.vpr";
+    const auto pathOfFile = [&file] { return IPtr<FNPath>::adopt(new FNPath(ConstString(file.c_str()), kFile)); };
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+    // The first run: a window in the workspace "Main", another in a second workspace "Mixing",
+    // which is active when the project is saved.
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory& factory, const auto& check) {
+                    UWindowManager& manager = UWindowManager::instance();
+                    PArrangement* project = newProject();
+                    check(manager.countWorkspaces() == 1, "a new project has one workspace");
+                    check(factory.open(UPoint(40, 30)) != nullptr, "the first window opens");
+                    check(manager.newWorkspace(false) == 1, "the second workspace is made");
+                    manager.renameWorkspace(1, ConstString("Mixing"));
+                    factory.windows.front()->close();
+                    check(factory.open(UPoint(300, 150)) != nullptr, "the second window opens");
+                    check(manager.activateWorkspace(0) && manager.activateWorkspace(1), "the workspaces switch");
+                    check(factory.openCorners() == std::vector<std::pair<int32_t, int32_t>>{{300, 150}},
+                          "the second workspace shows its window");
+                    project->setModified();
+                    check(application->saveDocument(project, pathOfFile()), "the project is saved");
+                }),
+                ::testing::ExitedWithCode(0), "");
+
+    // What the file holds: the workspaces after the project layout, as their own part.
+    {
+        IPtr<FNPath> path = pathOfFile();
+        FStream* stream = FNFileSystem::instance().openStream(path, kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr) << "the first run saved the project";
+        stream->setByteOrder(FStreamer::kBigEndian);
+        std::vector<std::string> parts;
+        {
+            FRiffArchive archive(*stream);
+            ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
+            for (int32_t i = 0; i < archive.getEntryCount(); ++i)
+                parts.push_back(String(archive.getEntryName(i)).text8());
+        }
+        FNFileSystem::instance().closeStream(stream);
+        const std::vector<std::string> expected = {PProjectFile::kVersionPart,    PProjectFile::kDocumentPart,
+                                                   PProjectFile::kDevicesPart,    PProjectFile::kLayoutPart,
+                                                   PProjectFile::kWorkspacesPart, PProjectFile::kMetadataPart};
+        EXPECT_EQ(parts, expected);
+    }
+
+    // The next run opens the file: both workspaces, "Mixing" active with its window open, and
+    // switching to "Main" brings the first window back.
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory& factory, const auto& check) {
+                    UWindowManager& manager = UWindowManager::instance();
+                    check(factory.openCorners().empty(), "the run starts without windows");
+                    IPtr<FNPath> path = pathOfFile();
+                    IPtr<GDocument> document = IPtr<GDocument>::adopt(application->loadDocument(path, false));
+                    check(document && application->getActiveDocument() == document.get(), "the project opens");
+                    check(manager.countWorkspaces() == 2, "both workspaces are back");
+                    check(manager.getActiveWorkspaceIndex() == 1, "the second workspace is the active one");
+                    const auto nameOf = [&manager](int32_t index) {
+                        UWindowLayout* workspace = manager.getWorkspace(index);
+                        return workspace ? std::string(String(workspace->getName()).text8()) : std::string();
+                    };
+                    check(nameOf(0) == "Main", "the first is Main");
+                    check(nameOf(1) == "Mixing", "the second is Mixing");
+                    check(factory.openCorners() == std::vector<std::pair<int32_t, int32_t>>{{300, 150}},
+                          "the project's windows are where they were saved");
+                    check(manager.activateWorkspace(0), "the first workspace activates");
+                    check(factory.openCorners() == std::vector<std::pair<int32_t, int32_t>>{{40, 30}},
+                          "the first workspace brings its window back");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    UWindowManager& manager = UWindowManager::instance();
+                    PArrangement* first = newProject();
+                    check(manager.newWorkspace(false) == 1, "the first project gets a second workspace");
+                    manager.renameWorkspace(1, ConstString("Mixing"));
+                    newProject();
+                    check(manager.countWorkspaces() == 1, "the second project has its own one workspace");
+                    first->setModified();
+                    IPtr<FNPath> path = pathOf("First.vpr");
+                    check(application->saveDocument(first, path), "the first project is saved");
+                    IPtr<GDocument> reopened = IPtr<GDocument>::adopt(application->loadDocument(path, false));
+                    check(reopened && application->getActiveDocument() == reopened.get(), "its file opens");
+                    UWindowLayout* second = manager.getWorkspace(1);
+                    check(manager.countWorkspaces() == 2 && second && String(second->getName()) == ConstString("Mixing"),
+                          "the file holds the first project's workspaces");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

@@ -249,6 +249,41 @@ TEST_F(Desktop, HoverIgnoresOffscreenWindowsAndCaptureTellsTheHoverWindowTheMous
     closeAndRelease({a, b, offscreen});
 }
 
+TEST_F(Desktop, SetActiveWindowSwitchesTheActivationAndAnswersTheWindowActiveBefore)
+{
+    TestWindow* a = openWindow(0, 0);
+    TestWindow* b = openWindow(200, 0);
+    TestWindow* offscreen = openWindow(400, 8);
+    TestWindow* closed = openWindow(600, 0);
+    closed->close();
+    b->activate();
+    ASSERT_EQ(desktop->getActiveWindow(), b);
+    desktop->setHoverWindow(b);
+
+    EXPECT_EQ(desktop->setActiveWindow(a), b);
+    EXPECT_EQ(desktop->getActiveWindow(), a);
+    EXPECT_TRUE(a->isActive());
+    EXPECT_FALSE(b->isActive()) << "the old window heard that it lost the activation";
+    EXPECT_EQ(b->exits.size(), 1u) << "the mouse left the hover window";
+
+    desktop->setHoverWindow(a);
+    EXPECT_EQ(desktop->setActiveWindow(a), a) << "already active";
+    EXPECT_TRUE(a->exits.empty()) << "the hover window is the active one";
+    for (UWindow* refused : {static_cast<UWindow*>(offscreen), static_cast<UWindow*>(closed)}) {
+        EXPECT_EQ(desktop->setActiveWindow(refused), a);
+        EXPECT_EQ(desktop->getActiveWindow(), a);
+    }
+
+    EXPECT_EQ(desktop->setActiveWindow(nullptr), a);
+    EXPECT_EQ(desktop->getActiveWindow(), nullptr);
+    EXPECT_FALSE(a->isActive());
+    EXPECT_EQ(a->exits.size(), 1u) << "no window is under the mouse";
+    EXPECT_EQ(desktop->setActiveWindow(b), nullptr);
+    EXPECT_TRUE(b->isActive());
+    EXPECT_EQ(a->exits.size(), 2u);
+    closeAndRelease({a, b, offscreen, closed});
+}
+
 TEST_F(Desktop, ClosingAWindowForgetsItsFocusViewAndInlineEdit)
 {
     TestWindow* a = openWindow(0, 0);

@@ -2,6 +2,7 @@
 // drawing from the collection, held end buttons and track, dragging the thumb, and the wheel.
 #include "gui/controls/ubitmapscrollbar.h"
 
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/skin/ubitmapcollection.h"
@@ -200,6 +201,63 @@ TEST_F(BitmapScrollBarTest, AClickInTheTrackPagesAndTheWindowHearsTheScroll)
         if (id.find("Scroll") != std::string::npos)
             scrolls.push_back(id);
     EXPECT_EQ(scrolls, (std::vector<std::string>{"VerticalScroll", "ScrollDone", "VerticalScroll", "ScrollDone"}));
+}
+
+TEST_F(BitmapScrollBarTest, TheBarsWindowIsActiveWhileAPressTracksAndTheOtherOneAfterwards)
+{
+    class Window : public UWindow
+    {
+    public:
+        using UWindow::UWindow;
+        int64_t notify(FMessage* message) override
+        {
+            if (message->isId("ScrollDone"))
+                activeAtEnd = UDesktop::instance()->getActiveWindow();
+            return UWindow::notify(message);
+        }
+        UWindow* activeAtEnd = nullptr;
+    };
+    window_->release();
+    auto* window = new Window(URect(kWindowLeft, kWindowTop, kWindowLeft + 300, kWindowTop + 200), ConstString("test"));
+    window_ = window;
+    UBitmapScrollBar* bar = placeVertical();
+    IPtr<UWindow> other = IPtr<UWindow>::adopt(new UWindow(URect(500, 200, 600, 300), ConstString("other")));
+    ASSERT_TRUE(other->open());
+    ASSERT_EQ(UDesktop::instance()->getActiveWindow(), other.get());
+    // Pressed as in a window that the platform does not activate on a click.
+    EXPECT_TRUE(bar->mouseDown(UPoint(5, 90)));
+    EXPECT_EQ(recorder_->edits, std::vector<int32_t>{110});
+    EXPECT_EQ(window->activeAtEnd, window);
+    EXPECT_EQ(UDesktop::instance()->getActiveWindow(), other.get());
+    EXPECT_TRUE(other->isActive());
+    EXPECT_FALSE(window->isActive());
+    other->close();
+}
+
+TEST_F(BitmapScrollBarTest, TheSizeRectangleTakesTheTracksThicknessAndANewSizeRedrawsTheBar)
+{
+    UBitmapScrollBar* bar = placeVertical();
+    bar->setFrame(URect(20, 20, 60, 180), true);
+    EXPECT_TRUE(bar->getSizeRect().equals(Rect(0, 0, 10, 160))) << "as wide as the track, as high as the frame";
+    auto horizontal = IPtr<UBitmapScrollBar>::adopt(new UBitmapScrollBar(URect(0, 0, 140, 30), collection_, 0, nullptr, true, 2, 4));
+    horizontal->setFrame(URect(0, 0, 160, 40), false);
+    EXPECT_TRUE(horizontal->getSizeRect().equals(Rect(0, 0, 160, 10)));
+
+    auto buttonsOnly = IPtr<UBitmapCollection>::adopt(new UBitmapCollection);
+    IPtr<UDIBitmap> button = makeBitmap(10, 20, [](int32_t, int32_t) { return kFirstNormal; });
+    button->addRef();
+    ASSERT_TRUE(buttonsOnly->add(button.get(), ""));
+    auto trackless = IPtr<UBitmapScrollBar>::adopt(
+        new UBitmapScrollBar(URect(0, 0, 10, 120), buttonsOnly, UBitmapScrollBar::kVertical, nullptr, true, 2, 4));
+    trackless->setFrame(URect(0, 0, 10, 100), false);
+    EXPECT_EQ(trackless->getSizeRect().getWidth(), 0) << "a missing track bitmap counts as 0";
+
+    // A new size marks the whole bar for drawing, also where its parent marks nothing.
+    window_->redraw();
+    auto* native = static_cast<HeadlessWindow*>(window_->getNativeWindow());
+    ASSERT_TRUE(native->pendingUpdate().isEmpty());
+    bar->setFrame(URect(20, 20, 30, 180), false);
+    EXPECT_EQ(native->pendingUpdate().bounds(), Rect(20, 20, 30, 180));
 }
 
 TEST_F(BitmapScrollBarTest, DraggingTheThumbMovesTheValueByTheTravel)

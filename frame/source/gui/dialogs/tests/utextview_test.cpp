@@ -12,10 +12,12 @@
 #include "gui/skin/utextlayout.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/view/clipboardshortcuts.h"
+#include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -161,6 +163,46 @@ TEST_F(TextViewTest, AClickEditsTheTextInTheDialogAndTellsTheListenerUnlessCance
     window_->addView(plain);
     plain->mouseDown(UPoint(5, 5));
     EXPECT_EQ(ScriptedDisplay::frontModal(), nullptr) << "a plain view opens no dialog";
+}
+
+TEST_F(TextViewTest, TheEditorRectangleSizesTheDialogAndAnEmptyOneStandsForTheView)
+{
+    auto* view = new UTextView(URect(10, 10, 210, 40), ConstString("Script"), UTextView::kEditable, nullptr, 0);
+    window_->addView(view);
+    ASSERT_TRUE(window_->open());
+    std::vector<std::pair<int32_t, int32_t>> dialogs;
+    const auto measureAndCancel = [this, &dialogs] {
+        then([&dialogs] {
+            auto* dialog = static_cast<UTextEditorDialog*>(ScriptedDisplay::frontModal());
+            ASSERT_NE(dialog, nullptr);
+            dialogs.emplace_back(dialog->getWidth(), dialog->getHeight());
+            dialog->findControlByTag(UModalDialog::kCancelTag)->getValue()->setInt(1, true);
+        });
+    };
+    // The dialog remembers the size the user gave it; each edit here starts from none.
+    const auto forgetSize = [] {
+        IPtr<UTextEditorDialog> probe =
+            IPtr<UTextEditorDialog>::adopt(new UTextEditorDialog(URect(0, 0, 10, 10), ConstString(u"Edit"), 0));
+        if (FDefaults* section = probe->getDefaultsSection(false))
+            section->removeKey("Size");
+    };
+    EXPECT_TRUE(view->getEditorRect().isEmpty());
+    forgetSize();
+    measureAndCancel();
+    view->mouseDown(UPoint(5, 5));
+    view->setEditorRect(URect(0, 0, 600, 400));
+    IPtr<UTextView> copy = IPtr<UTextView>::adopt(static_cast<UTextView*>(view->clone()));
+    EXPECT_TRUE(copy->getEditorRect().equals(Rect(0, 0, 600, 400)));
+    forgetSize();
+    measureAndCancel();
+    view->mouseDown(UPoint(5, 5));
+    EXPECT_FALSE(display().exhausted);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_LT(dialogs[0].first, 600) << "over the view's 200";
+    EXPECT_EQ(dialogs[1].first, 600) << "the editor rectangle's width";
+    EXPECT_GT(dialogs[1].second, 400) << "the rectangle's height and the buttons below";
+    EXPECT_GT(dialogs[1].second, dialogs[0].second);
+    EXPECT_EQ(text8(view->getName()), "Script");
 }
 
 TEST_F(TextViewTest, AFollowingHeightIsLaidOutAgainWhenTheWidthChanges)

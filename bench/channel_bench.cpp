@@ -183,7 +183,7 @@ void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}});
+BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}});
 
 // The same graph spread over threads (0: every usable processor), with its buffer share.
 void BM_ChannelsOverThreads(benchmark::State& state)

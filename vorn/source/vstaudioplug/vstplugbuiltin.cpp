@@ -225,7 +225,7 @@ tresult VstPlugGain::process(Vst::ProcessData& data)
         ++parameterCalls_;
     if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
         return kResultOk;
-    processCalls_.fetch_add(1, std::memory_order_relaxed);
+    countProcessCall();
     const Vst::AudioBusBuffers& in = data.inputs[0];
     Vst::AudioBusBuffers& out = data.outputs[0];
     seenSilence_[0] = in.silenceFlags;
@@ -302,7 +302,7 @@ tresult VstPlugTone::process(Vst::ProcessData& data)
 {
     if (data.numSamples <= 0 || !data.outputs)
         return kResultOk;
-    processCalls_.fetch_add(1, std::memory_order_relaxed);
+    countProcessCall();
     for (int32_t b = 0; b < data.numOutputs; ++b) {
         Vst::AudioBusBuffers& bus = data.outputs[b];
         for (int32_t c = 0; c < bus.numChannels; ++c)

@@ -56,6 +56,12 @@ protected:
     ~VstPlugBuiltIn() override = default;
     std::vector<Bus>& sideOf(int32_t direction) { return direction == Vst::kInput ? inputs_ : outputs_; }
     const std::vector<Bus>& sideOf(int32_t direction) const { return direction == Vst::kInput ? inputs_ : outputs_; }
+    // process is never called on two threads at once, so its thread is the count's only writer:
+    // a plain load and store, not a locked read-modify-write in every block.
+    void countProcessCall()
+    {
+        processCalls_.store(processCalls_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     std::vector<Bus> inputs_;
     std::vector<Bus> outputs_;

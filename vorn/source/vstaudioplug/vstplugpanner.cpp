@@ -378,7 +378,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
     }
     if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
         return kResultOk;
-    processCalls_.fetch_add(1, std::memory_order_relaxed);
+    countProcessCall();
     const Vst::AudioBusBuffers& in = data.inputs[0];
     Vst::AudioBusBuffers& out = data.outputs[0];
     const int32_t frames = data.numSamples;

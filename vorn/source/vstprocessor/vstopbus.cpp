@@ -87,26 +87,31 @@ void VstOpBus::noteRestoredUid(int32_t uid)
 bool VstOpBus::collectSources()
 {
     bool result = false;
-    activeCount_ = 0;
-    int64_t stamp = root_ ? root_->getPosition() : 0;
-    int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(mixCounts_.size()));
+    const int64_t stamp = root_ ? root_->getPosition() : 0;
+    const int32_t channels = std::min(getOutputChannels(), static_cast<int32_t>(mixCounts_.size()));
+    // The tables in locals: the stores into the lists could alias the bus's members, which the
+    // loop would then read again for every source.
+    VstOpOutputPatcher** active = activeSources_.data();
+    int32_t* counts = mixCounts_.data();
+    std::vector<float*>* lists = mixLists_.data();
+    int32_t taken = 0;
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (!source || !source->isReadyForStamp(stamp))
             continue;
-        activeSources_[static_cast<size_t>(activeCount_++)] = source;
+        active[taken++] = source;
         float* const* buffers = source->getFoundOutputs();
-        const uint8_t* active = source->getFoundActivity();
-        if (!buffers || !active)
+        const uint8_t* activity = source->getFoundActivity();
+        if (!buffers || !activity)
             continue;
-        int32_t sourceChannels = std::min(channels, source->getFoundChannels());
+        const int32_t sourceChannels = std::min(channels, source->getFoundChannels());
         for (int32_t k = 0; k < sourceChannels; ++k) {
-            if (!active[k])
+            if (!activity[k])
                 continue;
-            int32_t& count = mixCounts_[static_cast<size_t>(k)];
-            mixLists_[static_cast<size_t>(k)][static_cast<size_t>(count++)] = buffers[k];
+            lists[k][static_cast<size_t>(counts[k]++)] = buffers[k];
             result = true;
         }
     }
+    activeCount_ = taken;
     return result;
 }
 

@@ -62,7 +62,8 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
     : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_), sendCount_(other.sendCount_),
-      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_), sends_(other.sends_.size()),
+      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
+      metering_(other.metering_.load(std::memory_order_relaxed)), sends_(other.sends_.size()),
       tailBlocks_(other.tailBlocks_), sendBuffers_(other.sendBuffers_.size(), nullptr),
       sendStartGains_(other.sendStartGains_.size(), 1.0f), sendSteps_(other.sendSteps_.size(), 0.0f),
       sendStart_(other.sendStart_.size(), 0.0f), sendStep_(other.sendStep_.size(), 0.0f),
@@ -627,7 +628,7 @@ bool VstOpChannelVolumeSplitter::process()
 // Meter
 
 VstOpChannelVuSplitter::VstOpChannelVuSplitter(const VstOpChannelVuSplitter& other)
-    : VstOpChannelSplitter(other), metering_(other.isMetering())
+    : VstOpChannelSplitter(other)
 {
 }
 

@@ -143,6 +143,10 @@ protected:
     bool touching_ = false;
     bool anyTail_ = false;
     bool passThrough_ = false;
+    // The meter switch of the metering variant (VstOpChannelVuSplitter), here beside the counters
+    // rather than behind the send tables, so that a block reads one line less. Switched from the
+    // control side while blocks run.
+    std::atomic<bool> metering_{false};
     std::vector<Send> sends_;
     int32_t tailBlocks_ = 2;
     std::vector<ChannelLink> channelLinks_;
@@ -221,8 +225,6 @@ protected:
     // channel c goes into its cell.
     void splitMetered(int32_t c, float* input, float* output, const SendList& list);
 
-    // Switched from the control side while blocks run.
-    std::atomic<bool> metering_{false};
     VSTPeakTap peakCells_;
 };
 

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vorn {
 
@@ -39,13 +38,6 @@ ASpeakerArrangement& sharedEmptyArrangement()
 bool isArrangement(const CmObject* object)
 {
     return object && object->isTypeOf("ASpeakerArrangement");
-}
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
 }
 
 std::vector<CmObject*> pointersOf(const std::vector<IPtr<CmObject>>& list)
@@ -627,24 +619,20 @@ void VstOpEffect::flushParameters()
         flushDone_.store(flushDone_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
-void VstOpEffect::protectInput(int32_t frames, float* channel)
+void VstOpEffect::offsetSilentInput(int32_t frames, float* channel)
 {
     // The shared silence buffer stays zero: an unconnected input is read as it is. The sample is
     // tested first, so a sounding channel costs no look-up of that buffer.
-    if (!channel || channel[frames - 1] != 0.0f || channel == VstProcessRoot::getSilenceBuffer())
+    if (channel == VstProcessRoot::getSilenceBuffer())
         return;
     gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
 }
 
-void VstOpEffect::protectOutput(int32_t frames, float* channel)
+void VstOpEffect::repairOutput(int32_t frames, float* channel, bool invalid)
 {
-    if (!channel)
-        return;
-    const uint32_t bits = bitsOf(channel[frames - 1]);
-    const uint32_t exponent = bits & 0x7F800000u;
-    if (exponent == 0x7F800000u)
+    if (invalid)
         gOptAudioprimitives->fill(frames, channel, 0.0f);
-    else if (exponent == 0 && (bits & 0x007FFFFFu) != 0)
+    else
         gOptAudioprimitives->addAlternating(frames, channel, kAntiDenormal);
 }
 
@@ -653,7 +641,8 @@ void VstOpEffect::protectInputs(int32_t frames)
     // Bus 0 from the operator's own record of it, which the block reads anyway, rather than from
     // its arrangement, a line of its own.
     float* const* main = getInputs(0);
-    for (int32_t j = 0; main && j < getInputChannels(); ++j)
+    const int32_t channels = main ? getInputChannels() : 0;
+    for (int32_t j = 0; j < channels; ++j)
         protectInput(frames, main[j]);
     for (int32_t bus = 1; bus < countInputBusses(); ++bus) {
         float* const* inputs = getInputs(bus);
@@ -666,7 +655,8 @@ void VstOpEffect::protectInputs(int32_t frames)
 void VstOpEffect::protectOutputs(int32_t frames)
 {
     float* const* main = getOutputs(0);
-    for (int32_t j = 0; main && j < getOutputChannels(); ++j)
+    const int32_t channels = main ? getOutputChannels() : 0;
+    for (int32_t j = 0; j < channels; ++j)
         protectOutput(frames, main[j]);
     for (int32_t bus = 1; bus < countOutputBusses(); ++bus) {
         float* const* outputs = getOutputs(bus);

@@ -7,6 +7,7 @@
 #include "vstprocessor/vstoperator.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -148,8 +149,24 @@ protected:
     double parameterTime(const Vst::ProcessContext& context) const;
     // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
     // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
-    static void protectInput(int32_t frames, float* channel);
-    static void protectOutput(int32_t frames, float* channel);
+    // The test of the last sample is inline, so that a channel that needs nothing costs no call.
+    static void protectInput(int32_t frames, float* channel)
+    {
+        if (channel && channel[frames - 1] == 0.0f)
+            offsetSilentInput(frames, channel);
+    }
+    static void protectOutput(int32_t frames, float* channel)
+    {
+        if (!channel)
+            return;
+        const uint32_t bits = std::bit_cast<uint32_t>(channel[frames - 1]);
+        const uint32_t exponent = bits & 0x7F800000u;
+        if (exponent == 0x7F800000u || (exponent == 0 && (bits & 0x007FFFFFu) != 0))
+            repairOutput(frames, channel, exponent != 0);
+    }
+    static void offsetSilentInput(int32_t frames, float* channel);
+    // Zeroes an invalid channel, else gives a denormal one the alternating offset.
+    static void repairOutput(int32_t frames, float* channel, bool invalid);
     void protectInputs(int32_t frames);
     // An offline call's record: the controller's pending changes (no range) and its output
     // queue, no events, the context shifted by offset.

@@ -34,7 +34,10 @@ constexpr BandDefault kBandDefaults[VstOpEQ::kBandCount] = {
 
 MetaClass VstOpEQ::metaClass("VstOpEQ", &createEQ, nullptr, &VstOperator::metaClass);
 
-VstOpEQ::VstOpEQ() = default;
+VstOpEQ::VstOpEQ()
+{
+    refreshActiveBands();
+}
 
 VstOpEQ::VstOpEQ(const VstOpEQ& other)
     : VstOperator(other), frequencies_(other.frequencies_),
@@ -55,6 +58,7 @@ VstOpEQ::VstOpEQ(const VstOpEQ& other)
         if (!from.isDirty())
             to.update();
     }
+    refreshActiveBands();
 }
 
 void VstOpEQ::resume()
@@ -126,6 +130,7 @@ void VstOpEQ::resetBands()
         band.setQ(kBandDefaults[b].q);
     }
     recalculateBands(-1);
+    refreshActiveBands();
 }
 
 void VstOpEQ::setParameter(float value, int32_t tag)
@@ -165,6 +170,7 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         target.setQ(value);
         break;
     }
+    refreshActiveBands();
 }
 
 void VstOpEQ::recalculateBands(int32_t band)
@@ -189,6 +195,13 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     frequencies_[static_cast<size_t>(band)] = frequency;
     target.setFrequency(frequency);
     target.setQ(q);
+    refreshActiveBands();
+}
+
+void VstOpEQ::refreshActiveBands()
+{
+    anyBandActive_ =
+        std::any_of(bands_.begin(), bands_.end(), [](const MEqBandFilter& band) { return band.isActive(); });
 }
 
 void VstOpEQ::clearBandState(int32_t band)
@@ -254,9 +267,7 @@ void VstOpEQ::passThrough()
 
 bool VstOpEQ::process()
 {
-    const bool anyActive =
-        std::any_of(bands_.begin(), bands_.end(), [](const MEqBandFilter& band) { return band.isActive(); });
-    if (bypassed_ || !anyActive || !gOptAudioDSP) {
+    if (bypassed_ || !anyBandActive_ || !gOptAudioDSP) {
         passThrough();
         return true;
     }

@@ -86,12 +86,16 @@ protected:
     // The first active band reads the input, every further one filters the output in place.
     void filterChannel(int32_t channel, const float* input, float* output);
     void passThrough();
+    // anyBandActive_ from the bands; after every change of a band's switch, type or gain.
+    void refreshActiveBands();
 
     std::array<MEqBandFilter, kBandCount> bands_{{{2, 2}, {2, 2}, {2, 2}, {2, 2}}};
     // The frequencies as set: a band keeps its own clamped below its sample rate's limit.
     std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
     bool bypassed_ = false;
+    // Some band filters: what every block asks, beside the bypass, instead of reading the bands.
+    bool anyBandActive_ = false;
     bool silencePending_ = false;
 };
 

@@ -57,11 +57,10 @@ struct Pass
 };
 
 // The vector steps from i up to whole with every gain of the pass held: M outputs known when the
-// code is made (their gains stay in registers), or the pass's count for M < 0. Answers where the
-// steps ended.
-template <bool Peaks, int32_t M>
-int32_t heldSteps(int32_t i, int32_t whole, const float* src, const Pass& pass, const __m128* held, bool copies,
-                  __m128& highs)
+// code is made (their gains stay in registers), or the pass's count for M < 0; Copies: the source
+// is also copied to peakOut. Answers where the steps ended.
+template <bool Peaks, bool Copies, int32_t M>
+int32_t heldSteps(int32_t i, int32_t whole, const float* src, const Pass& pass, const __m128* held, __m128& highs)
 {
     const int32_t m = M < 0 ? pass.count : M;
     // Kept aside, so that the stores, which may alias the pass, do not make each step read the
@@ -69,17 +68,36 @@ int32_t heldSteps(int32_t i, int32_t whole, const float* src, const Pass& pass, 
     float* out[kFusedOutputs];
     for (int32_t k = 0; k < m; ++k)
         out[k] = pass.out[k];
+    float* const copy = pass.peakOut;
     const __m128 sign = _mm_set1_ps(-0.0f);
     for (; i < whole; i += 4) {
         const __m128 x = _mm_loadu_ps(src + i);
         for (int32_t k = 0; k < m; ++k)
             _mm_storeu_ps(out[k] + i, _mm_mul_ps(x, held[k]));
-        if (copies)
-            _mm_storeu_ps(pass.peakOut + i, x);
+        if (Copies)
+            _mm_storeu_ps(copy + i, x);
         if (Peaks)
             highs = _mm_max_ps(_mm_andnot_ps(sign, x), highs);
     }
     return i;
+}
+
+// heldSteps for the pass's count; the copy is decided once for the pass, not in every step.
+template <bool Peaks, bool Copies>
+int32_t heldStepsOf(int32_t i, int32_t whole, const float* src, const Pass& pass, const __m128* held, __m128& highs)
+{
+    switch (pass.count) {
+    case 0:
+        return heldSteps<Peaks, Copies, 0>(i, whole, src, pass, held, highs);
+    case 1:
+        return heldSteps<Peaks, Copies, 1>(i, whole, src, pass, held, highs);
+    case 2:
+        return heldSteps<Peaks, Copies, 2>(i, whole, src, pass, held, highs);
+    case 3:
+        return heldSteps<Peaks, Copies, 3>(i, whole, src, pass, held, highs);
+    default:
+        return heldSteps<Peaks, Copies, -1>(i, whole, src, pass, held, highs);
+    }
 }
 
 // One pass over the source: each step loads the source samples once and writes every output of
@@ -113,23 +131,11 @@ void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, fl
         __m128 held[kFusedOutputs];
         for (int32_t k = 0; k < m; ++k)
             held[k] = pass.gain[k].at4(i);
-        switch (m) {
-        case 0:
-            i = heldSteps<Peaks, 0>(i, whole, src, pass, held, copies, highs);
-            break;
-        case 1:
-            i = heldSteps<Peaks, 1>(i, whole, src, pass, held, copies, highs);
-            break;
-        case 2:
-            i = heldSteps<Peaks, 2>(i, whole, src, pass, held, copies, highs);
-            break;
-        case 3:
-            i = heldSteps<Peaks, 3>(i, whole, src, pass, held, copies, highs);
-            break;
-        default:
-            i = heldSteps<Peaks, -1>(i, whole, src, pass, held, copies, highs);
-            break;
-        }
+        if constexpr (Peaks)
+            i = copies ? heldStepsOf<true, true>(i, whole, src, pass, held, highs)
+                       : heldStepsOf<true, false>(i, whole, src, pass, held, highs);
+        else
+            i = heldStepsOf<false, false>(i, whole, src, pass, held, highs);
         highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
         highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
         high = _mm_cvtss_f32(highs);

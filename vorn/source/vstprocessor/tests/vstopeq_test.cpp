@@ -217,6 +217,47 @@ TEST_F(VstOpEQTest, WithNoActiveBandTheSignalPassesExactly)
     EXPECT_EQ(out_[1], Block(kFrames, 0.0f));
 }
 
+// The block filters exactly while some band is active, however the band became so: its switch,
+// its gain (for the shelving and peak types) or a pass type, which filters at 0 dB.
+TEST_F(VstOpEQTest, BandParametersDecideAtOnceWhetherTheBlockIsFiltered)
+{
+    struct Step
+    {
+        int32_t tag;
+        float value;
+        bool filters;
+    };
+    const Step steps[] = {
+        {VstOpEQ::kTagBandOn + 1, 1.0f, false},    {VstOpEQ::kTagBandGain + 1, 6.0f, true},
+        {VstOpEQ::kTagBandGain + 1, 0.0f, false},  {VstOpEQ::kTagBandType + 1, 4.0f, true},
+        {VstOpEQ::kTagBandOn + 1, 0.0f, false},    {VstOpEQ::kTagBandOn + 1, 1.0f, true},
+        {VstOpEQ::kTagBandType + 1, 8.0f, false},
+    };
+    bind(speakers({kL}), false);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tag * 100 + int32_t(step.value));
+        eq_->setParameter(step.value, step.tag);
+        eq_->recalculateBands(1);
+        fill(0, 0.25f);
+        out_[0].assign(kFrames, 9.0f);
+        eq_->process();
+        if (step.filters)
+            EXPECT_NE(out_[0], in_[0]);
+        else
+            EXPECT_EQ(out_[0], in_[0]);
+    }
+    // A copy of a filtering equaliser filters too.
+    eq_->setParameter(12.0f, VstOpEQ::kTagBandGain + 1);
+    eq_->recalculateBands(1);
+    auto copy = IPtr<VstOpEQ>::adopt(static_cast<VstOpEQ*>(eq_->clone()));
+    copy->setSlotCount(1);
+    copy->setInputBinding(0, 0, in_[0].data(), 1);
+    copy->setOutputBinding(0, 0, out_[0].data(), 1);
+    fill(0, 0.25f);
+    copy->process();
+    EXPECT_NE(out_[0], in_[0]);
+}
+
 TEST_F(VstOpEQTest, InactiveConsumerKeepsItsBufferAndSilentInputGivesZeros)
 {
     bind(speakers({kL, kR}), false);

@@ -1290,9 +1290,13 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
 
 void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
 {
-    VstOpBus* first = busses_->getBus(busKindMask(kVstBusOutputChannel), 0);
-    channel->setOutputBus(first);
-    channel->getOutputBusValue()->setInt(first ? first->getBusUid() : 0);
+    routeOutputTo(channel, busses_->getBus(busKindMask(kVstBusOutputChannel), 0));
+}
+
+void VSTMixerDevice::routeOutputTo(VSTChannel* channel, VstOpBus* bus)
+{
+    channel->setOutputBus(bus);
+    channel->getOutputBusValue()->setInt(bus ? bus->getBusUid() : 0);
 }
 
 void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)

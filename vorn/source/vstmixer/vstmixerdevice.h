@@ -21,6 +21,7 @@ class ASlotFolder;
 class ASpeakerArrangement;
 class ASynthSlot;
 class AudioStreamPlayer;
+class CmStreamContext;
 class ConstString;
 class FAttributes;
 class FFileType;
@@ -220,6 +221,18 @@ public:
     // (VSTChannel::isRestorable); false when a channel cannot be made or restored, what was
     // made staying then.
     bool restore(const FAttributes& attributes) override;
+    // The binary mixer archive of older projects, read as the project's device states hand it
+    // over (read only; never written). A first int32 from 0x60000000 (the newer family) is
+    // refused with the mixer unchanged. The older family: effect returns, master inserts and
+    // rack instruments are read record by record; their plug-ins cannot be found here and each
+    // is reported to the load report with its number, its state stepped over. The master insert
+    // target is the first output bus, else an output bus "Master" (its "click" on) is added; the
+    // stereo output busses take every second master level as their fader position; a "vBus"
+    // block asks the engine device for its audio driver, renames the first stereo input (output)
+    // bus after its first active pair of entries, adds a stereo bus for every other one and
+    // routes effect return i to the output bus its assignment names. False for a count, size,
+    // tag or marker out of range or running past the end, with what was read so far kept.
+    bool readBinary(CmStreamContext& archive) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
     void setMutePreSendInMute(bool on);
@@ -595,6 +608,19 @@ private:
     // The channel's output goes to the first output bus, its output value names it; none
     // without output busses.
     void connectDefaultOutput(VSTChannel* channel);
+    // The channel's output goes to the bus (null: none), its output value names it.
+    static void routeOutputTo(VSTChannel* channel, VstOpBus* bus);
+    // The parts of the older binary archive (readBinary): the archive after its first int32,
+    // the master inserts, the rack instruments, the sections after the surround master, the
+    // master levels on the stereo output busses, the "vBus" block and its entries of one
+    // direction (false at an entry of the other direction).
+    bool readOlderArchive(CmStreamContext& archive, int32_t first);
+    bool readMasterInserts(CmStreamContext& archive, int32_t version);
+    bool readRackInstruments(CmStreamContext& archive);
+    static bool readOlderTrailer(CmStreamContext& archive, int32_t version);
+    void applyMasterLevels(const std::vector<int32_t>& levels);
+    bool importBusRecord(const std::vector<uint8_t>& block);
+    bool importBusEntries(const uint8_t* entries, int32_t count, bool isInput);
     // Every channel whose output goes to the bus or one of its child busses outputs nowhere, and
     // every send that feeds them feeds nothing.
     void disconnectRoutesTo(const VstOpBus* bus);

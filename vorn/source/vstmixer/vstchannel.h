@@ -467,6 +467,9 @@ public:
     virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+    // The channel's tag, a free text the user gives it; empty initially.
+    const std::string& getTagText() const { return tag_; }
+    void setTagText(const char* text) { tag_ = text ? text : ""; }
     // Whether the channel's settings are all as made: no insert holds a plug-in, the equaliser
     // is not bypassed and has no band switched on or away from 0 dB, no send, direct output or
     // foldback is switched on, before the fader, away from unity or routed, and the fader of its
@@ -488,12 +491,16 @@ public:
     // only while soloed), "SoloFlag" (1 for the user's mute plus 8 for the solo defeat, only
     // when not 0), "VUSelect" and "VURange" (the meter select and range), for an audio channel
     // "Monitor" (a tree whose "Value" is the monitor mode), "Listen Mode" (0 or 1),
+    // "FreezePosition" (the channel graph's freeze position, only with a graph; a restore does
+    // not read it back: the graph keeps its own), "ChannelFreezePlayer" (the freeze player's
+    // tree, only while frozen; an audio channel restores its file as its frozen stream, and a
+    // record without it unfreezes the channel), "Tag" (the tag text, only when not empty),
     // "IDString" (the node's identifier), "foldbackSendFolder" (the foldback slots as the send
     // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything; settings (the mixer settings file and
-    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
+    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and "Tag",
     // the mute as an edit; the partial restore as settings without the foldbacks and a bus
     // channel's bus (its routing). Settings and the partial restore empty the insert rack
     // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
@@ -517,7 +524,8 @@ public:
     // "InputPhase", "Mute", "Solo",
     // "hasAudioInserts", "hasEQ", "Listen Mode" and "clickEnable" of 0 or 1, an "InsertFolder"
     // tree the insert rack can take (ASlotFolder::isRestorable) with a "Bypass" of 0 or 1, an
-    // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" text,
+    // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" and a
+    // "Tag" text, a "ChannelFreezePlayer" tree,
     // a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
     // not below 0, "Volume", "InputGain",
     // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
@@ -612,6 +620,8 @@ private:
     void restoreInserts(const FAttributes& attributes, int32_t mode);
     // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
     void restoreMonitor(const FAttributes& attributes);
+    // A stored "ChannelFreezePlayer" becomes an audio channel's frozen stream; none unfreezes it.
+    void restoreFreezePlayer(const FAttributes& attributes);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
     void storeMeterSettings(FAttributes& attributes) const;
     void restoreMeterSettings(const FAttributes& attributes);
@@ -664,6 +674,7 @@ private:
     bool delayConstrained_ = false;
     int32_t delayLimitSamples_ = 0;
     bool listening_ = false;
+    std::string tag_;
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;

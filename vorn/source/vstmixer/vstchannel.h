@@ -138,7 +138,7 @@ public:
     // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
     // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
     // "remoted", "ioChanged", "streamCount", "bypassAll", "editInsert", "vuSelect", "vuRange",
-    // "vuCount", "listenPos" and "mixerIndex". Owned by the channel; null for any other name.
+    // "vuCount", "listenPos", "listen" and "mixerIndex". Owned by the channel; null for any other name.
     virtual UValue* getValueByName(const char* name);
     // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
     // mixer), any other name as getValueByName.
@@ -307,6 +307,10 @@ public:
     // sets the listen position.
     static constexpr int32_t kListenPositionTag = 4112;
     UIntValue* getListenPositionValue() const { return listenPositionValue_; }
+    // "listen" (tag 4111, 0 or 1): the listen switch, as setListening sets it; an edit switches
+    // listening and lets the mixer bring its listen state up to date (updateListenState).
+    static constexpr int32_t kListenTag = 4111;
+    UIntValue* getListenValue() const { return listenValue_; }
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode)
@@ -328,9 +332,10 @@ public:
     // The channel graph follows when it has listen taps. Others are ignored.
     int32_t getListenPosition() const;
     void setListenPosition(int32_t position);
-    // The channel's listen switch.
+    // The channel's listen switch: the "listen" value shows it and the channel graph's listen
+    // taps follow it.
     bool isListening() const { return listening_; }
-    void setListening(bool on) { listening_ = on; }
+    void setListening(bool on);
     // The delay-compensation constraint the mixer pushes: on, with the largest latency in
     // samples the channel should add while it holds (0 while off).
     void setDelayCompensationConstraint(bool on, int32_t samples)
@@ -705,6 +710,7 @@ private:
     UIntValue* meterRangeValue_;
     UIntValue* meterCountValue_;
     UIntValue* listenPositionValue_;
+    UIntValue* listenValue_;
     bool bypassAll_ = false;
     // The insert slots that were switched off on their own when bypass-all went on (held).
     std::vector<IPtr<APluginSlot>> bypassedAlone_;

@@ -177,7 +177,8 @@ VSTMixerDevice::VSTMixerDevice()
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1)), cpuLoadValue_(new UIntValue(0, kCpuLoadMaximum)),
       cpuOverloadValue_(new UIntValue(0, 1)),
-      listenPositionValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
+      listenPositionValue_(new UIntValue(0, 1)), listenDisplayValue_(new UIntValue(0, 1)),
+      listenDefeatValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
 {
     for (int32_t i = 0; i < kRackSlots; ++i)
         rack_->addSlot(IPtr<ASynthSlot>::adopt(new ASynthSlot()).get());
@@ -189,6 +190,8 @@ VSTMixerDevice::VSTMixerDevice()
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     listenPositionValue_->setInt(1);
     listenPositionValue_->setController(this, kValueListenPosition, false);
+    listenDisplayValue_->setController(this, kValueListenDisplay, false);
+    listenDefeatValue_->setController(this, kValueListenDefeat, false);
     delayConstrainedValue_->setController(this, kValueDelayConstrained, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
@@ -232,7 +235,7 @@ VSTMixerDevice::~VSTMixerDevice()
     FMessenger::instance()->cancelMessages(this);
     for (UIntValue* value :
          {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuLoadValue_, cpuOverloadValue_,
-          listenPositionValue_, delayConstrainedValue_}) {
+          listenPositionValue_, listenDisplayValue_, listenDefeatValue_, delayConstrainedValue_}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -913,6 +916,10 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return cpuOverloadValue_;
     case kValueListenPosition:
         return listenPositionValue_;
+    case kValueListenDisplay:
+        return listenDisplayValue_;
+    case kValueListenDefeat:
+        return listenDefeatValue_;
     case kValueDelayConstrained:
         return delayConstrainedValue_;
     default:
@@ -929,6 +936,14 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == listenPositionValue_) {
         for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
             channel->setListenPosition(listenPositionValue_->getInt());
+    }
+    if (changedObject == listenDisplayValue_ || changedObject == listenDefeatValue_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+            if (channel->isListening())
+                channel->setListening(false);
+        }
+        listenDefeatValue_->setInt(0);
+        listenDisplayValue_->setInt(0);
     }
     PMixerDevice::onChanged(changedObject, message);
 }
@@ -957,6 +972,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return cpuOverloadValue_;
     if (std::strcmp(name, "listenPos") == 0)
         return listenPositionValue_;
+    if (std::strcmp(name, "listenDisplay") == 0)
+        return listenDisplayValue_;
     // The solo manager's indicators stay bound to the manager.
     if (std::strcmp(name, "soloDisplay") == 0)
         return PSoloManager::instance().getSoloIndicator();
@@ -1026,8 +1043,13 @@ void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
             channel->setListening(false);
         anyListening = anyListening || channel->isListening();
     }
-    listenDisplay_ = anyListening;
+    listenDisplayValue_->setInt(anyListening ? 1 : 0);
     updatingListen_ = false;
+}
+
+bool VSTMixerDevice::isListenDisplayed() const
+{
+    return listenDisplayValue_->getInt() != 0;
 }
 
 void VSTMixerDevice::setMeterHold(bool on)

@@ -367,11 +367,18 @@ public:
     // "listenPos": where the channels' listen taps leave them, 0 before the fader, 1 behind it
     // (initially); an edit gives every channel the new listen position, and new channels take it.
     static constexpr int32_t kValueListenPosition = 4104;
+    // "listenDisplay": 1 while some channel listens (updateListenState). "listen defeat" (by
+    // identifier only): a switch. An edit of either switches every listening channel off and
+    // both values to 0.
+    static constexpr int32_t kValueListenDisplay = 4105;
+    static constexpr int32_t kValueListenDefeat = 4106;
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
-    // Values by name: "readEnable" and "writeEnable" (the global automation switches) and
+    // Values by name: "readEnable" and "writeEnable" (the global automation switches),
+    // "cpuLoadMeter", "cpuOverload", "listenPos", "listenDisplay", "delayCompConstrained", the
+    // solo manager's "soloDisplay" and "muteDisplay", and
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
     UValue* getValueByName(const char* name);
@@ -392,7 +399,7 @@ public:
     // With exclusive listening and a changed channel, every other channel stops listening; then
     // the listen display shows whether any channel listens. Not re-entered.
     void updateListenState(VSTChannel* changedChannel);
-    bool isListenDisplayed() const { return listenDisplay_; }
+    bool isListenDisplayed() const;
 
     // Switching the peak hold off clears every channel's meters.
     void setMeterHold(bool on);
@@ -654,6 +661,8 @@ private:
     UIntValue* cpuLoadValue_;
     UIntValue* cpuOverloadValue_;
     UIntValue* listenPositionValue_;
+    UIntValue* listenDisplayValue_;
+    UIntValue* listenDefeatValue_;
     UIntValue* delayConstrainedValue_;
     bool delayConstrained_ = false;
     double delayThresholdSeconds_ = kDelayThresholdSeconds;
@@ -662,7 +671,6 @@ private:
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;
     int32_t listenMode_ = 0;
-    bool listenDisplay_ = false;
     bool updatingListen_ = false;
     int32_t meterHoldMode_ = 0;
     int32_t peakHoldMs_ = kPeakHoldMs;

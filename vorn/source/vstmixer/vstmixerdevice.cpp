@@ -173,7 +173,7 @@ VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
+    : PMixerDevice(kName, kName), routingTargetValue_(new UValue()), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1)), cpuLoadValue_(new UIntValue(0, kCpuLoadMaximum)),
       cpuOverloadValue_(new UIntValue(0, 1)),
@@ -192,6 +192,7 @@ VSTMixerDevice::VSTMixerDevice()
     listenPositionValue_->setController(this, kValueListenPosition, false);
     listenDisplayValue_->setController(this, kValueListenDisplay, false);
     listenDefeatValue_->setController(this, kValueListenDefeat, false);
+    routingTargetValue_->setController(this, kValueRoutingTarget, false);
     delayConstrainedValue_->setController(this, kValueDelayConstrained, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
@@ -233,9 +234,11 @@ VSTMixerDevice::~VSTMixerDevice()
     for (UIntValue* value : hasInputValues_)
         value->release();
     FMessenger::instance()->cancelMessages(this);
-    for (UIntValue* value :
-         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuLoadValue_, cpuOverloadValue_,
-          listenPositionValue_, listenDisplayValue_, listenDefeatValue_, delayConstrainedValue_}) {
+    for (UValue* value : {static_cast<UValue*>(meterPositionValue_), static_cast<UValue*>(writeEnableValue_),
+                          static_cast<UValue*>(readEnableValue_), static_cast<UValue*>(cpuLoadValue_),
+                          static_cast<UValue*>(cpuOverloadValue_), static_cast<UValue*>(listenPositionValue_),
+                          static_cast<UValue*>(listenDisplayValue_), static_cast<UValue*>(listenDefeatValue_),
+                          routingTargetValue_, static_cast<UValue*>(delayConstrainedValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -398,6 +401,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         if (kind == kChannelInput)
             refreshInputChannelValues();
         deferUpdate(kMsgKindChanged + kind);
+        announceRoutingChange();
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
     }
@@ -920,6 +924,8 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return listenDisplayValue_;
     case kValueListenDefeat:
         return listenDefeatValue_;
+    case kValueRoutingTarget:
+        return routingTargetValue_;
     case kValueDelayConstrained:
         return delayConstrainedValue_;
     default:
@@ -974,6 +980,8 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return listenPositionValue_;
     if (std::strcmp(name, "listenDisplay") == 0)
         return listenDisplayValue_;
+    if (std::strcmp(name, "routingTarget") == 0)
+        return routingTargetValue_;
     // The solo manager's indicators stay bound to the manager.
     if (std::strcmp(name, "soloDisplay") == 0)
         return PSoloManager::instance().getSoloIndicator();
@@ -1281,6 +1289,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
+    announceRoutingChange();
     if (channel->getKind() == kChannelInput)
         refreshInputChannelValues();
     routingUpdatePending_ = true;
@@ -1504,10 +1513,16 @@ void VSTMixerDevice::replaceBusInRoutes(VSTChannel* oldChannel, VSTChannel* newC
         true);
 }
 
+void VSTMixerDevice::announceRoutingChange()
+{
+    routingTargetValue_->changed();
+}
+
 void VSTMixerDevice::announceBusChange(const VstOpBus* bus)
 {
     if (!bus)
         return;
+    announceRoutingChange();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
         for (VSTBusValue* value : {channel->getInputBusValue(), channel->getOutputBusValue()}) {
             if (isOnBus(value->getChosenBus(), bus))

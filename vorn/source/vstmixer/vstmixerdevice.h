@@ -372,12 +372,17 @@ public:
     // both values to 0.
     static constexpr int32_t kValueListenDisplay = 4105;
     static constexpr int32_t kValueListenDefeat = 4106;
+    // "routingTarget": announced as changed whenever a channel's route or the busses change
+    // (announceRoutingChange), so that the routing choices bound to it look again.
+    static constexpr int32_t kValueRoutingTarget = 4107;
+    void announceRoutingChange();
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     // Values by name: "readEnable" and "writeEnable" (the global automation switches),
-    // "cpuLoadMeter", "cpuOverload", "listenPos", "listenDisplay", "delayCompConstrained", the
+    // "cpuLoadMeter", "cpuOverload", "listenPos", "listenDisplay", "routingTarget",
+    // "delayCompConstrained", the
     // solo manager's "soloDisplay" and "muteDisplay", and
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
@@ -638,6 +643,8 @@ private:
     void retargetRoutes(const RouteMap& map, bool inputs);
     void leaveIdle();
 
+    // Made first: channels made with the mixer announce their routes through it.
+    UValue* routingTargetValue_;
     VSTBusCollection* busses_;
     ASlotFolder* rack_;
     VSTPreviewAudioChannel* previewChannel_;

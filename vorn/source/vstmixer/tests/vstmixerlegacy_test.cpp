@@ -110,6 +110,7 @@ Bytes busBlock(uint16_t firstInputDirection = 0)
 // The fields of a whole archive of the newest older version that the tests vary.
 struct Archive
 {
+    uint32_t version = 0x54320007;
     Plugin fx;
     int32_t masterInserts = 1;
     Plugin master{2, "Compressor", 0, 2};
@@ -121,22 +122,28 @@ struct Archive
     int32_t mixerSets = 0;
 };
 
+// The fields of the archive's version: each later version adds its own.
 Bytes archiveOf(const Archive& a)
 {
+    const uint32_t v = a.version;
     Bytes out;
-    be32(out, 0x54320007);
+    be32(out, v);
     be32(out, 1);
     plugin(out, a.fx);
     // The effect returns' levels.
-    be32(out, 1);
-    be32(out, 16000);
+    if (v >= 0x54320003) {
+        be32(out, 1);
+        be32(out, 16000);
+    }
     be32(out, static_cast<uint32_t>(a.masterInserts));
     for (int32_t i = 0; i < a.masterInserts; ++i) {
-        be16(out, 0);
-        be32(out, 0);
+        if (v >= 0x54320006) {
+            be16(out, 0);
+            be32(out, 0);
+        }
         plugin(out, a.master);
     }
-    if (a.masterInserts > 0)
+    if (v >= 0x54320006 && a.masterInserts > 0)
         be32(out, 0);
     // Rack: the tagged form with program names.
     be32(out, 0xFFFFFFFF);
@@ -149,27 +156,35 @@ Bytes archiveOf(const Archive& a)
     be32(out, 7);
     be32(out, 3);
     out.insert(out.end(), {1, 2, 3});
-    beFloat(out, 0.5f);
-    beFloat(out, 1.0f);
-    be32(out, static_cast<uint32_t>(a.levels.size()));
-    for (size_t i = 0; i < a.levels.size() / 2; ++i)
-        be32(out, 9);
-    for (int32_t level : a.levels)
-        be32(out, static_cast<uint32_t>(level));
+    if (v >= 0x54320002) {
+        beFloat(out, 0.5f);
+        beFloat(out, 1.0f);
+        be32(out, static_cast<uint32_t>(a.levels.size()));
+        for (size_t i = 0; v >= 0x54320005 && i < a.levels.size() / 2; ++i)
+            be32(out, 9);
+        for (int32_t level : a.levels)
+            be32(out, static_cast<uint32_t>(level));
+    }
     be32(out, static_cast<uint32_t>(a.busSize >= 0 ? a.busSize : int32_t(a.bus.size())));
     out.insert(out.end(), a.bus.begin(), a.bus.end());
     // The surround master's block, stepped over.
     be16(out, 1);
     be32(out, 5);
     out.insert(out.end(), {9, 9, 9, 9, 9});
+    if (v < 0x54320004)
+        return out;
     // Skipped entries: one of two 16-byte records.
     be16(out, 1);
     be32(out, 1);
     be32(out, 2);
     out.insert(out.end(), 32, 0x55);
+    if (v < 0x54320006)
+        return out;
     be16(out, a.mixerSets != 0 ? 1 : 0);
     if (a.mixerSets != 0)
         be32(out, static_cast<uint32_t>(a.mixerSets));
+    if (v < 0x54320007)
+        return out;
     // One group (-1) of one record with a leading int32, then four int32.
     be16(out, 1);
     be32(out, 0xFFFFFFFF);
@@ -245,6 +260,26 @@ TEST_F(VSTMixerLegacyTest, EveryPlugInIsReportedWithTheNumberOfItsPlace)
     EXPECT_EQ(std::string(lines[0].text8()), "The plug-in \"V1Reverb\" could not be found for FX Channel \"1\"!");
     EXPECT_EQ(std::string(lines[1].text8()), "The plug-in \"Compressor\" could not be found for Master Insert \"3\"!");
     EXPECT_EQ(std::string(lines[2].text8()), "The plug-in \"Synth One\" could not be found for VST Synth \"5\"!");
+}
+
+TEST_F(VSTMixerLegacyTest, EveryOlderVersionReadsTheFieldsItHas)
+{
+    for (uint32_t version = 0x54320001; version <= 0x54320007; ++version) {
+        Archive archive;
+        archive.version = version;
+        auto* fresh = new VSTMixerDevice();
+        fresh->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        auto* main = static_cast<VSTChannel*>(fresh->getChannelOfKind(kChannelOutput, 0));
+        main->getVolumeValue()->setFloat(100.0f);
+        ULoadReport::instance().clear();
+        EXPECT_TRUE(read(archiveOf(archive), fresh)) << std::hex << version;
+        EXPECT_STREQ(main->getDeviceNodeName(), "Front") << std::hex << version;
+        // The master levels came with the third version.
+        EXPECT_FLOAT_EQ(main->getVolumeValue()->getFloat(), version >= 0x54320002 ? 20000.0f : 100.0f)
+            << std::hex << version;
+        EXPECT_EQ(ULoadReport::instance().getLines().size(), 3u) << std::hex << version;
+        fresh->release();
+    }
 }
 
 TEST_F(VSTMixerLegacyTest, ACutArchiveAnswersFalseAtEveryLength)

@@ -4,7 +4,9 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
+#include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
+#include "devices/pstudio.h"
 #include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "vstmixer/vstvolumevalue.h"
@@ -349,6 +351,25 @@ TEST_F(VSTMixerLegacyTest, TheOldestLayoutStartsWithTheEffectReturnCountAndMakes
     EXPECT_STREQ(master->getDeviceNodeName(), "Master");
     EXPECT_EQ(master->getClickValue()->getInt(), 1);
     empty->release();
+}
+
+TEST_F(VSTMixerLegacyTest, AnOlderProjectsDeviceStatesHandTheArchiveToTheMixer)
+{
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* stored = new VSTMixerDevice();
+    stored->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    ASSERT_TRUE(studio->addDevice(stored, PDeviceNode::kStoredWithProject));
+    const Bytes archive = archiveOf(Archive());
+    auto block = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    block->setByteOrder(FStreamer::kBigEndian);
+    ASSERT_TRUE(block->writeInt32(1));
+    ASSERT_TRUE(writeArchivedString(*block, ConstString(VSTMixerDevice::kName)));
+    ASSERT_TRUE(block->writeInt32(static_cast<int32_t>(archive.size())));
+    block->writeRaw(archive.data(), static_cast<int64_t>(archive.size()));
+    block->rewind();
+    CmObjectArchive reader(*block, false);
+    ASSERT_TRUE(studio->readDeviceStates(reader));
+    EXPECT_STREQ(static_cast<VSTChannel*>(stored->getChannelOfKind(kChannelOutput, 0))->getDeviceNodeName(), "Front");
 }
 
 TEST_F(VSTMixerLegacyTest, TheNewerFamilyIsRefusedWithTheMixerUnchanged)

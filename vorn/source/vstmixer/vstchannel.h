@@ -138,7 +138,8 @@ public:
     // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
     // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
     // "remoted", "ioChanged", "streamCount", "bypassAll", "editInsert", "vuSelect", "vuRange",
-    // "vuCount", "listenPos", "listen" and "mixerIndex". Owned by the channel; null for any other name.
+    // "vuCount", "listenPos", "listen" and "mixerIndex". Owned by the channel; null for any
+    // other name.
     virtual UValue* getValueByName(const char* name);
     // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
     // mixer), any other name as getValueByName.
@@ -505,8 +506,8 @@ public:
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything; settings (the mixer settings file and
-    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and "Tag",
-    // the mute as an edit; the partial restore as settings without the foldbacks and a bus
+    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and
+    // "Tag", the mute as an edit; the partial restore as settings without the foldbacks and a bus
     // channel's bus (its routing). Settings and the partial restore empty the insert rack
     // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
     // the restore of a device's state for undo, which leaves out more, does not exist.)

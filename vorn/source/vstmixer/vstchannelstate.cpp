@@ -7,12 +7,12 @@
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnpath.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
-#include "storage/fnpath.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
 

@@ -173,7 +173,8 @@ VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), routingTargetValue_(new UValue()), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
+    : PMixerDevice(kName, kName), routingTargetValue_(new UValue()), busses_(new VSTBusCollection()),
+      rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1)), cpuLoadValue_(new UIntValue(0, kCpuLoadMaximum)),
       cpuOverloadValue_(new UIntValue(0, 1)),

@@ -230,8 +230,9 @@ public:
     // stereo output busses take every second master level as their fader position; a "vBus"
     // block asks the engine device for its audio driver, renames the first stereo input (output)
     // bus after its first active pair of entries, adds a stereo bus for every other one and
-    // routes effect return i to the output bus its assignment names. False for a count, size,
-    // tag or marker out of range or running past the end, with what was read so far kept.
+    // routes effect return i to the output bus its assignment names. False for a count, size
+    // or tag out of range or running past the end, and for an archive that holds mixer sets
+    // (their reader is the track mixer's, absent here), with what was read so far kept.
     bool readBinary(CmStreamContext& archive) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
@@ -382,8 +383,7 @@ public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     // Values by name: "readEnable" and "writeEnable" (the global automation switches),
     // "cpuLoadMeter", "cpuOverload", "listenPos", "listenDisplay", "routingTarget",
-    // "delayCompConstrained", the
-    // solo manager's "soloDisplay" and "muteDisplay", and
+    // "delayCompConstrained", the solo manager's "soloDisplay" and "muteDisplay", and
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
     UValue* getValueByName(const char* name);

@@ -1,7 +1,10 @@
 // Fuzz harness of mixer settings files: the file loaded into a mixer of two audio channels and
-// a stereo output, as the mixer's "Load" does.
+// a stereo output, as the mixer's "Load" does; and the same bytes as the binary mixer archive of
+// an older project, read by a mixer with a stereo input, output and effect return as a
+// project's device states hand it over.
 #include "fuzzinput.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "storage/cmobjectarchive.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <filesystem>
@@ -27,5 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mixer->loadMixerSettings(ConstString(path.c_str()), false, message);
     mixer->release();
     std::filesystem::remove(path);
+
+    auto* legacy = new VSTMixerDevice();
+    legacy->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);
+    legacy->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    legacy->createChannel(nullptr, kChannelFx);
+    IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
+    stream->setByteOrder(FStreamer::kBigEndian);
+    {
+        CmObjectArchive archive(*stream, false);
+        legacy->readBinary(archive);
+    }
+    legacy->release();
     return 0;
 }

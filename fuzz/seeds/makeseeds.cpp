@@ -894,6 +894,67 @@ void mixerSettingsSeeds()
     save("mixersettings", "two-channels", bytes);
 }
 
+// An older project's binary mixer archive, which the program only reads: written here, its
+// integers big-endian: one effect return, no master inserts, no rack instrument, two master
+// levels and a "vBus" block of one input and one output pair.
+void mixerLegacySeeds()
+{
+    Bytes out;
+    auto be32 = [&out](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(value >> shift));
+    };
+    auto be16 = [&out](uint16_t value) {
+        out.push_back(char(value >> 8));
+        out.push_back(char(value));
+    };
+    be32(0x54320007);
+    be32(1);
+    be32(0);
+    be32(8);
+    out.append("V2Delay", 8);
+    be16(0);
+    be16(0);
+    be16(1);
+    be32(2);
+    out.append("\x01\x02", 2);
+    be32(1);
+    be32(16000);
+    be32(0);
+    be32(0);
+    be32(0);
+    be32(0);
+    be32(2);
+    be32(0);
+    be32(20000);
+    be32(0);
+    Bytes block(152 + 4 * 32, '\0');
+    auto le32 = [&block](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            block[at + size_t(i)] = char(value >> (8 * i));
+    };
+    le32(0, 0x76427573);
+    le32(4, 1);
+    le32(8, 2);
+    le32(12, 2);
+    le32(20, 1);
+    block[24] = 2;
+    block.replace(56, 11, "Null Device");
+    block[154] = 1;
+    block.replace(160, 6, "Inputs");
+    block[216] = 1;
+    block[218] = 1;
+    block.replace(224, 7, "Outputs");
+    block[248] = 1;
+    be32(uint32_t(block.size()));
+    out += block;
+    be16(0);
+    be16(0);
+    be16(0);
+    be16(0);
+    save("mixersettings", "legacy-archive", out);
+}
+
 // HTTP answers as servers send them; the program has no server, so they are written here.
 void httpSeeds()
 {
@@ -979,6 +1040,7 @@ int main(int argc, char** argv)
     projectFileSeeds();
     tipFileSeeds();
     mixerSettingsSeeds();
+    mixerLegacySeeds();
     httpSeeds();
     audioFileSeeds();
     return gFailures == 0 ? 0 : 1;

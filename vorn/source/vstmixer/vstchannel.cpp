@@ -732,6 +732,8 @@ void VSTChannel::setInputBus(VstOpBus* bus)
         unit->setSource(bus);
     updateStreamCount();
     updateMeterCount();
+    if (mixer_)
+        mixer_->announceRoutingChange();
 }
 
 VstOpBus* VSTChannel::getChannelBus() const
@@ -750,6 +752,8 @@ void VSTChannel::setOutputBus(VstOpBus* bus)
     followRoutedSolo(bus, true);
     updateMeterCount();
     ioChangedValue_->changed(kMsgChanged);
+    if (mixer_)
+        mixer_->announceRoutingChange();
 }
 
 void VSTChannel::followRoutedSolo(VstOpBus* bus, bool on)

@@ -138,7 +138,8 @@ public:
     // "peak", "clip", "inputGain", "inputPhase", "click", "clickVolume", "clickPan", "solo" (1028),
     // "soloDefeat" (8203), "writeEnable", "readEnable" and the entries "name", "selected",
     // "remoted", "ioChanged", "streamCount", "bypassAll", "editInsert", "vuSelect", "vuRange",
-    // "vuCount", "listenPos" and "mixerIndex". Owned by the channel; null for any other name.
+    // "vuCount", "listenPos", "listen" and "mixerIndex". Owned by the channel; null for any
+    // other name.
     virtual UValue* getValueByName(const char* name);
     // The values a strip binds by name: "listenPos" is the mixer's (the channel's own without a
     // mixer), any other name as getValueByName.
@@ -307,6 +308,10 @@ public:
     // sets the listen position.
     static constexpr int32_t kListenPositionTag = 4112;
     UIntValue* getListenPositionValue() const { return listenPositionValue_; }
+    // "listen" (tag 4111, 0 or 1): the listen switch, as setListening sets it; an edit switches
+    // listening and lets the mixer bring its listen state up to date (updateListenState).
+    static constexpr int32_t kListenTag = 4111;
+    UIntValue* getListenValue() const { return listenValue_; }
     // The stereo pan-law mode the mixer pushes to its channels.
     int32_t getPanLaw() const { return panLaw_; }
     void setPanLaw(int32_t mode)
@@ -328,9 +333,10 @@ public:
     // The channel graph follows when it has listen taps. Others are ignored.
     int32_t getListenPosition() const;
     void setListenPosition(int32_t position);
-    // The channel's listen switch.
+    // The channel's listen switch: the "listen" value shows it and the channel graph's listen
+    // taps follow it.
     bool isListening() const { return listening_; }
-    void setListening(bool on) { listening_ = on; }
+    void setListening(bool on);
     // The delay-compensation constraint the mixer pushes: on, with the largest latency in
     // samples the channel should add while it holds (0 while off).
     void setDelayCompensationConstraint(bool on, int32_t samples)
@@ -467,6 +473,9 @@ public:
     virtual VstOpBus* getRoutingBus() const { return nullptr; }
     // The channel's name, and that of its busses.
     virtual void setChannelName(const char* name) { setDeviceNodeName(name); }
+    // The channel's tag, a free text the user gives it; empty initially.
+    const std::string& getTagText() const { return tag_; }
+    void setTagText(const char* text) { tag_ = text ? text : ""; }
     // Whether the channel's settings are all as made: no insert holds a plug-in, the equaliser
     // is not bypassed and has no band switched on or away from 0 dB, no send, direct output or
     // foldback is switched on, before the fader, away from unity or routed, and the fader of its
@@ -488,13 +497,17 @@ public:
     // only while soloed), "SoloFlag" (1 for the user's mute plus 8 for the solo defeat, only
     // when not 0), "VUSelect" and "VURange" (the meter select and range), for an audio channel
     // "Monitor" (a tree whose "Value" is the monitor mode), "Listen Mode" (0 or 1),
+    // "FreezePosition" (the channel graph's freeze position, only with a graph; a restore does
+    // not read it back: the graph keeps its own), "ChannelFreezePlayer" (the freeze player's
+    // tree, only while frozen; an audio channel restores its file as its frozen stream, and a
+    // record without it unfreezes the channel), "Tag" (the tag text, only when not empty),
     // "IDString" (the node's identifier), "foldbackSendFolder" (the foldback slots as the send
     // slots) and while the click is enabled "clickEnable" (0 or 1), "clickVolume" and
     // "clickPan"; a bus channel adds its bus (storeBus). Always true.
     bool store(FAttributes& attributes) const override;
     // What a restore takes: a project load everything; settings (the mixer settings file and
-    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag" and "IDString",
-    // the mute as an edit; the partial restore as settings without the foldbacks and a bus
+    // the channel clipboard) and a preset all but "Name", "Solo", "SoloFlag", "IDString" and
+    // "Tag", the mute as an edit; the partial restore as settings without the foldbacks and a bus
     // channel's bus (its routing). Settings and the partial restore empty the insert rack
     // first, so that it holds the stored inserts alone. (Every restore here is a whole one:
     // the restore of a device's state for undo, which leaves out more, does not exist.)
@@ -517,7 +530,8 @@ public:
     // "InputPhase", "Mute", "Solo",
     // "hasAudioInserts", "hasEQ", "Listen Mode" and "clickEnable" of 0 or 1, an "InsertFolder"
     // tree the insert rack can take (ASlotFolder::isRestorable) with a "Bypass" of 0 or 1, an
-    // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" text,
+    // "EQPosition" not below 0, a "Monitor" tree with a "Value" of 0 to 2, an "IDString" and a
+    // "Tag" text, a "ChannelFreezePlayer" tree,
     // a "SoloFlag" made of 1 and 8, a "VUSelect" of 0 to 3, a "VURange"
     // not below 0, "Volume", "InputGain",
     // "clickVolume" and "clickPan" trees whose positions are finite numbers on the 0 to 32767
@@ -612,6 +626,8 @@ private:
     void restoreInserts(const FAttributes& attributes, int32_t mode);
     // An audio channel's stored monitor mode; the automatic monitoring's 2 becomes 0.
     void restoreMonitor(const FAttributes& attributes);
+    // A stored "ChannelFreezePlayer" becomes an audio channel's frozen stream; none unfreezes it.
+    void restoreFreezePlayer(const FAttributes& attributes);
     // "VUSelect" and "VURange" of the stored state, and their restore (each as an edit).
     void storeMeterSettings(FAttributes& attributes) const;
     void restoreMeterSettings(const FAttributes& attributes);
@@ -664,6 +680,7 @@ private:
     bool delayConstrained_ = false;
     int32_t delayLimitSamples_ = 0;
     bool listening_ = false;
+    std::string tag_;
     VstProcessUnit* processUnit_ = nullptr;
     VSTBusValue* inputBusValue_;
     VSTBusValue* outputBusValue_;
@@ -694,6 +711,7 @@ private:
     UIntValue* meterRangeValue_;
     UIntValue* meterCountValue_;
     UIntValue* listenPositionValue_;
+    UIntValue* listenValue_;
     bool bypassAll_ = false;
     // The insert slots that were switched off on their own when bypass-all went on (held).
     std::vector<IPtr<APluginSlot>> bypassedAlone_;

@@ -7,11 +7,13 @@
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fnpath.h"
 #include "vstmixer/gaincurve.h"
 #include "vstmixer/vstchannelvalues.h"
 #include "vstmixer/vstctrlpanner.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
 
 #include <algorithm>
@@ -170,7 +172,13 @@ bool VSTChannel::store(FAttributes& attributes) const
         monitor->setInt("Value", static_cast<const VSTAudioChannel*>(this)->getMonitorMode());
         attributes.setObject("Monitor", monitor, true);
     }
+    if (unit)
+        attributes.setInt("FreezePosition", unit->getFreezePosition());
+    if (const VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr)
+        attributes.storeObject("ChannelFreezePlayer", *player);
     attributes.setInt("Listen Mode", listening_ ? 1 : 0);
+    if (!tag_.empty())
+        attributes.setString8("Tag", tag_.c_str(), true);
     storeSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled()) {
         attributes.setInt("clickEnable", clickValue_->getInt());
@@ -221,6 +229,7 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
     attributes.restoreObject("EQ", *equaliser_);
     restoreSends(*sends_, "SendFolder", attributes);
     attributes.restoreObject("Panner", *panner_);
+    restoreFreezePlayer(attributes);
     if (attributes.getInt64("Listen Mode", number))
         setListening(number != 0);
     String identifier;
@@ -228,6 +237,9 @@ bool VSTChannel::restoreState(const FAttributes& attributes, int32_t mode)
         const std::string utf8(identifier.text8());
         setName(utf8.c_str());
     }
+    String tag;
+    if (mode == kRestoreProject && attributes.getString("Tag", tag))
+        tag_ = tag.text8();
     if (mode != kRestorePartial)
         restoreSends(*foldbacks_, "foldbackSendFolder", attributes);
     if (clickValue_->isEnabled() && attributes.getInt64("clickEnable", number)) {
@@ -355,6 +367,27 @@ void VSTChannel::restoreMonitor(const FAttributes& attributes)
     static_cast<VSTAudioChannel*>(this)->setMonitor(mode == 2 ? 0 : static_cast<int32_t>(mode));
 }
 
+void VSTChannel::restoreFreezePlayer(const FAttributes& attributes)
+{
+    // Audio channels are the channels that freeze: their file is the frozen stream.
+    if (!isTypeOf("VSTAudioChannel"))
+        return;
+    auto* channel = static_cast<VSTAudioChannel*>(this);
+    std::string path;
+    if (const FAttributes* stored = attributes.getAttributes("ChannelFreezePlayer")) {
+        auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+        const FNPath* file = player->restore(*stored) ? player->getFilePath() : nullptr;
+        String text;
+        if (file)
+            file->getFullPath(text);
+        // The frozen stream is named by the operating system's form of the path.
+        text.replaceChars16(u"\\", u'/');
+        path = text.text8();
+    }
+    if (path != channel->getFrozenStream())
+        channel->setFrozenStream(path);
+}
+
 void VSTChannel::storeMeterSettings(FAttributes& attributes) const
 {
     attributes.setInt("VUSelect", getMeterPosition());
@@ -423,7 +456,9 @@ bool VSTChannel::isRestorable(const FAttributes& attributes, int32_t kind)
         !isEqualiserRestorable(attributes) || !isPannerRestorable(attributes) ||
         !areInsertsRestorable(attributes) || !isMonitorRestorable(attributes))
         return false;
-    if (attributes.hasAttribute("IDString") && !attributes.getString("IDString", name))
+    if ((attributes.hasAttribute("IDString") && !attributes.getString("IDString", name)) ||
+        (attributes.hasAttribute("Tag") && !attributes.getString("Tag", name)) ||
+        (attributes.hasAttribute("ChannelFreezePlayer") && !attributes.getAttributes("ChannelFreezePlayer")))
         return false;
     if (attributes.hasAttribute("Name")) {
         const FAttributes* tree = attributes.getAttributes("Name");

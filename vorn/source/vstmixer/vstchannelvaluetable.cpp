@@ -210,8 +210,10 @@ void VSTChannel::makeEntryValues(const char* name)
     meterCountValue_ = new UIntValue(0, 100);
     listenPositionValue_ = new UIntValue(0, 1);
     listenPositionValue_->setInt(1);
+    listenValue_ = new UIntValue(0, 1);
     for (int32_t tag : {kNameTag, kSelectedTag, kRemotedTag, kIoChangedTag, kStreamCountTag, kBypassAllTag,
-                        kEditInsertTag, kMeterSelectTag, kMeterRangeTag, kMeterCountTag, kListenPositionTag})
+                        kEditInsertTag, kMeterSelectTag, kMeterRangeTag, kMeterCountTag, kListenPositionTag,
+                        kListenTag})
         getValueByTag(tag);
 }
 
@@ -220,7 +222,8 @@ void VSTChannel::releaseEntryValues()
     for (UValue* value : {static_cast<UValue*>(nameValue_), selectedValue_, remotedValue_, ioChangedValue_,
                           static_cast<UValue*>(streamCountValue_), bypassAllValue_, editInsertValue_,
                           static_cast<UValue*>(meterSelectValue_), static_cast<UValue*>(meterRangeValue_),
-                          static_cast<UValue*>(meterCountValue_), static_cast<UValue*>(listenPositionValue_)}) {
+                          static_cast<UValue*>(meterCountValue_), static_cast<UValue*>(listenPositionValue_),
+                          static_cast<UValue*>(listenValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -244,6 +247,7 @@ UValue* VSTChannel::findEntryValue(const char* name) const
         {"vuRange", meterRangeValue_},
         {"vuCount", meterCountValue_},
         {"listenPos", listenPositionValue_},
+        {"listen", listenValue_},
     };
     for (const auto& entry : entries)
         if (std::strcmp(entry.key, name) == 0)
@@ -280,6 +284,12 @@ bool VSTChannel::applyEntryEdit(CmObject* changedObject)
         setListenPosition(listenPositionValue_->getInt());
         return true;
     }
+    if (changedObject == listenValue_) {
+        setListening(listenValue_->getInt() != 0);
+        if (mixer_)
+            mixer_->updateListenState(this);
+        return true;
+    }
     if (changedObject == bypassAllValue_) {
         setBypassAll(bypassAllValue_->getInt() != 0);
         return true;
@@ -308,6 +318,14 @@ void VSTChannel::setSelected(bool on)
 int32_t VSTChannel::getMeterPosition() const
 {
     return meterSelectValue_->getInt();
+}
+
+void VSTChannel::setListening(bool on)
+{
+    listening_ = on;
+    listenValue_->setInt(on ? 1 : 0);
+    if (VstProcessChannel* unit = getProcessUnit())
+        unit->setListenEnabled(on);
 }
 
 int32_t VSTChannel::getListenPosition() const

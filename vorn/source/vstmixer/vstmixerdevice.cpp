@@ -173,11 +173,13 @@ VstOpBus* childOfEqualArrangement(const VstOpBus& bus, VstOpBus& child)
 MetaClass VSTMixerDevice::metaClass("VSTMixerDevice", &createMixerDevice, nullptr, &PMixerDevice::metaClass);
 
 VSTMixerDevice::VSTMixerDevice()
-    : PMixerDevice(kName, kName), busses_(new VSTBusCollection()), rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
+    : PMixerDevice(kName, kName), routingTargetValue_(new UValue()), busses_(new VSTBusCollection()),
+      rack_(new ASlotFolder()), previewChannel_(new VSTPreviewAudioChannel(this)),
       scrubClock_(new TScrubClockProvider()), meterPositionValue_(new UIntValue(0, 3)), writeEnableValue_(new UIntValue(0, 1)),
       readEnableValue_(new UIntValue(0, 1)), cpuLoadValue_(new UIntValue(0, kCpuLoadMaximum)),
       cpuOverloadValue_(new UIntValue(0, 1)),
-      listenPositionValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
+      listenPositionValue_(new UIntValue(0, 1)), listenDisplayValue_(new UIntValue(0, 1)),
+      listenDefeatValue_(new UIntValue(0, 1)), delayConstrainedValue_(new UIntValue(0, 1))
 {
     for (int32_t i = 0; i < kRackSlots; ++i)
         rack_->addSlot(IPtr<ASynthSlot>::adopt(new ASynthSlot()).get());
@@ -189,6 +191,9 @@ VSTMixerDevice::VSTMixerDevice()
     cpuOverloadValue_->setController(this, kValueCpuOverload, false);
     listenPositionValue_->setInt(1);
     listenPositionValue_->setController(this, kValueListenPosition, false);
+    listenDisplayValue_->setController(this, kValueListenDisplay, false);
+    listenDefeatValue_->setController(this, kValueListenDefeat, false);
+    routingTargetValue_->setController(this, kValueRoutingTarget, false);
     delayConstrainedValue_->setController(this, kValueDelayConstrained, false);
     // The mixer's deferred changes need the change-notification hub; it is made here when none
     // exists yet and released with the singletons.
@@ -230,9 +235,11 @@ VSTMixerDevice::~VSTMixerDevice()
     for (UIntValue* value : hasInputValues_)
         value->release();
     FMessenger::instance()->cancelMessages(this);
-    for (UIntValue* value :
-         {meterPositionValue_, writeEnableValue_, readEnableValue_, cpuLoadValue_, cpuOverloadValue_,
-          listenPositionValue_, delayConstrainedValue_}) {
+    for (UValue* value : {static_cast<UValue*>(meterPositionValue_), static_cast<UValue*>(writeEnableValue_),
+                          static_cast<UValue*>(readEnableValue_), static_cast<UValue*>(cpuLoadValue_),
+                          static_cast<UValue*>(cpuOverloadValue_), static_cast<UValue*>(listenPositionValue_),
+                          static_cast<UValue*>(listenDisplayValue_), static_cast<UValue*>(listenDefeatValue_),
+                          routingTargetValue_, static_cast<UValue*>(delayConstrainedValue_)}) {
         value->setController(nullptr, 0, false);
         value->release();
     }
@@ -395,6 +402,7 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         if (kind == kChannelInput)
             refreshInputChannelValues();
         deferUpdate(kMsgKindChanged + kind);
+        announceRoutingChange();
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
     }
@@ -913,6 +921,12 @@ CmObject* VSTMixerDevice::getParameter(int32_t id)
         return cpuOverloadValue_;
     case kValueListenPosition:
         return listenPositionValue_;
+    case kValueListenDisplay:
+        return listenDisplayValue_;
+    case kValueListenDefeat:
+        return listenDefeatValue_;
+    case kValueRoutingTarget:
+        return routingTargetValue_;
     case kValueDelayConstrained:
         return delayConstrainedValue_;
     default:
@@ -929,6 +943,14 @@ void VSTMixerDevice::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == listenPositionValue_) {
         for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
             channel->setListenPosition(listenPositionValue_->getInt());
+    }
+    if (changedObject == listenDisplayValue_ || changedObject == listenDefeatValue_) {
+        for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
+            if (channel->isListening())
+                channel->setListening(false);
+        }
+        listenDefeatValue_->setInt(0);
+        listenDisplayValue_->setInt(0);
     }
     PMixerDevice::onChanged(changedObject, message);
 }
@@ -957,6 +979,10 @@ UValue* VSTMixerDevice::getValueByName(const char* name)
         return cpuOverloadValue_;
     if (std::strcmp(name, "listenPos") == 0)
         return listenPositionValue_;
+    if (std::strcmp(name, "listenDisplay") == 0)
+        return listenDisplayValue_;
+    if (std::strcmp(name, "routingTarget") == 0)
+        return routingTargetValue_;
     // The solo manager's indicators stay bound to the manager.
     if (std::strcmp(name, "soloDisplay") == 0)
         return PSoloManager::instance().getSoloIndicator();
@@ -1026,8 +1052,13 @@ void VSTMixerDevice::updateListenState(VSTChannel* changedChannel)
             channel->setListening(false);
         anyListening = anyListening || channel->isListening();
     }
-    listenDisplay_ = anyListening;
+    listenDisplayValue_->setInt(anyListening ? 1 : 0);
     updatingListen_ = false;
+}
+
+bool VSTMixerDevice::isListenDisplayed() const
+{
+    return listenDisplayValue_->getInt() != 0;
 }
 
 void VSTMixerDevice::setMeterHold(bool on)
@@ -1259,6 +1290,7 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
         return false;
     }
     deferUpdate(kMsgKindChanged + channel->getKind());
+    announceRoutingChange();
     if (channel->getKind() == kChannelInput)
         refreshInputChannelValues();
     routingUpdatePending_ = true;
@@ -1290,9 +1322,13 @@ bool VSTMixerDevice::adoptChannel(VSTChannel* channel)
 
 void VSTMixerDevice::connectDefaultOutput(VSTChannel* channel)
 {
-    VstOpBus* first = busses_->getBus(busKindMask(kVstBusOutputChannel), 0);
-    channel->setOutputBus(first);
-    channel->getOutputBusValue()->setInt(first ? first->getBusUid() : 0);
+    routeOutputTo(channel, busses_->getBus(busKindMask(kVstBusOutputChannel), 0));
+}
+
+void VSTMixerDevice::routeOutputTo(VSTChannel* channel, VstOpBus* bus)
+{
+    channel->setOutputBus(bus);
+    channel->getOutputBusValue()->setInt(bus ? bus->getBusUid() : 0);
 }
 
 void VSTMixerDevice::disconnectRoutesTo(const VstOpBus* bus)
@@ -1478,10 +1514,16 @@ void VSTMixerDevice::replaceBusInRoutes(VSTChannel* oldChannel, VSTChannel* newC
         true);
 }
 
+void VSTMixerDevice::announceRoutingChange()
+{
+    routingTargetValue_->changed();
+}
+
 void VSTMixerDevice::announceBusChange(const VstOpBus* bus)
 {
     if (!bus)
         return;
+    announceRoutingChange();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i) {
         for (VSTBusValue* value : {channel->getInputBusValue(), channel->getOutputBusValue()}) {
             if (isOnBus(value->getChosenBus(), bus))

@@ -21,6 +21,7 @@ class ASlotFolder;
 class ASpeakerArrangement;
 class ASynthSlot;
 class AudioStreamPlayer;
+class CmStreamContext;
 class ConstString;
 class FAttributes;
 class FFileType;
@@ -220,6 +221,19 @@ public:
     // (VSTChannel::isRestorable); false when a channel cannot be made or restored, what was
     // made staying then.
     bool restore(const FAttributes& attributes) override;
+    // The binary mixer archive of older projects, read as the project's device states hand it
+    // over (read only; never written). A first int32 from 0x60000000 (the newer family) is
+    // refused with the mixer unchanged. The older family: effect returns, master inserts and
+    // rack instruments are read record by record; their plug-ins cannot be found here and each
+    // is reported to the load report with its number, its state stepped over. The master insert
+    // target is the first output bus, else an output bus "Master" (its "click" on) is added; the
+    // stereo output busses take every second master level as their fader position; a "vBus"
+    // block asks the engine device for its audio driver, renames the first stereo input (output)
+    // bus after its first active pair of entries, adds a stereo bus for every other one and
+    // routes effect return i to the output bus its assignment names. False for a count, size
+    // or tag out of range or running past the end, and for an archive that holds mixer sets
+    // (their reader is the track mixer's, absent here), with what was read so far kept.
+    bool readBinary(CmStreamContext& archive) override;
     // When it differs: stores the setting and tells every channel and the preview channel.
     // Initially on.
     void setMutePreSendInMute(bool on);
@@ -354,11 +368,22 @@ public:
     // "listenPos": where the channels' listen taps leave them, 0 before the fader, 1 behind it
     // (initially); an edit gives every channel the new listen position, and new channels take it.
     static constexpr int32_t kValueListenPosition = 4104;
+    // "listenDisplay": 1 while some channel listens (updateListenState). "listen defeat" (by
+    // identifier only): a switch. An edit of either switches every listening channel off and
+    // both values to 0.
+    static constexpr int32_t kValueListenDisplay = 4105;
+    static constexpr int32_t kValueListenDefeat = 4106;
+    // "routingTarget": announced as changed whenever a channel's route or the busses change
+    // (announceRoutingChange), so that the routing choices bound to it look again.
+    static constexpr int32_t kValueRoutingTarget = 4107;
+    void announceRoutingChange();
     CmObject* getParameter(int32_t id) override;
     void onChanged(CmObject* changedObject, int32_t message) override;
     // IController (the mixer's controller face, counted with the mixer), else the device's.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
-    // Values by name: "readEnable" and "writeEnable" (the global automation switches) and
+    // Values by name: "readEnable" and "writeEnable" (the global automation switches),
+    // "cpuLoadMeter", "cpuOverload", "listenPos", "listenDisplay", "routingTarget",
+    // "delayCompConstrained", the solo manager's "soloDisplay" and "muteDisplay", and
     // "hasInputChannel" followed by N from 1 (1 while input-bus channel N exists); null for
     // other names. Owned by the mixer.
     UValue* getValueByName(const char* name);
@@ -379,7 +404,7 @@ public:
     // With exclusive listening and a changed channel, every other channel stops listening; then
     // the listen display shows whether any channel listens. Not re-entered.
     void updateListenState(VSTChannel* changedChannel);
-    bool isListenDisplayed() const { return listenDisplay_; }
+    bool isListenDisplayed() const;
 
     // Switching the peak hold off clears every channel's meters.
     void setMeterHold(bool on);
@@ -595,6 +620,19 @@ private:
     // The channel's output goes to the first output bus, its output value names it; none
     // without output busses.
     void connectDefaultOutput(VSTChannel* channel);
+    // The channel's output goes to the bus (null: none), its output value names it.
+    static void routeOutputTo(VSTChannel* channel, VstOpBus* bus);
+    // The parts of the older binary archive (readBinary): the archive after its first int32,
+    // the master inserts, the rack instruments, the sections after the surround master, the
+    // master levels on the stereo output busses, the "vBus" block and its entries of one
+    // direction (false at an entry of the other direction).
+    bool readOlderArchive(CmStreamContext& archive, int32_t first);
+    bool readMasterInserts(CmStreamContext& archive, int32_t version);
+    bool readRackInstruments(CmStreamContext& archive);
+    static bool readOlderTrailer(CmStreamContext& archive, int32_t version);
+    void applyMasterLevels(const std::vector<int32_t>& levels);
+    bool importBusRecord(const std::vector<uint8_t>& block);
+    bool importBusEntries(const uint8_t* entries, int32_t count, bool isInput);
     // Every channel whose output goes to the bus or one of its child busses outputs nowhere, and
     // every send that feeds them feeds nothing.
     void disconnectRoutesTo(const VstOpBus* bus);
@@ -605,6 +643,8 @@ private:
     void retargetRoutes(const RouteMap& map, bool inputs);
     void leaveIdle();
 
+    // Made first: channels made with the mixer announce their routes through it.
+    UValue* routingTargetValue_;
     VSTBusCollection* busses_;
     ASlotFolder* rack_;
     VSTPreviewAudioChannel* previewChannel_;
@@ -628,6 +668,8 @@ private:
     UIntValue* cpuLoadValue_;
     UIntValue* cpuOverloadValue_;
     UIntValue* listenPositionValue_;
+    UIntValue* listenDisplayValue_;
+    UIntValue* listenDefeatValue_;
     UIntValue* delayConstrainedValue_;
     bool delayConstrained_ = false;
     double delayThresholdSeconds_ = kDelayThresholdSeconds;
@@ -636,7 +678,6 @@ private:
     // The one permit of the overload alert: set while it is open.
     bool overloadAlertOpen_ = false;
     int32_t listenMode_ = 0;
-    bool listenDisplay_ = false;
     bool updatingListen_ = false;
     int32_t meterHoldMode_ = 0;
     int32_t peakHoldMs_ = kPeakHoldMs;

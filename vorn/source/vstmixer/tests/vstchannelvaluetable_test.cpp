@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,6 +360,44 @@ TEST_F(ChannelEntriesTest, AnOutputRoutingChangeAnnouncesIoChanged)
     deliver();
     EXPECT_EQ(counter->changes, before + 1);
     FObject::removeDependent(static_cast<IDependent*>(audio->getIoChangedValue()), counter.get());
+}
+
+TEST_F(ChannelEntriesTest, RoutesAndBussesAnnounceTheMixersRoutingTarget)
+{
+    UValue* target = mixer->getValueByName("routingTarget");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(mixer->getParameter(VSTMixerDevice::kValueRoutingTarget), target);
+    auto counter = IPtr<ChangeCounter>::adopt(new ChangeCounter());
+    target->addDependent(counter.get());
+    deliver();
+    // Each step is announced by the next pass.
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+    } steps[] = {
+        {"an output bus added", [this] { mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false); }},
+        {"a group added", [this] { mixer->createChannel(nullptr, kChannelGroup); }},
+        {"an output routed",
+         [this] {
+             auto* group = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelGroup, 0));
+             group->setOutputBus(nullptr);
+         }},
+        {"a child bus added",
+         [this] {
+             auto* main = static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelOutput, 0));
+             mixer->addChildBus(main, "Side", ASpeakerArrangement(ASpeakerArrangement::kMono));
+         }},
+        {"a group removed",
+         [this] { mixer->removeChannel(static_cast<VSTChannel*>(mixer->getChannelOfKind(kChannelGroup, 0))); }},
+    };
+    for (const auto& s : steps) {
+        const int32_t before = counter->changes;
+        s.step();
+        deliver();
+        EXPECT_GT(counter->changes, before) << s.what;
+    }
+    FObject::removeDependent(static_cast<IDependent*>(target), counter.get());
 }
 
 TEST_F(ChannelEntriesTest, EditingTheNameRenamesTheChannelAndItsBus)

@@ -377,5 +377,46 @@ TEST_F(VSTMixerMetersTest, ExclusiveListeningSwitchesTheOtherChannelsOff)
     EXPECT_FALSE(mixer->isListenDisplayed());
 }
 
+TEST_F(VSTMixerMetersTest, AnEditOfAChannelsListenValueListensExclusivelyAndTheDisplayShowsIt)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    VSTChannel::ValueTableAnswer answer;
+    ASSERT_TRUE(audio->queryValueTable(VSTChannel::kTableValueOfTag, VSTChannel::kListenTag, nullptr, answer));
+    ASSERT_EQ(answer.value, audio->getListenValue());
+    UValue* display = mixer->getValueByName("listenDisplay");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(mixer->getParameter(VSTMixerDevice::kValueListenDisplay), display);
+    mixer->setListenMode(2);
+    audio->getListenValue()->editInt(1);
+    EXPECT_TRUE(audio->isListening());
+    EXPECT_EQ(display->getInt(), 1);
+    group->getListenValue()->editInt(1);
+    EXPECT_TRUE(group->isListening());
+    EXPECT_FALSE(audio->isListening());
+    EXPECT_EQ(audio->getListenValue()->getInt(), 0);
+    group->getListenValue()->editInt(0);
+    EXPECT_FALSE(group->isListening());
+    EXPECT_EQ(display->getInt(), 0);
+}
+
+TEST_F(VSTMixerMetersTest, AnEditOfTheListenDisplayOrDefeatSwitchesEveryListeningChannelOff)
+{
+    VSTChannel* audio = mixer->createChannel(nullptr, kChannelAudio);
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    for (int32_t id : {VSTMixerDevice::kValueListenDisplay, VSTMixerDevice::kValueListenDefeat}) {
+        auto* value = static_cast<UValue*>(mixer->getParameter(id));
+        ASSERT_NE(value, nullptr) << id;
+        audio->getListenValue()->editInt(1);
+        group->getListenValue()->editInt(1);
+        ASSERT_TRUE(mixer->isListenDisplayed()) << id;
+        value->editInt(1);
+        EXPECT_FALSE(audio->isListening()) << id;
+        EXPECT_FALSE(group->isListening()) << id;
+        EXPECT_EQ(value->getInt(), 0) << id;
+        EXPECT_FALSE(mixer->isListenDisplayed()) << id;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -1,0 +1,94 @@
+// Tests of a channel's tag and freeze state in its stored record: "Tag", "FreezePosition" and
+// "ChannelFreezePlayer" are written when they hold something and come back in a project load.
+#include "vstmixer/vstmixerdevice.h"
+
+#include "collect/fattributes.h"
+#include "vstprocessor/vstprocesschannel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vorn {
+namespace {
+
+class VSTChannelTagFreezeTest : public ::testing::Test
+{
+protected:
+    ~VSTChannelTagFreezeTest() override
+    {
+        for (VSTAudioChannel* channel : {source, target})
+            channel->setFrozenStream("");
+        mixer->release();
+    }
+
+    // The source's record restored into the target in the mode.
+    void copyInto(int32_t mode)
+    {
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(source->store(*stored));
+        ASSERT_TRUE(VSTChannel::isRestorable(*stored, kChannelAudio));
+        ASSERT_TRUE(target->restoreState(*stored, mode));
+    }
+
+    VSTMixerDevice* mixer = new VSTMixerDevice();
+    VSTAudioChannel* source = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    VSTAudioChannel* target = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    const std::string path = (std::filesystem::temp_directory_path() / "vorn-tag-freeze-frozen.wav").string();
+};
+
+TEST_F(VSTChannelTagFreezeTest, TagAndFreezeAreStoredOnlyWhenTheyHoldSomething)
+{
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    EXPECT_FALSE(stored->hasAttribute("Tag"));
+    EXPECT_FALSE(stored->hasAttribute("ChannelFreezePlayer"));
+    int64_t position = -1;
+    ASSERT_TRUE(stored->getInt64("FreezePosition", position));
+    EXPECT_EQ(position, source->getProcessUnit()->getFreezePosition());
+
+    source->setTagText("Lead Vocal");
+    source->setFrozenStream(path);
+    ASSERT_NE(source->getProcessUnit()->getFreezePlayer(), nullptr);
+    stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    EXPECT_STREQ(stored->getString8("Tag"), "Lead Vocal");
+    EXPECT_NE(stored->getAttributes("ChannelFreezePlayer"), nullptr);
+}
+
+TEST_F(VSTChannelTagFreezeTest, AProjectLoadTakesTheTagAndTheFrozenFile)
+{
+    source->setTagText("Drums");
+    source->setFrozenStream(path);
+    ASSERT_NO_FATAL_FAILURE(copyInto(VSTChannel::kRestoreProject));
+    EXPECT_EQ(target->getTagText(), "Drums");
+    EXPECT_EQ(target->getFrozenStream(), path);
+    EXPECT_NE(target->getProcessUnit()->getFreezePlayer(), nullptr);
+}
+
+TEST_F(VSTChannelTagFreezeTest, SettingsLeaveTheTagAndARecordWithoutPlayerUnfreezes)
+{
+    target->setTagText("Keep");
+    target->setFrozenStream(path);
+    source->setTagText("Other");
+    ASSERT_NO_FATAL_FAILURE(copyInto(VSTChannel::kRestoreSettings));
+    EXPECT_EQ(target->getTagText(), "Keep");
+    EXPECT_EQ(target->getFrozenStream(), "");
+    EXPECT_EQ(target->getProcessUnit()->getFreezePlayer(), nullptr);
+}
+
+TEST_F(VSTChannelTagFreezeTest, ATagOrFreezePlayerOfTheWrongFormIsRefused)
+{
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    auto tagAsNumber = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
+    tagAsNumber->setInt("Tag", 7);
+    EXPECT_FALSE(VSTChannel::isRestorable(*tagAsNumber, kChannelAudio));
+    auto playerAsText = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
+    playerAsText->setString8("ChannelFreezePlayer", "file.wav", true);
+    EXPECT_FALSE(VSTChannel::isRestorable(*playerAsText, kChannelAudio));
+}
+
+} // namespace
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "collect/fmemorystream.h"
 #include "devices/pdevicenode.h"
 #include "devices/pmixerchannel.h"
+#include "devices/pport.h"
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "storage/cmobjectarchive.h"
 
@@ -209,6 +211,13 @@ bool MTrack::connect()
             setOutput(device);
         }
         break;
+    case MTrackConnection::kPort:
+        if (PPort* own = getOutputPort())
+            if (PPort* peer = PPortRegistry::instance().findPeer(*own, connection_.deviceName.text8(),
+                                                                 connection_.portName.text8()))
+                if (!own->isConnectedTo(peer))
+                    own->connect(peer);
+        break;
     case MTrackConnection::kRefused:
     case MTrackConnection::kOldDevice:
         return false;
@@ -225,6 +234,10 @@ bool MTrack::disconnect()
         return false;
     flags_ &= ~kConnected;
     updateConnection();
+    if (PPort* port = getOutputPort())
+        port->disconnectAll();
+    if (PPort* port = getInputPort())
+        port->disconnectAll();
     unlist(this);
     if (connection_.type == MTrackConnection::kDevice) {
         setOutput(nullptr);
@@ -264,7 +277,14 @@ bool MTrack::setMuted(bool muted)
     return true;
 }
 
-void MTrack::updateConnection() {}
+void MTrack::updateConnection()
+{
+    if (connection_.type != MTrackConnection::kPort)
+        return;
+    if (PPort* own = getOutputPort())
+        if (PPort* peer = own->getRegisteredConnection())
+            connection_.setPort(*peer);
+}
 
 void MTrack::setPendingAttributes(FAttributes* attributes)
 {

@@ -7,7 +7,10 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
 #include "midi/mmidiplayer.h"
+#include "midi/mmiditrackconstructor.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidimixerdevice.h"
@@ -157,7 +160,13 @@ void MMidiTrack::makePorts(const char* inputName, const char* outputName)
 
 bool MMidiTrack::connect()
 {
+    const bool wasConnected = isConnected();
     const bool result = MTrack::connect();
+    if (!wasConnected && midiInput_ && inputConnection_.type == MTrackConnection::kPort)
+        if (PPort* peer = PPortRegistry::instance().findPeer(*midiInput_, inputConnection_.deviceName.text8(),
+                                                              inputConnection_.portName.text8()))
+            if (!midiInput_->isConnectedTo(peer))
+                midiInput_->connect(peer);
     if (isConnected() && !player_)
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;
@@ -180,6 +189,8 @@ bool MMidiTrack::disconnect()
     leavePlayer();
     // A track leaving its project while it plays leaves no note sounding.
     silenceOutput(-1.0, false);
+    if (isConnected())
+        updateInputConnection();
     if (ownsChannel()) {
         channel_->deactivate();
         listChannel(false);
@@ -187,6 +198,38 @@ bool MMidiTrack::disconnect()
         unlink(channel_.get());
     }
     return MTrack::disconnect();
+}
+
+bool MMidiTrack::setOutputPort(PPort* port)
+{
+    if (midiOutput_) {
+        std::lock_guard<MMidiChannelState> guard(channelState_);
+        midiOutput_->cancelEventsOf(this);
+        closeNotes(-1.0);
+        midiOutput_->disconnectAll();
+        if (port)
+            midiOutput_->connect(port);
+    }
+    MTrackConnection output = getConnection();
+    if (port && output.type == MTrackConnection::kPort) {
+        PPortID id;
+        if (id.fromPort(*port))
+            lastMidiOutputPort() = id;
+    }
+    if (!port || !output.setPort(*port)) {
+        output.type = MTrackConnection::kPort;
+        output.deviceName = FString();
+        output.portName = FString();
+    }
+    setConnection(output);
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+void MMidiTrack::updateInputConnection()
+{
+    if (PPort* peer = midiInput_ ? midiInput_->getRegisteredConnection() : nullptr)
+        inputConnection_.setPort(*peer);
 }
 
 void MMidiTrack::invalidateRange(double, double)
@@ -260,9 +303,12 @@ void MMidiTrack::closeNotes(double time)
 void MMidiTrack::sendQueuedEvents(double before)
 {
     PMidiOutput* output = midiOutput_.get();
-    if (!output || output->countConnections() == 0)
+    if (!output)
         return;
+    // The lock also keeps the output's connections from changing while events go out.
     std::lock_guard<MMidiChannelState> guard(channelState_);
+    if (output->countConnections() == 0)
+        return;
     while (PEvent* event = takeDueEvent(before)) {
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // A note collected again while it sounds is not struck a second time.

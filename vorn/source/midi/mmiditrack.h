@@ -90,7 +90,20 @@ public:
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
     PMidiOutput* getMidiOutput() const { return midiOutput_.get(); }
+    PPort* getInputPort() const override { return midiInput_.get(); }
+    PPort* getOutputPort() const override { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
+    // Sends the track's output to the port (null: to none): the notes the track left sounding
+    // end first, the output port leaves every port it was connected to and is connected to the
+    // given one, whose identifier becomes the default output of new MIDI tracks; the output
+    // connection names the port (no port for null), so that the track finds it again after its
+    // project is saved and opened. The change is announced deferred. The track has no channel
+    // chain: its output port is its direct output. GUI thread; the transport task's sending
+    // waits for the change. True.
+    bool setOutputPort(PPort* port);
+    // The input connection takes the names of the registered port the input port is connected
+    // to; without one it keeps its names.
+    void updateInputConnection();
     // The channel object; null until made (a track of the class registry's form before it is
     // restored or read). No reference added.
     PMidiChannel* getChannel() const { return channel_.get(); }

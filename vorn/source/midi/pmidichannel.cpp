@@ -3,6 +3,8 @@
 #include "midi/pmidichannel.h"
 
 #include "base/classfactory.h"
+#include "devices/pportquery.h"
+#include "devices/pportvalue.h"
 #include "gui/values/unumericvalue.h"
 #include "midi/mmiditrack.h"
 
@@ -92,9 +94,17 @@ void PMidiChannel::setTrack(MMidiTrack* track)
         return;
     if (track_)
         FObject::removeDependent(track_, this);
+    if (output_) {
+        output_->setController(nullptr, kTagOutput, false);
+        output_ = nullptr;
+    }
     track_ = track;
     if (track_)
         FObject::addDependent(track_, this);
+    if (track_ && track_->getMidiOutput()) {
+        output_ = IPtr<PPortValue>::adopt(new PPortValue(track_->getMidiOutput(), PPortQuery::kOutputs, "midi", nullptr));
+        output_->setController(this, kTagOutput, false);
+    }
 }
 
 int32_t PMidiChannel::getTrackMidiChannel() const
@@ -159,6 +169,7 @@ UValue* PMidiChannel::getValueByTag(int32_t tag) const
     case kTagSoloDefeat: return soloDefeat_.get();
     case kTagMute: return mute_.get();
     case kTagChannel: return channel_.get();
+    case kTagOutput: return output_.get();
     default: return nullptr;
     }
 }
@@ -170,6 +181,8 @@ void PMidiChannel::followTrack()
     solo_->setInt(track_->isSoloed() ? 1 : 0);
     mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->PSoloHandler::isMuted() ? 1 : 0);
     channel_->setInt(track_->getMidiChannelNumber());
+    if (output_)
+        output_->refresh();
 }
 
 bool PMidiChannel::applyMute(bool on)
@@ -206,7 +219,8 @@ void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
             }
         } else if (changedObject == soloDefeat_.get()) {
             toggleSoloDefeat();
-        } else if (changedObject == mute_.get() || changedObject == channel_.get()) {
+        } else if (changedObject == mute_.get() || changedObject == channel_.get() ||
+                   (output_ && changedObject == output_.get())) {
             performValueChange(static_cast<UValue*>(changedObject));
         }
     }
@@ -229,6 +243,10 @@ void PMidiChannel::performValueChange(UValue* value)
         if (track_)
             track_->setMidiChannelNumber(channel_->getInt());
         changed(kMsgChanged);
+    } else if (output_ && value == output_.get()) {
+        if (track_)
+            track_->setOutputPort(output_->getPort());
+        updateQuickControlSupport(true);
     }
 }
 

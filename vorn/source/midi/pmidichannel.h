@@ -9,6 +9,7 @@ namespace vorn {
 
 class FAttributes;
 class MMidiTrack;
+class PPortValue;
 class UIntValue;
 
 // The track is not owned: the channel is its dependent and forgets it when it goes. GUI thread.
@@ -27,6 +28,7 @@ public:
         kTagMonitor = 4001,
         kTagRecordEnable = 4002,
         kTagChannel = 4006,
+        kTagOutput = 4008,
         kTagSoloDefeat = 8203,
     };
     // Volume and pan values at which no controller is sent.
@@ -41,10 +43,13 @@ public:
 
     CmObject* clone() const override { return new PMidiChannel(*this); }
 
-    // Stops following the old track and follows the new one (null: none).
+    // Stops following the old track and follows the new one (null: none). With a track that has
+    // its output port the channel offers the "output" choice (tag 4008) over the registered
+    // MIDI output ports, showing the port the track's output port is connected to.
     void setTrack(MMidiTrack* track);
-    // Copies the track's solo state, mute and MIDI channel number into the values; nothing
-    // without a track. The channel runs it on every change the track announces.
+    // Copies the track's solo state, mute and MIDI channel number into the values and shows the
+    // port its output goes to; nothing without a track. The channel runs it on every change the
+    // track announces.
     void followTrack();
     MMidiTrack* getTrack() const { return track_; }
     // The track's MIDI channel number; 0 without a track.
@@ -114,7 +119,8 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
     // the value then showing the resulting mute; solo (1028) through the solo manager in its
-    // own mode, kept off while solo-defeated; the channel number (4006) to the track. The
+    // own mode, kept off while solo-defeated; the channel number (4006) to the track; the output
+    // choice (4008) sends the track's output to the chosen port (none for "Not Connected"). The
     // channel announces a change after solo and the channel number.
     void performValueChange(UValue* value);
 
@@ -144,6 +150,7 @@ private:
     IPtr<UIntValue> soloDefeat_;
     IPtr<UIntValue> mute_;
     IPtr<UIntValue> channel_;
+    IPtr<PPortValue> output_;
     bool supportFactoryQuickControls_ = false;
     MMidiTrack* track_ = nullptr;
     uint16_t channelFlags_ = 0;

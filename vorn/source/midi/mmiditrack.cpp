@@ -347,6 +347,7 @@ bool MMidiTrack::store(FAttributes& attributes) const
 {
     if (!MTrack::store(attributes))
         return false;
+    const_cast<MMidiTrack*>(this)->updateInputConnection();
     attributes.setInt("Input Type", inputConnection_.type);
     attributes.setString("Input Device Name", inputConnection_.deviceName, true);
     attributes.setInt("Input Channel ID", inputConnection_.channelId);
@@ -408,6 +409,8 @@ bool MMidiTrack::writeBinary(CmStreamContext& archive) const
 {
     if (!MTrack::writeBinary(archive))
         return false;
+    if (isConnected())
+        const_cast<MMidiTrack*>(this)->updateInputConnection();
     FStreamer& s = archive.getStreamer();
     const bool named = hasMidiFlag(kDrumMapNamed);
     if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||

@@ -138,7 +138,8 @@ public:
     bool hasMidiFlag(uint16_t flag) const { return (midiFlags_ & flag) != 0; }
     void setMidiFlag(uint16_t flag, bool on) { midiFlags_ = on ? (midiFlags_ | flag) : (midiFlags_ & ~flag); }
 
-    // After MTrack's values: "Input Type", "Input Device Name", "Input Channel ID", "Input Port
+    // After MTrack's values (the input connection first taken from the input port's
+    // connection): "Input Type", "Input Device Name", "Input Channel ID", "Input Port
     // Name", "Solo Flags" (never the soloed bit), "DrummapName" (while a name is set), "Midi
     // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held), then the
     // channel object's own entries.
@@ -150,7 +151,8 @@ public:
     // then takes the track's settings. False, with nothing changed, when the channel's entries
     // or archive are damaged; false when MTrack refuses.
     bool restore(const FAttributes& attributes) override;
-    // After MTrack's record: int16 input kind, input device name, int16 input channel
+    // After MTrack's record (the input connection first taken from the input port's connection
+    // while the track is connected): int16 input kind, input device name, int16 input channel
     // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags
     // (never the soloed bit), int32 0, the channel object, an int16 flag and, when it is 1, the
     // drum-map name. Reading takes the solo flags from class version 1, the channel object from

@@ -224,6 +224,30 @@ TEST_P(MidiTrackOutput, APortMissingWhenTheProjectOpensKeepsItsNameAndIsFoundWhe
     close(third.get());
 }
 
+TEST_P(MidiTrackOutput, TheInputPortIsConnectedAgainToItsSourceWhenTheSavedProjectOpens)
+{
+    IPtr<PMidiDevice> keyboard = IPtr<PMidiDevice>::adopt(new PMidiDevice("Keyboard"));
+    // The device takes over the port.
+    auto* source = new PMidiOutput(keyboard.get(), "Keys Out");
+    keyboard->addOutput(source, true);
+    open(root.get());
+    MMidiTrack* track = trackOf(root.get());
+    ASSERT_TRUE(track->getMidiInput()->connect(source));
+
+    // Saved while open, the project names the source the input is connected to now.
+    reopened = savedAndRead(root.get());
+    ASSERT_TRUE(reopened);
+    close(root.get());
+    EXPECT_EQ(source->countConnections(), 0);
+    MMidiTrack* again = trackOf(reopened.get());
+    EXPECT_EQ(std::string(again->getInputConnection().deviceName.text8()), "Keyboard");
+    EXPECT_EQ(std::string(again->getInputConnection().portName.text8()), "Keys Out");
+    open(reopened.get());
+    EXPECT_TRUE(again->getMidiInput()->isConnectedTo(source));
+    close(reopened.get());
+    EXPECT_EQ(source->countConnections(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(MidiTrack, MidiTrackOutput, ::testing::Values(SavedAs::ObjectArchive, SavedAs::Attributes));
 
 TEST(MidiTrackDefaultOutput, ANewTrackTakesThePortLastGivenToATrackAndConnectsToItInItsProject)

@@ -5,7 +5,11 @@
 #include "base/classfactory.h"
 #include "devices/pportquery.h"
 #include "devices/pportvalue.h"
+#include "engine/mroot.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/values/unumericvalue.h"
+#include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 
 #include <algorithm>
@@ -244,9 +248,40 @@ void PMidiChannel::performValueChange(UValue* value)
             track_->setMidiChannelNumber(channel_->getInt());
         changed(kMsgChanged);
     } else if (output_ && value == output_.get()) {
+        changeOutputPort(output_->getPort());
+    }
+}
+
+void PMidiChannel::changeOutputPort(PPort* port)
+{
+    UController* controller = UController::instance();
+    const bool toSelected = controller && controller->getModifiers() == (UModifier::kShift | UModifier::kAlt);
+    if (!toSelected) {
         if (track_)
-            track_->setOutputPort(output_->getPort());
+            track_->setOutputPort(port);
         updateQuickControlSupport(true);
+        return;
+    }
+    MRoot* root = track_ ? track_->getRoot() : nullptr;
+    if (!root)
+        return;
+    std::vector<MTrackEvent*> tracks;
+    root->collectTracks(tracks, true);
+    const auto own = std::find_if(tracks.begin(), tracks.end(),
+                                  [&](const MTrackEvent* event) { return event->getTrack() == track_; });
+    if (own == tracks.end())
+        return;
+    const MTrackEvent* ownEvent = *own;
+    for (MTrackEvent* event : tracks) {
+        // Plain MIDI tracks only: an instrument track's output is its instrument.
+        if (event->getMetaClass() != &MMidiTrackEvent::metaClass || (!event->isSelected() && event != ownEvent))
+            continue;
+        auto* midi = static_cast<MMidiTrack*>(event->getTrack());
+        if (!midi)
+            continue;
+        midi->setOutputPort(port);
+        if (PMidiChannel* channel = midi->getChannel())
+            channel->updateQuickControlSupport(true);
     }
 }
 

@@ -9,6 +9,7 @@ namespace vorn {
 
 class FAttributes;
 class MMidiTrack;
+class PPort;
 class PPortValue;
 class UIntValue;
 
@@ -120,7 +121,8 @@ public:
     // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
     // the value then showing the resulting mute; solo (1028) through the solo manager in its
     // own mode, kept off while solo-defeated; the channel number (4006) to the track; the output
-    // choice (4008) sends the track's output to the chosen port (none for "Not Connected"). The
+    // choice (4008) sends the track's output to the chosen port (none for "Not Connected"), with
+    // Shift and Alt held also the output of every selected MIDI track of the project. The
     // channel announces a change after solo and the channel number.
     void performValueChange(UValue* value);
 
@@ -137,6 +139,9 @@ private:
     // The stored solo bits of the participation flags, as takeStoredSoloBits reads them.
     int32_t storedSoloBits() const;
     void makeValues();
+    // The track's output goes to the port (null: none); with Shift and Alt held (and nothing
+    // else) every plain MIDI track of the project that is selected goes there too.
+    void changeOutputPort(PPort* port);
     // The solo defeat switched through the solo manager; its value shows the result.
     void toggleSoloDefeat();
     // Resets the values (volume and pan announce a change on their way to off) and gives them

@@ -12,6 +12,8 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/ukeycode.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
@@ -320,6 +322,46 @@ TEST(MidiChannelOutputChoice, ChoosingAPortSendsTheTracksOutputThereAndNotConnec
     // A track that goes while its output is connected leaves the port it played to.
     event = nullptr;
     EXPECT_EQ(other.port->countConnections(), 0);
+    lastMidiOutputPort() = PPortID();
+}
+
+class MidiChannelOutputToSelected : public controllertest::ControllerTest
+{
+};
+
+TEST_F(MidiChannelOutputToSelected, WithShiftAndAltTheChoiceSendsEverySelectedMidiTrackThere)
+{
+    Synth synth("Synth Device");
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    std::vector<MMidiTrackEvent*> events;
+    for (const char* name : {"Piano", "Bass", "Drums", "Strings"}) {
+        events.push_back(new MMidiTrackEvent(ConstString(name)));
+        root->getListNode()->addEvent(events.back());
+    }
+    events[1]->setSelected(true);
+    events[3]->setSelected(true);
+    const auto trackAt = [&](size_t index) { return static_cast<MMidiTrack*>(events[index]->getTrack()); };
+    auto* choice = static_cast<PPortValue*>(trackAt(0)->getChannel()->getValueByTag(PMidiChannel::kTagOutput));
+    choice->refresh();
+    const int32_t synthEntry = entryOf(*choice, synth.port);
+    ASSERT_GT(synthEntry, 0);
+
+    // Shift alone is no such request: only the channel's own track follows.
+    controller().setModifiers(UModifier::kShift);
+    choice->editInt(synthEntry);
+    EXPECT_TRUE(trackAt(0)->getMidiOutput()->isConnectedTo(synth.port));
+    EXPECT_FALSE(trackAt(1)->getMidiOutput()->isConnectedTo(synth.port));
+    choice->editInt(0);
+
+    controller().setModifiers(UModifier::kShift | UModifier::kAlt);
+    choice->editInt(synthEntry);
+    const bool expected[] = {true, true, false, true};
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(trackAt(i)->getMidiOutput()->isConnectedTo(synth.port), expected[i]) << i;
+    choice->editInt(0);
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(trackAt(i)->getMidiOutput()->countConnections(), 0) << i;
+    controller().setModifiers(0);
     lastMidiOutputPort() = PPortID();
 }
 

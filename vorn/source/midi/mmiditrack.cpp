@@ -38,6 +38,16 @@ FString stringOf(const FAttributes& attributes, const char* name)
     return attributes.getString(name, text) ? FString(text) : FString();
 }
 
+// The record names the port; none for null or a port of no device.
+void namePort(MTrackConnection& record, const PPort* port)
+{
+    if (port && record.setPort(*port))
+        return;
+    record.type = MTrackConnection::kPort;
+    record.deviceName = FString();
+    record.portName = FString();
+}
+
 int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
 {
     int32_t value = fallback;
@@ -216,12 +226,20 @@ bool MMidiTrack::setOutputPort(PPort* port)
         if (id.fromPort(*port))
             lastMidiOutputPort() = id;
     }
-    if (!port || !output.setPort(*port)) {
-        output.type = MTrackConnection::kPort;
-        output.deviceName = FString();
-        output.portName = FString();
-    }
+    namePort(output, port);
     setConnection(output);
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+bool MMidiTrack::setInputPort(PPort* port)
+{
+    if (midiInput_) {
+        midiInput_->disconnectAll();
+        if (port)
+            midiInput_->connect(port);
+    }
+    namePort(inputConnection_, port);
     deferUpdate(kMsgChanged);
     return true;
 }

@@ -101,6 +101,10 @@ public:
     // chain: its output port is its direct output. GUI thread; the transport task's sending
     // waits for the change. True.
     bool setOutputPort(PPort* port);
+    // Connects the track's input port to the port (null: to none) after it leaves every port it
+    // was connected to; the input connection names the port (no port for null). The change is
+    // announced deferred. GUI thread. True.
+    bool setInputPort(PPort* port);
     // The input connection takes the names of the registered port the input port is connected
     // to; without one it keeps its names.
     void updateInputConnection();

@@ -98,13 +98,18 @@ void PMidiChannel::setTrack(MMidiTrack* track)
         return;
     if (track_)
         FObject::removeDependent(track_, this);
-    if (output_) {
-        output_->setController(nullptr, kTagOutput, false);
-        output_ = nullptr;
-    }
+    for (IPtr<PPortValue>* choice : {&input_, &output_})
+        if (*choice) {
+            (*choice)->setController(nullptr, (*choice)->getTag(), false);
+            *choice = nullptr;
+        }
     track_ = track;
     if (track_)
         FObject::addDependent(track_, this);
+    if (track_ && track_->getMidiInput()) {
+        input_ = IPtr<PPortValue>::adopt(new PPortValue(track_->getMidiInput(), PPortQuery::kInputs, "midi", nullptr));
+        input_->setController(this, kTagInput, false);
+    }
     if (track_ && track_->getMidiOutput()) {
         output_ = IPtr<PPortValue>::adopt(new PPortValue(track_->getMidiOutput(), PPortQuery::kOutputs, "midi", nullptr));
         output_->setController(this, kTagOutput, false);
@@ -173,6 +178,7 @@ UValue* PMidiChannel::getValueByTag(int32_t tag) const
     case kTagSoloDefeat: return soloDefeat_.get();
     case kTagMute: return mute_.get();
     case kTagChannel: return channel_.get();
+    case kTagInput: return input_.get();
     case kTagOutput: return output_.get();
     default: return nullptr;
     }
@@ -185,6 +191,8 @@ void PMidiChannel::followTrack()
     solo_->setInt(track_->isSoloed() ? 1 : 0);
     mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->PSoloHandler::isMuted() ? 1 : 0);
     channel_->setInt(track_->getMidiChannelNumber());
+    if (input_)
+        input_->refresh();
     if (output_)
         output_->refresh();
 }
@@ -224,7 +232,7 @@ void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
         } else if (changedObject == soloDefeat_.get()) {
             toggleSoloDefeat();
         } else if (changedObject == mute_.get() || changedObject == channel_.get() ||
-                   (output_ && changedObject == output_.get())) {
+                   (input_ && changedObject == input_.get()) || (output_ && changedObject == output_.get())) {
             performValueChange(static_cast<UValue*>(changedObject));
         }
     }
@@ -247,19 +255,31 @@ void PMidiChannel::performValueChange(UValue* value)
         if (track_)
             track_->setMidiChannelNumber(channel_->getInt());
         changed(kMsgChanged);
+    } else if (input_ && value == input_.get()) {
+        changePort(true, input_->getPort());
     } else if (output_ && value == output_.get()) {
-        changeOutputPort(output_->getPort());
+        changePort(false, output_->getPort());
     }
 }
 
-void PMidiChannel::changeOutputPort(PPort* port)
+void PMidiChannel::changePort(bool isInput, PPort* port)
 {
+    const auto give = [&](MMidiTrack& track) {
+        if (isInput) {
+            track.setInputPort(port);
+        } else {
+            track.setOutputPort(port);
+            if (PMidiChannel* channel = track.getChannel())
+                channel->updateQuickControlSupport(true);
+        }
+    };
     UController* controller = UController::instance();
     const bool toSelected = controller && controller->getModifiers() == (UModifier::kShift | UModifier::kAlt);
     if (!toSelected) {
         if (track_)
-            track_->setOutputPort(port);
-        updateQuickControlSupport(true);
+            give(*track_);
+        else if (!isInput)
+            updateQuickControlSupport(true);
         return;
     }
     MRoot* root = track_ ? track_->getRoot() : nullptr;
@@ -273,15 +293,14 @@ void PMidiChannel::changeOutputPort(PPort* port)
         return;
     const MTrackEvent* ownEvent = *own;
     for (MTrackEvent* event : tracks) {
-        // Plain MIDI tracks only: an instrument track's output is its instrument.
-        if (event->getMetaClass() != &MMidiTrackEvent::metaClass || (!event->isSelected() && event != ownEvent))
+        // Inputs go to every kind of MIDI track, outputs to plain MIDI tracks only: an
+        // instrument track's output is its instrument.
+        const bool kind = isInput ? event->isTypeOf("MMidiTrackEvent", true)
+                                  : event->getMetaClass() == &MMidiTrackEvent::metaClass;
+        if (!kind || (!event->isSelected() && event != ownEvent))
             continue;
-        auto* midi = static_cast<MMidiTrack*>(event->getTrack());
-        if (!midi)
-            continue;
-        midi->setOutputPort(port);
-        if (PMidiChannel* channel = midi->getChannel())
-            channel->updateQuickControlSupport(true);
+        if (MTrack* track = event->getTrack(); track && track->isTypeOf("MMidiTrack", true))
+            give(*static_cast<MMidiTrack*>(track));
     }
 }
 

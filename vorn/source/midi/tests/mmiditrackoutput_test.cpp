@@ -325,6 +325,33 @@ TEST(MidiChannelOutputChoice, ChoosingAPortSendsTheTracksOutputThereAndNotConnec
     lastMidiOutputPort() = PPortID();
 }
 
+TEST(MidiChannelInputChoice, ChoosingASourceConnectsTheTracksInputAndNotConnectedLeavesIt)
+{
+    IPtr<PMidiDevice> keyboard = IPtr<PMidiDevice>::adopt(new PMidiDevice("Keyboard"));
+    // The device takes over the port.
+    auto* source = new PMidiOutput(keyboard.get(), "Keys Out");
+    keyboard->addOutput(source, true);
+    IPtr<MMidiTrackEvent> event = IPtr<MMidiTrackEvent>::adopt(new MMidiTrackEvent(ConstString("Piano")));
+    auto* track = static_cast<MMidiTrack*>(event->getTrack());
+    UValue* value = track->getChannel()->getValueByTag(PMidiChannel::kTagInput);
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(value->isTypeOf("PPortValue", true));
+    auto* choice = static_cast<PPortValue*>(value);
+    choice->refresh();
+    const int32_t entry = entryOf(*choice, source);
+    ASSERT_GT(entry, 0);
+
+    choice->editInt(entry);
+    EXPECT_TRUE(track->getMidiInput()->isConnectedTo(source));
+    EXPECT_EQ(std::string(track->getInputConnection().deviceName.text8()), "Keyboard");
+    EXPECT_EQ(std::string(track->getInputConnection().portName.text8()), "Keys Out");
+    choice->editInt(0);
+    EXPECT_EQ(track->getMidiInput()->countConnections(), 0);
+    EXPECT_TRUE(track->getInputConnection().portName.isEmpty());
+    // The output is not touched by the input's choice.
+    EXPECT_EQ(track->getMidiOutput()->countConnections(), 0);
+}
+
 class MidiChannelOutputToSelected : public controllertest::ControllerTest
 {
 };
@@ -361,6 +388,18 @@ TEST_F(MidiChannelOutputToSelected, WithShiftAndAltTheChoiceSendsEverySelectedMi
     choice->editInt(0);
     for (size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(trackAt(i)->getMidiOutput()->countConnections(), 0) << i;
+
+    // The input choice does the same for the inputs.
+    IPtr<PMidiDevice> keyboard = IPtr<PMidiDevice>::adopt(new PMidiDevice("Keyboard"));
+    auto* source = new PMidiOutput(keyboard.get(), "Keys Out");
+    keyboard->addOutput(source, true);
+    auto* input = static_cast<PPortValue*>(trackAt(0)->getChannel()->getValueByTag(PMidiChannel::kTagInput));
+    input->refresh();
+    const int32_t sourceEntry = entryOf(*input, source);
+    ASSERT_GT(sourceEntry, 0);
+    input->editInt(sourceEntry);
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(trackAt(i)->getMidiInput()->isConnectedTo(source), expected[i]) << i;
     controller().setModifiers(0);
     lastMidiOutputPort() = PPortID();
 }

@@ -279,6 +279,16 @@ bool MTrack::setMuted(bool muted)
 
 void MTrack::updateConnection()
 {
+    if (connection_.type == MTrackConnection::kDevice) {
+        // The device's path as it stands now, so that a renamed or moved device is found again.
+        if (output_ && output_->isTypeOf("PDeviceNode", true)) {
+            String path;
+            static_cast<PDeviceNode*>(output_)->getPath(path);
+            if (!path.isEmpty())
+                connection_.deviceName = FString(path);
+        }
+        return;
+    }
     if (connection_.type != MTrackConnection::kPort)
         return;
     if (PPort* own = getOutputPort())

@@ -118,9 +118,11 @@ public:
     bool isMuted() const { return (flags_ & kMuted) != 0; }
     // Rebuilds what the kind prepared for playback in the range; nothing in the base.
     virtual void invalidateRange(double start, double end) {}
-    // A port connection takes the names of the registered port the kind's output port is
-    // connected to; without one the record keeps the names it has, so that a port missing when
-    // the project was opened is still named when it is saved.
+    // A device connection takes the path of its output device (a device of no studio keeps the
+    // record's name); a port connection takes the names of the registered port the kind's output
+    // port is connected to; without one the record keeps the names it has, so that a port missing
+    // when the project was opened is still named when it is saved. Storing and disconnecting run
+    // it first.
     virtual void updateConnection();
 
     // The mixer order value: the mixer index of the output when it is a mixer channel

@@ -85,6 +85,12 @@ PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char*
     return nullptr;
 }
 
+bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port) const
+{
+    PPort* peer = findPeer(own, device, port);
+    return peer && (own.isConnectedTo(peer) || own.connect(peer));
+}
+
 bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list) const
 {
     for (PPort* port : ports_)

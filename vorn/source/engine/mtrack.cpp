@@ -213,10 +213,7 @@ bool MTrack::connect()
         break;
     case MTrackConnection::kPort:
         if (PPort* own = getOutputPort())
-            if (PPort* peer = PPortRegistry::instance().findPeer(*own, connection_.deviceName.text8(),
-                                                                 connection_.portName.text8()))
-                if (!own->isConnectedTo(peer))
-                    own->connect(peer);
+            PPortRegistry::instance().connectToPeer(*own, connection_.deviceName.text8(), connection_.portName.text8());
         break;
     case MTrackConnection::kRefused:
     case MTrackConnection::kOldDevice:

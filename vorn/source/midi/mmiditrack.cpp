@@ -173,10 +173,8 @@ bool MMidiTrack::connect()
     const bool wasConnected = isConnected();
     const bool result = MTrack::connect();
     if (!wasConnected && midiInput_ && inputConnection_.type == MTrackConnection::kPort)
-        if (PPort* peer = PPortRegistry::instance().findPeer(*midiInput_, inputConnection_.deviceName.text8(),
-                                                              inputConnection_.portName.text8()))
-            if (!midiInput_->isConnectedTo(peer))
-                midiInput_->connect(peer);
+        PPortRegistry::instance().connectToPeer(*midiInput_, inputConnection_.deviceName.text8(),
+                                                inputConnection_.portName.text8());
     if (isConnected() && !player_)
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;

@@ -55,20 +55,6 @@ UView* PMidiDevice::createSetupView(int32_t kind)
     return kind == 100 ? new PMidiSetupView(this) : nullptr;
 }
 
-PPort* PMidiDevice::findNamedPeer(const PPort& own, const char* device, const char* port)
-{
-    const PPortRegistry& registry = PPortRegistry::instance();
-    for (int32_t i = 0; i < registry.countPorts(); ++i) {
-        PPort* candidate = registry.getPort(i);
-        std::string owner;
-        if (!candidate || candidate == &own || !candidate->isType("midi") || candidate->isInput() == own.isInput())
-            continue;
-        if (candidate->getDeviceName(owner) && owner == device && std::string(candidate->getName()) == port)
-            return candidate;
-    }
-    return nullptr;
-}
-
 PPort* PMidiDevice::connectNamed(PPort* own, const char* deviceKey, const char* portKey)
 {
     FDefaults* settings = PStudio::getDeviceSettings(getName(), false);
@@ -78,7 +64,7 @@ PPort* PMidiDevice::connectNamed(PPort* own, const char* deviceKey, const char* 
     const char* port = settings->getString8(portKey);
     if (!device || !port)
         return nullptr;
-    PPort* peer = findNamedPeer(*own, device, port);
+    PPort* peer = PPortRegistry::instance().findPeer(*own, device, port);
     if (!peer || own->isConnectedTo(peer))
         return nullptr;
     return own->connect(peer) ? peer : nullptr;

@@ -25,9 +25,6 @@ public:
     // Kind 100: the panel choosing the MIDI input and output (PMidiSetupView); other kinds none.
     UView* createSetupView(int32_t kind) override;
 
-    // The registered MIDI port of that device and port name on the other side of own, or null.
-    static PPort* findNamedPeer(const PPort& own, const char* device, const char* port);
-
 protected:
     ~PMidiDevice() override = default;
 

@@ -5,6 +5,7 @@
 #include "devices/pmididevice.h"
 #include "devices/pport.h"
 #include "devices/pportquery.h"
+#include "devices/pportregistry.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
 
@@ -63,7 +64,7 @@ PPort* PMidiSetupView::shownPeer(PPort* own, const char* deviceKey, const char* 
     FDefaults* settings = PStudio::getDeviceSettings(device_->getName(), false);
     const char* device = settings ? settings->getString8(deviceKey) : nullptr;
     const char* port = settings ? settings->getString8(portKey) : nullptr;
-    return device && port ? PMidiDevice::findNamedPeer(*own, device, port) : nullptr;
+    return device && port ? PPortRegistry::instance().findPeer(*own, device, port) : nullptr;
 }
 
 PPortValue* PMidiSetupView::makeValue(PPort* own, int16_t direction, const char* deviceKey, const char* portKey)

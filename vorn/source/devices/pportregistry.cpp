@@ -8,6 +8,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
 
@@ -68,6 +69,26 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
             return port;
     }
     return nullptr;
+}
+
+PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
+{
+    if (!device || !port)
+        return nullptr;
+    for (PPort* candidate : ports_) {
+        std::string owner;
+        if (candidate == &own || !candidate->isType(own.getType()) || candidate->isInput() == own.isInput())
+            continue;
+        if (candidate->getDeviceName(owner) && owner == device && std::string(candidate->getName()) == port)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port) const
+{
+    PPort* peer = findPeer(own, device, port);
+    return peer && (own.isConnectedTo(peer) || own.connect(peer));
 }
 
 bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list) const

@@ -44,6 +44,12 @@ public:
     PPort* getPortByNumber(int32_t number) const;
     // The first registered port whose identifier is exactly the text.
     PPort* findPortByID(const char* identifier) const;
+    // The registered port of the own port's type and the other direction that belongs to the
+    // device of that name and has that name; null when none does (or for null names).
+    PPort* findPeer(const PPort& own, const char* device, const char* port) const;
+    // Connects the own port to that peer unless they are connected already; false when there
+    // is no such peer or the connection is refused.
+    bool connectToPeer(PPort& own, const char* device, const char* port) const;
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 

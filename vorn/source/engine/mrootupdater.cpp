@@ -231,6 +231,9 @@ void MRootUpdater::processUpdates(MRoot* root)
             MDataNode* container = owner->getParentNode();
             if (!container)
                 continue;
+            // A renamed or invalidated node changes how its owner shows in the container.
+            if (mask & (MDataNode::kNameChanged | MDataNode::kInvalidated))
+                container->childChanged(owner, false);
             if ((mask & MDataNode::kEventsAddedOrRemoved) && node->isTypeOf("MTrackList", true))
                 container->addDirtyFlags(MDataNode::kEventsAddedOrRemoved);
             container->addDirtyFlags(mask & kPassedUp);

@@ -10,6 +10,8 @@
 #include "collect/fmemorystream.h"
 #include "devices/pdevicenode.h"
 #include "devices/pmixerchannel.h"
+#include "devices/pport.h"
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "storage/cmobjectarchive.h"
 
@@ -209,6 +211,10 @@ bool MTrack::connect()
             setOutput(device);
         }
         break;
+    case MTrackConnection::kPort:
+        if (PPort* own = getOutputPort())
+            PPortRegistry::instance().connectToPeer(*own, connection_.deviceName.text8(), connection_.portName.text8());
+        break;
     case MTrackConnection::kRefused:
     case MTrackConnection::kOldDevice:
         return false;
@@ -225,6 +231,10 @@ bool MTrack::disconnect()
         return false;
     flags_ &= ~kConnected;
     updateConnection();
+    if (PPort* port = getOutputPort())
+        port->disconnectAll();
+    if (PPort* port = getInputPort())
+        port->disconnectAll();
     unlist(this);
     if (connection_.type == MTrackConnection::kDevice) {
         setOutput(nullptr);
@@ -264,7 +274,24 @@ bool MTrack::setMuted(bool muted)
     return true;
 }
 
-void MTrack::updateConnection() {}
+void MTrack::updateConnection()
+{
+    if (connection_.type == MTrackConnection::kDevice) {
+        // The device's path as it stands now, so that a renamed or moved device is found again.
+        if (output_ && output_->isTypeOf("PDeviceNode", true)) {
+            String path;
+            static_cast<PDeviceNode*>(output_)->getPath(path);
+            if (!path.isEmpty())
+                connection_.deviceName = FString(path);
+        }
+        return;
+    }
+    if (connection_.type != MTrackConnection::kPort)
+        return;
+    if (PPort* own = getOutputPort())
+        if (PPort* peer = own->getRegisteredConnection())
+            connection_.setPort(*peer);
+}
 
 void MTrack::setPendingAttributes(FAttributes* attributes)
 {

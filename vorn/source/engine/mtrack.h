@@ -15,6 +15,7 @@ namespace vorn {
 class FAttributes;
 class FMemoryStream;
 class MRoot;
+class PPort;
 
 // Set by whoever stores, restores or duplicates tracks, presets and channel settings for the
 // duration of that pass, and reset to 0 afterwards. GUI thread.
@@ -95,14 +96,20 @@ public:
     CmObject* getOutput() const { return output_; }
     const MTrackConnection& getConnection() const { return connection_; }
     void setConnection(const MTrackConnection& connection) { connection_ = connection; }
+    // The kind's own ports, no reference added; null in the base (the MIDI kind has them).
+    virtual PPort* getInputPort() const { return nullptr; }
+    virtual PPort* getOutputPort() const { return nullptr; }
 
     // False when connected already, else marks the track connected, lists it and connects by
     // the connection type; false (still marked connected) for the refused types 4 and 5 and a
     // device that is not found. A device track without an output finds its device in the
-    // studio by the device name, a path. Defers kMsgOutputChanged on success. GUI thread.
+    // studio by the device name, a path; a port connection connects the kind's output port to
+    // the registered port the record names, when there is one. Defers kMsgOutputChanged on
+    // success. GUI thread.
     virtual bool connect();
-    // False when not connected; captures a channel's or node's state into the pending
-    // attributes, clears the output, unlists the track and announces kMsgOutputChanged.
+    // False when not connected; the kind's ports are disconnected from every port, a channel's
+    // or node's state is captured into the pending attributes, the output is cleared, the track
+    // unlisted and kMsgOutputChanged announced.
     virtual bool disconnect();
     bool isConnected() const { return (flags_ & kConnected) != 0; }
     // Keeps the state of a connected channel or node in the pending attributes. True.
@@ -111,6 +118,11 @@ public:
     bool isMuted() const { return (flags_ & kMuted) != 0; }
     // Rebuilds what the kind prepared for playback in the range; nothing in the base.
     virtual void invalidateRange(double start, double end) {}
+    // A device connection takes the path of its output device (a device of no studio keeps the
+    // record's name); a port connection takes the names of the registered port the kind's output
+    // port is connected to; without one the record keeps the names it has, so that a port missing
+    // when the project was opened is still named when it is saved. Storing and disconnecting run
+    // it first.
     virtual void updateConnection();
 
     // The mixer order value: the mixer index of the output when it is a mixer channel

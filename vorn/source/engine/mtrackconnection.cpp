@@ -1,6 +1,10 @@
 // MTrackConnection: copies holding their own reference to the allocation object.
 #include "engine/mtrackconnection.h"
 
+#include "devices/pport.h"
+
+#include <string>
+
 namespace vorn {
 
 MTrackConnection::MTrackConnection(const MTrackConnection& other)
@@ -37,6 +41,17 @@ void MTrackConnection::setAllocation(CmObject* object)
     if (allocation_)
         allocation_->release();
     allocation_ = object;
+}
+
+bool MTrackConnection::setPort(const PPort& port)
+{
+    std::string device;
+    if (!port.getDeviceName(device) || device.empty())
+        return false;
+    type = kPort;
+    deviceName = FString(device.c_str());
+    portName = FString(port.getName());
+    return true;
 }
 
 } // namespace vorn

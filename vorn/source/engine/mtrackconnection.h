@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class PPort;
+
 // A plain record copied by value; the allocation object is held with one reference.
 class MTrackConnection
 {
@@ -34,6 +36,9 @@ public:
     // Releases the old object and keeps a reference to the new one (null allowed).
     void setAllocation(CmObject* object);
     CmObject* getAllocation() const { return allocation_; }
+    // Names the port: type kPort with the port's device name and name. False, with the record
+    // unchanged, when the port has no device name.
+    bool setPort(const PPort& port);
 
     int16_t type = kUnconnected;
     FString deviceName;

@@ -5,10 +5,13 @@
 #include "base/onetimeprocedure.h"
 #include "collect/utranslatedstring.h"
 #include "collect/utranslator.h"
+#include "devices/pmixerchannel.h"
 #include "engine/mattributecommands.h"
 #include "engine/mdatanode.h"
+#include "engine/meventcontroller.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "engine/mtrackevent.h"
 #include "engine/ptrackeventcolorviews.h"
@@ -16,6 +19,7 @@
 #include "gui/graphics/ufont.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
@@ -31,6 +35,8 @@ namespace vorn {
 namespace {
 
 constexpr uint32_t kIdAutoColor = eventAttributeId("AuCo");
+// The tag of a mixer channel's name value.
+constexpr int32_t kChannelNameTag = 1024;
 constexpr int32_t kAutoColorTag = 100;
 constexpr double kLightThreshold = 0.5;
 
@@ -49,6 +55,14 @@ constexpr const char16_t* kModeTexts[] = {
     u"Use Default Event Color", u"Use Previous Track Color", u"Use Previous Track Color +1",
     u"Use Last Applied Color", u"Use Random Track Color",
 };
+
+// The mixer channel the event's track outputs to; null when its output is none.
+PMixerChannel* mixerChannelOf(const MTrackEvent* event)
+{
+    MTrack* track = event ? event->getTrack() : nullptr;
+    CmObject* output = track ? track->getOutput() : nullptr;
+    return output && output->isTypeOf("PMixerChannel", true) ? static_cast<PMixerChannel*>(output) : nullptr;
+}
 
 // The track just before the event in the list it lives in; null when it is the first.
 MTrackEvent* previousTrack(const MTrackEvent* event)
@@ -236,6 +250,43 @@ UView* MTrackEventColorController::createView(FTagNode* element, UIDescription*)
         UScheme* scheme = UDelegatingScheme::getCurrentScheme();
         UFont font = scheme ? scheme->getFont(5) : view->getTextFont();
         if (scheme)
+            font.setColor(scheme->getColor(13));
+        view->setTextFont(font);
+        return view;
+    }
+    PMixerChannel* channel = mixerChannelOf(event_);
+    if (name.compare(ConstString("mixerIndex")) == 0) {
+        if (!channel)
+            return nullptr;
+        auto* view = new PTrackEventColorTextDisp(this, frame, 0, channel->getMixerIndexValue());
+        UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+        UFont font = scheme ? scheme->getFont(6) : view->getTextFont();
+        font.setColor(UColor(0x000000u));
+        view->setTextFont(font);
+        return view;
+    }
+    const bool trackName = name.compare(ConstString("colortrackname")) == 0;
+    if (trackName || name.compare(ConstString("colormixername")) == 0) {
+        UValue* text = nullptr;
+        if (trackName) {
+            // The event keeps its controller, and with it the value, once it is made.
+            IPtr<MEventController> events = IPtr<MEventController>::adopt(event_ ? event_->getEventController() : nullptr);
+            text = events ? events->getValue("name") : nullptr;
+        } else if (channel) {
+            text = channel->getValueByTag(kChannelNameTag);
+        }
+        if (!text)
+            return nullptr;
+        const FControlNode* control = FControlNode::cast(element);
+        const char* autoTip = control ? control->getControlAttribute("autotooltip") : "";
+        auto* view = new PTrackEventColorTextEdit(this, frame,
+                                                  std::string(autoTip) == "true" ? uint32_t(UTextDisplay::kAutoTooltip) : 0u, text);
+        UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+        UFont font = scheme ? scheme->getFont(5) : view->getTextFont();
+        UColor color;
+        if (control && parseColor(control->getControlAttribute("defaultcolor"), color))
+            font.setColor(color);
+        else if (scheme)
             font.setColor(scheme->getColor(13));
         view->setTextFont(font);
         return view;

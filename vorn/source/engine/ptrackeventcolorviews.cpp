@@ -1,5 +1,6 @@
-// PTrackEventColorField and PTrackEventColorTextDisp: the track colour pop-up with its skin style
-// words and own colour, and the text that inverts on the track's colour.
+// PTrackEventColorField, PTrackEventColorTextDisp and PTrackEventColorTextEdit: the track colour
+// pop-up with its skin style words and own colour, and the texts that invert on the track's
+// colour.
 #include "engine/ptrackeventcolorviews.h"
 
 #include "base/classfactory.h"
@@ -23,6 +24,15 @@ const StyleEntry kFieldStyles[] = {
     {"gadget", int32_t(UColorSetPopup::kMarker)},
     {nullptr, 0},
 };
+
+// The text black on the controller's light colours, white on dark ones.
+void followColor(UTextDisplay& text, const MTrackEventColorController& controller)
+{
+    UFont font = text.getTextFont();
+    font.setColor(UColor(controller.isShownColorLight() ? 0x000000u : 0xFFFFFFu));
+    text.setTextFont(font);
+    text.invalidate();
+}
 
 } // namespace
 
@@ -89,15 +99,41 @@ void PTrackEventColorTextDisp::onChanged(CmObject* changedObject, int32_t messag
         return;
     }
     if (message == kMsgChanged && colorValue_->isEnabled())
-        followColor();
+        followColor(*this, *controller_);
 }
 
-void PTrackEventColorTextDisp::followColor()
+MetaClass PTrackEventColorTextEdit::metaClass("PTrackEventColorTextEdit", nullptr, nullptr, &UTextEdit::metaClass);
+
+PTrackEventColorTextEdit::PTrackEventColorTextEdit(MTrackEventColorController* controller, const URect& frame,
+                                                   uint32_t style, UValue* value)
+    : UTextEdit(frame, style, value, ConstString(""), -1), controller_(controller),
+      colorValue_(controller->getValue("color"))
 {
-    UFont font = getTextFont();
-    font.setColor(UColor(controller_->isShownColorLight() ? 0x000000u : 0xFFFFFFu));
-    setTextFont(font);
-    invalidate();
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextEdit::PTrackEventColorTextEdit(const PTrackEventColorTextEdit& other)
+    : UTextEdit(other), controller_(other.controller_), colorValue_(other.colorValue_)
+{
+    controller_->addRef();
+    FObject::addDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+}
+
+PTrackEventColorTextEdit::~PTrackEventColorTextEdit()
+{
+    FObject::removeDependent(static_cast<CmObject*>(colorValue_), static_cast<CmObject*>(this));
+    controller_->release();
+}
+
+void PTrackEventColorTextEdit::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject != colorValue_) {
+        UTextEdit::onChanged(changedObject, message);
+        return;
+    }
+    if (message == kMsgChanged && colorValue_->isEnabled())
+        followColor(*this, *controller_);
 }
 
 } // namespace vorn

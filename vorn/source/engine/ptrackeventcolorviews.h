@@ -1,9 +1,10 @@
-// PTrackEventColorField and PTrackEventColorTextDisp: the colour pop-up and the text on a track's
-// colour that a track's colour controller builds for the skins.
+// PTrackEventColorField, PTrackEventColorTextDisp and PTrackEventColorTextEdit: the colour pop-up
+// and the texts on a track's colour that a track's colour controller builds for the skins.
 #pragma once
 
 #include "graphed/ucolorsetpopup.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
 
 #include <cstdint>
 
@@ -63,8 +64,29 @@ protected:
     ~PTrackEventColorTextDisp() override;
 
 private:
-    void followColor();
+    MTrackEventColorController* controller_;
+    UValue* colorValue_;
+};
 
+// A text edit drawn on the track's colour, turning black on light colours and white on dark ones
+// as PTrackEventColorTextDisp does; its edit field takes the edit's font and so the same colour.
+// Holds a reference to the controller. GUI thread only.
+class PTrackEventColorTextEdit : public UTextEdit
+{
+public:
+    VORN_DECLARE_CMCLASS(PTrackEventColorTextEdit, UTextEdit)
+
+    PTrackEventColorTextEdit(MTrackEventColorController* controller, const URect& frame, uint32_t style, UValue* value);
+    PTrackEventColorTextEdit(const PTrackEventColorTextEdit& other);
+    PTrackEventColorTextEdit& operator=(const PTrackEventColorTextEdit&) = delete;
+
+    CmObject* clone() const override { return new PTrackEventColorTextEdit(*this); }
+    void onChanged(CmObject* changedObject, int32_t message) override;
+
+protected:
+    ~PTrackEventColorTextEdit() override;
+
+private:
     MTrackEventColorController* controller_;
     UValue* colorValue_;
 };

@@ -7,7 +7,10 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
 #include "midi/mmidiplayer.h"
+#include "midi/mmiditrackconstructor.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidimixerdevice.h"
@@ -33,6 +36,16 @@ FString stringOf(const FAttributes& attributes, const char* name)
 {
     String text;
     return attributes.getString(name, text) ? FString(text) : FString();
+}
+
+// The record names the port; none for null or a port of no device.
+void namePort(MTrackConnection& record, const PPort* port)
+{
+    if (port && record.setPort(*port))
+        return;
+    record.type = MTrackConnection::kPort;
+    record.deviceName = FString();
+    record.portName = FString();
 }
 
 int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
@@ -157,7 +170,11 @@ void MMidiTrack::makePorts(const char* inputName, const char* outputName)
 
 bool MMidiTrack::connect()
 {
+    const bool wasConnected = isConnected();
     const bool result = MTrack::connect();
+    if (!wasConnected && midiInput_ && inputConnection_.type == MTrackConnection::kPort)
+        PPortRegistry::instance().connectToPeer(*midiInput_, inputConnection_.deviceName.text8(),
+                                                inputConnection_.portName.text8());
     if (isConnected() && !player_)
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;
@@ -180,6 +197,8 @@ bool MMidiTrack::disconnect()
     leavePlayer();
     // A track leaving its project while it plays leaves no note sounding.
     silenceOutput(-1.0, false);
+    if (isConnected())
+        updateInputConnection();
     if (ownsChannel()) {
         channel_->deactivate();
         listChannel(false);
@@ -187,6 +206,46 @@ bool MMidiTrack::disconnect()
         unlink(channel_.get());
     }
     return MTrack::disconnect();
+}
+
+bool MMidiTrack::setOutputPort(PPort* port)
+{
+    if (midiOutput_) {
+        std::lock_guard<MMidiChannelState> guard(channelState_);
+        midiOutput_->cancelEventsOf(this);
+        closeNotes(-1.0);
+        midiOutput_->disconnectAll();
+        if (port)
+            midiOutput_->connect(port);
+    }
+    MTrackConnection output = getConnection();
+    if (port && output.type == MTrackConnection::kPort) {
+        PPortID id;
+        if (id.fromPort(*port))
+            lastMidiOutputPort() = id;
+    }
+    namePort(output, port);
+    setConnection(output);
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+bool MMidiTrack::setInputPort(PPort* port)
+{
+    if (midiInput_) {
+        midiInput_->disconnectAll();
+        if (port)
+            midiInput_->connect(port);
+    }
+    namePort(inputConnection_, port);
+    deferUpdate(kMsgChanged);
+    return true;
+}
+
+void MMidiTrack::updateInputConnection()
+{
+    if (PPort* peer = midiInput_ ? midiInput_->getRegisteredConnection() : nullptr)
+        inputConnection_.setPort(*peer);
 }
 
 void MMidiTrack::invalidateRange(double, double)
@@ -260,9 +319,12 @@ void MMidiTrack::closeNotes(double time)
 void MMidiTrack::sendQueuedEvents(double before)
 {
     PMidiOutput* output = midiOutput_.get();
-    if (!output || output->countConnections() == 0)
+    if (!output)
         return;
+    // The lock also keeps the output's connections from changing while events go out.
     std::lock_guard<MMidiChannelState> guard(channelState_);
+    if (output->countConnections() == 0)
+        return;
     while (PEvent* event = takeDueEvent(before)) {
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // A note collected again while it sounds is not struck a second time.
@@ -301,6 +363,7 @@ bool MMidiTrack::store(FAttributes& attributes) const
 {
     if (!MTrack::store(attributes))
         return false;
+    const_cast<MMidiTrack*>(this)->updateInputConnection();
     attributes.setInt("Input Type", inputConnection_.type);
     attributes.setString("Input Device Name", inputConnection_.deviceName, true);
     attributes.setInt("Input Channel ID", inputConnection_.channelId);
@@ -362,6 +425,8 @@ bool MMidiTrack::writeBinary(CmStreamContext& archive) const
 {
     if (!MTrack::writeBinary(archive))
         return false;
+    if (isConnected())
+        const_cast<MMidiTrack*>(this)->updateInputConnection();
     FStreamer& s = archive.getStreamer();
     const bool named = hasMidiFlag(kDrumMapNamed);
     if (!s.writeInt16(inputConnection_.type) || !writeArchivedString(s, inputConnection_.deviceName) ||

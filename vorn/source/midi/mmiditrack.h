@@ -54,8 +54,11 @@ public:
     // Connecting makes the track a client of the process-wide MIDI player when one exists and
     // activates its channel object, which the MIDI mixer device lists while the track belongs
     // to a project; in a project the track also joins the solo manager, linked with its
-    // channel, so that a solo or mute of either reaches the other. Disconnecting undoes it all
-    // and ends the notes the track left sounding. GUI thread.
+    // channel, so that a solo or mute of either reaches the other. The output port is connected
+    // to the registered port the output connection names and the input port to the one the
+    // input connection names, when they are there. Disconnecting undoes it all (the input
+    // connection first takes the names of the port the input is connected to) and ends the
+    // notes the track left sounding. GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit
@@ -90,7 +93,24 @@ public:
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
     PMidiOutput* getMidiOutput() const { return midiOutput_.get(); }
+    PPort* getInputPort() const override { return midiInput_.get(); }
+    PPort* getOutputPort() const override { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
+    // Sends the track's output to the port (null: to none): the notes the track left sounding
+    // end first, the output port leaves every port it was connected to and is connected to the
+    // given one, whose identifier becomes the default output of new MIDI tracks; the output
+    // connection names the port (no port for null), so that the track finds it again after its
+    // project is saved and opened. The change is announced deferred. The track has no channel
+    // chain: its output port is its direct output. GUI thread; the transport task's sending
+    // waits for the change. True.
+    bool setOutputPort(PPort* port);
+    // Connects the track's input port to the port (null: to none) after it leaves every port it
+    // was connected to; the input connection names the port (no port for null). The change is
+    // announced deferred. GUI thread. True.
+    bool setInputPort(PPort* port);
+    // The input connection takes the names of the registered port the input port is connected
+    // to; without one it keeps its names.
+    void updateInputConnection();
     // The channel object; null until made (a track of the class registry's form before it is
     // restored or read). No reference added.
     PMidiChannel* getChannel() const { return channel_.get(); }
@@ -125,7 +145,8 @@ public:
     bool hasMidiFlag(uint16_t flag) const { return (midiFlags_ & flag) != 0; }
     void setMidiFlag(uint16_t flag, bool on) { midiFlags_ = on ? (midiFlags_ | flag) : (midiFlags_ & ~flag); }
 
-    // After MTrack's values: "Input Type", "Input Device Name", "Input Channel ID", "Input Port
+    // After MTrack's values (the input connection first taken from the input port's
+    // connection): "Input Type", "Input Device Name", "Input Channel ID", "Input Port
     // Name", "Solo Flags" (never the soloed bit), "DrummapName" (while a name is set), "Midi
     // Channel", "Bank", "Patch", "PresetIndex" and "PresetObject" (while one is held), then the
     // channel object's own entries.
@@ -137,7 +158,8 @@ public:
     // then takes the track's settings. False, with nothing changed, when the channel's entries
     // or archive are damaged; false when MTrack refuses.
     bool restore(const FAttributes& attributes) override;
-    // After MTrack's record: int16 input kind, input device name, int16 input channel
+    // After MTrack's record (the input connection first taken from the input port's connection
+    // while the track is connected): int16 input kind, input device name, int16 input channel
     // identifier, input port name (archived strings), int32 MIDI channel, int32 solo flags
     // (never the soloed bit), int32 0, the channel object, an int16 flag and, when it is 1, the
     // drum-map name. Reading takes the solo flags from class version 1, the channel object from

@@ -17,7 +17,6 @@
 #include "storage/fcomponentregistry.h"
 #include "transport/ttime.h"
 
-#include <string>
 #include <vector>
 
 namespace vorn {
@@ -81,12 +80,7 @@ bool findDefaultMidiOutput(MTrackConnection& connection)
         id.fromPort(*port);
         lastMidiOutputPort() = id;
     }
-    std::string device;
-    port->getDeviceName(device);
-    connection.type = MTrackConnection::kPort;
-    connection.deviceName = FString(device.c_str());
-    connection.portName = FString(port->getName());
-    return true;
+    return connection.setPort(*port);
 }
 
 MMidiTrackEvent* createMidiTrack(MRoot* root)

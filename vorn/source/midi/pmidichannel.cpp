@@ -3,7 +3,13 @@
 #include "midi/pmidichannel.h"
 
 #include "base/classfactory.h"
+#include "devices/pportquery.h"
+#include "devices/pportvalue.h"
+#include "engine/mroot.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/values/unumericvalue.h"
+#include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 
 #include <algorithm>
@@ -92,9 +98,22 @@ void PMidiChannel::setTrack(MMidiTrack* track)
         return;
     if (track_)
         FObject::removeDependent(track_, this);
+    for (IPtr<PPortValue>* choice : {&input_, &output_})
+        if (*choice) {
+            (*choice)->setController(nullptr, (*choice)->getTag(), false);
+            *choice = nullptr;
+        }
     track_ = track;
     if (track_)
         FObject::addDependent(track_, this);
+    if (track_ && track_->getMidiInput()) {
+        input_ = IPtr<PPortValue>::adopt(new PPortValue(track_->getMidiInput(), PPortQuery::kInputs, "midi", nullptr));
+        input_->setController(this, kTagInput, false);
+    }
+    if (track_ && track_->getMidiOutput()) {
+        output_ = IPtr<PPortValue>::adopt(new PPortValue(track_->getMidiOutput(), PPortQuery::kOutputs, "midi", nullptr));
+        output_->setController(this, kTagOutput, false);
+    }
 }
 
 int32_t PMidiChannel::getTrackMidiChannel() const
@@ -159,6 +178,8 @@ UValue* PMidiChannel::getValueByTag(int32_t tag) const
     case kTagSoloDefeat: return soloDefeat_.get();
     case kTagMute: return mute_.get();
     case kTagChannel: return channel_.get();
+    case kTagInput: return input_.get();
+    case kTagOutput: return output_.get();
     default: return nullptr;
     }
 }
@@ -170,6 +191,10 @@ void PMidiChannel::followTrack()
     solo_->setInt(track_->isSoloed() ? 1 : 0);
     mute_->setInt(static_cast<MTrack*>(track_)->isMuted() || track_->PSoloHandler::isMuted() ? 1 : 0);
     channel_->setInt(track_->getMidiChannelNumber());
+    if (input_)
+        input_->refresh();
+    if (output_)
+        output_->refresh();
 }
 
 bool PMidiChannel::applyMute(bool on)
@@ -206,7 +231,8 @@ void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
             }
         } else if (changedObject == soloDefeat_.get()) {
             toggleSoloDefeat();
-        } else if (changedObject == mute_.get() || changedObject == channel_.get()) {
+        } else if (changedObject == mute_.get() || changedObject == channel_.get() ||
+                   (input_ && changedObject == input_.get()) || (output_ && changedObject == output_.get())) {
             performValueChange(static_cast<UValue*>(changedObject));
         }
     }
@@ -229,6 +255,52 @@ void PMidiChannel::performValueChange(UValue* value)
         if (track_)
             track_->setMidiChannelNumber(channel_->getInt());
         changed(kMsgChanged);
+    } else if (input_ && value == input_.get()) {
+        changePort(true, input_->getPort());
+    } else if (output_ && value == output_.get()) {
+        changePort(false, output_->getPort());
+    }
+}
+
+void PMidiChannel::changePort(bool isInput, PPort* port)
+{
+    const auto give = [&](MMidiTrack& track) {
+        if (isInput) {
+            track.setInputPort(port);
+        } else {
+            track.setOutputPort(port);
+            if (PMidiChannel* channel = track.getChannel())
+                channel->updateQuickControlSupport(true);
+        }
+    };
+    UController* controller = UController::instance();
+    const bool toSelected = controller && controller->getModifiers() == (UModifier::kShift | UModifier::kAlt);
+    if (!toSelected) {
+        if (track_)
+            give(*track_);
+        else if (!isInput)
+            updateQuickControlSupport(true);
+        return;
+    }
+    MRoot* root = track_ ? track_->getRoot() : nullptr;
+    if (!root)
+        return;
+    std::vector<MTrackEvent*> tracks;
+    root->collectTracks(tracks, true);
+    const auto own = std::find_if(tracks.begin(), tracks.end(),
+                                  [&](const MTrackEvent* event) { return event->getTrack() == track_; });
+    if (own == tracks.end())
+        return;
+    const MTrackEvent* ownEvent = *own;
+    for (MTrackEvent* event : tracks) {
+        // Inputs go to every kind of MIDI track, outputs to plain MIDI tracks only: an
+        // instrument track's output is its instrument.
+        const bool kind = isInput ? event->isTypeOf("MMidiTrackEvent", true)
+                                  : event->getMetaClass() == &MMidiTrackEvent::metaClass;
+        if (!kind || (!event->isSelected() && event != ownEvent))
+            continue;
+        if (MTrack* track = event->getTrack(); track && track->isTypeOf("MMidiTrack", true))
+            give(*static_cast<MMidiTrack*>(track));
     }
 }
 

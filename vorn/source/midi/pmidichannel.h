@@ -9,6 +9,8 @@ namespace vorn {
 
 class FAttributes;
 class MMidiTrack;
+class PPort;
+class PPortValue;
 class UIntValue;
 
 // The track is not owned: the channel is its dependent and forgets it when it goes. GUI thread.
@@ -27,6 +29,8 @@ public:
         kTagMonitor = 4001,
         kTagRecordEnable = 4002,
         kTagChannel = 4006,
+        kTagInput = 4007,
+        kTagOutput = 4008,
         kTagSoloDefeat = 8203,
     };
     // Volume and pan values at which no controller is sent.
@@ -41,10 +45,14 @@ public:
 
     CmObject* clone() const override { return new PMidiChannel(*this); }
 
-    // Stops following the old track and follows the new one (null: none).
+    // Stops following the old track and follows the new one (null: none). With a track that has
+    // its port objects the channel offers the "input" choice (tag 4007) over the registered MIDI
+    // input ports and the "output" choice (tag 4008) over the registered MIDI output ports,
+    // each showing the port the track's port object is connected to.
     void setTrack(MMidiTrack* track);
-    // Copies the track's solo state, mute and MIDI channel number into the values; nothing
-    // without a track. The channel runs it on every change the track announces.
+    // Copies the track's solo state, mute and MIDI channel number into the values and shows the
+    // ports its input and output are connected to; nothing without a track. The channel runs it on every change the
+    // track announces.
     void followTrack();
     MMidiTrack* getTrack() const { return track_; }
     // The track's MIDI channel number; 0 without a track.
@@ -114,8 +122,10 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
     // What an edit does once it reaches the channel: mute (tag 1027) through the solo manager,
     // the value then showing the resulting mute; solo (1028) through the solo manager in its
-    // own mode, kept off while solo-defeated; the channel number (4006) to the track. The
-    // channel announces a change after solo and the channel number.
+    // own mode, kept off while solo-defeated; the channel number (4006) to the track; the input
+    // (4007) and output (4008) choices connect the track's input or output to the chosen port
+    // (none for "Not Connected"), with Shift and Alt held also that of every selected MIDI track
+    // of the project. The channel announces a change after solo and the channel number.
     void performValueChange(UValue* value);
 
 protected:
@@ -131,6 +141,10 @@ private:
     // The stored solo bits of the participation flags, as takeStoredSoloBits reads them.
     int32_t storedSoloBits() const;
     void makeValues();
+    // The track's input or output goes to the port (null: none); with Shift and Alt held (and
+    // nothing else) that of every selected MIDI track of the project too (for outputs, plain
+    // MIDI tracks only).
+    void changePort(bool isInput, PPort* port);
     // The solo defeat switched through the solo manager; its value shows the result.
     void toggleSoloDefeat();
     // Resets the values (volume and pan announce a change on their way to off) and gives them
@@ -144,6 +158,8 @@ private:
     IPtr<UIntValue> soloDefeat_;
     IPtr<UIntValue> mute_;
     IPtr<UIntValue> channel_;
+    IPtr<PPortValue> input_;
+    IPtr<PPortValue> output_;
     bool supportFactoryQuickControls_ = false;
     MMidiTrack* track_ = nullptr;
     uint16_t channelFlags_ = 0;

@@ -16,10 +16,14 @@ MetaClass PMidiInput::metaClass("PMidiInput", &createMidiInput, nullptr, &PMulti
 
 PMidiOutput::PMidiOutput(FNode* owner, const char* name) : PMultiOutput(owner, name) {}
 
+PMidiOutput::~PMidiOutput() { disconnectAll(); }
+
 PMidiInput::PMidiInput(FNode* owner, const char* name, IMidiReceiver* receiver)
     : PMultiInput(owner, name), receiver_(receiver)
 {
 }
+
+PMidiInput::~PMidiInput() { disconnectAll(); }
 
 int32_t PMidiInput::receive(PEvent* event)
 {

@@ -24,7 +24,8 @@ protected:
     ~IMidiReceiver() = default;
 };
 
-// Sends MIDI events to every connected input.
+// Sends MIDI events to every connected input. Both MIDI ports leave their connections when their
+// last reference goes, so that a port of no device (a track's) leaves no peer pointing at it.
 class PMidiOutput : public PMultiOutput
 {
 public:
@@ -34,7 +35,7 @@ public:
     const char* getType() const override { return "midi"; }
 
 protected:
-    ~PMidiOutput() override = default;
+    ~PMidiOutput() override;
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it
@@ -58,7 +59,7 @@ public:
     void dropEventsOf(const void* sender) override;
 
 protected:
-    ~PMidiInput() override = default;
+    ~PMidiInput() override;
 
 private:
     IMidiReceiver* receiver_;

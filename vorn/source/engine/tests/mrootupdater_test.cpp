@@ -115,6 +115,30 @@ TEST_F(RootUpdaterTest, AChangeInsideAPartReachesTheTrackAndTheRootOnceAtIdle)
     EXPECT_EQ(rootSpy.messages.size(), 1u);
 }
 
+TEST_F(RootUpdaterTest, ARenamedOrInvalidatedPartChangesItsEventInTheTrackAndTheRootHearsOfIt)
+{
+    const std::function<void(MDataNode*)> changes[] = {
+        [](MDataNode* node) { node->invalidateContent(); },
+        [](MDataNode* node) { node->setName(ConstString("Verse")); },
+    };
+    ASSERT_TRUE(project.root->activate());
+    for (const auto& change : changes) {
+        MPartEvent* part = addPart(project.trackNode(), 1.0);
+        idle();
+        ChangeSpy trackSpy(project.trackNode());
+        ChangeSpy rootSpy(project.root.get());
+
+        change(part->getListNode());
+        idle();
+        // The part's event changed in the track's list: the track's node shows it as a change of
+        // a child of a track, and passes it on.
+        ASSERT_EQ(trackSpy.pending.size(), 1u);
+        const uint32_t childOfTrack = MDataNode::kChanged | MDataNode::kChildOfTrackChanged;
+        EXPECT_EQ(trackSpy.pending.front() & childOfTrack, childOfTrack);
+        EXPECT_EQ(rootSpy.messages, std::vector<int32_t>{kMsgChanged});
+    }
+}
+
 TEST_F(RootUpdaterTest, TheProjectsEditContextsFollowAMovedPartAtIdle)
 {
     MPartEvent* part = addPart(project.trackNode(), 1.0);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -127,6 +128,34 @@ TEST(MTrack, ADeviceTrackFindsItsDeviceInTheStudioByPathAtEveryConnect)
             EXPECT_EQ(track->getOutput(), nullptr) << c.path;
         }
     }
+}
+
+TEST(MTrack, ADeviceTrackStoresThePathItsDeviceHasNowAndFindsItThere)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* synth = new PDevice("Synth", "Soft Synth");
+    auto* out = new PDeviceNode("Out 1");
+    ASSERT_TRUE(synth->addChild(out));
+    ASSERT_TRUE(studio->addDevice(synth, 0));
+    IPtr<MTrack> track = trackOfType(MTrackConnection::kDevice);
+    MTrackConnection connection = track->getConnection();
+    connection.deviceName = FString("Synth\\Out 1");
+    track->setConnection(connection);
+    ASSERT_TRUE(track->connect());
+    ASSERT_EQ(track->getOutput(), out);
+
+    out->setName("Main Out");
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(track->store(*stored));
+    String name;
+    ASSERT_TRUE(stored->getString("Device Name", name));
+    EXPECT_EQ(name.compare(ConstString("Synth\\Main Out")), 0);
+    // The record follows as well, so that the next connect finds the device under its new name.
+    ASSERT_TRUE(track->disconnect());
+    EXPECT_EQ(std::string(track->getConnection().deviceName.text8()), "Synth\\Main Out");
+    EXPECT_TRUE(track->connect());
+    EXPECT_EQ(track->getOutput(), out);
+    ASSERT_TRUE(track->disconnect());
 }
 
 TEST(MTrack, ConnectDefersTheOutputChangeAndDisconnectAnnouncesItAtOnce)

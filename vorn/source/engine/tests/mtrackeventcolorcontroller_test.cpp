@@ -3,6 +3,8 @@
 #include "engine/mtrackeventcolorcontroller.h"
 
 #include "automation/mautomationnode.h"
+#include "devices/pmixerchannel.h"
+#include "engine/meventcontroller.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtrackcommands.h"
 #include "engine/ptrackeventcolorviews.h"
@@ -14,6 +16,7 @@
 #include "gui/skin/tests/controlnodetesting.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +373,87 @@ TEST_F(ColorFieldTest, TheInstrumentTitleShowsItsDataAndTurnsBlackOnLightColours
 
     auto empty = controlnodetest::readElement<FViewNode>("view", {{"name", "vstiTitle"}, {"size", "0,0,80,16"}});
     EXPECT_EQ(project.track->getColorController()->createView(empty.get(), nullptr), nullptr);
+}
+
+// A mixer channel with a name value, as the mixer's channels have.
+class NamedChannel : public PMixerChannel
+{
+public:
+    NamedChannel() : PMixerChannel("Channel", "Channel") {}
+    UValue* getValueByTag(int32_t tag) const override
+    {
+        return tag == 1024 ? name_.get() : PMixerChannel::getValueByTag(tag);
+    }
+
+private:
+    IPtr<UStringValue> name_ = IPtr<UStringValue>::adopt(new UStringValue(u"Bass Out"));
+};
+
+TEST_F(ColorFieldTest, TheMixerIndexAndTheNamesOfTrackAndChannelShowOnTheTracksColour)
+{
+    UColorSet* set = project.track->getColorController()->getTrackColorSet();
+    int32_t light = -1;
+    int32_t dark = -1;
+    for (int32_t i = 0; i < set->count(); ++i)
+        (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    IPtr<NamedChannel> channel = IPtr<NamedChannel>::adopt(new NamedChannel);
+    channel->setMixerIndex(3);
+    ASSERT_TRUE(project.track->getTrack()->setOutput(channel.get()));
+    // The track's event controller, as the track list gives a track one.
+    IPtr<MEventInfoController> events = IPtr<MEventInfoController>::adopt(new MEventInfoController(project.track));
+    project.track->setObjectAttribute(MEvent::kIdController, events.get(), FAttributeList::kAddReference,
+                                      MEvent::kAttrNotSaved | MEvent::kAttrNotCopied);
+    project.track->setColorIndex(dark);
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MTrackEventColorController* controller = project.track->getColorController();
+    auto build = [&](controlnodetest::Attributes attributes) {
+        auto element = controlnodetest::readElement<FControlNode>("control", attributes);
+        return IPtr<UView>::adopt(controller->createView(element.get(), nullptr));
+    };
+
+    IPtr<UView> index = build({{"class", "UTextDisplay"}, {"name", "mixerIndex"}, {"size", "0,0,30,16"}});
+    ASSERT_NE(index, nullptr);
+    ASSERT_TRUE(index->isTypeOf("PTrackEventColorTextDisp", true));
+    auto* indexText = static_cast<PTrackEventColorTextDisp*>(index.get());
+    EXPECT_EQ(indexText->getValue(), channel->getMixerIndexValue());
+    EXPECT_EQ(indexText->getTextFont().color.getRGB(), 0x000000u);
+
+    IPtr<UView> trackName = build({{"class", "UTextEdit"}, {"name", "colortrackname"}, {"size", "0,0,80,16"},
+                                   {"autotooltip", "true"}, {"defaultcolor", "#102030"}});
+    ASSERT_NE(trackName, nullptr);
+    ASSERT_TRUE(trackName->isTypeOf("PTrackEventColorTextEdit", true));
+    auto* trackText = static_cast<PTrackEventColorTextEdit*>(trackName.get());
+    EXPECT_EQ(trackText->getValue(), events->getValue("name"));
+    EXPECT_NE(trackText->getStyle() & UTextDisplay::kAutoTooltip, 0u);
+    EXPECT_EQ(trackText->getTextFont().color.getRGB(), 0x102030u);
+
+    IPtr<UView> mixerName = build({{"class", "UTextEdit"}, {"name", "colormixername"}, {"size", "0,0,80,16"}});
+    ASSERT_NE(mixerName, nullptr);
+    ASSERT_TRUE(mixerName->isTypeOf("PTrackEventColorTextEdit", true));
+    auto* mixerText = static_cast<PTrackEventColorTextEdit*>(mixerName.get());
+    EXPECT_EQ(mixerText->getValue(), channel->getValueByTag(1024));
+    EXPECT_EQ(mixerText->getStyle() & UTextDisplay::kAutoTooltip, 0u);
+    String text;
+    mixerText->getText(text);
+    EXPECT_EQ(text.compare(ConstString("Bass Out")), 0);
+
+    // The names follow the track's colour: black on a light one, white on a dark one.
+    UValue* color = controller->getValue("color");
+    color->setInt(light);
+    EXPECT_EQ(trackText->getTextFont().color.getRGB(), 0x000000u);
+    EXPECT_EQ(mixerText->getTextFont().color.getRGB(), 0x000000u);
+    color->setInt(dark);
+    EXPECT_EQ(trackText->getTextFont().color.getRGB(), 0xFFFFFFu);
+    EXPECT_EQ(mixerText->getTextFont().color.getRGB(), 0xFFFFFFu);
+
+    // Without a mixer channel there is neither index nor channel name to show.
+    ASSERT_TRUE(project.track->getTrack()->setOutput(nullptr));
+    EXPECT_EQ(build({{"class", "UTextDisplay"}, {"name", "mixerIndex"}, {"size", "0,0,30,16"}}), nullptr);
+    EXPECT_EQ(build({{"class", "UTextEdit"}, {"name", "colormixername"}, {"size", "0,0,80,16"}}), nullptr);
+    EXPECT_NE(build({{"class", "UTextEdit"}, {"name", "colortrackname"}, {"size", "0,0,80,16"}}), nullptr);
 }
 
 TEST(MTrackEventColorController, ThePreferenceShowsAndSetsTheAutomaticColourMode)

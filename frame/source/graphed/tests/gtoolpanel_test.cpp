@@ -8,6 +8,7 @@
 #include "graphed/gtool.h"
 #include "graphed/gtoolpopup.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/values/uvalue.h"
@@ -149,6 +150,37 @@ TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
 
     ASSERT_TRUE(palette->close(true));
     EXPECT_EQ(tool->getPalette(), nullptr) << "the closed palette is let go";
+}
+
+TEST_F(ToolPanelTest, TheSwitchesAreOneRadioGroupWhoseValueFollowsTheToolsOption)
+{
+    IPtr<GTool> tool = toolWith(3);
+    ASSERT_TRUE(tool->openPalette(editor.get()));
+    GToolPanel* palette = tool->getPalette();
+    URadioGroup* grid = palette->getGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->countMembers(), 4) << "the options and the switch for none";
+    EXPECT_EQ(grid->getValue()->getInt(), 0);
+    EXPECT_EQ(grid->getValue()->getMax(), 3);
+
+    tool->setOptionByIndex(1);
+    EXPECT_EQ(grid->getValue()->getInt(), 1) << "the tool's option moves the palette's mark";
+    EXPECT_EQ(palette->optionValue(1)->getInt(), 1);
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 0);
+    EXPECT_TRUE(editor->heard.empty()) << "an option set by the tool is not told back";
+
+    press(switchesOf(palette)[2], UPoint(10, 10));
+    controller().flushDeferred();
+    EXPECT_EQ(tool->getOption(), 30);
+    EXPECT_EQ(grid->getValue()->getInt(), 2);
+    for (int32_t j : {0, 1})
+        EXPECT_EQ(palette->optionValue(j)->getInt(), 0) << j;
+
+    palette->markCurrentOption(false);
+    EXPECT_EQ(grid->getValue()->getInt(), 3) << "no option: the switch outside the panel";
+    controller().flushDeferred();
+    EXPECT_EQ(tool->getOption(), 30) << "marking none chooses no option";
+    palette->close(false);
 }
 
 TEST_F(ToolPanelTest, ToolsWithoutOptionsOpenNoPaletteAndAGoneToolClosesItsPalette)

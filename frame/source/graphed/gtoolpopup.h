@@ -41,6 +41,9 @@ public:
     // option and tells the controller of the button's value (or of the parent control's) of
     // the tool. Otherwise the switch's own mouse-down, which selects the tool.
     bool mouseDown(const UPoint& point) override;
+    // The switch; while it is on, a toolbar button of a tool with options marks the strip under
+    // its icon with the scheme's options symbol in the skin colour "datafieldfore".
+    bool drawContent(const URect& rect) override;
 
 protected:
     ~GToolButton() override;

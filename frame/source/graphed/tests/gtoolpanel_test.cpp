@@ -12,8 +12,12 @@
 #include "gui/controls/uswitchvariants.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/values/uvalue.h"
+#include "gui/tests/windowpixels.h"
+#include "gui/skin/uscheme.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <utility>
@@ -231,6 +235,42 @@ TEST_F(ToolPanelTest, TheToolButtonsMenuOpensThePaletteAndItsStateMarksTheOption
     pressKeys({kDownKey, kDownKey, kDownKey, kReturnKey});
     press(button, UPoint(5, 5));
     EXPECT_EQ(tool->getPalette(), nullptr);
+}
+
+TEST_F(ToolPanelTest, AToolbarButtonMarksItsStripWithTheOptionsSymbolWhileItsToolWithOptionsIsOn)
+{
+    struct Case
+    {
+        int32_t options;
+        uint32_t style;
+        bool marked;
+    };
+    for (const Case& c : {Case{2, 0u, true}, Case{0, 0u, false}, Case{2, GToolButton::kPopupStyle, false}}) {
+        IPtr<GTool> tool = toolWith(c.options);
+        auto* button = new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), c.style, nullptr);
+        show(button);
+        UScheme* scheme = button->getScheme();
+        ASSERT_NE(scheme, nullptr);
+        UColor expected;
+        if (!scheme->getSkinColor("datafieldfore", expected))
+            expected = scheme->getColor(13);
+        // The strip under the icon: 5 pixels above and below the bottom of the size area.
+        const int32_t bottom = button->getHeight() - GToolButton::kStripHeight;
+        auto marks = [&] {
+            pixelAt(button, 0, 0);
+            int32_t count = 0;
+            for (int32_t y = std::max(0, bottom - 5); y < std::min(button->getHeight(), bottom + 5); ++y)
+                for (int32_t x = 0; x < button->getWidth(); ++x)
+                    count += painttest::viewPixel(button, x, y) == expected.getRGB() ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(marks(), 0) << "off: no mark, options " << c.options << ", style " << c.style;
+        button->getValue()->setInt(button->getValue()->getMax(), true);
+        button->invalidate();
+        EXPECT_EQ(marks() > 0, c.marked) << "on: options " << c.options << ", style " << c.style;
+        window_->removeView(button);
+        button->release();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/graphics/udibitmap.h"
@@ -118,6 +119,22 @@ TEST_F(ToolboxTest, WithoutStoredRowsFiveToolsOpenInOneRowUnderTheMouse)
     }
     EXPECT_EQ(std::string(box->getButton(0)->getName().text8()), "Arrow");
     EXPECT_EQ(box->getButton(5), nullptr);
+    box->cancel();
+}
+
+TEST_F(ToolboxTest, NearTheScreensCornerTheToolboxStaysOnTheScreenAndTheCursorIsReset)
+{
+    const URect screen = UDesktop::instance()->getMainScreenRect();
+    ASSERT_GT(screen.getWidth(), 200);
+    loop().mouse = {screen.right - 5, screen.bottom - 5};
+    IPtr<UCursor> cursor = IPtr<UCursor>::adopt(new UCursor("watch"));
+    ASSERT_TRUE(UDesktop::instance()->setCursor(cursor.get(), viewer.get()));
+    GToolPopup* box = open(GToolPopup::kByCommand);
+    const URect& frame = box->getFrameRect();
+    EXPECT_EQ(frame.right, screen.right) << "moved left onto the screen";
+    EXPECT_EQ(frame.bottom, screen.bottom) << "moved up onto the screen";
+    EXPECT_EQ(frame.getWidth(), 125) << "its size kept";
+    EXPECT_EQ(UDesktop::instance()->getCurrentCursor(), nullptr) << "the cursor is reset when it opens";
     box->cancel();
 }
 

@@ -10,9 +10,16 @@
 #include "graphed/gtool.h"
 #include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
+#include "gui/menus/contextmenu.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
+#include "gui/controls/uradiogroup.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
@@ -297,6 +304,62 @@ UValue* GEditController::getValue(const char* name)
     return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
 }
 
+namespace {
+
+// The tool switches lie in a row; a switch without a skin bitmap is this wide and high.
+constexpr uint32_t kToolSwitchesStyle = 1;
+constexpr int32_t kDefaultSwitchSide = 30;
+
+} // namespace
+
+UView* GEditController::createView(FTagNode* element, UIDescription* description)
+{
+    if (element && element->getName().compare(ConstString("toolGroup")) == 0 && element->isKind(kTagView))
+        return createToolSwitches(URect(static_cast<FViewNode*>(element)->getRect()));
+    for (GEditUnitController* unit : units_)
+        if (UView* view = unit->createView(element, description))
+            return view;
+    return nullptr;
+}
+
+UView* GEditController::createToolSwitches(const URect& rect)
+{
+    std::vector<GTool*> tools;
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    FTagNode* element = description ? description->findElement("ToolBarSwitches") : nullptr;
+    if (!collectTools(tools, true) || !element)
+        return nullptr;
+    const auto first = std::find_if(tools.begin(), tools.end(), [](GTool* tool) { return !tool->isHidden(); });
+    const auto last = std::find_if(tools.rbegin(), tools.rend(), [](GTool* tool) { return !tool->isHidden(); });
+    auto* group = new URadioGroup(rect, ConstString(), toolValue_, kToolSwitchesStyle, -1);
+    for (auto it = tools.begin(); it != tools.end(); ++it) {
+        GTool* tool = *it;
+        URect frame;
+        UBitmap* strip = nullptr;
+        if (!tool->isHidden()) {
+            const char* part = (last != tools.rend() && *it == *last) ? "right" : (it == first ? "left" : "middle");
+            strip = description->getBitmap(getDescriptionAttribute(*element, part, 0));
+            // The strips hold four states one above the other.
+            frame = strip ? URect(0, 0, strip->getWidth(), strip->getHeight() / 4)
+                          : URect(0, 0, kDefaultSwitchSide, kDefaultSwitchSide);
+        }
+        auto* button = new GToolButton(frame, strip, tool, 0, nullptr);
+        // A switch left without a frame would take the scheme's button size.
+        if (tool->isHidden())
+            button->setFrame(URect(), false);
+        group->addView(button);
+    }
+    int32_t right = 0;
+    int32_t bottom = 0;
+    for (UView* view = group->getFirstSubView(); view; view = group->getNextSubView(view)) {
+        right = std::max(right, view->getFrameRect().right);
+        bottom = std::max(bottom, view->getFrameRect().bottom);
+    }
+    group->setFrame(URect(rect.left, rect.top, rect.left + right, rect.top + bottom), false);
+    return group;
+}
+
 void GEditController::spreadOption(GTool* tool)
 {
     for (GEditUnitController* unit : units_)
@@ -374,6 +437,39 @@ void GEditController::windowized(UWindow* window)
         layout.append(name);
         window->setDefaultsName(layout, index);
     }
+}
+
+namespace {
+
+bool popupToolboxSwitch = true;
+// Set only while a right click decides whether the toolbox opens.
+bool openingToolbox = false;
+
+} // namespace
+
+bool GEditController::popsUpToolboxOnRightClick()
+{
+    return popupToolboxSwitch;
+}
+
+void GEditController::setPopupToolboxOnRightClick(bool on)
+{
+    popupToolboxSwitch = on;
+}
+
+bool GEditController::rightClick(FMessage* message)
+{
+    UController* controller = UController::instance();
+    const bool modified = controller && controller->getModifiers() != 0;
+    if (!hasUnitWithSeveralTools() || popupToolboxSwitch == modified)
+        return false;
+    openingToolbox = true;
+    CmObject* object = message->getObject("MouseView");
+    const bool shown = object && object->isTypeOf("UView", true) && showContextMenu(static_cast<UView*>(object), true);
+    if (!shown)
+        openToolbox(GToolPopup::kByRightClick);
+    openingToolbox = false;
+    return true;
 }
 
 void GEditController::openToolbox(int32_t mode)
@@ -569,6 +665,8 @@ int64_t GEditController::notify(FMessage* message)
         return 1;
     }
     if (message->isId("ContextMenu")) {
+        if (openingToolbox)
+            return -1;
         if (activeUnit_ && activeUnit_->notify(message) == -1)
             return -1;
         return 1;
@@ -580,6 +678,8 @@ int64_t GEditController::notify(FMessage* message)
             unit->notify(message);
         return 1;
     }
+    if (message->isId("RightMouseClick") && rightClick(message))
+        return 1;
     if (message->isId("MsgWindowOnActivate")) {
         windowActivated(message->getInt("State") != 0);
         return 1;

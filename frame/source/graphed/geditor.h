@@ -14,6 +14,8 @@
 namespace vorn {
 
 class FDefaults;
+class FTagNode;
+class UIDescription;
 class GAction;
 class GEditUnitController;
 class GTool;
@@ -46,6 +48,8 @@ public:
     void onChanged(CmObject* changed, int32_t message) override;
     // "tool": the tool value (after the units' answers).
     UValue* getValue(const char* name) override;
+    // The element "toolGroup": the tool switches over its rectangle; else the first unit's view.
+    UView* createView(FTagNode* element, UIDescription* description) override;
     // Each unit in list order under the list "Controller".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -110,6 +114,12 @@ public:
     bool storeToolState(FAttributes& attributes) const;
     bool restoreToolState(const FAttributes& attributes);
     bool hasUnitWithSeveralTools() const;
+    // The toolbar's tool switches: a radio group over the rectangle bound to the tool value, with
+    // a GToolButton per collected tool (hidden tools counted, without size) on the bitmaps that
+    // the skin's element "ToolBarSwitches" names ("left" for the first visible tool, "middle",
+    // "right" for the last), sized to its switches. Null without tools or without that element;
+    // the caller takes the reference.
+    UView* createToolSwitches(const URect& rect);
     UIntValue* getToolValue() const { return toolValue_; }
 
     // Null with option bit 1; else the editor's own processor, else the application's default
@@ -129,6 +139,12 @@ public:
     uint32_t getOptions() const { return options_; }
     void setOptions(uint32_t options) { options_ = options; }
 
+    // The preference "Popup Toolbox on right Click": with it on, a right click without modifier
+    // keys opens the toolbox of an editor whose units have several tools; with it off, only a
+    // right click with a modifier key does. Process-wide, on at start.
+    static bool popsUpToolboxOnRightClick();
+    static void setPopupToolboxOnRightClick(bool on);
+
     // The navigation commands: "Left"/"Add Left" 11, "Right"/"Add Right" 13, "Up"/"Add Up" 12,
     // "Down"/"Add Down" 14, "Top" 10, "Bottom" 9; add for the "Add" forms.
     static bool getNavigationKey(const char* command, int32_t& keyCode, bool& add);
@@ -144,6 +160,10 @@ private:
     void windowized(UWindow* window);
     // The toolbox of the editor's tools, opened in that mode of GToolPopup.
     void openToolbox(int32_t mode);
+    // "RightMouseClick": when the right-click toolbox applies, the view under the mouse shows
+    // its context menu, during which this controller cancels every "ContextMenu"; when none was
+    // shown the toolbox opens in right-click mode. False when the toolbox does not apply.
+    bool rightClick(FMessage* message);
     // Sets the tool value and makes the tool at its index current.
     void selectToolIndex(int32_t index);
     void spreadOption(GTool* tool);

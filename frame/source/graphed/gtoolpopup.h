@@ -113,6 +113,8 @@ public:
 
     // The defaults key of the rows for that number of tools.
     static FString rowsKey(int32_t toolCount);
+    // kByCommand or kByRightClick.
+    int32_t getMode() const { return mode_; }
 
 protected:
     // Drops the timer and stores the rows for the number of tools.

@@ -12,14 +12,21 @@
 #include "graphed/gviewer.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
+#include "collect/utranslator.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/app/udesktop.h"
 #include "gui/menus/contextmenu.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
 #include "gui/controls/uradiogroup.h"
 #include "gui/skin/ftagattributes.h"
+#include "gui/skin/fstructurenodes.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/shell/udocwindow.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
@@ -327,7 +334,8 @@ UView* GEditController::createToolSwitches(const URect& rect)
     std::vector<GTool*> tools;
     UIWizard* wizard = UIWizard::getGlobal();
     UIDescription* description = wizard ? wizard->getDescription() : nullptr;
-    FTagNode* element = description ? description->findElement("ToolBarSwitches") : nullptr;
+    FTagNode* root = description ? description->getRoot() : nullptr;
+    FTagNode* element = root ? root->findChild("ToolBarSwitches", kTagUnknown, true) : nullptr;
     if (!collectTools(tools, true) || !element)
         return nullptr;
     const auto first = std::find_if(tools.begin(), tools.end(), [](GTool* tool) { return !tool->isHidden(); });
@@ -442,6 +450,13 @@ void GEditController::windowized(UWindow* window)
 namespace {
 
 bool popupToolboxSwitch = true;
+// The value tag the toolbox preference reports its changes with.
+constexpr int32_t kPopupToolboxTag = 1;
+// Size limits without a unit's minimum size.
+constexpr int32_t kMinimumWidth = 300;
+constexpr int32_t kHeightBelowMinimum = 150;
+// The window style of an editor's base view.
+constexpr uint32_t kBaseViewStyle = 0x31FD;
 // Set only while a right click decides whether the toolbox opens.
 bool openingToolbox = false;
 
@@ -455,6 +470,88 @@ bool GEditController::popsUpToolboxOnRightClick()
 void GEditController::setPopupToolboxOnRightClick(bool on)
 {
     popupToolboxSwitch = on;
+}
+
+bool GEditController::registerPreferences()
+{
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return false;
+    static const char16_t* const kFolder[] = {u"Editing", u"Tools", nullptr};
+    auto* preference = new GPreferenceValue(
+        GPreferenceValue::kCheckBox, UTranslator::translateText(u"Popup Toolbox on right Click"),
+        [](UValue* value, int32_t reason) {
+            if (reason == GPreferenceValue::kShowSetting)
+                value->setInt(popupToolboxSwitch ? 1 : 0);
+            else
+                popupToolboxSwitch = value->getInt() != 0;
+        },
+        kPopupToolboxTag, nullptr);
+    preference->bind("GEditor", "Popup Toolbox");
+    return manager->addPreference(preference, kFolder, nullptr, false);
+}
+
+UWindow* GEditController::createWindow(const URect& rect, uint32_t style)
+{
+    // New views take the application's scheme while the window is built.
+    USchemeScope scheme(UDelegatingScheme::getDefaultScheme());
+    IPtr<UView> view = IPtr<UView>::adopt(createView(URect(0, 0, rect.getWidth(), rect.getHeight())));
+    URect frame = view->getFrameRect();
+    frame.moveTo(Point(rect.left, rect.top));
+    auto* base = view->isTypeOf("UBaseView", true) ? static_cast<UBaseView*>(view.get()) : nullptr;
+    auto* window = new UDocWindow(frame, style | (base ? base->getWindowStyle() : 0u), ConstString());
+    window->setController(static_cast<IController*>(this));
+    String title;
+    window->setTitle(getTitle(title) ? ConstString(title) : ConstString(view->getName()));
+    view->setAttachment(UView::kAttachAll);
+    window->addView(view.get());
+    view->addRef();
+    URect limits = frame;
+    getSizeLimits(limits);
+    window->setSizeLimits(limits);
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index)) {
+        String layout(window->getWindowName());
+        layout.append(name);
+        window->setDefaultsName(layout, index);
+    }
+    return window;
+}
+
+UView* GEditController::createView(const URect& rect)
+{
+    String title;
+    getTitle(title);
+    auto* base = new UBaseView(rect, kBaseViewStyle, ConstString(title));
+    base->setController(static_cast<IController*>(this));
+    URect area(0, 0, rect.getWidth(), rect.getHeight());
+    if (UView* toolbar = createToolbar()) {
+        addToolbar(toolbar, base);
+        area.top = toolbar->getFrameRect().bottom;
+    }
+    if (UView* frame = createUnitFrame(area)) {
+        frame->setAttachment(UView::kAttachAll);
+        base->addView(frame);
+    }
+    return base;
+}
+
+bool GEditController::getSizeLimits(URect& limits) const
+{
+    int32_t height = 0;
+    int32_t width = 0;
+    if (activeUnit_ && activeUnit_->getMinimumSize(height, width)) {
+        limits.left = width;
+        limits.top = height;
+    } else {
+        limits.left = kMinimumWidth;
+        limits.top = limits.bottom - kHeightBelowMinimum;
+    }
+    const URect& screen = UDesktop::instance()->getMainScreenRect();
+    limits.right = int32_t(screen.getWidth() * 1.5);
+    limits.bottom = int32_t(screen.getHeight() * 1.5);
+    return true;
 }
 
 bool GEditController::rightClick(FMessage* message)

@@ -63,11 +63,24 @@ public:
     bool storeViewState(UView* view, FAttributes& attributes) override { return store(attributes); }
     bool restoreViewState(UView* view, const FAttributes& attributes) override { return restore(attributes); }
 
+    // The editor's window at the rectangle's top-left corner, of createView's size: a document
+    // window with the style and the base view's window style, titled by getTitle (else the
+    // view's name), its size limits from getSizeLimits and its defaults name extended by the
+    // editor's. The caller takes the reference.
+    virtual UWindow* createWindow(const URect& rect, uint32_t style);
+    // The base view with this controller: the toolbar at the top (createToolbar, addToolbar) and
+    // the unit's frame below it (createUnitFrame), following all four edges. The caller takes
+    // the reference.
+    virtual UView* createView(const URect& rect);
     // With exactly one unit and an active unit: that unit's toolbar, else null.
     virtual UView* createToolbar();
     // With exactly one unit and an active unit: its frame, following all four edges, given to
     // the unit; else null.
     virtual UView* createUnitFrame(const URect& rect);
+    // The window's size limits (minimum width, minimum height, maximum width, maximum height):
+    // the active unit's minimum size, else 300 wide and the rectangle's bottom less 150 high;
+    // at most 1.5 times the screen. True.
+    virtual bool getSizeLimits(URect& limits) const;
     virtual bool getTitle(String& title) const;
     virtual bool getDefaultsName(String& name, int32_t& index) const;
     virtual bool getWindowKey(String& key) const;
@@ -144,6 +157,10 @@ public:
     // right click with a modifier key does. Process-wide, on at start.
     static bool popsUpToolboxOnRightClick();
     static void setPopupToolboxOnRightClick(bool on);
+    // Called once at start-up: the switch above as the preference "Popup Toolbox on right
+    // Click" under "Editing" / "Tools", stored as "Popup Toolbox" of the section "GEditor". False
+    // without a preference manager.
+    static bool registerPreferences();
 
     // The navigation commands: "Left"/"Add Left" 11, "Right"/"Add Right" 13, "Up"/"Add Up" 12,
     // "Down"/"Add Down" 14, "Top" 10, "Bottom" 9; add for the "Add" forms.

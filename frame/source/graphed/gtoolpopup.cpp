@@ -123,7 +123,7 @@ bool GToolButton::drawContent(const URect& rect)
     UDrawPort port(this);
     port.setPen(UPen(mark));
     port.setBrush(UBrush(mark));
-    scheme->drawSymbol(port, URect(0, bottom - 5, getWidth(), bottom + 5), UScheme::kOptionsSymbol, 0);
+    scheme->drawArrow(port, URect(0, bottom - 5, getWidth(), bottom + 5), UScheme::kArrowDown);
     return true;
 }
 

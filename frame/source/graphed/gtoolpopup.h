@@ -42,7 +42,7 @@ public:
     // the tool. Otherwise the switch's own mouse-down, which selects the tool.
     bool mouseDown(const UPoint& point) override;
     // The switch; while it is on, a toolbar button of a tool with options marks the strip under
-    // its icon with the scheme's options symbol in the skin colour "datafieldfore".
+    // its icon with the scheme's arrow pointing down in the skin colour "datafieldfore".
     bool drawContent(const URect& rect) override;
 
 protected:

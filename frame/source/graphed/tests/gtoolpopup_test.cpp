@@ -20,6 +20,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/controls/uradiogroup.h"
+#include "gui/skin/fstructurenodes.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -511,9 +512,8 @@ TEST_F(ToolboxTest, TheToolbarsToolGroupIsARadioGroupOfAButtonPerToolBoundToTheT
                         skin);
     ASSERT_TRUE(skin.ok);
     wizard->setDescription(skin.description);
-    FTagNode* element = skin.description->findElement("toolGroup");
+    FTagNode* element = skin.description->getRoot()->findChild("toolGroup", kTagUnknown, true);
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(skin.description->findElement("nowhere"), nullptr);
     IPtr<UView> made = IPtr<UView>::adopt(editor->createView(element, skin.description));
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->isTypeOf("URadioGroup", true));

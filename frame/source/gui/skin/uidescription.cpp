@@ -204,11 +204,6 @@ FTagNode* UIDescription::findResource(const char* name)
     return resources ? resources->lookupChild(name, kTagBitmap) : nullptr;
 }
 
-FTagNode* UIDescription::findElement(const char* name) const
-{
-    return root_ && !isEmptyName(name) ? root_->findChild(name, kTagUnknown, true) : nullptr;
-}
-
 UBitmap* UIDescription::getBitmap(const char* name, bool create)
 {
     if (isEmptyName(name))

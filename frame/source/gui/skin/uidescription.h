@@ -100,8 +100,6 @@ public:
     FTagNode* findTemplate(const char* name);
     // The bitmap-kind resource of that name.
     FTagNode* findResource(const char* name);
-    // The first element of that name anywhere in the description, depth first; null when none.
-    FTagNode* findElement(const char* name) const;
     // The resource bitmap of that name, made when missing; create is heeded only by a "section".
     // Null for a null or empty name, no such resource, or a bitmap that cannot be made.
     UBitmap* getBitmap(const char* name, bool create = true);

@@ -253,10 +253,6 @@ public:
                                const UColor& fill, const UColor& sign);
     // A small solid arrow centred in rect, in the port's current pen (see ArrowDirection).
     virtual void drawArrow(UDrawPort& port, const URect& rect, int32_t direction);
-    // The numbered symbols, centred in rect in the port's current pen: kOptionsSymbol, which
-    // marks a tool that has options, is an arrow pointing down. Other numbers draw nothing.
-    static constexpr int32_t kOptionsSymbol = 18;
-    virtual void drawSymbol(UDrawPort& port, const URect& rect, int32_t symbol, int32_t state);
     // The platform's colours into the 40 colours; true (delegating schemes: false, no change).
     virtual bool initSystemColors();
     // The default font table into the 14 fonts and the platform's scroll-arrow width into metric

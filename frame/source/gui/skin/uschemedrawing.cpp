@@ -565,10 +565,4 @@ void UScheme::drawArrow(UDrawPort& port, const URect& rect, int32_t direction)
         lines.line(cx + s[0], cy + s[1], cx + s[2], cy + s[3]);
 }
 
-void UScheme::drawSymbol(UDrawPort& port, const URect& rect, int32_t symbol, int32_t state)
-{
-    if (symbol == kOptionsSymbol)
-        drawArrow(port, rect, kArrowDown);
-}
-
 } // namespace vorn

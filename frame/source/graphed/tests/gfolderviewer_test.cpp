@@ -8,10 +8,9 @@
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
 #include "gui/app/ukeycode.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ucolumnview.h"
-#include "gui/graphics/uphysicaldrawdevice.h"
-
 #include "gui/view/useparatorview.h"
 
 #include <gtest/gtest.h>

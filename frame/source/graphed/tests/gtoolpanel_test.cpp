@@ -11,9 +11,9 @@
 #include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/os/win/osmenu.h"
-#include "gui/values/uvalue.h"
-#include "gui/tests/windowpixels.h"
 #include "gui/skin/uscheme.h"
+#include "gui/tests/windowpixels.h"
+#include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
 

@@ -67,9 +67,10 @@ private:
 
 } // namespace
 
-GEditController::GEditController() : toolValue_(new UIntValue(0, 0))
+GEditController::GEditController() : toolValue_(new UIntValue(0, 0)), windowController_(new UWindowController)
 {
     toolValue_->setController(this, kToolValueTag, false);
+    windowController_->setOwnerController(static_cast<IController*>(this));
 }
 
 GEditController::~GEditController()
@@ -81,6 +82,7 @@ GEditController::~GEditController()
         unit->setEditController(nullptr);
         unit->release();
     }
+    windowController_->release();
 }
 
 bool GEditController::store(FAttributes& attributes) const
@@ -305,6 +307,8 @@ void GEditController::onChanged(CmObject* changed, int32_t message)
 
 UValue* GEditController::getValue(const char* name)
 {
+    if (UValue* value = windowController_->getValue(name))
+        return value;
     for (GEditUnitController* unit : units_)
         if (UValue* value = unit->getValue(name))
             return value;
@@ -730,6 +734,9 @@ int64_t GEditController::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    // The window's maximised, minimised and title states.
+    if (windowController_->notify(message) == 1)
+        return 1;
     bool interpret = message->isId("Interpret");
     if (interpret || message->isId("CanInterpret")) {
         CmObject* object = message->getObject("Action");
@@ -759,6 +766,7 @@ int64_t GEditController::notify(FMessage* message)
             static_cast<UView*>(window)->getBounds(bounds);
             windowSized(*static_cast<URect*>(oldSize), bounds);
         }
+        windowController_->notify(message);
         return 1;
     }
     if (message->isId("ContextMenu")) {

@@ -24,6 +24,7 @@ class UIntValue;
 class UMenu;
 class UView;
 class UWindow;
+class UWindowController;
 
 // GUI thread only. Message answers: 0 not handled, 1 handled, -1 handled and refused, 2 handled
 // by adding to the action that is still to be performed.
@@ -46,7 +47,9 @@ public:
     // A change of the tool value makes the tool at its index current; a change of a tool's
     // option reaches the tools of its class in every viewer of the window.
     void onChanged(CmObject* changed, int32_t message) override;
-    // "tool": the tool value (after the units' answers).
+    // The window's own values ("window.minimize", "window.maximize", "window.close",
+    // "window.title", "window.opacity") first, then the units' answers, then "tool": the tool
+    // value.
     UValue* getValue(const char* name) override;
     // The element "toolGroup": the tool switches over its rectangle; else the first unit's view.
     UView* createView(FTagNode* element, UIDescription* description) override;
@@ -187,6 +190,8 @@ private:
 
     GActionProcessorBase* actionProcessor_ = nullptr;
     UIntValue* toolValue_ = nullptr;
+    // The controller of the window's own values, with this controller as its owner; owned.
+    UWindowController* windowController_ = nullptr;
     uint32_t options_ = 0;
     std::vector<GEditUnitController*> units_;
     GEditUnitController* activeUnit_ = nullptr;

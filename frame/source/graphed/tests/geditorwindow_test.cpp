@@ -250,6 +250,38 @@ TEST_F(EditorWindowTest, TheRightClickToolboxIsAPreferenceUnderEditingTools)
     EXPECT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "and sets it";
 }
 
+TEST_F(EditorWindowTest, TheWindowsOwnValuesComeFromTheEmbeddedWindowControllerBeforeTheUnits)
+{
+    class ValueUnit : public GEditUnitController
+    {
+    public:
+        UValue* getValue(const char* name) override { return value.get(); }
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UValue);
+    };
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new ValueUnit;
+    editor->addUnit(unit);
+    for (const char* name : {"window.minimize", "window.maximize", "window.close", "window.title", "window.opacity"}) {
+        UValue* value = editor->getValue(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_NE(value, unit->value.get()) << name << " is the window's own";
+    }
+    EXPECT_EQ(editor->getValue("window.title"), editor->getValue("window.title"));
+    EXPECT_EQ(editor->getValue("zoom"), unit->value.get()) << "other names go to the units";
+
+    // An open window keeps itself until it is cancelled.
+    UWindow* window = editor->createWindow(URect(0, 0, 300, 200), 0);
+    ASSERT_TRUE(window->open());
+    window->setTitle(ConstString("Drum Editor"));
+    FMessage titled("MsgWindowTitle");
+    titled.setObject("Window", window, false);
+    EXPECT_EQ(editor->notify(&titled), 1);
+    String title;
+    editor->getValue("window.title")->toString(title);
+    EXPECT_STREQ(title.text8(), "Drum Editor") << "the title value follows the window";
+    window->cancel();
+}
+
 TEST_F(EditorWindowTest, TheDefaultsSectionFollowsTheDefaultsName)
 {
     IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);

@@ -45,6 +45,7 @@ void unite(URect& into, const URect& other)
 
 GDragFeedback::GDragFeedback(GViewer* viewer, UDragPack* pack) : viewer_(viewer)
 {
+    overlay_.setMode(UOverlayDrawing::kUpdate);
     if (!viewer_ || !pack)
         return;
     if (!isInternal(pack)) {
@@ -156,16 +157,6 @@ void GDragFeedback::clipToVisible(URect& rect) const
     rect = URect(clipped);
 }
 
-void GDragFeedback::restore(const URect& rect, UView* view, bool immediate) const
-{
-    if (!view || rect.isEmpty())
-        return;
-    if (immediate)
-        view->updateRect(rect);
-    else
-        view->invalidRect(rect);
-}
-
 void GDragFeedback::takeMouse(UDragPack* pack, const UPoint& screenPoint)
 {
     mouse_ = screenPoint;
@@ -213,7 +204,7 @@ void GDragFeedback::move(UDragPack* pack, UView* view, const UPoint& point)
         viewer_->moveCrossHair(position_);
     clipToVisible(area);
     // The view's content under the old and new feedback first, then the new feedback on it.
-    restore(area, viewer_, true);
+    overlay_.restore(area, viewer_, true);
     drawAll(pack);
 }
 
@@ -223,7 +214,7 @@ void GDragFeedback::hide(UDragPack* pack, UView* view)
         return;
     UController* controller = UController::instance();
     const bool buttonDown = controller && controller->getMouseButtons() != 0;
-    restore(feedbackRect_, viewer_, buttonDown);
+    overlay_.restore(feedbackRect_, viewer_, buttonDown);
     feedbackRect_ = URect();
     if (movesCrossHair_)
         viewer_->endCrossHair();

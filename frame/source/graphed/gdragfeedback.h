@@ -5,6 +5,7 @@
 #include "base/fstring.h"
 #include "gui/graphics/urect.h"
 #include "gui/view/udragpack.h"
+#include "gui/view/uoverlaydrawing.h"
 
 #include <cstdint>
 
@@ -53,7 +54,6 @@ private:
     // Draws the outline and the text box; the feedback rectangle becomes what they cover.
     void drawAll(UDragPack* pack);
     void clipToVisible(URect& rect) const;
-    void restore(const URect& rect, UView* view, bool immediate) const;
 
     GViewer* viewer_;
     UPoint grab_;
@@ -61,6 +61,8 @@ private:
     UPoint position_;
     UPoint mouse_;
     URect feedbackRect_;
+    // Erased feedback is repainted at once while the button is down, else at the next paint.
+    UOverlayDrawing overlay_;
     FString text_;
     // An internal drag whose selection rectangle the viewer gave.
     bool hasSelectionRect_ = false;

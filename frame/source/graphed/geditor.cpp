@@ -3,6 +3,7 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
 #include "graphed/geditunitcontroller.h"
@@ -10,9 +11,22 @@
 #include "graphed/gtool.h"
 #include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
+#include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/uradiogroup.h"
+#include "gui/menus/contextmenu.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/umenu.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
+#include "gui/shell/udocwindow.h"
+#include "gui/skin/fstructurenodes.h"
+#include "gui/skin/ftagattributes.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/udelegatingscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/view/ubaseview.h"
 #include "gui/view/uview.h"
@@ -53,9 +67,10 @@ private:
 
 } // namespace
 
-GEditController::GEditController() : toolValue_(new UIntValue(0, 0))
+GEditController::GEditController() : toolValue_(new UIntValue(0, 0)), windowController_(new UWindowController)
 {
     toolValue_->setController(this, kToolValueTag, false);
+    windowController_->setOwnerController(static_cast<IController*>(this));
 }
 
 GEditController::~GEditController()
@@ -67,6 +82,7 @@ GEditController::~GEditController()
         unit->setEditController(nullptr);
         unit->release();
     }
+    windowController_->release();
 }
 
 bool GEditController::store(FAttributes& attributes) const
@@ -291,10 +307,69 @@ void GEditController::onChanged(CmObject* changed, int32_t message)
 
 UValue* GEditController::getValue(const char* name)
 {
+    if (UValue* value = windowController_->getValue(name))
+        return value;
     for (GEditUnitController* unit : units_)
         if (UValue* value = unit->getValue(name))
             return value;
     return name && std::strcmp(name, "tool") == 0 ? toolValue_ : nullptr;
+}
+
+namespace {
+
+// The tool switches lie in a row; a switch without a skin bitmap is this wide and high.
+constexpr uint32_t kToolSwitchesStyle = 1;
+constexpr int32_t kDefaultSwitchSide = 30;
+
+} // namespace
+
+UView* GEditController::createView(FTagNode* element, UIDescription* description)
+{
+    if (element && element->getName().compare(ConstString("toolGroup")) == 0 && element->isKind(kTagView))
+        return createToolSwitches(URect(static_cast<FViewNode*>(element)->getRect()));
+    for (GEditUnitController* unit : units_)
+        if (UView* view = unit->createView(element, description))
+            return view;
+    return nullptr;
+}
+
+UView* GEditController::createToolSwitches(const URect& rect)
+{
+    std::vector<GTool*> tools;
+    UIWizard* wizard = UIWizard::getGlobal();
+    UIDescription* description = wizard ? wizard->getDescription() : nullptr;
+    FTagNode* root = description ? description->getRoot() : nullptr;
+    FTagNode* element = root ? root->findChild("ToolBarSwitches", kTagUnknown, true) : nullptr;
+    if (!collectTools(tools, true) || !element)
+        return nullptr;
+    const auto first = std::find_if(tools.begin(), tools.end(), [](GTool* tool) { return !tool->isHidden(); });
+    const auto last = std::find_if(tools.rbegin(), tools.rend(), [](GTool* tool) { return !tool->isHidden(); });
+    auto* group = new URadioGroup(rect, ConstString(), toolValue_, kToolSwitchesStyle, -1);
+    for (auto it = tools.begin(); it != tools.end(); ++it) {
+        GTool* tool = *it;
+        URect frame;
+        UBitmap* strip = nullptr;
+        if (!tool->isHidden()) {
+            const char* part = (last != tools.rend() && *it == *last) ? "right" : (it == first ? "left" : "middle");
+            strip = description->getBitmap(getDescriptionAttribute(*element, part, 0));
+            // The strips hold four states one above the other.
+            frame = strip ? URect(0, 0, strip->getWidth(), strip->getHeight() / 4)
+                          : URect(0, 0, kDefaultSwitchSide, kDefaultSwitchSide);
+        }
+        auto* button = new GToolButton(frame, strip, tool, 0, nullptr);
+        // A switch left without a frame would take the scheme's button size.
+        if (tool->isHidden())
+            button->setFrame(URect(), false);
+        group->addView(button);
+    }
+    int32_t right = 0;
+    int32_t bottom = 0;
+    for (UView* view = group->getFirstSubView(); view; view = group->getNextSubView(view)) {
+        right = std::max(right, view->getFrameRect().right);
+        bottom = std::max(bottom, view->getFrameRect().bottom);
+    }
+    group->setFrame(URect(rect.left, rect.top, rect.left + right, rect.top + bottom), false);
+    return group;
 }
 
 void GEditController::spreadOption(GTool* tool)
@@ -374,6 +449,128 @@ void GEditController::windowized(UWindow* window)
         layout.append(name);
         window->setDefaultsName(layout, index);
     }
+}
+
+namespace {
+
+bool popupToolboxSwitch = true;
+// The value tag the toolbox preference reports its changes with.
+constexpr int32_t kPopupToolboxTag = 1;
+// Size limits without a unit's minimum size.
+constexpr int32_t kMinimumWidth = 300;
+constexpr int32_t kHeightBelowMinimum = 150;
+// The window style of an editor's base view.
+constexpr uint32_t kBaseViewStyle = 0x31FD;
+// Set only while a right click decides whether the toolbox opens.
+bool openingToolbox = false;
+
+} // namespace
+
+bool GEditController::popsUpToolboxOnRightClick()
+{
+    return popupToolboxSwitch;
+}
+
+void GEditController::setPopupToolboxOnRightClick(bool on)
+{
+    popupToolboxSwitch = on;
+}
+
+bool GEditController::registerPreferences()
+{
+    GPreferenceManager* manager = GPreferenceManager::global();
+    if (!manager)
+        return false;
+    static const char16_t* const kFolder[] = {u"Editing", u"Tools", nullptr};
+    auto* preference = new GPreferenceValue(
+        GPreferenceValue::kCheckBox, UTranslator::translateText(u"Popup Toolbox on right Click"),
+        [](UValue* value, int32_t reason) {
+            if (reason == GPreferenceValue::kShowSetting)
+                value->setInt(popupToolboxSwitch ? 1 : 0);
+            else
+                popupToolboxSwitch = value->getInt() != 0;
+        },
+        kPopupToolboxTag, nullptr);
+    preference->bind("GEditor", "Popup Toolbox");
+    return manager->addPreference(preference, kFolder, nullptr, false);
+}
+
+UWindow* GEditController::createWindow(const URect& rect, uint32_t style)
+{
+    // New views take the application's scheme while the window is built.
+    USchemeScope scheme(UDelegatingScheme::getDefaultScheme());
+    IPtr<UView> view = IPtr<UView>::adopt(createView(URect(0, 0, rect.getWidth(), rect.getHeight())));
+    URect frame = view->getFrameRect();
+    frame.moveTo(Point(rect.left, rect.top));
+    auto* base = view->isTypeOf("UBaseView", true) ? static_cast<UBaseView*>(view.get()) : nullptr;
+    auto* window = new UDocWindow(frame, style | (base ? base->getWindowStyle() : 0u), ConstString());
+    window->setController(static_cast<IController*>(this));
+    String title;
+    window->setTitle(getTitle(title) ? ConstString(title) : ConstString(view->getName()));
+    view->setAttachment(UView::kAttachAll);
+    window->addView(view.get());
+    view->addRef();
+    URect limits = frame;
+    getSizeLimits(limits);
+    window->setSizeLimits(limits);
+    String name;
+    int32_t index = 0;
+    if (getDefaultsName(name, index)) {
+        String layout(window->getWindowName());
+        layout.append(name);
+        window->setDefaultsName(layout, index);
+    }
+    return window;
+}
+
+UView* GEditController::createView(const URect& rect)
+{
+    String title;
+    getTitle(title);
+    auto* base = new UBaseView(rect, kBaseViewStyle, ConstString(title));
+    base->setController(static_cast<IController*>(this));
+    URect area(0, 0, rect.getWidth(), rect.getHeight());
+    if (UView* toolbar = createToolbar()) {
+        addToolbar(toolbar, base);
+        area.top = toolbar->getFrameRect().bottom;
+    }
+    if (UView* frame = createUnitFrame(area)) {
+        frame->setAttachment(UView::kAttachAll);
+        base->addView(frame);
+    }
+    return base;
+}
+
+bool GEditController::getSizeLimits(URect& limits) const
+{
+    int32_t height = 0;
+    int32_t width = 0;
+    if (activeUnit_ && activeUnit_->getMinimumSize(height, width)) {
+        limits.left = width;
+        limits.top = height;
+    } else {
+        limits.left = kMinimumWidth;
+        limits.top = limits.bottom - kHeightBelowMinimum;
+    }
+    const URect& screen = UDesktop::instance()->getMainScreenRect();
+    limits.right = int32_t(screen.getWidth() * 1.5);
+    limits.bottom = int32_t(screen.getHeight() * 1.5);
+    return true;
+}
+
+bool GEditController::rightClick(FMessage* message)
+{
+    UController* controller = UController::instance();
+    const bool modified = controller && controller->getModifiers() != 0;
+    if (!hasUnitWithSeveralTools() || popupToolboxSwitch == modified)
+        return false;
+    openingToolbox = true;
+    CmObject* object = message->getObject("MouseView");
+    const bool shown = object && object->isTypeOf("UView", true) && showContextMenu(static_cast<UView*>(object), true);
+    if (!shown)
+        openToolbox(GToolPopup::kByRightClick);
+    openingToolbox = false;
+    return true;
 }
 
 void GEditController::openToolbox(int32_t mode)
@@ -537,6 +734,9 @@ int64_t GEditController::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    // The window's maximised, minimised and title states.
+    if (windowController_->notify(message) == 1)
+        return 1;
     bool interpret = message->isId("Interpret");
     if (interpret || message->isId("CanInterpret")) {
         CmObject* object = message->getObject("Action");
@@ -566,9 +766,12 @@ int64_t GEditController::notify(FMessage* message)
             static_cast<UView*>(window)->getBounds(bounds);
             windowSized(*static_cast<URect*>(oldSize), bounds);
         }
+        windowController_->notify(message);
         return 1;
     }
     if (message->isId("ContextMenu")) {
+        if (openingToolbox)
+            return -1;
         if (activeUnit_ && activeUnit_->notify(message) == -1)
             return -1;
         return 1;
@@ -580,6 +783,8 @@ int64_t GEditController::notify(FMessage* message)
             unit->notify(message);
         return 1;
     }
+    if (message->isId("RightMouseClick") && rightClick(message))
+        return 1;
     if (message->isId("MsgWindowOnActivate")) {
         windowActivated(message->getInt("State") != 0);
         return 1;

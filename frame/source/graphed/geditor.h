@@ -14,6 +14,8 @@
 namespace vorn {
 
 class FDefaults;
+class FTagNode;
+class UIDescription;
 class GAction;
 class GEditUnitController;
 class GTool;
@@ -22,6 +24,7 @@ class UIntValue;
 class UMenu;
 class UView;
 class UWindow;
+class UWindowController;
 
 // GUI thread only. Message answers: 0 not handled, 1 handled, -1 handled and refused, 2 handled
 // by adding to the action that is still to be performed.
@@ -44,8 +47,12 @@ public:
     // A change of the tool value makes the tool at its index current; a change of a tool's
     // option reaches the tools of its class in every viewer of the window.
     void onChanged(CmObject* changed, int32_t message) override;
-    // "tool": the tool value (after the units' answers).
+    // The window's own values ("window.minimize", "window.maximize", "window.close",
+    // "window.title", "window.opacity") first, then the units' answers, then "tool": the tool
+    // value.
     UValue* getValue(const char* name) override;
+    // The element "toolGroup": the tool switches over its rectangle; else the first unit's view.
+    UView* createView(FTagNode* element, UIDescription* description) override;
     // Each unit in list order under the list "Controller".
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
@@ -59,11 +66,24 @@ public:
     bool storeViewState(UView* view, FAttributes& attributes) override { return store(attributes); }
     bool restoreViewState(UView* view, const FAttributes& attributes) override { return restore(attributes); }
 
+    // The editor's window at the rectangle's top-left corner, of createView's size: a document
+    // window with the style and the base view's window style, titled by getTitle (else the
+    // view's name), its size limits from getSizeLimits and its defaults name extended by the
+    // editor's. The caller takes the reference.
+    virtual UWindow* createWindow(const URect& rect, uint32_t style);
+    // The base view with this controller: the toolbar at the top (createToolbar, addToolbar) and
+    // the unit's frame below it (createUnitFrame), following all four edges. The caller takes
+    // the reference.
+    virtual UView* createView(const URect& rect);
     // With exactly one unit and an active unit: that unit's toolbar, else null.
     virtual UView* createToolbar();
     // With exactly one unit and an active unit: its frame, following all four edges, given to
     // the unit; else null.
     virtual UView* createUnitFrame(const URect& rect);
+    // The window's size limits (minimum width, minimum height, maximum width, maximum height):
+    // the active unit's minimum size, else 300 wide and the rectangle's bottom less 150 high;
+    // at most 1.5 times the screen. True.
+    virtual bool getSizeLimits(URect& limits) const;
     virtual bool getTitle(String& title) const;
     virtual bool getDefaultsName(String& name, int32_t& index) const;
     virtual bool getWindowKey(String& key) const;
@@ -110,6 +130,12 @@ public:
     bool storeToolState(FAttributes& attributes) const;
     bool restoreToolState(const FAttributes& attributes);
     bool hasUnitWithSeveralTools() const;
+    // The toolbar's tool switches: a radio group over the rectangle bound to the tool value, with
+    // a GToolButton per collected tool (hidden tools counted, without size) on the bitmaps that
+    // the skin's element "ToolBarSwitches" names ("left" for the first visible tool, "middle",
+    // "right" for the last), sized to its switches. Null without tools or without that element;
+    // the caller takes the reference.
+    UView* createToolSwitches(const URect& rect);
     UIntValue* getToolValue() const { return toolValue_; }
 
     // Null with option bit 1; else the editor's own processor, else the application's default
@@ -129,6 +155,16 @@ public:
     uint32_t getOptions() const { return options_; }
     void setOptions(uint32_t options) { options_ = options; }
 
+    // The preference "Popup Toolbox on right Click": with it on, a right click without modifier
+    // keys opens the toolbox of an editor whose units have several tools; with it off, only a
+    // right click with a modifier key does. Process-wide, on at start.
+    static bool popsUpToolboxOnRightClick();
+    static void setPopupToolboxOnRightClick(bool on);
+    // Called once at start-up: the switch above as the preference "Popup Toolbox on right
+    // Click" under "Editing" / "Tools", stored as "Popup Toolbox" of the section "GEditor". False
+    // without a preference manager.
+    static bool registerPreferences();
+
     // The navigation commands: "Left"/"Add Left" 11, "Right"/"Add Right" 13, "Up"/"Add Up" 12,
     // "Down"/"Add Down" 14, "Top" 10, "Bottom" 9; add for the "Add" forms.
     static bool getNavigationKey(const char* command, int32_t& keyCode, bool& add);
@@ -144,12 +180,18 @@ private:
     void windowized(UWindow* window);
     // The toolbox of the editor's tools, opened in that mode of GToolPopup.
     void openToolbox(int32_t mode);
+    // "RightMouseClick": when the right-click toolbox applies, the view under the mouse shows
+    // its context menu, during which this controller cancels every "ContextMenu"; when none was
+    // shown the toolbox opens in right-click mode. False when the toolbox does not apply.
+    bool rightClick(FMessage* message);
     // Sets the tool value and makes the tool at its index current.
     void selectToolIndex(int32_t index);
     void spreadOption(GTool* tool);
 
     GActionProcessorBase* actionProcessor_ = nullptr;
     UIntValue* toolValue_ = nullptr;
+    // The controller of the window's own values, with this controller as its owner; owned.
+    UWindowController* windowController_ = nullptr;
     uint32_t options_ = 0;
     std::vector<GEditUnitController*> units_;
     GEditUnitController* activeUnit_ = nullptr;

@@ -5,6 +5,7 @@
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/view/useparatorview.h"
 
 namespace vorn {
 
@@ -50,6 +51,8 @@ GExplorerView::GExplorerView(const URect& frame, GTreeInformer* informer, const 
         container->addView(titleView_);
     }
     addView(container);
+    separator_ = new USeparatorView(treeView_, container, USeparatorView::kSimple, nullptr);
+    addView(separator_);
 }
 
 } // namespace vorn

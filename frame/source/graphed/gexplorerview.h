@@ -9,8 +9,10 @@ class GFolderTitleView;
 class GFolderView;
 class GTreeInformer;
 class GTreeView;
+class USeparatorView;
 
-// The parts are children of the explorer view and are not referenced otherwise. GUI thread only.
+// The parts are children of the explorer view and are not referenced otherwise; the separator
+// between the two sides takes its width from both. GUI thread only.
 class GExplorerView : public UView
 {
 public:
@@ -27,6 +29,8 @@ public:
     GFolderView* getFolderView() const { return folderView_; }
     // Null without title.
     GFolderTitleView* getTitleView() const { return titleView_; }
+    // The movable border between the tree view and the folder side.
+    USeparatorView* getSeparator() const { return separator_; }
 
 protected:
     ~GExplorerView() override = default;
@@ -35,6 +39,7 @@ private:
     GTreeView* treeView_ = nullptr;
     GFolderView* folderView_ = nullptr;
     GFolderTitleView* titleView_ = nullptr;
+    USeparatorView* separator_ = nullptr;
 };
 
 } // namespace vorn

@@ -74,17 +74,14 @@ void GManipulator::refreshFeedback(bool show, const UPoint& point)
     state_ = saved;
 }
 
-UDrawPort* GManipulator::getDrawPort(UView* view) const
+UDrawPort* GManipulator::getDrawPort(UView* view)
 {
-    UView* target = view ? view : view_;
-    return target ? new UDrawPort(target) : nullptr;
+    return overlay_.getDrawPort(view ? view : view_);
 }
 
-void GManipulator::restore(const URect& rect, UView* view) const
+void GManipulator::restore(const URect& rect, UView* view)
 {
-    UView* target = view ? view : view_;
-    if (target)
-        target->updateRect(rect);
+    overlay_.restore(rect, view ? view : view_, true);
 }
 
 bool GManipulator::pollButton() const

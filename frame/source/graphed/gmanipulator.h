@@ -5,6 +5,7 @@
 
 #include "base/fobject.h"
 #include "gui/graphics/urect.h"
+#include "gui/view/uoverlaydrawing.h"
 
 #include <cstdint>
 #include <vector>
@@ -67,9 +68,11 @@ public:
     void refreshFeedback(bool show, const UPoint& point);
     // A new port on the view (the manipulator's view when null), for the caller to release;
     // null without a view.
-    UDrawPort* getDrawPort(UView* view = nullptr) const;
-    // Restores what temporary drawing covered at once: the view repaints the rectangle.
-    void restore(const URect& rect, UView* view = nullptr) const;
+    UDrawPort* getDrawPort(UView* view = nullptr);
+    // Restores what temporary drawing covered at once, as the overlay drawing's mode says.
+    void restore(const URect& rect, UView* view = nullptr);
+    // The temporary drawing of the gesture over the view; mode kInvalidate at first.
+    UOverlayDrawing& getOverlay() { return overlay_; }
 
     IManipulationFinisher* getFinishHandler() const { return finisher_; }
     void setFinishHandler(IManipulationFinisher* finisher) { finisher_ = finisher; }
@@ -102,6 +105,7 @@ protected:
 
 private:
     std::vector<GManipulationHook*> hooks_;
+    UOverlayDrawing overlay_;
 };
 
 // Does nothing; the viewer's mouse-down answers whether it was made with true.

@@ -25,10 +25,12 @@ namespace vorn {
 
 GTool::GTool(const GTool& other)
     : CmObject(), name_(other.name_), flags_(other.flags_), selectionMask_(other.selectionMask_),
-      options_(other.options_), currentOption_(other.currentOption_), cursorKind_(other.cursorKind_),
+      currentOption_(other.currentOption_), cursorKind_(other.cursorKind_),
       crossHair_(other.crossHair_), temporaryCrossHair_(other.temporaryCrossHair_),
       verticalLine_(other.verticalLine_), horizontalLine_(other.horizontalLine_)
 {
+    for (const IPtr<GToolOption>& option : other.options_)
+        options_.push_back(IPtr<GToolOption>::adopt(static_cast<GToolOption*>(option->clone())));
 }
 
 GTool::~GTool()
@@ -95,7 +97,7 @@ void GTool::addOption(const ConstString& title, int32_t tag, UBitmap* icon, UCur
 {
     if (options_.empty())
         currentOption_ = tag;
-    options_.push_back({FString(title), tag, IPtr<UBitmap>(icon), IPtr<UCursor>(cursor)});
+    options_.push_back(IPtr<GToolOption>::adopt(new GToolOption(title, tag, icon, cursor)));
 }
 
 UCursor* GTool::getCursor(const UPoint& point)
@@ -105,7 +107,7 @@ UCursor* GTool::getCursor(const UPoint& point)
     if (cursorKind_ > kOptionCursor && cursorKind_ <= kPencilCursor)
         return UCursor::getNamed(kNamed[cursorKind_]);
     const int32_t index = getOptionIndex();
-    return index < 0 ? nullptr : options_[size_t(index)].cursor.get();
+    return index < 0 ? nullptr : options_[size_t(index)]->getCursor();
 }
 
 bool GTool::setCursorKind(int32_t kind)
@@ -121,28 +123,35 @@ void GTool::setOption(int32_t tag)
     currentOption_ = tag;
     changed(kMsgChanged);
     tellViewer();
+    if (palette_)
+        palette_->markCurrentOption(true);
 }
 
 FString GTool::getOptionTitle(int32_t index) const
 {
-    return index >= 0 && index < countOptions() ? options_[size_t(index)].title : FString();
+    return index >= 0 && index < countOptions() ? options_[size_t(index)]->getTitle() : FString();
 }
 
 UBitmap* GTool::getOptionIcon(int32_t index) const
 {
-    return index >= 0 && index < countOptions() ? options_[size_t(index)].icon.get() : nullptr;
+    return index >= 0 && index < countOptions() ? options_[size_t(index)]->getIcon() : nullptr;
+}
+
+GToolOption* GTool::getOptionAt(int32_t index) const
+{
+    return index >= 0 && index < countOptions() ? options_[size_t(index)].get() : nullptr;
 }
 
 void GTool::setOptionByIndex(int32_t index)
 {
     if (index >= 0 && index < countOptions())
-        setOption(options_[size_t(index)].tag);
+        setOption(options_[size_t(index)]->getTag());
 }
 
 int32_t GTool::getOptionIndex() const
 {
     for (size_t i = 0; i < options_.size(); ++i)
-        if (options_[i].tag == currentOption_)
+        if (options_[i]->getTag() == currentOption_)
             return int32_t(i);
     return -1;
 }

@@ -21,6 +21,37 @@ class GManipulator;
 class GToolPanel;
 class GViewer;
 
+// One option of a tool: an alternative mode with its title, tag, icon and cursor.
+class GToolOption : public CmObject
+{
+public:
+    VORN_DECLARE_TYPE(GToolOption, CmObject)
+
+    // The icon and cursor (may be null) are held with a reference.
+    GToolOption(const ConstString& title, int32_t tag, UBitmap* icon, UCursor* cursor)
+        : title_(title), tag_(tag), icon_(icon), cursor_(cursor)
+    {
+    }
+    // The same title and tag, with references of its own on the icon and cursor.
+    GToolOption(const GToolOption& other) = default;
+    CmObject* clone() const override { return new GToolOption(*this); }
+
+    const FString& getTitle() const { return title_; }
+    int32_t getTag() const { return tag_; }
+    // Not retained for the caller.
+    UBitmap* getIcon() const { return icon_.get(); }
+    UCursor* getCursor() const { return cursor_.get(); }
+
+protected:
+    ~GToolOption() override = default;
+
+private:
+    FString title_;
+    int32_t tag_;
+    IPtr<UBitmap> icon_;
+    IPtr<UCursor> cursor_;
+};
+
 class GTool : public CmObject
 {
 public:
@@ -113,6 +144,13 @@ public:
     FString getOptionTitle(int32_t index) const;
     // The icon of the option at the index, not retained; null out of range or without one.
     UBitmap* getOptionIcon(int32_t index) const;
+    // The option at the index, not retained; null out of range.
+    GToolOption* getOptionAt(int32_t index) const;
+
+    // Two yes/no properties that the editors test and give their meaning: every framework tool
+    // is a generic tool, and only the draw tool a drawing one.
+    virtual bool isGenericTool() const { return true; }
+    virtual bool isDrawingTool() const { return false; }
 
     // Opens the options as a palette (GToolPanel) that tells the edit controller (may be null) of
     // option changes; nothing when one is open or the tool has no options. True when a palette
@@ -130,13 +168,6 @@ protected:
     ~GTool() override;
 
 private:
-    struct Option
-    {
-        FString title;
-        int32_t tag;
-        IPtr<UBitmap> icon;
-        IPtr<UCursor> cursor;
-    };
     void tellViewer();
 
     FString name_;
@@ -144,7 +175,8 @@ private:
     int32_t selectionMask_ = 0;
     uint32_t modifiers_ = 0;
     GViewer* viewer_ = nullptr;
-    std::vector<Option> options_;
+    // Owned; a copy of the tool holds clones.
+    std::vector<IPtr<GToolOption>> options_;
     int32_t currentOption_ = 0;
     int32_t cursorKind_ = kOptionCursor;
     bool crossHair_ = false;
@@ -245,6 +277,7 @@ public:
     // A direct manipulation from the point; with the cross-hair preference on, the viewer's
     // cross-hair follows it.
     GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override;
+    bool isDrawingTool() const override { return true; }
 
 protected:
     ~GDrawTool() override = default;

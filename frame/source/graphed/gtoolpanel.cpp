@@ -3,6 +3,7 @@
 
 #include "graphed/geditor.h"
 #include "graphed/gtool.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/values/uvalue.h"
@@ -77,7 +78,8 @@ void GToolPanel::build()
     const int32_t current = tool_ ? tool_->getOptionIndex() : -1;
 
     const int32_t columns = std::min(n, perRow);
-    grid_ = new UView(URect(0, 0, std::max(columns, 1) * width, rows * height), ConstString());
+    // The switches are one choice: the group's own value is the index of the switch that is on.
+    grid_ = new URadioGroup(URect(0, 0, std::max(columns, 1) * width, rows * height), ConstString(), nullptr, 0, -1);
     for (int32_t j = 0; j < n; ++j) {
         UValue* value = values_->newValue(this, kFirstOptionTag + j, nullptr);
         if (!value)
@@ -101,10 +103,17 @@ void GToolPanel::build()
 
 void GToolPanel::markCurrentOption(bool showCurrent)
 {
-    const int32_t n = tool_ ? tool_->countOptions() : 0;
-    const int32_t marked = showCurrent && tool_ && tool_->getOptionIndex() >= 0 ? tool_->getOptionIndex() : n;
+    if (!grid_)
+        return;
+    UValue* choice = grid_->getValue();
+    if (!choice->isTypeOf("UIntValue", true))
+        return;
+    const int32_t current = tool_ ? tool_->getOptionIndex() : -1;
+    const int32_t marked = showCurrent && current >= 0 ? current : int32_t(choice->getMax());
+    // The switches follow at once, as plain changes, so that nobody hears of an option chosen.
     marking_ = true;
-    for (int32_t j = 0; j <= n; ++j)
+    choice->setValue(marked);
+    for (int32_t j = 0; j < grid_->countMembers(); ++j)
         values_->setInt(kFirstOptionTag + j, j == marked ? 1 : 0);
     marking_ = false;
 }
@@ -121,12 +130,6 @@ void GToolPanel::onChanged(CmObject* changedObject, int32_t message)
         UPanel::onChanged(changedObject, message);
         return;
     }
-    // The switches are one choice: the others go off.
-    marking_ = true;
-    for (int32_t j = 0; j <= tool_->countOptions(); ++j)
-        if (j != index)
-            values_->setInt(kFirstOptionTag + j, 0);
-    marking_ = false;
     IPtr<GTool> tool(tool_);
     tool->setOptionByIndex(index);
     if (editor_)

@@ -10,6 +10,7 @@ namespace vorn {
 
 class GEditController;
 class GTool;
+class URadioGroup;
 class UValueContainer;
 
 // Opened by the tool (GTool::openPalette), which holds it while it is open; closing it lets the
@@ -35,10 +36,11 @@ public:
     // current option's on, and one switch far outside the panel that is on when no option is
     // marked. The panel is sized to the grid.
     void build();
-    // With showCurrent the current option's switch is on, otherwise none of the options' is.
+    // The group's value becomes the current option's index with showCurrent, else its maximum:
+    // the switch outside the panel, so that none of the options' is on.
     void markCurrentOption(bool showCurrent);
     // A switch turned on: the tool takes its option and the edit controller hears of it
-    // (onChanged with the tool and message 1); the other switches go off.
+    // (onChanged with the tool and message 1); the group turns the other switches off.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // After the window closed the tool lets go of the panel.
     bool close(bool byUser = false) override;
@@ -46,8 +48,8 @@ public:
     void toolGone();
 
     GTool* getTool() const { return tool_; }
-    // The view holding the switches; not referenced.
-    UView* getGrid() const { return grid_; }
+    // The radio group holding the switches; not referenced.
+    URadioGroup* getGrid() const { return grid_; }
     // The value of the option's switch, by index; null out of range.
     UValue* optionValue(int32_t index) const;
 
@@ -58,7 +60,7 @@ private:
     UValueContainer* values_;
     GTool* tool_;
     GEditController* editor_;
-    UView* grid_ = nullptr;
+    URadioGroup* grid_ = nullptr;
     bool marking_ = false;
 };
 

@@ -8,13 +8,18 @@
 #include "graphed/geditor.h"
 #include "graphed/gtool.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/graphics/ubrush.h"
+#include "gui/graphics/upen.h"
 #include "gui/menus/umenu.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/skin/uimage.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
@@ -101,6 +106,27 @@ void GToolButton::onChanged(CmObject* changedObject, int32_t message)
     UIconSwitch::onChanged(changedObject, message);
 }
 
+bool GToolButton::drawContent(const URect& rect)
+{
+    UIconSwitch::drawContent(rect);
+    UValue* value = getValue();
+    UScheme* scheme = getScheme();
+    if (!tool_ || tool_->countOptions() == 0 || (getStyle() & kPopupStyle) || !value ||
+        value->getInt() < value->getMax() || !scheme)
+        return true;
+    static const UColor mark = [scheme] {
+        UColor colour;
+        return scheme->getSkinColor("datafieldfore", colour) ? colour : scheme->getColor(13);
+    }();
+    // The size area ends above the strip; the symbol straddles its bottom edge.
+    const int32_t bottom = getHeight() - kStripHeight;
+    UDrawPort port(this);
+    port.setPen(UPen(mark));
+    port.setBrush(UBrush(mark));
+    scheme->drawArrow(port, URect(0, bottom - 5, getWidth(), bottom + 5), UScheme::kArrowDown);
+    return true;
+}
+
 bool GToolButton::mouseDown(const UPoint& point)
 {
     UValue* value = getValue();
@@ -161,11 +187,13 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
     }
     const int32_t columns = std::max(1, (count + rows_ - 1) / rows_);
     const int32_t rows = std::max(1, count / columns);
-    // The first button lies under the mouse.
+    // The first button lies under the mouse, the whole toolbox on the screen.
     Point mouse = UEventLoop::instance().getMousePosition();
-    const int32_t left = mouse.x - switchSize_.x / 2;
-    const int32_t top = mouse.y - switchSize_.y / 2;
-    setFrame(URect(left, top, left + columns * switchSize_.x, top + rows * switchSize_.y), false);
+    URect place(mouse.x - switchSize_.x / 2, mouse.y - switchSize_.y / 2, 0, 0);
+    place.right = place.left + columns * switchSize_.x;
+    place.bottom = place.top + rows * switchSize_.y;
+    place.moveInto(UDesktop::instance()->getMainScreenRect());
+    setFrame(place, false);
     const int32_t width = getWidth();
     const int32_t height = getHeight();
     // The skin's frame picture lies behind the buttons, its borders 10 pixels wide.
@@ -179,6 +207,7 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
     pad_->setAttachment(UView::kAttachRight | UView::kAttachBottom);
     addView(pad_);
     if (open()) {
+        resetCursor();
         show();
         setActive(true);
         timer_ = new UTimer(this, 0, kPadDelay);

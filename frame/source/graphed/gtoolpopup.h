@@ -41,6 +41,9 @@ public:
     // option and tells the controller of the button's value (or of the parent control's) of
     // the tool. Otherwise the switch's own mouse-down, which selects the tool.
     bool mouseDown(const UPoint& point) override;
+    // The switch; while it is on, a toolbar button of a tool with options marks the strip under
+    // its icon with the scheme's arrow pointing down in the skin colour "datafieldfore".
+    bool drawContent(const URect& rect) override;
 
 protected:
     ~GToolButton() override;
@@ -110,6 +113,8 @@ public:
 
     // The defaults key of the rows for that number of tools.
     static FString rowsKey(int32_t toolCount);
+    // kByCommand or kByRightClick.
+    int32_t getMode() const { return mode_; }
 
 protected:
     // Drops the timer and stores the rows for the number of tools.

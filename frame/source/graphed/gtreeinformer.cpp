@@ -15,12 +15,13 @@
 
 namespace vorn {
 
-GTreeInformer::GTreeInformer()
+GTreeInformer::GTreeInformer() : scheme_(UDelegatingScheme::getCurrentScheme())
 {
     setDefaultColors();
 }
 
-GTreeInformer::GTreeInformer(GTree* tree, int32_t flags) : tree_(tree), flags_(flags)
+GTreeInformer::GTreeInformer(GTree* tree, int32_t flags)
+    : tree_(tree), flags_(flags), scheme_(UDelegatingScheme::getCurrentScheme())
 {
     setDefaultColors();
     if (!tree_)
@@ -34,7 +35,9 @@ GTreeInformer::~GTreeInformer()
 {
     if (font_)
         font_->release();
+    setBrush(nullptr);
     setFolderIcons(nullptr, nullptr);
+    setExpanderImages(nullptr, nullptr);
     if (!tree_)
         return;
     if (tree_->getInformer() == this)
@@ -44,8 +47,8 @@ GTreeInformer::~GTreeInformer()
 
 void GTreeInformer::setDefaultColors()
 {
-    // The list colours of the scheme current now, with standard colours where there is none.
-    UScheme* scheme = UDelegatingScheme::getCurrentScheme();
+    // The list colours of the informer's scheme, with standard colours where there is none.
+    UScheme* scheme = scheme_.get();
     UColor listBack = scheme ? scheme->getColor(24) : UColor(12);
     UColor selection = scheme ? scheme->getColor(30) : UColor(9);
     colors_[kBackgroundColor] = listBack.equals(selection) ? UColor(12) : listBack;
@@ -83,11 +86,60 @@ void GTreeInformer::setFolderIcons(UBitmap* closed, UBitmap* open)
     openFolderIcon_ = open;
 }
 
+namespace {
+
+// Takes a reference on the new bitmap before the old one goes, so that setting the same one
+// again keeps it.
+void replaceBitmap(UBitmap*& slot, UBitmap* bitmap)
+{
+    if (bitmap)
+        bitmap->addRef();
+    if (slot)
+        slot->release();
+    slot = bitmap;
+}
+
+} // namespace
+
+void GTreeInformer::setExpanderImages(UBitmap* collapsed, UBitmap* expanded)
+{
+    replaceBitmap(collapsedImage_, collapsed);
+    replaceBitmap(expandedImage_, expanded);
+}
+
+const UBrush& GTreeInformer::getBrush() const
+{
+    if (brush_)
+        return *brush_;
+    if (scheme_)
+        return scheme_->getBrush(28);
+    // Left to the end of the process like the default font.
+    static const UBrush* standard = new UBrush(UColor(12));
+    return *standard;
+}
+
+void GTreeInformer::setBrush(UBrush* brush)
+{
+    if (brush)
+        brush->addRef();
+    if (brush_)
+        brush_->release();
+    brush_ = brush;
+}
+
+void GTreeInformer::setBrushColour(const UColor& colour)
+{
+    IPtr<UBrush> brush = IPtr<UBrush>::adopt(new UBrush(colour));
+    setBrush(brush.get());
+}
+
 void GTreeInformer::resetStyle()
 {
     setDefaultColors();
+    setBrush(nullptr);
     setFont(nullptr);
     setFolderIcons(nullptr, nullptr);
+    setExpanderImages(nullptr, nullptr);
 }
 
 const UFont& GTreeInformer::getFont() const
@@ -279,6 +331,16 @@ bool GTreeObjectsInformer::canRename(CmObject* object)
     for (GTreeInformer* member : members_)
         any = member->canRename(object) || any;
     return any;
+}
+
+bool GTreeObjectsInformer::setCellValue(GTreeEntry* entry, int32_t column, UValue* value, const URect& rect)
+{
+    if (!entry)
+        return false;
+    for (GTreeInformer* member : members_)
+        if (member->setCellValue(entry, column, value, rect))
+            return true;
+    return false;
 }
 
 void GTreeInformer::markSubtree(GTreeEntry* entry, bool marked)

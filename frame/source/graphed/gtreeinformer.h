@@ -15,10 +15,13 @@ class GTree;
 class GTreeEntry;
 class GTreeSelection;
 class UBitmap;
+class UBrush;
 class UColumnList;
 class UDrawPort;
 class UFont;
 class URect;
+class UScheme;
+class UValue;
 struct UKeyCode;
 
 // Every kind of tree derives its own informer; the base answers each question with a neutral
@@ -128,6 +131,15 @@ public:
     virtual bool getColumns(CmObject* object, UColumnList& columns, bool forFolder) { return false; }
     virtual bool drawCell(UDrawPort& port, const URect& cell, GTreeEntry* entry, int32_t column) { return false; }
     virtual bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) { return false; }
+    // Whether a click in the column selects its row (and may drag or rename the entry there);
+    // a click in a column that does not select goes to its cell alone.
+    virtual bool isColumnEditable(int32_t column) { return true; }
+    // An edit control placed in a cell closed with a value the user changed: the informer takes
+    // the value for the entry's column; rect is where the control lay. True when taken.
+    virtual bool setCellValue(GTreeEntry* entry, int32_t column, UValue* value, const URect& rect)
+    {
+        return false;
+    }
     // A click on the entry's expander box; true when handled, else the viewer opens or closes
     // the entry.
     virtual bool onExpanderClick(GTreeEntry* entry) { return false; }
@@ -161,7 +173,18 @@ public:
     // held with a reference, null for none.
     void setFolderIcons(UBitmap* closed, UBitmap* open);
     UBitmap* getFolderIcon(bool open) const { return open ? openFolderIcon_ : closedFolderIcon_; }
-    // The colours, font and folder icons back to their defaults.
+    // The images of the expander box, each held with a reference; the viewers draw the box
+    // themselves unless both are set.
+    void setExpanderImages(UBitmap* collapsed, UBitmap* expanded);
+    UBitmap* getExpanderImage(bool expanded) const { return expanded ? expandedImage_ : collapsedImage_; }
+    // The brush the viewers fill with: the own brush, else the scheme's brush 28. Valid until
+    // the brush is replaced.
+    const UBrush& getBrush() const;
+    // Holds a reference on the brush and releases the previous one; null restores the default.
+    void setBrush(UBrush* brush);
+    // A brush of that colour becomes the own brush.
+    void setBrushColour(const UColor& colour);
+    // The colours, brush, font, folder icons and expander images back to their defaults.
     void resetStyle();
 
     int32_t getInformerFlags() const { return flags_; }
@@ -206,11 +229,16 @@ protected:
 private:
     GTree* tree_ = nullptr;
     UFont* font_ = nullptr;
+    UBrush* brush_ = nullptr;
     UBitmap* closedFolderIcon_ = nullptr;
+    UBitmap* collapsedImage_ = nullptr;
+    UBitmap* expandedImage_ = nullptr;
     UBitmap* openFolderIcon_ = nullptr;
     GTreeEntry* highlighted_ = nullptr;
     int32_t flags_ = 2;
     UColor colors_[kColorCount];
+    // The colour scheme current when the informer was made: its colours are the defaults.
+    IPtr<UScheme> scheme_;
 
     void setDefaultColors();
     std::vector<CmObject*> viewers_;
@@ -235,6 +263,7 @@ public:
     bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override;
     int32_t countChildren(CmObject* object, bool foldersOnly) override;
     bool canRename(CmObject* object) override;
+    bool setCellValue(GTreeEntry* entry, int32_t column, UValue* value, const URect& rect) override;
 
 protected:
     ~GTreeObjectsInformer() override;

@@ -630,6 +630,15 @@ void GTreeViewerBase::drawRowBands(UDrawPort& port, const URect& update, int32_t
 
 void GTreeViewer::drawExpandBox(UDrawPort& port, int32_t x, int32_t y, bool expanded)
 {
+    // The informer's images, when it has both, fill the indent left of the icon.
+    UBitmap* collapsedImage = informer_->getExpanderImage(false);
+    UBitmap* expandedImage = informer_->getExpanderImage(true);
+    if (collapsedImage && expandedImage) {
+        UBitmap* image = expanded ? expandedImage : collapsedImage;
+        port.drawBitmap(image, URect(0, 0, image->getWidth(), image->getHeight()),
+                        URect(x - indent_, y, x, y + rowHeight_), 0);
+        return;
+    }
     // The box of the scheme's size, centred in the indent left of the icon; the line colour
     // draws its frame, its minus and, while collapsed, the stroke that makes it a plus.
     UScheme* scheme = getScheme();

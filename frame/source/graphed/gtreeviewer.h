@@ -233,6 +233,11 @@ public:
     // Ends the open edit (a title typed so far is committed) and places the control in its
     // place, taking over the caller's reference; null only ends the edit.
     void setEditControl(UView* control);
+    // A cell edit of the informer (from its cellClicked): ends any edit in progress, keeps the
+    // rectangle and the state and places the control, taking over the caller's reference. When
+    // the user changed the control's value, its removal hands the value to the informer's
+    // setCellValue with the clicked entry and column and this rectangle.
+    void startEdit(UView* control, const URect& rect, int32_t state);
     // Not referenced; null while no edit is open.
     UView* getEditControl() const { return editControl_; }
     // Informer flag 0x1 forbids in-place editing of titles.
@@ -356,6 +361,10 @@ private:
     UView* editControl_ = nullptr; // a child while an edit is open
     UValue* editValue_ = nullptr;  // the control's value, whose controller is this viewer
     bool placingControl_ = false;
+    // The control's value as placed: a removal that finds another value, unless the edit was
+    // cancelled, hands it to the informer's setCellValue.
+    String editPlacedText_;
+    bool editCanceled_ = false;
     // The rows as the type-ahead finder walks them: the focus row (or row 0) first, then on,
     // wrapping to row 0; an untitled row ends the walk.
     class TypeAheadTarget final : public IKeySelectorClient

@@ -536,7 +536,10 @@ bool GTreeViewer::mouseDown(const UPoint& point)
     IPtr<GTreeViewer> keep(this);
     setEditControl(nullptr);
     uint32_t modifiers = heldModifiers();
-    if (hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
+    // A column that does not select leaves the click to its cell: no selection, drag or rename.
+    const int32_t column = columnAtX(point.x);
+    const bool selects = column < 0 || !informer_ || informer_->isColumnEditable(column);
+    if (selects && hasViewerFlag(kMultiSelect) && (modifiers & (UModifier::kShift | UModifier::kCtrl))) {
         clickSelect(point);
         return true;
     }
@@ -549,51 +552,57 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         }
         return true;
     }
-    const int32_t column = columnAtX(point.x);
-    if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0 && informer_->cellClicked(row.entry, column, this))
-        return true;
+    if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0) {
+        editEntry_ = row.entry;
+        editColumn_ = column;
+        editState_ = -1;
+        if (informer_->cellClicked(row.entry, column, this))
+            return true;
+    }
     if (expandClick(row, point))
         return true;
-    bool wasSelected = getTreeSelection()->containsEntry(row.entry);
     // Selecting may collect the entry's folder again (the informer hears of the selection): the
     // entry is kept alive and, under a collected folder, looked up again after the selection.
     IPtr<GTreeEntry> pressed(row.entry);
-    const bool immediate = isImmediate(row.entry->getParentEntry());
-    URect rowRect;
-    const bool hasRect = getRowRect(row, rowRect);
-    const bool draggable = canDragEntry(row.entry);
-    if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
-        if (!wasSelected)
-            selectRow(row, rowRect, true);
-        UController* controller = UController::instance();
-        if (controller && controller->isDragStarted()) {
-            startDrag();
-            return true;
-        }
-    }
-    if (!wasSelected && clickSelect(point))
-        return true;
-    if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
-        notifyActivation();
-        return true;
-    }
-    if (immediate) {
-        // The click may have collected the folder again: the row's entry may be another now.
-        row.entry = nullptr;
-        if (!findRow(row))
-            return true;
-    }
-    if (wasSelected && hasRect) {
-        URect text = rowRect;
-        text.left += iconWidth(row.entry);
-        if (text.pointInside(point)) {
-            GTreeSelection* selection = getTreeSelection();
-            if ((informer_->getInformerFlags() & kInformerSelectsAlone) && selection->count() > 1) {
+    if (selects) {
+        bool wasSelected = getTreeSelection()->containsEntry(row.entry);
+        const bool immediate = isImmediate(row.entry->getParentEntry());
+        URect rowRect;
+        const bool hasRect = getRowRect(row, rowRect);
+        const bool draggable = canDragEntry(row.entry);
+        if (draggable && ((hasRect && rowRect.pointInside(point)) || hasViewerFlag(kRowHitsText))) {
+            if (!wasSelected)
                 selectRow(row, rowRect, true);
+            UController* controller = UController::instance();
+            if (controller && controller->isDragStarted()) {
+                startDrag();
                 return true;
             }
-            if (allowsRenaming() && renameEntry(row.entry, rowRect))
+        }
+        if (!wasSelected && clickSelect(point))
+            return true;
+        if (hasViewerFlag(kNotifyActivate) && isDoubleClick()) {
+            notifyActivation();
+            return true;
+        }
+        if (immediate) {
+            // The click may have collected the folder again: the row's entry may be another now.
+            row.entry = nullptr;
+            if (!findRow(row))
                 return true;
+        }
+        if (wasSelected && hasRect) {
+            URect text = rowRect;
+            text.left += iconWidth(row.entry);
+            if (text.pointInside(point)) {
+                GTreeSelection* selection = getTreeSelection();
+                if ((informer_->getInformerFlags() & kInformerSelectsAlone) && selection->count() > 1) {
+                    selectRow(row, rowRect, true);
+                    return true;
+                }
+                if (allowsRenaming() && renameEntry(row.entry, rowRect))
+                    return true;
+            }
         }
     }
     // A double click in the main column: the informer may open the entry's cell; otherwise, as
@@ -611,7 +620,7 @@ bool GTreeViewer::mouseDown(const UPoint& point)
             toggleFocusExpanded();
         return true;
     }
-    if (hasViewerFlag(kMultiSelect)) {
+    if (selects && hasViewerFlag(kMultiSelect)) {
         TreeRowRef again;
         again.entry = row.entry;
         if (findRow(again))

@@ -101,6 +101,14 @@ bool GTreeViewerBase::renameEntry(GTreeEntry* entry)
     return entry && findRow(row) && getRowRect(row, rect) && renameEntry(entry, rect);
 }
 
+void GTreeViewerBase::startEdit(UView* control, const URect& rect, int32_t state)
+{
+    setEditControl(nullptr);
+    editRect_ = rect;
+    setEditControl(control);
+    editState_ = state;
+}
+
 void GTreeViewerBase::setEditControl(UView* control)
 {
     if (placingControl_) {
@@ -112,11 +120,14 @@ void GTreeViewerBase::setEditControl(UView* control)
     removeEditControl();
     if (control) {
         editControl_ = control;
+        editCanceled_ = false;
+        editPlacedText_ = String();
         if (control->isTypeOf("UControl", true)) {
             auto* edit = static_cast<UControl*>(control);
             edit->setTag(nextEditTag());
             editValue_ = edit->getValue();
             if (editValue_) {
+                editValue_->toString(editPlacedText_);
                 editValue_->addRef();
                 editValue_->setController(this, edit->getTag(), false);
             }
@@ -140,6 +151,12 @@ void GTreeViewerBase::removeEditControl()
     UView* control = editControl_;
     // A title typed so far is handed to the value first, which commits it.
     control->notify(IPtr<FMessage>::adopt(new FMessage("SyncValue")).get());
+    if (!editCanceled_ && editValue_ && informer_ && editEntry_ && treeContains(editEntry_)) {
+        String text;
+        editValue_->toString(text);
+        if (text.compare(editPlacedText_) != 0)
+            informer_->setCellValue(editEntry_, editColumn_, editValue_, editRect_);
+    }
     editControl_ = nullptr;
     editState_ = -1;
     FObject::removeDependent(control, this);
@@ -220,6 +237,7 @@ bool GTreeViewerBase::resetEditControl(FMessage* message)
         GTree* tree = getTree();
         if (editValue_ && tree && editEntry_ && treeContains(editEntry_))
             editValue_->setString(tree->getTitle(editEntry_).text16(), false);
+        editCanceled_ = true;
     }
     setEditControl(nullptr);
     UController* controller = UController::instance();

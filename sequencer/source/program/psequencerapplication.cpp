@@ -20,6 +20,7 @@
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
+#include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
@@ -267,12 +268,13 @@ void PSequencerApplication::initialize()
     UWindowManager::instance().initialize();
     GApplication::registerCommands();
     // The framework's preferences, all but the undo branches, the value boxes' and time
-    // controls' mouse mode, and the editors' cross-hair cursor under "Editing" / "Tools" with
-    // its command.
+    // controls' mouse mode, and the editors' cross-hair cursor with its command and right-click
+    // toolbox under "Editing" / "Tools".
     registerGlobalPreferences(kSequencerPreferences);
     UValueBox::registerMouseModePreference();
     static const char16_t* const kToolsFolder[] = {u"Editing", u"Tools", nullptr};
     registerCrossHairPreference(kToolsFolder, true);
+    GEditController::registerPreferences();
     if (!OneTimeProcedure::runInit(0)) {
         setQuit();
         exitCode_ = 1;

@@ -10,8 +10,11 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/desktoptesting.h"
-#include "gui/controls/tests/controltesting.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/tests/controltesting.h"
+#include "gui/preferences/gpreferencemanager.h"
+#include "gui/preferences/gpreferencevalue.h"
 #include "gui/view/ubaseview.h"
 #include "storage/fdefaultpool.h"
 
@@ -158,6 +161,124 @@ TEST_F(EditorWindowTest, AViewMadeAWindowTakesTheEditorsTitleAndDefaultsName)
     ASSERT_GT(name.size(), unitName.size());
     EXPECT_EQ(name.substr(name.size() - unitName.size()), unitName);
     EXPECT_EQ(window->getDefaultsIndex(), 0);
+    window->cancel();
+}
+
+// A unit with a toolbar, a frame and a minimum size of its own.
+class FramedUnit : public TitledUnit
+{
+public:
+    UView* createFrame(const URect& rect) override { return new GEditFrame(rect, this); }
+    UView* createToolbar() override { return new UView(URect(0, 0, 50, 0), ConstString("bar")); }
+    bool getMinimumSize(int32_t& height, int32_t& width) const override
+    {
+        if (!minimum)
+            return false;
+        height = 120;
+        width = 240;
+        return true;
+    }
+    bool minimum = false;
+};
+
+TEST_F(EditorWindowTest, TheBaseViewHoldsTheToolbarAboveTheUnitsFrame)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new FramedUnit;
+    editor->addUnit(unit);
+    IPtr<UView> view = IPtr<UView>::adopt(editor->createView(URect(0, 0, 400, 300)));
+    ASSERT_TRUE(view->isTypeOf("UBaseView", true));
+    auto* base = static_cast<UBaseView*>(view.get());
+    EXPECT_EQ(base->getWindowStyle(), 0x31FDu);
+    EXPECT_STREQ(String(base->getName()).text8(), "Key Editor");
+    UView* bar = base->getFirstSubView();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_STREQ(String(bar->getName()).text8(), "__Toolbar__");
+    EXPECT_EQ(bar->getFrameRect(), URect(0, 0, 400, 30));
+    ASSERT_NE(unit->getFrame(), nullptr);
+    EXPECT_EQ(unit->getFrame()->getParent(), view.get());
+    EXPECT_EQ(unit->getFrame()->getFrameRect(), URect(0, 30, 400, 300)) << "the frame below the toolbar";
+    EXPECT_EQ(unit->getFrame()->getAttachment(), UView::kAttachAll);
+}
+
+TEST_F(EditorWindowTest, TheWindowTakesTheViewTheTitleAndTheSizeLimits)
+{
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new FramedUnit;
+    editor->addUnit(unit);
+    const URect& screen = UDesktop::instance()->getMainScreenRect();
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(editor->createWindow(URect(30, 40, 430, 340), 0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getFrameRect().left, 30);
+    EXPECT_EQ(window->getFrameRect().top, 40);
+    EXPECT_STREQ(String(window->getTitle()).text8(), "Key Editor");
+    EXPECT_EQ(window->getController(), static_cast<FUnknown*>(editor->asController()));
+    UView* base = window->getFirstSubView();
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(base->isTypeOf("UBaseView", true));
+    EXPECT_EQ(base->getAttachment(), UView::kAttachAll);
+    const URect limits = window->getSizeLimits();
+    EXPECT_EQ(limits.left, 300) << "without a unit's minimum: 300 wide";
+    EXPECT_EQ(limits.right, int32_t(screen.getWidth() * 1.5));
+    EXPECT_EQ(limits.bottom, int32_t(screen.getHeight() * 1.5));
+
+    unit->minimum = true;
+    URect own(0, 0, 10, 500);
+    ASSERT_TRUE(editor->getSizeLimits(own));
+    EXPECT_EQ(own, URect(240, 120, int32_t(screen.getWidth() * 1.5), int32_t(screen.getHeight() * 1.5)));
+    unit->minimum = false;
+    ASSERT_TRUE(editor->getSizeLimits(own = URect(0, 0, 10, 500)));
+    EXPECT_EQ(own.top, 350) << "the bottom edge less 150";
+}
+
+TEST_F(EditorWindowTest, TheRightClickToolboxIsAPreferenceUnderEditingTools)
+{
+    ASSERT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "on at start";
+    EXPECT_FALSE(GEditController::registerPreferences()) << "no preference manager";
+    IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());
+    GEditController::setPopupToolboxOnRightClick(false);
+    ASSERT_TRUE(GEditController::registerPreferences());
+    const char16_t* const path[] = {u"Editing", u"Tools", nullptr};
+    std::vector<GPreference*> found;
+    ASSERT_TRUE(manager->collectObjects(path, found));
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0]->isTypeOf("GPreferenceValue", true));
+    auto* preference = static_cast<GPreferenceValue*>(found[0]);
+    EXPECT_STREQ(String(preference->getTitle()).text8(), "Popup Toolbox on right Click");
+    EXPECT_EQ(preference->getValue()->getInt(), 0) << "it shows the switch";
+    preference->getValue()->setInt(1, true);
+    EXPECT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "and sets it";
+}
+
+TEST_F(EditorWindowTest, TheWindowsOwnValuesComeFromTheEmbeddedWindowControllerBeforeTheUnits)
+{
+    class ValueUnit : public GEditUnitController
+    {
+    public:
+        UValue* getValue(const char* name) override { return value.get(); }
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UValue);
+    };
+    IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new ValueUnit;
+    editor->addUnit(unit);
+    for (const char* name : {"window.minimize", "window.maximize", "window.close", "window.title", "window.opacity"}) {
+        UValue* value = editor->getValue(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_NE(value, unit->value.get()) << name << " is the window's own";
+    }
+    EXPECT_EQ(editor->getValue("window.title"), editor->getValue("window.title"));
+    EXPECT_EQ(editor->getValue("zoom"), unit->value.get()) << "other names go to the units";
+
+    // An open window keeps itself until it is cancelled.
+    UWindow* window = editor->createWindow(URect(0, 0, 300, 200), 0);
+    ASSERT_TRUE(window->open());
+    window->setTitle(ConstString("Drum Editor"));
+    FMessage titled("MsgWindowTitle");
+    titled.setObject("Window", window, false);
+    EXPECT_EQ(editor->notify(&titled), 1);
+    String title;
+    editor->getValue("window.title")->toString(title);
+    EXPECT_STREQ(title.text8(), "Drum Editor") << "the title value follows the window";
     window->cancel();
 }
 

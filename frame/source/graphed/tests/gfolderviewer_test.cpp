@@ -8,9 +8,10 @@
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeview.h"
 #include "gui/app/ukeycode.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ucolumnview.h"
-#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/view/useparatorview.h"
 
 #include <gtest/gtest.h>
 
@@ -352,10 +353,20 @@ TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
             EXPECT_EQ(explorer->getFolderView()->getHeader(), nullptr);
         }
         ASSERT_NE(explorer->getTreeView(), nullptr);
-        EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree);
         UView* container = explorer->getFolderView()->getParent();
         ASSERT_NE(container, nullptr);
-        EXPECT_EQ(container->getFrameRect().left, c.tree);
+        // The separator lies on the border at c.tree and takes its width from both sides.
+        USeparatorView* separator = explorer->getSeparator();
+        ASSERT_NE(separator, nullptr);
+        EXPECT_EQ(separator->getParent(), explorer.get());
+        EXPECT_EQ(separator->getStyle(), USeparatorView::kSimple);
+        EXPECT_EQ(separator->beforeViewAt(0), explorer->getTreeView());
+        EXPECT_EQ(separator->afterViewAt(0), container);
+        EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree - 1);
+        EXPECT_EQ(separator->getFrameRect().left, c.tree - 1);
+        EXPECT_EQ(separator->getFrameRect().right, c.tree + 1);
+        EXPECT_EQ(container->getFrameRect().left, c.tree + 1);
+        EXPECT_EQ(container->getFrameRect().right, 400);
         EXPECT_EQ(explorer->getFolderView()->getFrameRect().top, c.folderTop);
         EXPECT_EQ(explorer->getTitleView() != nullptr, c.withTitle);
         if (c.withTitle) {
@@ -371,6 +382,11 @@ TEST_F(FolderViewerTest, ExplorerSplitsItsWidthAndKeepsBothSidesInStep)
         }
         explorer->getTreeView()->getTreeViewer()->showEntry(e_, true, false, true);
         hub_->triggerDeferedUpdates();
+
+        separator->moveBy(30, false);
+        EXPECT_EQ(explorer->getTreeView()->getFrameRect().getWidth(), c.tree + 29) << "moving the border widens the tree";
+        EXPECT_EQ(container->getFrameRect().left, c.tree + 31);
+        EXPECT_EQ(container->getFrameRect().right, 400);
     }
 }
 

@@ -569,5 +569,59 @@ TEST_F(FrameworkToolsTest, TheNamedModifierSetsGiveTheMasksTheyWereGiven)
     ui->setModifiers(held);
 }
 
+TEST_F(FrameworkToolsTest, EachOptionIsAnObjectOfItsOwnAndACopyOfTheToolHoldsClones)
+{
+    IPtr<GTool> tool = IPtr<GTool>::adopt(new GTool(ConstString("Pencil")));
+    IPtr<UBitmap> icon = IPtr<UBitmap>::adopt(new UBitmap(Point(16, 16)));
+    IPtr<UCursor> cursor = IPtr<UCursor>::adopt(new UCursor("crosshair"));
+    tool->addOption(ConstString("Straight"), 7, icon.get(), cursor.get());
+    tool->addOption(ConstString("Curved"), 9);
+    GToolOption* first = tool->getOptionAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isTypeOf("GToolOption", true));
+    EXPECT_TRUE(first->isTypeOf("CmObject", true));
+    EXPECT_EQ(std::string(first->getTitle().text8()), "Straight");
+    EXPECT_EQ(first->getTag(), 7);
+    EXPECT_EQ(first->getIcon(), icon.get());
+    EXPECT_EQ(first->getCursor(), cursor.get());
+    EXPECT_EQ(icon->getRefCount(), 2) << "the option holds the icon";
+    EXPECT_EQ(tool->getOptionAt(1)->getIcon(), nullptr);
+    EXPECT_EQ(tool->getOptionAt(2), nullptr);
+    EXPECT_EQ(tool->getOptionAt(-1), nullptr);
+
+    IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(tool->clone()));
+    GToolOption* cloned = copy->getOptionAt(0);
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_NE(cloned, first) << "a copy holds clones";
+    EXPECT_EQ(cloned->getTag(), 7);
+    EXPECT_EQ(std::string(cloned->getTitle().text8()), "Straight");
+    EXPECT_EQ(cloned->getIcon(), icon.get());
+    EXPECT_EQ(icon->getRefCount(), 3) << "with references of their own";
+    EXPECT_EQ(copy->getCursor(UPoint()), cursor.get()) << "the current option's cursor";
+    copy = nullptr;
+    tool = nullptr;
+    EXPECT_EQ(icon->getRefCount(), 1) << "options let their icon go";
+    EXPECT_EQ(cursor->getRefCount(), 1);
+}
+
+TEST_F(FrameworkToolsTest, OnlyTheDrawToolIsADrawingToolAndEveryFrameworkToolAGenericOne)
+{
+    struct Case
+    {
+        IPtr<GTool> tool;
+        bool drawing;
+    };
+    const Case cases[] = {{IPtr<GTool>::adopt(new GSelectTool), false},
+                          {IPtr<GTool>::adopt(new GSizeTool), false},
+                          {IPtr<GTool>::adopt(new GDrawTool), true},
+                          {IPtr<GTool>::adopt(new GLineTool), false}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.tool->isGenericTool()) << c.tool->className();
+        EXPECT_EQ(c.tool->isDrawingTool(), c.drawing) << c.tool->className();
+        IPtr<GTool> copy = IPtr<GTool>::adopt(static_cast<GTool*>(c.tool->clone()));
+        EXPECT_EQ(copy->isDrawingTool(), c.drawing) << "a copy of " << c.tool->className();
+    }
+}
+
 } // namespace
 } // namespace vorn

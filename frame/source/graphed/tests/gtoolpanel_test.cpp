@@ -8,11 +8,16 @@
 #include "graphed/gtool.h"
 #include "graphed/gtoolpopup.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/skin/uscheme.h"
+#include "gui/tests/windowpixels.h"
 #include "gui/values/uvalue.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <utility>
@@ -151,6 +156,37 @@ TEST_F(ToolPanelTest, AClickOnASwitchChoosesTheOptionForTheEditor)
     EXPECT_EQ(tool->getPalette(), nullptr) << "the closed palette is let go";
 }
 
+TEST_F(ToolPanelTest, TheSwitchesAreOneRadioGroupWhoseValueFollowsTheToolsOption)
+{
+    IPtr<GTool> tool = toolWith(3);
+    ASSERT_TRUE(tool->openPalette(editor.get()));
+    GToolPanel* palette = tool->getPalette();
+    URadioGroup* grid = palette->getGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->countMembers(), 4) << "the options and the switch for none";
+    EXPECT_EQ(grid->getValue()->getInt(), 0);
+    EXPECT_EQ(grid->getValue()->getMax(), 3);
+
+    tool->setOptionByIndex(1);
+    EXPECT_EQ(grid->getValue()->getInt(), 1) << "the tool's option moves the palette's mark";
+    EXPECT_EQ(palette->optionValue(1)->getInt(), 1);
+    EXPECT_EQ(palette->optionValue(0)->getInt(), 0);
+    EXPECT_TRUE(editor->heard.empty()) << "an option set by the tool is not told back";
+
+    press(switchesOf(palette)[2], UPoint(10, 10));
+    controller().flushDeferred();
+    EXPECT_EQ(tool->getOption(), 30);
+    EXPECT_EQ(grid->getValue()->getInt(), 2);
+    for (int32_t j : {0, 1})
+        EXPECT_EQ(palette->optionValue(j)->getInt(), 0) << j;
+
+    palette->markCurrentOption(false);
+    EXPECT_EQ(grid->getValue()->getInt(), 3) << "no option: the switch outside the panel";
+    controller().flushDeferred();
+    EXPECT_EQ(tool->getOption(), 30) << "marking none chooses no option";
+    palette->close(false);
+}
+
 TEST_F(ToolPanelTest, ToolsWithoutOptionsOpenNoPaletteAndAGoneToolClosesItsPalette)
 {
     IPtr<GTool> bare = toolWith(0);
@@ -199,6 +235,42 @@ TEST_F(ToolPanelTest, TheToolButtonsMenuOpensThePaletteAndItsStateMarksTheOption
     pressKeys({kDownKey, kDownKey, kDownKey, kReturnKey});
     press(button, UPoint(5, 5));
     EXPECT_EQ(tool->getPalette(), nullptr);
+}
+
+TEST_F(ToolPanelTest, AToolbarButtonMarksItsStripWithTheOptionsSymbolWhileItsToolWithOptionsIsOn)
+{
+    struct Case
+    {
+        int32_t options;
+        uint32_t style;
+        bool marked;
+    };
+    for (const Case& c : {Case{2, 0u, true}, Case{0, 0u, false}, Case{2, GToolButton::kPopupStyle, false}}) {
+        IPtr<GTool> tool = toolWith(c.options);
+        auto* button = new GToolButton(URect(0, 0, 30, 30), nullptr, tool.get(), c.style, nullptr);
+        show(button);
+        UScheme* scheme = button->getScheme();
+        ASSERT_NE(scheme, nullptr);
+        UColor expected;
+        if (!scheme->getSkinColor("datafieldfore", expected))
+            expected = scheme->getColor(13);
+        // The strip under the icon: 5 pixels above and below the bottom of the size area.
+        const int32_t bottom = button->getHeight() - GToolButton::kStripHeight;
+        auto marks = [&] {
+            pixelAt(button, 0, 0);
+            int32_t count = 0;
+            for (int32_t y = std::max(0, bottom - 5); y < std::min(button->getHeight(), bottom + 5); ++y)
+                for (int32_t x = 0; x < button->getWidth(); ++x)
+                    count += painttest::viewPixel(button, x, y) == expected.getRGB() ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(marks(), 0) << "off: no mark, options " << c.options << ", style " << c.style;
+        button->getValue()->setInt(button->getValue()->getMax(), true);
+        button->invalidate();
+        EXPECT_EQ(marks() > 0, c.marked) << "on: options " << c.options << ", style " << c.style;
+        window_->removeView(button);
+        button->release();
+    }
 }
 
 } // namespace

@@ -12,13 +12,19 @@
 #include "graphed/gtool.h"
 #include "graphed/gviewer.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/menus/gaction.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/skin/fstructurenodes.h"
+#include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/usizehandle.h"
 #include "storage/fdefaultpool.h"
@@ -118,6 +124,22 @@ TEST_F(ToolboxTest, WithoutStoredRowsFiveToolsOpenInOneRowUnderTheMouse)
     }
     EXPECT_EQ(std::string(box->getButton(0)->getName().text8()), "Arrow");
     EXPECT_EQ(box->getButton(5), nullptr);
+    box->cancel();
+}
+
+TEST_F(ToolboxTest, NearTheScreensCornerTheToolboxStaysOnTheScreenAndTheCursorIsReset)
+{
+    const URect screen = UDesktop::instance()->getMainScreenRect();
+    ASSERT_GT(screen.getWidth(), 200);
+    loop().mouse = {screen.right - 5, screen.bottom - 5};
+    IPtr<UCursor> cursor = IPtr<UCursor>::adopt(new UCursor("watch"));
+    ASSERT_TRUE(UDesktop::instance()->setCursor(cursor.get(), viewer.get()));
+    GToolPopup* box = open(GToolPopup::kByCommand);
+    const URect& frame = box->getFrameRect();
+    EXPECT_EQ(frame.right, screen.right) << "moved left onto the screen";
+    EXPECT_EQ(frame.bottom, screen.bottom) << "moved up onto the screen";
+    EXPECT_EQ(frame.getWidth(), 125) << "its size kept";
+    EXPECT_EQ(UDesktop::instance()->getCurrentCursor(), nullptr) << "the cursor is reset when it opens";
     box->cancel();
 }
 
@@ -400,6 +422,135 @@ TEST_F(ToolboxTest, ThePopupToolsCommandOpensTheToolboxWhenInterpreted)
     EXPECT_EQ(toolboxes[0]->countTools(), 5);
     toolboxes[0]->cancel();
     EXPECT_TRUE(openToolboxes().empty());
+}
+
+// A view whose context menu request reaches the editor, as a view of the editor's window does;
+// it records the editor's answers.
+class EditorView : public UView
+{
+public:
+    explicit EditorView(GEditController* editor) : UView(URect(0, 0, 50, 50), ConstString("view")), editor_(editor) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("ContextMenu"))
+            return UView::notify(message);
+        answers.push_back(editor_->notify(message));
+        return answers.back();
+    }
+    std::vector<int64_t> answers;
+
+private:
+    GEditController* editor_;
+};
+
+TEST_F(ToolboxTest, ARightClickOpensTheToolboxByTheSwitchAndTheModifiersUnlessAContextMenuShows)
+{
+    UDesktop* desktop = UDesktop::peek();
+    ASSERT_NE(desktop, nullptr);
+    auto openToolboxes = [desktop] {
+        std::vector<GToolPopup*> found;
+        for (UWindow* window : desktop->getWindows())
+            if (window->isTypeOf("GToolPopup", true) && window->isOpen())
+                found.push_back(static_cast<GToolPopup*>(window));
+        return found;
+    };
+    ASSERT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "on at start";
+    struct Case
+    {
+        bool switchOn;
+        uint32_t modifiers;
+        bool opens;
+    };
+    for (const Case& c : {Case{true, 0, true}, Case{true, UModifier::kShift, false}, Case{false, 0, false},
+                          Case{false, UModifier::kCtrl, true}}) {
+        GEditController::setPopupToolboxOnRightClick(c.switchOn);
+        controller().setModifiers(c.modifiers);
+        IPtr<EditorView> view = IPtr<EditorView>::adopt(new EditorView(editor.get()));
+        FMessage click("RightMouseClick");
+        click.setObject("MouseView", view.get(), false);
+        const int64_t answer = editor->notify(&click);
+        std::vector<GToolPopup*> toolboxes = openToolboxes();
+        EXPECT_EQ(answer == 1, c.opens) << "switch " << c.switchOn << ", modifiers " << c.modifiers;
+        ASSERT_EQ(toolboxes.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_EQ(toolboxes[0]->getMode(), GToolPopup::kByRightClick);
+            EXPECT_EQ(view->answers, std::vector<int64_t>{-1}) << "the context menu is refused while it opens";
+            toolboxes[0]->cancel();
+        } else {
+            EXPECT_TRUE(view->answers.empty());
+        }
+        FMessage menu("ContextMenu");
+        EXPECT_NE(editor->notify(&menu), -1) << "afterwards context menus are answered again";
+    }
+    GEditController::setPopupToolboxOnRightClick(true);
+    controller().setModifiers(0);
+}
+
+TEST_F(ToolboxTest, AnEditorWithoutAUnitOfSeveralToolsLeavesTheRightClickToItsUnits)
+{
+    IPtr<GEditController> plain = IPtr<GEditController>::adopt(new GEditController);
+    auto* unit = new GEditUnitController;
+    unit->addTool(new Tool<1>("Arrow"));
+    plain->addUnit(unit);
+    FMessage click("RightMouseClick");
+    EXPECT_EQ(plain->notify(&click), 0);
+}
+
+TEST_F(ToolboxTest, TheToolbarsToolGroupIsARadioGroupOfAButtonPerToolBoundToTheToolValue)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    ASSERT_NE(wizard, nullptr);
+    wizard->setDescription(nullptr);
+    EXPECT_EQ(editor->createToolSwitches(URect(0, 0, 300, 40)), nullptr) << "no skin, no switches";
+
+    skintest::ParsedSkin skin;
+    skintest::parseSkin(R"(<skin><resources><propertycollection name="ToolBarSwitches">)"
+                        R"(<property name="left" value="bmTbLeft"/><property name="middle" value="bmTbMiddle"/>)"
+                        R"(<property name="right" value="bmTbRight"/></propertycollection></resources>)"
+                        R"(<templates><template name="Bar" size="0,0,400,40">)"
+                        R"(<view name="toolGroup" size="10,5,300,40"/></template></templates></skin>)",
+                        skin);
+    ASSERT_TRUE(skin.ok);
+    wizard->setDescription(skin.description);
+    FTagNode* element = skin.description->getRoot()->findChild("toolGroup", kTagUnknown, true);
+    ASSERT_NE(element, nullptr);
+    IPtr<UView> made = IPtr<UView>::adopt(editor->createView(element, skin.description));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("URadioGroup", true));
+    auto* group = static_cast<URadioGroup*>(made.get());
+    EXPECT_EQ(group->getValue(), static_cast<UValue*>(editor->getToolValue())) << "bound to the tool value";
+    ASSERT_EQ(group->countMembers(), 6) << "a switch per tool, the hidden one counted";
+    std::vector<UView*> buttons;
+    for (UView* view = group->getFirstSubView(); view; view = group->getNextSubView(view))
+        buttons.push_back(view);
+    ASSERT_EQ(buttons.size(), 6u);
+    EXPECT_EQ(buttons[0]->getFrameRect().getWidth(), 0) << "the hidden tool's switch has no size";
+    for (size_t i = 1; i < buttons.size(); ++i) {
+        ASSERT_TRUE(buttons[i]->isTypeOf("GToolButton", true));
+        EXPECT_EQ(buttons[i]->getFrameRect().getWidth(), 30) << "without the bitmap: 30 wide";
+        EXPECT_GE(buttons[i]->getFrameRect().left, buttons[i - 1]->getFrameRect().right) << "in a row, " << i;
+    }
+    EXPECT_EQ(std::string(static_cast<GToolButton*>(buttons[3])->getTool()->getName().text8()), "Eraser");
+    EXPECT_EQ(group->getFrameRect().left, 10);
+    EXPECT_EQ(group->getFrameRect().top, 5);
+    EXPECT_EQ(group->getFrameRect().right, 10 + buttons.back()->getFrameRect().right) << "sized to its switches";
+
+    // The switches settle at the next idle pass, then follow the tool value.
+    controller().flushDeferred();
+    editor->setToolIndex(4);
+    controller().flushDeferred();
+    EXPECT_EQ(group->getMember(4)->getInt(), group->getMember(4)->getMax()) << "the switches follow the tool value";
+    EXPECT_EQ(group->getMember(1)->getInt(), group->getMember(1)->getMin());
+    EXPECT_EQ(current(), "Glue");
+
+    // The switch of Eraser turned on, as a click does, selects its tool.
+    UValue* eraser = static_cast<GToolButton*>(buttons[3])->getValue();
+    eraser->setInt(int32_t(eraser->getMax()));
+    controller().flushDeferred();
+    EXPECT_EQ(editor->getToolValue()->getInt(), 3);
+    EXPECT_EQ(current(), "Eraser");
+    made = nullptr;
+    wizard->setDescription(nullptr);
 }
 
 } // namespace

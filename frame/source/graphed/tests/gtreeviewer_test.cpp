@@ -19,6 +19,7 @@
 
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ucolor.h"
+#include "gui/graphics/udibitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -994,6 +995,39 @@ TEST_F(TreeViewerDrawTest, ExpandBoxesShowMinusWhenExpandedAndPlusWhenCollapsed)
         EXPECT_EQ(pixelAt(midX, box.top + 2) == kLine, !expanded) << "the plus stroke of row " << row;
     }
     EXPECT_EQ(inkLeftOf(3, 2).right, -1) << "D has no children and no box";
+}
+
+TEST_F(TreeViewerDrawTest, ExpanderImagesOfTheInformerReplaceTheDrawnBoxOnlyAsAPair)
+{
+    constexpr uint32_t kCollapsedInk = 0x808000, kExpandedInk = 0x800080;
+    IPtr<UDIBitmap> collapsed = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(20, 16), 32));
+    IPtr<UDIBitmap> expanded = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(20, 16), 32));
+    collapsed->fill(UColor(kCollapsedInk));
+    expanded->fill(UColor(kExpandedInk));
+    showDrawn(GTreeViewerBase::kNoLines);
+    ASSERT_TRUE(a->hasFlag(GTreeEntry::kOpen));
+    ASSERT_FALSE(b->hasFlag(GTreeEntry::kOpen));
+    // The middle of the indent left of the icon of A (row 1, open) and of B (row 2, closed).
+    auto indentMiddle = [&](int32_t row, int32_t depth) {
+        return pixelAt(viewer->entryX(depth) - viewer->getIndent() / 2, viewer->rowTop(row) + viewer->getRowHeight() / 2);
+    };
+    informer->setExpanderImages(collapsed.get(), nullptr);
+    viewer->invalidate();
+    EXPECT_NE(indentMiddle(2, 2), kCollapsedInk) << "one image alone is not used";
+    EXPECT_GT(inkLeftOf(2, 2).getWidth(), 4) << "the box is drawn instead";
+
+    informer->setExpanderImages(collapsed.get(), expanded.get());
+    viewer->invalidate();
+    EXPECT_EQ(indentMiddle(1, 1), kExpandedInk);
+    EXPECT_EQ(indentMiddle(2, 2), kCollapsedInk);
+    EXPECT_EQ(inkLeftOf(2, 2).right, -1) << "no drawn box under the image";
+    EXPECT_NE(indentMiddle(3, 2), kCollapsedInk) << "D has no children and no expander";
+
+    informer->resetStyle();
+    applyColors();
+    viewer->invalidate();
+    EXPECT_EQ(informer->getExpanderImage(false), nullptr);
+    EXPECT_GT(inkLeftOf(2, 2).getWidth(), 4) << "after a reset the box is drawn again";
 }
 
 TEST_F(TreeViewerDrawTest, ConnectorsJoinChildrenUnlessNoLines)

@@ -247,7 +247,9 @@ bool GEditController::addToolbar(UView* toolbar, UView* container)
         return false;
     for (UView* child = container->getFirstSubView(); child; child = container->getNextSubView(child)) {
         if (child->getName().compare(ConstString(kToolbarName)) == 0) {
-            container->removeView(child);
+            // The container held the old toolbar's reference: removing hands it back to us.
+            if (container->removeView(child))
+                child->release();
             break;
         }
     }

@@ -116,12 +116,15 @@ TEST(GEditController, FramesAndToolbarsOnlyForASingleUnit)
     EXPECT_EQ(unit->getFrame(), frame.get());
     IPtr<UView> container = IPtr<UView>::adopt(new UView(URect(0, 0, 400, 300), ConstString("base")));
     IPtr<UView> bar = IPtr<UView>::adopt(editor->createToolbar());
+    bar->addRef(); // the container takes over this reference
     ASSERT_TRUE(editor->addToolbar(bar.get(), container.get()));
     EXPECT_EQ(container->getFirstSubView(), bar.get());
     EXPECT_EQ(bar->getFrameRect().getHeight(), 30);
     EXPECT_EQ(bar->getFrameRect().getWidth(), 400);
+    const int32_t heldByContainer = bar->getRefCount();
     ASSERT_TRUE(editor->addToolbar(nullptr, container.get()));
     EXPECT_EQ(container->countSubViews(), 0);
+    EXPECT_EQ(bar->getRefCount(), heldByContainer - 1) << "the removed toolbar is released";
 
     editor->addUnit(new FramedUnit);
     EXPECT_EQ(editor->createUnitFrame(URect(0, 0, 10, 10)), nullptr);

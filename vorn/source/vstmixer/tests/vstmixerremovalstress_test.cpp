@@ -4,6 +4,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "aoperator/aslot.h"
+#include "aoperator/asynthslot.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
@@ -146,6 +147,16 @@ const RemovalCase kCases[] = {
          engine.mixer->restartEngine(true);
          ASSERT_TRUE(run());
          EXPECT_TRUE(engine.deck->removeChannel(channel));
+     }},
+    {"an instrument of the rack",
+     [](testing::NullDeviceMixer& engine, const std::function<bool()>& run) {
+         const int32_t children = engine.root->countChildren();
+         ASynthSlot* slot = engine.mixer->loadRackInstrument(VstPlugGain::classId());
+         ASSERT_NE(slot, nullptr);
+         EXPECT_EQ(engine.root->countChildren(), children + 1) << "the instrument's unit runs in the root";
+         ASSERT_TRUE(run());
+         engine.mixer->emptyInstrumentRack();
+         EXPECT_EQ(slot->getProcessUnit(), nullptr);
      }},
     {"a block-size and a sample-rate change of the device",
      [](testing::NullDeviceMixer& engine, const std::function<bool()>& run) {

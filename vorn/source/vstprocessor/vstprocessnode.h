@@ -59,7 +59,7 @@ public:
     // Sets the parent (or none) and hands the children the new topmost node.
     void setParent(VstProcessNode* node);
     // Nothing for a node that is not a child.
-    void removeChild(VstProcessNode* child);
+    virtual void removeChild(VstProcessNode* child);
     void removeAllChildren();
 
     const String& getName() const { return name_; }

@@ -450,6 +450,15 @@ void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
     VstProcessNode::setBlockSize(blockFrames, rampFrames);
 }
 
+void VstProcessRoot::removeChild(VstProcessNode* child)
+{
+    if (!hasChild(child))
+        return;
+    // The order holds the unit without a reference: it goes with the next restart only.
+    VstScopedRootStop change(this);
+    VstProcessNode::removeChild(child);
+}
+
 void VstProcessRoot::setSampleRate(double rate)
 {
     VstProcessNode::setSampleRate(rate);
@@ -555,8 +564,10 @@ bool VstProcessRoot::hasSeveralProcessors()
 
 void VstProcessRoot::closeGraph()
 {
-    if (graphClosed_++ == 0)
+    if (graphClosed_++ == 0) {
         stopProcessing();
+        VstProcessNode::suspend();
+    }
 }
 
 bool VstProcessRoot::reopenGraph()
@@ -568,6 +579,9 @@ bool VstProcessRoot::reopenGraph()
     const int32_t frames = driver ? driver->getBlockSize() : 64;
     setSampleRate(rate);
     setBlockSize(frames, computeRampFrames(frames, rate));
+    // The units prepare their buffers again with the restart: the pools' blocks are of the old
+    // size, and the device busses still point at the ports' buffers the driver has replaced.
+    VstProcessNode::resume();
     if (!allocateSharedBuffers(frames))
         return false;
     resumeProcessing();

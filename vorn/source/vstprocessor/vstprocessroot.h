@@ -69,6 +69,11 @@ public:
     // unfinished. Driver thread or, offline, the thread that renders.
     bool process() override;
     void setBlockSize(int32_t blockFrames, int32_t rampFrames) override;
+    // A child leaves a running root under a stop, and the root restarts with an order without
+    // it: no thread runs it once this returns, so the caller may free it. Also the detach of a
+    // unit's destruction; a caller still stops the root before the last release of a unit, since
+    // the unit's own destructors run before that detach. Control thread.
+    void removeChild(VstProcessNode* child) override;
     // Also the engine clock's sample rate.
     void setSampleRate(double rate) override;
 
@@ -99,11 +104,11 @@ public:
     // True when more than one processor is usable.
     bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
-    // processing. Control thread.
+    // processing and suspends the children. Control thread.
     void closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
-    // rate and block size (44100 Hz and 64 frames without one): fade lengths, shared buffers
-    // and a restart. False, with processing left stopped, when the buffers cannot be made.
+    // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children
+    // resumed (each unit prepares its buffers anew), shared buffers and a restart. False, with processing left stopped, when the buffers cannot be made.
     bool reopenGraph();
     bool isGraphClosed() const { return graphClosed_ > 0; }
     // Whether the driver front end is processing: only then does a stop wait for the driver.

@@ -168,5 +168,23 @@ TEST_F(TrackingActivation, AWindowClosedDuringTheDragIsNotGivenBack)
     EXPECT_TRUE(window_->isActive());
 }
 
+TEST_F(TrackingActivation, RemovingAKnobDuringItsDragGivesTheActivationBack)
+{
+    UDesktop* desktop = UDesktop::instance();
+    UPoint point;
+    auto* knob = static_cast<UKnob*>(place(Tracker::kKnob, point));
+    IPtr<UWindow> other = IPtr<UWindow>::adopt(new UWindow(URect(500, 200, 600, 300), ConstString("other")));
+    ASSERT_TRUE(other->open());
+    press(knob, point, {}, false);
+    ASSERT_TRUE(knob->isDragging());
+    ASSERT_EQ(desktop->getActiveWindow(), window_);
+    ASSERT_TRUE(window_->removeView(knob));
+    EXPECT_EQ(desktop->getActiveWindow(), other.get());
+    EXPECT_TRUE(other->isActive());
+    knob->release();
+    display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+    other->close();
+}
+
 } // namespace
 } // namespace vorn

@@ -352,6 +352,16 @@ UWindow* UDesktop::setActiveWindow(UWindow* window)
     return previous;
 }
 
+void UDesktop::activateControlWindow(IPtr<UWindow>& holder, UView* control)
+{
+    holder = nullptr;
+    UWindow* window = control ? control->getWindow() : nullptr;
+    if (!window)
+        return;
+    holder = activeWindow_;
+    setActiveWindow(window);
+}
+
 void UDesktop::restoreActivation(UWindow* window)
 {
     if (!window || !window->isOpen() || window->getWindowKind() == 8 || (getState() & kFocusSuspended))

@@ -99,6 +99,12 @@ public:
     // offscreen window (kind 8) or one that is neither registered nor the main window (closed
     // meanwhile). Answers the window that was active before (not retained).
     UWindow* setActiveWindow(UWindow* window);
+    // For a control that tracks the mouse without a modal loop: the holder is cleared; when the
+    // control has a window, the holder takes the active window (retained, so that one closed
+    // meanwhile is refused when it is handed back rather than touched after it went) and the
+    // control's window becomes the active one (setActiveWindow). The holder's owner gives its
+    // window back with setActiveWindow afterwards, null included.
+    void activateControlWindow(IPtr<UWindow>& holder, UView* control);
     // Gives the activation back to the window after a native dialog: nothing for null, a window
     // that is not open, an offscreen window (kind 8), or while focus handling is suspended.
     void restoreActivation(UWindow* window);

@@ -7,34 +7,33 @@
 
 namespace vorn {
 
-// GUI thread; lives for one drag. The remembered window is retained, so it may close meanwhile.
+// GUI thread; lives for one drag. Made through UDesktop::activateControlWindow; a window given
+// in place of a control is itself the one made active. The remembered window is retained, so one
+// closed meanwhile is refused by the desktop instead of being touched after it went.
 class UActiveWindowSaver
 {
 public:
-    // Remembers the desktop's active window and activates the window (null: only remembers).
-    explicit UActiveWindowSaver(UWindow* window)
+    // Remembers the desktop's active window and makes the control's window the active one;
+    // nothing, then and at the end, for a control without a window or without a desktop.
+    explicit UActiveWindowSaver(UView* control)
     {
-        UDesktop* desktop = UDesktop::peek();
-        previous_ = desktop ? desktop->getActiveWindow() : nullptr;
-        if (previous_)
-            previous_->addRef();
-        if (window && window != previous_)
-            window->activate();
+        desktop_ = control && control->getWindow() ? UDesktop::peek() : nullptr;
+        if (desktop_)
+            desktop_->activateControlWindow(previous_, control);
     }
-    // Gives the activation back to the remembered window unless it has closed.
+    // Makes the remembered window the active one again; when none was active before, the
+    // control's window loses the activation.
     ~UActiveWindowSaver()
     {
-        if (!previous_)
-            return;
-        if (previous_->isOpen())
-            previous_->activate();
-        previous_->release();
+        if (desktop_)
+            desktop_->setActiveWindow(previous_.get());
     }
     UActiveWindowSaver(const UActiveWindowSaver&) = delete;
     UActiveWindowSaver& operator=(const UActiveWindowSaver&) = delete;
 
 private:
-    UWindow* previous_ = nullptr;
+    UDesktop* desktop_ = nullptr;
+    IPtr<UWindow> previous_;
 };
 
 } // namespace vorn

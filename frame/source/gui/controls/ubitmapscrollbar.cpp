@@ -5,9 +5,9 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
-#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/uactivewindowsaver.h"
 #include "gui/controls/uscrollbar.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/udrawport.h"
@@ -398,9 +398,8 @@ bool UBitmapScrollBar::mouseDown(const UPoint& point)
         window->notify(message.get());
     };
     tellWindow(vertical_ ? "VerticalScroll" : "HorizontalScroll");
-    UDesktop* desktop = window ? UDesktop::peek() : nullptr;
-    // Held, so that a window closed meanwhile is not handed back (the desktop refuses it).
-    IPtr<UWindow> previouslyActive(desktop ? desktop->setActiveWindow(window.get()) : nullptr);
+    // Gives the activation back when the function returns, after "ScrollDone".
+    UActiveWindowSaver activation(window.get());
 
     UController* controller = UController::instance();
     auto ticks = [controller] { return controller ? controller->getTicks() : 0u; };
@@ -462,8 +461,6 @@ bool UBitmapScrollBar::mouseDown(const UPoint& point)
     pressedPart_ = kNoPart;
     updateNow();
     tellWindow("ScrollDone");
-    if (desktop)
-        desktop->setActiveWindow(previouslyActive.get());
     return true;
 }
 

@@ -216,7 +216,7 @@ bool UKnob::mouseDown(const UPoint& point)
     }
     dragging_ = true;
     if (!d.savedWindow)
-        d.savedWindow = std::make_unique<UActiveWindowSaver>(getWindow());
+        d.savedWindow = std::make_unique<UActiveWindowSaver>(this);
     setRegistryListener(true);
     captureMouse();
     trackDrag();

@@ -359,7 +359,7 @@ bool UPopupSelector::runPopup(UView* view, UPopupSelector* selector, UView* owne
     if (window->show()) {
         desktop->setFocusView(window.get());
         const bool wasPressing = controller ? controller->setMousePressInProgress(false) : false;
-        desktop->activationChanged(window.get(), true);
+        desktop->setActiveWindow(window.get());
         tellListener(listener, "Before Close", window.get(), nullptr);
         if (controller) {
             IPtr<PopupKeyHook> keys = IPtr<PopupKeyHook>::adopt(new PopupKeyHook(*window));
@@ -367,8 +367,7 @@ bool UPopupSelector::runPopup(UView* view, UPopupSelector* selector, UView* owne
             controller->runUntilClosed(window.get());
             controller->removeKeyboardHook(keys.get());
         }
-        if (desktop->getActiveWindow() == window.get())
-            desktop->activationChanged(window.get(), false);
+        desktop->setActiveWindow(nullptr);
         if (controller)
             controller->setMousePressInProgress(wasPressing);
     } else {

@@ -459,7 +459,7 @@ bool USlider::mouseDown(const UPoint& point)
     } else {
         tracking_ = true;
         if (!d.activeWindowSaver)
-            d.activeWindowSaver = std::make_unique<UActiveWindowSaver>(getWindow());
+            d.activeWindowSaver = std::make_unique<UActiveWindowSaver>(this);
         setRegistryListener(true);
         captureMouse();
         mouseMoved(point);

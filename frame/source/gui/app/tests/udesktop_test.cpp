@@ -284,6 +284,53 @@ TEST_F(Desktop, SetActiveWindowSwitchesTheActivationAndAnswersTheWindowActiveBef
     closeAndRelease({a, b, offscreen, closed});
 }
 
+TEST_F(Desktop, ActivatingAControlsWindowHoldsTheActiveWindowUntilItIsGivenBack)
+{
+    TestWindow* control = openWindow(0, 0);
+    TestWindow* other = openWindow(200, 0);
+    TestWindow* offscreen = openWindow(400, 8);
+    UView* inWindow = new UView(URect(0, 0, 10, 10), ConstString("in window"));
+    UView* inOffscreen = new UView(URect(0, 0, 10, 10), ConstString("in offscreen"));
+    control->addView(inWindow);
+    offscreen->addView(inOffscreen);
+    auto loose = IPtr<UView>::adopt(new UView(URect(0, 0, 10, 10), ConstString("loose")));
+    struct Case
+    {
+        const char* name;
+        UView* view;
+        UWindow* activeBefore;
+        UWindow* held;
+        UWindow* activeDuring;
+    };
+    const Case cases[] = {
+        {"another window active", inWindow, other, other, control},
+        {"none active", inWindow, nullptr, nullptr, control},
+        {"already active", inWindow, control, control, control},
+        {"without a window", loose.get(), other, nullptr, other},
+        {"null control", nullptr, other, nullptr, other},
+        {"offscreen window refused", inOffscreen, other, other, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->setActiveWindow(c.activeBefore);
+        ASSERT_EQ(desktop->getActiveWindow(), c.activeBefore);
+        IPtr<UWindow> holder(control);
+        desktop->activateControlWindow(holder, c.view);
+        EXPECT_EQ(holder.get(), c.held);
+        EXPECT_EQ(desktop->getActiveWindow(), c.activeDuring);
+        desktop->setActiveWindow(holder.get());
+        EXPECT_EQ(desktop->getActiveWindow(), c.held);
+    }
+
+    desktop->setActiveWindow(other);
+    IPtr<UWindow> holder;
+    desktop->activateControlWindow(holder, inWindow);
+    other->close();
+    EXPECT_EQ(desktop->setActiveWindow(holder.get()), control);
+    EXPECT_EQ(desktop->getActiveWindow(), control) << "a window that closed meanwhile is refused";
+    closeAndRelease({control, other, offscreen});
+}
+
 TEST_F(Desktop, ClosingAWindowForgetsItsFocusViewAndInlineEdit)
 {
     TestWindow* a = openWindow(0, 0);

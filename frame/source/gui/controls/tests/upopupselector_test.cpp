@@ -4,6 +4,7 @@
 #include "gui/controls/upopupselector.h"
 
 #include "collect/fmessage.h"
+#include "gui/app/udesktop.h"
 #include "gui/matrix/tests/matrixtesting.h"
 #include "gui/skin/uscheme.h"
 
@@ -19,7 +20,8 @@ constexpr int32_t kListHeight = 90;
 constexpr int32_t kRowHeight = 18;
 const UPoint kAt(400, 300);
 
-// Records the listener's messages, whether the popup was open then, and the owner it was given.
+// Records the listener's messages, whether the popup was open and active then, and the owner it
+// was given.
 class Listener : public CmObject
 {
 public:
@@ -28,12 +30,14 @@ public:
         messages.push_back(message->getId().text8());
         auto* window = static_cast<UWindow*>(message->getObject("Window"));
         openWhenTold.push_back(window && window->isOpen());
+        activeWhenTold.push_back(window && window->isActive());
         if (CmObject* owner = message->getObject("Owner"))
             owners.push_back(owner);
         return 0;
     }
     std::vector<std::string> messages;
     std::vector<bool> openWhenTold;
+    std::vector<bool> activeWhenTold;
     std::vector<CmObject*> owners;
 };
 
@@ -120,6 +124,19 @@ TEST_F(PopupSelectorTest, ClickOnARowPicksItAndTellsTheListenerWhileOpen)
     EXPECT_TRUE(runPopup({[&] { again = row; }, key(0x0D)}, row, column));
     EXPECT_EQ(again, 2);
     EXPECT_EQ(row, 2);
+}
+
+TEST_F(PopupSelectorTest, ThePopupIsTheActiveWindowWhileOpenAndNoWindowIsAfterwards)
+{
+    makeList(5);
+    UDesktop* desktop = UDesktop::instance();
+    ASSERT_EQ(desktop->getActiveWindow(), window_);
+    int32_t row = -1;
+    int32_t column = -1;
+    runPopup({key(kVkEscape)}, row, column);
+    EXPECT_EQ(listener_.activeWhenTold, (std::vector<bool>{false, true})) << "active from before the user interacts";
+    EXPECT_EQ(desktop->getActiveWindow(), nullptr);
+    EXPECT_FALSE(window_->isActive());
 }
 
 TEST_F(PopupSelectorTest, DragOverRowsPicksTheRowOfTheRelease)

@@ -306,6 +306,23 @@ TEST_F(SliderTest, PopupSliderOpensFollowsTheDragAndCloses)
     EXPECT_EQ(display().mousePosition(), pressed);
 }
 
+TEST_F(SliderTest, PopupSliderIsTheActiveWindowDuringItsDrag)
+{
+    USlider* slider = makeHorizontal(USlider::kPopup);
+    CmTypeFilter filter("UPopupSlider");
+    UDesktop* desktop = UDesktop::instance();
+    bool popupActive = false;
+    bool windowActive = true;
+    press(slider, UPoint(50, 10), {[&] {
+              UWindow* popup = desktop->findWindow(filter);
+              popupActive = popup && popup->isActive();
+              windowActive = window_->isActive();
+          }});
+    EXPECT_TRUE(popupActive);
+    EXPECT_FALSE(windowActive);
+    EXPECT_EQ(desktop->findWindow(filter), nullptr);
+}
+
 TEST_F(SliderTest, PopupSliderStaysOnTheScreenAlongItsAxis)
 {
     const Rect screen(0, 0, 1920, 1080);

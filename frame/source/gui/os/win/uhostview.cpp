@@ -11,7 +11,6 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/win/hostdrawdevice.h"
 #include "gui/os/win/iplugview.h"
-#include "gui/os/win/iplatformwindow.h"
 #include "gui/os/win/iplugviewobsolete.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
@@ -182,17 +181,6 @@ tresult UHostView::localToScreen(Point& point)
     return kResultOk;
 }
 
-namespace {
-
-// Raises and activates the window's native window; the desktop hears of it from the window.
-void makeActive(UWindow* window)
-{
-    if (IPlatformWindow* platform = window->getPlatformWindow())
-        platform->toFront();
-}
-
-} // namespace
-
 tresult UHostView::activate(bool state)
 {
     UDesktop* desktop = UDesktop::instance();
@@ -201,14 +189,14 @@ tresult UHostView::activate(bool state)
         return kResultFailed;
     if (state && !savedActiveWindow_) {
         setSavedActiveWindow(desktop->getActiveWindow());
-        makeActive(window);
+        desktop->setActiveWindow(window);
         return kResultOk;
     }
     if (!state && savedActiveWindow_ && desktop->getActiveWindow() == window) {
         UWindow* saved = savedActiveWindow_;
         saved->addRef();
         setSavedActiveWindow(nullptr);
-        makeActive(saved);
+        desktop->setActiveWindow(saved);
         saved->release();
         return kResultOk;
     }

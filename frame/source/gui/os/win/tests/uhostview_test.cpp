@@ -224,18 +224,18 @@ TEST_F(HostViewTest, ActivationIsSavedOnceAndGivenBackOnlyFromTheViewsWindow)
     UWindow* other = makeWindow(100, 100);
     ASSERT_TRUE(other->open());
     UDesktop* desktop = UDesktop::instance();
-    auto activate = [](UWindow* target) {
-        target->getPlatformWindow()->toFront();
-        OsDisplay::instance().processEvents(0);
-    };
-    activate(other);
+    other->getPlatformWindow()->toFront();
+    OsDisplay::instance().processEvents(0);
+    // Later switches go through the desktop, which the view's activation changes without the
+    // platform.
+    auto activate = [desktop](UWindow* target) { desktop->setActiveWindow(target); };
     ASSERT_EQ(desktop->getActiveWindow(), other);
     IPtr<IHostViewActivation> activation = queryInterface<IHostViewActivation>(face.get());
     ASSERT_NE(activation, nullptr);
     EXPECT_EQ(activation->activate(true), kResultOk);
-    OsDisplay::instance().processEvents(0);
     EXPECT_EQ(view->getSavedActiveWindow(), other);
-    EXPECT_EQ(desktop->getActiveWindow(), window);
+    EXPECT_EQ(desktop->getActiveWindow(), window) << "at once, not through the platform";
+    EXPECT_FALSE(other->isActive());
     EXPECT_EQ(activation->activate(true), kResultFailed);
     EXPECT_EQ(view->getSavedActiveWindow(), other);
 
@@ -244,9 +244,9 @@ TEST_F(HostViewTest, ActivationIsSavedOnceAndGivenBackOnlyFromTheViewsWindow)
     EXPECT_EQ(view->getSavedActiveWindow(), other);
     activate(window);
     EXPECT_EQ(activation->activate(false), kResultOk);
-    OsDisplay::instance().processEvents(0);
     EXPECT_EQ(view->getSavedActiveWindow(), nullptr);
     EXPECT_EQ(desktop->getActiveWindow(), other);
+    EXPECT_FALSE(window->isActive());
     other->close();
     other->release();
 }

@@ -6,6 +6,7 @@
 #include "startwindow.h"
 
 #include "devices/pstudio.h"
+#include "midi/palsamidiport.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
@@ -200,6 +201,7 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
+    PAlsaMidiPorts::openForProgram();
     // The list of open projects, after the studio.
     projects_ = IPtr<MProject>::adopt(new MProject());
     MProject::setInstance(projects_.get());

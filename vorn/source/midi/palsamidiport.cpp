@@ -224,7 +224,7 @@ namespace {
 double engineSeconds()
 {
     TGTransport* transport = TGTransport::instance();
-    return transport ? transport->getEnginePosition().getSeconds() : 0.0;
+    return transport ? transport->getEngineSeconds() : 0.0;
 }
 
 } // namespace
@@ -271,11 +271,11 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
     return ports;
 }
 
-void PAlsaMidiPorts::openForProgram()
+std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 {
     // The registry, made first, outlives the ports.
     PPortRegistry::instance();
-    static const std::unique_ptr<PAlsaMidiPorts> ports = open("default", &engineSeconds);
+    return open("default", &engineSeconds);
 }
 
 PAlsaMidiPorts::PAlsaMidiPorts(snd_seq_t* sequencer, int32_t ownPort, PAlsaMidiDestination::Clock clock)

@@ -101,8 +101,9 @@ public:
     // Opens the sequencer of that name and registers the ports; a sequencer that cannot be
     // opened registers nothing, says so once on the error output and answers null. GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock);
-    // The program's ports for its whole run, opened at the first call.
-    static void openForProgram();
+    // The program's ports, following the global transport's engine position; the caller keeps
+    // them until the transport ends (null without a sequencer). GUI thread.
+    static std::unique_ptr<PAlsaMidiPorts> openForProgram();
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;

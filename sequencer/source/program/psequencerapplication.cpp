@@ -6,6 +6,7 @@
 #include "startwindow.h"
 
 #include "devices/pstudio.h"
+#include "midi/palsamidiport.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
@@ -200,6 +201,7 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
+    midiPorts_ = PAlsaMidiPorts::openForProgram();
     // The list of open projects, after the studio.
     projects_ = IPtr<MProject>::adopt(new MProject());
     MProject::setInstance(projects_.get());
@@ -390,6 +392,7 @@ void PSequencerApplication::run()
 {
     GApplication::run();
     if (!started_) {
+        midiPorts_.reset();
         studio_->releaseDevices();
         return;
     }
@@ -399,6 +402,8 @@ void PSequencerApplication::run()
         exitCode_ = 1;
     }
     openProjects_.clear();
+    // The sender thread reads the transport: it ends while the transport is still there.
+    midiPorts_.reset();
     studio_->storeDeviceSettings();
     FDefaultPool::instance().save(true);
     studio_->deactivateDevices();

@@ -6,6 +6,7 @@
 #include "graphed/gapp.h"
 #include "project/pprojectfile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class FSkinManager;
 class GHTMLBrowser;
 class GPreferenceManager;
 class MProject;
+class PAlsaMidiPorts;
 class PArrangement;
 class PStudio;
 class UFileIconCache;
@@ -109,6 +111,8 @@ private:
     bool started_ = false;
     IPtr<GPreferenceManager> preferences_;
     IPtr<PStudio> studio_;
+    // The sequencer's MIDI ports (null without a sequencer); closed before the transport ends.
+    std::unique_ptr<PAlsaMidiPorts> midiPorts_;
     IPtr<GHTMLBrowser> browser_;
     IPtr<UFileIconCache> icons_;
     IPtr<FSkinManager> skins_;

@@ -60,6 +60,12 @@ TGTransport* TGTransport::instance()
     return gTransport.load();
 }
 
+void TGTransport::setEnginePosition(double seconds)
+{
+    enginePosition_.setValue(seconds);
+    engineSeconds_.store(enginePosition_.getSeconds(), std::memory_order_relaxed);
+}
+
 bool TGTransport::initialise()
 {
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
@@ -69,7 +75,7 @@ bool TGTransport::initialise()
         cycle->release();
     }
     position_.setValue(0.0);
-    enginePosition_.setValue(0.0);
+    setEnginePosition(0.0);
     if (!clock_) {
         clock_ = new TGTransportClock(this, 0.01, source_);
         clock_->start();
@@ -675,7 +681,7 @@ void TGTransport::executeLocate()
     const TTime t(TTimeDomain::secondsDomain(), target);
     musicalPosition_.assignConverted(t);
     position_.setValue(target);
-    enginePosition_.setValue(target);
+    setEnginePosition(target);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(state != kTransportJog);
     cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
@@ -749,7 +755,7 @@ void TGTransport::tick()
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
                 position_.setValue(position_.getValue() + step);
-                enginePosition_.setValue(enginePosition_.getValue() + step);
+                setEnginePosition(enginePosition_.getValue() + step);
                 tickStamp_ = microsecondCounter();
                 if (autoStopTime_ > 0.0 && autoStopTime_ < position_.getValue()) {
                     stopAtAutoStop();
@@ -782,7 +788,7 @@ void TGTransport::advanceOffline(double engineTime)
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
                 position_.setValue(position_.getValue() + step);
-                enginePosition_.setValue(enginePosition_.getValue() + step);
+                setEnginePosition(enginePosition_.getValue() + step);
                 updateMusicalPosition();
                 runTasks(secondsTasks_, enginePosition_.getValue());
                 runTasks(musicalTasks_, musicalPosition_.getValue());

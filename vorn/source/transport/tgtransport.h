@@ -259,6 +259,9 @@ public:
 
     const TTime& getPosition() const override { return position_; }
     const TTime& getEnginePosition() const { return enginePosition_; }
+    // The engine position in seconds, for threads other than the transport's (the MIDI
+    // sender's clock): enginePosition_ itself is written by the transport thread unguarded.
+    double getEngineSeconds() const { return engineSeconds_.load(std::memory_order_relaxed); }
     const TTime& getLocateTarget() const { return locateTarget_; }
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
@@ -292,6 +295,8 @@ private:
     void queue(std::initializer_list<TCommand> commands, int32_t request);
     void runCommandsIfOffline();
     void computeLeadTime();
+    // Sets the engine position and its copy for other threads.
+    void setEnginePosition(double seconds);
     void executeStop();
     void executeStart();
     void executeStartAt();
@@ -339,6 +344,7 @@ private:
     std::atomic<int32_t> phase_{kStopped};
     std::atomic<int32_t> requestedState_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
+    std::atomic<double> engineSeconds_{0.0};
     std::atomic<bool> deviceRecordLock_{false};
     std::atomic<uint8_t> projectSwitch_{0};
     std::atomic<int32_t> exportFlags_{0};

@@ -52,6 +52,7 @@ TEST_F(TransportFixture, LocateThenStartRunsFromThePositionAfterTheLeadTime)
     EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
     EXPECT_NEAR(transport->getPosition().getValue(), 2.05, 1e-9);
     EXPECT_NEAR(transport->getEnginePosition().getValue(), 2.05, 1e-9);
+    EXPECT_DOUBLE_EQ(transport->getEngineSeconds(), transport->getEnginePosition().getValue()) << "the copy for other threads";
     tickAt(11.2);
     EXPECT_NEAR(transport->getPosition().getValue(), 3.0, 1e-9);
 }
@@ -68,6 +69,7 @@ TEST_F(TransportFixture, SecondsTasksRunAfterEachTenMillisecondStep)
         EXPECT_NEAR(task.calls[i].time, 0.01 * static_cast<double>(i + 1), 1e-9);
     }
     EXPECT_NEAR(transport->getEnginePosition().getValue(), 0.035, 1e-12);
+    EXPECT_DOUBLE_EQ(transport->getEngineSeconds(), transport->getEnginePosition().getValue());
 }
 
 TEST_F(TransportFixture, OnlyTheLastOfABurstOfLocatesIsCarriedOut)

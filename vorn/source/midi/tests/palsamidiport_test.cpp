@@ -1,0 +1,252 @@
+// Tests of the sequencer's MIDI destinations without a sequencer: the translation of MIDI bytes
+// into sequencer events, the hand-off from a playing thread to the sender, and a sequencer that
+// cannot be opened.
+#include "midi/palsamidiport.h"
+
+#include "devices/pportregistry.h"
+#include "midi/pmidievent.h"
+#include "midi/psysexevent.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// What a sequencer event says, flattened for comparing.
+struct Seen
+{
+    int type;
+    int channel;
+    int first;
+    int second;
+
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out)
+{
+    *out << "{" << seen.type << ", " << seen.channel << ", " << seen.first << ", " << seen.second << "}";
+}
+
+Seen seen(const snd_seq_event_t& event)
+{
+    switch (event.type) {
+    case SND_SEQ_EVENT_NOTEON:
+    case SND_SEQ_EVENT_NOTEOFF:
+    case SND_SEQ_EVENT_KEYPRESS:
+        return {event.type, event.data.note.channel, event.data.note.note, event.data.note.velocity};
+    case SND_SEQ_EVENT_CONTROLLER:
+        return {event.type, event.data.control.channel, int(event.data.control.param), event.data.control.value};
+    case SND_SEQ_EVENT_PGMCHANGE:
+    case SND_SEQ_EVENT_CHANPRESS:
+    case SND_SEQ_EVENT_PITCHBEND:
+        return {event.type, event.data.control.channel, event.data.control.value, 0};
+    case SND_SEQ_EVENT_SYSEX:
+        return {event.type, -1, int(event.data.ext.len), static_cast<const uint8_t*>(event.data.ext.ptr)[1]};
+    default:
+        return {event.type, -1, -1, -1};
+    }
+}
+
+std::vector<Seen> translated(PAlsaMidiTranslator& translator, const std::vector<uint8_t>& bytes)
+{
+    snd_seq_event_t events[8];
+    const int32_t made = translator.translate(bytes.data(), int32_t(bytes.size()), events, 8);
+    std::vector<Seen> result;
+    for (int32_t i = 0; i < made; ++i)
+        result.push_back(seen(events[i]));
+    return result;
+}
+
+struct TranslationCase
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<Seen> expected;
+};
+
+TEST(PAlsaMidiTranslator, TurnsEveryMessageKindIntoItsEvent)
+{
+    const TranslationCase cases[] = {
+        {"note on", {0x93, 60, 100}, {{SND_SEQ_EVENT_NOTEON, 3, 60, 100}}},
+        {"note off", {0x80, 61, 64}, {{SND_SEQ_EVENT_NOTEOFF, 0, 61, 64}}},
+        {"note on without velocity", {0x9F, 62, 0}, {{SND_SEQ_EVENT_NOTEON, 15, 62, 0}}},
+        {"poly pressure", {0xA1, 64, 33}, {{SND_SEQ_EVENT_KEYPRESS, 1, 64, 33}}},
+        {"controller", {0xB2, 7, 90}, {{SND_SEQ_EVENT_CONTROLLER, 2, 7, 90}}},
+        {"program change", {0xC4, 12}, {{SND_SEQ_EVENT_PGMCHANGE, 4, 12, 0}}},
+        {"channel pressure", {0xD5, 70}, {{SND_SEQ_EVENT_CHANPRESS, 5, 70, 0}}},
+        {"pitch bend centre", {0xE6, 0x00, 0x40}, {{SND_SEQ_EVENT_PITCHBEND, 6, 0, 0}}},
+        {"pitch bend lowest", {0xE0, 0x00, 0x00}, {{SND_SEQ_EVENT_PITCHBEND, 0, -8192, 0}}},
+        {"pitch bend highest", {0xE0, 0x7F, 0x7F}, {{SND_SEQ_EVENT_PITCHBEND, 0, 8191, 0}}},
+        {"running status", {0x90, 60, 100, 62, 90, 64, 0}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEON, 0, 62, 90}, {SND_SEQ_EVENT_NOTEON, 0, 64, 0}}},
+        {"running status of one data byte", {0xC1, 5, 6}, {{SND_SEQ_EVENT_PGMCHANGE, 1, 5, 0}, {SND_SEQ_EVENT_PGMCHANGE, 1, 6, 0}}},
+        {"real-time byte inside running status", {0xB0, 1, 2, 0xF8, 3, 4}, {{SND_SEQ_EVENT_CONTROLLER, 0, 1, 2}, {SND_SEQ_EVENT_CONTROLLER, 0, 3, 4}}},
+        {"sysex", {0xF0, 0x43, 0x10, 0x4C, 0xF7}, {{SND_SEQ_EVENT_SYSEX, -1, 5, 0x43}}},
+        {"sysex ends running status", {0x90, 60, 1, 0xF0, 0x7E, 0xF7, 61, 2}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}, {SND_SEQ_EVENT_SYSEX, -1, 3, 0x7E}}},
+        {"unfinished sysex", {0xF0, 0x43, 0x10}, {}},
+        {"data without status", {60, 100}, {}},
+        {"unfinished message", {0x90, 60}, {}},
+        {"status inside a message", {0x90, 60, 0x80, 60, 0}, {{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}},
+        {"system common ends running status", {0x90, 60, 1, 0xF3, 2, 61, 3}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}}},
+    };
+    for (const TranslationCase& c : cases) {
+        PAlsaMidiTranslator translator;
+        EXPECT_EQ(translated(translator, c.bytes), c.expected) << c.name;
+    }
+}
+
+TEST(PAlsaMidiTranslator, KeepsTheRunningStatusFromOneCallToTheNext)
+{
+    PAlsaMidiTranslator translator;
+    EXPECT_EQ(translated(translator, {0xB3, 10, 20}), (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 3, 10, 20}}));
+    EXPECT_EQ(translated(translator, {11, 21}), (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 3, 11, 21}}));
+}
+
+TEST(PAlsaMidiTranslator, FillsNoMoreEventsThanThereIsRoomFor)
+{
+    PAlsaMidiTranslator translator;
+    const uint8_t bytes[] = {0x90, 60, 1, 61, 2, 62, 3};
+    snd_seq_event_t events[2];
+    EXPECT_EQ(translator.translate(bytes, 7, events, 2), 2);
+    EXPECT_EQ(events[1].data.note.note, 61);
+}
+
+TEST(PAlsaMidiTranslator, ReadsTheBytesOfPlaybackEvents)
+{
+    uint8_t scratch[3];
+    const uint8_t* bytes = nullptr;
+    IPtr<PMidiEvent> bend = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xE2, 1, 2));
+    ASSERT_EQ(PAlsaMidiTranslator::bytesOf(*bend, scratch, bytes), 3);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), (std::vector<uint8_t>{0xE2, 1, 2}));
+    IPtr<PMidiEvent> program = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xC0, 9, 0));
+    EXPECT_EQ(PAlsaMidiTranslator::bytesOf(*program, scratch, bytes), 2);
+    IPtr<PMidiEvent> clock = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0));
+    EXPECT_EQ(PAlsaMidiTranslator::bytesOf(*clock, scratch, bytes), 1);
+    const uint8_t message[] = {0xF0, 0x41, 0x10, 0xF7};
+    IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(message, 4));
+    ASSERT_EQ(PAlsaMidiTranslator::bytesOf(*sysex, scratch, bytes), 4);
+    EXPECT_EQ(bytes, sysex->getBytes());
+}
+
+// Records what a destination sends, with the time the clock read at each flush.
+struct RecordingSink final : IAlsaEventSink
+{
+    void output(snd_seq_event_t& event) override { sent.push_back(seen(event)); }
+    void flush() override { ++flushes; }
+
+    std::vector<Seen> sent;
+    int flushes = 0;
+};
+
+double testNow = 0.0;
+double testClock() { return testNow; }
+
+struct AlsaMidiDestination : ::testing::Test
+{
+    void SetUp() override { testNow = 0.0; }
+
+    IPtr<PMidiEvent> note(uint8_t pitch, double time, const void* sender)
+    {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, pitch, 100, time));
+        event->setSender(sender);
+        return event;
+    }
+
+    RecordingSink sink;
+    PAlsaMidiDestination destination{sink, &testClock};
+};
+
+TEST_F(AlsaMidiDestination, HandsEventsOverWithoutAllocatingAndSendsThemWhenDue)
+{
+    int track = 0;
+    IPtr<PMidiEvent> later = note(64, 2.0, &track);
+    IPtr<PMidiEvent> sooner = note(62, 1.0, &track);
+    IPtr<PMidiEvent> atOnce = note(60, -1.0, nullptr);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        destination.receiveEvent(later.get());
+        destination.receiveEvent(sooner.get());
+        destination.receiveEvent(atOnce.get());
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_TRUE(sink.sent.empty());
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    EXPECT_EQ(destination.countHeld(), 2);
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEON, 0, 62, 100}));
+    testNow = 2.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 3u);
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEON, 0, 64, 100}));
+    EXPECT_EQ(sink.flushes, 3);
+    EXPECT_EQ(destination.countHeld(), 0);
+    // The destination holds no reference any more.
+    EXPECT_EQ(later->addRef(), 2u);
+    later->release();
+}
+
+TEST_F(AlsaMidiDestination, AWithdrawalDropsOnlyTheSendersEventsHandedOverBeforeIt)
+{
+    int track = 0;
+    int other = 0;
+    IPtr<PMidiEvent> withdrawn = note(60, 1.0, &track);
+    IPtr<PMidiEvent> kept = note(61, 1.0, &other);
+    IPtr<PMidiEvent> afterwards = note(62, 1.0, &track);
+    destination.receiveEvent(withdrawn.get());
+    destination.receiveEvent(kept.get());
+    destination.dropEventsOf(&track);
+    destination.receiveEvent(afterwards.get());
+    testNow = 1.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 61, 100}, {SND_SEQ_EVENT_NOTEON, 0, 62, 100}}));
+    EXPECT_EQ(withdrawn->addRef(), 2u);
+    withdrawn->release();
+}
+
+TEST_F(AlsaMidiDestination, CountsWhatAFullQueueDrops)
+{
+    IPtr<PMidiEvent> event = note(60, -1.0, nullptr);
+    for (int32_t i = 0; i < PAlsaMidiDestination::kQueueSize; ++i)
+        destination.receiveEvent(event.get());
+    EXPECT_EQ(destination.countDropped(), 1);
+    destination.drain();
+    EXPECT_EQ(int32_t(sink.sent.size()), PAlsaMidiDestination::kQueueSize - 1);
+    EXPECT_EQ(event->addRef(), 2u);
+    event->release();
+}
+
+TEST_F(AlsaMidiDestination, ReceivesThroughARegisteredPortsInput)
+{
+    IPtr<PMidiOutput> output = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Out"));
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &destination));
+    ASSERT_TRUE(output->connect(input.get()));
+    IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, 64));
+    output->deliver(event.get());
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 0, 7, 64}}));
+    output->disconnectAll();
+}
+
+TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)
+{
+    const int32_t before = PPortRegistry::instance().countPorts();
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<PAlsaMidiPorts> ports = PAlsaMidiPorts::open("vorn-no-such-sequencer", &testClock);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ports, nullptr);
+    EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+    const std::string message = "the MIDI sequencer cannot be opened";
+    const size_t first = said.find(message);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, first + 1), std::string::npos);
+}
+
+} // namespace
+} // namespace vorn

@@ -15,11 +15,15 @@
 #include "vstprocessor/vstrealtimethread.h"
 
 #include "audio/primitives/optaudioprimitives.h"
+#include "base/fbarrier.h"
 #include "base/fthread.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -44,6 +48,30 @@ public:
 private:
     float* samples_;
     int32_t frames_;
+};
+
+// One block of frames floats per unit, each on cache lines of its own and filled with 1, as the
+// units' buffer pools give them: units on different threads share no line.
+class UnitBlocks
+{
+public:
+    UnitBlocks(int32_t count, int32_t frames)
+    {
+        const size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + kCacheLineBytes - 1) & ~(kCacheLineBytes - 1);
+        for (int32_t c = 0; c < count; ++c) {
+            blocks_.emplace_back(static_cast<float*>(std::aligned_alloc(kCacheLineBytes, bytes)));
+            std::fill(blocks_.back().get(), blocks_.back().get() + frames, 1.0f);
+        }
+    }
+
+    float* get(int32_t index) const { return blocks_[static_cast<size_t>(index)].get(); }
+
+private:
+    struct Free
+    {
+        void operator()(float* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<float, Free>> blocks_;
 };
 
 void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
@@ -89,7 +117,9 @@ using bench::BenchRoot;
 
 // The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
 // (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
-// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would.
+// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would. The
+// driver thread is on processor 0 for every thread count, as it pins itself there with workers,
+// so that one thread is measured on the same processor as several.
 void BM_RootBlockOverThreads(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
@@ -97,13 +127,14 @@ void BM_RootBlockOverThreads(benchmark::State& state)
     auto threads = static_cast<int32_t>(state.range(2));
     if (threads == 0)
         threads = std::max(1, ProcessorInfo().availableCount);
-    std::vector<float> samples(static_cast<size_t>(channels * frames), 1.0f);
+    FThread::setCallingThreadAffinity(0);
+    UnitBlocks blocks(channels, frames);
     auto root = IPtr<BenchRoot>::adopt(new BenchRoot());
     root->setSampleRate(48000.0);
     root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
     std::vector<IPtr<GainUnit>> units;
     for (int32_t c = 0; c < channels; ++c) {
-        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(samples.data() + c * frames, frames)));
+        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
         root->addChild(units.back());
     }
     std::vector<int32_t> workers;
@@ -117,7 +148,7 @@ void BM_RootBlockOverThreads(benchmark::State& state)
     root->stopProcessing();
 }
 
-BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 2, 4, 0}})->UseRealTime();
+BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}, {1, 2, 4, 0}})->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

@@ -115,40 +115,65 @@ BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32,
 
 using bench::BenchRoot;
 
-// The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
-// (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
-// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would. The
-// driver thread is on processor 0 for every thread count, as it pins itself there with workers,
-// so that one thread is measured on the same processor as several.
+// The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
+// thread and threads - 1 workers. The driver thread is on processor 0 for every thread count, as
+// it pins itself there with workers, so that one thread is measured on the same processor as
+// several.
+struct GainGraph
+{
+    GainGraph(int32_t channels, int32_t frames, int32_t threads) : blocks(channels, frames)
+    {
+        FThread::setCallingThreadAffinity(0);
+        root = IPtr<BenchRoot>::adopt(new BenchRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
+        for (int32_t c = 0; c < channels; ++c) {
+            units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
+            root->addChild(units.back());
+        }
+        std::vector<int32_t> workers;
+        for (int32_t i = 1; i < threads; ++i)
+            workers.push_back(i);
+        root->createWorkers(workers);
+        root->requestRestart();
+        root->processPendingRestarts();
+    }
+    ~GainGraph() { root->stopProcessing(); }
+
+    // One driver buffer; waits, as a buffer period would, until the workers reach the next slot.
+    void runBlock() { bench::runRootBlock(*root, position); }
+
+    UnitBlocks blocks;
+    IPtr<BenchRoot> root;
+    std::vector<IPtr<GainUnit>> units;
+    int64_t position = 0;
+};
+
+// The whole root per driver buffer over threads (0: every usable processor). "bufferShare" is
+// the block's time over the buffer's time at 48 kHz.
 void BM_RootBlockOverThreads(benchmark::State& state)
 {
-    const auto channels = static_cast<int32_t>(state.range(0));
-    const auto frames = static_cast<int32_t>(state.range(1));
-    auto threads = static_cast<int32_t>(state.range(2));
-    if (threads == 0)
-        threads = std::max(1, ProcessorInfo().availableCount);
-    FThread::setCallingThreadAffinity(0);
-    UnitBlocks blocks(channels, frames);
-    auto root = IPtr<BenchRoot>::adopt(new BenchRoot());
-    root->setSampleRate(48000.0);
-    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
-    std::vector<IPtr<GainUnit>> units;
-    for (int32_t c = 0; c < channels; ++c) {
-        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
-        root->addChild(units.back());
-    }
-    std::vector<int32_t> workers;
-    for (int32_t i = 1; i < threads; ++i)
-        workers.push_back(i);
-    root->createWorkers(workers);
-    root->requestRestart();
-    root->processPendingRestarts();
-    int64_t position = 0;
-    bench::reportBufferShare(state, frames, threads, [&] { bench::runRootBlock(*root, position); });
-    root->stopProcessing();
+    bench::runGraphOverThreads<GainGraph>(state);
 }
 
 BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}, {1, 2, 4, 0}})->UseRealTime();
+
+// The same graph over threads against it on the driver thread alone, buffer by buffer in turn,
+// so that a processor that the machine's other work slows for a while slows both alike, and the
+// workers, whose spin at the slot gates outlasts one buffer of the other graph, are not put to
+// sleep by it: "ratio" is the time per buffer with the workers over the time with one thread
+// (below 1: the workers gain).
+void BM_RootBlockOverThreadsAgainstOneThread(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    const auto threads = static_cast<int32_t>(state.range(2));
+    GainGraph spread(channels, frames, threads);
+    GainGraph single(channels, frames, 1);
+    bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
+}
+
+BENCHMARK(BM_RootBlockOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

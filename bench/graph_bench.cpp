@@ -131,12 +131,7 @@ struct GainGraph
             units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
             root->addChild(units.back());
         }
-        std::vector<int32_t> workers;
-        for (int32_t i = 1; i < threads; ++i)
-            workers.push_back(i);
-        root->createWorkers(workers);
-        root->requestRestart();
-        root->processPendingRestarts();
+        bench::startOverThreads(*root, threads);
     }
     ~GainGraph() { root->stopProcessing(); }
 
@@ -259,12 +254,7 @@ struct BusGraph
         busUnit->bus->prepareBuffers(pool);
         busUnit->bus->start();
         root->addChild(busUnit);
-        std::vector<int32_t> workers;
-        for (int32_t i = 1; i < threads; ++i)
-            workers.push_back(i);
-        root->createWorkers(workers);
-        root->requestRestart();
-        root->processPendingRestarts();
+        bench::startOverThreads(*root, threads);
     }
     ~BusGraph()
     {

@@ -24,6 +24,17 @@ public:
     using VstProcessRoot::createWorkers;
 };
 
+// Gives the root workers for processors 1 to threads - 1 and starts it with its order built.
+inline void startOverThreads(BenchRoot& root, int32_t threads)
+{
+    std::vector<int32_t> workers;
+    for (int32_t i = 1; i < threads; ++i)
+        workers.push_back(i);
+    root.createWorkers(workers);
+    root.requestRestart();
+    root.processPendingRestarts();
+}
+
 // One driver buffer at the position, which moves on by the block; then waits until every worker
 // has reached the next slot. The wait spins, as the workers are on processors of their own: a
 // yield would add a system call's time to every buffer that a real driver, which does not wait

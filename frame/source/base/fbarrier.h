@@ -178,8 +178,8 @@ public:
     // waits until the cycle's work has reached the threshold or the gate was opened for good,
     // at most the time given (negative: without limit). True once it may go on. False when the
     // limit ran out first (its work still counts), for an index outside the count, or on an
-    // invalid gate. Real-time threads: no allocation; the wake-up of sleepers takes the
-    // semaphore's lock.
+    // invalid gate. Real-time threads: no allocation, and no lock: sleepers are woken through
+    // their semaphores, which take none.
     bool pass(int32_t index, int32_t work, int32_t milliseconds = -1);
     // Thread index arrives at its next cycle, or is still in the one it arrived at before, with
     // the units of work it has completed for it in all, and spins at most spinMicroseconds

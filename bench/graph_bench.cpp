@@ -15,11 +15,15 @@
 #include "vstprocessor/vstrealtimethread.h"
 
 #include "audio/primitives/optaudioprimitives.h"
+#include "base/fbarrier.h"
 #include "base/fthread.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -44,6 +48,30 @@ public:
 private:
     float* samples_;
     int32_t frames_;
+};
+
+// One block of frames floats per unit, each on cache lines of its own and filled with 1, as the
+// units' buffer pools give them: units on different threads share no line.
+class UnitBlocks
+{
+public:
+    UnitBlocks(int32_t count, int32_t frames)
+    {
+        const size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + kCacheLineBytes - 1) & ~(kCacheLineBytes - 1);
+        for (int32_t c = 0; c < count; ++c) {
+            blocks_.emplace_back(static_cast<float*>(std::aligned_alloc(kCacheLineBytes, bytes)));
+            std::fill(blocks_.back().get(), blocks_.back().get() + frames, 1.0f);
+        }
+    }
+
+    float* get(int32_t index) const { return blocks_[static_cast<size_t>(index)].get(); }
+
+private:
+    struct Free
+    {
+        void operator()(float* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<float, Free>> blocks_;
 };
 
 void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
@@ -87,37 +115,60 @@ BENCHMARK(BM_ScheduledBlockAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32,
 
 using bench::BenchRoot;
 
-// The whole root per driver buffer: units spread over the driver thread and threads - 1 workers
-// (0: every usable processor). "bufferShare" is the block's time over the buffer's time at
-// 48 kHz; the driver waits for the workers to reach the next slot, as a buffer period would.
+// The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
+// thread and threads - 1 workers. The driver thread is on processor 0 for every thread count, as
+// it pins itself there with workers, so that one thread is measured on the same processor as
+// several.
+struct GainGraph
+{
+    GainGraph(int32_t channels, int32_t frames, int32_t threads) : blocks(channels, frames)
+    {
+        FThread::setCallingThreadAffinity(0);
+        root = IPtr<BenchRoot>::adopt(new BenchRoot());
+        root->setSampleRate(48000.0);
+        root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
+        for (int32_t c = 0; c < channels; ++c) {
+            units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
+            root->addChild(units.back());
+        }
+        bench::startOverThreads(*root, threads);
+    }
+    ~GainGraph() { root->stopProcessing(); }
+
+    // One driver buffer; waits, as a buffer period would, until the workers reach the next slot.
+    void runBlock() { bench::runRootBlock(*root, position); }
+
+    UnitBlocks blocks;
+    IPtr<BenchRoot> root;
+    std::vector<IPtr<GainUnit>> units;
+    int64_t position = 0;
+};
+
+// The whole root per driver buffer over threads (0: every usable processor). "bufferShare" is
+// the block's time over the buffer's time at 48 kHz.
 void BM_RootBlockOverThreads(benchmark::State& state)
+{
+    bench::runGraphOverThreads<GainGraph>(state);
+}
+
+BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}, {1, 2, 4, 0}})->UseRealTime();
+
+// The same graph over threads against it on the driver thread alone, buffer by buffer in turn,
+// so that a processor that the machine's other work slows for a while slows both alike, and the
+// workers, whose spin at the slot gates outlasts one buffer of the other graph, are not put to
+// sleep by it: "ratio" is the time per buffer with the workers over the time with one thread
+// (below 1: the workers gain).
+void BM_RootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
-    auto threads = static_cast<int32_t>(state.range(2));
-    if (threads == 0)
-        threads = std::max(1, ProcessorInfo().availableCount);
-    std::vector<float> samples(static_cast<size_t>(channels * frames), 1.0f);
-    auto root = IPtr<BenchRoot>::adopt(new BenchRoot());
-    root->setSampleRate(48000.0);
-    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 48000.0));
-    std::vector<IPtr<GainUnit>> units;
-    for (int32_t c = 0; c < channels; ++c) {
-        units.push_back(IPtr<GainUnit>::adopt(new GainUnit(samples.data() + c * frames, frames)));
-        root->addChild(units.back());
-    }
-    std::vector<int32_t> workers;
-    for (int32_t i = 1; i < threads; ++i)
-        workers.push_back(i);
-    root->createWorkers(workers);
-    root->requestRestart();
-    root->processPendingRestarts();
-    int64_t position = 0;
-    bench::reportBufferShare(state, frames, threads, [&] { bench::runRootBlock(*root, position); });
-    root->stopProcessing();
+    const auto threads = static_cast<int32_t>(state.range(2));
+    GainGraph spread(channels, frames, threads);
+    GainGraph single(channels, frames, 1);
+    bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
 }
 
-BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 512}, {1, 2, 4, 0}})->UseRealTime();
+BENCHMARK(BM_RootBlockOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator
@@ -203,12 +254,7 @@ struct BusGraph
         busUnit->bus->prepareBuffers(pool);
         busUnit->bus->start();
         root->addChild(busUnit);
-        std::vector<int32_t> workers;
-        for (int32_t i = 1; i < threads; ++i)
-            workers.push_back(i);
-        root->createWorkers(workers);
-        root->requestRestart();
-        root->processPendingRestarts();
+        bench::startOverThreads(*root, threads);
     }
     ~BusGraph()
     {

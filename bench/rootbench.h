@@ -5,6 +5,7 @@
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstrealtimethread.h"
 
+#include "base/flock.h"
 #include "base/fthread.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace vorn::bench {
@@ -24,15 +24,28 @@ public:
     using VstProcessRoot::createWorkers;
 };
 
+// Gives the root workers for processors 1 to threads - 1 and starts it with its order built.
+inline void startOverThreads(BenchRoot& root, int32_t threads)
+{
+    std::vector<int32_t> workers;
+    for (int32_t i = 1; i < threads; ++i)
+        workers.push_back(i);
+    root.createWorkers(workers);
+    root.requestRestart();
+    root.processPendingRestarts();
+}
+
 // One driver buffer at the position, which moves on by the block; then waits until every worker
-// has reached the next slot.
+// has reached the next slot. The wait spins, as the workers are on processors of their own: a
+// yield would add a system call's time to every buffer that a real driver, which does not wait
+// for the workers, never spends.
 inline void runRootBlock(VstProcessRoot& root, int64_t& position)
 {
     root.processBuffer(0, position);
     position += root.getBlockFrames();
     for (int32_t w = 0; w < root.countWorkers(); ++w) {
         while (root.getWorker(w)->getSlot() != root.getRingSlot())
-            std::this_thread::yield();
+            cpuPauseHint();
     }
 }
 

@@ -267,29 +267,45 @@ bool ArrivalGate::isComplete(uint32_t cycle) const
     return work >= threshold_;
 }
 
-bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
+uint32_t ArrivalGate::arriveWith(int32_t index, int32_t work)
 {
-    if (!lines_ || index < 0 || index >= count_)
-        return false;
-    const uint32_t cycle = ++own_[index].cycle;
+    Own& own = own_[index];
+    if (!own.inside)
+        ++own.cycle;
+    own.inside = false;
     // Sequentially consistent, as are the reads of the lines and of the sleep marks: of a
     // thread that announces and then looks for sleepers, and a sleeper that marks itself and
     // then looks at the announcements, at least one sees the other. The last announcement in
     // that order sees all the others.
     if (work > 0)
-        lines_[index].announced.store(announcement(cycle, work));
+        lines_[index].announced.store(announcement(own.cycle, work));
+    return own.cycle;
+}
+
+bool ArrivalGate::spinFor(uint32_t cycle, int32_t microseconds) const
+{
+    if (isComplete(cycle))
+        return true;
+    constexpr uint32_t kPausesPerClockRead = 16;
+    const int64_t spinEnd = getNanosecondClock() + int64_t(microseconds) * 1000;
+    for (uint32_t pauses = 1;; ++pauses) {
+        if (pauses % kPausesPerClockRead == 0 && getNanosecondClock() > spinEnd)
+            return false;
+        cpuPauseHint();
+        if (isComplete(cycle))
+            return true;
+    }
+}
+
+bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
+{
+    if (!lines_ || index < 0 || index >= count_)
+        return false;
+    const uint32_t cycle = arriveWith(index, work);
     const int64_t deadline = milliseconds < 0 ? -1 : getNanosecondClock() + int64_t(milliseconds) * 1000 * 1000;
     bool passed = isComplete(cycle);
-    if (!passed && index < count_ - blockCount_) {
-        constexpr uint32_t kPausesPerClockRead = 16;
-        const int64_t spinEnd = getNanosecondClock() + int64_t(spinLimit_) * 1000;
-        for (uint32_t pauses = 1; !passed; ++pauses) {
-            if (pauses % kPausesPerClockRead == 0 && getNanosecondClock() > spinEnd)
-                break;
-            cpuPauseHint();
-            passed = isComplete(cycle);
-        }
-    }
+    if (!passed && index < count_ - blockCount_)
+        passed = spinFor(cycle, spinLimit_);
     while (!passed) {
         markAsleep(index);
         if (isComplete(cycle)) {
@@ -302,6 +318,20 @@ bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
             return false;
         // Woken for another thread's cycle, or by an opening: looked at again.
         passed = isComplete(cycle);
+    }
+    wakeSleepers();
+    return true;
+}
+
+bool ArrivalGate::tryPass(int32_t index, int32_t work, int32_t spinMicroseconds)
+{
+    if (!lines_ || index < 0 || index >= count_)
+        return false;
+    const uint32_t cycle = arriveWith(index, work);
+    const bool passed = index < count_ - blockCount_ ? spinFor(cycle, spinMicroseconds) : isComplete(cycle);
+    if (!passed) {
+        own_[index].inside = true;
+        return false;
     }
     wakeSleepers();
     return true;

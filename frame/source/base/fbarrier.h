@@ -178,9 +178,17 @@ public:
     // waits until the cycle's work has reached the threshold or the gate was opened for good,
     // at most the time given (negative: without limit). True once it may go on. False when the
     // limit ran out first (its work still counts), for an index outside the count, or on an
-    // invalid gate. Real-time threads: no allocation; the wake-up of sleepers takes the
-    // semaphore's lock.
+    // invalid gate. Real-time threads: no allocation, and no lock: sleepers are woken through
+    // their semaphores, which take none.
     bool pass(int32_t index, int32_t work, int32_t milliseconds = -1);
+    // Thread index arrives at its next cycle, or is still in the one it arrived at before, with
+    // the units of work it has completed for it in all, and spins at most spinMicroseconds
+    // (once only for the last blockCount indexes); it never sleeps. True once the cycle is
+    // complete: the thread has passed it. False: the thread stays in the cycle, may complete
+    // more work for it, and passes it with a later tryPass or pass that announces its new total;
+    // also false for an index outside the count or on an invalid gate, where pass fails too.
+    // Real-time threads: no allocation.
+    bool tryPass(int32_t index, int32_t work, int32_t spinMicroseconds);
     // Lets every waiting and every later thread through, for good. Any thread.
     void open();
     // The units announced for the latest cycle that a thread arrived at with work; 0 before
@@ -193,11 +201,18 @@ private:
     {
         std::atomic<uint64_t> announced{0};
     };
-    // What only the thread itself reads and writes: the number of its current cycle.
+    // What only the thread itself reads and writes: the number of its current cycle, and
+    // whether a tryPass left it inside that cycle.
     struct alignas(kCacheLineBytes) Own
     {
         uint32_t cycle = 0;
+        bool inside = false;
     };
+    // The thread's cycle, entering the next one unless it is inside one, with its work
+    // announced.
+    uint32_t arriveWith(int32_t index, int32_t work);
+    // Spins until the cycle is complete, at most the time given; true when it is.
+    bool spinFor(uint32_t cycle, int32_t microseconds) const;
     // Whether the cycle of that number is complete.
     bool isComplete(uint32_t cycle) const;
     // Wakes every thread that is marked asleep.

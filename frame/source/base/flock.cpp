@@ -1,7 +1,13 @@
 // Locks and events.
 #include "base/flock.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace vorn {
 
@@ -162,43 +168,65 @@ void FAutoEvent::reset()
 
 // FSemaphore
 
+// The kernel sleeps on the count's own word.
+static_assert(std::atomic<int32_t>::is_always_lock_free && sizeof(std::atomic<int32_t>) == sizeof(int32_t));
+
 FSemaphore::FSemaphore(int32_t initialCount)
 {
     if (initialCount < 0)
         valid_ = false;
     else
-        count_ = initialCount;
+        count_.store(initialCount);
+}
+
+bool FSemaphore::tryTake()
+{
+    int32_t count = count_.load();
+    while (count > 0) {
+        if (count_.compare_exchange_weak(count, count - 1))
+            return true;
+    }
+    return false;
 }
 
 bool FSemaphore::wait(int32_t milliseconds)
 {
     if (!valid_)
         return false;
-    std::unique_lock<std::mutex> guard(mutex_);
-    const auto hasUnit = [this] { return count_ > 0; };
-    if (milliseconds < 0) {
-        available_.wait(guard, hasUnit);
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        if (!available_.wait_until(guard, deadline, hasUnit))
-            return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    for (;;) {
+        if (tryTake())
+            return true;
+        timespec left{};
+        if (milliseconds >= 0) {
+            const auto remaining = deadline - std::chrono::steady_clock::now();
+            if (remaining <= std::chrono::nanoseconds(0))
+                return false;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
+            left.tv_sec = static_cast<time_t>(ns / 1000000000);
+            left.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        // Counted before the kernel looks at the count, and a release counts its units before it
+        // looks at the sleepers: either the kernel sees the units and does not sleep, or the
+        // release sees this thread and wakes it.
+        sleepers_.fetch_add(1);
+        syscall(SYS_futex, reinterpret_cast<int32_t*>(&count_), FUTEX_WAIT_PRIVATE, 0, milliseconds >= 0 ? &left : nullptr,
+                nullptr, 0);
+        sleepers_.fetch_sub(1);
     }
-    --count_;
-    return true;
 }
 
 bool FSemaphore::release(int32_t n)
 {
     if (!valid_ || n < 1)
         return false;
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (count_ > kMaximum - n)
-        return false;
-    count_ += n;
-    if (n == 1)
-        available_.notify_one();
-    else
-        available_.notify_all();
+    int32_t count = count_.load();
+    do {
+        if (count > kMaximum - n)
+            return false;
+    } while (!count_.compare_exchange_weak(count, count + n));
+    if (sleepers_.load() > 0)
+        syscall(SYS_futex, reinterpret_cast<int32_t*>(&count_), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
     return true;
 }
 

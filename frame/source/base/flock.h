@@ -161,7 +161,9 @@ private:
     bool signalled_ = false;
 };
 
-// A counting semaphore with a maximum of 0x7FFFFFFF units.
+// A counting semaphore with a maximum of 0x7FFFFFFF units. Neither wait nor release takes a lock:
+// the count is an atomic word that waiting threads sleep on in the kernel, so that a real-time
+// thread may release (and wake) a waiter without waiting for a thread that holds a lock.
 class FSemaphore
 {
 public:
@@ -180,9 +182,13 @@ public:
     bool release(int32_t n = 1);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable available_;
-    int32_t count_ = 0;
+    // Takes a unit when there is one.
+    bool tryTake();
+
+    std::atomic<int32_t> count_{0};
+    // Threads between their look at the count and the end of their sleep: release makes the
+    // system call that wakes them only when there are any.
+    std::atomic<int32_t> sleepers_{0};
     bool valid_ = true;
 };
 

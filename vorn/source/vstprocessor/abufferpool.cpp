@@ -1,6 +1,8 @@
 // ABufferPool: block buffers for operator outputs, reused across preparations.
 #include "vstprocessor/abufferpool.h"
 
+#include "base/fbarrier.h"
+
 #include <cstring>
 #include <new>
 
@@ -13,8 +15,8 @@ float* ABufferPool::acquire(int32_t frames)
     if (used_ < buffers_.size() && buffers_[used_].frames < frames)
         buffers_.resize(used_);
     if (used_ == buffers_.size()) {
-        size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + 15) & ~size_t(15);
-        auto* block = static_cast<float*>(std::aligned_alloc(16, bytes));
+        const size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + kCacheLineBytes - 1) & ~(kCacheLineBytes - 1);
+        auto* block = static_cast<float*>(std::aligned_alloc(kCacheLineBytes, bytes));
         if (!block)
             return nullptr;
         buffers_.push_back(Block{std::unique_ptr<float, Free>(block), frames});

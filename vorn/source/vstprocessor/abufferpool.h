@@ -22,8 +22,9 @@ public:
     ABufferPool(const ABufferPool&) = delete;
     ABufferPool& operator=(const ABufferPool&) = delete;
 
-    // A zeroed, 16-byte aligned buffer of at least frames floats, owned by the pool; null when
-    // frames is not positive or memory runs out.
+    // A zeroed buffer of at least frames floats on cache lines of its own (so 16-byte aligned),
+    // owned by the pool; null when frames is not positive or memory runs out. Units on different
+    // threads thus never write to one line.
     float* acquire(int32_t frames);
     // Every buffer becomes free for acquire again; their memory is kept.
     void recycle() { used_ = 0; }

@@ -30,6 +30,11 @@ bool VstMpBarrierProcess::arrive(int32_t place, int32_t completed, int32_t milli
     return participants_ == 1 || gate_->pass(place, completed, milliseconds);
 }
 
+bool VstMpBarrierProcess::tryArrive(int32_t place, int32_t completed, int32_t microseconds)
+{
+    return participants_ == 1 || gate_->tryPass(place, completed, microseconds);
+}
+
 void VstMpBarrierProcess::setParticipants(int32_t participants)
 {
     auto replacement = std::make_unique<ArrivalGate>(participants, gate_->getBlockCount());

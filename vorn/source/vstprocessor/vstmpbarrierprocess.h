@@ -33,6 +33,11 @@ public:
     // the thread must not arrive again, and the barrier serves no further cycle until the order
     // is built again. Real-time threads.
     bool arrive(int32_t place, int32_t completed, int32_t milliseconds = -1);
+    // Arrives under the place with the units it has completed at the level in all and spins at
+    // most the time given, without sleeping. True once the level is complete (at once with one
+    // participant). False: the thread is still at the barrier, may complete further units of
+    // the level, and arrives again with its new total (tryArrive or arrive). Real-time threads.
+    bool tryArrive(int32_t place, int32_t completed, int32_t microseconds);
 
     int32_t getParticipants() const { return participants_; }
     // Replaces the barrier by a new one for that count. Only while no thread uses it.

@@ -4,6 +4,9 @@
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstprocessunit.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace vorn {
 
 VstProcessor::VstProcessor(int32_t threadIndex) : threadIndex_(threadIndex), arrivalPlace_(threadIndex) {}
@@ -59,6 +62,21 @@ void VstProcessor::setGridColumn(int32_t level, VstMpBarrierProcess* barrier)
     }
 }
 
+namespace {
+
+// A thread whose own units of a level are done first waits this long at the level's barrier,
+// and steals only when the level is still open after it: an eighth of the time it was busy at
+// the level, at least 1 us. A peer that is only a little behind finishes its own units, whose
+// buffers are in its cache, rather than lose them to a thief that would have to fetch them;
+// a peer that is far behind, or asleep, is still relieved.
+int32_t graceMicroseconds(int64_t busyNs)
+{
+    constexpr int64_t kMinimumUs = 1;
+    return static_cast<int32_t>(std::min<int64_t>(std::max(kMinimumUs, busyNs / 8000), INT32_MAX));
+}
+
+} // namespace
+
 bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs)
 {
     {
@@ -67,6 +85,8 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
         position_ = position;
         level_.store(0, std::memory_order_relaxed);
         taken_.store(0, std::memory_order_relaxed);
+        runNext_ = 0;
+        runEnd_ = 0;
         stealing_ = false;
         stealCursor_ = 0;
     }
@@ -77,6 +97,10 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
     // thread arrives there. Every unit of a level runs on a thread that has the level's barrier,
     // so none goes uncounted.
     int32_t completed = 0;
+    // Whether the thread has waited out its grace at the current level's barrier; from then on
+    // it steals whenever its own stack is empty.
+    bool idle = false;
+    int64_t levelStart = getNanosecondClock();
     while (level_.load(std::memory_order_relaxed) < levelCount_) {
         VstMpBarrierProcess* barrier = grid_[static_cast<size_t>(row_ * levelCount_ + level_.load(std::memory_order_relaxed))];
         // A level without a barrier for this thread has no share of it: the thread goes on to
@@ -89,6 +113,17 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
         }
         VstProcessUnit* unit = stealing_ ? nullptr : takeOwn();
         if (!unit && waited) {
+            // A lone participant has no peer at the level to wait for: it steals at once.
+            if (!idle && barrier->getParticipants() > 1) {
+                const int32_t grace = graceMicroseconds(getNanosecondClock() - levelStart);
+                if (barrier->tryArrive(arrivalPlace_, completed, grace)) {
+                    nextLevel();
+                    completed = 0;
+                    levelStart = getNanosecondClock();
+                    continue;
+                }
+                idle = true;
+            }
             stealing_ = true;
             unit = steal();
         }
@@ -97,6 +132,8 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
                 return false;
             completed = 0;
             waited = true;
+            idle = false;
+            levelStart = getNanosecondClock();
             continue;
         }
         unit->setThreadIndex(threadIndex_);
@@ -115,23 +152,39 @@ void VstProcessor::clear()
     levelCount_ = 0;
     level_.store(0, std::memory_order_relaxed);
     taken_.store(0, std::memory_order_relaxed);
+    runNext_ = 0;
+    runEnd_ = 0;
 }
 
 VstProcessUnit* VstProcessor::takeOwn()
 {
     Level& level = levels_[level_.load(std::memory_order_relaxed)];
+    if (runNext_ < runEnd_)
+        return level.stack[static_cast<size_t>(runNext_++)];
+    // A run of half of what is left, claimed at once: one fence per run, not per unit, and the
+    // other half stays open to thieves while the run lasts.
     const int32_t t = taken_.load(std::memory_order_relaxed);
-    taken_.store(t + 1, std::memory_order_relaxed);
-    // Against a thief's lowering of the count (giveLast): at least one of the two sees the
+    const int32_t left = level.count.load(std::memory_order_relaxed) - t;
+    const int32_t end = t + std::max(1, (left + 1) / 2);
+    taken_.store(end, std::memory_order_relaxed);
+    // Against a thief's lowering of the count (giveBack): at least one of the two sees the
     // other's write, so no unit is claimed twice.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (t < level.count.load(std::memory_order_relaxed))
+    if (end <= level.count.load(std::memory_order_relaxed)) {
+        runNext_ = t + 1;
+        runEnd_ = end;
         return level.stack[static_cast<size_t>(t)];
-    // None left, or a thief is between its claim and its check and may yet give the unit back:
-    // under the lock no thief is, so the count is settled.
+    }
+    // Fewer left than claimed, or a thief is between its claim and its check and may yet give
+    // units back: under the lock no thief is, so the count is settled.
     FScopedLock guard(&lock_);
-    if (t < level.count.load(std::memory_order_relaxed))
+    const int32_t count = level.count.load(std::memory_order_relaxed);
+    if (t < count) {
+        runNext_ = t + 1;
+        runEnd_ = std::min(end, count);
+        taken_.store(runEnd_, std::memory_order_relaxed);
         return level.stack[static_cast<size_t>(t)];
+    }
     taken_.store(t, std::memory_order_relaxed);
     return nullptr;
 }
@@ -227,6 +280,8 @@ void VstProcessor::pushStolen(VstProcessUnit* const* units, int32_t count)
     }
     level.count.store(top, std::memory_order_relaxed);
     taken_.fetch_add(1, std::memory_order_relaxed);
+    runNext_ = 0;
+    runEnd_ = 0;
     // The further units are taken as the thread's own before it steals again.
     stealing_ = count == 1;
 }
@@ -238,6 +293,8 @@ VstMpBarrierProcess* VstProcessor::nextLevel()
     VstMpBarrierProcess* entry = grid_[static_cast<size_t>(row_ * levelCount_ + current)];
     level_.store(current + 1, std::memory_order_relaxed);
     taken_.store(0, std::memory_order_relaxed);
+    runNext_ = 0;
+    runEnd_ = 0;
     stealing_ = false;
     stealCursor_ = 0;
     return entry;

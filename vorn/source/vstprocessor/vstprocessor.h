@@ -19,10 +19,11 @@ class VstProcessUnit;
 // One per real-time thread. The control thread sets it up (setupLevels, allocateStack, pushUnit,
 // setGridColumn, setPeers) while no block runs; runSlot runs on the owning thread; peers steal
 // under the lock, about half of what is left at a time. The owner takes its own units from the
-// front of a level's stack without the lock: it claims a unit by raising its taken count and a
-// thief units by lowering the stack's count, each before it reads the other's; only when both
-// could have claimed the same units does the owner settle it under the lock. Nothing on the
-// scheduling path allocates.
+// front of a level's stack without the lock, in runs: it claims a run of half of what is left
+// by raising its taken count and a thief units by lowering the stack's count, each before it
+// reads the other's; only when both could have claimed the same units does the owner settle it
+// under the lock. A thread whose own units are done steals only once it has waited a grace at
+// the level's barrier and the level is still open. Nothing on the scheduling path allocates.
 class VstProcessor : public CmObject
 {
 public:
@@ -111,8 +112,12 @@ private:
     int32_t threadIndex_;
     int32_t arrivalPlace_;
     bool stealing_ = false;
-    // What thieves read of the owner's progress: the units it claimed at its current level, and
-    // that level. Written by the owner (the level under the lock).
+    // The rest of the run the owner claimed last at its current level: stack entries runNext_ up
+    // to runEnd_, taken without a fence. Owning thread only.
+    int32_t runNext_ = 0;
+    int32_t runEnd_ = 0;
+    // What thieves read of the owner's progress: the units it claimed at its current level (the
+    // end of its latest run), and that level. Written by the owner (the level under the lock).
     alignas(kCacheLineBytes) std::atomic<int32_t> taken_{0};
     std::atomic<int32_t> level_{0};
 };

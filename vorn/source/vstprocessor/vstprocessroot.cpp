@@ -377,8 +377,17 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
         auto count = static_cast<int32_t>(level.units.size());
         for (VstProcessor* processor : processors)
             processor->allocateStack(index, count);
-        for (size_t i = 0; i < level.units.size(); ++i)
-            processors[i % n]->pushUnit(index, level.units[i]);
+        // Each processor gets the share dealing in turn would give it, the first ones one more
+        // where the level does not divide evenly, but as one run of neighbouring units: units
+        // made one after the other have their buffers side by side, and a thread that works
+        // through a run of them does not reach into the lines its peers are writing.
+        const size_t base = level.units.size() / n;
+        const size_t extra = level.units.size() % n;
+        size_t next = 0;
+        for (size_t place = 0; place < n; ++place) {
+            for (size_t k = 0; k < base + (place < extra ? 1 : 0); ++k)
+                processors[place]->pushUnit(index, level.units[next++]);
+        }
         if (level.barrier) {
             level.barrier->setThreshold(count);
             level.barrier->makeClones(kRing - 1);

@@ -84,8 +84,14 @@ public:
     void collectUpstream(std::vector<VstProcessUnit*>& list);
     void collectDownstream(std::vector<VstProcessUnit*>& list);
 
-    // Written by the thread that runs the unit, before process.
-    void setThreadIndex(int32_t index) { threadIndex_ = index; }
+    // Written by the thread that runs the unit, before process. Stored only when it changes: a
+    // unit that stays on its thread leaves its line clean, so that the neighbouring units' fields
+    // that share it stay in their threads' caches.
+    void setThreadIndex(int32_t index)
+    {
+        if (threadIndex_ != index)
+            threadIndex_ = index;
+    }
     int32_t getThreadIndex() const { return threadIndex_; }
     // Set by process, cleared once the unit has settled after a stop request; any thread.
     void setBusy(bool busy) { busy_.store(busy); }

@@ -382,13 +382,19 @@ struct ArrivalRun
     int32_t threads;
     int32_t blockCount;
     int32_t rounds;
+    // A thread with more than one unit announces its first one with a short try, which cannot
+    // pass, before it does the others (as a thief would) and passes with its total.
+    bool tryFirst;
 };
 
 TEST(ArrivalGate, EveryThreadPassesEveryCycleOnceAndNoneBeforeItsWorkIsDone)
 {
-    const ArrivalRun runs[] = {{2, 0, 4000}, {4, 0, 4000}, {4, 2, 1500}, {5, 5, 1000}};
+    const ArrivalRun runs[] = {{2, 0, 4000, false}, {4, 0, 4000, false}, {4, 2, 1500, false},
+                               {5, 5, 1000, false}, {2, 0, 3000, true},  {4, 0, 3000, true},
+                               {4, 2, 1500, true}};
     for (const ArrivalRun& run : runs) {
-        SCOPED_TRACE(::testing::Message() << run.threads << " threads, " << run.blockCount << " sleeping at once");
+        SCOPED_TRACE(::testing::Message() << run.threads << " threads, " << run.blockCount << " sleeping at once"
+                                          << (run.tryFirst ? ", trying first" : ""));
         const int32_t units = run.threads * 2;
         ArrivalGate gate(run.threads, run.blockCount);
         ASSERT_TRUE(gate.isValid());
@@ -404,11 +410,16 @@ TEST(ArrivalGate, EveryThreadPassesEveryCycleOnceAndNoneBeforeItsWorkIsDone)
                     // The round's units go to the threads in turn from a place that moves on
                     // with the round, so that the threads' shares differ from round to round.
                     int32_t mine = 0;
-                    for (int32_t u = 0; u < units; ++u) {
-                        if ((u * (r % 3 + 1) + r) % run.threads == t) {
-                            done[r].fetch_add(1);
-                            ++mine;
+                    for (int32_t u = 0; u < units; ++u)
+                        mine += (u * (r % 3 + 1) + r) % run.threads == t ? 1 : 0;
+                    const int32_t first = run.tryFirst && mine > 1 ? 1 : mine;
+                    done[r].fetch_add(first);
+                    if (first < mine) {
+                        if (gate.tryPass(t, first, (r + t) % 3)) {
+                            early.fetch_add(1);
+                            return;
                         }
+                        done[r].fetch_add(mine - first);
                     }
                     if (!gate.pass(t, mine, 10000)) {
                         ranOut.fetch_add(1);
@@ -480,6 +491,24 @@ TEST(ArrivalGate, AnOpenedGateLetsWaitingAndLaterThreadsThrough)
     waiter.join();
     EXPECT_EQ(passed.load(), 3);
     EXPECT_TRUE(gate.pass(0, 0, 0));
+}
+
+TEST(ArrivalGate, ATryPassStaysInItsCycleUntilTheTotalsComplete)
+{
+    ArrivalGate gate(2);
+    gate.setThreshold(3);
+    EXPECT_FALSE(gate.tryPass(0, 1, 0));
+    EXPECT_FALSE(gate.tryPass(0, 2, 0)) << "a new total of the same cycle, not a second arrival";
+    EXPECT_EQ(gate.countWork(), 2);
+    EXPECT_TRUE(gate.tryPass(1, 1, 0)) << "2 and 1 complete the cycle";
+    EXPECT_TRUE(gate.pass(0, 2, 0)) << "the first thread passes the cycle it stayed in";
+    // The next cycle counts anew.
+    EXPECT_FALSE(gate.tryPass(0, 0, 0));
+    EXPECT_TRUE(gate.pass(1, 3, 0));
+    EXPECT_TRUE(gate.tryPass(0, 0, 0));
+    EXPECT_EQ(gate.countWork(), 3);
+    EXPECT_FALSE(gate.tryPass(2, 5, 0));
+    EXPECT_FALSE(gate.tryPass(-1, 5, 0));
 }
 
 TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)

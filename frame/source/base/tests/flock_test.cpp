@@ -388,6 +388,37 @@ TEST(FSemaphore, ReleaseOfNUnitsLetsNWaitersThrough)
     EXPECT_FALSE(semaphore.wait(0));
 }
 
+TEST(FSemaphore, UnitsReleasedAndTakenByManyThreadsAtOnceAreEachTakenOnce)
+{
+    // Waiters that sleep, with and without a limit, against releasers of one and of two units:
+    // no unit is lost (every waiter gets its share in time) and none is taken twice.
+    constexpr int32_t kThreads = 4;
+    constexpr int32_t kUnitsEach = 2000;
+    FSemaphore semaphore(0);
+    std::atomic<int32_t> taken{0};
+    std::atomic<int32_t> timedOut{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int32_t i = 0; i < kUnitsEach; ++i) {
+                if (semaphore.wait(t % 2 == 0 ? -1 : 10000))
+                    ++taken;
+                else
+                    ++timedOut;
+            }
+        });
+        threads.emplace_back([&, t] {
+            for (int32_t i = 0; i < kUnitsEach; i += t % 2 + 1)
+                semaphore.release(t % 2 + 1);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(timedOut.load(), 0);
+    EXPECT_EQ(taken.load(), kThreads * kUnitsEach);
+    EXPECT_FALSE(semaphore.wait(0));
+}
+
 TEST(FSemaphore, RefusesBadCountsAndTheMaximum)
 {
     FSemaphore invalid(-1);

@@ -7,6 +7,8 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 
+#include "base/fbarrier.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,12 +58,19 @@ protected:
     }
     // A unit of the level that counts itself done there and a violation when it runs before
     // every one of the perLevel units of the level before it is done.
-    TestUnit* levelUnit(int32_t level, std::atomic<int32_t>* done, int32_t perLevel, std::atomic<int32_t>& violations)
+    // A unit takes *spinNs (none: no time) to run.
+    TestUnit* levelUnit(int32_t level, std::atomic<int32_t>* done, int32_t perLevel, std::atomic<int32_t>& violations,
+                        const std::atomic<int64_t>* spinNs = nullptr)
     {
         TestUnit* u = unit();
-        u->onProcess = [done, level, perLevel, &violations](TestUnit&) {
+        u->onProcess = [done, level, perLevel, &violations, spinNs](TestUnit&) {
             if (level > 0 && done[level - 1].load() != perLevel)
                 violations.fetch_add(1);
+            if (spinNs) {
+                const int64_t until = getNanosecondClock() + spinNs->load();
+                while (getNanosecondClock() < until)
+                    cpuPauseHint();
+            }
             done[level].fetch_add(1);
         };
         return u;
@@ -236,10 +245,11 @@ TEST_F(VstProcessorTest, VictimAtTheThiefsLevelGivesOnlyWhatItHasNotTaken)
     EXPECT_EQ(second->processCount.load(), 0);
 }
 
-TEST_F(VstProcessorTest, AStealTakesAboutHalfOfWhatTheOwnerHasNotClaimedFromTheBack)
+TEST_F(VstProcessorTest, TheOwnerClaimsRunsOfHalfItsUnitsAndAStealTakesAboutHalfOfTheRest)
 {
-    // The victim runs the first of its six units; meanwhile thieves ask, with room for 8 and
-    // then for 1: 5 unclaimed give 3, then 2 give 1, then the last one, then nothing.
+    // The victim claims the first three of its six units as one run and runs the first;
+    // meanwhile thieves ask, with room for 8, then 1, then 8: the 3 unclaimed give 2 from the
+    // back, then 1, then nothing. The victim runs the rest of its run and finds nothing left.
     auto victim = processor(0);
     victim->setupLevels(1);
     victim->setGridColumn(0, barrier(1, 6));
@@ -253,7 +263,7 @@ TEST_F(VstProcessorTest, AStealTakesAboutHalfOfWhatTheOwnerHasNotClaimedFromTheB
         int32_t room;
         std::vector<int32_t> given; // indexes into the victim's stack, in the order given
     };
-    const Steal steals[] = {{8, {5, 4, 3}}, {8, {2}}, {1, {1}}, {8, {}}};
+    const Steal steals[] = {{8, {5, 4}}, {1, {3}}, {8, {}}};
     std::vector<std::vector<VstProcessUnit*>> got;
     stack[0]->onProcess = [&](TestUnit&) {
         for (const Steal& steal : steals) {
@@ -270,9 +280,38 @@ TEST_F(VstProcessorTest, AStealTakesAboutHalfOfWhatTheOwnerHasNotClaimedFromTheB
             expected.push_back(stack[static_cast<size_t>(index)]);
         EXPECT_EQ(got[s], expected) << "steal " << s;
     }
-    EXPECT_EQ(stack[0]->processCount.load(), 1);
-    for (size_t i = 1; i < stack.size(); ++i)
-        EXPECT_EQ(stack[i]->processCount.load(), 0) << "given away, not run by the victim: " << i;
+    for (size_t i = 0; i < stack.size(); ++i)
+        EXPECT_EQ(stack[i]->processCount.load(), i < 3 ? 1 : 0) << "run by the victim only within its run: " << i;
+    EXPECT_EQ(victim->countUnits(0), 3);
+}
+
+TEST_F(VstProcessorTest, AThiefWhoseLevelStaysOpenPastItsGraceStealsAndCountsWhatItStole)
+{
+    // The victim has not begun the block; the thief, with nothing of its own, waits its grace
+    // at the barrier of two, then takes the victim's units half by half and passes once its
+    // total completes the level.
+    std::vector<TestUnit*> ran;
+    auto victim = processor(0);
+    auto thief = processor(1);
+    VstMpBarrierProcess* level = barrier(2, 4);
+    for (VstProcessor* p : {victim.get(), thief.get()}) {
+        p->setupLevels(1);
+        p->allocateStack(0, 4);
+        p->setGridColumn(0, level);
+    }
+    victim->setArrivalPlace(0);
+    thief->setArrivalPlace(1);
+    thief->setPeers({victim.get()});
+    std::vector<TestUnit*> stack;
+    for (int32_t i = 0; i < 4; ++i) {
+        stack.push_back(unit(&ran));
+        victim->pushUnit(0, stack.back());
+    }
+    ASSERT_TRUE(thief->runSlot(0, 0, 5000));
+    EXPECT_EQ(ran, (std::vector<TestUnit*>{stack[3], stack[2], stack[1], stack[0]}));
+    EXPECT_EQ(level->getProgress(), 4);
+    EXPECT_EQ(victim->countUnits(0), 0);
+    EXPECT_EQ(thief->countUnits(0), 4);
 }
 
 // Four threads run three levels of units dealt unevenly; every unit checks on entry that the
@@ -340,9 +379,10 @@ TEST_F(VstProcessorTest, ThreadsMeetAtEveryLevelAndRunEachUnitOnce)
 }
 
 // The owner takes from the front of its stack without a lock while two thieves take from the
-// back; every block deals all units to the owner anew and starts the three threads together, so
-// that they meet at its last units. Each unit runs exactly once per block, no level starts before
-// the one before it is complete, and the stacks keep every unit once.
+// back; every block deals all units to the owner anew and starts the three threads together, and
+// the units' length changes from block to block around the thieves' grace, so that they meet at
+// the owner's claims of its last units. Each unit runs exactly once per block, no level starts
+// before the one before it is complete, and the stacks keep every unit once.
 TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
 {
     constexpr int32_t kThreads = 3;
@@ -365,14 +405,16 @@ TEST_F(VstProcessorTest, ThievesRacingTheOwnerForItsLastUnitsTakeEachOnce)
     }
     std::vector<VstMpBarrierProcess*> levelBarriers;
     std::vector<std::vector<TestUnit*>> levelUnits(kLevels);
+    std::atomic<int64_t> spinNs{0};
     for (int32_t level = 0; level < kLevels; ++level) {
         levelBarriers.push_back(barrier(kThreads, kPerLevel));
         for (int32_t i = 0; i < kPerLevel; ++i)
-            levelUnits[static_cast<size_t>(level)].push_back(levelUnit(level, done, kPerLevel, violations));
+            levelUnits[static_cast<size_t>(level)].push_back(levelUnit(level, done, kPerLevel, violations, &spinNs));
     }
 
     RealtimeAllocationGuard::reset();
     for (int32_t block = 0; block < kBlocks; ++block) {
+        spinNs.store(block % 5 * 400);
         for (const IPtr<VstProcessor>& p : processors) {
             p->setupLevels(kLevels);
             for (int32_t level = 0; level < kLevels; ++level) {

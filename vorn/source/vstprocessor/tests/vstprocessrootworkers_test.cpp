@@ -433,6 +433,82 @@ TEST(VstProcessRootWorkers, ThreadsWithoutWorkAroundABarrierLeaveItOrSleepThereA
     root->stopProcessing();
 }
 
+// Checks on entry that each of its sources has run the block, and none of its targets has yet;
+// takes a time of its own that changes from block to block, so that the threads' shares of a
+// level differ and they steal from each other.
+class OrderedUnit : public TestUnit
+{
+public:
+    OrderedUnit(int32_t index, std::atomic<int32_t>& violations) : index_(index), violations_(violations) {}
+
+    bool process() override
+    {
+        const int32_t block = processCount.load();
+        for (VstProcessUnit* source : sources) {
+            if (static_cast<TestUnit*>(source)->processCount.load() != block + 1)
+                violations_.fetch_add(1);
+        }
+        for (VstProcessUnit* target : targets) {
+            if (static_cast<TestUnit*>(target)->processCount.load() != block)
+                violations_.fetch_add(1);
+        }
+        const int64_t until = getNanosecondClock() + (index_ * 7 + block) % 5 * 3000;
+        while (getNanosecondClock() < until)
+            cpuPauseHint();
+        return TestUnit::process();
+    }
+
+private:
+    int32_t index_;
+    std::atomic<int32_t>& violations_;
+};
+
+TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
+{
+    // 24 sources, 6 submixes of 4, 2 groups of 3 submixes, 1 output, on four threads.
+    constexpr int32_t kBlocks = 300;
+    std::atomic<int32_t> violations{0};
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kFrames);
+    std::vector<IPtr<OrderedUnit>> units;
+    auto make = [&] {
+        units.push_back(IPtr<OrderedUnit>::adopt(new OrderedUnit(static_cast<int32_t>(units.size()), violations)));
+        root->addChild(units.back());
+        return units.back().get();
+    };
+    OrderedUnit* out = make();
+    OrderedUnit* groups[] = {make(), make()};
+    for (int32_t s = 0; s < 6; ++s) {
+        OrderedUnit* sub = make();
+        for (int32_t k = 0; k < 4; ++k)
+            sub->feedFrom(make());
+        groups[s % 2]->feedFrom(sub);
+    }
+    for (OrderedUnit* group : groups)
+        out->feedFrom(group);
+    root->createWorkers({1, 2, 3});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_EQ(root->countBarriers(), 3);
+
+    RealtimeAllocationGuard::reset();
+    for (int32_t b = 0; b < kBlocks; ++b) {
+        {
+            RealtimeAllocationGuard guard;
+            root->processBuffer(0, int64_t(b) * kFrames);
+        }
+        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
+        ASSERT_EQ(out->processCount.load(), b + 1) << "the output ran in the block";
+    }
+    root->stopProcessing();
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    EXPECT_FALSE(root->isStalled());
+    for (const IPtr<OrderedUnit>& unit : units)
+        EXPECT_EQ(unit->processCount.load(), kBlocks);
+}
+
 // A root that shows its slot gates.
 class GateRoot : public TestRoot
 {

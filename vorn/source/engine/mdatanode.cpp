@@ -617,7 +617,7 @@ void* MListAccessor::operator new(std::size_t size)
 void MListAccessor::operator delete(void* memory, std::size_t size)
 {
     if (!accessorPool.free(memory))
-        ::operator delete(memory, size);
+        ::operator delete(memory);
 }
 
 MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)

@@ -245,6 +245,16 @@ TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
     }
 }
 
+TEST(MSignatureTrackEvent, ABinaryFormWithBarsOfNoLengthIsRefused)
+{
+    // A denominator above 1920 makes bars of no length; the bar after one is read by dividing.
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(3, 5, 4000)));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(5, 4, 4)));
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent")));
+}
+
 TEST(MSignatureTrackEvent, InsertBarsPlacesTheNewSignatureAndMovesEverything)
 {
     // Bar 4 of 4/4 at 120 BPM starts at 8 s; two bars of 3/4 last 3 s.

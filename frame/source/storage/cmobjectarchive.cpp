@@ -44,6 +44,8 @@ CmObjectArchive::CmObjectArchive(FStream& stream, bool writing, IStreamErrorList
         } else {
             objects_.reserve(kObjectTableCapacity);
             classes_.reserve(kClassTableCapacity);
+            // Records nest at most kMaxNesting deep: the open ones are listed without allocating.
+            beingRead_.reserve(kMaxNesting);
         }
     } catch (const std::bad_alloc&) {
         setError(kStreamFailed);
@@ -501,7 +503,9 @@ CmObject* CmObjectArchive::readNewObject(const ClassPart& part, const char* clas
     setVersion(part.version);
     limit_ = part.dataStart + part.size;
     ++nesting_;
+    beingRead_.push_back(object);
     const bool read = object->readBinary(*this);
+    beingRead_.pop_back();
     --nesting_;
     limit_ = outerLimit;
 
@@ -516,6 +520,11 @@ CmObject* CmObjectArchive::readNewObject(const ClassPart& part, const char* clas
     seekToEnd(part);
     setVersion(outerVersion);
     return nullptr;
+}
+
+bool CmObjectArchive::isBeingRead(const CmObject* object) const
+{
+    return std::find(beingRead_.begin(), beingRead_.end(), object) != beingRead_.end();
 }
 
 CmObject* CmObjectArchive::readBackReference(int32_t tag, const char* className)

@@ -63,6 +63,7 @@ public:
     bool skipRestOfRecord() override;
     // -1 in writing mode and outside an object.
     int64_t countRestOfRecord() const override;
+    bool isBeingRead(const CmObject* object) const override;
 
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;
@@ -145,6 +146,7 @@ private:
     int32_t nesting_ = 0;
     std::vector<std::vector<WrittenEntry>> written_;
     std::vector<CmObject*> retained_;
+    std::vector<const CmObject*> beingRead_; // the objects whose records are open, outermost first
     std::vector<ObjectEntry> objects_;
     std::vector<ClassEntry> classes_;
 };

@@ -527,10 +527,11 @@ bool MListNode::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
+    const bool read = readObjectRecords(archive, "MEvent", [this, &archive](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
-        if (event->getParentNode() || !events_.append(event)) {
-            // An event already listed (a back-reference to one read before) is not linked twice.
+        if (event->getParentNode() || archive.isBeingRead(event) || !events_.append(event)) {
+            // An event already listed (a back-reference to one read before) is not linked twice,
+            // and one still being read holds this list: linked into it, it would contain itself.
             event->release();
             return;
         }
@@ -617,7 +618,7 @@ void* MListAccessor::operator new(std::size_t size)
 void MListAccessor::operator delete(void* memory, std::size_t size)
 {
     if (!accessorPool.free(memory))
-        ::operator delete(memory, size);
+        ::operator delete(memory);
 }
 
 MListAccessor::MListAccessor(MListNode* node, int32_t kind) : MAccessor(kind), node_(node)

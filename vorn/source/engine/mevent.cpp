@@ -717,7 +717,8 @@ bool MEvent::readBinary(CmStreamContext& archive)
     CmObject* node = archive.readObject("MDataNode");
     if (!node && archive.getResult() != 0)
         return false;
-    if (node && !node->isTypeOf("MListNode", true)) {
+    // A node still being read lists this event: held by it, the event would contain itself.
+    if (node && (!node->isTypeOf("MListNode", true) || archive.isBeingRead(node))) {
         node->release();
         archive.setError(CmObjectArchive::kBadObject, className());
         return false;

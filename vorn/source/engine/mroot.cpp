@@ -287,7 +287,9 @@ MRoot::~MRoot()
     updater_ = nullptr;
     for (FUnknown* listener : storageListeners_)
         listener->release();
-    getListNode()->setRoot(nullptr);
+    // A root whose damaged record read no node goes without one.
+    if (MListNode* node = getListNode())
+        node->setRoot(nullptr);
     pool_->release();
     autoFade_->release();
     workingDirectory_->release();

@@ -166,7 +166,8 @@ bool MRoot::writeBinary(CmStreamContext& archive) const
 bool MRoot::readBinary(CmStreamContext& archive)
 {
     const int16_t version = archive.getVersion();
-    if (!MGroupEvent::readBinary(archive))
+    // A project is its node: a record that read a null one in its place is damaged.
+    if (!MGroupEvent::readBinary(archive) || !getListNode())
         return false;
     IPtr<CmObject> directory = IPtr<CmObject>::adopt(archive.readObject("FNPath"));
     IPtr<CmObject> pool = directory ? IPtr<CmObject>::adopt(archive.readObject("PPool")) : IPtr<CmObject>();

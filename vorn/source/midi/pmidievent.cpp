@@ -38,7 +38,7 @@ void* PMidiEvent::operator new(std::size_t size)
 void PMidiEvent::operator delete(void* memory, std::size_t size)
 {
     if (!pool.free(memory))
-        ::operator delete(memory, size);
+        ::operator delete(memory);
 }
 
 bool PMidiEvent::isPooled(const void* memory)

@@ -59,6 +59,13 @@ bool usableSignature(int32_t numerator, int32_t denominator)
     return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
 }
 
+// Signatures a stored form may hold: a denominator of 0 reads as bars of 1920 ticks, one above
+// 1920 would give bars of no length, which the bar arithmetic divides by.
+bool storedSignature(int32_t numerator, int32_t denominator)
+{
+    return numerator >= 1 && denominator >= 0 && denominator <= 1920;
+}
+
 } // namespace
 
 MetaClass MTimeSignatureEvent::metaClass("MTimeSignatureEvent", &createSignatureEvent, nullptr, &MEvent::metaClass);
@@ -194,7 +201,7 @@ bool MTimeSignatureEvent::restore(const FAttributes& attributes)
         if (attributes.getInt32(names[i], value))
             *extras[i] = int16_t(value);
     // A bar of no length (or a negative one) has no bar line after it.
-    return numerator_ >= 1 && denominator_ >= 0;
+    return storedSignature(numerator_, denominator_);
 }
 
 // ---- MSignatureTrackNode ----
@@ -537,7 +544,7 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
             (!streamer.readInt16(extras.subNumerator1) || !streamer.readInt16(extras.subNumerator2) ||
              !streamer.readInt16(extras.subNumerator3) || !streamer.readInt16(extras.flags)))
             return false;
-        if (numerator < 1 || denominator < 0)
+        if (!storedSignature(numerator, denominator))
             return false;
         if (i > 0)
             bar += (int64_t(start) - previousStart) / read.back()->getBarLength();

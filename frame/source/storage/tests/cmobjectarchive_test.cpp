@@ -415,6 +415,40 @@ TEST(CmObjectArchive, AnArrayOfPlainPointersReleasesTheItemsItRead)
     EXPECT_EQ(OaNode::alive, aliveBefore);
 }
 
+TEST(CmObjectArchive, AnArrayListingItselfOrItsHolderIsRefusedAndFreed)
+{
+    // Plain pointers may list the array itself or the node that holds it; read back, every item
+    // would hold a reference, so an item whose record is still being read is refused.
+    const int32_t aliveBefore = OaNode::alive;
+    std::vector<uint8_t> itself;
+    std::vector<uint8_t> holder;
+    {
+        IPtr<CmArray> array = IPtr<CmArray>::adopt(new CmArray);
+        array->add(array.get());
+        itself = archiveOf({array.get()});
+        IPtr<OaNode> outer = node(1);
+        IPtr<CmArray> inner = IPtr<CmArray>::adopt(new CmArray);
+        inner->add(outer.get());
+        outer->children.push_back(IPtr<CmObject>(inner.get()));
+        holder = archiveOf({outer.get()});
+    }
+    ASSERT_EQ(OaNode::alive, aliveBefore);
+    {
+        IPtr<FMemoryStream> stream = streamOf(itself);
+        CmObjectArchive archive(*stream, false);
+        EXPECT_FALSE(IPtr<CmObject>::adopt(archive.readObject("CmArray")));
+    }
+    {
+        IPtr<FMemoryStream> stream = streamOf(holder);
+        CmObjectArchive archive(*stream, false);
+        IPtr<OaNode> read = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->children.size(), 1u);
+        EXPECT_EQ(read->children[0], nullptr);
+    }
+    EXPECT_EQ(OaNode::alive, aliveBefore);
+}
+
 TEST(CmObjectArchive, VersionIsTheClassRecordsWhileReadingAndZeroOutside)
 {
     auto leaf = node(1);

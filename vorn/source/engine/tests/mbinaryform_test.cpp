@@ -183,6 +183,31 @@ TEST(MEventBinary, SharedContentIsReadBackShared)
     EXPECT_EQ(read->eventAt(1)->getStart(), 20.0);
 }
 
+TEST(MEventBinary, AnEventListedInsideItsOwnContentIsReadWithoutTheCycle)
+{
+    // A part listed in its own node, written from either end: read back, the inner reference
+    // is the record still being read and is not linked, so nothing holds itself.
+    IPtr<MMidiPartEvent> part = partWithNotes();
+    IPtr<MListNode> node(part->getListNode());
+    ASSERT_TRUE(node->addEvent(part.get()));
+    part->addRef();
+    const std::vector<uint8_t> fromPart = archived(part.get());
+    const std::vector<uint8_t> fromNode = archived(node.get());
+    ASSERT_TRUE(node->removeEvent(part.get()));
+    part->release(); // the list's reference, handed back by the removal
+    ASSERT_EQ(node->countEvents(), 3);
+
+    IPtr<MMidiPartEvent> readPart = readBack<MMidiPartEvent, MEvent>(fromPart, "MEvent");
+    ASSERT_TRUE(readPart);
+    ASSERT_TRUE(readPart->getListNode());
+    EXPECT_EQ(readPart->getListNode()->countEvents(), 3);
+    EXPECT_EQ(readPart->getParentNode(), nullptr);
+
+    IPtr<MListNode> readNode = readBack<MListNode>(fromNode, "MListNode");
+    ASSERT_TRUE(readNode);
+    EXPECT_EQ(readNode->countEvents(), 3);
+}
+
 TEST(MEventAttributes, SavedAdditionalAttributesSurviveStoreAndRestore)
 {
     IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(1.0, 1.0, 60));

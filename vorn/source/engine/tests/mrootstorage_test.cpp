@@ -417,6 +417,15 @@ TEST(RootBinary, ANewProjectThatNoDocumentGaveAFolderReadsBackFromItsBinaryRecor
     EXPECT_TRUE(back->getWorkingDirectory()->isEqual(fresh->getWorkingDirectory()));
 }
 
+TEST(RootBinary, ARecordWhoseRootReadsANullNodeIsRefused)
+{
+    IPtr<MRoot> nodeless = IPtr<MRoot>::adopt(new MRoot);
+    nodeless->setListNode(nullptr);
+    const std::vector<uint8_t> record = archived(static_cast<MGroupEvent*>(nodeless.get()));
+    ASSERT_FALSE(record.empty());
+    EXPECT_FALSE(readRoot(record));
+}
+
 TEST_F(RootBinaryTest, TheBinaryRecordReadsBackAnEqualProject)
 {
     IPtr<MRoot> back = readRoot(bytes());

@@ -3,6 +3,7 @@
 // the project's history and compared with the whole stored project.
 #include "tempobeat/msignaturetrack.h"
 
+#include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
@@ -242,6 +243,35 @@ TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
     for (size_t size = 0; size < bytes.size(); ++size) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
         EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent"))) << size;
+    }
+}
+
+TEST(MSignatureTrackEvent, ABinaryFormWithBarsOfNoLengthIsRefused)
+{
+    // A denominator above 1920 makes bars of no length; the bar after one is read by dividing.
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(3, 5, 4000)));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(5, 4, 4)));
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent")));
+}
+
+TEST(MTimeSignatureEvent, RestoringASignatureWithBarsOfNoLengthIsRefused)
+{
+    struct Case
+    {
+        int32_t numerator;
+        int32_t denominator;
+        bool restored;
+    };
+    const Case cases[] = {{3, 4, true}, {3, 0, true}, {3, 1920, true}, {3, 1921, false}, {3, -1, false}, {0, 4, false}};
+    for (const Case& c : cases) {
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        attributes->setInt("Bar", 2);
+        attributes->setInt("Numerator", c.numerator);
+        attributes->setInt("Denominator", c.denominator);
+        IPtr<MTimeSignatureEvent> event = IPtr<MTimeSignatureEvent>::adopt(new MTimeSignatureEvent(0, 4, 4));
+        EXPECT_EQ(event->restore(*attributes), c.restored) << c.numerator << "/" << c.denominator;
     }
 }
 

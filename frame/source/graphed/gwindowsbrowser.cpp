@@ -369,6 +369,9 @@ bool GWindowsBrowserWindow::close(bool byUser)
         defaults->setInt("XPos", frame.left);
         defaults->setInt("YPos", frame.top);
     }
+    // Nobody else owns the browser: closed, it gives up its own reference, and with its tree the
+    // one it held to the desktop.
+    cancel();
     return true;
 }
 

@@ -118,7 +118,8 @@ public:
     static GWindowsBrowserWindow* open();
 
     GWindowsBrowserView* getBrowserView() const { return view_; }
-    // When the window closes its size and place go back to the user defaults.
+    // When the window closes its size and place go back to the user defaults, and the window
+    // gives up its own reference: it goes once no caller holds it.
     bool close(bool byUser = false) override;
 
 protected:

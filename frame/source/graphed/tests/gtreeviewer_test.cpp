@@ -111,6 +111,9 @@ class TreeViewerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The process-wide hub is made first, so that the one put back afterwards is the hub
+        // later tests find.
+        UpdateHandler::instance();
         previous_ = FObject::getUpdateHandler();
         FObject::setUpdateHandler(nullptr);
         hub_ = IPtr<UpdateHandler>::adopt(new UpdateHandler);
@@ -334,6 +337,7 @@ TEST_F(TreeViewerTest, SelectionRefusesDuplicatesAndOtherObjects)
 
 TEST(TreeViewerObjects, SelectionShowsTheObjectsBehindTheEntries)
 {
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {
@@ -1233,6 +1237,7 @@ TEST_F(FolderViewerDrawTest, TitleViewWritesViewingAndThePathOfTheFolder)
 
 TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)
 {
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {
@@ -1269,6 +1274,7 @@ TEST(TreeViewerObjects, SelectObjectsFindsTheirEntriesAndOpensThePath)
 
 TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurrent)
 {
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {
@@ -1302,6 +1308,7 @@ TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurren
 
 TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)
 {
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {
@@ -1382,6 +1389,7 @@ public:
 
 TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemembersThroughARecollection)
 {
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {

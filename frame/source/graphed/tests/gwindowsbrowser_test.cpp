@@ -219,6 +219,7 @@ TEST_F(WindowsBrowserTest, AClosedBrowserLetsGoOfItselfAndOfTheWindowsItListed)
 {
     UWindow* doc = openWindow("doc");
     const int32_t held = doc->getRefCount();
+    const int32_t desktopHeld = UDesktop::instance()->getRefCount();
     GWindowsBrowserWindow* browser = GWindowsBrowserWindow::open();
     ASSERT_NE(browser, nullptr);
     EXPECT_GT(doc->getRefCount(), held) << "the tree holds the windows it lists";
@@ -226,6 +227,7 @@ TEST_F(WindowsBrowserTest, AClosedBrowserLetsGoOfItselfAndOfTheWindowsItListed)
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(findBrowser(), nullptr);
     EXPECT_EQ(doc->getRefCount(), held);
+    EXPECT_EQ(UDesktop::instance()->getRefCount(), desktopHeld) << "the browser went, and with it its tree";
 }
 
 TEST_F(WindowsBrowserTest, TheDialogActivatesTheFirstSelectedWindow)

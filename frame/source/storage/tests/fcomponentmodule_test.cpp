@@ -20,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -520,8 +524,38 @@ TEST_F(ComponentModules, TheApplicationShowsWhatIsBeingRegistered)
     EXPECT_EQ(shown.back(), "");
 }
 
+// Copies of this test program running at once share the machine store beside the program, and
+// the shared components value is one key of it: a test that changes the key takes its turn.
+class MachineStoreTurn
+{
+public:
+    MachineStoreTurn()
+    {
+        String store;
+        EXPECT_TRUE(FRegistry::getStoreFile(FRegistry::kLocalMachine, store));
+        fd_ = ::open((std::string(store.text8()) + ".turn").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(fd_, 0);
+        int locked = -1;
+        do
+            locked = fd_ >= 0 ? ::flock(fd_, LOCK_EX) : 0;
+        while (locked != 0 && errno == EINTR);
+        EXPECT_EQ(locked, 0);
+    }
+    ~MachineStoreTurn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MachineStoreTurn(const MachineStoreTurn&) = delete;
+    MachineStoreTurn& operator=(const MachineStoreTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 TEST_F(ComponentModules, SharedComponentsFolderComesFromTheRegistry)
 {
+    MachineStoreTurn turn;
     FPath value(ConstString(u"Software\\Tarvolund\\Shared Components\\Path"), kFile);
     FPath key(ConstString(u"Software\\Tarvolund\\Shared Components"), kFolder);
     String saved;

@@ -36,6 +36,9 @@ class PresetPointerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The process-wide hub is made first, so that the one put back afterwards is the hub
+        // later tests find.
+        UpdateHandler::instance();
         previous_ = FObject::getUpdateHandler();
         FObject::setUpdateHandler(nullptr);
         hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);

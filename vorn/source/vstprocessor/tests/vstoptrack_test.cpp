@@ -7,6 +7,7 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 
@@ -54,6 +55,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(kFrames));
+        // Whether a track reads depends on the process's engine clock: it starts stopped, whatever
+        // an earlier test left running.
+        VstProcessTimer::getInstance()->reset();
         installOptAudioprimitives();
         pool_ = IPtr<ABufferPool>::adopt(new ABufferPool());
         root_ = IPtr<TestRoot>::adopt(new TestRoot());

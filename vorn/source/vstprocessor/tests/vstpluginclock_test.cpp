@@ -201,6 +201,8 @@ TEST_F(PluginClockTest, NullDeviceShowsTheCycleTheTransportLoopsBlockByBlock)
         deck->deactivate();
         manager->deactivate();
         root->removeChild(unit.get());
+        // The clock this test set running stops with it.
+        VstProcessTimer::getInstance()->reset();
 
         const int32_t count = std::min(unit->probe->count.load(std::memory_order_acquire), int32_t(unit->probe->seen.size()));
         const auto loop = int64_t((kRight - kLeft) * rate);

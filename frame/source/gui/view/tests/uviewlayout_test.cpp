@@ -198,6 +198,9 @@ TEST(UViewLayout, HiddenChildStaysWhenTheLayoutSkipsHiddenChildren)
 TEST(UViewLayout, SizeChangeIsAnnouncedToTheDependents)
 {
     // A change hub of this test's own.
+    // The process-wide hub is made first, so that the one put back afterwards is the hub later
+    // tests find.
+    UpdateHandler::instance();
     IUpdateHandler* previous = FObject::getUpdateHandler();
     FObject::setUpdateHandler(nullptr);
     {

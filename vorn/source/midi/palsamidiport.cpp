@@ -221,6 +221,9 @@ struct PAlsaMidiPorts::Destination final : IAlsaEventSink
 
 namespace {
 
+// The library's own error print, silenced while opening: a failed open is reported once by us.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 double engineSeconds()
 {
     TGTransport* transport = TGTransport::instance();
@@ -232,7 +235,9 @@ double engineSeconds()
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock)
 {
     snd_seq_t* sequencer = nullptr;
+    snd_lib_error_set_handler(&quietAlsaError);
     int result = snd_seq_open(&sequencer, sequencerName, SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
     int32_t ownPort = -1;
     if (result >= 0) {
         snd_seq_set_client_name(sequencer, "Vorn");

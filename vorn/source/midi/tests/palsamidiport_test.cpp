@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -246,6 +248,7 @@ TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)
     const size_t first = said.find(message);
     ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(message, first + 1), std::string::npos);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "only our own line, not the library's: " << said;
 }
 
 } // namespace

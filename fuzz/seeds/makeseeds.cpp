@@ -46,6 +46,7 @@
 #include "gui/skin/ucompiledskin.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
+#include "gui/workspace/uwindowmanager.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "project/pappversion.h"
@@ -856,6 +857,21 @@ void projectFileSeeds()
         return;
     }
     save("projectfile", "virtual-group-and-shown-automation", bytesOf(*grouped));
+    // With the workspace functions on, as the program switches them on at start-up, the project
+    // keeps its workspaces and its own layout presets.
+    UWindowManager& manager = UWindowManager::instance();
+    manager.initialize();
+    manager.resetWorkspaces();
+    manager.setUseProjectLayouts(true);
+    manager.newLayout(false);
+    project->collectProjectLayouts();
+    IPtr<FMemoryStream> withWorkspaces = newStream();
+    if (!PProjectFile::write(*withWorkspaces, *writer, *project, error) || !project->getProjectLayouts()) {
+        std::fprintf(stderr, "the sample project file with workspaces does not write\n");
+        ++gFailures;
+        return;
+    }
+    save("projectfile", "workspaces", bytesOf(*withWorkspaces));
 }
 
 // A tip file as the documentation ships it: tips with titles, briefs and links, a dynamic key,

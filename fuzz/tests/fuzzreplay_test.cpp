@@ -1,6 +1,8 @@
 // Replays every fuzz harness over its committed seeds and the reproducers of mended faults, so
 // that a fault found once stays mended: the sanitizers of the test build end the run on any
 // memory error, undefined behaviour or leak.
+#include "fuzzinput.h"
+#include "project/pprojectfile.h"
 #include "tests/fuzzharnesses.h"
 
 #include <gtest/gtest.h>
@@ -80,5 +82,21 @@ TEST(FuzzInputs, EveryInputFolderBelongsToAHarness)
     }
 }
 
+// The project file seeds are what the program writes: a harness that could not read them (a
+// class of the project unknown to the fuzz programs) would exercise nothing past the refusal.
+TEST(FuzzInputs, ProjectFileSeedsAreRead)
+{
+    const std::vector<fs::path> seeds = inputsOf("corpus", "projectfile");
+    ASSERT_FALSE(seeds.empty());
+    for (const fs::path& seed : seeds) {
+        SCOPED_TRACE(seed.string());
+        const std::vector<uint8_t> bytes = bytesOf(seed);
+        IPtr<FMemoryStream> stream = streamOf(bytes.data(), bytes.size());
+        PProjectFileContents contents;
+        String error;
+        EXPECT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error));
+        EXPECT_TRUE(contents.document);
+    }
+}
 } // namespace
 } // namespace vorn::fuzz

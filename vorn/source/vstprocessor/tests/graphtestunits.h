@@ -9,8 +9,11 @@
 #include "audio/speakers/aspeakerarrangement.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,50 @@ public:
     std::function<void(TestUnit&)> onProcess;
     int32_t latency = 0;
     bool inSync = true;
+};
+
+// A unit whose block stays inside process until the test lets it go (at most 5 s); with
+// workersOnly, only when a worker runs it.
+class HeldUnit : public TestUnit
+{
+public:
+    explicit HeldUnit(bool workersOnly = false) : workersOnly_(workersOnly) {}
+
+    bool process() override
+    {
+        if (workersOnly_ && getThreadIndex() == 0)
+            return TestUnit::process();
+        std::unique_lock<std::mutex> lock(mutex_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+        inside_ = false;
+        return TestUnit::process();
+    }
+
+    bool waitUntilInside()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return inside_; });
+    }
+    bool isInside()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inside_;
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool workersOnly_;
+    bool inside_ = false;
+    bool released_ = false;
 };
 
 class TestRoot : public VstProcessRoot

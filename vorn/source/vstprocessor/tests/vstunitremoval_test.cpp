@@ -17,50 +17,17 @@
 namespace vorn {
 namespace {
 
+using testing::HeldUnit;
 using testing::TestRoot;
 using testing::TestUnit;
 
 // A unit that starts its blocks as the product's units do (beginBlock) and, on a worker, stays
 // inside the block until the test lets it go (at most 5 s).
-class WorkerHeldUnit : public TestUnit
+class WorkerHeldUnit : public HeldUnit
 {
 public:
-    bool process() override
-    {
-        if (!beginBlock())
-            return false;
-        if (getThreadIndex() == 0)
-            return TestUnit::process();
-        std::unique_lock<std::mutex> lock(mutex_);
-        inside_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
-        inside_ = false;
-        return TestUnit::process();
-    }
-
-    bool waitUntilInside()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return inside_; });
-    }
-    bool isInside()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return inside_;
-    }
-    void letGo()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool inside_ = false;
-    bool released_ = false;
+    WorkerHeldUnit() : HeldUnit(true) {}
+    bool process() override { return beginBlock() && HeldUnit::process(); }
 };
 
 TEST(VstUnitHold, AHoldWaitsForAWorkerInsideTheUnit)

@@ -439,11 +439,8 @@ GViewer* GEditController::updateCursor()
     return nullptr;
 }
 
-void GEditController::windowized(UWindow* window)
+void GEditController::applyDefaultsName(UWindow* window)
 {
-    String title;
-    if (window->getTitle().isEmpty() && getTitle(title))
-        window->setTitle(title);
     String name;
     int32_t index = 0;
     if (getDefaultsName(name, index)) {
@@ -451,6 +448,14 @@ void GEditController::windowized(UWindow* window)
         layout.append(name);
         window->setDefaultsName(layout, index);
     }
+}
+
+void GEditController::windowized(UWindow* window)
+{
+    String title;
+    if (window->getTitle().isEmpty() && getTitle(title))
+        window->setTitle(title);
+    applyDefaultsName(window);
 }
 
 namespace {
@@ -515,13 +520,7 @@ UWindow* GEditController::createWindow(const URect& rect, uint32_t style)
     URect limits = frame;
     getSizeLimits(limits);
     window->setSizeLimits(limits);
-    String name;
-    int32_t index = 0;
-    if (getDefaultsName(name, index)) {
-        String layout(window->getWindowName());
-        layout.append(name);
-        window->setDefaultsName(layout, index);
-    }
+    applyDefaultsName(window);
     return window;
 }
 

@@ -175,6 +175,8 @@ protected:
 private:
     int64_t notifyUnits(FMessage* message);
     UView* findLayoutView() const;
+    // Extends the window's defaults name by the editor's, when the editor has one.
+    void applyDefaultsName(UWindow* window);
     // A view of the editor became a window: the window takes the editor's title when it has
     // none, and its defaults name is extended by the editor's.
     void windowized(UWindow* window);

@@ -85,6 +85,16 @@ protected:
     }
     ~ToolboxTest() override { FDefaultPool::instance().getSection(GToolPopup::kDefaultsSection, 0, true)->removeKey(key()); }
 
+    // The toolboxes open on the desktop.
+    static std::vector<GToolPopup*> openToolboxes()
+    {
+        std::vector<GToolPopup*> found;
+        for (UWindow* window : UDesktop::peek()->getWindows())
+            if (window->isTypeOf("GToolPopup", true) && window->isOpen())
+                found.push_back(static_cast<GToolPopup*>(window));
+        return found;
+    }
+
     static const char* key()
     {
         static const FString text = GToolPopup::rowsKey(5);
@@ -402,13 +412,6 @@ TEST_F(ToolboxTest, ThePopupToolsCommandOpensTheToolboxWhenInterpreted)
 {
     UDesktop* desktop = UDesktop::peek();
     ASSERT_NE(desktop, nullptr);
-    auto openToolboxes = [desktop] {
-        std::vector<GToolPopup*> found;
-        for (UWindow* window : desktop->getWindows())
-            if (window->isTypeOf("GToolPopup", true) && window->isOpen())
-                found.push_back(static_cast<GToolPopup*>(window));
-        return found;
-    };
     IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Tool", "Popup Tools"));
     FMessage check("CanInterpret");
     check.setObject("Action", action.get(), false);
@@ -447,13 +450,6 @@ TEST_F(ToolboxTest, ARightClickOpensTheToolboxByTheSwitchAndTheModifiersUnlessAC
 {
     UDesktop* desktop = UDesktop::peek();
     ASSERT_NE(desktop, nullptr);
-    auto openToolboxes = [desktop] {
-        std::vector<GToolPopup*> found;
-        for (UWindow* window : desktop->getWindows())
-            if (window->isTypeOf("GToolPopup", true) && window->isOpen())
-                found.push_back(static_cast<GToolPopup*>(window));
-        return found;
-    };
     ASSERT_TRUE(GEditController::popsUpToolboxOnRightClick()) << "on at start";
     struct Case
     {

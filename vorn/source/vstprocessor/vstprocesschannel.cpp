@@ -899,8 +899,12 @@ void VstProcessChannel::updateTail()
     tailBlocks_ = 0;
     if (!inputSplitter_)
         return;
+    // A freeze exporter takes every block, and a switched-on plug-in may sound on after its
+    // input fell silent (a reverb's tail): neither lets the channel sleep.
+    VstOperator* freezeOperator = freezePatcher_ ? freezePatcher_->getOperator() : nullptr;
     VstOperator* panner = mainOutputPatcher_->getOperator();
-    if (panner && panner->isAlwaysProcessWanted())
+    if ((freezeOperator && freezeOperator->isTypeOf("VstOpFreezeExporter")) || activePluginCount_ > 0 ||
+        (panner && panner->isAlwaysProcessWanted()))
         alwaysProcess_ = true;
     int32_t tail = 0;
     for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(inputSplitter_),

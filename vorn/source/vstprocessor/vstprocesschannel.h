@@ -239,8 +239,9 @@ public:
     // A routing edit of one of the channel's links: with the unit held, the link rebuilds its
     // connections and the buffers are prepared again, so the next block plays the new routes.
     void applyPatcherChange(VstOpPatcher* patcher);
-    // The number of insert slots that hold a plug-in and are switched on.
-    int32_t countActivePlugins();
+    // The number of insert slots that hold a plug-in and are switched on; a slot whose plug-in is
+    // being removed (it still holds it while it announces the removal) does not count.
+    int32_t countActivePlugins(const APluginSlot* leaving = nullptr);
     int32_t getActivePluginCount() const { return activePluginCount_; }
     // Some insert is switched on and holds an external effect.
     bool hasExternalEffect() override;

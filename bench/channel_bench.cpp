@@ -20,6 +20,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "gui/app/uapplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,9 @@ struct ChannelGraph
             (*unit)->setOperator(bus);
             root->addChild(*unit);
         }
+        // A mixer channel builds its send slots from the application's define, as the product
+        // sets it: one send, which the benchmark feeds.
+        UApplication::setDefine("kNumSendsSlotFx", 1);
         for (int32_t c = 0; c < channels; ++c) {
             auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
             VstProcessChannel* channel = mixerChannel->getProcessUnit();
@@ -107,6 +111,7 @@ struct ChannelGraph
             sends.push_back(send);
             mixerChannels.push_back(mixerChannel);
         }
+        UApplication::removeDefine("kNumSendsSlotFx");
         std::vector<int32_t> workers;
         for (int32_t i = 1; i < threads; ++i)
             workers.push_back(i);
@@ -173,14 +178,21 @@ void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
         plainBlock();
     }
     bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, plainBlock);
-    // Both ran as many blocks: the output bus holds the plain loop's sums, or the graph did other
-    // arithmetic than the one it is compared with.
-    float* const* heard = static_cast<VstOpBus*>(graph.output->getOperator())->getOutputs(0);
-    for (int32_t side = 0; side < 2; ++side) {
-        const float expected = mainSum[static_cast<size_t>(side * frames + frames - 1)];
-        if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
-            state.SkipWithError("the channels' output differs from the plain loop's");
-    }
+    // Both ran as many blocks: the output and the effect bus hold the plain loop's sums, or the
+    // graph did other arithmetic than the one it is compared with.
+    const auto differs = [frames](const IPtr<VstProcessBus>& unit, const std::vector<float>& sums) {
+        float* const* heard = static_cast<VstOpBus*>(unit->getOperator())->getOutputs(0);
+        for (int32_t side = 0; side < 2; ++side) {
+            const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
+            if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
+                return true;
+        }
+        return false;
+    };
+    if (differs(graph.output, mainSum))
+        state.SkipWithError("the channels' output differs from the plain loop's");
+    if (differs(graph.effects, sendSum))
+        state.SkipWithError("the channels' sends differ from the plain loop's");
 }
 
 BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}});

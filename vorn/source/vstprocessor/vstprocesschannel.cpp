@@ -7,7 +7,9 @@
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopgainvu.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
@@ -775,7 +777,74 @@ bool VstProcessChannel::prepareSlotBuffers(ABufferPool* pool)
         inputSplitter_->prepareBuffers(pool);
     for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext())
         link->prepareBuffers(pool);
+    compileProgram();
     return true;
+}
+
+void VstProcessChannel::compileProgram()
+{
+    program_.clear();
+    for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
+        if (link->isEnabled())
+            compileLink(static_cast<VstOpPatcher*>(link));
+    programRuns_.clear();
+    for (const Step& step : program_)
+        if (step.kind == Step::kRun)
+            programRuns_.push_back(step.op);
+}
+
+void VstProcessChannel::compileLink(VstOpPatcher* link)
+{
+    // A plain link's block is its previous link's splitters, its operator, its input delay and
+    // its mergers: those go into the program themselves. Links that do more run whole.
+    if (link->getMetaClass() != &VstOpPatcher::metaClass) {
+        program_.push_back({link, Step::kArm});
+        program_.push_back({link, Step::kRun});
+        program_.push_back({link, Step::kCheck});
+        return;
+    }
+    VstOperator* op = link->getOperator();
+    if (op)
+        program_.push_back({op, Step::kArm});
+    VstOperator* previous = link->getPrevious();
+    if (VstOpPatcher::isPatcher(previous)) {
+        auto* before = static_cast<VstOpPatcher*>(previous);
+        for (int32_t i = 0; i < before->countSplitters(); ++i)
+            program_.push_back({before->getSplitter(i), Step::kRun});
+    }
+    if (op)
+        program_.push_back({op, Step::kRun});
+    if (VstOperator* delay = link->getInputDelay())
+        program_.push_back({delay, Step::kRun});
+    for (int32_t i = 0; i < link->countMergers(); ++i)
+        program_.push_back({link->getMerger(i), Step::kRun});
+    program_.push_back({op, op ? Step::kCheck : Step::kLoud});
+}
+
+void VstProcessChannel::runProgram(bool silenceFlags)
+{
+    if (!silenceFlags) {
+        for (VstOperator* op : programRuns_)
+            op->process();
+        return;
+    }
+    for (const Step& step : program_) {
+        switch (step.kind) {
+        case Step::kRun:
+            step.op->process();
+            break;
+        case Step::kArm:
+            if (silenceFlags)
+                step.op->armSilenceCheck(0);
+            break;
+        case Step::kCheck:
+            silenceFlags = silenceFlags && step.op->checkSilent(0);
+            break;
+        case Step::kLoud:
+            silenceFlags = false;
+            break;
+        }
+    }
 }
 
 bool VstProcessChannel::syncSlots()
@@ -820,19 +889,12 @@ bool VstProcessChannel::process()
         if (silentBlocks_ < tailBlocks_)
             ++silentBlocks_;
     }
-    bool silenceFlags = !signal && areSilenceFlagsActive();
+    const bool silenceFlags = !signal && areSilenceFlagsActive();
     if (sleeping_)
         wake();
     if (!frozen_)
         inputSplitter_->process();
-    for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
-        if (!link->isEnabled())
-            continue;
-        if (silenceFlags)
-            link->armSilenceCheck(0);
-        link->process();
-        silenceFlags = silenceFlags && link->checkSilent(0);
-    }
+    runProgram(silenceFlags);
     flushOutputEffects();
     return true;
 }
@@ -899,8 +961,12 @@ void VstProcessChannel::updateTail()
     tailBlocks_ = 0;
     if (!inputSplitter_)
         return;
+    // A freeze exporter takes every block, and a switched-on plug-in may sound on after its
+    // input fell silent (a reverb's tail): neither lets the channel sleep.
+    VstOperator* freezeOperator = freezePatcher_ ? freezePatcher_->getOperator() : nullptr;
     VstOperator* panner = mainOutputPatcher_->getOperator();
-    if (panner && panner->isAlwaysProcessWanted())
+    if ((freezeOperator && freezeOperator->isTypeOf("VstOpFreezeExporter")) || activePluginCount_ > 0 ||
+        (panner && panner->isAlwaysProcessWanted()))
         alwaysProcess_ = true;
     int32_t tail = 0;
     for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(inputSplitter_),

@@ -239,8 +239,9 @@ public:
     // A routing edit of one of the channel's links: with the unit held, the link rebuilds its
     // connections and the buffers are prepared again, so the next block plays the new routes.
     void applyPatcherChange(VstOpPatcher* patcher);
-    // The number of insert slots that hold a plug-in and are switched on.
-    int32_t countActivePlugins();
+    // The number of insert slots that hold a plug-in and are switched on; a slot whose plug-in is
+    // being removed (it still holds it while it announces the removal) does not count.
+    int32_t countActivePlugins(const APluginSlot* leaving = nullptr);
     int32_t getActivePluginCount() const { return activePluginCount_; }
     // Some insert is switched on and holds an external effect.
     bool hasExternalEffect() override;
@@ -309,11 +310,32 @@ protected:
 
     static constexpr int32_t kLatencyUnknown = -1;
 
+    // One step of the block's program: the chain walked once, at preparation, into the operators
+    // its enabled links run, in their order, so that a block runs a flat array rather than the
+    // links. A link's arm and check steps carry the operator whose silence check stands for it;
+    // a link without one ends the silence flags (loud).
+    struct Step
+    {
+        enum Kind : uint8_t { kRun, kArm, kCheck, kLoud };
+        VstOperator* op;
+        Kind kind;
+    };
+    // Made again with every preparation of the buffers, which follows every change of the chain,
+    // its links' helpers, operators and on states, and of the freeze state (control thread, the
+    // unit held or the engine stopped): the program, and its run steps alone for the blocks
+    // without silence flags.
+    void compileProgram();
+    void compileLink(VstOpPatcher* link);
+    // Real-time thread: the program with the block's silence flags.
+    void runProgram(bool silenceFlags);
+
     // What every block reads, together at the front.
     VstOpBus* source_ = nullptr;
     VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
     VstOpPatcher* inputSplitterPatcher_ = nullptr;
     VstOpPatcher* freezePatcher_ = nullptr;
+    std::vector<VstOperator*> programRuns_;
+    std::vector<Step> program_;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
     std::vector<VstOpEffect*> outputEffects_;
     int32_t tailBlocks_ = 0;

@@ -85,7 +85,7 @@ void VstProcessChannel::placeInsert(APluginSlot* slot, bool removing)
             placed = true;
         }
     }
-    countActivePlugins();
+    countActivePlugins(removing ? slot : nullptr);
     prepareBuffers();
     const int32_t latency = getLatencySamples();
     const bool latencyChanged = latency != latencyBefore;
@@ -161,12 +161,13 @@ void VstProcessChannel::applyPatcherChange(VstOpPatcher* patcher)
     resumeAfterChange();
 }
 
-int32_t VstProcessChannel::countActivePlugins()
+int32_t VstProcessChannel::countActivePlugins(const APluginSlot* leaving)
 {
     int32_t count = 0;
     for (int32_t i = 0; inserts_ && i < inserts_->countSlots(); ++i) {
         ASlot* slot = inserts_->getSlot(i);
-        if (slot && slot->isTypeOf("APluginSlot") && static_cast<APluginSlot*>(slot)->isOnWithPlugin())
+        if (slot && slot != leaving && slot->isTypeOf("APluginSlot") &&
+            static_cast<APluginSlot*>(slot)->isOnWithPlugin())
             ++count;
     }
     activePluginCount_ = count;

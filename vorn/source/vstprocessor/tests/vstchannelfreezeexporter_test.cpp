@@ -229,6 +229,21 @@ TEST_F(VstChannelFreezeTest, TheFreezePatcherFollowsTheInsertOfTheFreezePosition
     EXPECT_EQ(slots_[1]->getPatcher()->getPrevious(), first->getPatcher());
 }
 
+// The freeze exporter takes every block: while it is attached, the channel never sleeps.
+TEST_F(VstChannelFreezeTest, AnAttachedFreezeExporterKeepsTheChannelAwake)
+{
+    VstProcessChannel* unit = channel_->getProcessUnit();
+    unit->updateTail();
+    ASSERT_FALSE(unit->isAlwaysProcessing());
+    auto exporter = IPtr<VstOpFreezeExporter>::adopt(new VstOpFreezeExporter("Frozen", nullptr));
+    unit->setFreezeExporter(exporter);
+    unit->updateTail();
+    EXPECT_TRUE(unit->isAlwaysProcessing());
+    unit->setFreezeExporter(nullptr);
+    unit->updateTail();
+    EXPECT_FALSE(unit->isAlwaysProcessing());
+}
+
 TEST_F(VstChannelFreezeTest, FreezingAndUnfreezingOutsideAnExportRestartTheRunningEngine)
 {
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));

@@ -3,12 +3,18 @@
 // without allocation on the processing threads; the mixer channel's hook.
 #include "vstprocessor/vstprocesschannel.h"
 
+#include "aoperator/apluginslot.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstchannel.h"
+#include "vstmixer/tests/channeldefinestesting.h"
+#include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -24,12 +30,14 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
+#include "base/updatehandler.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -443,6 +451,211 @@ TEST_F(VstProcessChannelTest, OfflineRenderingTwiceGivesTheSameBits)
     EXPECT_FLOAT_EQ(first[7], sineSample(7, 0) * 0.2f + sineSample(7, 1) * 0.4f + sineSample(7, 2) * 0.6f +
                                   sineSample(7, 3) * 0.8f);
 }
+
+// A mixer channel's set-up for the comparison of its block program with its links run one by one.
+struct ChannelSetUp
+{
+    const char* name;
+    int32_t stereoPanType;
+    bool pannerBypass;
+    bool postFaderSend;
+    bool muted;
+    // -1: no insert; else the slot's on state.
+    int32_t insertOn;
+    bool silent;
+};
+
+// Two mixer channels made alike, one run by its unit's block, the other by its links one after
+// another as the chain links them; each feeds busses of its own.
+class VstProcessChannelProgramTest : public testing::ChannelGraphTest,
+                                     public ::testing::WithParamInterface<ChannelSetUp>
+{
+protected:
+    struct Side
+    {
+        IPtr<VSTAudioChannel> mixerChannel;
+        // Units of their own, so that the root gives the busses their buffers.
+        IPtr<VstProcessBus> outputUnit;
+        IPtr<VstProcessBus> effectsUnit;
+        VstOpBus* output = nullptr;
+        VstOpBus* effects = nullptr;
+        IPtr<SampleSource> source;
+        IPtr<VstOpOutputPatcher> send;
+        IPtr<VstPlugGain> plugin;
+        IPtr<VstOpEffect> insert;
+        VstProcessChannel* unit() const { return mixerChannel->getProcessUnit(); }
+    };
+
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        UpdateHandler::instance(true);
+    }
+    void TearDown() override
+    {
+        root_->stopProcessing();
+        for (Side& side : sides_) {
+            if (side.mixerChannel)
+                root_->removeChild(side.unit());
+            for (VstProcessBus* bus : {side.outputUnit.get(), side.effectsUnit.get()})
+                if (bus)
+                    root_->removeChild(bus);
+        }
+        for (Side& side : sides_)
+            side = Side();
+        ChannelGraphTest::TearDown();
+    }
+
+    void makeSide(Side& side, const ChannelSetUp& setUp)
+    {
+        side.mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
+        for (IPtr<VstProcessBus>* bus : {&side.outputUnit, &side.effectsUnit}) {
+            *bus = IPtr<VstProcessBus>::adopt(new VstProcessBus("bus"));
+            (*bus)->setOperator(testing::stereoBus("bus"));
+            root_->addChild(*bus);
+        }
+        side.output = static_cast<VstOpBus*>(side.outputUnit->getOperator());
+        side.effects = static_cast<VstOpBus*>(side.effectsUnit->getOperator());
+        side.source = setUp.silent ? IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.0f; }))
+                                   : sine(3);
+        VstProcessChannel* unit = side.unit();
+        root_->addChild(unit);
+        unit->setSource(side.source);
+        unit->setOutputBus(side.output);
+        unit->setVolume(0.7f);
+        VstCtrlPanner* panner = side.mixerChannel->getPanner();
+        panner->setStereoPanType(setUp.stereoPanType);
+        panner->setPanX(0.3f);
+        panner->setPanX2(0.8f);
+        panner->setBypass(setUp.pannerBypass);
+        side.send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+        VstOpChannelSplitter* splitter = sendSplitter(side, setUp);
+        ASSERT_EQ(splitter->getSendCount(), 1);
+        splitter->setSend(0, side.send, side.effects);
+        splitter->setSendLevel(0, 0.5f);
+        splitter->setSendEnabled(0, true);
+        if (setUp.insertOn >= 0) {
+            side.plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f));
+            auto component =
+                IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(side.plugin.get())));
+            side.insert = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+            side.insert->setAudioComponent(component);
+            side.insert->setEnabled(true);
+            auto* slot = static_cast<APluginSlot*>(side.mixerChannel->getInserts()->getSlot(0));
+            ASSERT_NE(slot, nullptr);
+            slot->setPluginOperator(side.insert);
+            slot->setOn(setUp.insertOn != 0);
+        }
+        unit->rebuildConnectedOutputs();
+        unit->prepareBuffers();
+    }
+
+    static VstOpChannelSplitter* sendSplitter(const Side& side, const ChannelSetUp& setUp)
+    {
+        if (setUp.postFaderSend)
+            return side.unit()->getPostSplitter();
+        return side.unit()->getPreSplitter();
+    }
+
+    // The channel's block with its links one after another, each enabled one processed whole
+    // with its silence check, as the chain links them: the operator-by-operator path the
+    // program stands for.
+    static void runLinks(const Side& side)
+    {
+        VstProcessChannel* unit = side.unit();
+        if (!unit->syncSlots())
+            unit->setCurrentSlot((unit->getCurrentSlot() + 1) & (unit->getSlotCount() - 1));
+        const bool signal = side.source->process() && side.source->hasSignalAbove(1e-10f);
+        if (!signal)
+            side.source->clearOutputs();
+        bool silenceFlags = !signal && VstProcessChannel::areSilenceFlagsActive();
+        unit->getInputSplitter()->process();
+        for (VstOperator* link = unit->getInputSplitterPatcher()->getNext(); link;
+             link = static_cast<VstOpPatcher*>(link)->getNext()) {
+            if (!link->isEnabled())
+                continue;
+            if (silenceFlags)
+                link->armSilenceCheck(0);
+            link->process();
+            silenceFlags = silenceFlags && link->checkSilent(0);
+        }
+        side.mixerChannel->getPannerOperator()->flushParameters();
+    }
+
+    static void expectSameBits(const float* a, const float* b, const char* what, int32_t block)
+    {
+        ASSERT_NE(a, nullptr) << what;
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_EQ(std::memcmp(a, b, sizeof(float) * kFrames), 0) << what << " in block " << block;
+    }
+
+    // Channels with an insert before the fader and a send.
+    testing::ChannelDefines defines_{{"kNumInsertsFx", 1}, {"kNumPreInsertsFx", 1}, {"kNumSendsSlotFx", 1}};
+    Side sides_[2];
+};
+
+TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTheLinksRunOneByOne)
+{
+    const ChannelSetUp& setUp = GetParam();
+    ASSERT_NO_FATAL_FAILURE(makeSide(sides_[0], setUp));
+    ASSERT_NO_FATAL_FAILURE(makeSide(sides_[1], setUp));
+    startGraph();
+    // The tail rules again with the insert placed: a channel with a plug-in on keeps processing
+    // its silent input, so that the silent set-up runs its blocks with the silence flags.
+    for (Side& side : sides_) {
+        side.unit()->updateTail();
+        side.unit()->getPostSplitter()->setMetering(true);
+    }
+    bool anySound = false;
+    for (int32_t block = 0; block < 12; ++block) {
+        // The mute ramps down in the block it is switched on, the sends with it.
+        if (setUp.muted && block == 2)
+            for (Side& side : sides_)
+                side.unit()->getPreSplitter()->muteRamp = true;
+        ASSERT_TRUE(sides_[0].unit()->process()) << "block " << block;
+        runLinks(sides_[1]);
+        for (Side& side : sides_) {
+            side.output->process();
+            side.effects->process();
+        }
+        for (int32_t c = 0; c < 2; ++c) {
+            expectSameBits(sides_[0].output->getOutputs(0)[c], sides_[1].output->getOutputs(0)[c], "main output",
+                           block);
+            VstOpChannelSplitter* splitters[2] = {sendSplitter(sides_[0], setUp), sendSplitter(sides_[1], setUp)};
+            expectSameBits(splitters[0]->getOutputs(1)[c], splitters[1]->getOutputs(1)[c], "send", block);
+            EXPECT_EQ(sides_[0].unit()->getOutputSplitter()->getPeak(c), sides_[1].unit()->getOutputSplitter()->getPeak(c))
+                << "output meter in block " << block;
+            EXPECT_EQ(sides_[0].unit()->getPostSplitter()->getPeak(c), sides_[1].unit()->getPostSplitter()->getPeak(c))
+                << "post-fader meter in block " << block;
+            anySound = anySound || std::fabs(sides_[0].output->getOutputs(0)[c][kFrames - 1]) > 1e-6f;
+        }
+    }
+    // The set-ups that pass sound to the output do: the comparison is not one of silences.
+    EXPECT_EQ(anySound, !setUp.silent);
+    // The insert's plug-in runs on both paths while its slot is on, on neither while it is off.
+    for (const Side& side : sides_) {
+        if (side.plugin) {
+            EXPECT_EQ(side.plugin->countProcessCalls() > 0, setUp.insertOn == 1);
+        }
+    }
+    // Muted, only the effects' anti-denormal offset is left.
+    if (setUp.muted) {
+        EXPECT_LT(std::fabs(sides_[0].output->getOutputs(0)[0][kFrames - 1]), 1e-9f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, VstProcessChannelProgramTest,
+    ::testing::Values(ChannelSetUp{"balance", VstCtrlPanner::kStereoBalance, false, false, false, -1, false},
+                      ChannelSetUp{"dual", VstCtrlPanner::kStereoDual, false, false, false, -1, false},
+                      ChannelSetUp{"combined", VstCtrlPanner::kStereoCombined, false, true, false, -1, false},
+                      ChannelSetUp{"pannerBypassed", VstCtrlPanner::kStereoCombined, true, false, false, -1, false},
+                      ChannelSetUp{"postFaderSend", VstCtrlPanner::kStereoBalance, false, true, false, -1, false},
+                      ChannelSetUp{"muted", VstCtrlPanner::kStereoBalance, false, false, true, -1, false},
+                      ChannelSetUp{"insertOn", VstCtrlPanner::kStereoBalance, false, true, false, 1, false},
+                      ChannelSetUp{"insertBypassed", VstCtrlPanner::kStereoDual, false, false, false, 0, false},
+                      ChannelSetUp{"silentInput", VstCtrlPanner::kStereoBalance, false, false, false, 1, true}),
+    [](const ::testing::TestParamInfo<ChannelSetUp>& info) { return std::string(info.param.name); });
 
 TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)
 {

@@ -169,6 +169,39 @@ TEST_F(VstProcessChannelInsertTest, RemovingThePluginTakesItsPatcherOutOfTheChai
         ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i), 0)) << i;
 }
 
+// The slot still holds its plug-in while it announces the removal: the count must not take it
+// for an active one, or the channel would stay awake for a plug-in it no longer has.
+TEST_F(VstProcessChannelInsertTest, RemovingThePluginLeavesNoActivePluginCounted)
+{
+    VstProcessChannel* channel = addInsertChannel(2, 1, testing::sine(0));
+    slots_[0]->setPluginOperator(gainEffect(0.5f, 0));
+    slots_[1]->setPluginOperator(gainEffect(0.5f, 0));
+    ASSERT_EQ(channel->getActivePluginCount(), 2);
+    slots_[1]->setPluginOperator(nullptr);
+    EXPECT_EQ(channel->getActivePluginCount(), 1);
+    slots_[0]->setPluginOperator(nullptr);
+    EXPECT_EQ(channel->getActivePluginCount(), 0);
+    channel->updateTail();
+    EXPECT_FALSE(channel->isAlwaysProcessing());
+}
+
+// A switched-on plug-in may sound on after its input fell silent: its channel never sleeps; with
+// the slot switched off it may.
+TEST_F(VstProcessChannelInsertTest, ASwitchedOnPluginKeepsItsChannelAwake)
+{
+    VstProcessChannel* channel = addInsertChannel(1, 1, testing::impulse(0));
+    slots_[0]->setPluginOperator(gainEffect(0.5f, 0));
+    startGraph();
+    for (const bool on : {true, false}) {
+        slots_[0]->setOn(on);
+        channel->updateTail();
+        EXPECT_EQ(channel->isAlwaysProcessing(), on);
+        for (int64_t b = 1; b < 8; ++b)
+            EXPECT_TRUE(runBlock(b));
+        EXPECT_EQ(channel->isSleeping(), !on) << on;
+    }
+}
+
 TEST_F(VstProcessChannelInsertTest, AnInsertFollowsTheLastPlacedInsertBeforeIt)
 {
     addInsertChannel(4, 4, testing::sine(0));

@@ -612,6 +612,7 @@ bool TransportDevice::deactivate()
     active_ = false;
     setSyncActive(false);
     timecodeSource_ = nullptr;
+    shuttleClock_->detach();
     if (GCommandManager* manager = GCommandManager::instance())
         manager->removeCommandHandler(this);
     if (UController* controller = UController::instance())
@@ -1234,6 +1235,7 @@ void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
 
 void TransportDevice::setZoom(double secondsPerPixel)
 {
+    zoomSecondsPerPixel_ = secondsPerPixel;
     if (windMode_ == 1)
         fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
 }

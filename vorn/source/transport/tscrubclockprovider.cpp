@@ -1,9 +1,13 @@
-// TScrubClockProvider: speed requests, the per-block speed ramp and the position in samples.
+// TScrubClockProvider: speed requests, the per-block speed ramp, the position in samples and
+// the polled jog wheel.
 #include "transport/tscrubclockprovider.h"
 
+#include "gui/values/uvalue.h"
+#include "transport/transportdevice.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,12 +18,25 @@ namespace {
 // The longest interval a request's speed is ramped over.
 constexpr int64_t kLongestRampNs = 50000000;
 constexpr double kLeastSpeed = 0.001;
+// The jog wheel's poll and how its turns become speeds.
+constexpr int32_t kJogTaskId = 0;
+constexpr double kJogPeriod = 0.04;
+constexpr double kJogScale = 0.58;
+constexpr double kJogSmoothing = 0.4;
+constexpr double kJogGain = 3500.0;
+// How long a source that stopped moving keeps its speed.
+constexpr double kStopDelay = 0.05;
 
 } // namespace
 
 TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSource)
     : engine_(engine), timeSource_(timeSource ? timeSource : &steadyNs)
 {
+}
+
+TScrubClockProvider::~TScrubClockProvider()
+{
+    detach();
 }
 
 int64_t TScrubClockProvider::steadyNs()
@@ -224,6 +241,75 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
         next = f;
     }
     setSpeed(next);
+}
+
+void TScrubClockProvider::attachJogValue(UValue* value)
+{
+    jogSource_ = value;
+    jogLast_ = value ? value->getNormalized() : 0.0;
+    if (jogTask_)
+        return;
+    jogTransport_ = TGTransport::instance();
+    if (jogTransport_)
+        jogTask_ = jogTransport_->addTask(this, kJogTaskId, kJogPeriod, 1, true);
+}
+
+void TScrubClockProvider::detach()
+{
+    if (jogTransport_)
+        jogTransport_->removeTask(jogTask_);
+    jogTask_ = nullptr;
+    jogTransport_ = nullptr;
+}
+
+void TScrubClockProvider::wakeup(int32_t id, double time)
+{
+    const double rate = lastWakeup_ >= 0.0 && time > lastWakeup_ ? 1.0 / (time - lastWakeup_) : 0.0;
+    lastWakeup_ = time;
+    if (!jogSource_ || rate == 0.0)
+        return;
+    const double value = jogSource_->getNormalized();
+    double turn = value - jogLast_;
+    jogLast_ = value;
+    if (turn > 0.5)
+        turn -= 1.0;
+    else if (turn < -0.5)
+        turn += 1.0;
+    applySourceMovement(kJogScale * turn, time, rate, kJogSource, kJogSmoothing, kJogGain);
+}
+
+double TScrubClockProvider::applySourceMovement(double movement, double now, double rate, int32_t source,
+                                                double smoothing, double gain)
+{
+    if (movement != 0.0) {
+        moving_[source] = true;
+        pendingStop_ = 0.0;
+    } else if (moving_[source]) {
+        moving_[source] = false;
+        pendingStop_ = now + kStopDelay;
+    }
+    // Requests are stamped by the clock's own time source, which the blocks share.
+    if (pendingStop_ != 0.0 && now > pendingStop_) {
+        start(getPosition(), true, 0.0, -1.0);
+        pendingStop_ = 0.0;
+        smoothed_[source] = 0.0;
+        return 0.0;
+    }
+    if (movement == 0.0 && pendingStop_ == 0.0) {
+        smoothed_[source] = 0.0;
+        return 0.0;
+    }
+    // Until a time editor reports its zoom, the zoom does not limit the speed.
+    TransportDevice* device = TransportDevice::instance();
+    const double zoom = device ? device->getZoom() : 0.0;
+    const double limit = zoom > 0.0 ? std::min(gain * zoom, 1.0) : 1.0;
+    const double speed =
+        std::clamp(((1.0 - smoothing) * smoothed_[source] + movement * rate * smoothing) * limit, -1.0, 1.0);
+    TGTransport* transport = TGTransport::instance();
+    const double position = source == kJogSource && transport ? transport->getPositionSeconds() : getPosition();
+    start(position, true, speed, -1.0);
+    smoothed_[source] = speed;
+    return speed;
 }
 
 } // namespace vorn

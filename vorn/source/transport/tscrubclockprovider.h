@@ -5,16 +5,20 @@
 
 #include "base/fobject.h"
 #include "transport/ishuttleclockprovider.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
 
 #include <cstdint>
 
 namespace vorn {
 
 class PAudioDevice;
+class UValue;
 
-// Requests come from the GUI thread; process runs once per audio block on the engine's thread
-// and neither allocates nor waits. The speed ramps over the block in chunks of 32 samples.
-class TScrubClockProvider : public CmObject, public IShuttleClockProvider
+// Requests come from the GUI thread and, for the jog wheel, from the transport's task; process
+// runs once per audio block on the engine's thread and neither allocates nor waits. The speed
+// ramps over the block in chunks of 32 samples.
+class TScrubClockProvider : public CmObject, public IShuttleClockProvider, public IWakeup
 {
 public:
     VORN_DECLARE_TYPE(TScrubClockProvider, CmObject)
@@ -38,19 +42,34 @@ public:
     // the steady clock), which process's times must share.
     explicit TScrubClockProvider(PAudioDevice* engine = nullptr, TimeSource timeSource = nullptr);
 
-    // Interface slots: attach/detach do nothing here (no idle work); start is the speed
-    // request; onTransportStop enables; locate sets the position (when stopped or restart);
-    // getState answers the stopped flag (1 idle); setHolding and isHolding are the stop request.
+    // The sources of movement whose speeds are smoothed apart.
+    enum Source : int32_t
+    {
+        kJogSource = 0,
+        kMouseSource = 1,
+        kSourceCount = 2,
+    };
+
+    // Interface slots: attach does nothing here (no idle work); detach ends the polling of the
+    // jog wheel; start is the speed request; onTransportStop enables; locate sets the position
+    // (when stopped or restart); getState answers the stopped flag (1 idle); setHolding and
+    // isHolding are the stop request.
     void attach() override {}
-    void detach() override {}
+    void detach() override;
     void setSpeed(double speed) override;
     void start(double positionSeconds, bool startFlag, double speed, double timeNs) override;
     void onTransportStop(bool enable) override { enabled_ = enable; }
     void stop(bool markStopped) override;
     void locate(const TTime& time, bool force) override;
     double getPosition() override;
-    void attachJogValue(UValue* value) override {}
+    // The jog wheel, an endless value read normalised (0 to 1, wrapping): kept with its
+    // current value and polled every 0.04 s by a task on the global transport's real-time
+    // clock, which runs whether or not the transport runs.
+    void attachJogValue(UValue* value) override;
     int32_t getState() override { return stopped_; }
+    // The jog poll (time: the transport's real-time clock, seconds): the wheel's turn since the
+    // last poll, wrapped into -0.5..0.5, is requested as a speed.
+    void wakeup(int32_t id, double time) override;
     void setHolding(bool stopRequest) override;
     bool isHolding() override { return stopRequest_; }
 
@@ -72,7 +91,8 @@ public:
     int32_t getRampState() const { return state_; }
 
 protected:
-    ~TScrubClockProvider() override = default;
+    // Ends the jog poll: the transport's task must not outlive its target.
+    ~TScrubClockProvider() override;
 
 private:
     struct Request
@@ -84,6 +104,11 @@ private:
     void append(double speed, int64_t timeNs);
     static int64_t steadyNs();
     int64_t nowNs() const { return timeSource_(); }
+    // A source moved by the amount at the rate (updates per second): its smoothed speed, held
+    // to -1..1 and limited by the transport device's zoom, is requested; a source that stops
+    // moving requests speed 0 after 0.05 s. Answers the speed requested.
+    double applySourceMovement(double movement, double now, double rate, int32_t source, double smoothing,
+                               double gain);
 
     PAudioDevice* engine_;
     TimeSource timeSource_;
@@ -102,6 +127,18 @@ private:
     bool pending_ = false;
     bool stopRequest_ = false;
     bool enabled_ = false;
+    IPtr<UValue> jogSource_;
+    double jogLast_ = 0.0;
+    // The time of the last jog poll; below 0 before the first.
+    double lastWakeup_ = -1.0;
+    // The task that polls the jog wheel, and the transport that runs it (held, so that the
+    // task is taken out of that one); null while none.
+    IPtr<TGTransport> jogTransport_;
+    TGTransport::TTask* jogTask_ = nullptr;
+    bool moving_[kSourceCount] = {};
+    double smoothed_[kSourceCount] = {};
+    // When a source that stopped moving requests speed 0; 0 for none.
+    double pendingStop_ = 0.0;
 };
 
 } // namespace vorn

@@ -24,8 +24,8 @@ constexpr double kJogPeriod = 0.04;
 constexpr double kJogScale = 0.58;
 constexpr double kJogSmoothing = 0.4;
 constexpr double kJogGain = 3500.0;
-// How long a source that stopped moving keeps its speed.
-constexpr double kStopDelay = 0.05;
+// A source that stops moving requests speed 0 this long after its last movement.
+constexpr double kStopDelaySeconds = 0.05;
 
 } // namespace
 
@@ -275,41 +275,41 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
         turn -= 1.0;
     else if (turn < -0.5)
         turn += 1.0;
-    applySourceMovement(kJogScale * turn, time, rate, kJogSource, kJogSmoothing, kJogGain);
+    // The speed follows the transport's position; the request is stamped on the clock's own time.
+    TGTransport* transport = TGTransport::instance();
+    applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
+                        transport ? transport->getPositionSeconds() : getPosition());
 }
 
-double TScrubClockProvider::applySourceMovement(double movement, double now, double rate, int32_t source,
-                                                double smoothing, double gain)
+double TScrubClockProvider::applySourceMovement(double movement, double nowSeconds, double rate, int32_t source,
+                                                double smoothing, double gain, double positionSeconds)
 {
     if (movement != 0.0) {
         moving_[source] = true;
-        pendingStop_ = 0.0;
+        pendingStopTime_ = 0.0;
     } else if (moving_[source]) {
         moving_[source] = false;
-        pendingStop_ = now + kStopDelay;
+        pendingStopTime_ = nowSeconds + kStopDelaySeconds;
     }
-    // Requests are stamped by the clock's own time source, which the blocks share.
-    if (pendingStop_ != 0.0 && now > pendingStop_) {
-        start(getPosition(), true, 0.0, -1.0);
-        pendingStop_ = 0.0;
-        smoothed_[source] = 0.0;
+    const int64_t now = std::llround(nowSeconds * 1e9);
+    if (pendingStopTime_ != 0.0 && nowSeconds > pendingStopTime_) {
+        start(getPosition(), true, 0.0, double(now));
+        pendingStopTime_ = 0.0;
+        smoothedSpeed_[source] = 0.0;
         return 0.0;
     }
-    if (movement == 0.0 && pendingStop_ == 0.0) {
-        smoothed_[source] = 0.0;
+    if (movement == 0.0 && pendingStopTime_ == 0.0) {
+        smoothedSpeed_[source] = 0.0;
         return 0.0;
     }
-    // Until a time editor reports its zoom, the zoom does not limit the speed.
-    TransportDevice* device = TransportDevice::instance();
-    const double zoom = device ? device->getZoom() : 0.0;
+    const TransportDevice* transport = TransportDevice::instance();
+    const double zoom = transport ? transport->getZoom() : 0.0;
     const double limit = zoom > 0.0 ? std::min(gain * zoom, 1.0) : 1.0;
-    const double speed =
-        std::clamp(((1.0 - smoothing) * smoothed_[source] + movement * rate * smoothing) * limit, -1.0, 1.0);
-    TGTransport* transport = TGTransport::instance();
-    const double position = source == kJogSource && transport ? transport->getPositionSeconds() : getPosition();
-    start(position, true, speed, -1.0);
-    smoothed_[source] = speed;
-    return speed;
+    double smoothed = ((1.0 - smoothing) * smoothedSpeed_[source] + movement * rate * smoothing) * limit;
+    smoothed = std::clamp(smoothed, -1.0, 1.0);
+    start(positionSeconds, true, smoothed, double(now));
+    smoothedSpeed_[source] = smoothed;
+    return smoothed;
 }
 
 } // namespace vorn

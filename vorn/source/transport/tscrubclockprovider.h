@@ -42,12 +42,11 @@ public:
     // the steady clock), which process's times must share.
     explicit TScrubClockProvider(PAudioDevice* engine = nullptr, TimeSource timeSource = nullptr);
 
-    // The sources of movement whose speeds are smoothed apart.
+    // The movement sources, each with its moving flag and smoothed speed.
     enum Source : int32_t
     {
         kJogSource = 0,
         kMouseSource = 1,
-        kSourceCount = 2,
     };
 
     // Interface slots: attach does nothing here (no idle work); detach ends the polling of the
@@ -86,6 +85,14 @@ public:
     // the request before it over their interval (at most 50 ms); 0 when none is that old.
     double speedAt(int64_t timeNs) const;
 
+    // A source's movement (in its units per update) at the rate of updates per second becomes a
+    // smoothed speed, scaled by the gain and the transport device's zoom (no limit until a time
+    // editor reports one), held to -1..1 and requested at the position; a source that stopped
+    // moving requests speed 0 once 50 ms have passed. Times are the clock's own (its time
+    // source, in seconds). Answers the requested speed, 0 when none.
+    double applySourceMovement(double movement, double nowSeconds, double rate, int32_t source, double smoothing,
+                               double gain, double positionSeconds);
+
     double getSpeed() const { return speed_; }
     double getPositionSamples() const { return position_; }
     int32_t getRampState() const { return state_; }
@@ -104,11 +111,6 @@ private:
     void append(double speed, int64_t timeNs);
     static int64_t steadyNs();
     int64_t nowNs() const { return timeSource_(); }
-    // A source moved by the amount at the rate (updates per second): its smoothed speed, held
-    // to -1..1 and limited by the transport device's zoom, is requested; a source that stops
-    // moving requests speed 0 after 0.05 s. Answers the speed requested.
-    double applySourceMovement(double movement, double now, double rate, int32_t source, double smoothing,
-                               double gain);
 
     PAudioDevice* engine_;
     TimeSource timeSource_;
@@ -135,10 +137,10 @@ private:
     // task is taken out of that one); null while none.
     IPtr<TGTransport> jogTransport_;
     TGTransport::TTask* jogTask_ = nullptr;
-    bool moving_[kSourceCount] = {};
-    double smoothed_[kSourceCount] = {};
+    bool moving_[2] = {false, false};
     // When a source that stopped moving requests speed 0; 0 for none.
-    double pendingStop_ = 0.0;
+    double pendingStopTime_ = 0.0;
+    double smoothedSpeed_[2] = {0.0, 0.0};
 };
 
 } // namespace vorn

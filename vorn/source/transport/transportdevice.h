@@ -522,6 +522,9 @@ private:
     IShuttleClockProvider* shuttleClock_ = nullptr;
     double fixWindSpeed_ = 4.0;
     double zoomSecondsPerPixel_ = 0.0;
+    // The transport's sample rate and factor the time values were last given.
+    double followedRate_ = 0.0;
+    double followedRateFactor_ = 1.0;
     double fastWindFactor_ = 4.0;
     double currentWindFactor_ = 4.0;
     int32_t windMode_ = 1;

@@ -7,6 +7,7 @@
 
 #include "devices/pstudio.h"
 #include "midi/palsamidiport.h"
+#include "transport/tgtransport.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "project/pappversion.h"
@@ -201,6 +202,8 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
+    transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+    transport_->initialise();
     midiPorts_ = PAlsaMidiPorts::openForProgram();
     // The list of open projects, after the studio.
     projects_ = IPtr<MProject>::adopt(new MProject());
@@ -394,6 +397,7 @@ void PSequencerApplication::run()
     if (!started_) {
         midiPorts_.reset();
         studio_->releaseDevices();
+        transport_->shutdown();
         return;
     }
     // Closed as on quitting; what that asks of the lost server fails at once.
@@ -409,6 +413,8 @@ void PSequencerApplication::run()
     studio_->deactivateDevices();
     std::printf("The audio engine has stopped.\n");
     studio_->releaseDevices();
+    // The "Timer" thread ends with the devices it ran tasks for.
+    transport_->shutdown();
     icons_.reset();
 }
 

@@ -19,6 +19,7 @@ class MProject;
 class PAlsaMidiPorts;
 class PArrangement;
 class PStudio;
+class TGTransport;
 class UFileIconCache;
 class UIntValue;
 class UAboutDialog;
@@ -111,6 +112,8 @@ private:
     bool started_ = false;
     IPtr<GPreferenceManager> preferences_;
     IPtr<PStudio> studio_;
+    // The one global transport: made after the studio, before the project list.
+    IPtr<TGTransport> transport_;
     // The sequencer's MIDI ports (null without a sequencer); closed before the transport ends.
     std::unique_ptr<PAlsaMidiPorts> midiPorts_;
     IPtr<GHTMLBrowser> browser_;

@@ -576,6 +576,8 @@ bool TransportDevice::activate()
         const int32_t kind = followed_->getDisplayDomain().getKind();
         static_cast<TTimeDomainValue*>(findValue(kTimeFormat))->selectKind(kind);
         static_cast<TTimeDomainValue*>(findValue(kTimeDomain))->selectKind(kind);
+        followedRate_ = followed_->getSampleRate();
+        followedRateFactor_ = followed_->getSampleRateFactor();
     }
     readSettings();
     return true;
@@ -612,6 +614,7 @@ bool TransportDevice::deactivate()
     active_ = false;
     setSyncActive(false);
     timecodeSource_ = nullptr;
+    shuttleClock_->detach();
     if (GCommandManager* manager = GCommandManager::instance())
         manager->removeCommandHandler(this);
     if (UController* controller = UController::instance())
@@ -672,6 +675,14 @@ void TransportDevice::followTransport()
     }
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
     showSignatureAt(global->getPosition());
+    // A new engine rate: the format values' domains take it up, and the times that follow
+    // them (pre- and post-roll, the second position) with them.
+    if (global->getSampleRate() != followedRate_ || global->getSampleRateFactor() != followedRateFactor_) {
+        followedRate_ = global->getSampleRate();
+        followedRateFactor_ = global->getSampleRateFactor();
+        onTimeFormat();
+        onTimeFormat2();
+    }
     updateButtonStates();
 }
 
@@ -1234,6 +1245,7 @@ void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
 
 void TransportDevice::setZoom(double secondsPerPixel)
 {
+    zoomSecondsPerPixel_ = secondsPerPixel;
     if (windMode_ == 1)
         fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
 }

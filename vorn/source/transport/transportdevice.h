@@ -353,9 +353,11 @@ public:
     // The clock of winding, shuttle and jog; null installs the default clock. Not owned.
     void setShuttleClockProvider(IShuttleClockProvider* provider);
     IShuttleClockProvider* getShuttleClockProvider() const { return shuttleClock_; }
-    // The zoom of a time editor; in the adjust-to-zoom wind mode the wind speed becomes the
-    // larger of 4 and 250 times it.
+    // The zoom of a time editor, kept for the scrub clock's jog speed; in the adjust-to-zoom
+    // wind mode the wind speed becomes the larger of 4 and 250 times it.
     void setZoom(double secondsPerPixel);
+    // The last zoom a time editor reported; 0 while none has.
+    double getZoom() const { return zoomSecondsPerPixel_; }
     // Wind settings: mode 1 adjusts to the zoom, 0 keeps the fixed speed factor.
     void setWindMode(int32_t mode) { windMode_ = mode; }
     int32_t getWindMode() const { return windMode_; }
@@ -519,6 +521,10 @@ private:
     bool active_ = false;
     IShuttleClockProvider* shuttleClock_ = nullptr;
     double fixWindSpeed_ = 4.0;
+    double zoomSecondsPerPixel_ = 0.0;
+    // The transport's sample rate and factor the time values were last given.
+    double followedRate_ = 0.0;
+    double followedRateFactor_ = 1.0;
     double fastWindFactor_ = 4.0;
     double currentWindFactor_ = 4.0;
     int32_t windMode_ = 1;

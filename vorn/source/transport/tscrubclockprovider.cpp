@@ -1,9 +1,13 @@
-// TScrubClockProvider: speed requests, the per-block speed ramp and the position in samples.
+// TScrubClockProvider: speed requests, the per-block speed ramp, the position in samples and
+// the polled jog wheel.
 #include "transport/tscrubclockprovider.h"
 
+#include "gui/values/uvalue.h"
+#include "transport/transportdevice.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,12 +18,25 @@ namespace {
 // The longest interval a request's speed is ramped over.
 constexpr int64_t kLongestRampNs = 50000000;
 constexpr double kLeastSpeed = 0.001;
+// The jog wheel's poll and how its turns become speeds.
+constexpr int32_t kJogTaskId = 0;
+constexpr double kJogPeriod = 0.04;
+constexpr double kJogScale = 0.58;
+constexpr double kJogSmoothing = 0.4;
+constexpr double kJogGain = 3500.0;
+// A source that stops moving requests speed 0 this long after its last movement.
+constexpr double kStopDelaySeconds = 0.05;
 
 } // namespace
 
 TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSource)
     : engine_(engine), timeSource_(timeSource ? timeSource : &steadyNs)
 {
+}
+
+TScrubClockProvider::~TScrubClockProvider()
+{
+    detach();
 }
 
 int64_t TScrubClockProvider::steadyNs()
@@ -224,6 +241,75 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
         next = f;
     }
     setSpeed(next);
+}
+
+void TScrubClockProvider::attachJogValue(UValue* value)
+{
+    jogSource_ = value;
+    jogLast_ = value ? value->getNormalized() : 0.0;
+    if (jogTask_)
+        return;
+    jogTransport_ = TGTransport::instance();
+    if (jogTransport_)
+        jogTask_ = jogTransport_->addTask(this, kJogTaskId, kJogPeriod, 1, true);
+}
+
+void TScrubClockProvider::detach()
+{
+    if (jogTransport_)
+        jogTransport_->removeTask(jogTask_);
+    jogTask_ = nullptr;
+    jogTransport_ = nullptr;
+}
+
+void TScrubClockProvider::wakeup(int32_t id, double time)
+{
+    const double rate = lastWakeup_ >= 0.0 && time > lastWakeup_ ? 1.0 / (time - lastWakeup_) : 0.0;
+    lastWakeup_ = time;
+    if (!jogSource_ || rate == 0.0)
+        return;
+    const double value = jogSource_->getNormalized();
+    double turn = value - jogLast_;
+    jogLast_ = value;
+    if (turn > 0.5)
+        turn -= 1.0;
+    else if (turn < -0.5)
+        turn += 1.0;
+    // The speed follows the transport's position; the request is stamped on the clock's own time.
+    TGTransport* transport = TGTransport::instance();
+    applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
+                        transport ? transport->getPositionSeconds() : getPosition());
+}
+
+double TScrubClockProvider::applySourceMovement(double movement, double nowSeconds, double rate, int32_t source,
+                                                double smoothing, double gain, double positionSeconds)
+{
+    if (movement != 0.0) {
+        moving_[source] = true;
+        pendingStopTime_ = 0.0;
+    } else if (moving_[source]) {
+        moving_[source] = false;
+        pendingStopTime_ = nowSeconds + kStopDelaySeconds;
+    }
+    const int64_t now = std::llround(nowSeconds * 1e9);
+    if (pendingStopTime_ != 0.0 && nowSeconds > pendingStopTime_) {
+        start(getPosition(), true, 0.0, double(now));
+        pendingStopTime_ = 0.0;
+        smoothedSpeed_[source] = 0.0;
+        return 0.0;
+    }
+    if (movement == 0.0 && pendingStopTime_ == 0.0) {
+        smoothedSpeed_[source] = 0.0;
+        return 0.0;
+    }
+    const TransportDevice* transport = TransportDevice::instance();
+    const double zoom = transport ? transport->getZoom() : 0.0;
+    const double limit = zoom > 0.0 ? std::min(gain * zoom, 1.0) : 1.0;
+    double smoothed = ((1.0 - smoothing) * smoothedSpeed_[source] + movement * rate * smoothing) * limit;
+    smoothed = std::clamp(smoothed, -1.0, 1.0);
+    start(positionSeconds, true, smoothed, double(now));
+    smoothedSpeed_[source] = smoothed;
+    return smoothed;
 }
 
 } // namespace vorn

@@ -5,16 +5,20 @@
 
 #include "base/fobject.h"
 #include "transport/ishuttleclockprovider.h"
+#include "transport/iwakeup.h"
+#include "transport/tgtransport.h"
 
 #include <cstdint>
 
 namespace vorn {
 
 class PAudioDevice;
+class UValue;
 
-// Requests come from the GUI thread; process runs once per audio block on the engine's thread
-// and neither allocates nor waits. The speed ramps over the block in chunks of 32 samples.
-class TScrubClockProvider : public CmObject, public IShuttleClockProvider
+// Requests come from the GUI thread and, for the jog wheel, from the transport's task; process
+// runs once per audio block on the engine's thread and neither allocates nor waits. The speed
+// ramps over the block in chunks of 32 samples.
+class TScrubClockProvider : public CmObject, public IShuttleClockProvider, public IWakeup
 {
 public:
     VORN_DECLARE_TYPE(TScrubClockProvider, CmObject)
@@ -38,19 +42,33 @@ public:
     // the steady clock), which process's times must share.
     explicit TScrubClockProvider(PAudioDevice* engine = nullptr, TimeSource timeSource = nullptr);
 
-    // Interface slots: attach/detach do nothing here (no idle work); start is the speed
-    // request; onTransportStop enables; locate sets the position (when stopped or restart);
-    // getState answers the stopped flag (1 idle); setHolding and isHolding are the stop request.
+    // The movement sources, each with its moving flag and smoothed speed.
+    enum Source : int32_t
+    {
+        kJogSource = 0,
+        kMouseSource = 1,
+    };
+
+    // Interface slots: attach does nothing here (no idle work); detach ends the polling of the
+    // jog wheel; start is the speed request; onTransportStop enables; locate sets the position
+    // (when stopped or restart); getState answers the stopped flag (1 idle); setHolding and
+    // isHolding are the stop request.
     void attach() override {}
-    void detach() override {}
+    void detach() override;
     void setSpeed(double speed) override;
     void start(double positionSeconds, bool startFlag, double speed, double timeNs) override;
     void onTransportStop(bool enable) override { enabled_ = enable; }
     void stop(bool markStopped) override;
     void locate(const TTime& time, bool force) override;
     double getPosition() override;
-    void attachJogValue(UValue* value) override {}
+    // The jog wheel, an endless value read normalised (0 to 1, wrapping): kept with its
+    // current value and polled every 0.04 s by a task on the global transport's real-time
+    // clock, which runs whether or not the transport runs.
+    void attachJogValue(UValue* value) override;
     int32_t getState() override { return stopped_; }
+    // The jog poll (time: the transport's real-time clock, seconds): the wheel's turn since the
+    // last poll, wrapped into -0.5..0.5, is requested as a speed.
+    void wakeup(int32_t id, double time) override;
     void setHolding(bool stopRequest) override;
     bool isHolding() override { return stopRequest_; }
 
@@ -67,12 +85,21 @@ public:
     // the request before it over their interval (at most 50 ms); 0 when none is that old.
     double speedAt(int64_t timeNs) const;
 
+    // A source's movement (in its units per update) at the rate of updates per second becomes a
+    // smoothed speed, scaled by the gain and the transport device's zoom (no limit until a time
+    // editor reports one), held to -1..1 and requested at the position; a source that stopped
+    // moving requests speed 0 once 50 ms have passed. Times are the clock's own (its time
+    // source, in seconds). Answers the requested speed, 0 when none.
+    double applySourceMovement(double movement, double nowSeconds, double rate, int32_t source, double smoothing,
+                               double gain, double positionSeconds);
+
     double getSpeed() const { return speed_; }
     double getPositionSamples() const { return position_; }
     int32_t getRampState() const { return state_; }
 
 protected:
-    ~TScrubClockProvider() override = default;
+    // Ends the jog poll: the transport's task must not outlive its target.
+    ~TScrubClockProvider() override;
 
 private:
     struct Request
@@ -102,6 +129,18 @@ private:
     bool pending_ = false;
     bool stopRequest_ = false;
     bool enabled_ = false;
+    IPtr<UValue> jogSource_;
+    double jogLast_ = 0.0;
+    // The time of the last jog poll; below 0 before the first.
+    double lastWakeup_ = -1.0;
+    // The task that polls the jog wheel, and the transport that runs it (held, so that the
+    // task is taken out of that one); null while none.
+    IPtr<TGTransport> jogTransport_;
+    TGTransport::TTask* jogTask_ = nullptr;
+    bool moving_[2] = {false, false};
+    // When a source that stopped moving requests speed 0; 0 for none.
+    double pendingStopTime_ = 0.0;
+    double smoothedSpeed_[2] = {0.0, 0.0};
 };
 
 } // namespace vorn

@@ -650,6 +650,11 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         sampleRate_ = rate;
         setEngineFlag(kCheckRecordSpace, true);
     }
+    // The transport counts samples, and places clicks, at the rate the engine runs at.
+    if (TGTransport* transport = TGTransport::instance()) {
+        transport->setSampleRateFactor(pullFactor_);
+        transport->setSampleRate(sampleRate_ * pullFactor_);
+    }
     // The driver stops streaming for a new rate: the engine restarts also when the project's
     // effective rate stayed the same.
     if (sampleRate_ * pullFactor_ != oldEffective || hardwareAsked)

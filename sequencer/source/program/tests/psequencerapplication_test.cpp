@@ -30,6 +30,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/friffarchive.h"
+#include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +476,20 @@ TEST_F(ProgramProjects, TheAudioEngineFollowsTheProgramIntoTheBackgroundAndBack)
     EXPECT_FALSE(engine->hasEngineFlag(VstDeck::kApplicationActive));
     application->onActivate(true);
     EXPECT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
+}
+
+TEST_F(ProgramProjects, TheProgramRunsTheGlobalTransportThatTheActiveProjectGivesItsTracks)
+{
+    TGTransport* transport = TGTransport::instance();
+    ASSERT_NE(transport, nullptr) << "made with the application";
+    EXPECT_NE(transport->getClock(), nullptr) << "its clock runs";
+    PArrangement* project = newProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(transport->getTempoTrack(), project->getRoot()->getTempoTrack());
+    EXPECT_EQ(transport->getSignatureTrack(), project->getRoot()->getSignatureTrack());
+    run("Close");
+    application = nullptr;
+    EXPECT_EQ(TGTransport::instance(), nullptr) << "released with the application";
 }
 
 TEST_F(ProgramProjects, ValueBoxesStepOnAClickAndFollowADragFromTheStart)

@@ -432,6 +432,30 @@ TEST_F(SyncSetup, TheActiveProjectsSetupIsTheProjectPartAndIsAppliedWithTheDialo
     FDefaultPool::instance().removeSection(PArrangeSetup::kDefaultsSection, 0);
 }
 
+TEST_F(SyncSetup, TheTimecodeOffsetIsAPlainLengthInTheFrameRateOfTheActiveProject)
+{
+    startDevice();
+    stored()->setFloat("MtcTimecodeOffset", 2.5);
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(projects.get());
+    for (const int32_t kind : {kTime2997, kTime24, kTime30Drop}) {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects->setActiveRoot(project->getRoot()));
+        project->getSetup()->setFrameType(kind);
+        ASSERT_TRUE(project->applyAudioSetup());
+        auto dialog = open();
+        auto* offset = static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"));
+        ASSERT_NE(offset, nullptr);
+        EXPECT_EQ(offset->getDomain().getKind(), kind) << "the project's own frame rate";
+        EXPECT_TRUE(offset->isLength());
+        EXPECT_TRUE(offset->isRelative()) << "without the project's display offset";
+        EXPECT_DOUBLE_EQ(offset->getSeconds(), 2.5);
+        EXPECT_EQ(project->getSetup()->getFrameType(), kind) << "the project part shows the same rate";
+    }
+    MProject::setInstance(nullptr);
+    FDefaultPool::instance().removeSection(PArrangeSetup::kDefaultsSection, 0);
+}
+
 TEST_F(SyncSetup, WithoutTheTransportSectionTheDialogHasNoValues)
 {
     startDevice();

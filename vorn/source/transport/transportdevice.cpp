@@ -1234,6 +1234,7 @@ void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
 
 void TransportDevice::setZoom(double secondsPerPixel)
 {
+    zoomSecondsPerPixel_ = secondsPerPixel;
     if (windMode_ == 1)
         fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
 }

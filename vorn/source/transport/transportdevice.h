@@ -353,9 +353,11 @@ public:
     // The clock of winding, shuttle and jog; null installs the default clock. Not owned.
     void setShuttleClockProvider(IShuttleClockProvider* provider);
     IShuttleClockProvider* getShuttleClockProvider() const { return shuttleClock_; }
-    // The zoom of a time editor; in the adjust-to-zoom wind mode the wind speed becomes the
-    // larger of 4 and 250 times it.
+    // The zoom of a time editor, stored in any case; in the adjust-to-zoom wind mode the wind
+    // speed becomes the larger of 4 and 250 times it. The scrub clock scales the mouse's speed
+    // by it. 0 until an editor reports one.
     void setZoom(double secondsPerPixel);
+    double getZoom() const { return zoomSecondsPerPixel_; }
     // Wind settings: mode 1 adjusts to the zoom, 0 keeps the fixed speed factor.
     void setWindMode(int32_t mode) { windMode_ = mode; }
     int32_t getWindMode() const { return windMode_; }
@@ -519,6 +521,7 @@ private:
     bool active_ = false;
     IShuttleClockProvider* shuttleClock_ = nullptr;
     double fixWindSpeed_ = 4.0;
+    double zoomSecondsPerPixel_ = 0.0;
     double fastWindFactor_ = 4.0;
     double currentWindFactor_ = 4.0;
     int32_t windMode_ = 1;

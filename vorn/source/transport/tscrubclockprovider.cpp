@@ -1,9 +1,13 @@
 // TScrubClockProvider: speed requests, the per-block speed ramp and the position in samples.
 #include "transport/tscrubclockprovider.h"
 
+#include "collect/fmessage.h"
+#include "gui/app/ucontroller.h"
+#include "transport/transportdevice.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,12 +18,40 @@ namespace {
 // The longest interval a request's speed is ramped over.
 constexpr int64_t kLongestRampNs = 50000000;
 constexpr double kLeastSpeed = 0.001;
+// A source that stops moving requests speed 0 this long after its last movement.
+constexpr double kStopDelaySeconds = 0.05;
+// The mouse's smoothing factor and gain.
+constexpr double kMouseSmoothing = 0.8;
+constexpr double kMouseGain = 1.0;
 
 } // namespace
 
 TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSource)
     : engine_(engine), timeSource_(timeSource ? timeSource : &steadyNs)
 {
+}
+
+TScrubClockProvider::~TScrubClockProvider()
+{
+    detach();
+}
+
+void TScrubClockProvider::attach()
+{
+    UController* controller = UController::instance();
+    if (attached_ || !controller)
+        return;
+    controller->addIdleClient(this);
+    attached_ = true;
+}
+
+void TScrubClockProvider::detach()
+{
+    if (!attached_)
+        return;
+    attached_ = false;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
 }
 
 int64_t TScrubClockProvider::steadyNs()
@@ -224,6 +256,84 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
         next = f;
     }
     setSpeed(next);
+}
+
+void TScrubClockProvider::beginMouseCapture(UView* view)
+{
+    mouseTracker_.begin(view);
+}
+
+void TScrubClockProvider::endMouseCapture()
+{
+    mouseTracker_.end();
+}
+
+void TScrubClockProvider::onMouseMove()
+{
+    const int64_t now = nowNs();
+    lastMouseActivity_ = now;
+    const double seconds = double(now) / 1e9;
+    if (seconds == lastMouseTime_)
+        return;
+    const double rate = lastMouseTime_ != 0.0 && seconds > lastMouseTime_ ? 1.0 / (seconds - lastMouseTime_) : 0.0;
+    if (rate > kMostMouseRate)
+        return;
+    lastMouseTime_ = seconds;
+    if (rate == 0.0)
+        return;
+    UPoint offset;
+    mouseTracker_.readOffset(offset);
+    if (applySourceMovement(offset.x, seconds, rate, kMouseSource, kMouseSmoothing, kMouseGain, getPosition()) == 0.0)
+        lastMouseActivity_ = 0;
+}
+
+double TScrubClockProvider::applySourceMovement(double movement, double nowSeconds, double rate, int32_t source,
+                                                double smoothing, double gain, double positionSeconds)
+{
+    if (movement != 0.0) {
+        moving_[source] = true;
+        pendingStopTime_ = 0.0;
+    } else if (moving_[source]) {
+        moving_[source] = false;
+        pendingStopTime_ = nowSeconds + kStopDelaySeconds;
+    }
+    const int64_t now = std::llround(nowSeconds * 1e9);
+    if (pendingStopTime_ != 0.0 && nowSeconds > pendingStopTime_) {
+        start(getPosition(), true, 0.0, double(now));
+        pendingStopTime_ = 0.0;
+        smoothedSpeed_[source] = 0.0;
+        return 0.0;
+    }
+    if (movement == 0.0 && pendingStopTime_ == 0.0) {
+        smoothedSpeed_[source] = 0.0;
+        return 0.0;
+    }
+    const TransportDevice* transport = TransportDevice::instance();
+    const double zoom = transport ? transport->getZoom() : 1.0;
+    double smoothed = ((1.0 - smoothing) * smoothedSpeed_[source] + movement * rate * smoothing) * std::min(gain * zoom, 1.0);
+    smoothed = std::clamp(smoothed, -1.0, 1.0);
+    start(positionSeconds, true, smoothed, double(now));
+    smoothedSpeed_[source] = smoothed;
+    return smoothed;
+}
+
+void TScrubClockProvider::reset()
+{
+    start(getPosition(), true, 0.0, double(nowNs()));
+    lastMouseActivity_ = 0;
+    pendingStopTime_ = 0.0;
+    moving_[kJogSource] = moving_[kMouseSource] = false;
+    smoothedSpeed_[kJogSource] = smoothedSpeed_[kMouseSource] = 0.0;
+}
+
+int64_t TScrubClockProvider::notify(FMessage* message)
+{
+    if (message && message->isId("Idle")) {
+        if (lastMouseActivity_ != 0 && nowNs() - lastMouseActivity_ >= kMouseTimeoutNs)
+            reset();
+        return 0;
+    }
+    return CmObject::notify(message);
 }
 
 } // namespace vorn

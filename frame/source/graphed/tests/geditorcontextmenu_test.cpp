@@ -9,6 +9,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/contextmenu.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
@@ -158,7 +159,25 @@ TEST_F(EditorContextMenu, TheMenusOfTheBarOfTheApplicationModeAreMirrored)
     }
 }
 
-TEST_F(EditorContextMenu, OptionBitZeroAddsNothingAndTheToolboxMayStillBeAsked)
+TEST_F(EditorContextMenu, AViewOfTheEditorsBaseViewCollectsTheEntries)
+{
+    IPtr<UMenuBar> bar = makeBar();
+    controller().setMenuBar(bar.get());
+    IPtr<UView> base = IPtr<UView>::adopt(editor_->createView(URect(0, 0, 200, 100)));
+    ASSERT_TRUE(base);
+    auto* inner = new UView(URect(10, 10, 50, 50), ConstString("inner"));
+    base->addView(inner);
+    const UPoint where(20, 20);
+    bool handled = false;
+    IPtr<UMenu> menu = IPtr<UMenu>::adopt(buildContextMenu(inner, &where, handled));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(handled) << "the editor took the request";
+    EXPECT_EQ(describe(*menu), "Edit [Cut, Copy], Tools - Metronome, More [Deep1, Deep2]")
+        << "Paste belongs to the handler's window only";
+    controller().setMenuBar(nullptr);
+}
+
+TEST_F(EditorContextMenu, OptionBitZeroAddsNothingAndTheTablesHandlerAnswersForItsWindowOnly)
 {
     IPtr<UMenuBar> bar = makeBar();
     controller().setMenuBar(bar.get());

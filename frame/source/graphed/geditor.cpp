@@ -11,13 +11,16 @@
 #include "graphed/gtool.h"
 #include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uradiogroup.h"
 #include "gui/menus/contextmenu.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/shell/udocwindow.h"
@@ -41,6 +44,8 @@ namespace vorn {
 namespace {
 
 constexpr const char* kToolbarName = "__Toolbar__";
+// The category whose commands the context menu never offers.
+constexpr const char* kFileCategory = "File";
 
 bool decides(int64_t answer)
 {
@@ -773,6 +778,12 @@ int64_t GEditController::notify(FMessage* message)
     if (message->isId("ContextMenu")) {
         if (openingToolbox)
             return -1;
+        CmObject* menu = message->getObject("Menu");
+        if (!(options_ & kNoContextMenuMirror) && menu && menu->isTypeOf("UMenu", true)) {
+            CmObject* window = message->getObject("Window");
+            addContextMenuEntries(*static_cast<UMenu*>(menu),
+                                  window && window->isTypeOf("UWindow", true) ? static_cast<UWindow*>(window) : nullptr);
+        }
         if (activeUnit_ && activeUnit_->notify(message) == -1)
             return -1;
         return 1;
@@ -809,6 +820,134 @@ int64_t GEditController::notify(FMessage* message)
         return 1;
     }
     return notifyUnits(message);
+}
+
+bool GEditController::canInterpretCommand(const char* category, const char* name, UWindow* window, bool askTable)
+{
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(category, name));
+    FMessage message("CanInterpret");
+    message.setObject("Action", action, false);
+    if (notify(&message) > 0)
+        return true;
+    if (!askTable)
+        return false;
+    GCommandManager* manager = GCommandManager::instance();
+    if (!manager)
+        return false;
+    message.setObject("Window", window, false);
+    return manager->dispatchToHandlers(&message) > 0;
+}
+
+bool GEditController::acceptsContextItem(UMenuItem* item, UWindow* window)
+{
+    CmObject* target = item ? item->getTarget() : nullptr;
+    if (!target || !target->isTypeOf("GCommand", true) || item->hasFlag(UMenuItemFlag::kHidden))
+        return false;
+    auto* command = static_cast<GCommand*>(target);
+    String category(command->getCategory());
+    String name(command->getName());
+    return category.compare(ConstString(kFileCategory)) != 0 &&
+           canInterpretCommand(category.text8(), name.text8(), window, true);
+}
+
+void GEditController::mirrorMenu(UMenu& source, UMenu& context, UMenu* target, bool& separatorNeeded, UWindow* window)
+{
+    std::vector<UMenuItem*> accepted;
+    std::vector<UMenu*> submenus;
+    for (int32_t i = 0; i < source.countItems(); ++i) {
+        UMenuItem* item = source.getItem(i);
+        if (UMenu* submenu = item ? item->getSubmenu() : nullptr)
+            submenus.push_back(submenu);
+        else if (acceptsContextItem(item, window))
+            accepted.push_back(item);
+    }
+    if (!accepted.empty() && separatorNeeded) {
+        context.appendSeparator();
+        separatorNeeded = false;
+    }
+    UMenu& destination = target ? *target : context;
+    const bool nested = source.getParentMenu() != nullptr;
+    UMenu* mirrored = nullptr;
+    if (accepted.size() == 1) {
+        UMenuItem* item = accepted.front();
+        String title(source.getTitle());
+        title.append8(" - ");
+        title.append(String(item->getTitle()));
+        if (UCommandMenuItem* entry = destination.appendItem(title.text16(), item->getTag(), item->getTarget(), item->getIcon()))
+            entry->setFlags(UMenuItemFlag::kChecked, item->isChecked());
+    } else if (accepted.size() > 1 || nested) {
+        mirrored = new UMenu(source.getTitle());
+        if (!destination.addItemObject(mirrored)) {
+            mirrored->release();
+            return;
+        }
+        // Set once inserted: a menu takes its parent's mnemonic flag when it is inserted.
+        mirrored->setFlags(UMenuItemFlag::kNoMnemonic, true);
+        for (UMenuItem* item : accepted)
+            mirrored->appendItem(String(item->getTitle()).text16(), item->getTag(), item->getTarget(), item->getIcon());
+    }
+    UMenu* inner = nested && mirrored ? mirrored : target;
+    for (UMenu* submenu : submenus)
+        mirrorMenu(*submenu, context, inner, separatorNeeded, window);
+}
+
+void GEditController::addContextMenuEntries(UMenu& menu, UWindow* window)
+{
+    bool separatorNeeded = menu.countItems() > 0;
+    UApplication* application = UApplication::getApplication();
+    UMenuBar* bar = nullptr;
+    if (application && application->getMode() == 1)
+        bar = window ? window->getWindowMenu() : nullptr;
+    else if (UController* controller = UController::instance())
+        bar = controller->getMenuBar();
+    if (bar) {
+        IPtr<UMenuBar> keep(bar);
+        for (int32_t i = 0; i < bar->countMenus(); ++i)
+            if (UMenu* source = bar->getMenu(i))
+                mirrorMenu(*source, menu, nullptr, separatorNeeded, window);
+        return;
+    }
+    GCommandManager* manager = GCommandManager::instance();
+    if (!manager)
+        return;
+    for (int32_t c = 0; c < manager->countCategories(); ++c) {
+        GCommandCategory* category = manager->getCategory(c);
+        if (!category || category->getName().compare(ConstString(kFileCategory)) == 0)
+            continue;
+        String categoryName(category->getName());
+        std::vector<GCommand*> commands;
+        for (int32_t i = 0; i < category->countCommands(); ++i) {
+            GCommand* command = category->getCommand(i);
+            if (command && canInterpretCommand(categoryName.text8(), String(command->getName()).text8(), window, false))
+                commands.push_back(command);
+        }
+        if (commands.empty())
+            continue;
+        if (separatorNeeded) {
+            menu.appendSeparator();
+            separatorNeeded = false;
+        }
+        if (commands.size() == 1) {
+            String title(category->getTitle());
+            title.append8(" - ");
+            title.append(String(commands.front()->getName()));
+            menu.appendCommand(categoryName.text8(), String(commands.front()->getName()).text8(), title.text16(), -1, 0);
+            continue;
+        }
+        auto* submenu = new UMenu(category->getTitle());
+        if (!menu.addItemObject(submenu)) {
+            submenu->release();
+            continue;
+        }
+        GApplication* builder = GApplication::get();
+        for (GCommand* command : commands) {
+            String name(command->getName());
+            if (builder)
+                builder->insertCommandItem(*submenu, categoryName.text8(), name.text8(), nullptr, -1);
+            else
+                submenu->appendCommand(categoryName.text8(), name.text8(), nullptr, -1, 0);
+        }
+    }
 }
 
 int64_t GEditController::notifyUnits(FMessage* message)

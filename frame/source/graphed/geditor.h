@@ -22,6 +22,7 @@ class GTool;
 class GViewer;
 class UIntValue;
 class UMenu;
+class UMenuItem;
 class UView;
 class UWindow;
 class UWindowController;
@@ -57,6 +58,8 @@ public:
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // "MsgWindowSized" with its "Window" and "OldSize" reaches windowSized; answers 1.
+    // "ContextMenu" (without option bit 0) adds the commands the editor can run now to its
+    // "Menu", then asks the active unit; -1 while the right-click toolbox opens.
     int64_t notify(FMessage* message) override;
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -186,6 +189,17 @@ private:
     // its context menu, during which this controller cancels every "ContextMenu"; when none was
     // shown the toolbox opens in right-click mode. False when the toolbox does not apply.
     bool rightClick(FMessage* message);
+    // The context menu's commands: mirrored from the window's own menu bar in application mode
+    // 1, else from the controller's main bar; without a bar, from the command table's
+    // categories. A separator comes first when the menu has items. "File" commands never come.
+    void addContextMenuEntries(UMenu& menu, UWindow* window);
+    // Mirrors the source's accepted items into target (null: the context menu itself): one
+    // entry titled "menu - item", or a submenu of them; nested sources always get a submenu.
+    void mirrorMenu(UMenu& source, UMenu& context, UMenu* target, bool& separatorNeeded, UWindow* window);
+    // A visible item of a command other than "File" that this controller, or the command
+    // table's handlers for the window, can interpret now.
+    bool acceptsContextItem(UMenuItem* item, UWindow* window);
+    bool canInterpretCommand(const char* category, const char* name, UWindow* window, bool askTable);
     // Sets the tool value and makes the tool at its index current.
     void selectToolIndex(int32_t index);
     void spreadOption(GTool* tool);

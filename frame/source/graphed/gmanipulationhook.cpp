@@ -4,22 +4,11 @@
 #include "graphed/gmanipulator.h"
 #include "graphed/gviewer.h"
 #include "gui/app/uwindow.h"
-#include "gui/graphics/ucolor.h"
-#include "gui/graphics/ufont.h"
 #include "gui/os/win/udrawport.h"
-#include "gui/skin/uscheme.h"
+#include "gui/view/uoverlaydrawing.h"
 #include "gui/ucrosshair.h"
 
 namespace vorn {
-
-namespace {
-
-// The scheme font, standard brush and pen of the feedback box.
-constexpr int32_t kFeedbackFont = 5;
-constexpr int32_t kBoxBrush = 1;
-constexpr int32_t kBoxPen = 31;
-
-} // namespace
 
 bool IStringFeedback::draw(UView* view, const UPoint& point, UDrawPort& port, URect& rect)
 {
@@ -28,26 +17,7 @@ bool IStringFeedback::draw(UView* view, const UPoint& point, UDrawPort& port, UR
         return false;
     UPoint at(point);
     view->ownToWindow(at);
-    at.x += 5;
-    at.y -= 3;
-    if (UScheme* scheme = view->getScheme()) {
-        UFont font(scheme->getFont(kFeedbackFont));
-        font.setStyle(0);
-        font.setColor(UColor(int32_t(0)));
-        port.setFont(font);
-    }
-    URect box;
-    port.measureString(text.text16(), box);
-    box.insetEdges(-5, -2, -5, -2);
-    at.y += box.getHeight();
-    box.moveTo(at);
-    port.setBrushColor(kBoxBrush);
-    port.fillRect(box);
-    port.setPenColor(kBoxPen);
-    port.frameRect(box);
-    port.drawString(text.text16(), box, UDrawDevice::kAlignLeft, 5);
-    rect = box;
-    rect.insetUniform(-8);
+    rect = UOverlayDrawing::drawTextBoxAt(port, text.text16(), at, view->getScheme(), UOverlayDrawing::kPlainBoxFont);
     return true;
 }
 

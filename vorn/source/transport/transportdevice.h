@@ -353,8 +353,9 @@ public:
     // The clock of winding, shuttle and jog; null installs the default clock. Not owned.
     void setShuttleClockProvider(IShuttleClockProvider* provider);
     IShuttleClockProvider* getShuttleClockProvider() const { return shuttleClock_; }
-    // The zoom of a time editor, kept for the scrub clock's jog speed; in the adjust-to-zoom
-    // wind mode the wind speed becomes the larger of 4 and 250 times it.
+    // The zoom of a time editor, stored in any case; in the adjust-to-zoom wind mode the wind
+    // speed becomes the larger of 4 and 250 times it. The scrub clock limits the jog's and the
+    // mouse's speed by it.
     void setZoom(double secondsPerPixel);
     // The last zoom a time editor reported; 0 while none has.
     double getZoom() const { return zoomSecondsPerPixel_; }

@@ -2,6 +2,8 @@
 // the polled jog wheel.
 #include "transport/tscrubclockprovider.h"
 
+#include "collect/fmessage.h"
+#include "gui/app/ucontroller.h"
 #include "gui/values/uvalue.h"
 #include "transport/transportdevice.h"
 #include "transport/ttime.h"
@@ -26,6 +28,9 @@ constexpr double kJogSmoothing = 0.4;
 constexpr double kJogGain = 3500.0;
 // A source that stops moving requests speed 0 this long after its last movement.
 constexpr double kStopDelaySeconds = 0.05;
+// The mouse's smoothing factor and gain.
+constexpr double kMouseSmoothing = 0.8;
+constexpr double kMouseGain = 1.0;
 
 } // namespace
 
@@ -37,6 +42,28 @@ TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSo
 TScrubClockProvider::~TScrubClockProvider()
 {
     detach();
+}
+
+void TScrubClockProvider::attach()
+{
+    UController* controller = UController::instance();
+    if (attached_ || !controller)
+        return;
+    controller->addIdleClient(this);
+    attached_ = true;
+}
+
+void TScrubClockProvider::detach()
+{
+    if (jogTransport_)
+        jogTransport_->removeTask(jogTask_);
+    jogTask_ = nullptr;
+    jogTransport_ = nullptr;
+    if (!attached_)
+        return;
+    attached_ = false;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
 }
 
 int64_t TScrubClockProvider::steadyNs()
@@ -254,14 +281,6 @@ void TScrubClockProvider::attachJogValue(UValue* value)
         jogTask_ = jogTransport_->addTask(this, kJogTaskId, kJogPeriod, 1, true);
 }
 
-void TScrubClockProvider::detach()
-{
-    if (jogTransport_)
-        jogTransport_->removeTask(jogTask_);
-    jogTask_ = nullptr;
-    jogTransport_ = nullptr;
-}
-
 void TScrubClockProvider::wakeup(int32_t id, double time)
 {
     const double rate = lastWakeup_ >= 0.0 && time > lastWakeup_ ? 1.0 / (time - lastWakeup_) : 0.0;
@@ -279,6 +298,35 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
     TGTransport* transport = TGTransport::instance();
     applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
                         transport ? transport->getPositionSeconds() : getPosition());
+}
+
+void TScrubClockProvider::beginMouseCapture(UView* view)
+{
+    mouseTracker_.begin(view);
+}
+
+void TScrubClockProvider::endMouseCapture()
+{
+    mouseTracker_.end();
+}
+
+void TScrubClockProvider::onMouseMove()
+{
+    const int64_t now = nowNs();
+    lastMouseActivity_ = now;
+    const double seconds = double(now) / 1e9;
+    if (seconds == lastMouseTime_)
+        return;
+    const double rate = lastMouseTime_ != 0.0 && seconds > lastMouseTime_ ? 1.0 / (seconds - lastMouseTime_) : 0.0;
+    if (rate > kMostMouseRate)
+        return;
+    lastMouseTime_ = seconds;
+    if (rate == 0.0)
+        return;
+    UPoint offset;
+    mouseTracker_.readOffset(offset);
+    if (applySourceMovement(offset.x, seconds, rate, kMouseSource, kMouseSmoothing, kMouseGain, getPosition()) == 0.0)
+        lastMouseActivity_ = 0;
 }
 
 double TScrubClockProvider::applySourceMovement(double movement, double nowSeconds, double rate, int32_t source,
@@ -310,6 +358,25 @@ double TScrubClockProvider::applySourceMovement(double movement, double nowSecon
     start(positionSeconds, true, smoothed, double(now));
     smoothedSpeed_[source] = smoothed;
     return smoothed;
+}
+
+void TScrubClockProvider::reset()
+{
+    start(getPosition(), true, 0.0, double(nowNs()));
+    lastMouseActivity_ = 0;
+    pendingStopTime_ = 0.0;
+    moving_[kJogSource] = moving_[kMouseSource] = false;
+    smoothedSpeed_[kJogSource] = smoothedSpeed_[kMouseSource] = 0.0;
+}
+
+int64_t TScrubClockProvider::notify(FMessage* message)
+{
+    if (message && message->isId("Idle")) {
+        if (lastMouseActivity_ != 0 && nowNs() - lastMouseActivity_ >= kMouseTimeoutNs)
+            reset();
+        return 0;
+    }
+    return CmObject::notify(message);
 }
 
 } // namespace vorn

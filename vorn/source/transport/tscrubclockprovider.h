@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "gui/app/upointercapture.h"
 #include "transport/ishuttleclockprovider.h"
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
@@ -12,12 +13,15 @@
 
 namespace vorn {
 
+class FMessage;
 class PAudioDevice;
 class UValue;
+class UView;
 
 // Requests come from the GUI thread and, for the jog wheel, from the transport's task; process
 // runs once per audio block on the engine's thread and neither allocates nor waits. The speed
-// ramps over the block in chunks of 32 samples.
+// ramps over the block in chunks of 32 samples. Mouse scrubbing reads the pointer's movement
+// through the clock's own pointer capture.
 class TScrubClockProvider : public CmObject, public IShuttleClockProvider, public IWakeup
 {
 public:
@@ -34,6 +38,17 @@ public:
         kStopping = 3,
     };
 
+    // The movement sources, each with its moving flag and smoothed speed.
+    enum Source : int32_t
+    {
+        kJogSource = 0,
+        kMouseSource = 1,
+    };
+    // Mouse input older than this ends the scrubbing at the next idle pass.
+    static constexpr int64_t kMouseTimeoutNs = 100000000;
+    // At most this many mouse readings per second are applied.
+    static constexpr double kMostMouseRate = 25.0;
+
     // The system time in nanoseconds (milliseconds of a steady clock times 1,000,000).
     using TimeSource = int64_t (*)();
 
@@ -42,18 +57,11 @@ public:
     // the steady clock), which process's times must share.
     explicit TScrubClockProvider(PAudioDevice* engine = nullptr, TimeSource timeSource = nullptr);
 
-    // The movement sources, each with its moving flag and smoothed speed.
-    enum Source : int32_t
-    {
-        kJogSource = 0,
-        kMouseSource = 1,
-    };
-
-    // Interface slots: attach does nothing here (no idle work); detach ends the polling of the
-    // jog wheel; start is the speed request; onTransportStop enables; locate sets the position
-    // (when stopped or restart); getState answers the stopped flag (1 idle); setHolding and
-    // isHolding are the stop request.
-    void attach() override {}
+    // Interface slots: attach joins the GUI controller's idle clients (nothing without a
+    // controller); detach leaves them and ends the polling of the jog wheel; start is the speed
+    // request; onTransportStop enables; locate sets the position (when stopped or restart);
+    // getState answers the stopped flag (1 idle); setHolding and isHolding are the stop request.
+    void attach() override;
     void detach() override;
     void setSpeed(double speed) override;
     void start(double positionSeconds, bool startFlag, double speed, double timeNs) override;
@@ -85,6 +93,16 @@ public:
     // the request before it over their interval (at most 50 ms); 0 when none is that old.
     double speedAt(int64_t timeNs) const;
 
+    // Mouse scrubbing, GUI thread. The capture follows the view (nothing while one runs); every
+    // mouse move reads the capture's horizontal movement, at most 25 times a second, and
+    // requests the smoothed speed it gives.
+    void beginMouseCapture(UView* view);
+    void endMouseCapture();
+    bool isMouseCaptured() const { return mouseTracker_.isActive(); }
+    void onMouseMove();
+    // Requests speed 0 at the clock's own position and forgets the mouse activity, the pending
+    // stop and the sources' movement.
+    void reset();
     // A source's movement (in its units per update) at the rate of updates per second becomes a
     // smoothed speed, scaled by the gain and the transport device's zoom (no limit until a time
     // editor reports one), held to -1..1 and requested at the position; a source that stopped
@@ -92,6 +110,8 @@ public:
     // source, in seconds). Answers the requested speed, 0 when none.
     double applySourceMovement(double movement, double nowSeconds, double rate, int32_t source, double smoothing,
                                double gain, double positionSeconds);
+    // "Idle": mouse input that has rested for 100 ms or more resets the clock. 0 otherwise.
+    int64_t notify(FMessage* message) override;
 
     double getSpeed() const { return speed_; }
     double getPositionSamples() const { return position_; }
@@ -137,8 +157,12 @@ private:
     // task is taken out of that one); null while none.
     IPtr<TGTransport> jogTransport_;
     TGTransport::TTask* jogTask_ = nullptr;
-    bool moving_[2] = {false, false};
     // When a source that stopped moving requests speed 0; 0 for none.
+    bool attached_ = false;
+    int64_t lastMouseActivity_ = 0;
+    double lastMouseTime_ = 0.0;
+    UPointerCapture mouseTracker_;
+    bool moving_[2] = {false, false};
     double pendingStopTime_ = 0.0;
     double smoothedSpeed_[2] = {0.0, 0.0};
 };

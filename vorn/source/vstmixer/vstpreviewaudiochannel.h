@@ -6,6 +6,9 @@
 
 namespace vorn {
 
+class TScrubClockProvider;
+class UView;
+
 // Made by the mixer device and held by it, outside the kind lists. Its unit reads the track
 // operator (named "Preview"; its playback stream is what a player takes over), which plays while
 // the transport stands; playing means the unit is a child of the
@@ -36,11 +39,25 @@ public:
     void stopPlayback();
     bool isPlaying() const { return playing_; }
 
+    // Mouse scrubbing, GUI thread, through the channel's own scrub clock (made with the channel
+    // and attached to the GUI system's idle passes; owned). Starting enables the clock, puts it
+    // at the sample (at the engine's rate), resets it and captures the mouse for the view.
+    void startScrub(int64_t startSample, UView* view);
+    // A mouse move while scrubbing: the clock reads the capture's movement.
+    void scrubMouseMoved();
+    // Ends the capture and asks the clock to come to rest, waiting for it at most 100 ms
+    // (polling every 25 ms); then the clock is stopped, disabled, released from the stop
+    // request and put back at the start sample.
+    void endScrub();
+    TScrubClockProvider* getScrubClock() const { return scrubClock_; }
+
 protected:
     ~VSTPreviewAudioChannel() override;
 
 private:
     bool playing_ = false;
+    TScrubClockProvider* scrubClock_;
+    int64_t scrubStart_ = 0;
 };
 
 } // namespace vorn

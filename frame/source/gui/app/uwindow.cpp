@@ -13,6 +13,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/upointercapture.h"
 #include "gui/app/uviewfilter.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
@@ -1356,6 +1357,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     if (kind == kMouseMoved) {
         if (!becomeHoverWindow())
             return;
+        if (UMouseHandlers::exists())
+            UMouseHandlers::mouseMoved(findViewAt(point, true, nullptr));
         if (isDragging()) {
             const Point screen(clientToScreen(point));
             setPosition(UPoint(screen.x + dragOffset_.x, screen.y + dragOffset_.y));

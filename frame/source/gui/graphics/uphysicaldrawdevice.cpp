@@ -12,9 +12,11 @@
 #include "gui/graphics/upath.h"
 #include "gui/graphics/upolygon.h"
 #include "gui/os/ossurface.h"
+#include "gui/os/pixelops.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,7 +516,26 @@ void UPhysicalDrawDevice::fillRect(const URect& rect)
 {
     if (rect.isEmpty() || !prepareFill())
         return;
+    if (brush_.alpha < 1.0f && !cache_.patternBitmap) {
+        fillTranslucent(rect);
+        return;
+    }
     fillClipped(rect);
+}
+
+void UPhysicalDrawDevice::fillTranslucent(const URect& rect)
+{
+    const uint8_t alpha = uint8_t(std::lround(std::clamp(brush_.alpha, 0.0f, 1.0f) * 255.0f));
+    Rect r;
+    Rect::getIntersection(rect, cache_.appliedClip, r);
+    if (alpha == 0 || r.isEmpty())
+        return;
+    // The platform's fill is opaque: one pixel of the brush colour is blended over the area.
+    std::unique_ptr<OsSurface> colour = OsSurface::create(1, 1);
+    if (!colour)
+        return;
+    colour->fill(osPixelOf(OsColorRef(brush_.color.toNativeColor())));
+    context_->alphaBlend(r, *colour, Rect(0, 0, 1, 1), alpha, false);
 }
 
 void UPhysicalDrawDevice::drawRoundRect(const URect& rect, int32_t cornerSize)

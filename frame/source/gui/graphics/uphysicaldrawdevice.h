@@ -65,6 +65,7 @@ public:
     void drawLines(int32_t* values, int32_t count) override;
     void eraseRect(const URect& rect) override;
     void frameRect(const URect& rect) override;
+    // A brush with an alpha below 1 blends its colour in; the platform fill is opaque.
     void fillRect(const URect& rect) override;
     void drawRoundRect(const URect& rect, int32_t cornerSize) override;
     void invertRect(const URect& rect) override;
@@ -134,6 +135,8 @@ private:
     bool selectBrush(bool withPattern);
     bool selectBackgroundMode();
     void fillClipped(const URect& rect);
+    // A brush whose alpha is below 1 blends its colour over the area.
+    void fillTranslucent(const URect& rect);
     void frameClipped(const URect& rect);
     Point arcPoint(const URect& box, float angle) const;
 

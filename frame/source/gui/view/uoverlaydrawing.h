@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "gui/graphics/ufont.h"
 #include "gui/graphics/urect.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@ namespace vorn {
 
 class UDrawPort;
 class UOverlayWindow;
+class UScheme;
 class UView;
 
 // GUI thread only. The dirty rectangle is the union of what was drawn since the last erase, in
@@ -59,6 +61,36 @@ public:
     // Restores the dirty rectangle and empties it; nothing when nothing was drawn.
     void erase(UView* view, bool immediate);
     bool isDirty() const { return !dirty_.isEmpty(); }
+
+    // Drawing helpers; each adds what it drew with addDirty (drawHighlight only in mode
+    // kOverlayWindow). The point and rectangles are in the port's drawing coordinates.
+    // A text box beside the point: the text in font 5 of the port's view's scheme (style 0,
+    // standard colour 0), left-aligned in a white box framed in standard pen 31 whose top-left
+    // corner lies 5 pixels right of the point and 3 above it moved down by the box's height. The
+    // area added reaches 8 pixels beyond the box.
+    void drawTextBox(UDrawPort& port, const char16_t* text, const UPoint& point);
+    // The same box with the scheme's font 5 as it is (its own style and colour) and the text
+    // 4 pixels further right; nothing without a scheme.
+    void drawTextBox(UDrawPort& port, const char16_t* text, const UPoint& point, UScheme* scheme);
+    // How the text box takes the scheme's font 5.
+    enum BoxFont : int32_t
+    {
+        // Style 0 and standard colour 0.
+        kPlainBoxFont = 0,
+        // As the scheme has it, the text 4 pixels further right.
+        kSchemeBoxFont = 1,
+    };
+    // What drawTextBox draws, without adding it: the area drawn (the box and 8 pixels around
+    // it), empty for an empty text. Without a scheme the port's font stays. Shared with the
+    // string feedback of the graphic editors.
+    static URect drawTextBoxAt(UDrawPort& port, const char16_t* text, const UPoint& point, UScheme* scheme,
+                               BoxFont font);
+    // Mode kOverlayWindow frames the rectangle in the current pen; the other modes invert it.
+    void frameOrInvert(UDrawPort& port, const URect& rect);
+    // Mode kOverlayWindow: standard brush 1 at opacity 0.8 over the rectangle widened by a pixel
+    // left and right, then standard brush 0 at opacity 0.7 over the rectangle; the other modes
+    // invert the rectangle (drawing it twice gives the content back) and add nothing.
+    void drawHighlight(UDrawPort& port, const URect& rect);
     const URect& getDirty() const { return dirty_; }
 
 private:

@@ -88,8 +88,8 @@ TEST_F(ScrubClockMouseTest, ASourcesMovementIsSmoothedScaledAndClamped)
         double gain;
         double speed;
     };
-    // Without a transport device the zoom counts as 1.
-    for (const Case& c : {Case{0.01, 20.0, 0.8, 1.0, 0.16}, Case{0.01, 10.0, 0.5, 0.5, 0.025},
+    // Without a transport device no zoom limits the speed, whatever the gain.
+    for (const Case& c : {Case{0.01, 20.0, 0.8, 1.0, 0.16}, Case{0.01, 10.0, 0.5, 0.5, 0.05},
                           Case{0.3, 10.0, 1.0, 1.0, 1.0}, Case{-0.2, 10.0, 1.0, 1.0, -1.0}}) {
         IPtr<TScrubClockProvider> clock = IPtr<TScrubClockProvider>::adopt(new TScrubClockProvider(engine_.get(), &mouseTime));
         EXPECT_NEAR(clock->applySourceMovement(c.movement, 5.0, c.rate, TScrubClockProvider::kMouseSource, c.smoothing,

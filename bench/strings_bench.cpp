@@ -1,5 +1,6 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
-// substring search, comparison, appending one character and UTF-8 decoding.
+// substring search, comparison, appending one character, UTF-8 decoding, and numbers read from
+// and written to texts beside std::from_chars and std::to_chars.
 #include "base/fstring.h"
 #include "base/textconvert.h"
 #include "ratio.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,82 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 64 * int64_t(text.size()));
 }
 BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1);
+
+// Decimal texts of integers and of doubles with a fraction, as settings and skin attributes hold
+// them; the reading benchmarks take them in turn.
+std::vector<std::string> numberTexts(bool fractions)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 256; ++i) {
+        const int64_t value = (int64_t(i) * 7919 % 200003) - 100000;
+        texts.push_back(fractions ? std::to_string(double(value) / 64.0) : std::to_string(value));
+    }
+    return texts;
+}
+
+// Reads the texts in turn, Vorn's scan (own) and std::from_chars side by side.
+template <class Number, class Scan>
+void compareScans(benchmark::State& state, bool fractions, Scan&& own)
+{
+    const std::vector<std::string> texts = numberTexts(fractions);
+    std::vector<String> strings;
+    for (const std::string& text : texts)
+        strings.emplace_back(text.c_str());
+    size_t at = 0;
+    size_t referenceAt = 0;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            Number value = 0;
+            benchmark::DoNotOptimize(own(strings[at], value));
+            benchmark::DoNotOptimize(value);
+            at = (at + 1) % strings.size();
+        },
+        [&] {
+            Number value = 0;
+            const std::string& text = texts[referenceAt];
+            benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), value));
+            benchmark::DoNotOptimize(value);
+            referenceAt = (referenceAt + 1) % texts.size();
+        });
+}
+
+void BM_ScanInt64(benchmark::State& state)
+{
+    compareScans<int64_t>(state, false, [](const String& text, int64_t& value) { return text.scanInt64(value); });
+}
+BENCHMARK(BM_ScanInt64);
+
+void BM_ScanFloat(benchmark::State& state)
+{
+    compareScans<double>(state, true, [](const String& text, double& value) { return text.scanFloat(value); });
+}
+BENCHMARK(BM_ScanFloat);
+
+// The decimal form of an integer into a string that keeps its block, beside std::to_chars into a
+// std::string that keeps its own.
+void BM_FromInt64(benchmark::State& state)
+{
+    String own("");
+    std::string reference;
+    int64_t value = -100000;
+    int64_t referenceValue = -100000;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            own.fromInt64(value);
+            benchmark::DoNotOptimize(own.rawBuffer());
+            value += 7919;
+        },
+        [&] {
+            char digits[24];
+            const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, referenceValue);
+            reference.assign(digits, end.ptr);
+            benchmark::DoNotOptimize(reference.data());
+            referenceValue += 7919;
+        });
+}
+BENCHMARK(BM_FromInt64);
 
 } // namespace
 } // namespace vorn

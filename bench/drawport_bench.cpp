@@ -1,5 +1,5 @@
-// Benchmark of filled rectangles drawn through a view's draw port into a 32-bit bitmap, beside
-// Cairo filling the same rectangles on an image surface of the same size.
+// Benchmarks of a view's draw port into a 32-bit bitmap beside Cairo on an image surface of the
+// same size: filled rectangles, and a skin-sized bitmap with alpha drawn at many places.
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -70,6 +71,58 @@ void BM_FillRectangles(benchmark::State& state)
     bitmap->release();
 }
 BENCHMARK(BM_FillRectangles)->Unit(benchmark::kMillisecond);
+
+// A 48 x 48 bitmap of three-quarter opaque pixels, the size of a skin's control images, drawn
+// (transfer mode 4: a 32-bit bitmap composites its premultiplied alpha) at the rectangles'
+// corners; Cairo composites the same pixels over its surface.
+void BM_DrawAlphaBitmaps(benchmark::State& state)
+{
+    constexpr int32_t kSide = 48;
+    constexpr uint32_t kPixel = 0xC0244890u; // 0x3060C0 at alpha 0xC0, premultiplied
+    const std::vector<URect> rects = rectangles();
+    UDIBitmap* bitmap = new UDIBitmap(Point(kWidth, kHeight), 32);
+    UOffscreen* offscreen = new UOffscreen(bitmap, nullptr);
+    UView* root = new UView(URect(0, 0, kWidth, kHeight), ConstString("root"));
+    root->setOwnedDrawDevice(offscreen);
+    UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    tile->setOpacity(255);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* tileSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+    cairo_surface_flush(tileSurface);
+    for (int32_t y = 0; y < kSide; ++y) {
+        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
+        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
+                                                      + y * cairo_image_surface_get_stride(tileSurface));
+        std::fill_n(own, kSide, kPixel);
+        std::fill_n(reference, kSide, kPixel);
+    }
+    tile->markModified();
+    cairo_surface_mark_dirty(tileSurface);
+    cairo_t* cr = cairo_create(surface);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(root);
+            for (const URect& r : rects)
+                port.drawBitmapAt(tile, UPoint(r.left, r.top), UDrawDevice::kTransferCopy);
+        },
+        [&] {
+            for (const URect& r : rects) {
+                cairo_set_source_surface(cr, tileSurface, r.left, r.top);
+                cairo_rectangle(cr, r.left, r.top, kSide, kSide);
+                cairo_fill(cr);
+            }
+            cairo_surface_flush(surface);
+        });
+    cairo_destroy(cr);
+    cairo_surface_destroy(tileSurface);
+    cairo_surface_destroy(surface);
+    tile->release();
+    root->release();
+    offscreen->release();
+    bitmap->release();
+}
+BENCHMARK(BM_DrawAlphaBitmaps)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

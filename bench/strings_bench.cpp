@@ -1,14 +1,18 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
-// substring search, comparison, appending one character, UTF-8 decoding, and numbers read from
-// and written to texts beside std::from_chars and std::to_chars.
+// substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
+// UTF-8 decoding, numbers read from and written to texts beside std::from_chars and
+// std::to_chars, and the name filter's wildcards beside fnmatch.
 #include "base/fstring.h"
 #include "base/textconvert.h"
+#include "collect/wildcard.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 
 #include <charconv>
+#include <fnmatch.h>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,22 @@ void BM_Compare8With16(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(ra.compare(rb)); });
 }
 BENCHMARK(BM_Compare8With16);
+
+// The same 100 characters in other cases, equal but for the last one.
+void BM_CompareIgnoringCase(benchmark::State& state)
+{
+    std::string upper = compareText('a');
+    for (size_t i = 0; i < upper.size(); i += 2)
+        upper[i] = char(upper[i] - 'a' + 'A');
+    const String a(upper.c_str());
+    const String b(compareText('b').c_str());
+    const std::string ra = upper;
+    const std::string rb = compareText('b');
+    bench::compareSideBySide(
+        state, 4096, [&] { benchmark::DoNotOptimize(a.compare(b, true)); },
+        [&] { benchmark::DoNotOptimize(strcasecmp(ra.c_str(), rb.c_str())); });
+}
+BENCHMARK(BM_CompareIgnoringCase);
 
 // One call builds a 16-bit text of 1,000 characters one character at a time.
 void BM_AppendChar16(benchmark::State& state)
@@ -218,6 +238,35 @@ void BM_FromInt64(benchmark::State& state)
         });
 }
 BENCHMARK(BM_FromInt64);
+
+// File names of a sample library, about one in eight matching "*take*.wav".
+void BM_WildcardMatch(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 256; ++i)
+        names.push_back((i % 8 == 0 ? "drums_take_" : "drums_loop_") + std::to_string(i) + (i % 3 ? ".wav" : ".aif"));
+    std::vector<std::u16string> wideNames;
+    for (const std::string& name : names)
+        wideNames.emplace_back(name.begin(), name.end());
+    auto filter = IPtr<CmRegularExpression>::adopt(new CmRegularExpression(u"*take*.wav"));
+    size_t at = 0;
+    size_t referenceAt = 0;
+    int64_t own = 0;
+    int64_t reference = 0;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            own += filter->match(wideNames[at].c_str()) ? 1 : 0;
+            at = (at + 1) % wideNames.size();
+        },
+        [&] {
+            reference += fnmatch("*take*.wav", names[referenceAt].c_str(), 0) == 0 ? 1 : 0;
+            referenceAt = (referenceAt + 1) % names.size();
+        });
+    if (own != reference)
+        state.SkipWithError("the filter and fnmatch disagree");
+}
+BENCHMARK(BM_WildcardMatch);
 
 } // namespace
 } // namespace vorn

@@ -1,5 +1,6 @@
-// Benchmark of filled rectangles drawn through a view's draw port into a 32-bit bitmap, beside
-// Cairo filling the same rectangles on an image surface of the same size.
+// Benchmarks of a view's draw port into a 32-bit bitmap beside Cairo on an image surface of the
+// same size: filled rectangles, and a skin-sized bitmap with alpha drawn at many places; and the
+// same bitmap with a colour key beside a plain loop that copies the pixels not of the key.
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -37,20 +39,38 @@ std::vector<URect> rectangles()
     return rects;
 }
 
-void BM_FillRectangles(benchmark::State& state)
+// A view drawing into a 32-bit bitmap of the benchmark's size through an offscreen.
+struct Canvas
 {
-    const std::vector<URect> rects = rectangles();
+    Canvas()
+    {
+        root->setOwnedDrawDevice(offscreen);
+    }
+    ~Canvas()
+    {
+        root->release();
+        offscreen->release();
+        bitmap->release();
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
     UDIBitmap* bitmap = new UDIBitmap(Point(kWidth, kHeight), 32);
     UOffscreen* offscreen = new UOffscreen(bitmap, nullptr);
     UView* root = new UView(URect(0, 0, kWidth, kHeight), ConstString("root"));
-    root->setOwnedDrawDevice(offscreen);
+};
+
+void BM_FillRectangles(benchmark::State& state)
+{
+    const std::vector<URect> rects = rectangles();
+    Canvas canvas;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     int colour = 0;
     bench::compareSideBySide(
         state, 1,
         [&] {
-            UDrawPort port(root);
+            UDrawPort port(canvas.root);
             port.setBrush(UBrush(UColor(uint32_t(0x204080 + ++colour))));
             for (const URect& r : rects)
                 port.fillRect(r);
@@ -65,11 +85,96 @@ void BM_FillRectangles(benchmark::State& state)
         });
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    root->release();
-    offscreen->release();
-    bitmap->release();
 }
 BENCHMARK(BM_FillRectangles)->Unit(benchmark::kMillisecond);
+
+// A 48 x 48 bitmap of three-quarter opaque pixels, the size of a skin's control images, drawn
+// (transfer mode 4: a 32-bit bitmap composites its premultiplied alpha) at the rectangles'
+// corners; Cairo composites the same pixels over its surface.
+void BM_DrawAlphaBitmaps(benchmark::State& state)
+{
+    constexpr int32_t kSide = 48;
+    constexpr uint32_t kPixel = 0xC0244890u; // 0x3060C0 at alpha 0xC0, premultiplied
+    const std::vector<URect> rects = rectangles();
+    Canvas canvas;
+    UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    tile->setOpacity(255);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* tileSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+    cairo_surface_flush(tileSurface);
+    for (int32_t y = 0; y < kSide; ++y) {
+        auto* own = reinterpret_cast<uint32_t*>(tile->getRow(y));
+        auto* reference = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tileSurface)
+                                                      + y * cairo_image_surface_get_stride(tileSurface));
+        std::fill_n(own, kSide, kPixel);
+        std::fill_n(reference, kSide, kPixel);
+    }
+    tile->markModified();
+    cairo_surface_mark_dirty(tileSurface);
+    cairo_t* cr = cairo_create(surface);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(canvas.root);
+            for (const URect& r : rects)
+                port.drawBitmapAt(tile, UPoint(r.left, r.top), UDrawDevice::kTransferCopy);
+        },
+        [&] {
+            for (const URect& r : rects) {
+                cairo_set_source_surface(cr, tileSurface, r.left, r.top);
+                cairo_rectangle(cr, r.left, r.top, kSide, kSide);
+                cairo_fill(cr);
+            }
+            cairo_surface_flush(surface);
+        });
+    cairo_destroy(cr);
+    cairo_surface_destroy(tileSurface);
+    cairo_surface_destroy(surface);
+    tile->release();
+}
+BENCHMARK(BM_DrawAlphaBitmaps)->Unit(benchmark::kMillisecond);
+
+// The 48 x 48 bitmap in opaque colour and the magenta key in alternate rows of eight pixels,
+// drawn with its key left out (transfer mode 3) at the rectangles' corners.
+void BM_DrawKeyedBitmaps(benchmark::State& state)
+{
+    constexpr int32_t kSide = 48;
+    constexpr uint32_t kKey = 0xFFFF00FFu;
+    const std::vector<URect> rects = rectangles();
+    Canvas canvas;
+    UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    std::vector<uint32_t> pixels(size_t(kSide) * kSide);
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x)
+            pixels[size_t(y * kSide + x)] = (x / 8 + y) % 2 ? kKey : 0xFF3060C0u;
+        std::copy_n(pixels.data() + y * kSide, kSide, reinterpret_cast<uint32_t*>(tile->getRow(y)));
+    }
+    tile->setTransparentColor(UColor(uint32_t(0xFF00FF)));
+    tile->markModified();
+    std::vector<uint32_t> target(size_t(kWidth) * kHeight);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(canvas.root);
+            for (const URect& r : rects)
+                port.drawBitmapAt(tile, UPoint(r.left, r.top), UDrawDevice::kTransferColorKey);
+        },
+        [&] {
+            for (const URect& r : rects) {
+                for (int32_t y = std::max(0, -r.top); y < kSide && r.top + y < kHeight; ++y) {
+                    const uint32_t* from = pixels.data() + y * kSide;
+                    uint32_t* to = target.data() + (r.top + y) * kWidth + r.left;
+                    for (int32_t x = std::max(0, -r.left); x < kSide && r.left + x < kWidth; ++x) {
+                        if (from[x] != kKey)
+                            to[x] = from[x];
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(target.data());
+        });
+    tile->release();
+}
+BENCHMARK(BM_DrawKeyedBitmaps)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

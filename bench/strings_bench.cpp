@@ -1,12 +1,18 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
-// substring search, comparison, appending one character and UTF-8 decoding.
+// substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
+// UTF-8 decoding, numbers read from and written to texts beside std::from_chars and
+// std::to_chars, and the name filter's wildcards beside fnmatch.
 #include "base/fstring.h"
 #include "base/textconvert.h"
+#include "collect/wildcard.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 
+#include <charconv>
+#include <fnmatch.h>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -84,6 +90,22 @@ void BM_Compare8With16(benchmark::State& state)
 }
 BENCHMARK(BM_Compare8With16);
 
+// The same 100 characters in other cases, equal but for the last one.
+void BM_CompareIgnoringCase(benchmark::State& state)
+{
+    std::string upper = compareText('a');
+    for (size_t i = 0; i < upper.size(); i += 2)
+        upper[i] = char(upper[i] - 'a' + 'A');
+    const String a(upper.c_str());
+    const String b(compareText('b').c_str());
+    const std::string ra = upper;
+    const std::string rb = compareText('b');
+    bench::compareSideBySide(
+        state, 4096, [&] { benchmark::DoNotOptimize(a.compare(b, true)); },
+        [&] { benchmark::DoNotOptimize(strcasecmp(ra.c_str(), rb.c_str())); });
+}
+BENCHMARK(BM_CompareIgnoringCase);
+
 // One call builds a 16-bit text of 1,000 characters one character at a time.
 void BM_AppendChar16(benchmark::State& state)
 {
@@ -140,6 +162,111 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 64 * int64_t(text.size()));
 }
 BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1);
+
+// Decimal texts of integers and of doubles with a fraction, as settings and skin attributes hold
+// them; the reading benchmarks take them in turn.
+std::vector<std::string> numberTexts(bool fractions)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 256; ++i) {
+        const int64_t value = (int64_t(i) * 7919 % 200003) - 100000;
+        texts.push_back(fractions ? std::to_string(double(value) / 64.0) : std::to_string(value));
+    }
+    return texts;
+}
+
+// Reads the texts in turn, Vorn's scan (own) and std::from_chars side by side.
+template <class Number, class Scan>
+void compareScans(benchmark::State& state, bool fractions, Scan&& own)
+{
+    const std::vector<std::string> texts = numberTexts(fractions);
+    std::vector<String> strings;
+    for (const std::string& text : texts)
+        strings.emplace_back(text.c_str());
+    size_t at = 0;
+    size_t referenceAt = 0;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            Number value = 0;
+            benchmark::DoNotOptimize(own(strings[at], value));
+            benchmark::DoNotOptimize(value);
+            at = (at + 1) % strings.size();
+        },
+        [&] {
+            Number value = 0;
+            const std::string& text = texts[referenceAt];
+            benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), value));
+            benchmark::DoNotOptimize(value);
+            referenceAt = (referenceAt + 1) % texts.size();
+        });
+}
+
+void BM_ScanInt64(benchmark::State& state)
+{
+    compareScans<int64_t>(state, false, [](const String& text, int64_t& value) { return text.scanInt64(value); });
+}
+BENCHMARK(BM_ScanInt64);
+
+void BM_ScanFloat(benchmark::State& state)
+{
+    compareScans<double>(state, true, [](const String& text, double& value) { return text.scanFloat(value); });
+}
+BENCHMARK(BM_ScanFloat);
+
+// The decimal form of an integer into a string that keeps its block, beside std::to_chars into a
+// std::string that keeps its own.
+void BM_FromInt64(benchmark::State& state)
+{
+    String own("");
+    std::string reference;
+    int64_t value = -100000;
+    int64_t referenceValue = -100000;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            own.fromInt64(value);
+            benchmark::DoNotOptimize(own.rawBuffer());
+            value += 7919;
+        },
+        [&] {
+            char digits[24];
+            const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, referenceValue);
+            reference.assign(digits, end.ptr);
+            benchmark::DoNotOptimize(reference.data());
+            referenceValue += 7919;
+        });
+}
+BENCHMARK(BM_FromInt64);
+
+// File names of a sample library, about one in eight matching "*take*.wav".
+void BM_WildcardMatch(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 256; ++i)
+        names.push_back((i % 8 == 0 ? "drums_take_" : "drums_loop_") + std::to_string(i) + (i % 3 ? ".wav" : ".aif"));
+    std::vector<std::u16string> wideNames;
+    for (const std::string& name : names)
+        wideNames.emplace_back(name.begin(), name.end());
+    auto filter = IPtr<CmRegularExpression>::adopt(new CmRegularExpression(u"*take*.wav"));
+    size_t at = 0;
+    size_t referenceAt = 0;
+    int64_t own = 0;
+    int64_t reference = 0;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            own += filter->match(wideNames[at].c_str()) ? 1 : 0;
+            at = (at + 1) % wideNames.size();
+        },
+        [&] {
+            reference += fnmatch("*take*.wav", names[referenceAt].c_str(), 0) == 0 ? 1 : 0;
+            referenceAt = (referenceAt + 1) % names.size();
+        });
+    if (own != reference)
+        state.SkipWithError("the filter and fnmatch disagree");
+}
+BENCHMARK(BM_WildcardMatch);
 
 } // namespace
 } // namespace vorn

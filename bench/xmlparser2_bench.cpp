@@ -1,9 +1,12 @@
 // Benchmark of the XML parser over Expat on a large generated document, in bytes per second,
-// beside a plain copy of the same bytes out of memory.
+// beside a plain copy of the same bytes out of memory, and side by side with Expat driven
+// directly with handlers that count the same things.
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser2.h"
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstring>
 #include <string>
@@ -52,6 +55,49 @@ void BM_ExpatParser(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_ExpatParser)->Unit(benchmark::kMillisecond);
+
+// The counts of the handler above, kept by Expat's own callbacks.
+struct ExpatCounts
+{
+    int64_t elements = 0;
+    int64_t textBytes = 0;
+};
+
+int64_t parseWithExpat(const std::vector<char>& bytes)
+{
+    ExpatCounts counts;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(
+        parser, [](void* data, const XML_Char*, const XML_Char**) { ++static_cast<ExpatCounts*>(data)->elements; },
+        [](void*, const XML_Char*) {});
+    XML_SetCharacterDataHandler(
+        parser, [](void* data, const XML_Char*, int length) { static_cast<ExpatCounts*>(data)->textBytes += length; });
+    XML_SetCommentHandler(parser, [](void*, const XML_Char*) {});
+    const bool parsed = XML_Parse(parser, bytes.data(), int(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return parsed ? counts.elements : -1;
+}
+
+void BM_ParserAgainstExpat(benchmark::State& state)
+{
+    const std::string& document = largeDocument();
+    std::vector<char> bytes(document.begin(), document.end());
+    int64_t ownElements = 0;
+    int64_t expatElements = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+            auto handler = IPtr<CountingHandler>::adopt(new CountingHandler);
+            auto parser = IPtr<FXmlParser2>::adopt(new FXmlParser2(handler.get()));
+            ownElements = parser->parseStream(stream->getIBStream()) ? handler->elements : -1;
+        },
+        [&] { expatElements = parseWithExpat(bytes); });
+    if (ownElements <= 0 || ownElements != expatElements)
+        state.SkipWithError("the parsers counted different elements");
+}
+BENCHMARK(BM_ParserAgainstExpat)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCopyOfTheSameBytes(benchmark::State& state)
 {

@@ -6,7 +6,7 @@
 #include "base/stringtable.h"
 #include "base/textconvert.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -324,10 +324,19 @@ void format16(const char16_t* format, va_list& arguments, Output16& out)
     out.text[out.length] = 0;
 }
 
-// Reads one number at each position from index on (only at index without skip) from a terminated
+// An 8-bit copy of a view (a 16-bit text narrowed with the system code page).
+bool narrowedCopy(const ConstString& source, String& copy)
+{
+    copy.assign(source);
+    if (copy.length() != source.length())
+        return false;
+    return copy.toMultiByte(kCodePageSystem);
+}
+
+// Reads one number at each position from index on (only at index without skip) of a terminated
 // 8-bit text of the given length; parse answers whether a number was found at a position.
 template <class Parse>
-bool scanAt(const char* text, int32_t length, int32_t index, bool skip, Parse parse)
+bool scanPositions(const char* text, int32_t length, int32_t index, bool skip, Parse parse)
 {
     for (int32_t at = index; at < length; ++at) {
         if (parse(text + at))
@@ -338,35 +347,103 @@ bool scanAt(const char* text, int32_t length, int32_t index, bool skip, Parse pa
     return false;
 }
 
-// An 8-bit copy of a view (a 16-bit text narrowed with the system code page).
-bool narrowedCopy(const ConstString& source, String& copy)
+// The same over the source's 8-bit form, whose length is given: an 8-bit text is read in place,
+// a 16-bit one narrowed into a copy (false when it cannot be).
+template <class Parse>
+bool scanAt(const ConstString& source, int32_t length, int32_t index, bool skip, Parse parse)
 {
-    copy.assign(source);
-    if (copy.length() != source.length())
-        return false;
-    return copy.toMultiByte(kCodePageSystem);
+    if (!source.isWide())
+        return scanPositions(static_cast<const char*>(source.rawBuffer()), length, index, skip, parse);
+    String copy;
+    return narrowedCopy(source, copy) && scanPositions(copy.text8(), length, index, skip, parse);
 }
 
+// Reads a decimal number as strtoll and strtoull do in the C locale (the program sets no other):
+// white space, a sign, then digits. Answers false when no digit follows; overflow tells that
+// the digits exceed 64 bits. Their library forms cost several times more.
+bool parseDecimal(const char* at, uint64_t& magnitude, bool& negative, bool& overflow)
+{
+    const char* p = at;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    // Nineteen digits always fit in 64 bits; only those after them are checked.
+    uint64_t sum = 0;
+    for (int32_t n = 0; n < 19 && *p >= '0' && *p <= '9'; ++n, ++p)
+        sum = sum * 10 + static_cast<uint64_t>(*p - '0');
+    bool over = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (sum > (UINT64_MAX - digit) / 10)
+            over = true;
+        else
+            sum = sum * 10 + digit;
+    }
+    magnitude = sum;
+    overflow = over;
+    return true;
+}
+
+// strtoll: out-of-range values clamp to the nearest end.
 bool parseInt64(const char* at, int64_t& value)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(at, &end, 10);
-    if (end == at)
+    uint64_t magnitude = 0;
+    bool negative = false;
+    bool overflow = false;
+    if (!parseDecimal(at, magnitude, negative, overflow))
         return false;
-    value = parsed;
+    const uint64_t limit = negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
+    if (overflow || magnitude > limit)
+        value = negative ? INT64_MIN : INT64_MAX;
+    else
+        value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     return true;
 }
 
+// strtoull: a minus sign negates in unsigned arithmetic; beyond 64 bits the value is UINT64_MAX.
 bool parseUInt64(const char* at, uint64_t& value)
 {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(at, &end, 10);
-    if (end == at)
+    uint64_t magnitude = 0;
+    bool negative = false;
+    bool overflow = false;
+    if (!parseDecimal(at, magnitude, negative, overflow))
         return false;
-    value = parsed;
+    value = overflow ? UINT64_MAX : (negative ? 0 - magnitude : magnitude);
     return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// strtod in the C locale. The plain decimal forms go through std::from_chars, which costs a
+// fraction of strtod and rounds the same (correctly); the others (hexadecimal, infinity, NaN,
+// values out of range) go to strtod itself.
+bool parseDouble(const char* at, double& value)
+{
+    const char* p = at;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    if ((isDigit(p[0]) && !hexadecimal) || (p[0] == '.' && isDigit(p[1]))) {
+        // The number lies within the run of characters a decimal form can hold.
+        const char* end = p;
+        while (isDigit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
+            ++end;
+        double magnitude = 0;
+        if (std::from_chars(p, end, magnitude, std::chars_format::general).ec == std::errc()) {
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
+    char* end = nullptr;
+    value = std::strtod(at, &end);
+    return end != at;
 }
 
 } // namespace
@@ -419,9 +496,15 @@ String& String::vprintf16(const char16_t* format, va_list arguments)
 
 String& String::fromInt64(int64_t value)
 {
-    if (isWide())
-        return printf16(StringTable::instance().getString("%I64d"), static_cast<long long>(value));
-    return printf8("%I64d", static_cast<long long>(value));
+    // The digits of "%I64d" without the detour through a format.
+    char digits[24];
+    const int32_t n = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (!isWide())
+        return assign8(digits, n, false);
+    char16_t wide[24];
+    for (int32_t i = 0; i < n; ++i)
+        wide[i] = static_cast<char16_t>(digits[i]);
+    return assign16(wide, n, false);
 }
 
 String& String::fromDouble(double value)
@@ -501,11 +584,8 @@ bool ConstString::scanInt64(int64_t& value, int32_t index, bool skip) const
 {
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
-    String text;
-    if (!narrowedCopy(*this, text))
-        return false;
     int64_t parsed = 0;
-    if (!scanAt(text.text8(), text.length(), index, skip, [&parsed](const char* at) { return parseInt64(at, parsed); }))
+    if (!scanAt(*this, storedLength(), index, skip, [&parsed](const char* at) { return parseInt64(at, parsed); }))
         return false;
     value = parsed;
     return true;
@@ -515,12 +595,8 @@ bool ConstString::scanUInt64(uint64_t& value, int32_t index, bool skip) const
 {
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
-    String text;
-    if (!narrowedCopy(*this, text))
-        return false;
     uint64_t parsed = 0;
-    if (!scanAt(text.text8(), text.length(), index, skip,
-                [&parsed](const char* at) { return parseUInt64(at, parsed); }))
+    if (!scanAt(*this, storedLength(), index, skip, [&parsed](const char* at) { return parseUInt64(at, parsed); }))
         return false;
     value = parsed;
     return true;
@@ -548,16 +624,13 @@ bool ConstString::scanHexByte(uint8_t& value, int32_t index, bool skip) const
 {
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
-    String text;
-    if (!narrowedCopy(*this, text))
-        return false;
     unsigned long parsed = 0;
     const auto parse = [&parsed](const char* at) {
         char* end = nullptr;
         parsed = std::strtoul(at, &end, 16);
         return end != at;
     };
-    if (!scanAt(text.text8(), text.length(), index, skip, parse))
+    if (!scanAt(*this, storedLength(), index, skip, parse))
         return false;
     value = static_cast<uint8_t>(parsed);
     return true;
@@ -567,20 +640,23 @@ bool ConstString::scanFloat(double& value, int32_t index, bool skip) const
 {
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
-    String text;
-    if (!narrowedCopy(*this, text))
-        return false;
-    const int32_t comma = text.findNextChar8(index, ',');
-    if (comma >= 0)
-        text.setChar8(comma, '.');
     double parsed = 0;
-    const auto parse = [&parsed](const char* at) {
-        char* end = nullptr;
-        parsed = std::strtod(at, &end);
-        return end != at;
-    };
-    if (!scanAt(text.text8(), text.length(), index, skip, parse))
-        return false;
+    const auto parse = [&parsed](const char* at) { return parseDouble(at, parsed); };
+    // Only a decimal comma needs a changed copy; an 8-bit text without one is read in place.
+    const int32_t length = storedLength();
+    if (!isWide() && !std::memchr(buffer8() + index, ',', size_t(length - index))) {
+        if (!scanAt(*this, length, index, skip, parse))
+            return false;
+    } else {
+        String copy;
+        if (!narrowedCopy(*this, copy))
+            return false;
+        const int32_t comma = copy.findNextChar8(index, ',');
+        if (comma >= 0)
+            copy.setChar8(comma, '.');
+        if (!scanAt(copy, length, index, skip, parse))
+            return false;
+    }
     value = parsed;
     return true;
 }

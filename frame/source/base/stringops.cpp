@@ -277,6 +277,54 @@ int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t lim
     return k;
 }
 
+#if defined(__SSE2__)
+// 'A'-'Z' lowered in every lane: the offset moves 'A'-'Z' onto the 26 lowest signed values.
+inline __m128i foldAscii8(__m128i v)
+{
+    const __m128i upper =
+        _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(128 - 'A'))), _mm_set1_epi8(char(-128 + 26)));
+    return _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(32)));
+}
+
+inline __m128i foldAscii16(__m128i v)
+{
+    const __m128i upper =
+        _mm_cmplt_epi16(_mm_add_epi16(v, _mm_set1_epi16(short(0x8000 - 'A'))), _mm_set1_epi16(short(-0x8000 + 26)));
+    return _mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(32)));
+}
+#endif
+
+// How many leading characters of two texts of one width, both at least limit long, are equal
+// once 'A'-'Z' are folded, found 16 bytes at a time; the caller compares on from there.
+int32_t equalFoldedPrefix(const char* a, const char* b, int32_t limit)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= limit; k += 16) {
+        const __m128i x = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)));
+        const __m128i y = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+        if (const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu)
+            return k + __builtin_ctz(differ);
+    }
+#endif
+    return k;
+}
+
+int32_t equalFoldedPrefix(const char16_t* a, const char16_t* b, int32_t limit)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= limit; k += 8) {
+        const __m128i x = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)));
+        const __m128i y = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+        // Two mask bits per character.
+        if (const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) & 0xFFFFu)
+            return k + __builtin_ctz(differ) / 2;
+    }
+#endif
+    return k;
+}
+
 // Ordinal comparison of up to n characters (n < 0: all) of two texts of the given lengths, of
 // the same or different widths.
 template <class A, class B>
@@ -293,6 +341,8 @@ int32_t compareUnits(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, 
             if (order != 0)
                 return order < 0 ? -1 : 1;
             k = limit;
+        } else {
+            k = equalFoldedPrefix(a, b, limit);
         }
     } else if constexpr (std::is_same_v<A, char>) {
         k = equalWidenedPrefix(a, b, limit);

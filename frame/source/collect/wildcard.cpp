@@ -7,8 +7,11 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
+#include <utility>
 
 namespace vorn {
 
@@ -30,26 +33,41 @@ struct PatternStep
     char16_t unit;
 };
 
-std::vector<PatternStep> stepsOf(const char16_t* pattern, int32_t n)
+// Room for n items: on the stack up to N, beyond that on the heap (std::bad_alloc when it cannot
+// be had), so that matching the usual short names and patterns allocates nothing.
+template <class T, size_t N>
+class WorkingRoom
 {
-    std::vector<PatternStep> steps;
-    steps.reserve(size_t(n));
+public:
+    explicit WorkingRoom(size_t n) : items_(n <= N ? inline_ : (heap_ = std::make_unique<T[]>(n)).get()) {}
+    T* get() const { return items_; }
+
+private:
+    T inline_[N];
+    std::unique_ptr<T[]> heap_;
+    T* items_;
+};
+
+// The steps of the pattern's n units into steps, which has room for n; answers their count.
+size_t stepsOf(const char16_t* pattern, int32_t n, PatternStep* steps)
+{
+    size_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
         const char16_t c = pattern[i];
         if (c == u'?') {
-            steps.push_back({PatternStep::kOptionalChar, c});
+            steps[count++] = {PatternStep::kOptionalChar, c};
         } else if (c == u'*') {
-            steps.push_back({PatternStep::kAnyRun, c});
+            steps[count++] = {PatternStep::kAnyRun, c};
         } else if (c == u'\\') {
             if (i + 1 < n)
-                steps.push_back({PatternStep::kLiteral, pattern[++i]});
+                steps[count++] = {PatternStep::kLiteral, pattern[++i]};
             else
-                steps.push_back({PatternStep::kTrailingEscape, c});
+                steps[count++] = {PatternStep::kTrailingEscape, c};
         } else {
-            steps.push_back({PatternStep::kLiteral, c});
+            steps[count++] = {PatternStep::kLiteral, c};
         }
     }
-    return steps;
+    return count;
 }
 
 bool unitsEqual(char16_t a, char16_t b, bool caseSensitive)
@@ -63,17 +81,26 @@ bool unitsEqual(char16_t a, char16_t b, bool caseSensitive)
 // matches[t] tells whether the pattern from step j on matches the text from position t on.
 // This gives the answers of the recursive definition (a star at the end of the text matches
 // only as the pattern's last character) without recursion or repeated work.
-bool wildcardMatch(const std::vector<PatternStep>& steps, const char16_t* text, size_t length, bool caseSensitive)
+bool wildcardMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, size_t length,
+                   bool caseSensitive)
 {
-    std::vector<uint8_t> next(length + 1, 0);
-    std::vector<uint8_t> current(length + 1, 0);
+    WorkingRoom<uint8_t, 512> rows(2 * (length + 1));
+    uint8_t* next = rows.get();
+    uint8_t* current = next + length + 1;
+    std::fill_n(next, 2 * (length + 1), uint8_t(0));
     next[length] = 1;
-    for (size_t j = steps.size(); j-- > 0;) {
+    for (size_t j = stepCount; j-- > 0;) {
         const PatternStep& step = steps[j];
         switch (step.kind) {
         case PatternStep::kLiteral:
-            for (size_t t = 0; t < length; ++t)
-                current[t] = next[t + 1] && unitsEqual(text[t], step.unit, caseSensitive);
+            // The exact comparison in a loop of its own, which the compiler can run in vectors.
+            if (caseSensitive) {
+                for (size_t t = 0; t < length; ++t)
+                    current[t] = next[t + 1] & uint8_t(text[t] == step.unit);
+            } else {
+                for (size_t t = 0; t < length; ++t)
+                    current[t] = next[t + 1] && unitsEqual(text[t], step.unit, caseSensitive);
+            }
             current[length] = 0;
             break;
         case PatternStep::kOptionalChar:
@@ -87,7 +114,7 @@ bool wildcardMatch(const std::vector<PatternStep>& steps, const char16_t* text, 
                 anyLater = anyLater || next[t];
                 current[t] = anyLater;
             }
-            current[length] = j + 1 == steps.size();
+            current[length] = j + 1 == stepCount;
             break;
         }
         case PatternStep::kTrailingEscape:
@@ -96,7 +123,11 @@ bool wildcardMatch(const std::vector<PatternStep>& steps, const char16_t* text, 
             current[length] = 1;
             break;
         }
-        next.swap(current);
+        // A row without a match stays so through every earlier step (only the pattern's last
+        // step can mark the text's end on its own), so the answer is known.
+        if (!std::memchr(current, 1, length + 1))
+            return false;
+        std::swap(next, current);
     }
     return next[0] != 0;
 }
@@ -144,7 +175,9 @@ bool CmRegularExpression::match(const char16_t* text) const
     if (n >= 2 && !usesWildcards(pattern))
         return pattern_.compare(ConstString(text), !caseSensitive_) == 0;
     try {
-        return wildcardMatch(stepsOf(pattern, n), text, lengthOf(text), caseSensitive_);
+        WorkingRoom<PatternStep, 64> steps(static_cast<size_t>(n));
+        const size_t count = stepsOf(pattern, n, steps.get());
+        return wildcardMatch(steps.get(), count, text, lengthOf(text), caseSensitive_);
     } catch (const std::bad_alloc&) {
         return false;
     }

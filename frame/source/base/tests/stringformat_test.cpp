@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -173,6 +175,93 @@ TEST(StringScan, FloatsAcceptADecimalComma)
     EXPECT_TRUE(ConstString("1,5;2,5").scanFloat(value, 4));
     EXPECT_DOUBLE_EQ(value, 2.5);
     EXPECT_FALSE(ConstString("none").scanFloat(value));
+}
+
+// Texts at the edges of the C library's decimal readers: white space, signs, leading zeros,
+// the 19th and 20th digit, the ends of both 64-bit ranges and beyond them.
+const char* const kIntegerTexts[] = {
+    "42", "  \t\n\v\f\r-7", "+0", "-0", "00012", "12x", "0x1A", "+-3", "- 3", "-", "", "x1",
+    "1234567890123456789", "12345678901234567890", "9223372036854775807", "9223372036854775808",
+    "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+    "-18446744073709551615", "-18446744073709551616", "99999999999999999999999", "-99999999999999999999999",
+    "-1",
+};
+
+std::u16string widenedAscii(const char* text)
+{
+    std::u16string wide;
+    for (const char* c = text; *c; ++c)
+        wide.push_back(char16_t(*c));
+    return wide;
+}
+
+TEST(StringScan, IntegersReadAsTheCLibraryReadsThem)
+{
+    for (const char* text : kIntegerTexts) {
+        char* end = nullptr;
+        const long long expected = std::strtoll(text, &end, 10);
+        const bool found = end != text;
+        char* unsignedEnd = nullptr;
+        const unsigned long long expectedUnsigned = std::strtoull(text, &unsignedEnd, 10);
+        const std::u16string wide = widenedAscii(text);
+        for (const ConstString& view : {ConstString(text), ConstString(wide.c_str())}) {
+            int64_t value = 77;
+            EXPECT_EQ(view.scanInt64(value, 0, false), found && *text) << text;
+            EXPECT_EQ(value, found && *text ? expected : 77) << text;
+            uint64_t unsignedValue = 77;
+            EXPECT_EQ(view.scanUInt64(unsignedValue, 0, false), unsignedEnd != text && *text) << text;
+            EXPECT_EQ(unsignedValue, unsignedEnd != text && *text ? expectedUnsigned : 77u) << text;
+        }
+    }
+}
+
+TEST(StringScan, FloatsReadAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {
+        "3.25", " \t-0", "-0.0", "+1e10", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308",
+        "0x1p3", "-0X1.8p1", "inf", "-Infinity", "nan", "-nan", ".5", "-.5", ".", "-.", "1.e5", "1e+", "1e-", "12abc",
+        "+.e1", "123456789012345678901234567890", "0.1", "9007199254740993", "-", "+-1", "1-2", "00.0100",
+        "1.7976931348623157e308", "1.7976931348623159e308", "e5",
+    };
+    for (const char* text : texts) {
+        char* end = nullptr;
+        const double expected = std::strtod(text, &end);
+        const bool found = end != text;
+        const std::u16string wide = widenedAscii(text);
+        for (const ConstString& view : {ConstString(text), ConstString(wide.c_str())}) {
+            double value = 77.0;
+            EXPECT_EQ(view.scanFloat(value, 0, false), found) << text;
+            const double shown = found ? expected : 77.0;
+            // Bit for bit, so that the sign of zero and NaN count too.
+            EXPECT_EQ(std::memcmp(&value, &shown, sizeof value), 0) << text << ": " << value << " against " << shown;
+        }
+    }
+}
+
+TEST(StringScan, ReadingLeavesTheTextAsItWas)
+{
+    String comma("x 3,5");
+    double value = 0;
+    EXPECT_TRUE(comma.scanFloat(value));
+    EXPECT_DOUBLE_EQ(value, 3.5);
+    EXPECT_TRUE(is8(comma, "x 3,5"));
+    String wide(u"-12 and more");
+    int64_t number = 0;
+    EXPECT_TRUE(wide.scanInt64(number));
+    EXPECT_EQ(number, -12);
+    EXPECT_TRUE(is16(wide, u"-12 and more"));
+}
+
+TEST(StringFormat, FromInt64WritesEveryDigitInBothWidths)
+{
+    const int64_t values[] = {0, 7, -7, 10, -10, 1234567890123, INT64_MAX, INT64_MIN};
+    for (const int64_t value : values) {
+        const std::string digits = std::to_string(value);
+        String narrow("previous text");
+        EXPECT_TRUE(is8(narrow.fromInt64(value), digits)) << digits;
+        String wide(u"previous text");
+        EXPECT_TRUE(is16(wide.fromInt64(value), std::u16string(digits.begin(), digits.end()))) << digits;
+    }
 }
 
 TEST(StringValues, ToVariantStoresNotOwnedText)

@@ -582,6 +582,46 @@ TEST(StringCompare, MixedWidthsAnswerAsTheWidenedTextAtEveryPosition)
     }
 }
 
+// The order ignoring case, as the folded units compare: 'A'-'Z' fold to 'a'-'z', nothing else.
+int32_t foldedOrder(const std::u16string& a, const std::u16string& b)
+{
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return fold(a[i]) < fold(b[i]) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+TEST(StringCompare, IgnoringCaseFoldsOnlyAsciiLettersAtEveryPositionInBothWidths)
+{
+    // Lengths around the 8- and 16-character blocks; at each position a pair that folds alike,
+    // the neighbours of 'A'-'Z' and 'a'-'z', and bytes beyond ASCII, which never fold.
+    const char pairs[][2] = {{'a', 'A'}, {'Z', 'z'}, {'@', '`'}, {'[', '{'}, {'A', 'B'}, {'z', 'Y'},
+                             {'\xC0', '\xE0'}, {'\xDE', '\xFE'}, {'m', 'M'}};
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (const auto& pair : pairs) {
+                std::string left(size_t(length), 'k');
+                std::string right(size_t(length), 'K');
+                left[size_t(at)] = pair[0];
+                right[size_t(at)] = pair[1];
+                std::u16string wideLeft, wideRight;
+                for (size_t i = 0; i < left.size(); ++i) {
+                    wideLeft.push_back(char16_t(static_cast<unsigned char>(left[i])));
+                    wideRight.push_back(char16_t(static_cast<unsigned char>(right[i])));
+                }
+                const int32_t expected = foldedOrder(wideLeft, wideRight);
+                EXPECT_EQ(String(left.c_str()).compare(String(right.c_str()), true), expected)
+                    << "8-bit length " << length << " at " << at << " " << pair[0] << pair[1];
+                EXPECT_EQ(String(wideLeft.c_str()).compare(String(wideRight.c_str()), true), expected)
+                    << "16-bit length " << length << " at " << at << " " << pair[0] << pair[1];
+                EXPECT_EQ(String(left.c_str()).compareN(String(right.c_str()), at, true), 0) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST(StringCompare, MixedWidthsWidenThroughTheCodePageNotByValue)
 {
     // Byte 0x80 is the euro sign; a 16-bit text holding U+0080 there differs from it, though

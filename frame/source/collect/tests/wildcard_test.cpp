@@ -72,6 +72,12 @@ const MatchCase kMatchCases[] = {
     {u"a?c", false, u"ABC", true},
     {u"a?c", true, u"ABC", false},
     {u"\u00e4*", false, u"\u00c4rger", true},
+    {u"*a\\", true, u"ba", true}, // the trailing backslash, the pattern's last step, marks the end
+    {u"*a\\", true, u"ab", false},
+    {u"*take*.wav", true, u"drums_take_8.wav", true},
+    {u"*take*.wav", true, u"drums_loop_8.wav", false},
+    {u"*take*.wav", true, u"drums_take_8.aif", false},
+    {u"*TAKE*.wav", false, u"drums_take_8.WAV", true},
 };
 
 TEST(CmRegularExpression, MatchesTheTable)

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
@@ -319,12 +323,99 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
     });
 }
 
+namespace {
+
+// One source pixel composited over one destination pixel. At full constant alpha the source's
+// bytes pass unscaled (mulDiv255 by 255 gives the value back) and an opaque source pixel is the
+// result; those shortcuts give the same bytes as the general formula.
+inline OsPixel blendPixel(OsPixel sp, OsPixel dp, uint8_t constantAlpha, bool perPixelAlpha)
+{
+    if (!perPixelAlpha)
+        sp |= 0xFF000000u;
+    if (constantAlpha == 255) {
+        const uint32_t inv = 255 - osAlphaOf(sp);
+        if (inv == 0)
+            return sp;
+        // One channel at a constant shift, so that the four are unrolled.
+        const auto channel = [sp, dp, inv](int shift) {
+            const uint32_t sc = (sp >> shift) & 0xFF;
+            const uint32_t dc = (dp >> shift) & 0xFF;
+            return std::min<uint32_t>(255, sc + mulDiv255(dc, inv)) << shift;
+        };
+        return channel(0) | channel(8) | channel(16) | channel(24);
+    }
+    const uint32_t sa = mulDiv255(osAlphaOf(sp), constantAlpha);
+    const uint32_t inv = 255 - sa;
+    OsPixel out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t sc = c == 3 ? sa : mulDiv255((sp >> (8 * c)) & 0xFF, constantAlpha);
+        const uint32_t dc = (dp >> (8 * c)) & 0xFF;
+        out |= std::min<uint32_t>(255, sc + mulDiv255(dc, inv)) << (8 * c);
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+// blendPixel at full constant alpha, four pixels at a time; answers how many of the n pixels it
+// composited (a multiple of four), the rest being the caller's. The bytes are blendPixel's:
+// (t + 1 + (t >> 8)) >> 8 is t / 255 for every t up to 255 x 255 + 127, and the saturating pack
+// is the clamp at 255.
+int32_t blendFullAlphaRun(OsPixel* d, const OsPixel* s, int32_t n, bool perPixelAlpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opaque = _mm_set1_epi32(perPixelAlpha ? 0 : int32_t(0xFF000000u));
+    // Composites two pixels widened to 16-bit channels.
+    const auto two = [&](__m128i source, __m128i destination) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(destination, _mm_sub_epi16(full, alpha)), half);
+        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+        return _mm_add_epi16(source, quotient);
+    };
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i source = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), opaque);
+        const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i low = two(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(destination, zero));
+        const __m128i high = two(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(destination, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
 void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect,
                   uint8_t constantAlpha, bool perPixelAlpha, const OsRegion* clip)
 {
     if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty() || constantAlpha == 0)
         return;
     int32_t dw = dstRect.getWidth();
+    if (dw == srcRect.getWidth() && dstRect.getHeight() == srcRect.getHeight() && !overlaps(dst, src)) {
+        // Unscaled from separate memory: each pixel straight from the source, which the stretch
+        // would only copy.
+        const int32_t offsetX = srcRect.left - dstRect.left;
+        const int32_t offsetY = srcRect.top - dstRect.top;
+        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+            const int32_t left = std::max(r.left, -offsetX);
+            const int32_t right = std::min(r.right, src.width - offsetX);
+            for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, src.height - offsetY); ++y) {
+                OsPixel* d = dst.row(y);
+                const OsPixel* s = src.row(y + offsetY) + offsetX;
+                int32_t x = left;
+#if defined(__SSE2__)
+                if (constantAlpha == 255 && x < right)
+                    x += blendFullAlphaRun(d + x, s + x, right - x, perPixelAlpha);
+#endif
+                for (; x < right; ++x)
+                    d[x] = blendPixel(s[x], d[x], constantAlpha, perPixelAlpha);
+            }
+        });
+        return;
+    }
     // The source at the destination's size, out of any memory it shares with the destination.
     PixelBuffer scaled(dw, dstRect.getHeight());
     std::vector<bool> valid;
@@ -335,20 +426,8 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
             int32_t sy = y - dstRect.top;
             for (int32_t x = r.left; x < r.right; ++x) {
                 int32_t sx = x - dstRect.left;
-                if (!valid[size_t(sy) * size_t(dw) + size_t(sx)])
-                    continue;
-                OsPixel sp = scaled.view.at(sx, sy);
-                if (!perPixelAlpha)
-                    sp |= 0xFF000000u;
-                uint32_t sa = mulDiv255(osAlphaOf(sp), constantAlpha);
-                uint32_t inv = 255 - sa;
-                OsPixel out = 0;
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t sc = c == 3 ? sa : mulDiv255((sp >> (8 * c)) & 0xFF, constantAlpha);
-                    uint32_t dc = (d[x] >> (8 * c)) & 0xFF;
-                    out |= std::min<uint32_t>(255, sc + mulDiv255(dc, inv)) << (8 * c);
-                }
-                d[x] = out;
+                if (valid[size_t(sy) * size_t(dw) + size_t(sx)])
+                    d[x] = blendPixel(scaled.view.at(sx, sy), d[x], constantAlpha, perPixelAlpha);
             }
         }
     });

@@ -370,9 +370,9 @@ protected:
     IntFloatConverterGeneric* generic_;
 };
 
-// SSE2: vector code for the 16-bit and packed 24-bit formats and clipped floats; everything
-// else, and runs of 14 samples or fewer, go to the generic converter. The readers give the
-// generic results bit for bit. The 16- and 24-bit writers round to nearest with ties to even
+// SSE2: vector code for the 16-bit and packed 24-bit formats, clipped floats and some float
+// reads at unity gain; everything else, and runs of 14 samples or fewer, go to the generic
+// converter. The readers give the generic results bit for bit. The 16- and 24-bit writers round to nearest with ties to even
 // (the 24-bit ones at 24-bit resolution, where the generic writer rounds down), so a tie or a
 // 24-bit sample may differ from the generic result by one step. The float buffer must lie on a
 // 4-byte boundary (else the call goes to the generic converter); the integer side takes any.
@@ -390,6 +390,10 @@ public:
     void readInt16BEStereo(const void* src, float* left, float* right, int32_t frames, float gainLeft,
                            float gainRight) override;
     void readInt24(const void* src, float* dst, int32_t count, float gain) override;
+    // At unity gain with the destination 1 to 63 bytes past the source modulo 4,096, where the
+    // C library's block copy slows down many times over, the bits are copied in vectors;
+    // otherwise the generic reader (a block copy at unity gain).
+    void readFloat(const void* src, float* dst, int32_t count, float gain) override;
     // Without ramp, at unity gain, with no peak asked (peakStart -1) and both buffers 16-byte
     // aligned, the samples are only clipped and the answer is 0; otherwise the generic writer.
     float writeFloatClipped(float* src, void* dst, int32_t count, float gain, float gainStep, float peakStart,

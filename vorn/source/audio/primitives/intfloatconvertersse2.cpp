@@ -1,4 +1,5 @@
-// IntFloatConverterPIV: the 16-bit, packed 24-bit and clipped-float conversions on SSE2 vectors.
+// IntFloatConverterPIV: the 16-bit, packed 24-bit and clipped-float conversions on SSE2 vectors,
+// and float reads where the C library's block copy is slow.
 // Each run is a scalar head up to the float buffer's 16-byte boundary, a vector body on aligned
 // float accesses and a scalar tail; short runs and unusable alignments go to the generic code.
 #include "audio/primitives/intfloatconverter.h"
@@ -26,6 +27,15 @@ bool onFloatGrid(const void* p)
 bool sameModulo16(const void* a, const void* b)
 {
     return ((reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b)) & 15) == 0;
+}
+
+// Whether a block copy from src to dst meets the slow case of the string-move copy the C library
+// takes for blocks of some kilobytes: the destination 1 to 63 bytes past the source modulo
+// 4,096, where every store seems to alias a load to come (measured some 20 times slower).
+bool blockCopySlowsDown(const void* src, const void* dst)
+{
+    const uintptr_t distance = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095;
+    return distance != 0 && distance < 64;
 }
 
 // Samples before the float buffer reaches a 16-byte boundary, at most count.
@@ -332,6 +342,19 @@ void IntFloatConverterPIV::readInt16(const void* src, float* dst, int32_t count,
     if (count <= kShortRun || !onFloatGrid(dst))
         return generic_->readInt16(src, dst, count, gain);
     readInt16Run<false>(static_cast<const uint8_t*>(src), dst, count, gain);
+}
+
+void IntFloatConverterPIV::readFloat(const void* src, float* dst, int32_t count, float gain)
+{
+    if (gain != 1.0f || count <= kShortRun || !blockCopySlowsDown(src, dst))
+        return generic_->readFloat(src, dst, count, gain);
+    const auto* in = static_cast<const uint8_t*>(src);
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    const size_t bytes = size_t(count) * 4;
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    std::memcpy(out + i, in + i, bytes - i);
 }
 
 void IntFloatConverterPIV::readInt16BE(const void* src, float* dst, int32_t count, float gain)

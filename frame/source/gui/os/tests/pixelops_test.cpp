@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -224,6 +225,44 @@ TEST(PixelOps, AlphaBlendUsesPremultipliedSourceAlpha)
         Pixels src(1, 1, c.source), dst(1, 1, dstColor);
         osAlphaBlend(dst.view, Rect(0, 0, 1, 1), src.view, Rect(0, 0, 1, 1), c.constant, c.perPixel, nullptr);
         EXPECT_EQ(dst.at(0, 0), c.expected) << std::hex << c.source << " " << int(c.constant);
+    }
+}
+
+TEST(PixelOps, UnscaledAlphaBlendFromOtherMemoryGivesTheSamePixelsAsFromSharedMemory)
+{
+    // Shared memory goes through the private stretched copy, other memory is read directly:
+    // both must composite alike, also where the source reaches past its edge and under a clip.
+    Pixels original(40, 20);
+    uint32_t state = 5;
+    for (OsPixel& p : original.memory) {
+        state = state * 1664525u + 1013904223u;
+        p = state;
+    }
+    OsRegion clip(Rect(0, 0, 30, 9));
+    clip.combine(OsRegion(Rect(24, 11, 40, 20)), OsRegionOp::unite);
+    // Sources past the left, the right and bottom, and the top edge, onto targets partly outside.
+    const std::pair<Rect, Rect> transfers[] = {
+        {Rect(-3, 2, 15, 14), Rect(26, 5, 44, 17)},
+        {Rect(30, 10, 48, 24), Rect(2, 1, 20, 15)},
+        {Rect(5, -4, 20, 8), Rect(20, 10, 35, 22)},
+    };
+    const OsRegion* const regions[] = {nullptr, &clip};
+    for (const auto& [source, target] : transfers) {
+        for (const uint8_t constant : {uint8_t(255), uint8_t(128)}) {
+            for (const bool perPixel : {true, false}) {
+                for (const OsRegion* region : regions) {
+                    Pixels shared = original, separate = original, copy = original;
+                    shared.view.data = reinterpret_cast<uint8_t*>(shared.memory.data());
+                    separate.view.data = reinterpret_cast<uint8_t*>(separate.memory.data());
+                    copy.view.data = reinterpret_cast<uint8_t*>(copy.memory.data());
+                    osAlphaBlend(shared.view, target, shared.view, source, constant, perPixel, region);
+                    osAlphaBlend(separate.view, target, copy.view, source, constant, perPixel, region);
+                    EXPECT_EQ(shared.memory, separate.memory)
+                        << source.left << " " << int(constant) << " " << perPixel << " " << (region != nullptr);
+                    EXPECT_NE(shared.memory, original.memory);
+                }
+            }
+        }
     }
 }
 

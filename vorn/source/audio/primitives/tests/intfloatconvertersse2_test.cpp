@@ -108,6 +108,31 @@ TEST(IntFloatConverterPIV, ReadersGiveTheGenericResultsAtEveryLengthAndAlignment
     }
 }
 
+TEST(IntFloatConverterPIV, UnityGainFloatReadsKeepEveryBitWhereverTheDestinationLies)
+{
+    auto plain = generic();
+    auto fast = vectorised();
+    // The source on a page boundary, the destination two pages on and some bytes past it.
+    std::vector<uint8_t> storage(7 * 4096);
+    const auto address = reinterpret_cast<uintptr_t>(storage.data());
+    uint8_t* const source = storage.data() + (4096 - address % 4096) % 4096;
+    for (const size_t distance : {size_t(0), size_t(4), size_t(16), size_t(60), size_t(64), size_t(2048)}) {
+        for (const int32_t count : {15, 16, 17, 33, 1000, 1023}) {
+            const std::vector<uint8_t> bits = randomBytes(size_t(count) * 4, uint32_t(count) + uint32_t(distance));
+            std::memcpy(source, bits.data(), bits.size());
+            auto* target = reinterpret_cast<float*>(source + 2 * 4096 + distance);
+            std::memset(target, 0xA5, size_t(count + 1) * 4);
+            fast->readFloat(source, target, count, 1.0f);
+            ASSERT_EQ(std::memcmp(target, bits.data(), bits.size()), 0) << "distance " << distance << " count " << count;
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(target)[bits.size()], 0xA5) << "written past the run";
+            std::vector<float> scaled(static_cast<size_t>(count)), plainScaled(static_cast<size_t>(count));
+            fast->readFloat(source, scaled.data(), count, 0.5f);
+            plain->readFloat(source, plainScaled.data(), count, 0.5f);
+            EXPECT_EQ(std::memcmp(scaled.data(), plainScaled.data(), bits.size()), 0) << "count " << count;
+        }
+    }
+}
+
 TEST(IntFloatConverterPIV, SixteenBitWritersMatchTheGenericOnesWhereNoTieIsRounded)
 {
     using Writer = float (IntFloatConverter::*)(float*, void*, int32_t, float, float, float, bool);

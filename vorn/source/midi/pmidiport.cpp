@@ -2,7 +2,10 @@
 #include "midi/pmidiport.h"
 
 #include "base/classfactory.h"
+#include "devices/pportregistry.h"
 #include "midi/pmidievent.h"
+
+#include <thread>
 
 namespace vorn {
 
@@ -18,12 +21,74 @@ PMidiOutput::PMidiOutput(FNode* owner, const char* name) : PMultiOutput(owner, n
 
 PMidiOutput::~PMidiOutput() { disconnectAll(); }
 
+void PMidiOutput::enterDelivery()
+{
+    for (;;) {
+        while (changing_.load() != 0) {
+        }
+        delivering_.fetch_add(1);
+        if (changing_.load() == 0)
+            return;
+        delivering_.fetch_sub(1);
+    }
+}
+
+void PMidiOutput::beginChange()
+{
+    changing_.fetch_add(1);
+    while (delivering_.load() != 0)
+        std::this_thread::yield();
+}
+
+int32_t PMidiOutput::deliver(PEvent* event)
+{
+    enterDelivery();
+    const int32_t result = PMultiOutput::deliver(event);
+    leaveDelivery();
+    return result;
+}
+
+void PMidiOutput::cancelEventsOf(const void* sender)
+{
+    enterDelivery();
+    PMultiOutput::cancelEventsOf(sender);
+    leaveDelivery();
+}
+
+bool PMidiOutput::addConnection(PPort* other)
+{
+    beginChange();
+    const bool added = PMultiOutput::addConnection(other);
+    endChange();
+    return added;
+}
+
+bool PMidiOutput::removeConnection(PPort* other)
+{
+    beginChange();
+    const bool removed = PMultiOutput::removeConnection(other);
+    endChange();
+    return removed;
+}
+
+bool PMidiOutput::disconnectAll()
+{
+    PPortRegistry::instance().forgetWishesOf(this);
+    return PMultiOutput::disconnectAll();
+}
+
 PMidiInput::PMidiInput(FNode* owner, const char* name, IMidiReceiver* receiver)
     : PMultiInput(owner, name), receiver_(receiver)
 {
 }
 
 PMidiInput::~PMidiInput() { disconnectAll(); }
+
+bool PMidiInput::disconnectAll()
+{
+    PPortRegistry::instance().forgetWishesOf(this);
+    return PMultiInput::disconnectAll();
+}
 
 int32_t PMidiInput::receive(PEvent* event)
 {

@@ -10,6 +10,7 @@
 #include "gui/shell/ualertbox.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
 #include "midi/pmidievent.h"
 #include "transport/tgtransport.h"
 
@@ -65,13 +66,14 @@ MMidiEvent* modelEventOf(const PCaptureBuffer::Captured& message)
     }
 }
 
-// The first selected MIDI track of the project, in project order.
-MMidiTrackEvent* selectedMidiTrack(MRoot& root)
+// The first record-enabled MIDI track of the project, in project order.
+MMidiTrackEvent* recordEnabledMidiTrack(MRoot& root)
 {
     std::vector<MTrackEvent*> tracks;
     root.collectTracks(tracks, true);
     for (MTrackEvent* track : tracks)
-        if (track->isTypeOf("MMidiTrackEvent", true) && track->isSelected())
+        if (track->isTypeOf("MMidiTrackEvent", true) && track->getTrack() && track->getTrack()->isTypeOf("MMidiTrack", true) &&
+            static_cast<MMidiTrack*>(track->getTrack())->isRecordEnabled())
             return static_cast<MMidiTrackEvent*>(track);
     return nullptr;
 }
@@ -168,7 +170,7 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     MRoot* root = MProject::getActiveRoot();
     if (!root)
         return refuse(nullptr);
-    MMidiTrackEvent* track = selectedMidiTrack(*root);
+    MMidiTrackEvent* track = recordEnabledMidiTrack(*root);
     IPtr<MContext> context = track ? IPtr<MContext>::adopt(MContext::createForListNode(track->getListNode())) : IPtr<MContext>();
     if (!context)
         return refuse(&kNoTrack);

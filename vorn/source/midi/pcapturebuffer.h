@@ -70,12 +70,13 @@ public:
     // Forgets what was captured. GUI thread.
     void reset();
 
-    // Turns the captured input into a MIDI part on the first selected MIDI track of the active
-    // project, as one undoable action "Retrospective Record", and resets. Input captured while
-    // the transport stood starts at the position (project seconds) and keeps its distances;
-    // input captured while it ran lies where it was played. A note whose note-off never came
-    // lasts 0.5 s. False, with nothing changed, when there is no active project (no reason), no
-    // selected MIDI track or nothing captured (the reason is then the alert's text). GUI thread.
+    // Turns the captured input into a MIDI part on the first record-enabled MIDI track of the
+    // active project, as one undoable action "Retrospective Record", and resets. Input captured
+    // while the transport stood starts at the position (project seconds) and keeps its
+    // distances; input captured while it ran lies where it was played. A note whose note-off
+    // never came lasts 0.5 s. False, with nothing changed, when there is no active project (no
+    // reason), no record-enabled MIDI track or nothing captured (the reason is then the alert's
+    // text). GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:

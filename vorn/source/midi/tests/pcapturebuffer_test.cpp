@@ -12,6 +12,9 @@
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "gui/values/uvalue.h"
 #include "midi/palsamidiport.h"
 #include "midi/pmidievent.h"
 #include "midi/tests/alsafakesequencer.h"
@@ -84,7 +87,10 @@ struct CaptureBuffer : ::testing::Test
         MProject::setInstance(nullptr);
     }
 
-    void select(MEvent* event) { event->setFlags(event->getFlags() | MEvent::kSelected); }
+    void recordEnable(MMidiTrackEvent* event)
+    {
+        static_cast<MMidiTrack*>(event->getTrack())->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->setInt(1);
+    }
 
     // The message from the source at the arrival time and engine position, once handled.
     void play(double arrival, uint8_t status, uint8_t data1, uint8_t data2, double engine = 0.0)
@@ -137,7 +143,7 @@ struct CaptureBuffer : ::testing::Test
 
 TEST_F(CaptureBuffer, InputPlayedWhileStoppedBecomesAnUndoablePartFromTheSongPosition)
 {
-    select(track);
+    recordEnable(track);
     play(100.0, 0x90, 60, 100);
     play(100.25, 0x91, 64, 90);
     play(100.5, 0x80, 60, 30);
@@ -172,7 +178,7 @@ TEST_F(CaptureBuffer, InputPlayedWhileStoppedBecomesAnUndoablePartFromTheSongPos
 
 TEST_F(CaptureBuffer, InputPlayedWhileRunningLiesWhereItWasPlayedAndIsNeverMixedWithStoppedInput)
 {
-    select(track);
+    recordEnable(track);
     play(50.0, 0x90, 40, 100);
     stateNow = PCaptureBuffer::kRunning;
     play(51.0, 0x92, 62, 70, 12.0);
@@ -192,13 +198,14 @@ TEST_F(CaptureBuffer, InputPlayedWhileRunningLiesWhereItWasPlayedAndIsNeverMixed
 TEST_F(CaptureBuffer, RefusesWithTheReasonAndKeepsWhatItHolds)
 {
     const char16_t* reason = nullptr;
-    EXPECT_FALSE(buffer.createParts(0.0, &reason));
+    track->setFlags(track->getFlags() | MEvent::kSelected);
+    EXPECT_FALSE(buffer.createParts(0.0, &reason)) << "selected is not record-enabled";
     EXPECT_EQ(text8(reason), "There is no MIDI track record enabled");
     play(1.0, 0x90, 60, 1);
     EXPECT_FALSE(buffer.createParts(0.0, &reason));
     EXPECT_EQ(text8(reason), "There is no MIDI track record enabled");
     EXPECT_TRUE(buffer.isRecordPossible());
-    select(track);
+    recordEnable(track);
     buffer.reset();
     EXPECT_FALSE(buffer.createParts(0.0, &reason));
     EXPECT_EQ(text8(reason), "There are no events in the buffer");

@@ -292,6 +292,7 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     uint8_t message[3];
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
+    PMidiInputActivity::note(message[0], message[1], message[2]);
     auto* midi = new PMidiEvent(message[0], message[1], message[2], time);
     midi->setSender(this);
     port_->deliver(midi);
@@ -302,7 +303,7 @@ void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double t
 {
     if (!bytes || count <= 0)
         return;
-    // A message comes in pieces: the first begins with F0, the last ends with F7.
+    // A message comes in chunks: the first begins with F0, the last ends with F7.
     if (bytes[0] == 0xF0) {
         if (sysexOpen_)
             dropped_.fetch_add(1, std::memory_order_relaxed);

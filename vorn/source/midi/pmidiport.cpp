@@ -17,6 +17,32 @@ FUnknown* createMidiInput() { return new PMidiInput; }
 MetaClass PMidiOutput::metaClass("PMidiOutput", &createMidiOutput, nullptr, &PMultiOutput::metaClass);
 MetaClass PMidiInput::metaClass("PMidiInput", &createMidiInput, nullptr, &PMultiInput::metaClass);
 
+namespace {
+std::atomic<int32_t> inputActivity{0};
+} // namespace
+
+void PMidiInputActivity::note(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    int32_t level = -1;
+    switch (status & 0xF0) {
+    case 0x90: level = data2 == 0 ? 64 : data2; break;
+    case 0x80:
+    case 0xA0:
+    case 0xB0:
+    case 0xE0: level = data2; break;
+    case 0xC0: level = 64; break;
+    case 0xD0: level = data1; break;
+    default: break;
+    }
+    if (status < 0xF0 && level >= 0)
+        inputActivity.store(level, std::memory_order_relaxed);
+}
+
+int32_t PMidiInputActivity::take()
+{
+    return inputActivity.exchange(0, std::memory_order_relaxed);
+}
+
 PMidiOutput::PMidiOutput(FNode* owner, const char* name) : PMultiOutput(owner, name) {}
 
 PMidiOutput::~PMidiOutput() { disconnectAll(); }

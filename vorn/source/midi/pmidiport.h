@@ -25,6 +25,19 @@ protected:
     ~IMidiReceiver() = default;
 };
 
+// The level of the last MIDI message that arrived from the machine's inputs, for the transport's
+// input activity meter: the input threads note it, the GUI thread takes it at idle. Any thread;
+// no lock.
+class PMidiInputActivity
+{
+public:
+    // A note or controller notes its second data byte (64 for a note-on without velocity), a
+    // program change 64, channel pressure its value; other messages note nothing.
+    static void note(uint8_t status, uint8_t data1, uint8_t data2);
+    // The level noted since the last take (0 when none), which it clears.
+    static int32_t take();
+};
+
 // Sends MIDI events to every connected input. Both MIDI ports leave their connections when their
 // last reference goes, so that a port of no device (a track's) leaves no peer pointing at it, and
 // leaving every connection also ends the port's wait for a named peer (PPortRegistry).

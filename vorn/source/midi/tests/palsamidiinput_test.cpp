@@ -95,8 +95,8 @@ struct BothWays
     const char* name;
     Bytes bytes;
     std::vector<Seen> events;
-    // The system-exclusive event arrives cut into this many pieces.
-    int32_t pieces;
+    // The system-exclusive event arrives cut into this many chunks.
+    int32_t chunks;
     std::vector<Bytes> back;
 };
 
@@ -137,13 +137,13 @@ TEST(PAlsaMidiTranslator, TranslatesBothWays)
             }
             const auto* bytes = static_cast<const uint8_t*>(events[i].data.ext.ptr);
             const int32_t length = int32_t(events[i].data.ext.len);
-            for (int32_t piece = 0, at = 0; piece < c.pieces; ++piece) {
-                const int32_t end = piece + 1 == c.pieces ? length : at + length / c.pieces;
+            for (int32_t chunk = 0, at = 0; chunk < c.chunks; ++chunk) {
+                const int32_t end = chunk + 1 == c.chunks ? length : at + length / c.chunks;
                 snd_seq_event_t part = events[i];
                 snd_seq_ev_set_sysex(&part, unsigned(end - at), const_cast<uint8_t*>(bytes + at));
                 listened.source.receive(part, 1.0);
-                if (piece + 1 < c.pieces) {
-                    EXPECT_EQ(listened.loopback.countQueued(), 0) << "nothing before the last piece";
+                if (chunk + 1 < c.chunks) {
+                    EXPECT_EQ(listened.loopback.countQueued(), 0) << "nothing before the last chunk";
                 }
                 at = end;
             }
@@ -209,6 +209,35 @@ TEST(PAlsaMidiSource, DeliversWithoutAllocatingAndDropsWhatItCannotKeepWhole)
     EXPECT_EQ(keeper.countQueued(), 1);
     EXPECT_EQ(source.countDropped(), 2);
     keeping->disconnectAll();
+}
+
+TEST(PMidiInputActivity, ASourceNotesTheLevelOfWhatArrives)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+        int32_t level;
+    } cases[] = {
+        {"note on", 0x91, 60, 100, 100},     {"note on without velocity", 0x90, 60, 0, 64},
+        {"note off", 0x80, 60, 30, 30},      {"controller", 0xB2, 7, 90, 90},
+        {"program change", 0xC0, 5, 0, 64},  {"channel pressure", 0xD3, 70, 0, 70},
+        {"pitch bend", 0xE0, 0, 0x40, 0x40}, {"quarter frame: nothing", 0xF1, 0x20, 0, 0},
+    };
+    Listened listened;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PMidiInputActivity::take();
+        PAlsaMidiTranslator translator;
+        const uint8_t bytes[] = {c.status, c.data1, c.data2};
+        snd_seq_event_t event;
+        ASSERT_GE(translator.translate(bytes, 3, &event, 1), 1);
+        listened.source.receive(event, 0.0);
+        EXPECT_EQ(PMidiInputActivity::take(), c.level);
+        EXPECT_EQ(PMidiInputActivity::take(), 0) << "taken once";
+    }
 }
 
 double inputNow() { return 7.5; }

@@ -17,6 +17,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/values/ustringvalue.h"
+#include "midi/pmidiport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/tsingletempotrack.h"
@@ -326,6 +327,8 @@ TEST_F(TransportDeviceFixture, TheIdleStepStopsPlaybackPastTheProjectEnd)
 
 TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
 {
+    // No level left noted by input that arrived before.
+    PMidiInputActivity::take();
     device->signalMidiIn(100);
     device->signalMidiIn(40);
     EXPECT_EQ(valueOf("midiInActivity"), 100);
@@ -340,6 +343,19 @@ TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
     for (int i = 0; i < 40; ++i)
         device->notify(&idle);
     EXPECT_EQ(valueOf("midiInActivity"), 0);
+}
+
+TEST_F(TransportDeviceFixture, TheMidiInputLevelNotedSinceTheLastIdleRaisesTheInputMeter)
+{
+    PMidiInputActivity::take();
+    FMessage idle("Idle");
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 0);
+    PMidiInputActivity::note(0x90, 60, 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 87) << "taken once";
 }
 
 TEST_F(TransportDeviceFixture, RewindingFromThreeSecondsAtSpeedFourStopsAtZero)

@@ -171,8 +171,8 @@ public:
 
 // The program's connection to the sequencer: one registered MIDI port per writable, subscribable
 // port of every other client (a destination, sent to by the sender thread) and one per readable,
-// subscribable port (a source, read by the input thread), the ports of ports that appear later
-// as the sequencer announces them, and the removal of those that go.
+// subscribable port (a source, read by the input thread); ports that appear later register as
+// the sequencer announces them, and those that go are taken out.
 class PAlsaMidiPorts
 {
 public:
@@ -203,17 +203,15 @@ public:
     // Announcements taken by the GUI thread so far.
     int64_t countAnnouncements() const { return announcements_.load(std::memory_order_relaxed); }
 
-    // The input thread's handling of one event: an announcement of the system client is queued
-    // for the GUI thread, any other event goes to its source. Public for the input thread of a
-    // test's sequencer.
-    void dispatch(const snd_seq_event_t& event);
-
 private:
     struct Destination;
     struct Source;
     class Announcer;
     template <class T> class Slots;
 
+    // The input thread's handling of one event: an announcement of the system client is queued
+    // for the GUI thread, any other event goes to its source.
+    void dispatch(const snd_seq_event_t& event);
     void addPort(const IAlsaSequencer::PortInfo& info);
     void removePorts(int client, int port);
     // GUI thread: the queued announcements.

@@ -553,6 +553,7 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
     std::unique_ptr<PAlsaMidiPorts> ports = open("default", &engineSeconds);
     if (ports) {
         ports->captureBuffer_ = std::make_unique<PCaptureBuffer>();
+        ports->captureBuffer_->follow(TGTransport::instance());
         PCaptureBuffer::setInstance(ports->captureBuffer_.get());
         ports->setCaptureInput(ports->captureBuffer_->getInput());
     }

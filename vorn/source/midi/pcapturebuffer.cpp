@@ -98,6 +98,7 @@ PCaptureBuffer::PCaptureBuffer(StateSource state, Clock clock)
 
 PCaptureBuffer::~PCaptureBuffer()
 {
+    follow(nullptr);
     if (processBuffer == this)
         processBuffer = nullptr;
     input_->disconnectAll();
@@ -133,7 +134,7 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
 {
     out.clear();
     const uint64_t end = claimed_.load(std::memory_order_acquire);
-    const uint64_t start = std::max(begin_, end > uint64_t(kCapacity) ? end - kCapacity : 0);
+    const uint64_t start = std::max(begin_.load(), end > uint64_t(kCapacity) ? end - kCapacity : 0);
     for (uint64_t number = start; number < end; ++number) {
         const Slot& slot = slots_[number % kCapacity];
         if (slot.stamp.load(std::memory_order_acquire) != number)
@@ -155,10 +156,30 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
 
 bool PCaptureBuffer::isRecordPossible() const
 {
-    return claimed_.load(std::memory_order_acquire) > begin_;
+    return claimed_.load(std::memory_order_acquire) > begin_.load();
 }
 
 void PCaptureBuffer::reset() { begin_ = claimed_.load(std::memory_order_acquire); }
+
+void PCaptureBuffer::follow(TGTransport* transport)
+{
+    if (followed_) {
+        followed_->removeListener(this);
+        followed_->removeRecord(this);
+    }
+    followed_ = transport;
+    if (followed_) {
+        followed_->addListener(this);
+        followed_->addRecord(this);
+    }
+}
+
+bool PCaptureBuffer::start()
+{
+    // Playing along starts afresh: what was captured before the start is forgotten.
+    reset();
+    return true;
+}
 
 bool PCaptureBuffer::createParts(double position, const char16_t** reason)
 {

@@ -4,6 +4,8 @@
 
 #include "base/fobject.h"
 #include "midi/pmidiport.h"
+#include "transport/irecord.h"
+#include "transport/itransport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,11 +14,15 @@
 
 namespace vorn {
 
+class TGTransport;
+
 // The input thread fills a fixed ring without a lock and without allocating: each message with
 // its time of arrival, the transport's engine position then and whether the transport ran. A
 // full ring overwrites the oldest message. The GUI thread reads the ring without disturbing the
-// input (a message overwritten while being read is left out) and turns it into a part.
-class PCaptureBuffer final : public IMidiReceiver
+// input (a message overwritten while being read is left out) and turns it into a part. Following
+// the transport, the start of playback and the start and end of a real recording forget what
+// was captured.
+class PCaptureBuffer final : public IMidiReceiver, public ITransport, public IRecord
 {
 public:
     static constexpr int32_t kCapacity = 10000;
@@ -67,8 +73,19 @@ public:
     void collect(std::vector<Captured>& out) const;
     // Whether "Retrospective Record" has something to record.
     bool isRecordPossible() const;
-    // Forgets what was captured. GUI thread.
+    // Forgets what was captured. Any thread.
     void reset();
+
+    // Listens to the transport and registers as its recorder (null: none); the transport must
+    // outlive the buffer or be followed no more first. GUI thread.
+    void follow(TGTransport* transport);
+    // The transport's notifications, from its task processing.
+    bool start() override;
+    bool stop() override { return true; }
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
+    void startRecord() override { reset(); }
+    void stopRecord() override { reset(); }
 
     // Turns the captured input into a MIDI part on the first record-enabled MIDI track of the
     // active project, as one undoable action "Retrospective Record", and resets. Input captured
@@ -88,8 +105,9 @@ private:
     std::unique_ptr<Slot[]> slots_;
     // Messages claimed so far; the slot of message n is n modulo the capacity.
     std::atomic<uint64_t> claimed_{0};
-    // GUI thread: the first message after the last reset.
-    uint64_t begin_ = 0;
+    // The first message after the last reset.
+    std::atomic<uint64_t> begin_{0};
+    TGTransport* followed_ = nullptr;
 };
 
 // The transport device's command "Retrospective Record": with query, whether the process's

@@ -19,7 +19,11 @@
 #include "midi/pmidievent.h"
 #include "midi/tests/alsafakesequencer.h"
 
+#include "transport/tests/transportfixture.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cmath>
 #include <string>
@@ -236,6 +240,56 @@ TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)
     ASSERT_EQ(int32_t(held.size()), PCaptureBuffer::kCapacity);
     EXPECT_EQ(held.front().arrival, 5.0);
     EXPECT_EQ(held.back().arrival, double(PCaptureBuffer::kCapacity + 4));
+}
+
+TEST(PCaptureBuffer, PlaybackStartAndTheStartAndEndOfARecordingForgetWhatWasCaptured)
+{
+    PCaptureBuffer buffer(&transportState, &arrivalClock);
+    stateNow = PCaptureBuffer::kStopped;
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    const TTime zero(TTimeDomain::secondsDomain(), 0.0);
+    const struct
+    {
+        const char* name;
+        std::function<void()> happen;
+        bool forgets;
+    } happenings[] = {
+        {"stop", [&] { buffer.stop(); }, false},
+        {"locate", [&] { buffer.locate(zero); }, false},
+        {"playback start", [&] { buffer.start(); }, true},
+        {"recording start", [&] { buffer.startRecord(); }, true},
+        {"recording end", [&] { buffer.stopRecord(); }, true},
+    };
+    for (const auto& happening : happenings) {
+        SCOPED_TRACE(happening.name);
+        buffer.receiveEvent(note.get());
+        ASSERT_TRUE(buffer.isRecordPossible());
+        happening.happen();
+        EXPECT_EQ(buffer.isRecordPossible(), !happening.forgets);
+        buffer.reset();
+    }
+}
+
+struct CaptureBufferFollowing : testing::TransportFixture
+{
+};
+
+TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunningIsKeptAsPlayed)
+{
+    PCaptureBuffer buffer(nullptr, &arrivalClock);
+    buffer.follow(transport.get());
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 3.0));
+    buffer.receiveEvent(note.get());
+    ASSERT_TRUE(buffer.isRecordPossible());
+    runFrom(0.0, 1.0);
+    EXPECT_FALSE(buffer.isRecordPossible()) << "the start forgot the input played before";
+    buffer.receiveEvent(note.get());
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(held[0].running);
+    EXPECT_EQ(held[0].position, 3.0);
+    buffer.follow(nullptr);
 }
 
 TEST(PCaptureBuffer, TheCommandIsPossibleOnlyWithABufferHoldingInput)

@@ -17,6 +17,8 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/values/ustringvalue.h"
+#include "midi/pcapturebuffer.h"
+#include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
@@ -973,6 +975,20 @@ TEST_F(TransportCommandFixture, QueriesAnswerTheTableAndOtherCategoriesAreNotTak
     run.setObject("Action", other.get(), false);
     EXPECT_EQ(device->notify(&run), 0);
     EXPECT_EQ(valueOf("stop"), 1);
+}
+
+TEST_F(TransportCommandFixture, RetrospectiveRecordIsAnsweredAndPerformedByTheCaptureBuffer)
+{
+    EXPECT_EQ(ask("Retrospective Record"), 0) << "no capture buffer";
+    PCaptureBuffer buffer;
+    PCaptureBuffer::setInstance(&buffer);
+    EXPECT_EQ(ask("Retrospective Record"), 0) << "nothing captured";
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    buffer.receiveEvent(note.get());
+    EXPECT_EQ(ask("Retrospective Record"), 1);
+    EXPECT_EQ(perform("Transport", "Retrospective Record"), 0) << "no project to record into";
+    EXPECT_EQ(ask("Retrospective Record"), 1) << "the buffer keeps its input";
+    PCaptureBuffer::setInstance(nullptr);
 }
 
 TEST_F(TransportCommandFixture, MarkerCommandsNeedAMarkerSource)

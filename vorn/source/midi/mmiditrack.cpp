@@ -21,6 +21,8 @@
 #include "transport/tgtransport.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <climits>
 #include <mutex>
 #include <vector>
@@ -279,6 +281,15 @@ void MMidiTrack::takeInput(bool taken)
     if (taken == inputTaken_.load())
         return;
     inputTaken_ = taken;
+    if (!taken && midiOutput_)
+        for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
+            for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
+                const int32_t note = word * 64 + std::countr_zero(held);
+                auto* off = new PMidiEvent(uint8_t(0x80 | (note >> 7)), uint8_t(note & 0x7F), 0);
+                off->setSender(this);
+                midiOutput_->deliver(off);
+                off->release();
+            }
     // The meter decays at idle while the track takes input.
     if (UController* controller = UController::instance()) {
         if (taken)
@@ -296,8 +307,17 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     if (status >= 0xF0 || status < 0x80)
         return 0;
     const int32_t channel = midiChannel_.load();
-    auto* thru = new PMidiEvent(channel >= 0 ? uint8_t((status & 0xF0) | channel) : status, event->getData1(),
-                                event->getData2());
+    const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
+    auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
+    const uint8_t kind = status & 0xF0;
+    if (kind == 0x80 || kind == 0x90) {
+        const int32_t note = ((out & 0x0F) << 7) | (event->getData1() & 0x7F);
+        const uint64_t bit = uint64_t(1) << (note % 64);
+        if (kind == 0x90 && event->getData2() > 0)
+            thruNotes_[note / 64].fetch_or(bit);
+        else
+            thruNotes_[note / 64].fetch_and(~bit);
+    }
     thru->setSender(this);
     midiOutput_->deliver(thru);
     thru->release();

@@ -96,7 +96,8 @@ public:
 
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
-    // kMonitoring. GUI thread (the channel calls it on a change; connecting takes the channel's
+    // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
+    // end. GUI thread (the channel calls it on a change; connecting takes the channel's
     // switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
@@ -231,6 +232,9 @@ private:
     std::atomic<int32_t> activity_{0};
     // The transport's engine position until which the meter holds; -1 when none.
     std::atomic<double> activityHoldUntil_{-1.0};
+    // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by
+    // the input thread, ended by the GUI thread when the track stops taking input.
+    std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
     FString drumMapName_;
     int32_t bank_ = -1;
     int32_t patch_ = -1;

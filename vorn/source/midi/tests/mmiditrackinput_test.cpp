@@ -106,6 +106,7 @@ TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAt
         EXPECT_EQ(heard(), (std::vector<Thru>{{0x82, 61, 0, -1.0, true}}));
         setSwitch(on.tag, 0);
         EXPECT_FALSE(track->isInputTaken());
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x85, 60, 0, -1.0, true}})) << "the note left sounding ends";
         play(0x90, 62, 1);
         EXPECT_TRUE(heard().empty());
     }
@@ -127,6 +128,23 @@ TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
         track->notify(&idle);
     EXPECT_EQ(track->getInputActivity(), 0);
     setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
+TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(2);
+    play(0x90, 60, 100);
+    play(0x90, 64, 100);
+    play(0x80, 60, 0);
+    play(0x90, 67, 90);
+    play(0x90, 67, 0);
+    heard();
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x82, 64, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_TRUE(heard().empty()) << "each note ends once";
 }
 
 // Counts what reaches it without allocating.

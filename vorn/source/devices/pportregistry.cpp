@@ -28,8 +28,57 @@ bool PPortRegistry::registerPort(PPort* port)
     port->setFlag(PPort::kRegistered, true);
     port->setNumber(nextNumber_++);
     ports_.push_back(port);
+    std::string device;
+    if (port->getDeviceName(device)) {
+        // Taken out first: connecting may make a port leave its connections, ending its wish.
+        std::vector<PPort*> fulfilled;
+        for (auto it = wishes_.begin(); it != wishes_.end();)
+            if (findPeer(*it->own, it->device.c_str(), it->port.c_str()) == port) {
+                fulfilled.push_back(it->own);
+                it = wishes_.erase(it);
+            } else {
+                ++it;
+            }
+        for (PPort* own : fulfilled)
+            if (!own->isConnectedTo(port))
+                own->connect(port);
+    }
     notifyChange(port, kMsgPortsChanged);
     return true;
+}
+
+bool PPortRegistry::withdrawPort(PPort* port)
+{
+    if (!port || !port->hasFlag(PPort::kRegistered))
+        return false;
+    std::string device;
+    if (port->getDeviceName(device))
+        for (int32_t i = 0; i < port->countConnections(); ++i)
+            if (PPort* peer = port->getConnection(i))
+                wish(*peer, device.c_str(), port->getName());
+    port->disconnectAll();
+    return unregisterPort(port);
+}
+
+void PPortRegistry::wish(PPort& own, const char* device, const char* port)
+{
+    if (!own.isType("midi"))
+        return;
+    for (const Wish& existing : wishes_)
+        if (existing.own == &own && existing.device == device && existing.port == port)
+            return;
+    wishes_.push_back({&own, device, port});
+}
+
+void PPortRegistry::forgetWishesOf(const PPort* port)
+{
+    wishes_.erase(std::remove_if(wishes_.begin(), wishes_.end(), [port](const Wish& wish) { return wish.own == port; }),
+                  wishes_.end());
+}
+
+bool PPortRegistry::isWaitingForPeer(const PPort* port) const
+{
+    return std::any_of(wishes_.begin(), wishes_.end(), [port](const Wish& wish) { return wish.own == port; });
 }
 
 bool PPortRegistry::unregisterPort(PPort* port)
@@ -85,9 +134,11 @@ PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char*
     return nullptr;
 }
 
-bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port) const
+bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* port)
 {
     PPort* peer = findPeer(own, device, port);
+    if (!peer && device && port)
+        wish(own, device, port);
     return peer && (own.isConnectedTo(peer) || own.connect(peer));
 }
 

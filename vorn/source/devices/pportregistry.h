@@ -5,6 +5,7 @@
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -31,8 +32,9 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
-    // Sets the registered flag, numbers the port and appends it; message 100. False for null
-    // or a port already registered.
+    // Sets the registered flag, numbers the port and appends it; message 100. The MIDI ports
+    // waiting for a peer of the port's device and name are connected to it. False for null or a
+    // port already registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; message 100. False when
     // the port is not registered.
@@ -48,8 +50,17 @@ public:
     // device of that name and has that name; null when none does (or for null names).
     PPort* findPeer(const PPort& own, const char* device, const char* port) const;
     // Connects the own port to that peer unless they are connected already; false when there
-    // is no such peer or the connection is refused.
-    bool connectToPeer(PPort& own, const char* device, const char* port) const;
+    // is no such peer or the connection is refused. A MIDI port finding no peer waits for one:
+    // it is connected when such a port registers, until it leaves its connections.
+    bool connectToPeer(PPort& own, const char* device, const char* port);
+    // A port that goes away (its device left the machine): every MIDI port connected to it
+    // waits for a port of the same device and name to come back, then the port leaves its
+    // connections and the registry. False when the port is not registered.
+    bool withdrawPort(PPort* port);
+    // The port waits for no peer any more; called when it leaves its connections or dies.
+    void forgetWishesOf(const PPort* port);
+    // Whether the port waits for a peer.
+    bool isWaitingForPeer(const PPort* port) const;
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 
@@ -60,7 +71,17 @@ private:
     PPortRegistry() = default;
     ~PPortRegistry() override = default;
 
+    // A port (not counted: it forgets its wishes before it dies) waiting for a peer.
+    struct Wish
+    {
+        PPort* own;
+        std::string device;
+        std::string port;
+    };
+    void wish(PPort& own, const char* device, const char* port);
+
     std::vector<PPort*> ports_;
+    std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
 };
 

@@ -6,8 +6,11 @@
 #include "base/fstreamer.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fmessage.h"
 #include "collect/fmemorystream.h"
 #include "devices/pportid.h"
+#include "gui/app/ucontroller.h"
+#include "gui/values/uvalue.h"
 #include "devices/pportregistry.h"
 #include "midi/mmidiplayer.h"
 #include "midi/mmiditrackconstructor.h"
@@ -17,6 +20,9 @@
 #include "storage/cmobjectarchive.h"
 #include "transport/tgtransport.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
 #include <climits>
 #include <mutex>
 #include <vector>
@@ -95,7 +101,7 @@ MMidiTrack::MMidiTrack(MRoot* root, const MTrackConnection& output) : MTrack(roo
 
 MMidiTrack::MMidiTrack(const MMidiTrack& other)
     : MTrack(other), inputConnection_(other.inputConnection_), midiInput_(other.midiInput_),
-      midiOutput_(other.midiOutput_), channel_(other.channel_), midiFlags_(other.midiFlags_), midiChannel_(other.midiChannel_),
+      midiOutput_(other.midiOutput_), channel_(other.channel_), midiFlags_(other.midiFlags_), midiChannel_(other.midiChannel_.load()),
       drumMapName_(other.drumMapName_), bank_(other.bank_), patch_(other.patch_), presetIndex_(other.presetIndex_),
       presetObject_(other.presetObject_)
 {
@@ -106,6 +112,14 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
 
 MMidiTrack::~MMidiTrack()
 {
+    if (inputTaken_.load())
+        if (UController* controller = UController::instance())
+            controller->removeIdleClient(this);
+    // The input thread may be delivering: leaving the connections waits for that.
+    if (midiInput_ && midiInput_->getReceiver() == this) {
+        midiInput_->disconnectAll();
+        midiInput_->setReceiver(nullptr);
+    }
     PSoloManager::instance().unregisterHandler(this);
     leavePlayer();
     if (ownsChannel()) {
@@ -163,7 +177,7 @@ void MMidiTrack::assignDefaultMidiChannel()
 void MMidiTrack::makePorts(const char* inputName, const char* outputName)
 {
     if (!midiInput_)
-        midiInput_ = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, inputName));
+        midiInput_ = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, inputName, this));
     if (!midiOutput_)
         midiOutput_ = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, outputName));
 }
@@ -182,6 +196,8 @@ bool MMidiTrack::connect()
         }
     if (isConnected() && ownsChannel()) {
         channel_->activate();
+        setInputSwitches(channel_->getValueByTag(PMidiChannel::kTagRecordEnable)->getInt() != 0,
+                         channel_->getValueByTag(PMidiChannel::kTagMonitor)->getInt() != 0);
         if (getRoot()) {
             listChannel(true);
             // The track's solo and mute move with its channel's.
@@ -194,6 +210,7 @@ bool MMidiTrack::connect()
 
 bool MMidiTrack::disconnect()
 {
+    takeInput(false);
     leavePlayer();
     // A track leaving its project while it plays leaves no note sounding.
     silenceOutput(-1.0, false);
@@ -246,6 +263,89 @@ void MMidiTrack::updateInputConnection()
 {
     if (PPort* peer = midiInput_ ? midiInput_->getRegisteredConnection() : nullptr)
         inputConnection_.setPort(*peer);
+}
+
+void MMidiTrack::setInputSwitches(bool recordEnabled, bool monitoring)
+{
+    setMidiFlag(kMonitoring, monitoring);
+    takeInput(recordEnabled || monitoring);
+}
+
+bool MMidiTrack::isRecordEnabled() const
+{
+    return channel_ && channel_->getValueByTag(PMidiChannel::kTagRecordEnable)->getInt() != 0;
+}
+
+void MMidiTrack::takeInput(bool taken)
+{
+    if (taken == inputTaken_.load())
+        return;
+    inputTaken_ = taken;
+    if (!taken && midiOutput_)
+        for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
+            for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
+                const int32_t note = word * 64 + std::countr_zero(held);
+                auto* off = new PMidiEvent(uint8_t(0x80 | (note >> 7)), uint8_t(note & 0x7F), 0);
+                off->setSender(this);
+                midiOutput_->deliver(off);
+                off->release();
+            }
+    // The meter decays at idle while the track takes input.
+    if (UController* controller = UController::instance()) {
+        if (taken)
+            controller->addIdleClient(this);
+        else
+            controller->removeIdleClient(this);
+    }
+}
+
+int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
+{
+    if (!event || !inputTaken_.load() || !midiOutput_)
+        return 0;
+    const uint8_t status = event->getStatus();
+    if (status >= 0xF0 || status < 0x80)
+        return 0;
+    const int32_t channel = midiChannel_.load();
+    const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
+    auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
+    const uint8_t kind = status & 0xF0;
+    if (kind == 0x80 || kind == 0x90) {
+        const int32_t note = ((out & 0x0F) << 7) | (event->getData1() & 0x7F);
+        const uint64_t bit = uint64_t(1) << (note % 64);
+        if (kind == 0x90 && event->getData2() > 0)
+            thruNotes_[note / 64].fetch_or(bit);
+        else
+            thruNotes_[note / 64].fetch_and(~bit);
+    }
+    thru->setSender(this);
+    midiOutput_->deliver(thru);
+    thru->release();
+    const bool noteOn = (status & 0xF0) == 0x90 && event->getData2() > 0;
+    activity_ = noteOn ? event->getData2() : 64;
+    const TGTransport* transport = TGTransport::instance();
+    const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;
+    if (activityHoldUntil_.load() < holdUntil)
+        activityHoldUntil_ = holdUntil;
+    return 0;
+}
+
+int64_t MMidiTrack::notify(FMessage* message)
+{
+    if (!message || !message->isId("Idle"))
+        return MTrack::notify(message);
+    const TGTransport* transport = TGTransport::instance();
+    const double now = transport ? transport->getEngineSeconds() : 0.0;
+    const double holdUntil = activityHoldUntil_.load();
+    const int32_t level = activity_.load();
+    if (holdUntil > 0.0 && holdUntil < now) {
+        activity_ = std::max(0, level - 2);
+        if (level <= 2)
+            activityHoldUntil_ = -1.0;
+    } else if (level > 0) {
+        activity_ = level - 1;
+    }
+    return 1;
 }
 
 void MMidiTrack::invalidateRange(double, double)
@@ -409,7 +509,9 @@ bool MMidiTrack::restore(const FAttributes& attributes)
     presetIndex_ = intOr(attributes, "PresetIndex", -1);
     if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
         presetObject_ = preset;
-    attributes.getInt32("Midi Channel", midiChannel_);
+    int32_t number = midiChannel_;
+    attributes.getInt32("Midi Channel", number);
+    midiChannel_ = number;
     if (archived) {
         attachChannel(archived.get());
     } else {
@@ -454,9 +556,11 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     int16_t channelId = 0;
     String device;
     String port;
+    int32_t number = 0;
     if (!s.readInt16(kind) || !readArchivedString(s, device) || !s.readInt16(channelId) ||
-        !readArchivedString(s, port) || !s.readInt32(midiChannel_))
+        !readArchivedString(s, port) || !s.readInt32(number))
         return false;
+    midiChannel_ = number;
     inputConnection_.type = portKind(kind);
     inputConnection_.deviceName = FString(device);
     inputConnection_.channelId = channelId;

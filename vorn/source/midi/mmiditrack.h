@@ -9,12 +9,16 @@
 #include "midi/mmidichannelstate.h"
 #include "midi/pmidiport.h"
 
+#include <atomic>
+
 namespace vorn {
 
 class MPlayer;
 class PMidiChannel;
 
-class MMidiTrack : public MTrack, public PSoloHandler
+// The track is the receiver of its input port object: input arrives on the thread that delivers
+// it (a MIDI input thread).
+class MMidiTrack : public MTrack, public PSoloHandler, public IMidiReceiver
 {
 public:
     VORN_DECLARE_CMCLASS(MMidiTrack, MTrack)
@@ -89,6 +93,29 @@ public:
     // note sent).
     void stopPlayback() override;
     void resetPlayback() override;
+
+    // The channel's record-enable and monitor switches: while either is on the track takes its
+    // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
+    // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
+    // end. GUI thread (the channel calls it on a change; connecting takes the channel's
+    // switches, disconnecting stops taking input).
+    void setInputSwitches(bool recordEnabled, bool monitoring);
+    bool isInputTaken() const { return inputTaken_.load(); }
+    // The channel's record-enable switch; false without a channel. GUI thread.
+    bool isRecordEnabled() const;
+    // The input thread's delivery: a taken channel message goes thru to the output port at once,
+    // on the track's MIDI channel (its own with kAnyChannel), sent by the track, and moves the
+    // activity meter. System exclusive and system messages are filtered, as the MIDI filter's
+    // defaults ask. Answers 0, so that the input goes on to its other receivers. No allocation
+    // beyond the event pool, no lock.
+    int32_t receiveEvent(PMidiEvent* event) override;
+    void dropEventsOf(const void*) override {}
+    // The MIDI input activity meter, 0 to 127: the velocity of the last note-on taken, 64 for
+    // another message. Any thread.
+    int32_t getInputActivity() const { return activity_.load(); }
+    // "Idle": the meter decays (by 2 once the hold time after the last input is over, else by
+    // 1); answers 1. Other messages as MTrack answers them. GUI thread.
+    int64_t notify(FMessage* message) override;
 
     // The port objects, no reference added; null until made.
     PMidiInput* getMidiInput() const { return midiInput_.get(); }
@@ -173,6 +200,7 @@ protected:
 
 private:
     void leavePlayer();
+    void takeInput(bool taken);
     // Follows a change of the playback mute from before to now.
     void playbackMuteChanged(bool before, bool now);
     // The output's connections drop the track's events, then the notes sounding at the time
@@ -198,7 +226,15 @@ private:
     IPtr<PMidiOutput> midiOutput_;
     IPtr<PMidiChannel> channel_;
     uint16_t midiFlags_ = 0;
-    int32_t midiChannel_ = 0;
+    // Read by the input thread for the thru.
+    std::atomic<int32_t> midiChannel_{0};
+    std::atomic<bool> inputTaken_{false};
+    std::atomic<int32_t> activity_{0};
+    // The transport's engine position until which the meter holds; -1 when none.
+    std::atomic<double> activityHoldUntil_{-1.0};
+    // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by
+    // the input thread, ended by the GUI thread when the track stops taking input.
+    std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
     FString drumMapName_;
     int32_t bank_ = -1;
     int32_t patch_ = -1;

@@ -1,12 +1,18 @@
-// The sequencer's MIDI destinations: byte translation, the hand-off from the playing threads and
-// the sender thread.
+// The sequencer's MIDI ports: byte translation both ways, the hand-off from the playing threads
+// and the sender thread, the sources and the input thread, and the announced port changes.
 #include "midi/palsamidiport.h"
 
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "devices/pmididevice.h"
 #include "devices/pportregistry.h"
+#include "midi/pcapturebuffer.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "transport/tgtransport.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,16 +22,52 @@ namespace vorn {
 
 namespace {
 
-// The count of data bytes after a channel status.
+// The count of data bytes after a status: channel messages by their kind, system common
+// messages by their number; -1 for an undefined system status.
 int32_t dataBytesOf(uint8_t status)
 {
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    if (status < 0xF0) {
+        const uint8_t kind = status & 0xF0;
+        return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    }
+    switch (status) {
+    case 0xF1:
+    case 0xF3: return 1;
+    case 0xF2: return 2;
+    case 0xF6:
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFE:
+    case 0xFF: return 0;
+    default: return -1;
+    }
 }
 
-void fillChannelEvent(snd_seq_event_t& event, uint8_t status, uint8_t data1, uint8_t data2)
+// The sequencer's kind of a system message, and back.
+constexpr struct
+{
+    uint8_t status;
+    snd_seq_event_type_t type;
+} kSystemKinds[] = {
+    {0xF1, SND_SEQ_EVENT_QFRAME}, {0xF2, SND_SEQ_EVENT_SONGPOS}, {0xF3, SND_SEQ_EVENT_SONGSEL},
+    {0xF6, SND_SEQ_EVENT_TUNE_REQUEST}, {0xF8, SND_SEQ_EVENT_CLOCK}, {0xFA, SND_SEQ_EVENT_START},
+    {0xFB, SND_SEQ_EVENT_CONTINUE}, {0xFC, SND_SEQ_EVENT_STOP}, {0xFE, SND_SEQ_EVENT_SENSING},
+    {0xFF, SND_SEQ_EVENT_RESET},
+};
+
+void fillMessageEvent(snd_seq_event_t& event, uint8_t status, uint8_t data1, uint8_t data2)
 {
     const uint8_t channel = status & 0x0F;
+    if (status >= 0xF0) {
+        for (const auto& kind : kSystemKinds)
+            if (kind.status == status)
+                event.type = kind.type;
+        snd_seq_ev_set_fixed(&event);
+        event.data.control.value = status == 0xF2 ? (data2 << 7) | data1 : data1;
+        return;
+    }
     switch (status & 0xF0) {
     case 0x80: snd_seq_ev_set_noteoff(&event, channel, data1, data2); break;
     case 0x90: snd_seq_ev_set_noteon(&event, channel, data1, data2); break;
@@ -40,6 +82,8 @@ void fillChannelEvent(snd_seq_event_t& event, uint8_t status, uint8_t data1, uin
 // A withdrawal travels through the ring as the sender's address with its lowest bit set; events
 // are objects and never have it.
 constexpr uintptr_t kDropTag = 1;
+
+uint8_t low7(int value) { return static_cast<uint8_t>(value & 0x7F); }
 
 } // namespace
 
@@ -60,33 +104,34 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
             at += length;
             continue;
         }
-        if (byte >= 0xF8) {
-            ++at;
-            continue;
-        }
+        uint8_t status = runningStatus_;
         if (byte >= 0xF1) {
-            runningStatus_ = 0;
+            // A real-time byte may stand anywhere and keeps the running status; a system common
+            // message ends it.
+            status = byte;
+            if (byte < 0xF8)
+                runningStatus_ = 0;
             ++at;
-            continue;
-        }
-        if (byte & 0x80) {
-            runningStatus_ = byte;
+            if (dataBytesOf(status) < 0)
+                continue;
+        } else if (byte & 0x80) {
+            runningStatus_ = status = byte;
             ++at;
         } else if (runningStatus_ == 0) {
             ++at;
             continue;
         }
-        const int32_t needed = dataBytesOf(runningStatus_);
+        const int32_t needed = dataBytesOf(status);
         if (count - at < needed)
             break;
         // A status in the middle of a message starts the next one.
-        if ((bytes[at] & 0x80) || (needed == 2 && (bytes[at + 1] & 0x80))) {
+        if ((needed >= 1 && (bytes[at] & 0x80)) || (needed == 2 && (bytes[at + 1] & 0x80))) {
             at += (bytes[at] & 0x80) ? 0 : 1;
             continue;
         }
         snd_seq_event_t& event = events[made++];
         snd_seq_ev_clear(&event);
-        fillChannelEvent(event, runningStatus_, bytes[at], needed == 2 ? bytes[at + 1] : 0);
+        fillMessageEvent(event, status, needed >= 1 ? bytes[at] : 0, needed == 2 ? bytes[at + 1] : 0);
         at += needed;
     }
     return made;
@@ -103,7 +148,41 @@ int32_t PAlsaMidiTranslator::bytesOf(const PMidiEvent& event, uint8_t (&scratch)
     scratch[1] = event.getData1();
     scratch[2] = event.getData2();
     bytes = scratch;
-    return scratch[0] >= 0xF0 ? 1 : 1 + dataBytesOf(scratch[0]);
+    return 1 + std::max(0, dataBytesOf(scratch[0]));
+}
+
+int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&message)[3])
+{
+    const auto channelMessage = [&](uint8_t kind, int data1, int data2) {
+        const int channel = kind == 0x80 || kind == 0x90 || kind == 0xA0 ? event.data.note.channel : event.data.control.channel;
+        message[0] = static_cast<uint8_t>(kind | (channel & 0x0F));
+        message[1] = low7(data1);
+        message[2] = low7(data2);
+        return 1 + dataBytesOf(kind);
+    };
+    switch (event.type) {
+    case SND_SEQ_EVENT_NOTEON: return channelMessage(0x90, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_NOTEOFF: return channelMessage(0x80, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_KEYPRESS: return channelMessage(0xA0, event.data.note.note, event.data.note.velocity);
+    case SND_SEQ_EVENT_CONTROLLER:
+        return channelMessage(0xB0, static_cast<int>(event.data.control.param), event.data.control.value);
+    case SND_SEQ_EVENT_PGMCHANGE: return channelMessage(0xC0, event.data.control.value, 0);
+    case SND_SEQ_EVENT_CHANPRESS: return channelMessage(0xD0, event.data.control.value, 0);
+    case SND_SEQ_EVENT_PITCHBEND: {
+        const int value = std::clamp(event.data.control.value + 8192, 0, 16383);
+        return channelMessage(0xE0, value, value >> 7);
+    }
+    default: break;
+    }
+    for (const auto& kind : kSystemKinds)
+        if (kind.type == event.type) {
+            const int value = event.data.control.value;
+            message[0] = kind.status;
+            message[1] = low7(value);
+            message[2] = low7(value >> 7);
+            return 1 + dataBytesOf(kind.status);
+        }
+    return 0;
 }
 
 PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock) : sink_(sink), clock_(clock)
@@ -195,28 +274,145 @@ void PAlsaMidiDestination::drain()
     sink_.flush();
 }
 
+PAlsaMidiSource::PAlsaMidiSource(PMidiOutput* port)
+    : port_(port), sysexEvent_(IPtr<PSysexEvent>::adopt(new PSysexEvent))
+{
+    sysex_.reserve(kSysexCapacity);
+    sysexEvent_->reserve(kSysexCapacity);
+}
+
+PAlsaMidiSource::~PAlsaMidiSource() = default;
+
+void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
+{
+    if (event.type == SND_SEQ_EVENT_SYSEX) {
+        receiveSysex(static_cast<const uint8_t*>(event.data.ext.ptr), static_cast<int32_t>(event.data.ext.len), time);
+        return;
+    }
+    uint8_t message[3];
+    if (PAlsaMidiTranslator::messageOf(event, message) == 0)
+        return;
+    PMidiInputActivity::note(message[0], message[1], message[2]);
+    auto* midi = new PMidiEvent(message[0], message[1], message[2], time);
+    midi->setSender(this);
+    port_->deliver(midi);
+    midi->release();
+}
+
+void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
+{
+    if (!bytes || count <= 0)
+        return;
+    // A message comes in chunks: the first begins with F0, the last ends with F7.
+    if (bytes[0] == 0xF0) {
+        if (sysexOpen_)
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        sysex_.clear();
+        sysexOpen_ = true;
+    }
+    if (!sysexOpen_)
+        return;
+    if (static_cast<int32_t>(sysex_.size()) + count > kSysexCapacity) {
+        sysexOpen_ = false;
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    sysex_.insert(sysex_.end(), bytes, bytes + count);
+    if (sysex_.back() != 0xF7)
+        return;
+    sysexOpen_ = false;
+    // The one event is used again only when no receiver kept the last message.
+    if (sysexEvent_->getRefCount() != 1) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    sysexEvent_->setBytes(sysex_.data(), static_cast<int32_t>(sysex_.size()));
+    sysexEvent_->setTime(time);
+    sysexEvent_->setSender(this);
+    port_->deliver(sysexEvent_.get());
+}
+
+// A fixed table of entries that one thread reads in passes while the GUI thread adds and removes
+// them: a removal returns only when no pass that could still see the entry runs, so the GUI
+// thread may destroy it then. The reader neither allocates nor waits.
+template <class T>
+class PAlsaMidiPorts::Slots
+{
+public:
+    // GUI thread; false when the table is full.
+    bool add(T* entry)
+    {
+        for (std::atomic<T*>& slot : slots_)
+            if (!slot.load()) {
+                slot.store(entry);
+                return true;
+            }
+        return false;
+    }
+    // GUI thread.
+    void remove(T* entry)
+    {
+        for (std::atomic<T*>& slot : slots_)
+            if (slot.load() == entry)
+                slot.store(nullptr);
+        const uint32_t pass = passes_.load();
+        if (pass & 1)
+            while (passes_.load() == pass)
+                std::this_thread::yield();
+    }
+    // The reader, around every walk.
+    void beginPass() { passes_.fetch_add(1); }
+    void endPass() { passes_.fetch_add(1); }
+    T* get(int32_t index) const { return slots_[static_cast<size_t>(index)].load(); }
+
+private:
+    std::atomic<T*> slots_[kMaxPorts]{};
+    std::atomic<uint32_t> passes_{0};
+};
+
 // A sequencer destination: its sink, its hand-off and the registered port over them.
 struct PAlsaMidiPorts::Destination final : IAlsaEventSink
 {
-    Destination(snd_seq_t* sequencer, int32_t ownPort, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock)
-        : sequencer(sequencer), ownPort(ownPort), address(address), receiver(*this, clock)
+    Destination(IAlsaSequencer& sequencer, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock)
+        : sequencer(sequencer), address(address), receiver(*this, clock)
     {
     }
 
-    void output(snd_seq_event_t& event) override
-    {
-        snd_seq_ev_set_source(&event, ownPort);
-        snd_seq_ev_set_dest(&event, address.client, address.port);
-        snd_seq_ev_set_direct(&event);
-        snd_seq_event_output(sequencer, &event);
-    }
-    void flush() override { snd_seq_drain_output(sequencer); }
+    void output(snd_seq_event_t& event) override { sequencer.output(address, event); }
+    void flush() override { sequencer.flushOutput(); }
 
-    snd_seq_t* sequencer;
-    int32_t ownPort;
+    IAlsaSequencer& sequencer;
     snd_seq_addr_t address;
     PAlsaMidiDestination receiver;
     PMidiInput* port = nullptr;
+    PMidiDevice* device = nullptr;
+};
+
+// A sequencer source with its registered port.
+struct PAlsaMidiPorts::Source
+{
+    Source(const snd_seq_addr_t& address, PMidiOutput* port) : address(address), source(port) {}
+
+    snd_seq_addr_t address;
+    PAlsaMidiSource source;
+    PMidiDevice* device = nullptr;
+};
+
+// Takes the posted notice of new announcements on the GUI thread.
+class PAlsaMidiPorts::Announcer final : public CmObject
+{
+public:
+    explicit Announcer(PAlsaMidiPorts& owner) : owner_(owner) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("MidiPortsAnnounced"))
+            return CmObject::notify(message);
+        owner_.takeAnnouncements();
+        return 1;
+    }
+
+private:
+    PAlsaMidiPorts& owner_;
 };
 
 namespace {
@@ -230,19 +426,116 @@ double engineSeconds()
     return transport ? transport->getEngineSeconds() : 0.0;
 }
 
+constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+// An announcement in the bits of a ring item: kind, client and port, never null.
+void* packAnnouncement(int type, int client, int port)
+{
+    return reinterpret_cast<void*>((uintptr_t(type & 0xFF) << 24) | (uintptr_t(client & 0xFF) << 16) |
+                                   (uintptr_t(port & 0xFF) << 8) | 1);
+}
+
+// The machine's sequencer, opened for both directions: the own ports "Vorn Out" (sending) and
+// "Vorn In" (receiving every subscribed source and the system's announcements).
+class PAlsaSequencer final : public IAlsaSequencer
+{
+public:
+    PAlsaSequencer(snd_seq_t* sequencer, int outPort, int inPort)
+        : sequencer_(sequencer), outPort_(outPort), inPort_(inPort), own_(snd_seq_client_id(sequencer))
+    {
+    }
+    ~PAlsaSequencer() override { snd_seq_close(sequencer_); }
+
+    void listPorts(std::vector<PortInfo>& ports) override
+    {
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(sequencer_, client) >= 0) {
+            const int id = snd_seq_client_info_get_client(client);
+            if (id == own_ || id == SND_SEQ_CLIENT_SYSTEM)
+                continue;
+            snd_seq_port_info_set_client(port, id);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(sequencer_, port) >= 0)
+                ports.push_back({*snd_seq_port_info_get_addr(port), snd_seq_client_info_get_name(client),
+                                 snd_seq_port_info_get_name(port), snd_seq_port_info_get_capability(port)});
+        }
+    }
+
+    bool describePort(const snd_seq_addr_t& address, PortInfo& info) override
+    {
+        if (address.client == own_ || address.client == SND_SEQ_CLIENT_SYSTEM)
+            return false;
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        if (snd_seq_get_any_client_info(sequencer_, address.client, client) < 0 ||
+            snd_seq_get_any_port_info(sequencer_, address.client, address.port, port) < 0)
+            return false;
+        info = {address, snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
+                snd_seq_port_info_get_capability(port)};
+        return true;
+    }
+
+    bool subscribe(const snd_seq_addr_t& source) override
+    {
+        return snd_seq_connect_from(sequencer_, inPort_, source.client, source.port) >= 0;
+    }
+    void unsubscribe(const snd_seq_addr_t& source) override
+    {
+        snd_seq_disconnect_from(sequencer_, inPort_, source.client, source.port);
+    }
+
+    void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
+    {
+        snd_seq_ev_set_source(&event, outPort_);
+        snd_seq_ev_set_dest(&event, destination.client, destination.port);
+        snd_seq_ev_set_direct(&event);
+        snd_seq_event_output(sequencer_, &event);
+    }
+    void flushOutput() override { snd_seq_drain_output(sequencer_); }
+
+    int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
+    {
+        return snd_seq_poll_descriptors(sequencer_, descriptors, static_cast<unsigned>(capacity), POLLIN);
+    }
+    const snd_seq_event_t* nextEvent() override
+    {
+        snd_seq_event_t* event = nullptr;
+        return snd_seq_event_input(sequencer_, &event) >= 0 ? event : nullptr;
+    }
+
+private:
+    snd_seq_t* sequencer_;
+    int outPort_;
+    int inPort_;
+    int own_;
+};
+
 } // namespace
 
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock)
 {
     snd_seq_t* sequencer = nullptr;
     snd_lib_error_set_handler(&quietAlsaError);
-    int result = snd_seq_open(&sequencer, sequencerName, SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+    int result = snd_seq_open(&sequencer, sequencerName, SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     snd_lib_error_set_handler(nullptr);
-    int32_t ownPort = -1;
+    int outPort = -1;
+    int inPort = -1;
     if (result >= 0) {
         snd_seq_set_client_name(sequencer, "Vorn");
-        result = ownPort = snd_seq_create_simple_port(sequencer, "Vorn Out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+        result = outPort = snd_seq_create_simple_port(sequencer, "Vorn Out", kReadable,
                                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (result >= 0)
+            result = inPort = snd_seq_create_simple_port(sequencer, "Vorn In", kWritable,
+                                                         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (result >= 0)
+            result = snd_seq_connect_from(sequencer, inPort, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         if (result < 0)
             snd_seq_close(sequencer);
     }
@@ -250,77 +543,234 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
         std::fprintf(stderr, "Vorn: the MIDI sequencer cannot be opened (%s); no MIDI ports.\n", snd_strerror(result));
         return nullptr;
     }
-    std::unique_ptr<PAlsaMidiPorts> ports(new PAlsaMidiPorts(sequencer, ownPort, clock));
-    const int own = snd_seq_client_id(sequencer);
-    snd_seq_client_info_t* client = nullptr;
-    snd_seq_port_info_t* port = nullptr;
-    snd_seq_client_info_alloca(&client);
-    snd_seq_port_info_alloca(&port);
-    snd_seq_client_info_set_client(client, -1);
-    constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-    while (snd_seq_query_next_client(sequencer, client) >= 0) {
-        const int id = snd_seq_client_info_get_client(client);
-        if (id == own || id == SND_SEQ_CLIENT_SYSTEM)
-            continue;
-        snd_seq_port_info_set_client(port, id);
-        snd_seq_port_info_set_port(port, -1);
-        while (snd_seq_query_next_port(sequencer, port) >= 0) {
-            const unsigned capabilities = snd_seq_port_info_get_capability(port);
-            if ((capabilities & kWritable) != kWritable || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT))
-                continue;
-            ports->addDestination(snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
-                                  *snd_seq_port_info_get_addr(port));
-        }
-    }
-    ports->sender_ = std::thread([raw = ports.get()] { raw->run(); });
-    return ports;
+    return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock);
 }
 
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 {
     // The registry, made first, outlives the ports.
     PPortRegistry::instance();
-    return open("default", &engineSeconds);
+    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &engineSeconds);
+    if (ports) {
+        ports->captureBuffer_ = std::make_unique<PCaptureBuffer>();
+        ports->captureBuffer_->follow(TGTransport::instance());
+        PCaptureBuffer::setInstance(ports->captureBuffer_.get());
+        ports->setCaptureInput(ports->captureBuffer_->getInput());
+    }
+    return ports;
 }
 
-PAlsaMidiPorts::PAlsaMidiPorts(snd_seq_t* sequencer, int32_t ownPort, PAlsaMidiDestination::Clock clock)
-    : sequencer_(sequencer), ownPort_(ownPort), clock_(clock)
+PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock)
+    : sequencer_(std::move(sequencer)), clock_(clock), sending_(std::make_unique<Slots<Destination>>()),
+      receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
+      wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    std::vector<IAlsaSequencer::PortInfo> ports;
+    sequencer_->listPorts(ports);
+    for (const IAlsaSequencer::PortInfo& port : ports)
+        addPort(port);
+    sender_ = std::thread([this] { runSender(); });
+    input_ = std::thread([this] { runInput(); });
 }
 
 PAlsaMidiPorts::~PAlsaMidiPorts()
 {
     stopping_ = true;
+    if (wake_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+    }
     if (sender_.joinable())
         sender_.join();
-    for (const std::unique_ptr<Destination>& destination : destinations_) {
-        destination->port->disconnectAll();
-        PPortRegistry::instance().unregisterPort(destination->port);
-        destination->port->setReceiver(nullptr);
-    }
-    devices_.clear();
-    destinations_.clear();
-    snd_seq_close(sequencer_);
+    if (input_.joinable())
+        input_.join();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(announcer_.get());
+    if (captureBuffer_ && PCaptureBuffer::instance() == captureBuffer_.get())
+        PCaptureBuffer::setInstance(nullptr);
+    while (!sources_.empty())
+        removePorts(sources_.back()->address.client, sources_.back()->address.port);
+    while (!destinations_.empty())
+        removePorts(destinations_.back()->address.client, destinations_.back()->address.port);
+    if (wake_ >= 0)
+        close(wake_);
 }
 
-void PAlsaMidiPorts::addDestination(const char* client, const char* port, const snd_seq_addr_t& address)
+PMidiDevice* PAlsaMidiPorts::deviceFor(const char* client)
 {
-    if (devices_.empty() || std::string(devices_.back()->getDeviceNodeName()) != client)
-        devices_.push_back(IPtr<PMidiDevice>::adopt(new PMidiDevice(client)));
-    auto destination = std::make_unique<Destination>(sequencer_, ownPort_, address, clock_);
-    // The device takes over the port.
-    destination->port = new PMidiInput(devices_.back().get(), port, &destination->receiver);
-    destination->port->setSubType("system");
-    devices_.back()->addInput(destination->port, true);
-    destinations_.push_back(std::move(destination));
+    for (const IPtr<PMidiDevice>& device : devices_)
+        if (std::string(device->getDeviceNodeName()) == client)
+            return device.get();
+    devices_.push_back(IPtr<PMidiDevice>::adopt(new PMidiDevice(client)));
+    return devices_.back().get();
 }
 
-void PAlsaMidiPorts::run()
+void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
+{
+    if (device->countInputs() > 0 || device->countOutputs() > 0)
+        return;
+    devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
+                                  [device](const IPtr<PMidiDevice>& held) { return held.get() == device; }),
+                   devices_.end());
+}
+
+void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
+{
+    if (info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)
+        return;
+    const auto same = [&info](const auto& held) {
+        return held->address.client == info.address.client && held->address.port == info.address.port;
+    };
+    if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
+        countDestinations() < kMaxPorts) {
+        auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_);
+        destination->device = deviceFor(info.client.c_str());
+        // The device takes over the port.
+        destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);
+        destination->port->setSubType("system");
+        destination->device->addInput(destination->port, true);
+        sending_->add(destination.get());
+        destinations_.push_back(std::move(destination));
+    }
+    if ((info.capabilities & kReadable) == kReadable && std::none_of(sources_.begin(), sources_.end(), same) &&
+        countSources() < kMaxPorts && sequencer_->subscribe(info.address)) {
+        PMidiDevice* device = deviceFor(info.client.c_str());
+        // The device takes over the port; the source holds a reference of its own.
+        auto* port = new PMidiOutput(device, info.port.c_str());
+        auto source = std::make_unique<Source>(info.address, port);
+        source->device = device;
+        device->addOutput(port, true);
+        if (captureInput_)
+            port->connect(captureInput_);
+        receiving_->add(source.get());
+        sources_.push_back(std::move(source));
+    }
+}
+
+void PAlsaMidiPorts::removePorts(int client, int port)
+{
+    const auto matches = [client, port](const auto& held) {
+        return held->address.client == client && (port < 0 || held->address.port == port);
+    };
+    for (auto it = destinations_.begin(); it != destinations_.end();) {
+        if (!matches(*it)) {
+            ++it;
+            continue;
+        }
+        Destination& destination = **it;
+        sending_->remove(&destination);
+        PPortRegistry::instance().withdrawPort(destination.port);
+        destination.port->setReceiver(nullptr);
+        PMidiDevice* device = destination.device;
+        device->removeInput(destination.port);
+        it = destinations_.erase(it);
+        dropDeviceIfEmpty(device);
+    }
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (!matches(*it)) {
+            ++it;
+            continue;
+        }
+        Source& source = **it;
+        receiving_->remove(&source);
+        sequencer_->unsubscribe(source.address);
+        PMidiOutput* output = source.source.getPort();
+        PPortRegistry::instance().withdrawPort(output);
+        PMidiDevice* device = source.device;
+        device->removeOutput(output);
+        it = sources_.erase(it);
+        dropDeviceIfEmpty(device);
+    }
+}
+
+void PAlsaMidiPorts::setCaptureInput(PMidiInput* input)
+{
+    for (const std::unique_ptr<Source>& source : sources_) {
+        PMidiOutput* port = source->source.getPort();
+        if (captureInput_)
+            port->disconnect(captureInput_);
+        if (input)
+            port->connect(input);
+    }
+    captureInput_ = input;
+}
+
+void PAlsaMidiPorts::dispatch(const snd_seq_event_t& event)
+{
+    if (event.source.client == SND_SEQ_CLIENT_SYSTEM) {
+        switch (event.type) {
+        case SND_SEQ_EVENT_PORT_START:
+        case SND_SEQ_EVENT_PORT_EXIT:
+        case SND_SEQ_EVENT_PORT_CHANGE:
+            announced_.push(packAnnouncement(event.type, event.data.addr.client, event.data.addr.port));
+            break;
+        case SND_SEQ_EVENT_CLIENT_EXIT:
+            announced_.push(packAnnouncement(event.type, event.data.addr.client, 0));
+            break;
+        default: return;
+        }
+        // Posting allocates: it happens only when the machine's ports change, never for MIDI.
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->postMessage(announcer_.get(), new FMessage("MidiPortsAnnounced"), true);
+        return;
+    }
+    for (int32_t i = 0; i < kMaxPorts; ++i)
+        if (Source* source = receiving_->get(i);
+            source && source->address.client == event.source.client && source->address.port == event.source.port) {
+            source->source.receive(event, clock_());
+            return;
+        }
+}
+
+void PAlsaMidiPorts::takeAnnouncements()
+{
+    void* item = nullptr;
+    while (announced_.popOne(item)) {
+        announcements_.fetch_add(1, std::memory_order_relaxed);
+        const auto bits = reinterpret_cast<uintptr_t>(item);
+        const int type = static_cast<int>((bits >> 24) & 0xFF);
+        const int client = static_cast<int>((bits >> 16) & 0xFF);
+        const int port = static_cast<int>((bits >> 8) & 0xFF);
+        if (type == SND_SEQ_EVENT_CLIENT_EXIT) {
+            removePorts(client, -1);
+            continue;
+        }
+        // A changed port may have gained or lost a direction: it registers anew.
+        if (type != SND_SEQ_EVENT_PORT_START)
+            removePorts(client, port);
+        IAlsaSequencer::PortInfo info;
+        if (type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info))
+            addPort(info);
+    }
+}
+
+void PAlsaMidiPorts::runSender()
 {
     while (!stopping_) {
-        for (const std::unique_ptr<Destination>& destination : destinations_)
-            destination->receiver.drain();
+        sending_->beginPass();
+        for (int32_t i = 0; i < kMaxPorts; ++i)
+            if (Destination* destination = sending_->get(i))
+                destination->receiver.drain();
+        sending_->endPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void PAlsaMidiPorts::runInput()
+{
+    constexpr int32_t kMaxDescriptors = 8;
+    pollfd descriptors[kMaxDescriptors + 1];
+    descriptors[0] = {wake_, POLLIN, 0};
+    const int32_t count = 1 + std::max(0, sequencer_->fillDescriptors(descriptors + 1, kMaxDescriptors));
+    while (!stopping_) {
+        if (poll(descriptors, static_cast<nfds_t>(count), -1) < 0 && errno != EINTR)
+            break;
+        if (stopping_)
+            break;
+        receiving_->beginPass();
+        while (const snd_seq_event_t* event = sequencer_->nextEvent())
+            dispatch(*event);
+        receiving_->endPass();
     }
 }
 

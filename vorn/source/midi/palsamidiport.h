@@ -1,12 +1,14 @@
-// The MIDI destinations of the machine's sequencer: the translation of MIDI bytes into sequencer
-// events, the per-destination hand-off queue, the sender thread that empties the queues, and the
-// start-up that registers one MIDI port for each destination other programs offer.
+// The machine's sequencer as MIDI ports: the translation between MIDI bytes and sequencer events
+// in both directions, the per-destination hand-off queue and the sender thread, the sources whose
+// events the input thread turns back into MIDI events, and the ports that register and go as the
+// sequencer announces other programs' ports.
 #pragma once
 
 #include "base/fringbuffer.h"
 #include "midi/pmidiport.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,21 +19,28 @@
 
 namespace vorn {
 
+class PCaptureBuffer;
 class PMidiDevice;
 class PMidiEvent;
+class PSysexEvent;
 
 // Turns a stream of MIDI bytes into sequencer events, keeping the running status from one call
-// to the next. Any one thread at a time.
+// to the next, and sequencer events back into MIDI bytes. Any one thread at a time.
 class PAlsaMidiTranslator
 {
 public:
     // Fills up to capacity events from the complete messages in the bytes and answers how many.
     // A system-exclusive event points into the bytes, which must outlive it. Data bytes without
-    // a status, system common and real-time bytes and an unfinished message make no event.
+    // a status, undefined system bytes and an unfinished message make no event; a real-time
+    // byte keeps the running status, a system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
     // The bytes of a playback event: its system-exclusive bytes, or its status and data bytes
-    // copied into the scratch (the status alone for a system status). Answers the count.
+    // copied into the scratch (the status and its data for a system status). Answers the count.
     static int32_t bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes);
+    // The MIDI message of a sequencer event other than system exclusive, always with its full
+    // status (incoming MIDI never leans on a running status). Answers the count of bytes, 0 for
+    // an event that is no MIDI message.
+    static int32_t messageOf(const snd_seq_event_t& event, uint8_t (&message)[3]);
 
 private:
     uint8_t runningStatus_ = 0;
@@ -93,36 +102,142 @@ private:
     PAlsaMidiTranslator translator_;
 };
 
-// The program's connection to the sequencer: the client "Vorn", one registered MIDI port per
-// writable, subscribable port of every other client, and the thread that sends to them.
+// One sequencer source as a registered MIDI port: the input thread hands it the source's events,
+// and it delivers them as MIDI events, stamped with their time of arrival, to the port's
+// connections on that thread. System exclusive arriving in several events is put together
+// first. Made and destroyed on the GUI thread; after that neither receive nor the delivery it
+// makes allocates or waits on a lock (events come from the event pool, the system-exclusive
+// storage is made with the source).
+class PAlsaMidiSource
+{
+public:
+    // The longest system-exclusive message kept whole; longer ones are dropped and counted.
+    static constexpr int32_t kSysexCapacity = 65536;
+
+    // Delivers through the port (a reference is taken).
+    explicit PAlsaMidiSource(PMidiOutput* port);
+    PAlsaMidiSource(const PAlsaMidiSource&) = delete;
+    PAlsaMidiSource& operator=(const PAlsaMidiSource&) = delete;
+    ~PAlsaMidiSource();
+
+    // Input thread: the event at the time (engine seconds). Events that are no MIDI message
+    // are ignored.
+    void receive(const snd_seq_event_t& event, double time);
+    PMidiOutput* getPort() const { return port_.get(); }
+    // System-exclusive messages lost: too long, or arriving while a receiver still held the
+    // previous one.
+    int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    void receiveSysex(const uint8_t* bytes, int32_t count, double time);
+
+    IPtr<PMidiOutput> port_;
+    // Input thread only: the system-exclusive message being put together.
+    std::vector<uint8_t> sysex_;
+    bool sysexOpen_ = false;
+    IPtr<PSysexEvent> sysexEvent_;
+    std::atomic<int64_t> dropped_{0};
+};
+
+// What the ports need of the sequencer; the program's is PAlsaSequencer, tests stand in for it.
+class IAlsaSequencer
+{
+public:
+    struct PortInfo
+    {
+        snd_seq_addr_t address{};
+        std::string client;
+        std::string port;
+        unsigned capabilities = 0;
+    };
+
+    virtual ~IAlsaSequencer() = default;
+
+    // GUI thread: the ports of every other program's client, in client and port order.
+    virtual void listPorts(std::vector<PortInfo>& ports) = 0;
+    // GUI thread: false for a port that is gone, and for the own and the system client's.
+    virtual bool describePort(const snd_seq_addr_t& address, PortInfo& info) = 0;
+    // GUI thread: the port's events come to the input thread from now on, or no longer.
+    virtual bool subscribe(const snd_seq_addr_t& source) = 0;
+    virtual void unsubscribe(const snd_seq_addr_t& source) = 0;
+    // Sender thread.
+    virtual void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) = 0;
+    virtual void flushOutput() = 0;
+    // Input thread: the descriptors that become readable when events wait; at most capacity.
+    virtual int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) = 0;
+    // Input thread: the next waiting event, valid until the next call; null when none waits.
+    virtual const snd_seq_event_t* nextEvent() = 0;
+};
+
+// The program's connection to the sequencer: one registered MIDI port per writable, subscribable
+// port of every other client (a destination, sent to by the sender thread) and one per readable,
+// subscribable port (a source, read by the input thread); ports that appear later register as
+// the sequencer announces them, and those that go are taken out.
 class PAlsaMidiPorts
 {
 public:
-    // Opens the sequencer of that name and registers the ports; a sequencer that cannot be
-    // opened registers nothing, says so once on the error output and answers null. GUI thread.
+    // At most this many destinations and this many sources at once.
+    static constexpr int32_t kMaxPorts = 256;
+
+    // Opens the sequencer of that name as the client "Vorn" and registers the ports; a
+    // sequencer that cannot be opened registers nothing, says so once on the error output and
+    // answers null. GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock);
-    // The program's ports, following the global transport's engine position; the caller keeps
-    // them until the transport ends (null without a sequencer). GUI thread.
+    // The program's ports, following the global transport's engine position, with the capture
+    // buffer listening to every source; the caller keeps them until the transport ends (null
+    // without a sequencer). GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> openForProgram();
+    // Over any sequencer: registers the ports it lists and starts the sender and the input
+    // thread. GUI thread.
+    PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock);
+    // Joins both threads at once, then takes every port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;
 
-    int32_t countPorts() const { return static_cast<int32_t>(destinations_.size()); }
+    int32_t countDestinations() const { return static_cast<int32_t>(destinations_.size()); }
+    int32_t countSources() const { return static_cast<int32_t>(sources_.size()); }
+    // The capture input that every source is connected to (not counted; null clears it). The
+    // sources there already are connected at once. GUI thread.
+    void setCaptureInput(PMidiInput* input);
+    // Announcements taken by the GUI thread so far.
+    int64_t countAnnouncements() const { return announcements_.load(std::memory_order_relaxed); }
 
 private:
     struct Destination;
-    explicit PAlsaMidiPorts(snd_seq_t* sequencer, int32_t ownPort, PAlsaMidiDestination::Clock clock);
-    void addDestination(const char* client, const char* port, const snd_seq_addr_t& address);
-    void run();
+    struct Source;
+    class Announcer;
+    template <class T> class Slots;
 
-    snd_seq_t* sequencer_;
-    int32_t ownPort_;
+    // The input thread's handling of one event: an announcement of the system client is queued
+    // for the GUI thread, any other event goes to its source.
+    void dispatch(const snd_seq_event_t& event);
+    void addPort(const IAlsaSequencer::PortInfo& info);
+    void removePorts(int client, int port);
+    // GUI thread: the queued announcements.
+    void takeAnnouncements();
+    PMidiDevice* deviceFor(const char* client);
+    void dropDeviceIfEmpty(PMidiDevice* device);
+    void runSender();
+    void runInput();
+
+    std::unique_ptr<IAlsaSequencer> sequencer_;
     PAlsaMidiDestination::Clock clock_;
     std::vector<IPtr<PMidiDevice>> devices_;
     std::vector<std::unique_ptr<Destination>> destinations_;
+    std::vector<std::unique_ptr<Source>> sources_;
+    std::unique_ptr<Slots<Destination>> sending_;
+    std::unique_ptr<Slots<Source>> receiving_;
+    // Announcements from the input thread to the GUI thread, packed into the pointer's bits.
+    FRingBuffer announced_{1024};
+    IPtr<Announcer> announcer_;
+    std::atomic<int64_t> announcements_{0};
+    PMidiInput* captureInput_ = nullptr;
+    std::unique_ptr<PCaptureBuffer> captureBuffer_;
+    int wake_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread sender_;
+    std::thread input_;
 };
 
 } // namespace vorn

@@ -231,6 +231,8 @@ void PMidiChannel::onChanged(CmObject* changedObject, int32_t message)
             }
         } else if (changedObject == soloDefeat_.get()) {
             toggleSoloDefeat();
+        } else if (track_ && (changedObject == recordEnable_.get() || changedObject == monitor_.get())) {
+            track_->setInputSwitches(recordEnable_->getInt() != 0, monitor_->getInt() != 0);
         } else if (changedObject == mute_.get() || changedObject == channel_.get() ||
                    (input_ && changedObject == input_.get()) || (output_ && changedObject == output_.get())) {
             performValueChange(static_cast<UValue*>(changedObject));

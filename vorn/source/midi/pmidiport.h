@@ -4,6 +4,7 @@
 
 #include "devices/pport.h"
 
+#include <atomic>
 #include <string>
 
 namespace vorn {
@@ -24,18 +25,54 @@ protected:
     ~IMidiReceiver() = default;
 };
 
+// The level of the last MIDI message that arrived from the machine's inputs, for the transport's
+// input activity meter: the input threads note it, the GUI thread takes it at idle. Any thread;
+// no lock.
+class PMidiInputActivity
+{
+public:
+    // A note or controller notes its second data byte (64 for a note-on without velocity), a
+    // program change 64, channel pressure its value; other messages note nothing.
+    static void note(uint8_t status, uint8_t data1, uint8_t data2);
+    // The level noted since the last take (0 when none), which it clears.
+    static int32_t take();
+};
+
 // Sends MIDI events to every connected input. Both MIDI ports leave their connections when their
-// last reference goes, so that a port of no device (a track's) leaves no peer pointing at it.
+// last reference goes, so that a port of no device (a track's) leaves no peer pointing at it, and
+// leaving every connection also ends the port's wait for a named peer (PPortRegistry).
 class PMidiOutput : public PMultiOutput
 {
 public:
     VORN_DECLARE_CMCLASS(PMidiOutput, PMultiOutput)
     explicit PMidiOutput(FNode* owner = nullptr, const char* name = nullptr);
+    PMidiOutput(const PMidiOutput& other) : PMultiOutput(other) {}
     CmObject* clone() const override { return new PMidiOutput(*this); }
     const char* getType() const override { return "midi"; }
 
+    // Delivery runs on the threads that make MIDI (the input, the player, the GUI) while the GUI
+    // thread connects and disconnects: a change waits until no delivery walks the connections,
+    // and a delivery that meets a change waits only for that change's short list edit. Several
+    // deliveries never wait for each other. A receiver must not change this port's connections.
+    int32_t deliver(PEvent* event) override;
+    void cancelEventsOf(const void* sender) override;
+    bool addConnection(PPort* other) override;
+    bool removeConnection(PPort* other) override;
+    bool disconnectAll() override;
+
 protected:
     ~PMidiOutput() override;
+
+private:
+    // The changes under way (a change may nest another: connecting exclusively first leaves the
+    // other connections).
+    std::atomic<int32_t> changing_{0};
+    // The deliveries walking the connections.
+    std::atomic<int32_t> delivering_{0};
+    void enterDelivery();
+    void leaveDelivery() { delivering_.fetch_sub(1); }
+    void beginChange();
+    void endChange() { changing_.fetch_sub(1); }
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it
@@ -57,6 +94,7 @@ public:
     // a receiver.
     int32_t receive(PEvent* event) override;
     void dropEventsOf(const void* sender) override;
+    bool disconnectAll() override;
 
 protected:
     ~PMidiInput() override;

@@ -13,10 +13,17 @@ MetaClass PSysexEvent::metaClass("PSysexEvent", &createSysexEvent, nullptr, &PMi
 
 PSysexEvent::PSysexEvent(const uint8_t* data, int32_t length, double time)
 {
+    setBytes(data, length);
+    setTime(time);
+}
+
+void PSysexEvent::setBytes(const uint8_t* data, int32_t length)
+{
     if (data && length > 0)
         bytes_.assign(data, data + length);
+    else
+        bytes_.clear();
     setMessage(bytes_.empty() ? 0 : bytes_[0], 0, 0);
-    setTime(time);
 }
 
 int32_t PSysexEvent::lengthToEnd(const uint8_t* data, int32_t available)

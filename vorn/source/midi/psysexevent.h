@@ -3,6 +3,7 @@
 
 #include "midi/pmidievent.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -21,6 +22,11 @@ public:
     // The length of the message at the data, up to and including its end byte F7, looking at no
     // more than the bytes available; -1 when no F7 lies within them.
     static int32_t lengthToEnd(const uint8_t* data, int32_t available);
+
+    // Replaces the bytes (the status reads the first); allocates only beyond the reserved room.
+    void setBytes(const uint8_t* data, int32_t length);
+    // Room for that many bytes, so that setBytes within it never allocates.
+    void reserve(int32_t length) { bytes_.reserve(static_cast<size_t>(std::max(0, length))); }
 
     const uint8_t* getBytes() const { return bytes_.data(); }
     int32_t getByteCount() const { return static_cast<int32_t>(bytes_.size()); }

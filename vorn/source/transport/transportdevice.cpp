@@ -19,6 +19,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvaluecontainer.h"
 #include "gui/view/uview.h"
+#include "midi/pmidiport.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
@@ -764,6 +765,9 @@ void TransportDevice::idle()
     for (int32_t tag : {int32_t(kMidiInActivity), int32_t(kMidiOutActivity)})
         if (const int32_t level = intOf(tag); level > 0)
             show(tag, std::max(0, level - 3));
+    // The level of the MIDI input that arrived since the last idle.
+    if (const int32_t level = PMidiInputActivity::take(); level > 0)
+        signalMidiIn(level);
     askFrameRate();
 }
 

@@ -12,6 +12,7 @@
 #include "gui/menus/umenu.h"
 #include "gui/values/uvalue.h"
 #include "gui/values/uvaluecontainer.h"
+#include "midi/pcapturebuffer.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
 #include "transport/tmetronome.h"
@@ -181,7 +182,7 @@ int32_t TransportDevice::interpretCommand(GAction* action, bool perform)
             return 1;
         }
     if (text == "Retrospective Record")
-        return 0;
+        return retrospectiveRecordCommand(true) ? 1 : 0;
     const GCommandDefinition* table = TransportCommands::getTable();
     for (int32_t i = 0; i < TransportCommands::getTableSize(); ++i)
         if (text == table[i].name)
@@ -387,6 +388,8 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
             global->setRecordLock(false);
         return 1;
     }
+    if (text == "Retrospective Record")
+        return retrospectiveRecordCommand(false) ? 1 : 0;
     return 0;
 }
 

@@ -49,6 +49,10 @@ Seen seen(const snd_seq_event_t& event)
         return {event.type, event.data.control.channel, event.data.control.value, 0};
     case SND_SEQ_EVENT_SYSEX:
         return {event.type, -1, int(event.data.ext.len), static_cast<const uint8_t*>(event.data.ext.ptr)[1]};
+    case SND_SEQ_EVENT_QFRAME:
+    case SND_SEQ_EVENT_SONGPOS:
+    case SND_SEQ_EVENT_SONGSEL:
+        return {event.type, -1, event.data.control.value, 0};
     default:
         return {event.type, -1, -1, -1};
     }
@@ -86,14 +90,18 @@ TEST(PAlsaMidiTranslator, TurnsEveryMessageKindIntoItsEvent)
         {"pitch bend highest", {0xE0, 0x7F, 0x7F}, {{SND_SEQ_EVENT_PITCHBEND, 0, 8191, 0}}},
         {"running status", {0x90, 60, 100, 62, 90, 64, 0}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEON, 0, 62, 90}, {SND_SEQ_EVENT_NOTEON, 0, 64, 0}}},
         {"running status of one data byte", {0xC1, 5, 6}, {{SND_SEQ_EVENT_PGMCHANGE, 1, 5, 0}, {SND_SEQ_EVENT_PGMCHANGE, 1, 6, 0}}},
-        {"real-time byte inside running status", {0xB0, 1, 2, 0xF8, 3, 4}, {{SND_SEQ_EVENT_CONTROLLER, 0, 1, 2}, {SND_SEQ_EVENT_CONTROLLER, 0, 3, 4}}},
+        {"real-time byte inside running status", {0xB0, 1, 2, 0xF8, 3, 4}, {{SND_SEQ_EVENT_CONTROLLER, 0, 1, 2}, {SND_SEQ_EVENT_CLOCK, -1, -1, -1}, {SND_SEQ_EVENT_CONTROLLER, 0, 3, 4}}},
         {"sysex", {0xF0, 0x43, 0x10, 0x4C, 0xF7}, {{SND_SEQ_EVENT_SYSEX, -1, 5, 0x43}}},
         {"sysex ends running status", {0x90, 60, 1, 0xF0, 0x7E, 0xF7, 61, 2}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}, {SND_SEQ_EVENT_SYSEX, -1, 3, 0x7E}}},
         {"unfinished sysex", {0xF0, 0x43, 0x10}, {}},
         {"data without status", {60, 100}, {}},
         {"unfinished message", {0x90, 60}, {}},
         {"status inside a message", {0x90, 60, 0x80, 60, 0}, {{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}},
-        {"system common ends running status", {0x90, 60, 1, 0xF3, 2, 61, 3}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}}},
+        {"system common ends running status", {0x90, 60, 1, 0xF3, 2, 61, 3}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}, {SND_SEQ_EVENT_SONGSEL, -1, 2, 0}}},
+        {"quarter frame", {0xF1, 0x35}, {{SND_SEQ_EVENT_QFRAME, -1, 0x35, 0}}},
+        {"song position", {0xF2, 0x01, 0x02}, {{SND_SEQ_EVENT_SONGPOS, -1, 0x101, 0}}},
+        {"start, continue, stop", {0xFA, 0xFB, 0xFC}, {{SND_SEQ_EVENT_START, -1, -1, -1}, {SND_SEQ_EVENT_CONTINUE, -1, -1, -1}, {SND_SEQ_EVENT_STOP, -1, -1, -1}}},
+        {"undefined system bytes", {0xF4, 0xF9, 0xFD}, {}},
     };
     for (const TranslationCase& c : cases) {
         PAlsaMidiTranslator translator;
@@ -128,6 +136,9 @@ TEST(PAlsaMidiTranslator, ReadsTheBytesOfPlaybackEvents)
     EXPECT_EQ(PAlsaMidiTranslator::bytesOf(*program, scratch, bytes), 2);
     IPtr<PMidiEvent> clock = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0));
     EXPECT_EQ(PAlsaMidiTranslator::bytesOf(*clock, scratch, bytes), 1);
+    IPtr<PMidiEvent> quarterFrame = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF1, 0x21, 0));
+    ASSERT_EQ(PAlsaMidiTranslator::bytesOf(*quarterFrame, scratch, bytes), 2);
+    EXPECT_EQ(bytes[1], 0x21);
     const uint8_t message[] = {0xF0, 0x41, 0x10, 0xF7};
     IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(message, 4));
     ASSERT_EQ(PAlsaMidiTranslator::bytesOf(*sysex, scratch, bytes), 4);

@@ -17,6 +17,9 @@
 #include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/values/ustringvalue.h"
+#include "midi/pcapturebuffer.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/tsingletempotrack.h"
@@ -326,6 +329,8 @@ TEST_F(TransportDeviceFixture, TheIdleStepStopsPlaybackPastTheProjectEnd)
 
 TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
 {
+    // No level left noted by input that arrived before.
+    PMidiInputActivity::take();
     device->signalMidiIn(100);
     device->signalMidiIn(40);
     EXPECT_EQ(valueOf("midiInActivity"), 100);
@@ -340,6 +345,19 @@ TEST_F(TransportDeviceFixture, MidiMetersRiseToTheLevelAndFallByThreeEachIdle)
     for (int i = 0; i < 40; ++i)
         device->notify(&idle);
     EXPECT_EQ(valueOf("midiInActivity"), 0);
+}
+
+TEST_F(TransportDeviceFixture, TheMidiInputLevelNotedSinceTheLastIdleRaisesTheInputMeter)
+{
+    PMidiInputActivity::take();
+    FMessage idle("Idle");
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 0);
+    PMidiInputActivity::note(0x90, 60, 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 90);
+    device->notify(&idle);
+    EXPECT_EQ(valueOf("midiInActivity"), 87) << "taken once";
 }
 
 TEST_F(TransportDeviceFixture, RewindingFromThreeSecondsAtSpeedFourStopsAtZero)
@@ -957,6 +975,20 @@ TEST_F(TransportCommandFixture, QueriesAnswerTheTableAndOtherCategoriesAreNotTak
     run.setObject("Action", other.get(), false);
     EXPECT_EQ(device->notify(&run), 0);
     EXPECT_EQ(valueOf("stop"), 1);
+}
+
+TEST_F(TransportCommandFixture, RetrospectiveRecordIsAnsweredAndPerformedByTheCaptureBuffer)
+{
+    EXPECT_EQ(ask("Retrospective Record"), 0) << "no capture buffer";
+    PCaptureBuffer buffer;
+    PCaptureBuffer::setInstance(&buffer);
+    EXPECT_EQ(ask("Retrospective Record"), 0) << "nothing captured";
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    buffer.receiveEvent(note.get());
+    EXPECT_EQ(ask("Retrospective Record"), 1);
+    EXPECT_EQ(perform("Transport", "Retrospective Record"), 0) << "no project to record into";
+    EXPECT_EQ(ask("Retrospective Record"), 1) << "the buffer keeps its input";
+    PCaptureBuffer::setInstance(nullptr);
 }
 
 TEST_F(TransportCommandFixture, MarkerCommandsNeedAMarkerSource)

@@ -1,0 +1,279 @@
+// The capture buffer: the lock-free ring the input fills and the part made of it.
+#include "midi/pcapturebuffer.h"
+
+#include "collect/utranslatedstring.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "gui/shell/ualertbox.h"
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidievent.h"
+#include "transport/tgtransport.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vorn {
+
+namespace {
+
+const UTranslatedString kRetrospectiveRecord("Retrospective Record");
+const UTranslatedString kNoTrack("There is no MIDI track record enabled");
+const UTranslatedString kNoEvents("There are no events in the buffer");
+
+// The length of a note whose note-off never came, and of one that ends before it starts.
+constexpr double kOpenNoteLength = 0.5;
+// A slot's stamp while its message is written.
+constexpr uint64_t kWriting = ~uint64_t(0);
+
+PCaptureBuffer* processBuffer = nullptr;
+
+PCaptureBuffer::TransportState globalTransportState()
+{
+    const TGTransport* transport = TGTransport::instance();
+    if (!transport)
+        return PCaptureBuffer::kStopped;
+    if (transport->isRecording())
+        return PCaptureBuffer::kRecording;
+    return transport->isPlaying() ? PCaptureBuffer::kRunning : PCaptureBuffer::kStopped;
+}
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool isNoteOff(const PCaptureBuffer::Captured& message)
+{
+    const uint8_t kind = message.status & 0xF0;
+    return kind == 0x80 || (kind == 0x90 && message.data2 == 0);
+}
+
+// The model event of a channel message other than a note; null for none.
+MMidiEvent* modelEventOf(const PCaptureBuffer::Captured& message)
+{
+    switch (message.status & 0xF0) {
+    case 0xA0: return new MMidiPolyPressure(message.data1, message.data2);
+    case 0xB0: return new MMidiController(message.data1, message.data2);
+    case 0xC0: return new MMidiProgramChange(message.data1);
+    case 0xD0: return new MMidiAfterTouch(message.data1);
+    case 0xE0: return new MMidiPitchBend((message.data2 << 7) | message.data1);
+    default: return nullptr;
+    }
+}
+
+// The first record-enabled MIDI track of the project, in project order.
+MMidiTrackEvent* recordEnabledMidiTrack(MRoot& root)
+{
+    std::vector<MTrackEvent*> tracks;
+    root.collectTracks(tracks, true);
+    for (MTrackEvent* track : tracks)
+        if (track->isTypeOf("MMidiTrackEvent", true) && track->getTrack() && track->getTrack()->isTypeOf("MMidiTrack", true) &&
+            static_cast<MMidiTrack*>(track->getTrack())->isRecordEnabled())
+            return static_cast<MMidiTrackEvent*>(track);
+    return nullptr;
+}
+
+} // namespace
+
+// One message of the ring: the stamp is the number of the message it holds, kWriting while it
+// is written, so that a reader sees whether it read one message whole.
+struct PCaptureBuffer::Slot
+{
+    std::atomic<uint64_t> stamp{kWriting};
+    std::atomic<uint32_t> message{0};
+    std::atomic<double> arrival{0.0};
+    std::atomic<double> position{0.0};
+};
+
+PCaptureBuffer::PCaptureBuffer(StateSource state, Clock clock)
+    : state_(state ? state : &globalTransportState), clock_(clock ? clock : &steadySeconds),
+      input_(IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "CaptureIn", this))), slots_(new Slot[kCapacity])
+{
+}
+
+PCaptureBuffer::~PCaptureBuffer()
+{
+    follow(nullptr);
+    if (processBuffer == this)
+        processBuffer = nullptr;
+    input_->disconnectAll();
+    input_->setReceiver(nullptr);
+}
+
+PCaptureBuffer* PCaptureBuffer::instance() { return processBuffer; }
+
+void PCaptureBuffer::setInstance(PCaptureBuffer* buffer) { processBuffer = buffer; }
+
+int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
+{
+    if (!event || event->getStatus() >= 0xF0)
+        return 0;
+    const TransportState state = state_();
+    if (state == kRecording)
+        return 0;
+    const bool running = state == kRunning;
+    const uint64_t number = claimed_.fetch_add(1, std::memory_order_relaxed);
+    Slot& slot = slots_[number % kCapacity];
+    slot.stamp.store(kWriting, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.message.store(uint32_t(event->getStatus()) | uint32_t(event->getData1()) << 8 |
+                           uint32_t(event->getData2()) << 16 | uint32_t(running) << 24,
+                       std::memory_order_relaxed);
+    slot.arrival.store(clock_(), std::memory_order_relaxed);
+    slot.position.store(event->getTime(), std::memory_order_relaxed);
+    slot.stamp.store(number, std::memory_order_release);
+    return 0;
+}
+
+void PCaptureBuffer::collect(std::vector<Captured>& out) const
+{
+    out.clear();
+    const uint64_t end = claimed_.load(std::memory_order_acquire);
+    const uint64_t start = std::max(begin_.load(), end > uint64_t(kCapacity) ? end - kCapacity : 0);
+    for (uint64_t number = start; number < end; ++number) {
+        const Slot& slot = slots_[number % kCapacity];
+        if (slot.stamp.load(std::memory_order_acquire) != number)
+            continue;
+        const uint32_t message = slot.message.load(std::memory_order_relaxed);
+        Captured captured{uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16), ((message >> 24) & 1) != 0,
+                          slot.arrival.load(std::memory_order_relaxed), slot.position.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.stamp.load(std::memory_order_relaxed) == number)
+            out.push_back(captured);
+    }
+    // Input played while the transport ran and while it stood is never mixed: the newest run.
+    if (out.empty())
+        return;
+    const bool running = out.back().running;
+    const auto other = std::find_if(out.rbegin(), out.rend(), [running](const Captured& c) { return c.running != running; });
+    out.erase(out.begin(), other.base());
+}
+
+bool PCaptureBuffer::isRecordPossible() const
+{
+    return claimed_.load(std::memory_order_acquire) > begin_.load();
+}
+
+void PCaptureBuffer::reset() { begin_ = claimed_.load(std::memory_order_acquire); }
+
+void PCaptureBuffer::follow(TGTransport* transport)
+{
+    if (followed_) {
+        followed_->removeListener(this);
+        followed_->removeRecord(this);
+    }
+    followed_ = transport;
+    if (followed_) {
+        followed_->addListener(this);
+        followed_->addRecord(this);
+    }
+}
+
+bool PCaptureBuffer::start()
+{
+    // Playing along starts afresh: what was captured before the start is forgotten.
+    reset();
+    return true;
+}
+
+bool PCaptureBuffer::createParts(double position, const char16_t** reason)
+{
+    const auto refuse = [reason](const UTranslatedString* text) {
+        if (reason)
+            *reason = text ? text->text() : nullptr;
+        return false;
+    };
+    MRoot* root = MProject::getActiveRoot();
+    if (!root)
+        return refuse(nullptr);
+    MMidiTrackEvent* track = recordEnabledMidiTrack(*root);
+    IPtr<MContext> context = track ? IPtr<MContext>::adopt(MContext::createForListNode(track->getListNode())) : IPtr<MContext>();
+    if (!context)
+        return refuse(&kNoTrack);
+    std::vector<Captured> captured;
+    collect(captured);
+    if (captured.empty())
+        return refuse(&kNoEvents);
+
+    // Input captured while the transport stood starts at the position and keeps its distances.
+    const bool stood = !captured.front().running;
+    const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
+    const double start = timeOf(captured.front());
+    struct Placed
+    {
+        MMidiEvent* event;
+        double start;
+        double end;
+        bool open;
+    };
+    std::vector<Placed> placed;
+    for (const Captured& c : captured) {
+        const double time = timeOf(c);
+        if (isNoteOff(c)) {
+            // The note-off ends the newest open note of its channel and key.
+            const auto open = std::find_if(placed.rbegin(), placed.rend(), [&c](const Placed& p) {
+                return p.open && p.event->getStatus() == MMidiNote::kStatus &&
+                       p.event->getChannel() == (c.status & 0x0F) && p.event->getData1() == c.data1;
+            });
+            if (open != placed.rend()) {
+                open->end = time >= open->start ? time : open->start + kOpenNoteLength;
+                open->open = false;
+                open->event->setData3(c.data2);
+            }
+            continue;
+        }
+        MMidiEvent* event = (c.status & 0xF0) == 0x90 ? new MMidiNote(c.data1, c.data2) : modelEventOf(c);
+        if (!event)
+            continue;
+        event->setChannel(c.status & 0x0F);
+        placed.push_back({event, time, time + (event->isPointEvent() ? 0.0 : kOpenNoteLength), !event->isPointEvent()});
+    }
+
+    auto* part = new MMidiPartEvent;
+    part->setName(track->getName());
+    part->setDomain(context->getDomain());
+    context->setEventStartFromAbsolute(part, start);
+    const MContext inside(*context, part);
+    double end = start;
+    for (const Placed& p : placed) {
+        inside.setEventStartFromAbsolute(p.event, p.start);
+        if (!p.event->isPointEvent())
+            inside.setEventEndFromAbsolute(p.event, p.end);
+        end = std::max(end, p.end);
+        part->getListNode()->addEvent(p.event);
+    }
+    context->setEventEndFromAbsolute(part, end);
+    // The command takes over the part's reference.
+    IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(part, track->getListNode()));
+    if (!insert->executeAsAction(kRetrospectiveRecord.text(), root))
+        return refuse(nullptr);
+    MDataNode* node = track->getListNode();
+    for (int32_t i = 0; i < node->countEvents(); ++i)
+        if (MEvent* event = node->eventAt(i); event && event->isPart())
+            event->setSelected(event == part);
+    reset();
+    return true;
+}
+
+bool retrospectiveRecordCommand(bool query)
+{
+    PCaptureBuffer* buffer = PCaptureBuffer::instance();
+    if (query)
+        return buffer && buffer->isRecordPossible();
+    if (!buffer)
+        return false;
+    TGTransport* transport = TGTransport::instance();
+    const char16_t* reason = nullptr;
+    if (buffer->createParts(transport ? transport->getPositionSeconds() : 0.0, &reason))
+        return true;
+    if (reason)
+        showAlert(reason, kAlertWarning);
+    return false;
+}
+
+} // namespace vorn

@@ -1,0 +1,194 @@
+// FakeSequencer: a stand-in for the machine's sequencer in tests of the MIDI ports: its ports are
+// a list the test edits, and the events it hands the input thread are those the test posts.
+#pragma once
+
+#include "midi/palsamidiport.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace vorn::test {
+
+// Waits until the condition holds, giving up after a generous while; answers the condition.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The events go from one posting thread to the input thread through a fixed ring.
+class FakeSequencer final : public IAlsaSequencer
+{
+public:
+    static constexpr size_t kRing = 4096;
+
+    FakeSequencer() : wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~FakeSequencer() override { close(wake_); }
+
+    // The ports listed and described, and the subscriptions; guarded, as the GUI thread and
+    // the test read them.
+    void addPort(int client, int port, const char* clientName, const char* portName, unsigned capabilities)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ports_.push_back({{uint8_t(client), uint8_t(port)}, clientName, portName, capabilities});
+    }
+    void removeClient(int client)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::erase_if(ports_, [client](const PortInfo& info) { return info.address.client == client; });
+    }
+    bool isSubscribed(int client, int port)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return subscribed_.count({client, port}) != 0;
+    }
+
+    // One posting thread at a time: false when the ring is full.
+    bool post(const snd_seq_event_t& event)
+    {
+        const uint64_t at = written_.load(std::memory_order_relaxed);
+        if (at - read_.load(std::memory_order_acquire) >= kRing)
+            return false;
+        events_[at % kRing] = event;
+        written_.store(at + 1, std::memory_order_release);
+        const uint64_t one = 1;
+        return write(wake_, &one, sizeof one) == sizeof one;
+    }
+    // An announcement of the system client about the port.
+    bool announce(int type, int client, int port)
+    {
+        snd_seq_event_t event{};
+        event.type = static_cast<snd_seq_event_type_t>(type);
+        event.source = {SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE};
+        event.data.addr = {uint8_t(client), uint8_t(port)};
+        return post(event);
+    }
+    uint64_t countTaken() const { return read_.load(std::memory_order_acquire); }
+
+    void listPorts(std::vector<PortInfo>& ports) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ports.insert(ports.end(), ports_.begin(), ports_.end());
+    }
+    bool describePort(const snd_seq_addr_t& address, PortInfo& info) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const PortInfo& port : ports_)
+            if (port.address.client == address.client && port.address.port == address.port) {
+                info = port;
+                return true;
+            }
+        return false;
+    }
+    bool subscribe(const snd_seq_addr_t& source) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        subscribed_.insert({source.client, source.port});
+        return true;
+    }
+    void unsubscribe(const snd_seq_addr_t& source) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        subscribed_.erase({source.client, source.port});
+    }
+    void output(const snd_seq_addr_t&, snd_seq_event_t&) override { sent_.fetch_add(1); }
+    void flushOutput() override {}
+    int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
+    {
+        if (capacity < 1)
+            return 0;
+        descriptors[0] = {wake_, POLLIN, 0};
+        return 1;
+    }
+    const snd_seq_event_t* nextEvent() override
+    {
+        if (handed_) {
+            read_.fetch_add(1, std::memory_order_release);
+            handed_ = false;
+        }
+        uint64_t at = read_.load(std::memory_order_relaxed);
+        if (at == written_.load(std::memory_order_acquire)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
+            if (at == written_.load(std::memory_order_acquire))
+                return nullptr;
+        }
+        handed_ = true;
+        return &events_[at % kRing];
+    }
+
+private:
+    int wake_;
+    std::mutex lock_;
+    std::vector<PortInfo> ports_;
+    std::set<std::pair<int, int>> subscribed_;
+    std::array<snd_seq_event_t, kRing> events_{};
+    std::atomic<uint64_t> written_{0};
+    std::atomic<uint64_t> read_{0};
+    bool handed_ = false;
+    std::atomic<int64_t> sent_{0};
+};
+
+// Hands the ports a sequencer that the test keeps: the fake outlives the ports closed over it.
+class BorrowedSequencer final : public IAlsaSequencer
+{
+public:
+    explicit BorrowedSequencer(IAlsaSequencer& sequencer) : sequencer_(sequencer) {}
+    static std::unique_ptr<IAlsaSequencer> of(IAlsaSequencer& sequencer)
+    {
+        return std::make_unique<BorrowedSequencer>(sequencer);
+    }
+
+    void listPorts(std::vector<PortInfo>& ports) override { sequencer_.listPorts(ports); }
+    bool describePort(const snd_seq_addr_t& address, PortInfo& info) override
+    {
+        return sequencer_.describePort(address, info);
+    }
+    bool subscribe(const snd_seq_addr_t& source) override { return sequencer_.subscribe(source); }
+    void unsubscribe(const snd_seq_addr_t& source) override { sequencer_.unsubscribe(source); }
+    void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
+    {
+        sequencer_.output(destination, event);
+    }
+    void flushOutput() override { sequencer_.flushOutput(); }
+    int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
+    {
+        return sequencer_.fillDescriptors(descriptors, capacity);
+    }
+    const snd_seq_event_t* nextEvent() override { return sequencer_.nextEvent(); }
+
+private:
+    IAlsaSequencer& sequencer_;
+};
+
+constexpr unsigned kBothWays =
+    SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr unsigned kReadOnly = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+
+inline snd_seq_event_t noteFrom(int client, int port, uint8_t status, uint8_t key, uint8_t velocity)
+{
+    snd_seq_event_t event{};
+    if ((status & 0xF0) == 0x80)
+        snd_seq_ev_set_noteoff(&event, status & 0x0F, key, velocity);
+    else
+        snd_seq_ev_set_noteon(&event, status & 0x0F, key, velocity);
+    event.source = {uint8_t(client), uint8_t(port)};
+    return event;
+}
+
+} // namespace vorn::test

@@ -1,0 +1,177 @@
+// Tests of a MIDI track's input: taken only while the channel's record-enable or monitor switch
+// is on, passed thru to the output on the track's channel at once, filtered of system messages,
+// and shown on the activity meter that decays at idle.
+#include "midi/mmiditrack.h"
+
+#include "collect/fmessage.h"
+#include "gui/values/uvalue.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "midi/psysexevent.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Thru
+{
+    int status;
+    int data1;
+    int data2;
+    double time;
+    bool fromTrack;
+
+    bool operator==(const Thru&) const = default;
+};
+
+void PrintTo(const Thru& t, std::ostream* out)
+{
+    *out << "{" << t.status << ", " << t.data1 << ", " << t.data2 << ", " << t.time << ", " << t.fromTrack << "}";
+}
+
+// A track whose input listens to a source and whose output goes to a loopback.
+struct MidiTrackInput : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(source->connect(track->getMidiInput()));
+        ASSERT_TRUE(track->getMidiOutput()->connect(synth.get()));
+    }
+    void TearDown() override
+    {
+        source->disconnectAll();
+        track->getMidiOutput()->disconnectAll();
+    }
+
+    void play(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data1, data2, 12.0));
+        source->deliver(event.get());
+    }
+    // As the user switches it on the channel.
+    void setSwitch(int32_t tag, int32_t on) { track->getChannel()->getValueByTag(tag)->editInt(on); }
+
+    std::vector<Thru> heard()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        std::vector<Thru> result;
+        for (const IPtr<PMidiEvent>& event : events)
+            result.push_back({event->getStatus(), event->getData1(), event->getData2(), event->getTime(),
+                              event->getSender() == track.get()});
+        return result;
+    }
+
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    IPtr<PMidiOutput> source = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> synth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &loopback));
+};
+
+TEST_F(MidiTrackInput, WithoutRecordEnableOrMonitorNothingIsTaken)
+{
+    play(0x90, 60, 100);
+    EXPECT_TRUE(heard().empty());
+    EXPECT_EQ(track->getInputActivity(), 0);
+    EXPECT_FALSE(track->isInputTaken());
+}
+
+TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAtOnce)
+{
+    const struct
+    {
+        int32_t tag;
+        bool monitoring;
+    } switches[] = {{PMidiChannel::kTagMonitor, true}, {PMidiChannel::kTagRecordEnable, false}};
+    for (const auto& on : switches) {
+        SCOPED_TRACE(on.tag);
+        setSwitch(on.tag, 1);
+        EXPECT_TRUE(track->isInputTaken());
+        EXPECT_EQ(track->hasMidiFlag(MMidiTrack::kMonitoring), on.monitoring);
+        track->setMidiChannelNumber(5);
+        play(0x93, 60, 100);
+        play(0xB0, 7, 90);
+        play(0xF8, 0, 0);
+        const uint8_t message[] = {0xF0, 0x7E, 0xF7};
+        IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(message, 3, 12.0));
+        source->deliver(sysex.get());
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x95, 60, 100, -1.0, true}, {0xB5, 7, 90, -1.0, true}}));
+        track->setMidiChannelNumber(MMidiTrack::kAnyChannel);
+        play(0x82, 61, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x82, 61, 0, -1.0, true}}));
+        setSwitch(on.tag, 0);
+        EXPECT_FALSE(track->isInputTaken());
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x85, 60, 0, -1.0, true}})) << "the note left sounding ends";
+        play(0x90, 62, 1);
+        EXPECT_TRUE(heard().empty());
+    }
+}
+
+TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    play(0x90, 60, 110);
+    EXPECT_EQ(track->getInputActivity(), 110);
+    play(0xB0, 1, 1);
+    EXPECT_EQ(track->getInputActivity(), 64);
+    FMessage idle("Idle");
+    EXPECT_EQ(track->notify(&idle), 1);
+    const int32_t after = track->getInputActivity();
+    EXPECT_LT(after, 64);
+    EXPECT_GE(after, 62);
+    for (int i = 0; i < 100; ++i)
+        track->notify(&idle);
+    EXPECT_EQ(track->getInputActivity(), 0);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
+TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(2);
+    play(0x90, 60, 100);
+    play(0x90, 64, 100);
+    play(0x80, 60, 0);
+    play(0x90, 67, 90);
+    play(0x90, 67, 0);
+    heard();
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x82, 64, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_TRUE(heard().empty()) << "each note ends once";
+}
+
+// Counts what reaches it without allocating.
+struct Counter final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent*) override { return ++count, 0; }
+    void dropEventsOf(const void*) override {}
+    int32_t count = 0;
+};
+
+TEST_F(MidiTrackInput, TheThruAllocatesNothingOnTheInputThread)
+{
+    Counter counter;
+    IPtr<PMidiInput> counting = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Counting", &counter));
+    track->getMidiOutput()->disconnectAll();
+    ASSERT_TRUE(track->getMidiOutput()->connect(counting.get()));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 1.0));
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        source->deliver(event.get());
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(counter.count, 1);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,386 @@
+// Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
+// MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
+// register, go and come back to the ports connected to them, and closing while input arrives.
+#include "midi/palsamidiport.h"
+
+#include "collect/fmessenger.h"
+#include "devices/pportregistry.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidievent.h"
+#include "midi/pmidiloopback.h"
+#include "midi/psysexevent.h"
+#include "midi/tests/alsafakesequencer.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using test::FakeSequencer;
+
+// What a sequencer event says, flattened for comparing.
+struct Seen
+{
+    int type;
+    int channel;
+    int first;
+    int second;
+
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out)
+{
+    *out << "{" << seen.type << ", " << seen.channel << ", " << seen.first << ", " << seen.second << "}";
+}
+
+Seen seen(const snd_seq_event_t& event)
+{
+    switch (event.type) {
+    case SND_SEQ_EVENT_NOTEON:
+    case SND_SEQ_EVENT_NOTEOFF:
+    case SND_SEQ_EVENT_KEYPRESS:
+        return {event.type, event.data.note.channel, event.data.note.note, event.data.note.velocity};
+    case SND_SEQ_EVENT_CONTROLLER:
+        return {event.type, event.data.control.channel, int(event.data.control.param), event.data.control.value};
+    case SND_SEQ_EVENT_PGMCHANGE:
+    case SND_SEQ_EVENT_CHANPRESS:
+    case SND_SEQ_EVENT_PITCHBEND:
+        return {event.type, event.data.control.channel, event.data.control.value, 0};
+    case SND_SEQ_EVENT_QFRAME:
+    case SND_SEQ_EVENT_SONGPOS:
+        return {event.type, -1, event.data.control.value, 0};
+    case SND_SEQ_EVENT_SYSEX:
+        return {event.type, -1, int(event.data.ext.len), static_cast<const uint8_t*>(event.data.ext.ptr)[1]};
+    default:
+        return {event.type, -1, -1, -1};
+    }
+}
+
+using Bytes = std::vector<uint8_t>;
+
+// The MIDI bytes of every event the loopback holds, taken out of it.
+std::vector<Bytes> takeBytes(PMidiLoopback& loopback)
+{
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    std::vector<Bytes> result;
+    for (const IPtr<PMidiEvent>& event : events) {
+        uint8_t scratch[3];
+        const uint8_t* bytes = nullptr;
+        const int32_t count = PAlsaMidiTranslator::bytesOf(*event, scratch, bytes);
+        result.emplace_back(bytes, bytes + count);
+    }
+    return result;
+}
+
+// A source's port with a loopback listening to it.
+struct Listened
+{
+    Listened() { EXPECT_TRUE(port->connect(input.get())); }
+    ~Listened() { input->disconnectAll(); }
+
+    PMidiLoopback loopback;
+    IPtr<PMidiOutput> port = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", &loopback));
+    PAlsaMidiSource source{port.get()};
+};
+
+struct BothWays
+{
+    const char* name;
+    Bytes bytes;
+    std::vector<Seen> events;
+    // The system-exclusive event arrives cut into this many chunks.
+    int32_t chunks;
+    std::vector<Bytes> back;
+};
+
+TEST(PAlsaMidiTranslator, TranslatesBothWays)
+{
+    const BothWays cases[] = {
+        {"note on", {0x92, 60, 100}, {{SND_SEQ_EVENT_NOTEON, 2, 60, 100}}, 1, {{0x92, 60, 100}}},
+        {"note on velocity 0 stays a note on", {0x90, 61, 0}, {{SND_SEQ_EVENT_NOTEON, 0, 61, 0}}, 1, {{0x90, 61, 0}}},
+        {"note off", {0x8F, 62, 40}, {{SND_SEQ_EVENT_NOTEOFF, 15, 62, 40}}, 1, {{0x8F, 62, 40}}},
+        {"running status in, full status out", {0x91, 60, 1, 62, 2}, {{SND_SEQ_EVENT_NOTEON, 1, 60, 1}, {SND_SEQ_EVENT_NOTEON, 1, 62, 2}}, 1, {{0x91, 60, 1}, {0x91, 62, 2}}},
+        {"poly pressure", {0xA1, 64, 33}, {{SND_SEQ_EVENT_KEYPRESS, 1, 64, 33}}, 1, {{0xA1, 64, 33}}},
+        {"controller", {0xB3, 7, 90}, {{SND_SEQ_EVENT_CONTROLLER, 3, 7, 90}}, 1, {{0xB3, 7, 90}}},
+        {"program change", {0xC4, 12}, {{SND_SEQ_EVENT_PGMCHANGE, 4, 12, 0}}, 1, {{0xC4, 12}}},
+        {"channel pressure", {0xD5, 70}, {{SND_SEQ_EVENT_CHANPRESS, 5, 70, 0}}, 1, {{0xD5, 70}}},
+        {"pitch bend", {0xE6, 0x05, 0x50}, {{SND_SEQ_EVENT_PITCHBEND, 6, ((0x50 << 7) | 0x05) - 8192, 0}}, 1, {{0xE6, 0x05, 0x50}}},
+        {"quarter frame", {0xF1, 0x35}, {{SND_SEQ_EVENT_QFRAME, -1, 0x35, 0}}, 1, {{0xF1, 0x35}}},
+        {"song position", {0xF2, 0x01, 0x02}, {{SND_SEQ_EVENT_SONGPOS, -1, 0x101, 0}}, 1, {{0xF2, 0x01, 0x02}}},
+        {"clock", {0xF8}, {{SND_SEQ_EVENT_CLOCK, -1, -1, -1}}, 1, {{0xF8}}},
+        {"sysex in one event", {0xF0, 0x43, 0x10, 0x4C, 0xF7}, {{SND_SEQ_EVENT_SYSEX, -1, 5, 0x43}}, 1, {{0xF0, 0x43, 0x10, 0x4C, 0xF7}}},
+        {"sysex split over three events", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0x02, 0xF7}, {{SND_SEQ_EVENT_SYSEX, -1, 7, 0x7E}}, 3, {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0x02, 0xF7}}},
+    };
+    for (const BothWays& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAlsaMidiTranslator translator;
+        snd_seq_event_t events[8];
+        const int32_t made = translator.translate(c.bytes.data(), int32_t(c.bytes.size()), events, 8);
+        std::vector<Seen> forward;
+        for (int32_t i = 0; i < made; ++i)
+            forward.push_back(seen(events[i]));
+        EXPECT_EQ(forward, c.events);
+
+        Listened listened;
+        std::vector<Bytes> back;
+        for (int32_t i = 0; i < made; ++i) {
+            if (events[i].type != SND_SEQ_EVENT_SYSEX) {
+                listened.source.receive(events[i], 1.0);
+                continue;
+            }
+            const auto* bytes = static_cast<const uint8_t*>(events[i].data.ext.ptr);
+            const int32_t length = int32_t(events[i].data.ext.len);
+            for (int32_t chunk = 0, at = 0; chunk < c.chunks; ++chunk) {
+                const int32_t end = chunk + 1 == c.chunks ? length : at + length / c.chunks;
+                snd_seq_event_t part = events[i];
+                snd_seq_ev_set_sysex(&part, unsigned(end - at), const_cast<uint8_t*>(bytes + at));
+                listened.source.receive(part, 1.0);
+                if (chunk + 1 < c.chunks) {
+                    EXPECT_EQ(listened.loopback.countQueued(), 0) << "nothing before the last chunk";
+                }
+                at = end;
+            }
+        }
+        EXPECT_EQ(takeBytes(listened.loopback), c.back);
+    }
+}
+
+// Keeps the statuses it receives in a fixed array, so that receiving allocates nothing.
+struct FixedRecorder final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent* event) override
+    {
+        if (count < int32_t(statuses.size()))
+            statuses[size_t(count)] = event->getStatus();
+        ++count;
+        return 0;
+    }
+    void dropEventsOf(const void*) override {}
+
+    std::array<uint8_t, 16> statuses{};
+    int32_t count = 0;
+};
+
+TEST(PAlsaMidiSource, DeliversWithoutAllocatingAndDropsWhatItCannotKeepWhole)
+{
+    IPtr<PMidiOutput> port = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    FixedRecorder recorder;
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", &recorder));
+    ASSERT_TRUE(port->connect(input.get()));
+    PAlsaMidiSource source(port.get());
+    snd_seq_event_t note = test::noteFrom(20, 0, 0x93, 60, 100);
+    uint8_t message[] = {0xF0, 0x41, 0x10, 0xF7};
+    snd_seq_event_t sysex{};
+    snd_seq_ev_set_sysex(&sysex, sizeof message, message);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        source.receive(note, 2.0);
+        source.receive(sysex, 2.0);
+        source.receive(sysex, 2.0);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(recorder.count, 3);
+    EXPECT_EQ(recorder.statuses[0], 0x93);
+    EXPECT_EQ(recorder.statuses[1], 0xF0);
+    EXPECT_EQ(source.countDropped(), 0);
+
+    // A message longer than the room, and one that a receiver still holds, are dropped.
+    std::vector<uint8_t> huge(size_t(PAlsaMidiSource::kSysexCapacity) + 1, 0x01);
+    huge.front() = 0xF0;
+    huge.back() = 0xF7;
+    snd_seq_ev_set_sysex(&sysex, unsigned(huge.size()), huge.data());
+    source.receive(sysex, 3.0);
+    EXPECT_EQ(source.countDropped(), 1);
+    input->disconnectAll();
+    PMidiLoopback keeper;
+    IPtr<PMidiInput> keeping = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Keeper", &keeper));
+    ASSERT_TRUE(port->connect(keeping.get()));
+    snd_seq_ev_set_sysex(&sysex, sizeof message, message);
+    source.receive(sysex, 4.0);
+    source.receive(sysex, 5.0);
+    EXPECT_EQ(keeper.countQueued(), 1);
+    EXPECT_EQ(source.countDropped(), 2);
+    keeping->disconnectAll();
+}
+
+TEST(PMidiInputActivity, ASourceNotesTheLevelOfWhatArrives)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+        int32_t level;
+    } cases[] = {
+        {"note on", 0x91, 60, 100, 100},     {"note on without velocity", 0x90, 60, 0, 64},
+        {"note off", 0x80, 60, 30, 30},      {"controller", 0xB2, 7, 90, 90},
+        {"program change", 0xC0, 5, 0, 64},  {"channel pressure", 0xD3, 70, 0, 70},
+        {"pitch bend", 0xE0, 0, 0x40, 0x40}, {"quarter frame: nothing", 0xF1, 0x20, 0, 0},
+    };
+    Listened listened;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PMidiInputActivity::take();
+        PAlsaMidiTranslator translator;
+        const uint8_t bytes[] = {c.status, c.data1, c.data2};
+        snd_seq_event_t event;
+        ASSERT_GE(translator.translate(bytes, 3, &event, 1), 1);
+        listened.source.receive(event, 0.0);
+        EXPECT_EQ(PMidiInputActivity::take(), c.level);
+        EXPECT_EQ(PMidiInputActivity::take(), 0) << "taken once";
+    }
+}
+
+double inputNow() { return 7.5; }
+
+// Counts what arrives and on which thread.
+struct ThreadRecorder final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent* event) override
+    {
+        lastStatus.store(event->getStatus());
+        lastTime.store(event->getTime());
+        thread.store(std::this_thread::get_id() == tester ? 1 : 2);
+        count.fetch_add(1);
+        return 0;
+    }
+    void dropEventsOf(const void*) override {}
+
+    std::thread::id tester = std::this_thread::get_id();
+    std::atomic<int> lastStatus{0};
+    std::atomic<double> lastTime{0.0};
+    std::atomic<int> thread{0};
+    std::atomic<int> count{0};
+};
+
+// Delivers the messages the GUI thread would take at idle.
+void idle()
+{
+    FMessenger::instance()->deliverPostedMessages();
+}
+
+TEST(PAlsaMidiPorts, RegistersBothDirectionsAndDeliversInputOnTheInputThread)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+    sequencer.addPort(21, 0, "Pads", "Pads Out", test::kReadOnly);
+    const int32_t before = PPortRegistry::instance().countPorts();
+    ThreadRecorder recorder;
+    IPtr<PMidiInput> track = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Track In", &recorder));
+    {
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        EXPECT_EQ(ports.countSources(), 2);
+        EXPECT_EQ(ports.countDestinations(), 1);
+        EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 3);
+        EXPECT_TRUE(sequencer.isSubscribed(20, 0));
+        EXPECT_TRUE(sequencer.isSubscribed(21, 0));
+        ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Keys", "Keys MIDI 1"));
+        ASSERT_TRUE(sequencer.post(test::noteFrom(20, 0, 0x95, 64, 90)));
+        ASSERT_TRUE(test::eventually([&] { return recorder.count.load() == 1; }));
+        EXPECT_EQ(recorder.lastStatus.load(), 0x95);
+        EXPECT_EQ(recorder.lastTime.load(), 7.5) << "stamped with the time of arrival";
+        EXPECT_EQ(recorder.thread.load(), 2) << "delivered on the input thread";
+        // Another source's input does not reach the track.
+        ASSERT_TRUE(sequencer.post(test::noteFrom(21, 0, 0x90, 1, 1)));
+        ASSERT_TRUE(sequencer.post(test::noteFrom(20, 0, 0x80, 64, 0)));
+        ASSERT_TRUE(test::eventually([&] { return recorder.count.load() == 2; }));
+        EXPECT_EQ(recorder.lastStatus.load(), 0x80);
+    }
+    EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+    EXPECT_EQ(track->countConnections(), 0);
+    EXPECT_FALSE(sequencer.isSubscribed(20, 0)) << "closing unsubscribed";
+    PPortRegistry::instance().forgetWishesOf(track.get());
+}
+
+TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnectsWhenItComesBack)
+{
+    FakeSequencer sequencer;
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_EQ(ports.countSources(), 0);
+    PPortRegistry& registry = PPortRegistry::instance();
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    ASSERT_NE(track->getMidiInput(), nullptr);
+    const auto announceAndIdle = [&](int type, int client, int port) {
+        const int64_t taken = ports.countAnnouncements();
+        ASSERT_TRUE(sequencer.announce(type, client, port));
+        ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
+        while (ports.countAnnouncements() == taken) {
+            idle();
+            std::this_thread::yield();
+        }
+    };
+
+    sequencer.addPort(24, 0, "Drums", "Drums In", test::kBothWays);
+    announceAndIdle(SND_SEQ_EVENT_PORT_START, 24, 0);
+    EXPECT_EQ(ports.countSources(), 1);
+    EXPECT_EQ(ports.countDestinations(), 1);
+    PPort* source = registry.findPeer(*track->getMidiInput(), "Drums", "Drums In");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(track->setInputPort(source));
+    ASSERT_TRUE(track->getMidiInput()->isConnectedTo(source));
+
+    sequencer.removeClient(24);
+    announceAndIdle(SND_SEQ_EVENT_PORT_EXIT, 24, 0);
+    EXPECT_EQ(ports.countSources(), 0);
+    EXPECT_EQ(ports.countDestinations(), 0);
+    EXPECT_EQ(registry.findPeer(*track->getMidiInput(), "Drums", "Drums In"), nullptr);
+    EXPECT_EQ(track->getMidiInput()->countConnections(), 0) << "no connection left to the gone port";
+    EXPECT_TRUE(registry.isWaitingForPeer(track->getMidiInput()));
+
+    sequencer.addPort(25, 0, "Drums", "Drums In", test::kBothWays);
+    announceAndIdle(SND_SEQ_EVENT_PORT_START, 25, 0);
+    PPort* back = registry.findPeer(*track->getMidiInput(), "Drums", "Drums In");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(track->getMidiInput()->isConnectedTo(back)) << "the track reconnected";
+    EXPECT_FALSE(registry.isWaitingForPeer(track->getMidiInput()));
+    EXPECT_TRUE(sequencer.isSubscribed(25, 0));
+
+    // A client that leaves takes all its ports; the user's choice of no port ends the wait.
+    sequencer.addPort(25, 1, "Drums", "Drums Thru", test::kReadOnly);
+    announceAndIdle(SND_SEQ_EVENT_PORT_START, 25, 1);
+    EXPECT_EQ(ports.countSources(), 2);
+    sequencer.removeClient(25);
+    announceAndIdle(SND_SEQ_EVENT_CLIENT_EXIT, 25, 0);
+    EXPECT_EQ(ports.countSources(), 0);
+    EXPECT_FALSE(sequencer.isSubscribed(25, 0));
+    EXPECT_TRUE(registry.isWaitingForPeer(track->getMidiInput()));
+    track->setInputPort(nullptr);
+    EXPECT_FALSE(registry.isWaitingForPeer(track->getMidiInput()));
+}
+
+TEST(PAlsaMidiPorts, ClosingWhileInputArrivesJoinsAndLeavesNothingBehind)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(30, 0, "Flood", "Flood Out", test::kReadOnly);
+    ThreadRecorder recorder;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &recorder));
+    const int32_t before = PPortRegistry::instance().countPorts();
+    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Flood", "Flood Out")));
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        for (int i = 0; flooding.load(); ++i)
+            sequencer.post(test::noteFrom(30, 0, 0x90, uint8_t(i & 0x7F), 1));
+    });
+    ASSERT_TRUE(test::eventually([&] { return recorder.count.load() > 100; }));
+    ports.reset();
+    const int received = recorder.count.load();
+    flooding = false;
+    flood.join();
+    EXPECT_EQ(recorder.count.load(), received) << "nothing arrives after closing";
+    EXPECT_EQ(listener->countConnections(), 0);
+    EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+    PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+} // namespace
+} // namespace vorn

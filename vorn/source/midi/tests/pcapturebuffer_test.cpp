@@ -1,0 +1,312 @@
+// Tests of the capture buffer: input arriving through the sequencer's ports and the input thread
+// is kept while nothing records and becomes an undoable MIDI part at the right positions; the
+// refusals, the ring's overflow and the transport command's answer.
+#include "midi/pcapturebuffer.h"
+
+#include "base/fstring.h"
+#include "engine/mcontext.h"
+#include "engine/mdatanode.h"
+#include "engine/mproject.h"
+#include "engine/mroot.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "gui/values/uvalue.h"
+#include "midi/palsamidiport.h"
+#include "midi/pmidievent.h"
+#include "midi/tests/alsafakesequencer.h"
+
+#include "transport/tests/transportfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::atomic<double> arrivalNow{0.0};
+std::atomic<double> engineNow{0.0};
+std::atomic<PCaptureBuffer::TransportState> stateNow{PCaptureBuffer::kStopped};
+
+double arrivalClock() { return arrivalNow.load(); }
+double engineClock() { return engineNow.load(); }
+PCaptureBuffer::TransportState transportState() { return stateNow.load(); }
+
+std::string text8(const char16_t* text) { return text ? FString(text).text8() : std::string("<none>"); }
+
+// A note or message inside the part, in absolute seconds.
+struct Recorded
+{
+    int status;
+    int channel;
+    int data1;
+    int data2;
+    double start;
+    double end;
+
+    bool operator==(const Recorded& other) const
+    {
+        return status == other.status && channel == other.channel && data1 == other.data1 && data2 == other.data2 &&
+               std::abs(start - other.start) < 1e-9 && std::abs(end - other.end) < 1e-9;
+    }
+};
+
+void PrintTo(const Recorded& r, std::ostream* out)
+{
+    *out << "{" << r.status << ", " << r.channel << ", " << r.data1 << ", " << r.data2 << ", " << r.start << ", "
+         << r.end << "}";
+}
+
+// A project with one MIDI track, the active project of the list; the input goes through a
+// stand-in sequencer's source to the capture buffer.
+struct CaptureBuffer : ::testing::Test
+{
+    void SetUp() override
+    {
+        arrivalNow = 0.0;
+        engineNow = 0.0;
+        stateNow = PCaptureBuffer::kStopped;
+        MProject::setInstance(projects.get());
+        track = new MMidiTrackEvent(ConstString("Keys"));
+        root->getListNode()->addEvent(track);
+        root->setRoot(root.get());
+        projects->addRoot(root.get());
+        projects->setActiveRoot(root.get());
+        sequencer.addPort(20, 0, "Keys", "Keys Out", test::kReadOnly);
+        ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &engineClock);
+        ports->setCaptureInput(buffer.getInput());
+    }
+    void TearDown() override
+    {
+        ports.reset();
+        projects->removeRoot(root.get());
+        MProject::setInstance(nullptr);
+    }
+
+    void recordEnable(MMidiTrackEvent* event)
+    {
+        static_cast<MMidiTrack*>(event->getTrack())->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->setInt(1);
+    }
+
+    // The message from the source at the arrival time and engine position, once handled.
+    void play(double arrival, uint8_t status, uint8_t data1, uint8_t data2, double engine = 0.0)
+    {
+        arrivalNow = arrival;
+        engineNow = engine;
+        const uint64_t before = sequencer.countTaken();
+        snd_seq_event_t event = test::noteFrom(20, 0, status, data1, data2);
+        if ((status & 0xF0) == 0xB0) {
+            snd_seq_ev_clear(&event);
+            snd_seq_ev_set_controller(&event, status & 0x0F, data1, data2);
+            event.source = {20, 0};
+        }
+        ASSERT_TRUE(sequencer.post(event));
+        // Counted taken when the input thread asks for the next one: its handling is over.
+        ASSERT_TRUE(test::eventually([&] { return sequencer.countTaken() > before; }));
+    }
+
+    std::vector<MEvent*> parts() const
+    {
+        std::vector<MEvent*> found;
+        for (int32_t i = 0; i < track->getListNode()->countEvents(); ++i)
+            found.push_back(track->getListNode()->eventAt(i));
+        return found;
+    }
+
+    std::vector<Recorded> recordedIn(MEvent* part) const
+    {
+        IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(track->getListNode()));
+        const MContext inside(*context, part);
+        std::vector<Recorded> result;
+        for (int32_t i = 0; i < part->getListNode()->countEvents(); ++i) {
+            auto* event = static_cast<MMidiEvent*>(part->getListNode()->eventAt(i));
+            const double start = inside.getAbsoluteStart(event);
+            result.push_back({event->getStatus(), event->getChannel(), event->getData1(),
+                              event->isPointEvent() ? event->getData2() : event->getData3(), start,
+                              event->isPointEvent() ? start : inside.getAbsoluteEnd(event)});
+        }
+        std::sort(result.begin(), result.end(), [](const Recorded& a, const Recorded& b) { return a.start < b.start; });
+        return result;
+    }
+
+    IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    MMidiTrackEvent* track = nullptr;
+    PCaptureBuffer buffer{&transportState, &arrivalClock};
+    test::FakeSequencer sequencer;
+    std::unique_ptr<PAlsaMidiPorts> ports;
+};
+
+TEST_F(CaptureBuffer, InputPlayedWhileStoppedBecomesAnUndoablePartFromTheSongPosition)
+{
+    recordEnable(track);
+    play(100.0, 0x90, 60, 100);
+    play(100.25, 0x91, 64, 90);
+    play(100.5, 0x80, 60, 30);
+    play(100.75, 0xB1, 7, 99);
+    play(101.0, 0x91, 64, 0);
+    play(101.5, 0x90, 67, 80);
+    ASSERT_TRUE(buffer.isRecordPossible());
+
+    ASSERT_TRUE(buffer.createParts(8.0));
+    const std::vector<MEvent*> made = parts();
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->isTypeOf("MMidiPartEvent", true));
+    EXPECT_TRUE(made[0]->isSelected());
+    EXPECT_EQ(std::string(made[0]->getName().text8()), "Keys");
+    IPtr<MContext> context = IPtr<MContext>::adopt(MContext::createForListNode(track->getListNode()));
+    EXPECT_DOUBLE_EQ(context->getAbsoluteStart(made[0]), 8.0);
+    EXPECT_DOUBLE_EQ(context->getAbsoluteEnd(made[0]), 10.0) << "to the end of the note left open";
+    // Notes keep their note-off velocity (data 3); the open note lasts half a second.
+    EXPECT_EQ(recordedIn(made[0]), (std::vector<Recorded>{{0x90, 0, 60, 30, 8.0, 8.5},
+                                                          {0x90, 1, 64, 0, 8.25, 9.0},
+                                                          {0xB0, 1, 7, 99, 8.75, 8.75},
+                                                          {0x90, 0, 67, 64, 9.5, 10.0}}));
+    EXPECT_FALSE(buffer.isRecordPossible()) << "the buffer starts afresh";
+
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_TRUE(history->undo());
+    EXPECT_TRUE(parts().empty());
+    ASSERT_TRUE(history->redo());
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(recordedIn(parts()[0]).size(), 4u);
+}
+
+TEST_F(CaptureBuffer, InputPlayedWhileRunningLiesWhereItWasPlayedAndIsNeverMixedWithStoppedInput)
+{
+    recordEnable(track);
+    play(50.0, 0x90, 40, 100);
+    stateNow = PCaptureBuffer::kRunning;
+    play(51.0, 0x92, 62, 70, 12.0);
+    play(51.5, 0x82, 62, 0, 12.5);
+    stateNow = PCaptureBuffer::kRecording;
+    play(52.0, 0x90, 70, 70, 13.0);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    EXPECT_EQ(held.size(), 2u) << "nothing is kept while recording, the stopped run is left out";
+    stateNow = PCaptureBuffer::kStopped;
+
+    ASSERT_TRUE(buffer.createParts(99.0));
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(recordedIn(parts()[0]), (std::vector<Recorded>{{0x90, 2, 62, 0, 12.0, 12.5}}));
+}
+
+TEST_F(CaptureBuffer, RefusesWithTheReasonAndKeepsWhatItHolds)
+{
+    const char16_t* reason = nullptr;
+    track->setFlags(track->getFlags() | MEvent::kSelected);
+    EXPECT_FALSE(buffer.createParts(0.0, &reason)) << "selected is not record-enabled";
+    EXPECT_EQ(text8(reason), "There is no MIDI track record enabled");
+    play(1.0, 0x90, 60, 1);
+    EXPECT_FALSE(buffer.createParts(0.0, &reason));
+    EXPECT_EQ(text8(reason), "There is no MIDI track record enabled");
+    EXPECT_TRUE(buffer.isRecordPossible());
+    recordEnable(track);
+    buffer.reset();
+    EXPECT_FALSE(buffer.createParts(0.0, &reason));
+    EXPECT_EQ(text8(reason), "There are no events in the buffer");
+    EXPECT_TRUE(parts().empty());
+    play(2.0, 0x90, 61, 1);
+    MProject::setInstance(nullptr);
+    reason = u"unchanged";
+    EXPECT_FALSE(buffer.createParts(0.0, &reason));
+    EXPECT_EQ(reason, nullptr) << "no project: no message";
+    EXPECT_TRUE(buffer.isRecordPossible());
+    MProject::setInstance(projects.get());
+}
+
+TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)
+{
+    PCaptureBuffer buffer(&transportState, &arrivalClock);
+    stateNow = PCaptureBuffer::kStopped;
+    IPtr<PMidiEvent> clock = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0));
+    buffer.receiveEvent(clock.get());
+    EXPECT_FALSE(buffer.isRecordPossible());
+    IPtr<PMidiEvent> controller = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 1, 2));
+    for (int32_t i = 0; i < PCaptureBuffer::kCapacity + 5; ++i) {
+        arrivalNow = double(i);
+        buffer.receiveEvent(controller.get());
+    }
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(int32_t(held.size()), PCaptureBuffer::kCapacity);
+    EXPECT_EQ(held.front().arrival, 5.0);
+    EXPECT_EQ(held.back().arrival, double(PCaptureBuffer::kCapacity + 4));
+}
+
+TEST(PCaptureBuffer, PlaybackStartAndTheStartAndEndOfARecordingForgetWhatWasCaptured)
+{
+    PCaptureBuffer buffer(&transportState, &arrivalClock);
+    stateNow = PCaptureBuffer::kStopped;
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    const TTime zero(TTimeDomain::secondsDomain(), 0.0);
+    const struct
+    {
+        const char* name;
+        std::function<void()> happen;
+        bool forgets;
+    } happenings[] = {
+        {"stop", [&] { buffer.stop(); }, false},
+        {"locate", [&] { buffer.locate(zero); }, false},
+        {"playback start", [&] { buffer.start(); }, true},
+        {"recording start", [&] { buffer.startRecord(); }, true},
+        {"recording end", [&] { buffer.stopRecord(); }, true},
+    };
+    for (const auto& happening : happenings) {
+        SCOPED_TRACE(happening.name);
+        buffer.receiveEvent(note.get());
+        ASSERT_TRUE(buffer.isRecordPossible());
+        happening.happen();
+        EXPECT_EQ(buffer.isRecordPossible(), !happening.forgets);
+        buffer.reset();
+    }
+}
+
+struct CaptureBufferFollowing : testing::TransportFixture
+{
+};
+
+TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunningIsKeptAsPlayed)
+{
+    PCaptureBuffer buffer(nullptr, &arrivalClock);
+    buffer.follow(transport.get());
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 3.0));
+    buffer.receiveEvent(note.get());
+    ASSERT_TRUE(buffer.isRecordPossible());
+    runFrom(0.0, 1.0);
+    EXPECT_FALSE(buffer.isRecordPossible()) << "the start forgot the input played before";
+    buffer.receiveEvent(note.get());
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(held[0].running);
+    EXPECT_EQ(held[0].position, 3.0);
+    buffer.follow(nullptr);
+}
+
+TEST(PCaptureBuffer, TheCommandIsPossibleOnlyWithABufferHoldingInput)
+{
+    EXPECT_FALSE(retrospectiveRecordCommand(true));
+    EXPECT_FALSE(retrospectiveRecordCommand(false));
+    PCaptureBuffer buffer(&transportState, &arrivalClock);
+    PCaptureBuffer::setInstance(&buffer);
+    EXPECT_FALSE(retrospectiveRecordCommand(true));
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    buffer.getInput()->receive(note.get());
+    EXPECT_TRUE(retrospectiveRecordCommand(true));
+    // Without a project the command refuses silently.
+    EXPECT_FALSE(retrospectiveRecordCommand(false));
+    EXPECT_TRUE(retrospectiveRecordCommand(true));
+    PCaptureBuffer::setInstance(nullptr);
+}
+
+} // namespace
+} // namespace vorn

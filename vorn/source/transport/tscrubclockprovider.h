@@ -157,12 +157,12 @@ private:
     // task is taken out of that one); null while none.
     IPtr<TGTransport> jogTransport_;
     TGTransport::TTask* jogTask_ = nullptr;
-    // When a source that stopped moving requests speed 0; 0 for none.
     bool attached_ = false;
     int64_t lastMouseActivity_ = 0;
     double lastMouseTime_ = 0.0;
     UPointerCapture mouseTracker_;
     bool moving_[2] = {false, false};
+    // When a source that stopped moving requests speed 0; 0 for none.
     double pendingStopTime_ = 0.0;
     double smoothedSpeed_[2] = {0.0, 0.0};
 };

@@ -1,7 +1,8 @@
 // Benchmarks of the processing graph's scheduling: one thread running a block slot of gain units
 // through its scheduler, against the same gain arithmetic in one plain loop; the root running
-// such units over 1, 4 and all processors; and channels summed by a bus across units and
-// threads, against the same gain and sum in one plain loop.
+// such units over 1, 4 and all processors, back to back and paced at the buffer period; and
+// channels summed by a bus across units and threads, against the same gain and sum in one plain
+// loop.
 #include "ratio.h"
 #include "rootbench.h"
 
@@ -21,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -121,7 +124,9 @@ using bench::BenchRoot;
 // several.
 struct GainGraph
 {
-    GainGraph(int32_t channels, int32_t frames, int32_t threads) : blocks(channels, frames)
+    GainGraph(int32_t channels, int32_t frames, int32_t threads,
+              VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
+        : blocks(channels, frames)
     {
         FThread::setCallingThreadAffinity(0);
         root = IPtr<BenchRoot>::adopt(new BenchRoot());
@@ -131,7 +136,7 @@ struct GainGraph
             units.push_back(IPtr<GainUnit>::adopt(new GainUnit(blocks.get(c), frames)));
             root->addChild(units.back());
         }
-        bench::startOverThreads(*root, threads);
+        bench::startOverThreads(*root, threads, spread);
     }
     ~GainGraph() { root->stopProcessing(); }
 
@@ -157,18 +162,95 @@ BENCHMARK(BM_RootBlockOverThreads)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 
 // so that a processor that the machine's other work slows for a while slows both alike, and the
 // workers, whose spin at the slot gates outlasts one buffer of the other graph, are not put to
 // sleep by it: "ratio" is the time per buffer with the workers over the time with one thread
-// (below 1: the workers gain).
+// (below 1: the workers gain). The root chooses block by block whether the driver thread runs it
+// alone; "aloneShare" is the part of the blocks it ran alone.
+void compareOverThreadsWithOneThread(benchmark::State& state, VstProcessRoot::BlockSpread way)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    const auto threads = static_cast<int32_t>(state.range(2));
+    GainGraph spread(channels, frames, threads, way);
+    GainGraph single(channels, frames, 1);
+    bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
+    const auto blocks = static_cast<double>(spread.position / frames);
+    state.counters["aloneShare"] = blocks > 0 ? double(spread.root->countBlocksRunAlone()) / blocks : 0;
+}
+
 void BM_RootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 {
+    compareOverThreadsWithOneThread(state, VstProcessRoot::BlockSpread::kMeasured);
+}
+
+BENCHMARK(BM_RootBlockOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
+
+// The same with every block spread over the workers: the cost of the spread itself.
+void BM_RootBlockSpreadOverThreadsAgainstOneThread(benchmark::State& state)
+{
+    compareOverThreadsWithOneThread(state, VstProcessRoot::BlockSpread::kAlways);
+}
+
+BENCHMARK(BM_RootBlockSpreadOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
+
+// The driver's callback as a driver makes it: one buffer per buffer period at 48 kHz, the graph
+// over threads and the graph on one thread in turn, so that the workers spin out their limit and
+// sleep between buffers as they do in use. "callbackNs" and "oneThreadNs" are the median times
+// of processBuffer, "ratio" their quotient (below 1: the workers gain), "aloneShare" the part of
+// the blocks the driver thread ran alone. The caches go cold over a period, and the graph made
+// first comes out slower than the other: the rows for one thread against one thread show by how
+// much, and the others are read against them.
+void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     const auto threads = static_cast<int32_t>(state.range(2));
     GainGraph spread(channels, frames, threads);
     GainGraph single(channels, frames, 1);
-    bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(frames * 1e9 / 48000.0));
+    std::vector<double> spreadNs;
+    std::vector<double> singleNs;
+    spreadNs.reserve(static_cast<size_t>(state.max_iterations));
+    singleNs.reserve(static_cast<size_t>(state.max_iterations));
+    auto next = Clock::now();
+    const auto callback = [&](GainGraph& graph, std::vector<double>& times) {
+        next += period;
+        while (Clock::now() < next)
+            cpuPauseHint();
+        const auto start = Clock::now();
+        graph.root->processBuffer(0, graph.position);
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        graph.position += frames;
+    };
+    // Each first in turn: the buffer after the other graph's finds the caches as that one left them.
+    bool spreadFirst = true;
+    for (auto _ : state) {
+        if (spreadFirst)
+            callback(spread, spreadNs);
+        callback(single, singleNs);
+        if (!spreadFirst)
+            callback(spread, spreadNs);
+        spreadFirst = !spreadFirst;
+    }
+    const auto median = [](std::vector<double>& times) {
+        if (times.empty())
+            return 0.0;
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        return *middle;
+    };
+    const double callbackNs = median(spreadNs);
+    const double oneThreadNs = median(singleNs);
+    state.counters["callbackNs"] = callbackNs;
+    state.counters["oneThreadNs"] = oneThreadNs;
+    state.counters["ratio"] = oneThreadNs > 0 ? callbackNs / oneThreadNs : 0;
+    const auto blocks = static_cast<double>(spread.position / frames);
+    state.counters["aloneShare"] = blocks > 0 ? double(spread.root->countBlocksRunAlone()) / blocks : 0;
 }
 
-BENCHMARK(BM_RootBlockOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
+BENCHMARK(BM_PacedRootBlockOverThreadsAgainstOneThread)
+    ->ArgsProduct({{64, 256}, {32, 64, 256}, {1, 2, 4}})
+    ->Iterations(300)
+    ->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

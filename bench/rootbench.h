@@ -22,11 +22,15 @@ class BenchRoot : public VstProcessRoot
 {
 public:
     using VstProcessRoot::createWorkers;
+    using VstProcessRoot::setBlockSpread;
 };
 
-// Gives the root workers for processors 1 to threads - 1 and starts it with its order built.
-inline void startOverThreads(BenchRoot& root, int32_t threads)
+// Gives the root workers for processors 1 to threads - 1 and starts it with its order built;
+// with workers its blocks run alone or spread as the spread asks.
+inline void startOverThreads(BenchRoot& root, int32_t threads,
+                             VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kMeasured)
 {
+    root.setBlockSpread(spread);
     std::vector<int32_t> workers;
     for (int32_t i = 1; i < threads; ++i)
         workers.push_back(i);

@@ -337,6 +337,18 @@ bool ArrivalGate::tryPass(int32_t index, int32_t work, int32_t spinMicroseconds)
     return true;
 }
 
+bool ArrivalGate::leave(int32_t index, int32_t work)
+{
+    if (!lines_ || index < 0 || index >= count_)
+        return false;
+    arriveWith(index, work);
+    // Without a look at the other lines: a sleeper marks itself before it looks at them, so
+    // either it sees this announcement or this sees its mark; one woken before its cycle is
+    // complete sleeps again.
+    wakeSleepers();
+    return true;
+}
+
 void ArrivalGate::markAsleep(int32_t index)
 {
     asleep_[index / 64].fetch_or(uint64_t(1) << (index % 64));

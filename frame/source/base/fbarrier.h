@@ -189,6 +189,13 @@ public:
     // also false for an index outside the count or on an invalid gate, where pass fails too.
     // Real-time threads: no allocation.
     bool tryPass(int32_t index, int32_t work, int32_t spinMicroseconds);
+    // Thread index arrives at its next cycle, or the one a tryPass left it in, with the units of
+    // work it has completed for it in all, and goes on at once: it has passed the cycle without
+    // waiting for it to complete. For a thread that nothing after the cycle waits for; it still
+    // arrives at its later cycles only once this one is complete. Wakes the sleepers, whose
+    // cycle this arrival may have completed. False for an index outside the count or on an
+    // invalid gate. Real-time threads: no allocation, no lock.
+    bool leave(int32_t index, int32_t work);
     // Lets every waiting and every later thread through, for good. Any thread.
     void open();
     // The units announced for the latest cycle that a thread arrived at with work; 0 before

@@ -35,6 +35,11 @@ bool VstMpBarrierProcess::tryArrive(int32_t place, int32_t completed, int32_t mi
     return participants_ == 1 || gate_->tryPass(place, completed, microseconds);
 }
 
+bool VstMpBarrierProcess::leave(int32_t place, int32_t completed)
+{
+    return participants_ == 1 || gate_->leave(place, completed);
+}
+
 void VstMpBarrierProcess::setParticipants(int32_t participants)
 {
     auto replacement = std::make_unique<ArrivalGate>(participants, gate_->getBlockCount());

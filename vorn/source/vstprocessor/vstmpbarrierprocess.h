@@ -38,6 +38,10 @@ public:
     // participant). False: the thread is still at the barrier, may complete further units of
     // the level, and arrives again with its new total (tryArrive or arrive). Real-time threads.
     bool tryArrive(int32_t place, int32_t completed, int32_t microseconds);
+    // Arrives under the place with the units it has completed at the level in all and goes on
+    // without waiting for the level to complete; false for a place outside the participants.
+    // Real-time threads.
+    bool leave(int32_t place, int32_t completed);
 
     int32_t getParticipants() const { return participants_; }
     // Replaces the barrier by a new one for that count. Only while no thread uses it.

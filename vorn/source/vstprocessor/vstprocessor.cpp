@@ -77,7 +77,7 @@ int32_t graceMicroseconds(int64_t busyNs)
 
 } // namespace
 
-bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs)
+bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs, SlotEnd end)
 {
     {
         FScopedLock guard(&lock_);
@@ -126,6 +126,13 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             }
             stealing_ = true;
             unit = steal();
+        }
+        if (!unit && end == SlotEnd::kLeave && level_.load(std::memory_order_relaxed) + 1 == levelCount_) {
+            // Nothing left to run or to steal: the driver thread waits for the rest of the last
+            // level. A worker that waited too would only learn later that the slot is complete,
+            // and reach the next slot's gate that much later.
+            nextLevel()->leave(arrivalPlace_, completed);
+            return true;
         }
         if (!unit) {
             if (!nextLevel()->arrive(arrivalPlace_, completed, barrierLimitMs))

@@ -47,11 +47,17 @@ public:
     // The barrier that ends the level, row 0 the barrier itself, row r its clone r - 1 (the
     // barrier itself when it has no such clone); null means this thread skips the level.
     void setGridColumn(int32_t level, VstMpBarrierProcess* barrier);
+    // How a thread ends its share of a slot: waiting until the last level is complete (the
+    // driver thread, which answers for the block), or leaving once it finds nothing more to run
+    // or to steal at the last level (a worker: nothing waits for it, and the next slot's gate
+    // holds it until the driver thread opens it after this slot is complete).
+    enum class SlotEnd { kWait, kLeave };
+
     // Runs this thread's share of the slot at the block's sample position, waiting at each
     // barrier at most barrierLimitMs (negative: without limit). False when a wait ran out: the
     // thread left the slot unfinished, and its barriers serve no further block until the order
     // is built again. Owning thread.
-    bool runSlot(int32_t row, int64_t position, int32_t barrierLimitMs = -1);
+    bool runSlot(int32_t row, int64_t position, int32_t barrierLimitMs = -1, SlotEnd end = SlotEnd::kWait);
     void clear();
 
     // The most units one steal takes.

@@ -29,9 +29,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -66,6 +68,33 @@ float* zeroedBlock(int32_t frames)
     return block;
 }
 
+bool isBarrier(const VstProcessUnit* unit)
+{
+    return unit->isTypeOf("VstMpBarrierProcess", false);
+}
+
+// Puts the units of each level of the order (the runs between barrier groups) in the order they
+// joined the root: units made one after the other have their buffers side by side, and a thread
+// that runs a level's units, or its share of them, then reads forward through memory, where the
+// processor's prefetch serves it.
+void sortLevelsByJoining(std::vector<VstProcessUnit*>& order, const VstProcessNode& root)
+{
+    std::unordered_map<const VstProcessNode*, int32_t> joined;
+    for (int32_t i = 0; i < root.countChildren(); ++i)
+        joined.emplace(root.getChild(i), i);
+    const auto rank = [&joined](const VstProcessUnit* unit) {
+        const auto found = joined.find(unit);
+        return found == joined.end() ? INT32_MAX : found->second;
+    };
+    const auto earlier = [&rank](const VstProcessUnit* a, const VstProcessUnit* b) { return rank(a) < rank(b); };
+    auto begin = order.begin();
+    while (begin != order.end()) {
+        const auto end = std::find_if(begin, order.end(), isBarrier);
+        std::stable_sort(begin, end, earlier);
+        begin = std::find_if_not(end, order.end(), isBarrier);
+    }
+}
+
 bool startEngine()
 {
     installOptAudioprimitives();
@@ -97,6 +126,49 @@ OneTimeProcedure gStartEngine(true, &startEngine, "VstProcessRoot", 0);
 OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 
 } // namespace
+
+bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
+{
+    inProbe_ = false;
+    endsProbe_ = false;
+    if (spreadNs_ == 0.0)
+        return false;
+    const bool aloneFits = budgetNs < 0 || spreadNs_ * threads <= 0.5 * static_cast<double>(budgetNs);
+    if (aloneNs_ == 0.0)
+        return aloneFits;
+    const bool aloneCheaper = aloneNs_ <= spreadNs_;
+    if (++blocks_ <= interval_)
+        return aloneCheaper && aloneFits;
+    const uint32_t run = blocks_ - interval_;
+    if (run == 1) {
+        aloneBeforeProbe_ = aloneCheaper;
+        probeBestNs_ = 0.0;
+    }
+    inProbe_ = true;
+    endsProbe_ = run == kProbeRun;
+    if (endsProbe_)
+        blocks_ = 0;
+    return !aloneBeforeProbe_ && aloneFits;
+}
+
+void VstBlockSpreadChoice::record(bool alone, int64_t ns)
+{
+    // At least 1, so that a block measured at 0 still counts as measured.
+    auto time = static_cast<double>(std::max<int64_t>(ns, 1));
+    double& kept = alone ? aloneNs_ : spreadNs_;
+    if (inProbe_) {
+        probeBestNs_ = probeBestNs_ == 0.0 ? time : std::min(probeBestNs_, time);
+        if (!endsProbe_)
+            return;
+        // The way's time is that of its quickest block now: the one kept may be from far back.
+        kept = probeBestNs_;
+    } else if (kept == 0.0)
+        kept = time;
+    else
+        kept += (std::min(time, 2.0 * kept) - kept) / 4.0;
+    if (endsProbe_)
+        interval_ = (aloneNs_ <= spreadNs_) == aloneBeforeProbe_ ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
+}
 
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);
 
@@ -286,7 +358,7 @@ void VstProcessRoot::releaseOrder()
         mainProcessor_->clear();
     for (const auto& worker : workers_) {
         worker->getProcessor()->clear();
-        worker->setGates(nullptr, 0);
+        worker->setGates(nullptr, nullptr, 0);
     }
     releaseBarriers();
     if (endBarrier_) {
@@ -298,6 +370,7 @@ void VstProcessRoot::releaseOrder()
         gatePointers_[i] = nullptr;
     }
     singleOrder_.clear();
+    aloneOrder_.clear();
 }
 
 void VstProcessRoot::thinBarriers(std::vector<VstProcessUnit*>& order)
@@ -399,10 +472,6 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 
 bool VstProcessRoot::dispatch()
 {
-    if (pinDriverThread_.load(std::memory_order_relaxed)) {
-        pinDriverThread_.store(false, std::memory_order_relaxed);
-        pinCallingThread();
-    }
     int32_t next = (ringSlot_ + 1) % kRing;
     for (const auto& worker : workers_) {
         if (worker->getSlot() == next) {
@@ -413,6 +482,7 @@ bool VstProcessRoot::dispatch()
             return false;
         }
     }
+    slotPositions_[ringSlot_] = position_.load();
     // The slot's one unit of work opens it for the workers.
     gatePointers_[ringSlot_]->pass(0, 1);
     // Offline nothing is lost by waiting long, but a worker that does not come back must not
@@ -455,7 +525,6 @@ int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate
 void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
 {
     blockInverse_ = blockFrames > 0 ? 1.0 / blockFrames : 0.0;
-    workerBlockFrames_.store(blockFrames);
     VstProcessNode::setBlockSize(blockFrames, rampFrames);
 }
 
@@ -512,18 +581,51 @@ bool VstProcessRoot::process()
                     getProjectSamplePosition(false));
     bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
-        ran = dispatch();
+        if (pinDriverThread_.load(std::memory_order_relaxed)) {
+            pinDriverThread_.store(false, std::memory_order_relaxed);
+            pinCallingThread();
+        }
+        const bool alone = runsAlone();
+        const int64_t begin = getNanosecondClock();
+        if (alone) {
+            runInOrder(aloneOrder_);
+            blocksAlone_.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            ran = dispatch();
+        }
+        if (ran)
+            spreadChoice_.record(alone, getNanosecondClock() - begin);
     } else {
         if (unpinDriverThread_.load(std::memory_order_relaxed))
             unpinCallingThread();
-        for (VstProcessUnit* unit : singleOrder_) {
-            unit->setThreadIndex(0);
-            unit->process();
-        }
+        runInOrder(singleOrder_);
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
     return ran;
+}
+
+bool VstProcessRoot::runsAlone()
+{
+    switch (blockSpread_) {
+    case BlockSpread::kAlways:
+        return false;
+    case BlockSpread::kNever:
+        return true;
+    case BlockSpread::kMeasured:
+        break;
+    }
+    // Offline no buffer's deadline bounds a block.
+    const int64_t budgetNs = offline_.load() ? -1 : static_cast<int64_t>(blockFrames_ * getSampleRateInverse() * 1e9);
+    return spreadChoice_.nextRunsAlone(getThreadCount(), budgetNs);
+}
+
+void VstProcessRoot::runInOrder(const std::vector<VstProcessUnit*>& order)
+{
+    for (VstProcessUnit* unit : order) {
+        unit->setThreadIndex(0);
+        unit->process();
+    }
 }
 
 int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
@@ -642,8 +744,14 @@ void VstProcessRoot::restart()
             gatePointers_[i] = slotGates_[i].get();
         }
         for (size_t w = 0; w < workers_.size(); ++w)
-            workers_[w]->setGates(gatePointers_, static_cast<int32_t>(w) + 1);
+            workers_[w]->setGates(gatePointers_, slotPositions_, static_cast<int32_t>(w) + 1);
         pinDriverThread_.store(true);
+        sortLevelsByJoining(main, *this);
+        for (VstProcessUnit* unit : main) {
+            if (!isBarrier(unit))
+                aloneOrder_.push_back(unit);
+        }
+        spreadChoice_.reset();
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
         addChild(endBarrier_);
         if (!main.empty())
@@ -667,7 +775,7 @@ void VstProcessRoot::restart()
     context_.waitForSlices(kSliceWaitMs);
     for (const auto& worker : workers_) {
         worker->reset();
-        worker->start(&workerBlockFrames_);
+        worker->start();
     }
     constexpr int64_t kWorkerStartLimitNs = 2000LL * 1000 * 1000;
     int64_t begin = getNanosecondClock();

@@ -33,6 +33,55 @@ protected:
     ~IVstBlockHook() = default;
 };
 
+// Chooses, block by block, whether the driver thread runs a block of the order alone or spreads
+// it over the workers: the workers' start at the slot gate and the end barrier cost a few passes
+// of cache lines between processors, and waking workers that slept costs system calls, more
+// than a small block gains from them. It keeps a time for each way, measured on the blocks run
+// that way, and runs the cheaper one; after an interval of blocks it runs kProbeRun blocks the
+// other way, of which the quickest counts (the first ones wake the workers, fill the caches and
+// deal the units back to the threads that steal them), so that a graph whose cost changes goes
+// over. An interval whose probe kept the way is followed by one twice as long, up to
+// kLongestInterval; a probe that changed it brings back the shortest. A block runs alone only
+// while the spread block's time over all threads stays within half the budget, so that no block
+// alone risks the buffer's deadline. The thread that processes blocks.
+class VstBlockSpreadChoice
+{
+public:
+    static constexpr uint32_t kProbeRun = 8;
+    static constexpr uint32_t kShortestInterval = 64;
+    static constexpr uint32_t kLongestInterval = 1024;
+
+    // Whether the next block runs on the driver thread alone, for that many threads and a
+    // budget per block in nanoseconds (negative: none, as offline). The first block after a
+    // reset spreads; the next one runs alone when the budget allows.
+    bool nextRunsAlone(int32_t threads, int64_t budgetNs);
+    // The time the block just chosen took, run alone or spread. A probe's blocks count once, at
+    // its end: the quickest of them replaces the way's time. Otherwise a time more than twice
+    // the kept one counts as twice it, and moves it a quarter of the way: a thread that lost its
+    // processor for a while moves the choice only a little.
+    void record(bool alone, int64_t ns);
+    // The kept times; 0 before the first block run that way.
+    int64_t getAloneNs() const { return static_cast<int64_t>(aloneNs_); }
+    int64_t getSpreadNs() const { return static_cast<int64_t>(spreadNs_); }
+    // The blocks between two probes.
+    uint32_t getInterval() const { return interval_; }
+    // Forgets both times, for a new order.
+    void reset() { *this = VstBlockSpreadChoice(); }
+
+private:
+    double aloneNs_ = 0.0;
+    double spreadNs_ = 0.0;
+    // Blocks since the last probe ended, the probe's blocks included.
+    uint32_t blocks_ = 0;
+    uint32_t interval_ = kShortestInterval;
+    // Whether the chosen block belongs to a probe and ends it, the quickest of the probe's blocks
+    // so far, and whether the probe began while the lone way was the cheaper one.
+    bool inProbe_ = false;
+    bool endsProbe_ = false;
+    double probeBestNs_ = 0.0;
+    bool aloneBeforeProbe_ = false;
+};
+
 // The driver thread calls processBuffer once per buffer; control threads stop processing, change
 // the graph and restart it (stopProcessing, requestRestart, processPendingRestarts), or render
 // offline blocks (processOffline). The units under the root read its run state from control
@@ -176,6 +225,12 @@ public:
     int32_t getRingSlot() const { return ringSlot_; }
     // The real-time workers and the driver thread.
     int32_t getThreadCount() const { return countWorkers() + 1; }
+    // With workers: every block spread over them, every block on the driver thread alone, or
+    // the cheaper way as measured (the default).
+    enum class BlockSpread { kAlways, kNever, kMeasured };
+    // How many blocks with workers the driver thread ran alone since the root was made. Any
+    // thread.
+    int64_t countBlocksRunAlone() const { return blocksAlone_.load(std::memory_order_relaxed); }
 
     // Marks the order for a rebuild with a latency pass; while processing runs also stops it
     // and asks for a restart.
@@ -214,6 +269,8 @@ protected:
     // unless set. Control thread.
     void setLeaveLimit(int32_t milliseconds) { leaveLimitMs_ = milliseconds; }
     void setInProcess(bool inProcess) { inProcess_.store(inProcess); }
+    // Only while no block runs.
+    void setBlockSpread(BlockSpread spread) { blockSpread_ = spread; }
     // One worker per processor index (at most 31), pinned to it where the process may run on
     // it; none ends multiprocessing.
     void createWorkers(const std::vector<int32_t>& processorIndices);
@@ -240,6 +297,10 @@ protected:
     // False when the ring was full, or the driver thread's share of the slot was left
     // unfinished (offline only).
     bool dispatch();
+    // Whether the coming block with workers runs on the driver thread alone.
+    bool runsAlone();
+    // Runs the units in order on the calling thread, as thread 0.
+    static void runInOrder(const std::vector<VstProcessUnit*>& order);
     // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
     // already; and gives them back when the calling thread is the pinned one. Processing threads.
     void pinCallingThread();
@@ -252,8 +313,14 @@ protected:
     ArrivalGate* gatePointers_[8] = {};
     VstMpBarrierProcess* endBarrier_ = nullptr;
     int32_t ringSlot_ = 0;
-    std::atomic<int32_t> workerBlockFrames_{0};
+    // The sample position of each slot's block, written before its gate opens.
+    int64_t slotPositions_[8] = {};
     std::vector<VstProcessUnit*> singleOrder_;
+    // With workers, the order without its barriers, for the blocks the driver thread runs alone.
+    std::vector<VstProcessUnit*> aloneOrder_;
+    VstBlockSpreadChoice spreadChoice_;
+    BlockSpread blockSpread_ = BlockSpread::kMeasured;
+    std::atomic<int64_t> blocksAlone_{0};
     VstLatencyPassContext latencyContext_;
     VstProcessContext context_;
     std::atomic<int64_t> position_{0};

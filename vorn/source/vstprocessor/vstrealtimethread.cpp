@@ -32,12 +32,10 @@ VstRealtimeThread::~VstRealtimeThread()
 void VstRealtimeThread::reset()
 {
     slot_.store(0);
-    blockPosition_ = 0;
 }
 
-void VstRealtimeThread::start(const std::atomic<int32_t>* blockFrames)
+void VstRealtimeThread::start()
 {
-    blockFrames_ = blockFrames;
     endRequested_.store(false);
     runner_ = std::make_unique<Runner>(name_.text8(), *this);
     runner_->start();
@@ -81,9 +79,10 @@ uint32_t VstRealtimeThread::loop()
             break;
         if (endRequested_.load())
             break;
-        processor_->runSlot(slot, blockPosition_);
+        // The slot's position rather than one counted here: blocks that the driver thread ran
+        // alone went by without a slot.
+        processor_->runSlot(slot, positions_ ? positions_[slot] : 0, -1, VstProcessor::SlotEnd::kLeave);
         slot_.store((slot + 1) % kRingSize);
-        blockPosition_ += blockFrames_ ? blockFrames_->load() : 0;
     }
     running_.store(false);
     return kExitCode;

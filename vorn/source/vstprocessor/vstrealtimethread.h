@@ -30,18 +30,20 @@ public:
 
     VstProcessor* getProcessor() const { return processor_; }
     int32_t getProcessorIndex() const { return processorIndex_; }
-    // The root's gates, one per slot, and the place the worker arrives under; none until the
-    // order is built.
-    void setGates(ArrivalGate* const* gates, int32_t place)
+    // The root's gates, one per slot, the sample positions of the slots' blocks (each written
+    // before its gate opens) and the place the worker arrives under; none until the order is
+    // built.
+    void setGates(ArrivalGate* const* gates, const int64_t* positions, int32_t place)
     {
         gates_ = gates;
+        positions_ = positions;
         gatePlace_ = place;
     }
-    // Slot and block position back to 0.
+    // Slot back to 0.
     void reset();
     // Starts a new thread that sets the running flag and loops over the slots until an end is
-    // requested; blockFrames is read at every block. Only once the last thread has ended.
-    void start(const std::atomic<int32_t>* blockFrames);
+    // requested. Only once the last thread has ended.
+    void start();
     // Asks the loop to end, also one that has not begun yet; the root then opens the gates so
     // that a loop asleep at one sees it.
     void requestEnd() { endRequested_.store(true); }
@@ -68,11 +70,10 @@ private:
     int32_t processorIndex_;
     VstProcessor* processor_;
     ArrivalGate* const* gates_ = nullptr;
+    const int64_t* positions_ = nullptr;
     int32_t gatePlace_ = 0;
-    const std::atomic<int32_t>* blockFrames_ = nullptr;
     std::unique_ptr<Runner> runner_;
     std::atomic<int32_t> slot_{0};
-    int64_t blockPosition_ = 0;
     std::atomic<bool> running_{false};
     std::atomic<bool> endRequested_{false};
     std::atomic<int32_t> priorityRequests_{0};

@@ -511,6 +511,32 @@ TEST(ArrivalGate, ATryPassStaysInItsCycleUntilTheTotalsComplete)
     EXPECT_FALSE(gate.tryPass(-1, 5, 0));
 }
 
+TEST(ArrivalGate, ALeavingThreadCountsItsWorkWithoutWaitingAndWakesTheSleeper)
+{
+    ArrivalGate gate(3, 1);
+    gate.setThreshold(3);
+    std::atomic<bool> passed{false};
+    // Place 2 sleeps at once, until the units of the other two complete its cycle.
+    std::thread sleeper([&] {
+        EXPECT_TRUE(gate.pass(2, 0, 10000));
+        passed.store(true);
+    });
+    EXPECT_FALSE(gate.tryPass(0, 1, 0));
+    EXPECT_TRUE(gate.leave(0, 2)) << "the new total of the cycle it stayed in; the cycle is still open";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(passed.load()) << "2 of 3 units";
+    EXPECT_EQ(gate.countWork(), 2);
+    EXPECT_TRUE(gate.leave(1, 1));
+    sleeper.join();
+    EXPECT_TRUE(passed.load()) << "the leaving arrival completed the sleeper's cycle";
+    EXPECT_EQ(gate.countWork(), 3);
+    // The next cycle: the units a leaving thread announced complete it for the others.
+    EXPECT_TRUE(gate.leave(0, 3));
+    EXPECT_TRUE(gate.pass(2, 0, 0));
+    EXPECT_FALSE(gate.leave(3, 1));
+    EXPECT_FALSE(gate.leave(-1, 1));
+}
+
 TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)
 {
     ArrivalGate gate(2);

@@ -109,9 +109,14 @@ private:
     bool released_ = false;
 };
 
+// Spreads every block with workers over them, so that the tests of the workers' scheduling
+// see it on every block; the tests of the measured choice ask for it.
 class TestRoot : public VstProcessRoot
 {
 public:
+    TestRoot() { setBlockSpread(BlockSpread::kAlways); }
+
+    using VstProcessRoot::setBlockSpread;
     using VstProcessRoot::setInProcess;
     using VstProcessRoot::createWorkers;
     using VstProcessRoot::setStopped;

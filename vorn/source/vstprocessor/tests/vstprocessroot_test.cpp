@@ -76,6 +76,112 @@ TEST(VstProcessRootRamp, FadeLengthIsTheBlockOrFiveMillisecondsInFours)
         EXPECT_EQ(VstProcessRoot::computeRampFrames(c.block, c.rate), c.ramp) << c.block;
 }
 
+// The ways the next blocks take after the times recorded, for four threads and a budget.
+struct SpreadCase
+{
+    const char* what;
+    int64_t aloneNs;  // 0: no block alone recorded
+    int64_t spreadNs; // 0: no spread block recorded
+    int64_t budgetNs;
+    std::string ways; // 'a' alone, 's' spread
+};
+
+std::string waysOver(VstBlockSpreadChoice& choice, int64_t budgetNs, size_t blocks)
+{
+    std::string ways;
+    for (size_t b = 0; b < blocks; ++b)
+        ways += choice.nextRunsAlone(4, budgetNs) ? 'a' : 's';
+    return ways;
+}
+
+TEST(VstBlockSpreadChoice, RunsTheCheaperWayAndProbesTheOtherAfterEachInterval)
+{
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    const std::string aloneThenProbe = std::string(kInterval, 'a') + std::string(kRun, 's') + "a";
+    const std::string spreadThenProbe = std::string(kInterval, 's') + std::string(kRun, 'a') + "s";
+    const std::string spreadOnly(kInterval + kRun + 1, 's');
+    const SpreadCase cases[] = {
+        {"nothing measured: spread first", 0, 0, 1000000, spreadOnly},
+        {"spread measured: alone next", 0, 1000, 1000000, "a"},
+        {"spread over all threads past half the budget: never alone", 0, 200000, 1000000, "s"},
+        {"alone cheaper", 1000, 2000, 1000000, aloneThenProbe},
+        {"alone cheaper, but spread over all threads past half the budget", 1000, 200000, 1000000, spreadOnly},
+        {"spread cheaper", 3000, 1000, 1000000, spreadThenProbe},
+        {"spread cheaper, alone would pass the budget", 900000, 200000, 1000000, spreadOnly},
+        {"spread cheaper, no budget", 900000, 200000, -1, spreadThenProbe},
+    };
+    for (const SpreadCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        if (c.aloneNs > 0)
+            choice.record(true, c.aloneNs);
+        if (c.spreadNs > 0)
+            choice.record(false, c.spreadNs);
+        EXPECT_EQ(choice.getAloneNs(), c.aloneNs) << c.what;
+        EXPECT_EQ(choice.getSpreadNs(), c.spreadNs) << c.what;
+        EXPECT_EQ(waysOver(choice, c.budgetNs, c.ways.size()), c.ways) << c.what;
+    }
+}
+
+// Runs blocks through the choice as the root does, each taking the time of its way.
+std::string runBlocks(VstBlockSpreadChoice& choice, size_t blocks, int64_t aloneNs, int64_t spreadNs)
+{
+    std::string ways;
+    for (size_t b = 0; b < blocks; ++b) {
+        const bool alone = choice.nextRunsAlone(4, -1);
+        choice.record(alone, alone ? aloneNs : spreadNs);
+        ways += alone ? 'a' : 's';
+    }
+    return ways;
+}
+
+TEST(VstBlockSpreadChoice, AProbesQuickestBlockReplacesTheWaysTimeAndAKeptWayDoublesTheInterval)
+{
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    VstBlockSpreadChoice choice;
+    EXPECT_EQ(runBlocks(choice, 2, 1000, 2000), "sa");
+    EXPECT_EQ(runBlocks(choice, kInterval, 1000, 2000), std::string(kInterval, 'a'));
+    // The probe's blocks count once, at its end, with the quickest of them: the first ones wake
+    // the workers.
+    EXPECT_EQ(runBlocks(choice, 1, 1000, 50000), "s");
+    EXPECT_EQ(runBlocks(choice, kRun - 2, 1000, 2400), std::string(kRun - 2, 's'));
+    EXPECT_EQ(choice.getSpreadNs(), 2000);
+    EXPECT_EQ(runBlocks(choice, 1, 1000, 3000), "s");
+    EXPECT_EQ(choice.getSpreadNs(), 2400) << "the probe's quickest block";
+    EXPECT_EQ(choice.getInterval(), 2 * kInterval) << "the probe kept the way";
+    EXPECT_EQ(runBlocks(choice, 2 * kInterval, 1000, 2000), std::string(2 * kInterval, 'a'));
+    EXPECT_EQ(runBlocks(choice, kRun, 1000, 2000), std::string(kRun, 's'));
+    EXPECT_EQ(choice.getInterval(), 4 * kInterval);
+    for (int32_t probe = 0; probe < 8; ++probe)
+        runBlocks(choice, choice.getInterval() + kRun, 1000, 2000);
+    EXPECT_EQ(choice.getInterval(), VstBlockSpreadChoice::kLongestInterval);
+    // Spreading became cheap: the next probe finds it and changes the way.
+    EXPECT_EQ(runBlocks(choice, choice.getInterval(), 1000, 100), std::string(VstBlockSpreadChoice::kLongestInterval, 'a'));
+    EXPECT_EQ(runBlocks(choice, kRun, 1000, 100), std::string(kRun, 's'));
+    EXPECT_EQ(choice.getSpreadNs(), 100);
+    EXPECT_EQ(choice.getInterval(), kInterval) << "the probe changed the way";
+    EXPECT_EQ(runBlocks(choice, kInterval, 1000, 100), std::string(kInterval, 's'));
+    EXPECT_EQ(runBlocks(choice, kRun, 1000, 100), std::string(kRun, 'a')) << "the lone way probed in turn";
+}
+
+TEST(VstBlockSpreadChoice, KeepsAMovingTimeWhereAnOutlierCountsAsTwiceTheKeptOne)
+{
+    VstBlockSpreadChoice choice;
+    choice.record(false, 1000);
+    choice.record(false, 1000000);
+    EXPECT_EQ(choice.getSpreadNs(), 1250) << "a quarter of the way to twice 1000";
+    choice.record(false, 250);
+    EXPECT_EQ(choice.getSpreadNs(), 1000);
+    choice.record(true, 0);
+    EXPECT_EQ(choice.getAloneNs(), 1) << "a block measured at 0 counts as measured";
+    EXPECT_TRUE(choice.nextRunsAlone(4, -1));
+    choice.reset();
+    EXPECT_EQ(choice.getAloneNs(), 0);
+    EXPECT_EQ(choice.getSpreadNs(), 0);
+    EXPECT_FALSE(choice.nextRunsAlone(4, -1));
+}
+
 TEST_F(VstProcessRootTest, OnlyTheLastOutstandingStopRestarts)
 {
     startRoot();

@@ -160,14 +160,14 @@ TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAs
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(44100.0);
     root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    // One level of two units; units without sources go to the front of the order, so the one
-    // added last is the driver thread's. The driver's unit waits until the worker is inside its
-    // own, so that the driver cannot take it instead.
+    // One level of two units; a level's units keep the order they joined the root in, so the
+    // one added first is the driver thread's. The driver's unit waits until the worker is inside
+    // its own, so that the driver cannot take it instead.
     auto held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
     auto first = IPtr<TestUnit>::adopt(new TestUnit());
     first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
-    root->addChild(held);
     root->addChild(first);
+    root->addChild(held);
     root->createWorkers({1});
     root->setOfflineMode(true);
     root->requestRestart();

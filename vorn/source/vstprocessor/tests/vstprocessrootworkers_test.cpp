@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -80,9 +81,11 @@ private:
 
 // 32 sources, 8 submixes of 4, 2 groups of 4 submixes, 1 output: four levels.
 std::vector<std::array<float, kFrames>> render(const std::vector<int32_t>& workers, int32_t blocks,
-                                               int64_t* allocations)
+                                               int64_t* allocations,
+                                               VstProcessRoot::BlockSpread spread = VstProcessRoot::BlockSpread::kAlways)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setBlockSpread(spread);
     root->setSampleRate(48000.0);
     root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 48000.0));
     std::vector<IPtr<MixUnit>> units;
@@ -138,6 +141,22 @@ TEST(VstProcessRootWorkers, WorkersRenderTheSameBitsAsTheDriverThreadAlone)
     EXPECT_NE(single[10][5], 0.0f);
     EXPECT_EQ(singleAllocations, 0);
     EXPECT_EQ(spreadAllocations, 0);
+}
+
+TEST(VstProcessRootWorkers, BlocksRunAloneOrAsMeasuredRenderTheSameBitsAsSpreadOnes)
+{
+    constexpr int32_t kBlocks = 60;
+    int64_t spreadAllocations = -1;
+    auto spread = render({1, 2, 3}, kBlocks, &spreadAllocations);
+    for (VstProcessRoot::BlockSpread way : {VstProcessRoot::BlockSpread::kNever, VstProcessRoot::BlockSpread::kMeasured}) {
+        int64_t allocations = -1;
+        auto other = render({1, 2, 3}, kBlocks, &allocations, way);
+        ASSERT_EQ(other.size(), spread.size());
+        for (size_t b = 0; b < spread.size(); ++b)
+            ASSERT_EQ(other[b], spread[b]) << "block " << b << ", way " << int(way);
+        EXPECT_EQ(allocations, 0) << int(way);
+    }
+    EXPECT_NE(spread[10][5], 0.0f);
 }
 
 TEST(VstProcessRootWorkers, WorkersAreNamedAfterTheirProcessorsAndCappedAt31)
@@ -507,6 +526,89 @@ TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
     EXPECT_FALSE(root->isStalled());
     for (const IPtr<OrderedUnit>& unit : units)
         EXPECT_EQ(unit->processCount.load(), kBlocks);
+}
+
+// Runs the OrderedUnit graph of 24 sources, 6 submixes, 2 groups and an output over four threads
+// for blocks blocks, each run alone or spread as chosen for it, and hands the root to inspect
+// before it stops; answers the dependency faults.
+int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::BlockSpread(int32_t)>& wayOf,
+                        const std::function<void(TestRoot&)>& inspect = {})
+{
+    std::atomic<int32_t> violations{0};
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kFrames);
+    std::vector<IPtr<OrderedUnit>> units;
+    auto make = [&] {
+        units.push_back(IPtr<OrderedUnit>::adopt(new OrderedUnit(static_cast<int32_t>(units.size()), violations)));
+        root->addChild(units.back());
+        return units.back().get();
+    };
+    OrderedUnit* out = make();
+    OrderedUnit* groups[] = {make(), make()};
+    for (int32_t s = 0; s < 6; ++s) {
+        OrderedUnit* sub = make();
+        for (int32_t k = 0; k < 4; ++k)
+            sub->feedFrom(make());
+        groups[s % 2]->feedFrom(sub);
+    }
+    for (OrderedUnit* group : groups)
+        out->feedFrom(group);
+    root->createWorkers({1, 2, 3});
+    root->requestRestart();
+    root->processPendingRestarts();
+    RealtimeAllocationGuard::reset();
+    for (int32_t b = 0; b < blocks; ++b) {
+        root->setBlockSpread(wayOf(b));
+        {
+            RealtimeAllocationGuard guard;
+            root->processBuffer(0, int64_t(b) * kFrames);
+        }
+        EXPECT_TRUE(awaitWorkers(*root)) << "block " << b;
+        EXPECT_EQ(out->processCount.load(), b + 1) << "the output ran in block " << b;
+    }
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+    for (const IPtr<OrderedUnit>& unit : units)
+        EXPECT_EQ(unit->processCount.load(), blocks);
+    if (inspect)
+        inspect(*root);
+    root->stopProcessing();
+    return violations.load();
+}
+
+TEST(VstProcessRootWorkers, BlocksRunAloneBetweenSpreadOnesKeepTheDependencyOrder)
+{
+    constexpr int32_t kBlocks = 200;
+    // Runs of blocks alone of changing length between spread ones, and the measured choice.
+    const auto mixed = [](int32_t b) {
+        return (b * 7) % 11 < 4 ? VstProcessRoot::BlockSpread::kAlways : VstProcessRoot::BlockSpread::kNever;
+    };
+    EXPECT_EQ(runOrderedGraph(kBlocks, mixed), 0);
+    EXPECT_EQ(runOrderedGraph(kBlocks, [](int32_t) { return VstProcessRoot::BlockSpread::kMeasured; }), 0);
+}
+
+TEST(VstProcessRootWorkers, BlocksRunAloneTakeNoSlotAndTheNextSpreadOneRunsAtItsOwnPosition)
+{
+    static constexpr int32_t kAlone = 5;
+    const auto way = [](int32_t b) {
+        return b < kAlone ? VstProcessRoot::BlockSpread::kNever : VstProcessRoot::BlockSpread::kAlways;
+    };
+    bool inspected = false;
+    EXPECT_EQ(runOrderedGraph(kAlone + 1, way,
+                              [&inspected](TestRoot& root) {
+                                  inspected = true;
+                                  EXPECT_EQ(root.countBlocksRunAlone(), kAlone);
+                                  EXPECT_EQ(root.getRingSlot(), 1) << "only the spread block took a slot";
+                                  ASSERT_EQ(root.countWorkers(), 3);
+                                  for (int32_t w = 0; w < root.countWorkers(); ++w) {
+                                      EXPECT_EQ(root.getWorker(w)->getSlot(), 1) << w;
+                                      EXPECT_EQ(root.getWorker(w)->getProcessor()->getPosition(),
+                                                int64_t(kAlone) * kFrames)
+                                          << w;
+                                  }
+                              }),
+              0);
+    EXPECT_TRUE(inspected);
 }
 
 // A root that shows its slot gates.

@@ -35,13 +35,13 @@ TEST(VstUnitHold, AHoldWaitsForAWorkerInsideTheUnit)
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(44100.0);
     root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    // One level of two units; the one added last is the driver thread's, and it waits until the
+    // One level of two units; the one added first is the driver thread's, and it waits until the
     // worker is inside the other, so that the driver cannot take that one instead.
     auto held = IPtr<WorkerHeldUnit>::adopt(new WorkerHeldUnit());
     auto first = IPtr<TestUnit>::adopt(new TestUnit());
     first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
-    root->addChild(held);
     root->addChild(first);
+    root->addChild(held);
     root->createWorkers({1});
     root->requestRestart();
     root->processPendingRestarts();

@@ -47,53 +47,74 @@ PMidiOutput::PMidiOutput(FNode* owner, const char* name) : PMultiOutput(owner, n
 
 PMidiOutput::~PMidiOutput() { disconnectAll(); }
 
-void PMidiOutput::enterDelivery()
+PMidiOutput::PMidiOutput(const PMidiOutput& other) : PMultiOutput(other)
 {
+    for (int32_t i = 0; i < countConnections(); ++i)
+        targets_[0].push_back(getConnection(i));
+}
+
+int32_t PMidiOutput::enterTargets()
+{
+    // A change that makes the other copy current between the load and the count sends the
+    // delivery round again; it never waits for the change.
     for (;;) {
-        while (changing_.load() != 0) {
-        }
-        delivering_.fetch_add(1);
-        if (changing_.load() == 0)
-            return;
-        delivering_.fetch_sub(1);
+        const int32_t index = current_.load();
+        walking_[index].fetch_add(1);
+        if (current_.load() == index)
+            return index;
+        walking_[index].fetch_sub(1);
     }
 }
 
-void PMidiOutput::beginChange()
+void PMidiOutput::publishTargets()
 {
-    changing_.fetch_add(1);
-    while (delivering_.load() != 0)
+    const int32_t next = 1 - current_.load();
+    // Deliveries that took the spare copy before the last change may still walk it.
+    while (walking_[next].load() != 0)
+        std::this_thread::yield();
+    targets_[next].clear();
+    for (int32_t i = 0; i < countConnections(); ++i)
+        targets_[next].push_back(getConnection(i));
+    current_.store(next);
+    // A port just left is no longer walked once the change returns.
+    while (walking_[1 - next].load() != 0)
         std::this_thread::yield();
 }
 
 int32_t PMidiOutput::deliver(PEvent* event)
 {
-    enterDelivery();
-    const int32_t result = PMultiOutput::deliver(event);
-    leaveDelivery();
+    const int32_t index = enterTargets();
+    int32_t result = 0;
+    for (PPort* port : targets_[index]) {
+        result = port->receive(event);
+        if (result == 2)
+            break;
+    }
+    leaveTargets(index);
     return result;
 }
 
 void PMidiOutput::cancelEventsOf(const void* sender)
 {
-    enterDelivery();
-    PMultiOutput::cancelEventsOf(sender);
-    leaveDelivery();
+    const int32_t index = enterTargets();
+    for (PPort* port : targets_[index])
+        port->dropEventsOf(sender);
+    leaveTargets(index);
 }
 
 bool PMidiOutput::addConnection(PPort* other)
 {
-    beginChange();
     const bool added = PMultiOutput::addConnection(other);
-    endChange();
+    if (added)
+        publishTargets();
     return added;
 }
 
 bool PMidiOutput::removeConnection(PPort* other)
 {
-    beginChange();
     const bool removed = PMultiOutput::removeConnection(other);
-    endChange();
+    if (removed)
+        publishTargets();
     return removed;
 }
 

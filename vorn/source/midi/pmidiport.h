@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -46,14 +47,14 @@ class PMidiOutput : public PMultiOutput
 public:
     VORN_DECLARE_CMCLASS(PMidiOutput, PMultiOutput)
     explicit PMidiOutput(FNode* owner = nullptr, const char* name = nullptr);
-    PMidiOutput(const PMidiOutput& other) : PMultiOutput(other) {}
+    PMidiOutput(const PMidiOutput& other);
     CmObject* clone() const override { return new PMidiOutput(*this); }
     const char* getType() const override { return "midi"; }
 
     // Delivery runs on the threads that make MIDI (the input, the player, the GUI) while the GUI
-    // thread connects and disconnects: a change waits until no delivery walks the connections,
-    // and a delivery that meets a change waits only for that change's short list edit. Several
-    // deliveries never wait for each other. A receiver must not change this port's connections.
+    // thread connects and disconnects: deliveries walk a copy of the connections that a change
+    // replaces, so a delivery never waits; a change returns once no delivery still walks the copy
+    // it replaced. A receiver must not change this port's connections.
     int32_t deliver(PEvent* event) override;
     void cancelEventsOf(const void* sender) override;
     bool addConnection(PPort* other) override;
@@ -64,15 +65,15 @@ protected:
     ~PMidiOutput() override;
 
 private:
-    // The changes under way (a change may nest another: connecting exclusively first leaves the
-    // other connections).
-    std::atomic<int32_t> changing_{0};
-    // The deliveries walking the connections.
-    std::atomic<int32_t> delivering_{0};
-    void enterDelivery();
-    void leaveDelivery() { delivering_.fetch_sub(1); }
-    void beginChange();
-    void endChange() { changing_.fetch_sub(1); }
+    // The two copies of the connections; deliveries walk the current one, the GUI thread
+    // rebuilds the other and makes it current.
+    std::vector<PPort*> targets_[2];
+    std::atomic<int32_t> current_{0};
+    // The deliveries walking each copy.
+    std::atomic<int32_t> walking_[2] = {0, 0};
+    int32_t enterTargets();
+    void leaveTargets(int32_t index) { walking_[index].fetch_sub(1); }
+    void publishTargets();
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it

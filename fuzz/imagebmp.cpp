@@ -1,7 +1,6 @@
 // Fuzz harness of the BMP reader (and writer): every depth, header and run-length form.
-#include "fuzzinput.h"
 #include "gui/graphics/ubitmapfilehandler.h"
-#include "gui/graphics/udibitmap.h"
+#include "imageimport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -10,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto bitmap = vorn::IPtr<vorn::UDIBitmap>::adopt(handler->import(*stream, 0));
     if (!bitmap)
         return 0;
-    auto out = vorn::IPtr<vorn::FMemoryStream>::adopt(new vorn::FMemoryStream);
+    vorn::IPtr<vorn::FMemoryStream> out = vorn::fuzz::exportTargetFor(*bitmap);
     handler->exportBitmap(*bitmap, *out, 0);
     return 0;
 }

@@ -63,6 +63,9 @@
 #include "storage/fxmlwriter.h"
 #include "tempobeat/mtempotrackevent.h"
 
+#include <sys/personality.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,7 +83,16 @@ namespace fs = std::filesystem;
 
 using Bytes = std::string;
 
-fs::path gTop;
+struct Seed
+{
+    std::string harness;
+    std::string name;
+    Bytes bytes;
+};
+
+// The seeds are written to their folder only once all are made, so that the folder's name
+// takes no part in the memory layout that the addresses in the stored forms come from.
+std::vector<Seed> gSeeds;
 int gFailures = 0;
 
 void save(const char* harness, const char* name, const Bytes& bytes)
@@ -90,9 +102,16 @@ void save(const char* harness, const char* name, const Bytes& bytes)
         ++gFailures;
         return;
     }
-    fs::create_directories(gTop / harness);
-    std::ofstream out(gTop / harness / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    gSeeds.push_back({harness, name, bytes});
+}
+
+void writeSeeds(const fs::path& top)
+{
+    for (const Seed& seed : gSeeds) {
+        fs::create_directories(top / seed.harness);
+        std::ofstream out(top / seed.harness / seed.name, std::ios::binary | std::ios::trunc);
+        out.write(seed.bytes.data(), std::streamsize(seed.bytes.size()));
+    }
 }
 
 Bytes bytesOf(FMemoryStream& stream)
@@ -129,7 +148,7 @@ Bytes writtenXml()
     writer->startElement("document", 0, nullptr, nullptr, false);
     writer->startElement("item", 2, names, values, true);
     writer->startElement("group", 1, names + 1, values + 1, false);
-    characters(*writer, "text &amp; more &lt;text&gt;");
+    characters(*writer, "text & more <text>");
     writer->writeLine("<!-- a comment -->", writer->getDepth());
     writer->endElement("group");
     writer->endElement("document");
@@ -179,7 +198,8 @@ IPtr<FAttributes> sampleSet()
     inner->setInt("depth", 1);
     inner->setObject("date", new CmDate(14, 3, 2024), true);
     set->addSubAttributes("inner", inner);
-    set->setObject("url", new FUrl("http", "example.org", 8080, u"a b/c.txt", u"user", u"pass"), true);
+    // No password: it is stored protected under a fresh nonce, which would change every run.
+    set->setObject("url", new FUrl("http", "example.org", 8080, u"a b/c.txt", u"user", nullptr), true);
     set->setObject("filter", new CmRegularExpression(u"*.wav", false), true);
     return set;
 }
@@ -523,7 +543,9 @@ void translationSeeds()
     writer->endElement("String");
     writer->startElement("String", 1, stringKey, line, false);
     writer->startElement("de", 0, nullptr, nullptr, false);
-    characters(*writer, "Zeile\\nUmbruch &amp; \xC3\x84nderung");
+    // Written as it stands: the writer would escape the character above ASCII, and the reader
+    // is to meet it raw (and in the 8-bit form below as one Windows-1252 byte).
+    writer->writeLine("Zeile\\nUmbruch &amp; \xC3\x84nderung", writer->getDepth());
     writer->endElement("de");
     writer->endElement("String");
     writer->endElement("StringTable");
@@ -1033,7 +1055,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
         return 2;
     }
-    gTop = argv[1];
+    // Stored forms name objects by their addresses: with the address space laid out the same on
+    // every run, a run writes the same bytes and leaves the committed seeds unchanged.
+    const int persona = personality(0xffffffff);
+    if (persona != -1 && (persona & ADDR_NO_RANDOMIZE) == 0) {
+        if (personality(unsigned(persona) | ADDR_NO_RANDOMIZE) != -1)
+            execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "address randomisation stays on: the seeds that hold addresses will differ\n");
+    }
     xmlSeeds();
     attributeSeeds();
     archiveSeeds();
@@ -1059,5 +1088,6 @@ int main(int argc, char** argv)
     mixerLegacySeeds();
     httpSeeds();
     audioFileSeeds();
+    writeSeeds(argv[1]);
     return gFailures == 0 ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 // that a fault found once stays mended: the sanitizers of the test build end the run on any
 // memory error, undefined behaviour or leak.
 #include "fuzzinput.h"
+#include "gui/graphics/ubitmapfilehandler.h"
+#include "imageimport.h"
+#include "project/parrange.h"
 #include "project/pprojectfile.h"
 #include "tests/fuzzharnesses.h"
 
@@ -97,6 +100,39 @@ TEST(FuzzInputs, ProjectFileSeedsAreRead)
         EXPECT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error));
         EXPECT_TRUE(contents.document);
     }
+}
+
+// Once the projectfile harness has run, the workspace functions are on: the workspaces part of
+// the seed that holds one is read along with the project.
+TEST(FuzzInputs, ProjectFileHarnessReadsTheWorkspacesPart)
+{
+    const auto harness = std::find_if(harnesses().begin(), harnesses().end(),
+                                      [](const Harness& h) { return std::string(h.name) == "projectfile"; });
+    ASSERT_NE(harness, harnesses().end());
+    const uint8_t none = 0;
+    harness->run(&none, 0);
+    const std::vector<uint8_t> bytes = bytesOf(kFuzzDir / "corpus" / "projectfile" / "workspaces");
+    ASSERT_FALSE(bytes.empty());
+    IPtr<FMemoryStream> stream = streamOf(bytes.data(), bytes.size());
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error));
+    EXPECT_NE(contents.document->getProjectLayouts(), nullptr);
+}
+
+// The image harnesses write a picture back into a stream that already has room for it: grown
+// step by step, a large picture's write-back would time the harness out under the sanitizers.
+TEST(FuzzInputs, ImageWriteBackNeedsNoGrowth)
+{
+    auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap);
+    ASSERT_TRUE(bitmap->createSection(Point(300, 200), 32, nullptr));
+    IPtr<FMemoryStream> out = exportTargetFor(*bitmap);
+    EXPECT_EQ(out->getSize(), 0);
+    const int64_t capacity = out->getCapacity();
+    auto handler = IPtr<UBitmapFileHandler>::adopt(new UBitmapFileHandler);
+    ASSERT_TRUE(handler->exportBitmap(*bitmap, *out, 0));
+    EXPECT_EQ(out->getSize(), 54 + 300 * 3 * 200);
+    EXPECT_EQ(out->getCapacity(), capacity);
 }
 } // namespace
 } // namespace vorn::fuzz

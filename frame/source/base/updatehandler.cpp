@@ -26,6 +26,18 @@ std::mutex& instanceMutex()
 IDependent* loadSlot(IDependent*& slot) { return std::atomic_ref<IDependent*>(slot).load(std::memory_order_acquire); }
 void clearSlot(IDependent*& slot) { std::atomic_ref<IDependent*>(slot).store(nullptr, std::memory_order_release); }
 
+// The installed hub when it is an UpdateHandler, else null.
+UpdateHandler* installedHub()
+{
+    IUpdateHandler* installed = FObject::getUpdateHandler();
+    void* obj = nullptr;
+    if (!installed || installed->queryInterface(FObject::iid().data(), &obj) != kResultOk || !obj)
+        return nullptr;
+    FObject* object = static_cast<FObject*>(static_cast<IDependent*>(obj));
+    object->release();
+    return object->isTypeOf("UpdateHandler", true) ? static_cast<UpdateHandler*>(object) : nullptr;
+}
+
 } // namespace
 
 // ChangeQueue
@@ -91,6 +103,10 @@ UpdateHandler::~UpdateHandler()
 UpdateHandler* UpdateHandler::instance(bool create)
 {
     std::lock_guard<std::mutex> guard(instanceMutex());
+    // A hub installed by someone else is the one FObject's announcements reach: a second one
+    // would queue and deliver beside it.
+    if (UpdateHandler* installed = installedHub())
+        return installed;
     if (!gInstance && create && !isShuttingDown()) {
         gInstance = new UpdateHandler;
         addSingleton(&gInstance);

@@ -71,8 +71,9 @@ public:
     // Count 1; installs itself as the process-wide hub when none is installed yet.
     UpdateHandler();
 
-    // The process-wide hub, without an added reference. Created on first use when create is set
-    // and the process is not shutting down (then released at exit); else null when none exists.
+    // The process-wide hub, without an added reference: the installed one when that is an
+    // UpdateHandler; else created on first use when create is set and the process is not
+    // shutting down (then installed when none is, and released at exit); else null.
     static UpdateHandler* instance(bool create = true);
 
     VORN_DECLARE_TYPE(UpdateHandler, FObject)

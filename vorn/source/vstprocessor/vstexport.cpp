@@ -261,6 +261,10 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0))
         return false;
     const bool offline = !realTime;
+    // The run ends in the root's state of now: stopped after prepareEngine, whose caller's
+    // restoreEngine restarts it; running when nothing prepared it (no transport), as nobody
+    // else would restart it.
+    const bool cameStopped = root->isStopped();
     TGTransport* transport = TGTransport::instance();
     if (transport)
         transport->setExportFlag(true);
@@ -462,7 +466,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     root->requestRestart();
     root->processPendingRestarts();
     pause(1000);
-    root->stopProcessing();
+    if (cameStopped)
+        root->stopProcessing();
     for (VstOpBus* bus : disabledInputs)
         bus->setEnabled(true);
     reactivateOutputUnits();

@@ -561,6 +561,21 @@ TEST_F(UpdateHandlerTest, AnswersItsInterfacesAndTypeAndUninstallsWhenDestroyed)
     EXPECT_EQ(FObject::getUpdateHandler(), nullptr);
 }
 
+TEST_F(UpdateHandlerTest, InstanceIsTheInstalledHubAndMakesNoSecondBesideIt)
+{
+    EXPECT_EQ(UpdateHandler::instance(true), hub.get());
+    EXPECT_EQ(UpdateHandler::instance(false), hub.get());
+    // A change deferred through FObject is flushed by whoever asks the instance.
+    std::vector<Call> log;
+    auto model = make<Model>();
+    auto listener = make<Listener>(&log);
+    FObject::addDependent(model, listener);
+    model->deferUpdate(7);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), identity(model.get()), 7}}));
+    FObject::removeDependent(model, listener);
+}
+
 TEST(UpdateHandler, InstanceIsCreatedOnceAndKept)
 {
     UpdateHandler* first = UpdateHandler::instance(true);

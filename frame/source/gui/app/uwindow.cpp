@@ -306,6 +306,9 @@ bool UWindow::closeWindow()
     if (platform_)
         platform_->show(false);
     state_ &= ~(kOpen | kClosing);
+    // The platform window passes on no deactivation while the window closes; a closed window is
+    // not the active one, and must hear its activation when it opens again.
+    active_ = false;
     if (UDesktop* desktop = UDesktop::peek())
         desktop->windowRemoved(this);
     if (InputHookRegistry* hooks = InputHookRegistry::get())

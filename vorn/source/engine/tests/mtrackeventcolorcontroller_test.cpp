@@ -3,6 +3,7 @@
 #include "engine/mtrackeventcolorcontroller.h"
 
 #include "automation/mautomationnode.h"
+#include "base/updatehandler.h"
 #include "devices/pmixerchannel.h"
 #include "engine/meventcontroller.h"
 #include "engine/mmacrocommand.h"
@@ -191,6 +192,9 @@ TEST(MTrackEventColorController, LightColoursGetBlackTextAndDarkOnesWhite)
 
 TEST(MTrackEventColorController, APickedColourIsAnUndoableChangeOfTheTrack)
 {
+    // The controller hears its values only through the change hub, which the program always
+    // has; a test run alone has none until something asks for it.
+    ASSERT_NE(UpdateHandler::instance(), nullptr);
     test::SmallProject project;
     const std::string before = test::storedProject(project.root.get());
     MTrackEventColorController* controller = project.track->getColorController();

@@ -124,7 +124,8 @@ protected:
         output_ = nullptr;
         mixer_->release();
         root_ = nullptr;
-        transport_->shutdown();
+        if (transport_)
+            transport_->shutdown();
         transport_ = nullptr;
         std::remove((folder_ + ".wav").c_str());
         releaseOptChannelSplitter();
@@ -517,6 +518,25 @@ TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing
     root_->resumeProcessing();
     root_->resumeProcessing();
     EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstExportTest, ExportWithoutATransportLeavesTheEngineRunning)
+{
+    VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));
+    startGraph();
+    transport_->shutdown();
+    transport_ = nullptr;
+    ASSERT_EQ(TGTransport::instance(), nullptr);
+    RecordingSink sink;
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel}, nullptr, seconds(0.0), seconds(0.5), false, false));
+    ASSERT_TRUE(exporter->exportChannels());
+    EXPECT_FALSE(exporter->isEnginePrepared()) << "nothing to prepare without a transport";
+    EXPECT_FALSE(sink.taken().empty());
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_FALSE(sink.finishedFailed);
+    EXPECT_FALSE(root_->isStopped()) << "nobody else restarts the engine";
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
 }
 
 TEST_F(VstExportTest, RunWithoutBlocksOrRootRefusesAndLeavesTheEngineAsItWas)

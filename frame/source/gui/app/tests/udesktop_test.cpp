@@ -100,6 +100,20 @@ TEST_F(Desktop, ActivationByTheDisplayMakesTheActiveWindowAndAnnouncesIt)
     closeAndRelease({document, other, popup});
 }
 
+TEST_F(Desktop, AWindowClosedWhileActiveIsNoLongerActiveAndIsActivatedWhenReopened)
+{
+    TestWindow* window = openWindow(0, 0);
+    ASSERT_TRUE(window->isActive());
+    ASSERT_EQ(desktop->getActiveWindow(), window);
+    window->close();
+    EXPECT_FALSE(window->isActive());
+    EXPECT_EQ(desktop->getActiveWindow(), nullptr);
+    ASSERT_TRUE(window->open());
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(desktop->getActiveWindow(), window);
+    closeAndRelease({window});
+}
+
 TEST_F(Desktop, WindowsJoiningOrLeavingTheRegistryAreAnnounced)
 {
     ChangeRecorder recorder;

@@ -25,22 +25,17 @@ PMidiDevice::PMidiDevice(const char* name) : PDevice(name, name) {}
 
 bool PMidiDevice::activate()
 {
-    if (!outputPeer_)
+    if (outputPeer_.device.empty())
         outputPeer_ = connectNamed(getOutput(0), "OutputDevice", "OutputPort");
-    if (!inputPeer_)
+    if (inputPeer_.device.empty())
         inputPeer_ = connectNamed(getInput(0), "InputDevice", "InputPort");
     return true;
 }
 
 bool PMidiDevice::deactivate()
 {
-    // A peer that went away disconnected itself first: only a peer still connected is touched.
-    if (PPort* output = getOutput(0); output && output->isConnectedTo(outputPeer_))
-        output->disconnect(outputPeer_);
-    if (PPort* input = getInput(0); input && input->isConnectedTo(inputPeer_))
-        input->disconnect(inputPeer_);
-    outputPeer_ = nullptr;
-    inputPeer_ = nullptr;
+    dropNamed(getOutput(0), outputPeer_);
+    dropNamed(getInput(0), inputPeer_);
     return true;
 }
 
@@ -55,19 +50,33 @@ UView* PMidiDevice::createSetupView(int32_t kind)
     return kind == 100 ? new PMidiSetupView(this) : nullptr;
 }
 
-PPort* PMidiDevice::connectNamed(PPort* own, const char* deviceKey, const char* portKey)
+PMidiDevice::NamedPeer PMidiDevice::connectNamed(PPort* own, const char* deviceKey, const char* portKey)
 {
     FDefaults* settings = PStudio::getDeviceSettings(getName(), false);
     if (!own || !settings)
-        return nullptr;
+        return {};
     const char* device = settings->getString8(deviceKey);
     const char* port = settings->getString8(portKey);
-    if (!device || !port)
-        return nullptr;
-    PPort* peer = PPortRegistry::instance().findPeer(*own, device, port);
-    if (!peer || own->isConnectedTo(peer))
-        return nullptr;
-    return own->connect(peer) ? peer : nullptr;
+    if (!device || !port || !*device)
+        return {};
+    PPortRegistry& registry = PPortRegistry::instance();
+    PPort* peer = registry.findPeer(*own, device, port);
+    NamedPeer named{device, port, peer && own->isConnectedTo(peer)};
+    registry.connectToPeer(*own, device, port);
+    return named;
+}
+
+void PMidiDevice::dropNamed(PPort* own, NamedPeer& named)
+{
+    if (own && !named.device.empty()) {
+        PPortRegistry& registry = PPortRegistry::instance();
+        registry.forgetWish(*own, named.device.c_str(), named.port.c_str());
+        // A peer that went away disconnected itself first: only a registered peer is touched.
+        PPort* peer = registry.findPeer(*own, named.device.c_str(), named.port.c_str());
+        if (peer && !named.existed && own->isConnectedTo(peer))
+            own->disconnect(peer);
+    }
+    named = {};
 }
 
 Midi::Device::Device::Device(const char* name) : PDevice(name, name) {}

@@ -4,6 +4,8 @@
 
 #include "devices/pdevice.h"
 
+#include <string>
+
 namespace vorn {
 
 // GUI thread. The device's settings (PStudio::getDeviceSettings) may name the port its output 0
@@ -15,10 +17,10 @@ public:
     VORN_DECLARE_CMCLASS(PMidiDevice, PDevice)
     explicit PMidiDevice(const char* name = nullptr);
 
-    // Connects output 0 and input 0 to the registered MIDI ports the settings name; a name
-    // that no port answers to leaves that side unconnected. True.
+    // Connects output 0 and input 0 to the registered MIDI ports the settings name; a side
+    // whose port is not there yet waits for it and is connected when it registers. True.
     bool activate() override;
-    // Drops the connections activate made, and only those. True.
+    // Ends the waits and drops the connections activate made, and only those. True.
     bool deactivate() override;
     // Connects output 0 and input 0 again to the ports the settings name now.
     void reconnect();
@@ -29,10 +31,19 @@ protected:
     ~PMidiDevice() override = default;
 
 private:
-    PPort* connectNamed(PPort* own, const char* deviceKey, const char* portKey);
+    // The peer a side is connected to or waits for, by its device's name and its own; empty
+    // names for none. A connection that was there before activation stays at deactivation.
+    struct NamedPeer
+    {
+        std::string device;
+        std::string port;
+        bool existed = false;
+    };
+    NamedPeer connectNamed(PPort* own, const char* deviceKey, const char* portKey);
+    static void dropNamed(PPort* own, NamedPeer& named);
 
-    PPort* outputPeer_ = nullptr;
-    PPort* inputPeer_ = nullptr;
+    NamedPeer outputPeer_;
+    NamedPeer inputPeer_;
 };
 
 namespace Midi::Device {

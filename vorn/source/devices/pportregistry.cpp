@@ -76,6 +76,13 @@ void PPortRegistry::forgetWishesOf(const PPort* port)
                   wishes_.end());
 }
 
+void PPortRegistry::forgetWish(const PPort& own, const char* device, const char* port)
+{
+    wishes_.erase(std::remove_if(wishes_.begin(), wishes_.end(),
+                                 [&](const Wish& wish) { return wish.own == &own && wish.device == device && wish.port == port; }),
+                  wishes_.end());
+}
+
 bool PPortRegistry::isWaitingForPeer(const PPort* port) const
 {
     return std::any_of(wishes_.begin(), wishes_.end(), [port](const Wish& wish) { return wish.own == port; });

@@ -59,6 +59,8 @@ public:
     bool withdrawPort(PPort* port);
     // The port waits for no peer any more; called when it leaves its connections or dies.
     void forgetWishesOf(const PPort* port);
+    // The port no longer waits for that one peer.
+    void forgetWish(const PPort& own, const char* device, const char* port);
     // Whether the port waits for a peer.
     bool isWaitingForPeer(const PPort* port) const;
     // Appends every registered port the query matches; true when the list holds a port then.

@@ -186,6 +186,12 @@ bool MMidiTrack::connect()
 {
     const bool wasConnected = isConnected();
     const bool result = MTrack::connect();
+    // A copy shares its original's input port and takes it over here: leaving the connections
+    // first waits for a delivery to the original that may be running.
+    if (!wasConnected && midiInput_ && midiInput_->getReceiver() != this) {
+        midiInput_->disconnectAll();
+        midiInput_->setReceiver(this);
+    }
     if (!wasConnected && midiInput_ && inputConnection_.type == MTrackConnection::kPort)
         PPortRegistry::instance().connectToPeer(*midiInput_, inputConnection_.deviceName.text8(),
                                                 inputConnection_.portName.text8());

@@ -50,7 +50,9 @@ public:
     // channel object of its own.
     MMidiTrack(MRoot* root, const MTrackConnection& output);
     // Shares the other's port objects and channel object; copies its settings, input
-    // connection and solo flags. Not connected and no player's client, as MTrack's copy.
+    // connection and solo flags. Not connected and no player's client, as MTrack's copy;
+    // connecting makes it the receiver of the shared input port, which the other's
+    // destruction then leaves connected.
     MMidiTrack(const MMidiTrack& other);
 
     CmObject* clone() const override { return new MMidiTrack(*this); }

@@ -79,6 +79,8 @@ public:
     void wakeup(int32_t id, double time) override;
     void setHolding(bool stopRequest) override;
     bool isHolding() override { return stopRequest_; }
+    // Whether the clock is one of the GUI controller's idle clients.
+    bool isAttached() const { return attached_; }
 
     // Once per audio block of the length in samples; nothing for 0 or without an engine.
     void process(int32_t blockLength, int64_t nowNs);

@@ -633,6 +633,7 @@ VSTOutputChannel* VSTMixerDevice::getDefaultOutputChannel() const
 
 void VSTMixerDevice::installScrubClock()
 {
+    scrubClock_->attach();
     TransportDevice* transport = TransportDevice::instance();
     if (transport && transport->getShuttleClockProvider() != scrubClock_)
         transport->setShuttleClockProvider(scrubClock_);
@@ -646,6 +647,7 @@ void VSTMixerDevice::installScrubClock()
 
 void VSTMixerDevice::uninstallScrubClock()
 {
+    scrubClock_->detach();
     TransportDevice* transport = TransportDevice::instance();
     if (transport && transport->getShuttleClockProvider() == scrubClock_)
         transport->setShuttleClockProvider(nullptr);

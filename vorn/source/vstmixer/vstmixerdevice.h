@@ -592,8 +592,9 @@ private:
     // Closes every open window of the class or whose top view is of it (byController: whose
     // controller is of the class).
     static void closeWindows(const char* className, bool byController);
-    // Makes the scrub clock the transport device's shuttle clock and the mixer the processing
-    // root's block hook, where they exist and are not so yet; uninstalling undoes both.
+    // Activates the scrub clock (an idle client of the GUI controller) and makes it the
+    // transport device's shuttle clock and the mixer the processing root's block hook, where
+    // they exist and are not so yet; uninstalling undoes all three.
     void installScrubClock();
     void uninstallScrubClock();
     // The "hasInputChannel%d" values show whether their input-bus channels exist.

@@ -4,6 +4,7 @@
 
 #include "collect/fmessage.h"
 #include "devices/pmididevice.h"
+#include "devices/pportregistry.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
 #include "gui/controls/uoptionmenu.h"
@@ -132,6 +133,38 @@ TEST_F(MidiSetup, AnUnconnectedDeviceShowsTheStoredPortsAndASideWithoutAPortHasN
     EXPECT_NE(single->getInputMenu(), nullptr);
     EXPECT_EQ(single->getOutputMenu(), nullptr);
     EXPECT_EQ(single->getOutputValue(), nullptr);
+}
+
+TEST_F(MidiSetup, ActivationWaitsForStoredPortsThatAreNotThereYet)
+{
+    FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+    settings->setString8("InputDevice", "Setup Late");
+    settings->setString8("InputPort", "Late Keyboard");
+    settings->setString8("OutputDevice", "Setup Late");
+    settings->setString8("OutputPort", "Late Synth");
+    PPortRegistry& registry = PPortRegistry::instance();
+    PPort* input = device->getInput(0);
+    PPort* output = device->getOutput(0);
+    struct Case { bool deactivateFirst; };
+    for (const Case c : {Case{false}, Case{true}}) {
+        ASSERT_TRUE(device->activate());
+        EXPECT_TRUE(registry.isWaitingForPeer(input));
+        EXPECT_TRUE(registry.isWaitingForPeer(output));
+        if (c.deactivateFirst)
+            device->deactivate();
+        IPtr<PMidiDevice> late = IPtr<PMidiDevice>::adopt(new PMidiDevice("Setup Late"));
+        auto* keyboard = new PMidiOutput(late.get(), "Late Keyboard");
+        auto* lateSynth = new PMidiInput(late.get(), "Late Synth", nullptr);
+        ASSERT_TRUE(late->addOutput(keyboard, true));
+        ASSERT_TRUE(late->addInput(lateSynth, true));
+        EXPECT_EQ(input->isConnectedTo(keyboard), !c.deactivateFirst) << c.deactivateFirst;
+        EXPECT_EQ(output->isConnectedTo(lateSynth), !c.deactivateFirst) << c.deactivateFirst;
+        device->deactivate();
+        EXPECT_FALSE(input->isConnectedTo(keyboard));
+        EXPECT_FALSE(output->isConnectedTo(lateSynth));
+        EXPECT_FALSE(registry.isWaitingForPeer(input));
+        EXPECT_FALSE(registry.isWaitingForPeer(output));
+    }
 }
 
 TEST_F(MidiSetup, TheTimecodeReadersSynchronisationPageCarriesItsOwnCaption)

@@ -5,8 +5,10 @@
 
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "devices/pmididevice.h"
 #include "engine/mdatanode.h"
 #include "midi/mmidievents.h"
+#include "midi/pmidiport.h"
 #include "midi/tests/midichannelrecord.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "transport/ttime.h"
@@ -80,6 +82,28 @@ TEST(MMidiTrackStorage, TheFormsOfConstructionHaveTheirPortObjectsAndDefaults)
     IPtr<MMidiTrack> copy = IPtr<MMidiTrack>::adopt(static_cast<MMidiTrack*>(made->clone()));
     EXPECT_EQ(copy->getMidiInput(), made->getMidiInput());
     EXPECT_EQ(copy->getMidiOutput(), made->getMidiOutput());
+}
+
+TEST(MMidiTrackStorage, AConnectedCopyTakesTheSharedInputAndKeepsItPastTheOriginal)
+{
+    IPtr<PMidiDevice> keys = IPtr<PMidiDevice>::adopt(new PMidiDevice("Copy Keys"));
+    auto* keyboard = new PMidiOutput(keys.get(), "Copy Keys Out");
+    ASSERT_TRUE(keys->addOutput(keyboard, true));
+    IPtr<MMidiTrack> made = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    ASSERT_TRUE(made->setInputPort(keyboard));
+    ASSERT_TRUE(made->connect());
+    PMidiInput* input = made->getMidiInput();
+    EXPECT_EQ(input->getReceiver(), static_cast<IMidiReceiver*>(made.get()));
+
+    IPtr<MMidiTrack> copy = IPtr<MMidiTrack>::adopt(static_cast<MMidiTrack*>(made->clone()));
+    ASSERT_EQ(copy->getMidiInput(), input);
+    ASSERT_TRUE(copy->connect());
+    EXPECT_EQ(input->getReceiver(), static_cast<IMidiReceiver*>(copy.get()));
+    EXPECT_TRUE(input->isConnectedTo(keyboard));
+    made = nullptr;
+    EXPECT_EQ(input->getReceiver(), static_cast<IMidiReceiver*>(copy.get())) << "the original let go of the input";
+    EXPECT_TRUE(input->isConnectedTo(keyboard));
+    copy->disconnect();
 }
 
 TEST(MMidiTrackStorage, EachFlagBitIsSetAndClearedAlone)

@@ -50,6 +50,17 @@ protected:
     UView* view_ = nullptr;
 };
 
+TEST_F(PreviewScrubTest, TheMixersGlobalClockJoinsTheIdlePassFromCreationToDestruction)
+{
+    IPtr<TScrubClockProvider> global(mixer_->getScrubClock());
+    EXPECT_TRUE(global->isAttached());
+    EXPECT_TRUE(clock_->isAttached()) << "the preview channel's own clock";
+    mixer_->release();
+    mixer_ = new VSTMixerDevice();
+    EXPECT_FALSE(global->isAttached());
+    EXPECT_TRUE(mixer_->getScrubClock()->isAttached());
+}
+
 TEST_F(PreviewScrubTest, AStartPutsTheClockAtTheSampleAndCapturesTheMouseForTheView)
 {
     EXPECT_FALSE(clock_->isMouseCaptured());

@@ -232,6 +232,12 @@ bool VstOpOutputPatcher::process()
     processInserted();
     if (outputDelay_)
         outputDelay_->process();
+    publishBlock();
+    return true;
+}
+
+void VstOpOutputPatcher::publishBlock()
+{
     HandOver& h = handOver_;
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && h.ring && currentSlot_ >= 0 &&
         currentSlot_ < h.slots) {
@@ -240,7 +246,6 @@ bool VstOpOutputPatcher::process()
         h.ring[static_cast<uint32_t>(count) & h.mask].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
-    return true;
 }
 
 void VstOpOutputPatcher::markReaderStarted()

@@ -36,10 +36,13 @@ public:
 
     // The buffer tables of its own switch to the slot.
     void setCurrentSlot(int32_t slot) override { VstOperator::setCurrentSlot(slot); }
-    // The link's order, the output delay, then publishes the block when the link has channels
-    // and the destination was running when last seen; true. Real-time thread of the owning
-    // unit.
+    // The link's order, the output delay, then publishes the block; true. Real-time thread of
+    // the owning unit.
     bool process() override;
+    // Publishes the current slot's block in the ring when the link has channels and the
+    // destination was running when last seen. A unit that runs the link's operators itself
+    // calls it after them.
+    void publishBlock();
     // The helpers' buffers; then output channel p records the buffer that feeds speaker p and
     // its activity, which is what the bus reads.
     bool prepareBuffers(ABufferPool* pool) override;

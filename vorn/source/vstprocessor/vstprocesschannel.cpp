@@ -784,6 +784,7 @@ bool VstProcessChannel::prepareSlotBuffers(ABufferPool* pool)
 void VstProcessChannel::compileProgram()
 {
     program_.clear();
+    publishedOutput_ = nullptr;
     for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
         if (link->isEnabled())
             compileLink(static_cast<VstOpPatcher*>(link));
@@ -796,8 +797,12 @@ void VstProcessChannel::compileProgram()
 void VstProcessChannel::compileLink(VstOpPatcher* link)
 {
     // A plain link's block is its previous link's splitters, its operator, its input delay and
-    // its mergers: those go into the program themselves. Links that do more run whole.
-    if (link->getMetaClass() != &VstOpPatcher::metaClass) {
+    // its mergers: those go into the program themselves. The main output patcher adds its
+    // splitter and output delay, and the block publishes its ring entry after the program. Links
+    // that do more run whole.
+    const bool mainOutput =
+        link == mainOutputPatcher_ && link->getMetaClass() == &VstOpOutputSplitterPatcher::metaClass;
+    if (link->getMetaClass() != &VstOpPatcher::metaClass && !mainOutput) {
         program_.push_back({link, Step::kArm});
         program_.push_back({link, Step::kRun});
         program_.push_back({link, Step::kCheck});
@@ -818,6 +823,13 @@ void VstProcessChannel::compileLink(VstOpPatcher* link)
         program_.push_back({delay, Step::kRun});
     for (int32_t i = 0; i < link->countMergers(); ++i)
         program_.push_back({link->getMerger(i), Step::kRun});
+    if (mainOutput) {
+        if (VstOperator* splitter = mainOutputPatcher_->getSplitter())
+            program_.push_back({splitter, Step::kRun});
+        if (VstOperator* delay = mainOutputPatcher_->getOutputDelayOperator())
+            program_.push_back({delay, Step::kRun});
+        publishedOutput_ = mainOutputPatcher_;
+    }
     program_.push_back({op, op ? Step::kCheck : Step::kLoud});
 }
 
@@ -826,25 +838,29 @@ void VstProcessChannel::runProgram(bool silenceFlags)
     if (!silenceFlags) {
         for (VstOperator* op : programRuns_)
             op->process();
-        return;
-    }
-    for (const Step& step : program_) {
-        switch (step.kind) {
-        case Step::kRun:
-            step.op->process();
-            break;
-        case Step::kArm:
-            if (silenceFlags)
-                step.op->armSilenceCheck(0);
-            break;
-        case Step::kCheck:
-            silenceFlags = silenceFlags && step.op->checkSilent(0);
-            break;
-        case Step::kLoud:
-            silenceFlags = false;
-            break;
+    } else {
+        for (const Step& step : program_) {
+            switch (step.kind) {
+            case Step::kRun:
+                step.op->process();
+                break;
+            case Step::kArm:
+                if (silenceFlags)
+                    step.op->armSilenceCheck(0);
+                break;
+            case Step::kCheck:
+                silenceFlags = silenceFlags && step.op->checkSilent(0);
+                break;
+            case Step::kLoud:
+                silenceFlags = false;
+                break;
+            }
         }
     }
+    // The main output patcher is the chain's last link: its block is published once the program
+    // has run.
+    if (publishedOutput_)
+        publishedOutput_->publishBlock();
 }
 
 bool VstProcessChannel::syncSlots()

@@ -336,6 +336,8 @@ protected:
     VstOpPatcher* freezePatcher_ = nullptr;
     std::vector<VstOperator*> programRuns_;
     std::vector<Step> program_;
+    // The main output patcher when the program runs its operators, so the block publishes it.
+    VstOpOutputPatcher* publishedOutput_ = nullptr;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;
     std::vector<VstOpEffect*> outputEffects_;
     int32_t tailBlocks_ = 0;

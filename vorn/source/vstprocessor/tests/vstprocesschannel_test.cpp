@@ -463,6 +463,8 @@ struct ChannelSetUp
     // -1: no insert; else the slot's on state.
     int32_t insertOn;
     bool silent;
+    // The main output patcher's output delay in samples, 0 for none.
+    int32_t outputDelay = 0;
 };
 
 // Two mixer channels made alike, one run by its unit's block, the other by its links one after
@@ -601,8 +603,12 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
     ASSERT_NO_FATAL_FAILURE(makeSide(sides_[1], setUp));
     startGraph();
     // The tail rules again with the insert placed: a channel with a plug-in on keeps processing
-    // its silent input, so that the silent set-up runs its blocks with the silence flags.
+    // its silent input, so that the silent set-up runs its blocks with the silence flags. The
+    // output delay as a latency pass sets it, after the start's pass.
     for (Side& side : sides_) {
+        side.unit()->getMainOutputPatcher()->setOutputDelay(setUp.outputDelay);
+        side.unit()->prepareBuffers();
+        EXPECT_EQ(side.unit()->getMainOutputPatcher()->getOutputDelay(), setUp.outputDelay);
         side.unit()->updateTail();
         side.unit()->getPostSplitter()->setMetering(true);
     }
@@ -654,7 +660,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelSetUp{"muted", VstCtrlPanner::kStereoBalance, false, false, true, -1, false},
                       ChannelSetUp{"insertOn", VstCtrlPanner::kStereoBalance, false, true, false, 1, false},
                       ChannelSetUp{"insertBypassed", VstCtrlPanner::kStereoDual, false, false, false, 0, false},
-                      ChannelSetUp{"silentInput", VstCtrlPanner::kStereoBalance, false, false, false, 1, true}),
+                      ChannelSetUp{"silentInput", VstCtrlPanner::kStereoBalance, false, false, false, 1, true},
+                      ChannelSetUp{"outputDelay", VstCtrlPanner::kStereoDual, false, true, false, -1, false, 5},
+                      ChannelSetUp{"silentInputWithOutputDelay", VstCtrlPanner::kStereoBalance, false, false, false,
+                                   1, true, kFrames + 3}),
     [](const ::testing::TestParamInfo<ChannelSetUp>& info) { return std::string(info.param.name); });
 
 TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)

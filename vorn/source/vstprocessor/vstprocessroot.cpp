@@ -136,19 +136,16 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
     const bool aloneFits = budgetNs < 0 || spreadNs_ * threads <= 0.5 * static_cast<double>(budgetNs);
     if (aloneNs_ == 0.0)
         return aloneFits;
-    const bool aloneCheaper = aloneNs_ <= spreadNs_;
     if (++blocks_ <= interval_)
-        return aloneCheaper && aloneFits;
+        return alone_ && aloneFits;
     const uint32_t run = blocks_ - interval_;
-    if (run == 1) {
-        aloneBeforeProbe_ = aloneCheaper;
+    if (run == 1)
         probeBestNs_ = 0.0;
-    }
     inProbe_ = true;
     endsProbe_ = run == kProbeRun;
     if (endsProbe_)
         blocks_ = 0;
-    return !aloneBeforeProbe_ && aloneFits;
+    return !alone_ && aloneFits;
 }
 
 void VstBlockSpreadChoice::record(bool alone, int64_t ns)
@@ -166,8 +163,13 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns)
         kept = time;
     else
         kept += (std::min(time, 2.0 * kept) - kept) / 4.0;
+    if (aloneNs_ == 0.0 || spreadNs_ == 0.0)
+        return;
+    const bool aloneBefore = alone_;
+    if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * (alone_ ? aloneNs_ : spreadNs_))
+        alone_ = !alone_;
     if (endsProbe_)
-        interval_ = (aloneNs_ <= spreadNs_) == aloneBeforeProbe_ ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
+        interval_ = alone_ == aloneBefore ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
 }
 
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);

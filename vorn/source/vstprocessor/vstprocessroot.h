@@ -37,19 +37,22 @@ protected:
 // it over the workers: the workers' start at the slot gate and the end barrier cost a few passes
 // of cache lines between processors, and waking workers that slept costs system calls, more
 // than a small block gains from them. It keeps a time for each way, measured on the blocks run
-// that way, and runs the cheaper one; after an interval of blocks it runs kProbeRun blocks the
-// other way, of which the quickest counts (the first ones wake the workers, fill the caches and
-// deal the units back to the threads that steal them), so that a graph whose cost changes goes
-// over. An interval whose probe kept the way is followed by one twice as long, up to
-// kLongestInterval; a probe that changed it brings back the shortest. A block runs alone only
-// while the spread block's time over all threads stays within half the budget, so that no block
-// alone risks the buffer's deadline. The thread that processes blocks.
+// that way, and keeps its way, spread at first, until the other one's time falls below
+// kSwitchShare of its own, so that two ways of about the same cost do not take turns. After an
+// interval of blocks it runs kProbeRun blocks the other way, of which the quickest counts (the
+// first ones wake the workers, fill the caches and deal the units back to the threads that steal
+// them), so that a graph whose cost changes goes over. An interval whose probe kept the way is
+// followed by one twice as long, up to kLongestInterval; a probe that changed it brings back the
+// shortest. A block runs alone only while the spread block's time over all threads stays within
+// half the budget, so that no block alone risks the buffer's deadline. The thread that processes
+// blocks.
 class VstBlockSpreadChoice
 {
 public:
     static constexpr uint32_t kProbeRun = 8;
     static constexpr uint32_t kShortestInterval = 64;
     static constexpr uint32_t kLongestInterval = 1024;
+    static constexpr double kSwitchShare = 0.85;
 
     // Whether the next block runs on the driver thread alone, for that many threads and a
     // budget per block in nanoseconds (negative: none, as offline). The first block after a
@@ -74,12 +77,13 @@ private:
     // Blocks since the last probe ended, the probe's blocks included.
     uint32_t blocks_ = 0;
     uint32_t interval_ = kShortestInterval;
-    // Whether the chosen block belongs to a probe and ends it, the quickest of the probe's blocks
-    // so far, and whether the probe began while the lone way was the cheaper one.
+    // The way the blocks run outside probes while the budget allows: alone or spread.
+    bool alone_ = false;
+    // Whether the chosen block belongs to a probe and ends it, and the quickest of the probe's
+    // blocks so far.
     bool inProbe_ = false;
     bool endsProbe_ = false;
     double probeBestNs_ = 0.0;
-    bool aloneBeforeProbe_ = false;
 };
 
 // The driver thread calls processBuffer once per buffer; control threads stop processing, change

@@ -110,6 +110,9 @@ TEST(VstBlockSpreadChoice, RunsTheCheaperWayAndProbesTheOtherAfterEachInterval)
         {"spread cheaper", 3000, 1000, 1000000, spreadThenProbe},
         {"spread cheaper, alone would pass the budget", 900000, 200000, 1000000, spreadOnly},
         {"spread cheaper, no budget", 900000, 200000, -1, spreadThenProbe},
+        {"as cheap both ways: the first way, spread, kept", 1000, 1000, 1000000, spreadThenProbe},
+        {"alone 10% cheaper: spread kept", 900, 1000, 1000000, spreadThenProbe},
+        {"alone 20% cheaper: alone taken", 800, 1000, 1000000, aloneThenProbe},
     };
     for (const SpreadCase& c : cases) {
         VstBlockSpreadChoice choice;
@@ -163,6 +166,33 @@ TEST(VstBlockSpreadChoice, AProbesQuickestBlockReplacesTheWaysTimeAndAKeptWayDou
     EXPECT_EQ(choice.getInterval(), kInterval) << "the probe changed the way";
     EXPECT_EQ(runBlocks(choice, kInterval, 1000, 100), std::string(kInterval, 's'));
     EXPECT_EQ(runBlocks(choice, kRun, 1000, 100), std::string(kRun, 'a')) << "the lone way probed in turn";
+}
+
+struct ProbeCase
+{
+    const char* what;
+    int64_t probeSpreadNs;
+    uint32_t interval;
+    std::string waysAfter;
+};
+
+TEST(VstBlockSpreadChoice, AProbeChangesTheWayOnlyWhenTheOtherOneIsCheaperByTheMargin)
+{
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    const ProbeCase cases[] = {
+        {"spread as quick as alone: alone kept", 1000, 2 * kInterval, std::string(2 * kInterval, 'a')},
+        {"spread 10% quicker: alone kept", 900, 2 * kInterval, std::string(2 * kInterval, 'a')},
+        {"spread 20% quicker: spread taken", 800, kInterval, std::string(kInterval, 's') + std::string(kRun, 'a')},
+    };
+    for (const ProbeCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        EXPECT_EQ(runBlocks(choice, 2 + kInterval, 1000, 2000), "sa" + std::string(kInterval, 'a')) << c.what;
+        EXPECT_EQ(runBlocks(choice, kRun, 1000, c.probeSpreadNs), std::string(kRun, 's')) << c.what;
+        EXPECT_EQ(choice.getSpreadNs(), c.probeSpreadNs) << c.what;
+        EXPECT_EQ(choice.getInterval(), c.interval) << c.what;
+        EXPECT_EQ(runBlocks(choice, c.waysAfter.size(), 1000, c.probeSpreadNs), c.waysAfter) << c.what;
+    }
 }
 
 TEST(VstBlockSpreadChoice, KeepsAMovingTimeWhereAnOutlierCountsAsTwiceTheKeptOne)

@@ -482,52 +482,6 @@ private:
     std::atomic<int32_t>& violations_;
 };
 
-TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
-{
-    // 24 sources, 6 submixes of 4, 2 groups of 3 submixes, 1 output, on four threads.
-    constexpr int32_t kBlocks = 300;
-    std::atomic<int32_t> violations{0};
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(48000.0);
-    root->setBlockSize(kFrames, kFrames);
-    std::vector<IPtr<OrderedUnit>> units;
-    auto make = [&] {
-        units.push_back(IPtr<OrderedUnit>::adopt(new OrderedUnit(static_cast<int32_t>(units.size()), violations)));
-        root->addChild(units.back());
-        return units.back().get();
-    };
-    OrderedUnit* out = make();
-    OrderedUnit* groups[] = {make(), make()};
-    for (int32_t s = 0; s < 6; ++s) {
-        OrderedUnit* sub = make();
-        for (int32_t k = 0; k < 4; ++k)
-            sub->feedFrom(make());
-        groups[s % 2]->feedFrom(sub);
-    }
-    for (OrderedUnit* group : groups)
-        out->feedFrom(group);
-    root->createWorkers({1, 2, 3});
-    root->requestRestart();
-    root->processPendingRestarts();
-    ASSERT_EQ(root->countBarriers(), 3);
-
-    RealtimeAllocationGuard::reset();
-    for (int32_t b = 0; b < kBlocks; ++b) {
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
-        }
-        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
-        ASSERT_EQ(out->processCount.load(), b + 1) << "the output ran in the block";
-    }
-    root->stopProcessing();
-    EXPECT_EQ(violations.load(), 0);
-    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
-    EXPECT_FALSE(root->isStalled());
-    for (const IPtr<OrderedUnit>& unit : units)
-        EXPECT_EQ(unit->processCount.load(), kBlocks);
-}
-
 // Runs the OrderedUnit graph of 24 sources, 6 submixes, 2 groups and an output over four threads
 // for blocks blocks, each run alone or spread as chosen for it, and hands the root to inspect
 // before it stops; answers the dependency faults.
@@ -574,6 +528,19 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
         inspect(*root);
     root->stopProcessing();
     return violations.load();
+}
+
+TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
+{
+    bool inspected = false;
+    EXPECT_EQ(runOrderedGraph(300, [](int32_t) { return VstProcessRoot::BlockSpread::kAlways; },
+                              [&inspected](TestRoot& root) {
+                                  inspected = true;
+                                  EXPECT_EQ(root.countBarriers(), 3);
+                                  EXPECT_FALSE(root.isStalled());
+                              }),
+              0);
+    EXPECT_TRUE(inspected);
 }
 
 TEST(VstProcessRootWorkers, BlocksRunAloneBetweenSpreadOnesKeepTheDependencyOrder)

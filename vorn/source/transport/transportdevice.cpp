@@ -1249,7 +1249,7 @@ void TransportDevice::setShuttleClockProvider(IShuttleClockProvider* provider)
 
 void TransportDevice::setZoom(double secondsPerPixel)
 {
-    zoomSecondsPerPixel_ = secondsPerPixel;
+    zoomSecondsPerPixel_.store(secondsPerPixel, std::memory_order_relaxed);
     if (windMode_ == 1)
         fixWindSpeed_ = std::max(4.0, 250.0 * secondsPerPixel);
 }

@@ -358,7 +358,7 @@ public:
     // mouse's speed by it.
     void setZoom(double secondsPerPixel);
     // The last zoom a time editor reported; 0 while none has.
-    double getZoom() const { return zoomSecondsPerPixel_; }
+    double getZoom() const { return zoomSecondsPerPixel_.load(std::memory_order_relaxed); }
     // Wind settings: mode 1 adjusts to the zoom, 0 keeps the fixed speed factor.
     void setWindMode(int32_t mode) { windMode_ = mode; }
     int32_t getWindMode() const { return windMode_; }
@@ -522,7 +522,8 @@ private:
     bool active_ = false;
     IShuttleClockProvider* shuttleClock_ = nullptr;
     double fixWindSpeed_ = 4.0;
-    double zoomSecondsPerPixel_ = 0.0;
+    // Read by the scrub clock's jog on the transport's clock thread.
+    std::atomic<double> zoomSecondsPerPixel_{0.0};
     // The transport's sample rate and factor the time values were last given.
     double followedRate_ = 0.0;
     double followedRateFactor_ = 1.0;

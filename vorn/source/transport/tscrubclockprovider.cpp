@@ -296,6 +296,7 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
         turn += 1.0;
     // The speed follows the transport's position; the request is stamped on the clock's own time.
     TGTransport* transport = TGTransport::instance();
+    FScopedLock held(sourceLock_);
     applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
                         transport ? transport->getPositionSeconds() : getPosition());
 }
@@ -325,6 +326,7 @@ void TScrubClockProvider::onMouseMove()
         return;
     UPoint offset;
     mouseTracker_.readOffset(offset);
+    FScopedLock held(sourceLock_);
     if (applySourceMovement(offset.x, seconds, rate, kMouseSource, kMouseSmoothing, kMouseGain, getPosition()) == 0.0)
         lastMouseActivity_ = 0;
 }
@@ -362,6 +364,7 @@ double TScrubClockProvider::applySourceMovement(double movement, double nowSecon
 
 void TScrubClockProvider::reset()
 {
+    FScopedLock held(sourceLock_);
     start(getPosition(), true, 0.0, double(nowNs()));
     lastMouseActivity_ = 0;
     pendingStopTime_ = 0.0;

@@ -3,6 +3,7 @@
 // by block with the engine.
 #pragma once
 
+#include "base/flock.h"
 #include "base/fobject.h"
 #include "gui/app/upointercapture.h"
 #include "transport/ishuttleclockprovider.h"
@@ -163,6 +164,9 @@ private:
     int64_t lastMouseActivity_ = 0;
     double lastMouseTime_ = 0.0;
     UPointerCapture mouseTracker_;
+    // The jog's task (the transport's clock thread) and the mouse and the idle reset (GUI thread)
+    // both move the sources' state and request speeds: one at a time.
+    FSpinLock sourceLock_;
     bool moving_[2] = {false, false};
     // When a source that stopped moving requests speed 0; 0 for none.
     double pendingStopTime_ = 0.0;

@@ -316,10 +316,11 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
     auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
     const uint8_t kind = status & 0xF0;
+    const bool noteOn = kind == 0x90 && event->getData2() > 0;
     if (kind == 0x80 || kind == 0x90) {
         const int32_t note = ((out & 0x0F) << 7) | (event->getData1() & 0x7F);
         const uint64_t bit = uint64_t(1) << (note % 64);
-        if (kind == 0x90 && event->getData2() > 0)
+        if (noteOn)
             thruNotes_[note / 64].fetch_or(bit);
         else
             thruNotes_[note / 64].fetch_and(~bit);
@@ -327,7 +328,6 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     thru->setSender(this);
     midiOutput_->deliver(thru);
     thru->release();
-    const bool noteOn = (status & 0xF0) == 0x90 && event->getData2() > 0;
     activity_ = noteOn ? event->getData2() : 64;
     const TGTransport* transport = TGTransport::instance();
     const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;

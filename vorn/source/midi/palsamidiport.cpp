@@ -202,10 +202,11 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
 
 bool PAlsaMidiDestination::push(void* item)
 {
-    while (pushing_.test_and_set(std::memory_order_acquire)) {
+    bool pushed = false;
+    {
+        FScopedLock held(pushing_);
+        pushed = ring_.push(item);
     }
-    const bool pushed = ring_.push(item);
-    pushing_.clear(std::memory_order_release);
     if (!pushed)
         dropped_.fetch_add(1, std::memory_order_relaxed);
     return pushed;

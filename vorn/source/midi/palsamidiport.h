@@ -4,6 +4,7 @@
 // sequencer announces other programs' ports.
 #pragma once
 
+#include "base/flock.h"
 #include "base/fringbuffer.h"
 #include "midi/pmidiport.h"
 
@@ -95,7 +96,7 @@ private:
     FRingBuffer ring_{kQueueSize};
     // Several threads may hand over (the player's and the GUI's closing notes): this keeps
     // their pushes one at a time, held only for the push itself.
-    std::atomic_flag pushing_ = ATOMIC_FLAG_INIT;
+    FSpinLock pushing_;
     std::atomic<int64_t> dropped_{0};
     // Sender thread only: events taken from the ring, in time order.
     std::vector<PMidiEvent*> held_;

@@ -49,8 +49,14 @@ PMidiOutput::~PMidiOutput() { disconnectAll(); }
 
 PMidiOutput::PMidiOutput(const PMidiOutput& other) : PMultiOutput(other)
 {
+    fillTargets(targets_[0]);
+}
+
+void PMidiOutput::fillTargets(std::vector<PPort*>& targets) const
+{
+    targets.clear();
     for (int32_t i = 0; i < countConnections(); ++i)
-        targets_[0].push_back(getConnection(i));
+        targets.push_back(getConnection(i));
 }
 
 int32_t PMidiOutput::enterTargets()
@@ -72,9 +78,7 @@ void PMidiOutput::publishTargets()
     // Deliveries that took the spare copy before the last change may still walk it.
     while (walking_[next].load() != 0)
         std::this_thread::yield();
-    targets_[next].clear();
-    for (int32_t i = 0; i < countConnections(); ++i)
-        targets_[next].push_back(getConnection(i));
+    fillTargets(targets_[next]);
     current_.store(next);
     // A port just left is no longer walked once the change returns.
     while (walking_[1 - next].load() != 0)

@@ -74,6 +74,8 @@ private:
     int32_t enterTargets();
     void leaveTargets(int32_t index) { walking_[index].fetch_sub(1); }
     void publishTargets();
+    // The current connections, in order.
+    void fillTargets(std::vector<PPort*>& targets) const;
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it

@@ -47,12 +47,11 @@ const char16_t* const kFxWarning = u"The plug-in \"%s\" could not be found for F
 const char16_t* const kMasterWarning = u"The plug-in \"%s\" could not be found for Master Insert \"%d\"!";
 const char16_t* const kSynthWarning = u"The plug-in \"%s\" could not be found for VST Synth \"%d\"!";
 
-// One plug-in record: its slot, its identifier text and its "on" switch; the state is stepped over.
+// One plug-in record: its slot and its identifier text; its "on" switch and state are stepped over.
 struct LegacyPlugin
 {
     int32_t slot = 0;
     std::string text;
-    bool on = false;
 };
 
 // Steps over count bytes; false for a negative count or one that runs past the stream's end.
@@ -87,12 +86,10 @@ bool readPluginRecord(CmStreamContext& archive, LegacyPlugin& plugin)
     if (plugin.text.size() > 1 && plugin.text[1] == '2')
         plugin.text[1] = '1';
     int16_t unused = 0;
-    int16_t on = 0;
     int32_t stateSize = 0;
-    if (!streamer.readInt16(unused) || !streamer.readInt16(unused) || !streamer.readInt16(on) ||
+    if (!streamer.readInt16(unused) || !streamer.readInt16(unused) || !streamer.readInt16(unused) ||
         !streamer.readInt32(stateSize) || stateSize < 0 || stateSize > kMaxStateSize)
         return false;
-    plugin.on = on != 0;
     return skipBytes(archive, stateSize);
 }
 

@@ -285,6 +285,13 @@ protected:
         message.setFloat("Distance", distance);
         view->notify(&message);
     }
+    // The last light and the last dark colour of the track colour set; -1 for none.
+    void findLightAndDark(int32_t& light, int32_t& dark)
+    {
+        UColorSet* set = project.track->getColorController()->getTrackColorSet();
+        for (int32_t i = 0; i < set->count(); ++i)
+            (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    }
 };
 
 TEST_F(ColorFieldTest, TheColourFieldPicksUndoablyAndShowsTheTracksColourWithoutAnIndex)
@@ -347,11 +354,9 @@ TEST_F(ColorFieldTest, TheSkinsStyleWordsShapeTheFieldAndOtherNamesBuildNothing)
 
 TEST_F(ColorFieldTest, TheInstrumentTitleShowsItsDataAndTurnsBlackOnLightColoursAndWhiteOnDark)
 {
-    UColorSet* set = project.track->getColorController()->getTrackColorSet();
     int32_t light = -1;
     int32_t dark = -1;
-    for (int32_t i = 0; i < set->count(); ++i)
-        (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    findLightAndDark(light, dark);
     ASSERT_GE(light, 0);
     ASSERT_GE(dark, 0);
     project.track->setColorIndex(light);
@@ -395,11 +400,9 @@ private:
 
 TEST_F(ColorFieldTest, TheMixerIndexAndTheNamesOfTrackAndChannelShowOnTheTracksColour)
 {
-    UColorSet* set = project.track->getColorController()->getTrackColorSet();
     int32_t light = -1;
     int32_t dark = -1;
-    for (int32_t i = 0; i < set->count(); ++i)
-        (UColor(set->getColor(i)).isBrighterThan(0.5f) ? light : dark) = i;
+    findLightAndDark(light, dark);
     ASSERT_GE(light, 0);
     ASSERT_GE(dark, 0);
     IPtr<NamedChannel> channel = IPtr<NamedChannel>::adopt(new NamedChannel);

@@ -114,10 +114,9 @@ bool GToolButton::drawContent(const URect& rect)
     if (!tool_ || tool_->countOptions() == 0 || (getStyle() & kPopupStyle) || !value ||
         value->getInt() < value->getMax() || !scheme)
         return true;
-    static const UColor mark = [scheme] {
-        UColor colour;
-        return scheme->getSkinColor("datafieldfore", colour) ? colour : scheme->getColor(13);
-    }();
+    UColor mark;
+    if (!scheme->getSkinColor("datafieldfore", mark))
+        mark = scheme->getColor(13);
     // The size area ends above the strip; the symbol straddles its bottom edge.
     const int32_t bottom = getHeight() - kStripHeight;
     UDrawPort port(this);

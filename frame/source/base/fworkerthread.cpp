@@ -442,11 +442,16 @@ uint32_t FPreferWorkerThread::run()
         }
         if (record) {
             record->work->execute(record->data);
+            // No longer current before it is disposed: stop, pause and cancel call the current
+            // work's cancel under the lock.
+            {
+                FScopedLock guard(state->lock);
+                state->current = nullptr;
+            }
             record->work->dispose();
             {
                 FScopedLock guard(state->lock);
                 delete record;
-                state->current = nullptr;
                 state->releaseCurrentKey();
             }
             if (!state->paused)

@@ -440,6 +440,37 @@ TEST(FPreferWorkerThread, SecondAddWithAQueuedKeyIsRefused)
     refused->dispose();
 }
 
+// Work that frees itself when disposed and then keeps the worker thread a moment longer, so
+// that a stop arrives while the thread is still finishing it.
+class SlowlyDisposedWork final : public FWorkClass
+{
+public:
+    explicit SlowlyDisposedWork(std::atomic<bool>& disposed) : disposed_(disposed) {}
+    void execute(void*) override {}
+    void dispose() override
+    {
+        std::atomic<bool>& disposed = disposed_;
+        delete this;
+        disposed.store(true);
+        std::this_thread::sleep_for(20ms);
+    }
+    void cancel() override { ADD_FAILURE() << "cancel reached finished work"; }
+
+private:
+    std::atomic<bool>& disposed_;
+};
+
+TEST(FPreferWorkerThread, AStopWhileFinishedWorkIsDisposedDoesNotReachIt)
+{
+    std::atomic<bool> disposed{false};
+    auto* worker = new FPreferWorkerThread;
+    IPtr<Key> key = newKey();
+    ASSERT_TRUE(worker->addWorkWithKey(new SlowlyDisposedWork(disposed), key, nullptr));
+    ASSERT_TRUE(eventually([&] { return disposed.load(); }));
+    worker->stop();
+    EXPECT_EQ(key->getRefCount(), 1);
+}
+
 TEST(FPreferWorkerThread, PreferredKeyRunsNext)
 {
     Journal journal;

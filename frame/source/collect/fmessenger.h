@@ -26,6 +26,9 @@ class NetworkForwardingHook
 public:
     // Called on the thread that sends or posts; must not block for long.
     virtual void sendImportantMessage(const char* targetName, FMessage* message) = 0;
+    // Ends the network messenger's two endpoints and removes its named target. The application
+    // calls it while it ends, before the stop procedures run; GUI thread.
+    virtual void stop() = 0;
 
     // The installed hook, or null while nobody listens. Any thread.
     static NetworkForwardingHook* get();

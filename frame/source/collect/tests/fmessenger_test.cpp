@@ -459,6 +459,7 @@ public:
     {
         log_.push_back(std::string("forward ") + targetName + " " + message->getId().text8());
     }
+    void stop() override { log_.push_back("stop"); }
 
 private:
     std::vector<std::string>& log_;

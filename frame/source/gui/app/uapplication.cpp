@@ -10,6 +10,7 @@
 #include "collect/cmdate.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/fstream.h"
 #include "collect/utranslator.h"
 #include "gui/app/crashreporter.h"
@@ -745,6 +746,8 @@ void UApplication::teardown()
         return;
     }
     TrvdClipboard::giveUpProgramData();
+    if (NetworkForwardingHook* network = NetworkForwardingHook::get())
+        network->stop();
     // Nothing runs when no start batch ran (a later start's controller dropped the lists).
     OneTimeProcedure::runTerm();
     FComponentRegistry::instance().terminate();

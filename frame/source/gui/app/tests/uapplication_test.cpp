@@ -5,6 +5,7 @@
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
 #include "gui/app/tests/controllertesting.h"
@@ -560,10 +561,20 @@ protected:
     ~LoggingFactory() override { endLog().push_back("window manager goes:" + servicesThere()); }
 };
 
+// A network messenger that notes what is still there when the application stops it.
+class LoggingNetworkMessenger : public NetworkForwardingHook
+{
+public:
+    void sendImportantMessage(const char*, FMessage*) override {}
+    void stop() override { endLog().push_back("network messenger stops:" + servicesThere()); }
+};
+
 TEST_F(ApplicationConstruction, ItsEndReleasesTheServicesInOrderAndEachIsMadeAgainOnItsNextUse)
 {
     endLog().clear();
     OneTimeProcedure stop(false, &logServicesAtStop, "services", 50);
+    LoggingNetworkMessenger network;
+    NetworkForwardingHook::install(&network);
     auto* application = new UApplication(0);
     ASSERT_NE(application->getOwnController(), nullptr);
     ASSERT_TRUE(OneTimeProcedure::runInit(0));
@@ -576,10 +587,12 @@ TEST_F(ApplicationConstruction, ItsEndReleasesTheServicesInOrderAndEachIsMadeAga
     ASSERT_NE(UIScriptContext::global(), nullptr);
 
     application->release();
-    EXPECT_EQ(endLog(), (std::vector<std::string>{"stop: window manager wizard script context controller",
+    NetworkForwardingHook::install(nullptr);
+    EXPECT_EQ(endLog(), (std::vector<std::string>{"network messenger stops: window manager wizard script context controller",
+                                                  "stop: window manager wizard script context controller",
                                                   "window manager goes: wizard script context controller"}))
-        << "the clipboard data goes first, the stop procedures run before the window manager goes, and it "
-           "goes before the wizard, the script context and the controller";
+        << "the clipboard data goes first, then the network messenger stops, the stop procedures run before the "
+           "window manager goes, and it goes before the wizard, the script context and the controller";
     EXPECT_EQ(servicesThere(), "");
 
     EXPECT_EQ(UWindowManager::instance().countFactories(), 0) << "a new, empty window manager";

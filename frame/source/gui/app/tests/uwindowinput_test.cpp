@@ -327,8 +327,9 @@ TEST_F(WindowInputTest, KeysReachTheFocusViewThroughTheController)
     controller().addKeyboardHook(&hook);
     display().injectKey('A', true, U'a');
     ASSERT_EQ(field->keys.size(), 1u);
-    EXPECT_EQ(field->keys[0], UKeyCode(u'a', 0, 0));
-    EXPECT_EQ(controller().getLastKey(), UKeyCode(u'a', 0, 0)) << "held while down";
+    const UKeyCode a(u'a', uint8_t(UKeyType::kCharacterKey + ('A' - '0')), 0);
+    EXPECT_EQ(field->keys[0], a);
+    EXPECT_EQ(controller().getLastKey(), a) << "held while down";
     display().injectKey('A', false);
     EXPECT_TRUE(controller().getLastKey().isEmpty());
     ASSERT_EQ(field->keyUps.size(), 1u);
@@ -386,6 +387,8 @@ TEST_F(WindowInputTest, LosingActivationReleasesAHeldKey)
 
 TEST(MsWindowKeys, NativeKeysBecomeKeyRecords)
 {
+    // The type of a digit or letter key.
+    auto typeOf = [](char c) { return uint8_t(UKeyType::kCharacterKey + (c - '0')); };
     struct Case
     {
         uint8_t vk;
@@ -393,17 +396,21 @@ TEST(MsWindowKeys, NativeKeysBecomeKeyRecords)
         uint32_t modifiers;
         UKeyCode expected;
     } cases[] = {
-        {0x09, U'\t', 0, UKeyCode(0, UKeyType::kTab, 0)},
-        {0x0D, U'\r', 0, UKeyCode(0, UKeyType::kReturn, 0)},
-        {0x1B, 0, 0, UKeyCode(0, UKeyType::kEscape, 0)},
+        {0x09, U'\t', 0, UKeyCode(u'\t', UKeyType::kTab, 0)},
+        {0x0D, U'\r', 0, UKeyCode(u'\r', UKeyType::kReturn, 0)},
+        {0x08, 0x08, 0, UKeyCode(0, UKeyType::kBackspace, 0)}, // a control character gives none
+        {0x1B, 0x1B, 0, UKeyCode(0, UKeyType::kEscape, 0)},
+        {0x20, U' ', 0, UKeyCode(u' ', UKeyType::kSpace, 0)},
         {0x22, 0, OsModifier::kShift, UKeyCode(0, UKeyType::kPageDown, UModifier::kShift)},
         {0x70, 0, 0, UKeyCode(0, UKeyType::kF1, 0)},
         {0x82, 0, 0, UKeyCode(0, 71, 0)}, // F19
         {0xA1, 0, 0, UKeyCode(0, UKeyType::kShiftKey, 0)},
         {0xA2, 0, 0, UKeyCode(0, UKeyType::kControlKey, 0)},
-        {'A', U'A', OsModifier::kShift, UKeyCode(u'A', 0, UModifier::kShift)},
-        {'A', 1, OsModifier::kControl, UKeyCode(u'a', 0, UModifier::kCtrl)}, // Ctrl+A gives a control character
-        {'7', U'7', 0, UKeyCode(u'7', 0, 0)},
+        {'A', U'A', OsModifier::kShift, UKeyCode(u'A', typeOf('A'), UModifier::kShift)},
+        {'A', 1, OsModifier::kControl, UKeyCode(u'a', typeOf('A'), UModifier::kCtrl)}, // Ctrl+A: 'a', type 145
+        {'Z', 0, 0, UKeyCode(u'z', typeOf('Z'), 0)},
+        {'7', U'7', 0, UKeyCode(u'7', typeOf('7'), 0)},
+        {'2', U'"', OsModifier::kShift, UKeyCode(u'"', typeOf('2'), UModifier::kShift)}, // German Shift+2
         {0xBA, U'\u00f6', 0, UKeyCode(u'\u00f6', 0, 0)},
         {0x00, U'\U0001F600', 0, UKeyCode()}, // outside 16 bits: no character
     };

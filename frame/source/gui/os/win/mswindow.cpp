@@ -1066,14 +1066,23 @@ UKeyCode MsWindow::keyCodeOf(const OsKeyEvent& event)
         vk = 0x11;
     else if (vk == 0xA4 || vk == 0xA5)
         vk = 0x12;
-    for (uint8_t i = 0; i < UKeyType::kLastNamed; ++i) {
-        if (kNamedKeys[i] == vk && vk != 0) {
-            key.type = uint8_t(i + 1);
-            return key;
+    // Digit and letter keys have their own types beside the character they give.
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
+        key.type = uint8_t(UKeyType::kCharacterKey + (vk - '0'));
+    } else {
+        for (uint8_t i = 0; i < UKeyType::kLastNamed; ++i) {
+            if (kNamedKeys[i] == vk && vk != 0) {
+                key.type = uint8_t(i + 1);
+                break;
+            }
         }
     }
-    if (event.character >= 0x20 && event.character < 0x10000 && event.character != 0x7F)
-        key.character = char16_t(event.character);
+    // Control characters give none, except tab, line feed and carriage return; a key whose text
+    // is a control character (Ctrl+A) gives the character of the key alone.
+    const char32_t c = event.character;
+    const bool control = c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r';
+    if (c != 0 && !control && c < 0x10000 && c != 0x7F)
+        key.character = char16_t(c);
     else if (vk >= 'A' && vk <= 'Z')
         key.character = char16_t(vk - 'A' + 'a');
     else if (vk >= '0' && vk <= '9')

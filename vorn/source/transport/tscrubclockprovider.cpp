@@ -42,6 +42,8 @@ TScrubClockProvider::TScrubClockProvider(PAudioDevice* engine, TimeSource timeSo
 TScrubClockProvider::~TScrubClockProvider()
 {
     detach();
+    if (jogSource_)
+        FObject::removeDependent(static_cast<CmObject*>(jogSource_.get()), static_cast<CmObject*>(this));
 }
 
 void TScrubClockProvider::attach()
@@ -272,8 +274,17 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
 
 void TScrubClockProvider::attachJogValue(UValue* value)
 {
-    jogSource_ = value;
-    jogLast_ = value ? value->getNormalized() : 0.0;
+    if (value != jogSource_.get()) {
+        if (jogSource_)
+            FObject::removeDependent(static_cast<CmObject*>(jogSource_.get()), static_cast<CmObject*>(this));
+        jogSource_ = value;
+        if (jogSource_)
+            FObject::addDependent(static_cast<CmObject*>(jogSource_.get()), static_cast<CmObject*>(this));
+    }
+    const double now = value ? value->getNormalized() : 0.0;
+    jogValue_.store(now, std::memory_order_relaxed);
+    jogLast_.store(now, std::memory_order_relaxed);
+    jogAttached_.store(value != nullptr, std::memory_order_release);
     if (jogTask_)
         return;
     jogTransport_ = TGTransport::instance();
@@ -285,11 +296,10 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
 {
     const double rate = lastWakeup_ >= 0.0 && time > lastWakeup_ ? 1.0 / (time - lastWakeup_) : 0.0;
     lastWakeup_ = time;
-    if (!jogSource_ || rate == 0.0)
+    if (!jogAttached_.load(std::memory_order_acquire) || rate == 0.0)
         return;
-    const double value = jogSource_->getNormalized();
-    double turn = value - jogLast_;
-    jogLast_ = value;
+    const double value = jogValue_.load(std::memory_order_relaxed);
+    double turn = value - jogLast_.exchange(value, std::memory_order_relaxed);
     if (turn > 0.5)
         turn -= 1.0;
     else if (turn < -0.5)
@@ -299,6 +309,12 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
     FScopedLock held(sourceLock_);
     applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
                         transport ? transport->getPositionSeconds() : getPosition());
+}
+
+void TScrubClockProvider::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (jogSource_ && changedObject == static_cast<CmObject*>(jogSource_.get()) && message == kMsgChanged)
+        jogValue_.store(jogSource_->getNormalized(), std::memory_order_relaxed);
 }
 
 void TScrubClockProvider::beginMouseCapture(UView* view)
@@ -370,6 +386,14 @@ void TScrubClockProvider::reset()
     pendingStopTime_ = 0.0;
     moving_[kJogSource] = moving_[kMouseSource] = false;
     smoothedSpeed_[kJogSource] = smoothedSpeed_[kMouseSource] = 0.0;
+}
+
+void TScrubClockProvider::cancelStart()
+{
+    if (state_ != kStarting)
+        return;
+    state_ = kRest;
+    restCount_ = 2;
 }
 
 int64_t TScrubClockProvider::notify(FMessage* message)

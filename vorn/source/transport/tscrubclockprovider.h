@@ -10,6 +10,7 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vorn {
@@ -70,14 +71,17 @@ public:
     void stop(bool markStopped) override;
     void locate(const TTime& time, bool force) override;
     double getPosition() override;
-    // The jog wheel, an endless value read normalised (0 to 1, wrapping): kept with its
-    // current value and polled every 0.04 s by a task on the global transport's real-time
-    // clock, which runs whether or not the transport runs.
+    // The jog wheel, an endless value read normalised (0 to 1, wrapping), polled every 0.04 s by
+    // a task on the global transport's real-time clock, which runs whether or not the transport
+    // runs. GUI thread: the clock follows the value as a dependent and hands each change to the
+    // poll through an atomic, so the poll never reads the value itself.
     void attachJogValue(UValue* value) override;
     int32_t getState() override { return stopped_; }
     // The jog poll (time: the transport's real-time clock, seconds): the wheel's turn since the
     // last poll, wrapped into -0.5..0.5, is requested as a speed.
     void wakeup(int32_t id, double time) override;
+    // A change of the jog value (GUI thread): its normalised value is what the next poll reads.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     void setHolding(bool stopRequest) override;
     bool isHolding() override { return stopRequest_; }
     // Whether the clock is one of the GUI controller's idle clients.
@@ -106,6 +110,9 @@ public:
     // Requests speed 0 at the clock's own position and forgets the mouse activity, the pending
     // stop and the sources' movement.
     void reset();
+    // While starting, back to rest with a rest count of 2: the reader found the block's range
+    // outside the audio it holds. Engine thread, beside process.
+    void cancelStart();
     // A source's movement (in its units per update) at the rate of updates per second becomes a
     // smoothed speed, scaled by the gain and the transport device's zoom (no limit until a time
     // editor reports one), held to -1..1 and requested at the position; a source that stopped
@@ -119,6 +126,11 @@ public:
     double getSpeed() const { return speed_; }
     double getPositionSamples() const { return position_; }
     int32_t getRampState() const { return state_; }
+    double getPreviousSpeed() const { return previousSpeed_; }
+    // The blocks of the start or stop ramp still to run, and its length in blocks.
+    int32_t getRampCount() const { return rampCount_; }
+    int32_t getRampLength() const { return rampLength_; }
+    int32_t getRestCount() const { return restCount_; }
 
 protected:
     // Ends the jog poll: the transport's task must not outlive its target.
@@ -152,8 +164,12 @@ private:
     bool pending_ = false;
     bool stopRequest_ = false;
     bool enabled_ = false;
+    // The jog value followed (GUI thread only), its latest normalised value as the GUI saw it and
+    // the value of the last poll; the poll reads only the atomics.
     IPtr<UValue> jogSource_;
-    double jogLast_ = 0.0;
+    std::atomic<bool> jogAttached_{false};
+    std::atomic<double> jogValue_{0.0};
+    std::atomic<double> jogLast_{0.0};
     // The time of the last jog poll; below 0 before the first.
     double lastWakeup_ = -1.0;
     // The task that polls the jog wheel, and the transport that runs it (held, so that the

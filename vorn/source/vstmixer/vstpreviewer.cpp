@@ -8,7 +8,9 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/ucontroller.h"
+#include "gui/view/uview.h"
 #include "transport/tgtransport.h"
+#include "transport/ttime.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/vstoptrack.h"
@@ -45,6 +47,13 @@ AudioStream* streamOf(FUnknown* source)
     if (object->isTypeOf("PAudioClip", true))
         return static_cast<PAudioClip*>(object)->getAudioFile();
     return nullptr;
+}
+
+// A listener that is a view is the one whose mouse the scrub clock follows.
+UView* followerOf(FUnknown* listener)
+{
+    CmObject* object = toCmObject(listener);
+    return object && object->isTypeOf("UView", true) ? static_cast<UView*>(object) : nullptr;
 }
 
 bool rendersOffline()
@@ -148,12 +157,7 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (!mixer || !mixer->startPreview(renderer, true)) {
         renderer->release();
-        // The previous preview is gone: the state must not report it as playing.
-        if (flags_ & (kPlaying | kPaused | kScrub)) {
-            setWatching(false);
-            flags_ &= uint16_t(~(kPlaying | kPaused | kScrub));
-            changed(kMsgChanged);
-        }
+        forgetReleasedPreview();
         return false;
     }
     {
@@ -169,8 +173,66 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     return true;
 }
 
+void VSTPreviewer::forgetReleasedPreview()
+{
+    if (!(flags_ & (kPlaying | kPaused | kScrub)))
+        return;
+    setWatching(false);
+    flags_ &= uint16_t(~(kPlaying | kPaused | kScrub));
+    changed(kMsgChanged);
+}
+
+bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
+{
+    if (rendersOffline())
+        return false;
+    if (source) {
+        flags_ &= uint16_t(~(kMusical | kExclusive));
+        VSTRenderer* renderer = VSTRenderer::create(streamOf(source), 0, 0);
+        if (!renderer)
+            return false;
+        // The channel's scrub clock decides what is read.
+        renderer->markExternallyPositioned();
+        releaseChannel();
+        FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+        // The scrub sounds alone: the project stops first.
+        TGTransport* transport = TGTransport::instance();
+        if (transport && transport->isPlaying())
+            transport->stop();
+        VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+        VSTPreviewAudioChannel* channel = mixer ? mixer->startPreview(renderer, true) : nullptr;
+        if (!channel) {
+            renderer->release();
+            forgetReleasedPreview();
+            return false;
+        }
+        {
+            EngineLock lock;
+            channel->prepareScrub();
+            channel->setPreviewStream(renderer);
+            channel->setScrubbing(true);
+            channel->getTrack()->setStream(channel);
+        }
+        channel->startAt(position, followerOf(listener_));
+        renderer_ = renderer;
+        channel_ = true;
+        flags_ |= kScrub;
+        setPosition(position);
+        setWatching(true);
+    } else if (TGTransport* transport = TGTransport::instance()) {
+        transport->setState(kTransportJog);
+    }
+    flags_ = uint16_t((flags_ | kPlaying | kScrub) & ~kPaused);
+    changed(kMsgChanged);
+    return true;
+}
+
 bool VSTPreviewer::stopPreview()
 {
+    if (!renderer_ && (flags_ & kScrub)) {
+        if (TGTransport* transport = TGTransport::instance())
+            transport->setState(kTransportOwnClock);
+    }
     releaseChannel();
     setWatching(false);
     followTransport(false);
@@ -186,8 +248,16 @@ void VSTPreviewer::releaseChannel()
         return;
     renderer_->markFinished();
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    VSTPreviewAudioChannel* channel = mixer && channel_ ? mixer->getPreviewChannel() : nullptr;
+    // Whoever holds the channel now, it must not keep loading from this renderer. Only this
+    // thread loads the channel's time buffer, so the stream goes without waiting for the engine.
+    if (channel && channel->getPreviewStream() == renderer_) {
+        channel->stopScrubClock();
+        channel->setScrubbing(false);
+        channel->setPreviewStream(nullptr);
+    }
     // Another player may hold the channel by now: only this renderer's preview is ended.
-    if (channel_ && mixer && mixer->getPreviewPlayer() == renderer_)
+    if (channel && mixer->getPreviewPlayer() == renderer_)
         mixer->stopPreview(nullptr);
     channel_ = false;
     renderer_->release();
@@ -271,8 +341,22 @@ int32_t VSTPreviewer::getPlayState()
     return state;
 }
 
+VSTPreviewAudioChannel* VSTPreviewer::borrowedChannel() const
+{
+    VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
+    if (!channel_ || !renderer_ || !mixer || mixer->getPreviewPlayer() != renderer_)
+        return nullptr;
+    return mixer->getPreviewChannel();
+}
+
 int64_t VSTPreviewer::getPosition()
 {
+    if (flags_ & kScrub) {
+        if (VSTPreviewAudioChannel* channel = borrowedChannel())
+            return std::max<int64_t>(channel->getPreviewPosition(), 0);
+        const TGTransport* transport = TGTransport::instance();
+        return transport ? int64_t(transport->getPositionSeconds() * transport->getSampleRate()) : 0;
+    }
     if (!channel_ || !renderer_)
         return -1;
     const int64_t p = renderer_->getPlayedFrames();
@@ -286,9 +370,20 @@ int64_t VSTPreviewer::getPosition()
 
 void VSTPreviewer::setPosition(int64_t position)
 {
-    if ((flags_ & kScrub) || !renderer_ || !channel_)
+    if (!(flags_ & kScrub)) {
+        if (renderer_ && channel_)
+            renderer_->setReadPosition(position);
         return;
-    renderer_->setReadPosition(position);
+    }
+    VSTPreviewAudioChannel* channel = borrowedChannel();
+    if (channel && channel->isScrubbing()) {
+        channel->loadScrubWindow(channel->getPreviewPosition());
+        channel->sampleScrubSpeed();
+        return;
+    }
+    TGTransport* transport = TGTransport::instance();
+    if (transport && !renderer_ && transport->getSampleRate() > 0.0)
+        transport->locate(TTime(TTimeDomain::secondsDomain(), double(position) / transport->getSampleRate()));
 }
 
 int64_t VSTPreviewer::getStartOffset()

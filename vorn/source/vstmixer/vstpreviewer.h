@@ -11,13 +11,14 @@ namespace vorn {
 
 class FMessage;
 class TGTransport;
+class VSTPreviewAudioChannel;
 class VSTRenderer;
 
 // Clients ask the class registry for either previewer interface and get the shared instance
 // (one reference each). Sources: an AudioStream, or a PAudioClip (its file). GUI thread only;
-// the engine's thread reaches only the renderer. The end of a range is seen at the GUI
-// system's idle tick, which the previewer takes while it plays, and ends the preview as the
-// message "Stop" does.
+// the engine's thread reaches only the renderer, or while scrubbing the preview channel's time
+// buffer and scrub clock. The end of a range is seen at the GUI system's idle tick, which the
+// previewer takes while it plays, and ends the preview as the message "Stop" does.
 class VSTPreviewer : public CmObject, public IAudioPreviewer2
 {
 public:
@@ -58,8 +59,13 @@ public:
     bool setPaused(bool paused) override;
     void setLoop(bool loop) override;
     int32_t getPlayState() override;
+    // Scrub mode: the preview channel's play position (0 at least); without a source, the
+    // project transport's. Otherwise the played position in the range, -1 without a preview.
     int64_t getPosition() override;
-    // Outside scrubbing: moves playback to the position of the range.
+    // Outside scrubbing: moves playback to the position of the range. Scrubbing a source: keeps
+    // the preview channel's time buffer loaded around its play position (the argument is not
+    // used; clients pass -1 while the mouse moves) and lets its clock sample the mouse.
+    // Scrubbing the project: locates the transport to the position (samples at its rate).
     void setPosition(int64_t position) override;
     int64_t getStartOffset() override;
     int64_t getLength() override;
@@ -68,8 +74,13 @@ public:
     void setVolume(float gain) override {}
     // The engine's rate; 44100 without an engine.
     double getSampleRate() override;
-    // Scrubbing needs the channel's scrub clock, which the preview channel lacks: false.
-    bool startScrub(FUnknown* source, int64_t position) override { return false; }
+    // Scrubs the source from the position (samples of the source), driven by the preview
+    // channel's scrub clock, which follows the mouse over the listener when that is a view. A
+    // running project transport is stopped first; starting it again does not end the scrub. A
+    // start without source switches the project transport to scrub mode (2) instead. False while
+    // the transport renders offline or for a source that gives no frames (the running preview
+    // goes on), and when the preview channel is not granted (the running preview has ended).
+    bool startScrub(FUnknown* source, int64_t position) override;
     void setListener(FUnknown* listener) override { listener_ = listener; }
     FUnknown* getListener() override { return listener_; }
     bool setMusicalMode(bool on) override;
@@ -87,6 +98,10 @@ protected:
 
 private:
     void releaseChannel();
+    // The channel this previewer borrowed; null when none or another player took it.
+    VSTPreviewAudioChannel* borrowedChannel() const;
+    // After a refused start: the previous preview is gone, the state must not show it.
+    void forgetReleasedPreview();
     void setWatching(bool on);
     // Follows the process's transport (if any) while a preview plays.
     void followTransport(bool on);

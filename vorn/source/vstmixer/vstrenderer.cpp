@@ -125,9 +125,33 @@ VSTRenderer* VSTRenderer::create(AudioStream* source, int64_t start, int64_t len
 
 void VSTRenderer::setReadPosition(int64_t frame)
 {
+    if (external_.load())
+        return;
     readPosition_.store(std::clamp<int64_t>(frame, 0, length_));
     played_.store(readPosition_.load());
     finished_.store(false);
+}
+
+void VSTRenderer::copyFrames(int64_t from, int32_t filled, int32_t frames, int16_t channelCount,
+                             float* const* buffers) const
+{
+    for (int32_t out = 0; out < channelCount; ++out) {
+        const float* source = samples_.get() + std::min<int32_t>(out, channelCount_ - 1) * stride_ + from;
+        std::copy(source, source + frames, buffers[out] + filled);
+    }
+}
+
+bool VSTRenderer::pullAt(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) const
+{
+    const auto frames = int32_t(std::min<int64_t>(end - start, kMaxSamples));
+    for (int32_t out = 0; out < channelCount; ++out)
+        std::fill(buffers[out], buffers[out] + frames, 0.0f);
+    // The range's frames that the request covers, counted from the range's first frame.
+    const int64_t first = std::max<int64_t>(start - start_, 0);
+    const int64_t last = std::min<int64_t>(start - start_ + frames, length_);
+    if (first < last)
+        copyFrames(first, int32_t(first - (start - start_)), int32_t(last - first), channelCount, buffers);
+    return true;
 }
 
 bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers)
@@ -135,8 +159,9 @@ bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, 
     const int64_t wanted = end - start;
     if (wanted <= 0 || !buffers || channelCount < 1)
         return true;
+    if (external_.load())
+        return pullAt(start, end, channelCount, buffers);
     const auto frames = int32_t(std::min<int64_t>(wanted, kMaxSamples));
-    const int32_t channels = channelCount_;
     int32_t filled = 0;
     if (!paused_.load() && !finished_.load() && !stopped_.load()) {
         int64_t loaded = readPosition_.load();
@@ -150,10 +175,7 @@ bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, 
                 position = 0;
             }
             const auto run = int32_t(std::min<int64_t>(frames - filled, length_ - position));
-            for (int32_t out = 0; out < channelCount; ++out) {
-                const float* from = samples_.get() + std::min(out, channels - 1) * stride_ + position;
-                std::copy(from, from + run, buffers[out] + filled);
-            }
+            copyFrames(position, filled, run, channelCount, buffers);
             filled += run;
             position += run;
         }

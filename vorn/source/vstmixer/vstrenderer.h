@@ -54,14 +54,22 @@ public:
     // Frames played since the start of the range (or the last setReadPosition), silence while
     // paused not counted; keeps growing while the renderer loops. Any thread.
     int64_t getPlayedFrames() const { return played_.load(); }
-    // Moves playback to a frame of the range (clamped to it). GUI thread.
+    // Moves playback to a frame of the range (clamped to it); ignored when externally
+    // positioned. GUI thread.
     void setReadPosition(int64_t frame);
+    // From now on the caller's sample times are frames of the source: a pull delivers exactly
+    // that range, whatever was read before (scrubbing, where the channel's clock decides). Set
+    // before the renderer is handed to a channel.
+    void markExternallyPositioned() { external_.store(true); }
     // Set once a renderer that does not loop has played its range; also by markFinished.
     bool hasFinished() const { return finished_.load(); }
     void markFinished() { finished_.store(true); }
 
     // The engine's thread: the range's channels onto the outputs (a mono range on every output,
     // a wider range's first channels), silence while paused, finished or past the end.
+    // Externally positioned, the source frames [start, end) with silence where they lie outside
+    // the range, paused or not: the preview channel's time buffer loads them so, in the thread
+    // that loads it (the GUI thread while scrubbing).
     bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override;
 
 protected:
@@ -69,6 +77,8 @@ protected:
 
 private:
     VSTRenderer(int32_t channels, int64_t start, int64_t length, int64_t stride, float sampleRate);
+    void copyFrames(int64_t from, int32_t filled, int32_t frames, int16_t channelCount, float* const* buffers) const;
+    bool pullAt(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) const;
 
     // Planar: channel c's frames from c x stride_, so that a block is one copy a channel.
     std::unique_ptr<float[]> samples_;
@@ -81,6 +91,7 @@ private:
     std::atomic<bool> loop_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> external_{false};
 };
 
 } // namespace vorn

@@ -2,10 +2,13 @@
 // transport device's "jog" value, its turns (wrapped around the wheel) become smoothed speeds
 // limited by the editor zoom, a wheel that stops turning requests speed 0 after 0.05 s, the
 // poll ends with the device's deactivation and with the clock, and turning the wheel in jog
-// mode moves the shown position.
+// mode moves the shown position. The value's changes reach the poll through the GUI's deferred
+// updates: a poll on the clock's thread never reads the value.
 #include "transport/tscrubclockprovider.h"
 
+#include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/values/uvalue.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
@@ -14,6 +17,9 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -60,8 +66,11 @@ struct JogFixture : testing::TransportFixture
         clock = nullptr;
         TransportFixture::TearDown();
     }
+    // The GUI's idle pass: the deferred updates (the jog value's changes reach the clock with
+    // them), then the transport's tick.
     void poll(double after = kStep)
     {
+        UpdateHandler::instance()->triggerDeferedUpdates();
         pollTime += after;
         gNow += int64_t(after * 1e9);
         tickAt(pollTime);
@@ -178,6 +187,40 @@ TEST_F(JogFixture, TurningTheWheelInJogModeMovesTheShownPositionBothWays)
         blocks(20);
     }
     EXPECT_LT(shown(), forward) << "turned left";
+}
+
+// A jog value that counts the reads made off the thread that made it.
+class ThreadCheckedValue : public UIntValue
+{
+public:
+    ThreadCheckedValue() : UIntValue(0, 1000), owner_(std::this_thread::get_id()) {}
+    float getNormalized() override
+    {
+        if (std::this_thread::get_id() != owner_)
+            ++foreignReads;
+        return UIntValue::getNormalized();
+    }
+    std::atomic<int32_t> foreignReads{0};
+
+private:
+    const std::thread::id owner_;
+};
+
+TEST_F(JogFixture, APollOnTheClockThreadTakesTheTurnTheGuiHandedOverAndNeverReadsTheValue)
+{
+    auto value = IPtr<ThreadCheckedValue>::adopt(new ThreadCheckedValue);
+    value->setInt(500);
+    auto other = IPtr<TScrubClockProvider>::adopt(new TScrubClockProvider(engine.get(), &testTime));
+    other->attachJogValue(value.get());
+    const auto pollOnClockThread = [&](double time) { std::thread([&] { other->wakeup(0, time); }).join(); };
+    pollOnClockThread(1.0);
+    value->setInt(600);
+    pollOnClockThread(1.0 + kStep);
+    EXPECT_EQ(other->speedAt(gNow + 100 * kMs), 0.0) << "the change is not handed over before the GUI delivers it";
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    pollOnClockThread(1.0 + 2 * kStep);
+    EXPECT_NEAR(other->speedAt(gNow + 100 * kMs), kTenth, 1e-6) << "a tenth of the wheel";
+    EXPECT_EQ(value->foreignReads.load(), 0) << "the clock thread never reads the value";
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
 #include "base/updatehandler.h"
+#include "gui/values/unumericvalue.h"
 #include "collect/fmessage.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/tscrubclockprovider.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstmixer/vstrenderer.h"
+#include "vstprocessor/vstoptrack.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,33 @@ TEST_F(VSTRendererTest, ARangeOfAnotherRateIsConvertedAndKeepsItsPitch)
     EXPECT_EQ(same->getLength(), kFrames) << "the same rate is not converted";
 }
 
+TEST_F(VSTRendererTest, AnExternallyPositionedRendererDeliversTheAskedFramesWithSilenceOutsideItsRange)
+{
+    auto file = makeFile("scrub.wav", 1, 1000);
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+    ASSERT_NE(renderer.get(), nullptr);
+    renderer->markExternallyPositioned();
+    renderer->setReadPosition(500);
+    struct Case
+    {
+        int64_t from;
+        int64_t to;
+    } cases[] = {{300, 340}, {990, 1010}, {-5, 5}, {2000, 2100}, {300, 340}};
+    for (const Case& c : cases) {
+        std::vector<float> left(size_t(c.to - c.from), 7.0f);
+        std::vector<float> right(left);
+        float* buffers[2] = {left.data(), right.data()};
+        ASSERT_TRUE(renderer->pullSamples(c.from, c.to, 2, buffers)) << c.from;
+        for (int64_t frame = c.from; frame < c.to; ++frame) {
+            const float wanted = frame >= 0 && frame < 1000 ? rampSample(frame, 0) : 0.0f;
+            EXPECT_EQ(left[size_t(frame - c.from)], wanted) << frame;
+            EXPECT_EQ(right[size_t(frame - c.from)], wanted) << "mono on both outputs, frame " << frame;
+        }
+    }
+    EXPECT_EQ(renderer->getPlayedFrames(), 0) << "the read position neither moved nor was set";
+    EXPECT_FALSE(renderer->hasFinished());
+}
+
 TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)
 {
     FUnknown* first = ClassFactory::instance()->createInstance(IAudioPreviewer::iid().data());
@@ -230,6 +261,34 @@ TEST_F(VSTPreviewerOverNullDevice, APreviewPlaysTheFileOnThePreviewChannelAndSto
     EXPECT_EQ(previewer->getPlayState(), 0);
     EXPECT_FALSE(mixer->isPreviewActive());
     EXPECT_EQ(previewer->getPosition(), -1);
+}
+
+TEST_F(VSTPreviewerOverNullDevice, AScrubbedFileSoundsOnTheDeviceAtTheChannelClocksSpeed)
+{
+    auto file = makeFile("scrubbed.wav", 400000);
+    ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 300000));
+    TScrubClockProvider* clock = mixer->getPreviewChannel()->getScrubClock();
+    constexpr int64_t kFrames = 8192;
+    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+    // Forward at normal speed, requested long ago so that it holds at once.
+    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames, [&] {
+        EngineLock lock;
+        clock->start(300000.0 / previewer->getSampleRate(), true, 1.0, 1.0);
+    }));
+    // The last frames: the ramp from frame 300000 on, at the scrub volume, moving forwards.
+    const double volume = deck->getScrubVolume();
+    for (int64_t i = kFrames - 1000; i < kFrames; ++i) {
+        const double frame = double(played[size_t(i) * 2]) / volume * 65536.0 - 1.0;
+        ASSERT_GT(frame, 300000.0) << i;
+        ASSERT_LT(frame, 300000.0 + 2.0 * kFrames) << i;
+        ASSERT_EQ(played[size_t(i) * 2 + 1], -played[size_t(i) * 2]) << i;
+        // Frames apart, the speed nearing 1 (a frame of the ramp is 1/65536; floats round it).
+        const double step = double(played[size_t(i) * 2] - played[size_t(i - 1) * 2]) / volume * 65536.0;
+        ASSERT_GT(step, 0.5) << i;
+        ASSERT_LT(step, 1.1) << i;
+    }
+    previewer->stopPreview();
+    EXPECT_FALSE(mixer->isPreviewActive());
 }
 
 // A listener that lets the preview sound with the project.
@@ -361,6 +420,101 @@ TEST_F(VSTPreviewerWithTransport, AnExclusivePreviewEndsWhenTheTransportRunsAndA
         ASSERT_FALSE(transport->isPlaying());
         previewer->stopPreview();
     }
+}
+
+TEST_F(VSTPreviewerWithTransport, AScrubPlaysTheSourceFromThePositionOnThePreviewChannelUntilTheStop)
+{
+    ASSERT_TRUE(writeWave(folder.file("scrub.wav"), 2, int(previewer->getSampleRate()), 400000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("scrub.wav")));
+    ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 300000));
+    EXPECT_EQ(previewer->getFlags() & (VSTPreviewer::kPlaying | VSTPreviewer::kScrub),
+              VSTPreviewer::kPlaying | VSTPreviewer::kScrub);
+    EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kExclusive, 0);
+    EXPECT_EQ(previewer->getLength(), -1);
+    EXPECT_NEAR(double(previewer->getPosition()), 300000.0, 1.0) << "the clock rests where the scrub began";
+    ASSERT_TRUE(mixer->isPreviewActive());
+    VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
+    EXPECT_TRUE(channel->isScrubbing());
+    EXPECT_EQ(channel->getTrack()->getStream(), static_cast<IAudioPlaybackStream*>(channel));
+    int64_t start = 0;
+    int64_t end = 0;
+    channel->getTimeBuffer().getRange(start, end);
+    const auto half = int64_t(VSTPreviewAudioChannel::kBufferSeconds * 0.5 * previewer->getSampleRate());
+    EXPECT_EQ(start, 300000 - half) << "the window around the position is loaded";
+    EXPECT_EQ(end, 300000 + half);
+
+    previewer->stopPreview();
+    EXPECT_EQ(previewer->getPlayState(), 0);
+    EXPECT_FALSE(mixer->isPreviewActive());
+    EXPECT_FALSE(channel->isScrubbing());
+    EXPECT_EQ(channel->getPreviewStream(), nullptr);
+    EXPECT_EQ(channel->getScrubClock()->getState(), 1) << "the channel's clock is stopped";
+}
+
+TEST_F(VSTPreviewerWithTransport, AScrubStopsTheRunningProjectAndGoesOnWhenTheProjectStartsAgain)
+{
+    ASSERT_TRUE(writeWave(folder.file("scrub.wav"), 2, int(previewer->getSampleRate()), 100000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("scrub.wav")));
+    ASSERT_NO_FATAL_FAILURE(runFrom(0.0, 1.0));
+    tickAt(1.5);
+    ASSERT_TRUE(transport->isPlaying());
+    ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 1000));
+    tickAt(2.0);
+    EXPECT_FALSE(transport->isPlaying()) << "stopped for the scrub";
+    ASSERT_NO_FATAL_FAILURE(runFrom(0.0, 3.0));
+    tickAt(3.5);
+    ASSERT_TRUE(transport->isPlaying());
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStatePlaying) << "the scrub goes on";
+    EXPECT_TRUE(mixer->getPreviewChannel()->isScrubbing());
+    transport->stop();
+    tickAt(4.0);
+    previewer->stopPreview();
+}
+
+TEST_F(VSTPreviewerWithTransport, AScrubWithoutSourceScrubsTheProjectTransportUntilTheStop)
+{
+    ASSERT_TRUE(previewer->startScrub(nullptr, 0));
+    EXPECT_EQ(transport->state, kTransportJog);
+    EXPECT_EQ(previewer->getLength(), -1);
+    EXPECT_FALSE(mixer->isPreviewActive());
+    previewer->setPosition(int64_t(2.0 * transport->getSampleRate()));
+    tickAt(1.0);
+    EXPECT_NEAR(double(previewer->getPosition()), 2.0 * transport->getSampleRate(), 1.0)
+        << "the transport's position, located by setPosition";
+    previewer->stopPreview();
+    EXPECT_EQ(transport->state, kTransportOwnClock);
+    EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kScrub, 0);
+}
+
+TEST_F(VSTPreviewerWithTransport, ARefusedScrubLeavesTheRunningPreviewUnlessTheChannelWasMissing)
+{
+    ASSERT_TRUE(writeWave(folder.file("running.wav"), 2, int(previewer->getSampleRate()), 100000, rampSample));
+    ASSERT_TRUE(writeWave(folder.file("empty.wav"), 2, int(previewer->getSampleRate()), 0, rampSample));
+    auto running = IPtr<AudioFile>::adopt(new AudioFile(folder.path("running.wav")));
+    auto empty = IPtr<AudioFile>::adopt(new AudioFile(folder.path("empty.wav")));
+    auto notAudio = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    ASSERT_TRUE(previewer->startPreview(static_cast<CmObject*>(running.get()), 0, 0, true));
+    const auto stillRunning = [&] {
+        return previewer->getPlayState() == IAudioPreviewer::kStatePlaying && previewer->getLength() == 100000 &&
+               mixer->isPreviewActive() && !mixer->getPreviewChannel()->isScrubbing();
+    };
+
+    transport->setState(kTransportOffline);
+    EXPECT_FALSE(previewer->startScrub(static_cast<CmObject*>(running.get()), 0)) << "exporting";
+    EXPECT_FALSE(previewer->startScrub(nullptr, 0)) << "exporting, without source";
+    transport->setState(kTransportOwnClock);
+    EXPECT_TRUE(stillRunning());
+    EXPECT_FALSE(previewer->startScrub(static_cast<CmObject*>(notAudio.get()), 0)) << "no renderer";
+    EXPECT_TRUE(stillRunning());
+    EXPECT_FALSE(previewer->startScrub(static_cast<CmObject*>(empty.get()), 0)) << "no frames";
+    EXPECT_TRUE(stillRunning());
+
+    mixer->removeAllChannels();
+    EXPECT_FALSE(previewer->startScrub(static_cast<CmObject*>(running.get()), 0)) << "no channel granted";
+    EXPECT_EQ(previewer->getPlayState(), 0) << "the running preview was released first";
+    EXPECT_EQ(previewer->getPosition(), -1);
+    EXPECT_FALSE(mixer->isPreviewActive());
 }
 
 } // namespace

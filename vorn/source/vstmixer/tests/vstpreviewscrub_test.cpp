@@ -1,18 +1,26 @@
-// Tests of the preview channel's mouse scrubbing: a start puts the channel's scrub clock at the
-// sample and captures the mouse for the view; an end gives the capture back, waits at most
-// 100 ms for the clock to come to rest and puts it back at the start.
+// Tests of the preview channel's scrubbing: a start puts the channel's scrub clock at the sample
+// and captures the mouse for the view; an end gives the capture back, waits at most 100 ms for
+// the clock to come to rest and puts it back at the start. Blocks of a scrubbed file are read
+// out of the channel's time buffer at the clock's speed, and the buffer's window follows the
+// play position.
 #include "vstmixer/vstpreviewaudiochannel.h"
 
+#include "audio/primitives/optaudioprimitives.h"
+#include "audio/tests/previewtesting.h"
+#include "audiofile/audiofile.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/upointercapture.h"
 #include "gui/controls/tests/controltesting.h"
 #include "transport/tscrubclockprovider.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstrenderer.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -64,14 +72,15 @@ TEST_F(PreviewScrubTest, TheMixersGlobalClockJoinsTheIdlePassFromCreationToDestr
 TEST_F(PreviewScrubTest, AStartPutsTheClockAtTheSampleAndCapturesTheMouseForTheView)
 {
     EXPECT_FALSE(clock_->isMouseCaptured());
-    channel_->startScrub(3 * 44100, view_);
+    channel_->setScrubbing(true);
+    channel_->startAt(3 * 44100, view_);
     EXPECT_DOUBLE_EQ(clock_->getPosition(), seconds(3 * 44100));
     EXPECT_TRUE(clock_->isMouseCaptured());
     EXPECT_TRUE(UMouseHandlers::exists());
     EXPECT_EQ(UDesktop::instance()->getActiveWindow(), window_) << "the scrubbed view's window is active";
     EXPECT_EQ(clock_->getState(), 1) << "at rest until the mouse moves";
 
-    channel_->endScrub();
+    channel_->stopScrubClock();
     EXPECT_FALSE(clock_->isMouseCaptured());
     EXPECT_FALSE(UMouseHandlers::exists());
     EXPECT_EQ(UDesktop::instance()->getActiveWindow(), nullptr) << "no window was active before";
@@ -80,11 +89,12 @@ TEST_F(PreviewScrubTest, AStartPutsTheClockAtTheSampleAndCapturesTheMouseForTheV
 
 TEST_F(PreviewScrubTest, AnEndWaitsAtMostATenthOfASecondThenStopsTheClockAtTheStart)
 {
-    channel_->startScrub(44100, view_);
+    channel_->setScrubbing(true);
+    channel_->startAt(44100, view_);
     // The mouse moved: the clock left its rest and went on, but no engine blocks run here.
     clock_->start(seconds(44100), true, 0.5, -1.0);
     ASSERT_EQ(clock_->getState(), 0);
-    channel_->endScrub();
+    channel_->stopScrubClock();
     EXPECT_EQ(loop().slept, (std::vector<uint32_t>{25, 25, 25, 25})) << "polled every 25 ms for 100 ms";
     EXPECT_EQ(clock_->getState(), 1) << "stopped with marking";
     EXPECT_FALSE(clock_->isHolding()) << "the stop request is cleared again";
@@ -95,6 +105,205 @@ TEST_F(PreviewScrubTest, AnEndWaitsAtMostATenthOfASecondThenStopsTheClockAtTheSt
     for (int32_t block = 0; block < 20; ++block)
         clock_->process(256);
     EXPECT_EQ(clock_->getSpeed(), 0.0);
+}
+
+TEST_F(PreviewScrubTest, OutsideScrubModeAStartOnlyPlacesTheChannelAndAnEndLeavesTheClockAlone)
+{
+    channel_->startAt(44100, view_);
+    EXPECT_EQ(channel_->getPreviewPosition(), 44100);
+    EXPECT_DOUBLE_EQ(clock_->getPosition(), seconds(44100)) << "a resting clock takes the locate";
+    EXPECT_FALSE(clock_->isMouseCaptured()) << "no follower outside scrub mode";
+    clock_->start(seconds(44100), true, 0.5, -1.0);
+    channel_->stopScrubClock();
+    EXPECT_TRUE(loop().slept.empty());
+    EXPECT_EQ(clock_->getState(), 0) << "not stopped";
+}
+
+using previewtest::rampSample;
+using previewtest::TempFolder;
+using previewtest::writeWave;
+
+// A ten-second stereo ramp scrubbed through the channel's own time buffer; the engine's blocks
+// are pulled by hand, so the clock moves only with them.
+class PreviewScrubReadTest : public PreviewScrubTest
+{
+protected:
+    static constexpr int32_t kBlock = 512;
+    static constexpr int64_t kFrames = 441000;
+
+    void SetUp() override
+    {
+        PreviewScrubTest::SetUp();
+        installOptAudioprimitives();
+        ASSERT_EQ(engine_->getSampleRate(), 44100.0);
+        ASSERT_TRUE(writeWave(folder_.file("scrubbed.wav"), 2, 44100, kFrames, rampSample));
+        file_ = IPtr<AudioFile>::adopt(new AudioFile(folder_.path("scrubbed.wav")));
+        renderer_ = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file_.get(), 0, 0));
+        ASSERT_NE(renderer_.get(), nullptr);
+        renderer_->markExternallyPositioned();
+        channel_->prepareScrub();
+        ASSERT_EQ(channel_->getTimeBuffer().getChannelCount(), 2);
+        channel_->setPreviewStream(renderer_.get());
+        channel_->setScrubbing(true);
+    }
+    void TearDown() override
+    {
+        channel_->setScrubbing(false);
+        channel_->setPreviewStream(nullptr);
+        releaseOptAudioprimitives();
+        PreviewScrubTest::TearDown();
+    }
+    // Starts at the sample with its window loaded and the speed requested long ago, so that it
+    // holds from the first block on.
+    void scrubFrom(int64_t sample, double speed)
+    {
+        channel_->startAt(sample, nullptr);
+        channel_->loadScrubWindow(sample);
+        clock_->start(seconds(sample), true, speed, 1.0);
+    }
+    // One engine block; the window then follows the play position as the previewer keeps it.
+    bool pull()
+    {
+        std::fill(left_.begin(), left_.end(), 7.0f);
+        std::fill(right_.begin(), right_.end(), 7.0f);
+        float* buffers[2] = {left_.data(), right_.data()};
+        const bool played = channel_->pullSamples(0, kBlock, 2, buffers);
+        channel_->loadScrubWindow(channel_->getPreviewPosition());
+        return played;
+    }
+    // Pulls blocks until the clock's speed has settled at the one requested (the speed of this
+    // block and of the one before), then one more block; answers the position that block was
+    // read from: where the clock's run of the block at that speed took it.
+    double steadyBlock(double speed)
+    {
+        for (int32_t block = 0; block < 30; ++block)
+            EXPECT_TRUE(pull()) << block;
+        EXPECT_EQ(clock_->getSpeed(), speed);
+        EXPECT_EQ(clock_->getPreviousSpeed(), speed);
+        const double before = clock_->getPositionSamples();
+        EXPECT_TRUE(pull());
+        const double from = clock_->getPositionSamples();
+        EXPECT_DOUBLE_EQ(from, before + kBlock * speed);
+        return from;
+    }
+    // The ramp between the file's frames, on the left, at the scrub volume.
+    double ramp(double frame) const { return engine_->getScrubVolume() * (frame + 1.0) / 65536.0; }
+    bool silent() const
+    {
+        return std::all_of(left_.begin(), left_.end(), [](float x) { return x == 0.0f; }) &&
+               std::all_of(right_.begin(), right_.end(), [](float x) { return x == 0.0f; });
+    }
+
+    TempFolder folder_;
+    IPtr<AudioFile> file_;
+    IPtr<VSTRenderer> renderer_;
+    std::vector<float> left_ = std::vector<float>(kBlock);
+    std::vector<float> right_ = std::vector<float>(kBlock);
+};
+
+TEST_F(PreviewScrubReadTest, AtSpeedOneABlockAfterTheFadeInIsTheSourceAtTheScrubVolume)
+{
+    scrubFrom(100000, 1.0);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kStarting);
+    EXPECT_EQ(left_[0], 0.0f) << "the fade in starts from silence";
+    EXPECT_NEAR(left_[kBlock - 1], ramp(100000.0) * (kBlock - 1) / kBlock, 0.01);
+    const double from = steadyBlock(1.0);
+    EXPECT_EQ(channel_->getPreviewPosition(), int64_t(from));
+    for (int32_t k = 0; k < kBlock; ++k) {
+        ASSERT_NEAR(left_[size_t(k)], ramp(from + k), 1e-5) << k;
+        ASSERT_NEAR(right_[size_t(k)], -ramp(from + k), 1e-5) << k;
+    }
+}
+
+TEST_F(PreviewScrubReadTest, AtHalfSpeedTheBlockIsResampledBetweenTheSourcesFrames)
+{
+    scrubFrom(200000, 0.5);
+    const double from = steadyBlock(0.5);
+    for (int32_t k = 0; k < kBlock; ++k)
+        ASSERT_NEAR(left_[size_t(k)], ramp(from + 0.5 * k), 1e-5) << k;
+}
+
+TEST_F(PreviewScrubReadTest, ARequestForSpeedZeroFadesTheBlockOutAndTheClockComesToRest)
+{
+    scrubFrom(100000, 1.0);
+    for (int32_t block = 0; block < 31; ++block)
+        ASSERT_TRUE(pull()) << block;
+    // Requested long ago as well, right after the speed of the scrub.
+    clock_->start(clock_->getPosition(), true, 0.0, 2.0);
+    ASSERT_TRUE(pull());
+    EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kStopping);
+    EXPECT_NEAR(left_[0], ramp(clock_->getPositionSamples()), 1e-4) << "from the full volume";
+    EXPECT_LT(std::fabs(left_[kBlock - 1]), std::fabs(left_[0]) / 100.0) << "to silence";
+    for (int32_t block = 0; block < 10 && clock_->getState() != 1; ++block) {
+        EXPECT_FALSE(pull()) << block;
+        EXPECT_TRUE(silent()) << block;
+    }
+    EXPECT_EQ(clock_->getState(), 1) << "at rest";
+}
+
+TEST_F(PreviewScrubReadTest, BeyondTheSourceTheBlockIsSilentAndOutsideTheWindowTheStartIsCancelled)
+{
+    scrubFrom(kFrames + 20000, 1.0);
+    for (int32_t block = 0; block < 30; ++block) {
+        ASSERT_TRUE(pull()) << block;
+        ASSERT_TRUE(silent()) << block;
+    }
+    EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kFollowing) << "the scrub goes on into silence";
+
+    // A clock that starts where the buffer holds nothing is sent back to rest.
+    clock_->stop(true);
+    channel_->startAt(300000, nullptr);
+    channel_->loadScrubWindow(100000);
+    clock_->start(seconds(300000), true, 1.0, 1.0);
+    EXPECT_FALSE(pull());
+    EXPECT_TRUE(silent());
+    EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kRest);
+    EXPECT_EQ(clock_->getRestCount(), 2);
+    EXPECT_EQ(clock_->getState(), 0) << "not stopped: the next block may start again";
+}
+
+TEST_F(PreviewScrubReadTest, TheWindowFollowsThePositionInHalfSecondSteps)
+{
+    // Half the buffer h = 88200, half a second q = 22050 at 44100.
+    struct Case
+    {
+        int64_t before;
+        int64_t at;
+        int64_t start;
+        int64_t end;
+        const char* what;
+    } cases[] = {
+        {-1, 0, 0, 176400, "raised to half the buffer"},
+        {-1, 300000, 211800, 388200, "an empty buffer loads the whole window"},
+        {300000, 322050, 211800, 388200, "half a second missing above is not loaded yet"},
+        {300000, 322051, 233851, 410251, "more than half a second above is"},
+        {300000, 277950, 211800, 388200, "half a second missing below is not loaded yet"},
+        {300000, 277949, 189749, 366149, "more than half a second below is"},
+        {300000, 430000, 341800, 518200, "a window past the source's end"},
+        {300000, 500000, 411800, 588200, "a window apart from the one held loads all of it"},
+    };
+    VSTTimeBuffer& buffer = channel_->getTimeBuffer();
+    for (const Case& c : cases) {
+        buffer.invalidate();
+        if (c.before >= 0)
+            channel_->loadScrubWindow(c.before);
+        channel_->loadScrubWindow(c.at);
+        int64_t start = 0;
+        int64_t end = 0;
+        buffer.getRange(start, end);
+        EXPECT_EQ(start, c.start) << c.what;
+        EXPECT_EQ(end, c.end) << c.what;
+        float left[2] = {};
+        float right[2] = {};
+        float* frames[2] = {left, right};
+        ASSERT_TRUE(buffer.read(end - 2, end, frames)) << c.what;
+        for (int64_t i = 0; i < 2; ++i) {
+            const int64_t frame = end - 2 + i;
+            EXPECT_EQ(left[i], frame < kFrames ? rampSample(frame, 0) : 0.0f) << c.what << " frame " << frame;
+            EXPECT_EQ(right[i], frame < kFrames ? rampSample(frame, 1) : 0.0f) << c.what << " frame " << frame;
+        }
+    }
 }
 
 } // namespace

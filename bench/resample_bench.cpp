@@ -1,7 +1,8 @@
 // Benchmarks of the sample-rate converter against libsoxr at its high-quality setting on the
 // same signal, in the same run: the speed of 44.1 kHz to 48 kHz and back on mono blocks of 4096
-// frames, and the quality of both on one second of a 5 kHz tone (the counters errorDb and
-// refErrorDb: what is left after fitting the tone, in dB below it).
+// frames (and of 44.1 kHz to 48 kHz on stereo ones), and the quality of both on one second of a
+// 5 kHz tone (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB
+// below it).
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <benchmark/benchmark.h>
@@ -65,34 +66,41 @@ std::vector<float> soxrConvert(double from, double to, const std::vector<float>&
     return out;
 }
 
-void BM_ConverterVsSoxr(benchmark::State& state, double from, double to)
+// The quality counters come from mono conversions; the timed blocks have the given channels,
+// each the same tone.
+void BM_ConverterVsSoxr(benchmark::State& state, double from, double to, int32_t channels)
 {
     const std::vector<float> second = toneAt(from, int32_t(from), 5000.0);
     state.counters["errorDb"] = residualDb(ownConvert(from, to, second), 5000.0, to);
     state.counters["refErrorDb"] = residualDb(soxrConvert(from, to, second), 5000.0, to);
 
-    const std::vector<float> block = toneAt(from, kBlock, 5000.0);
-    std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(kBlock, from, to, true)) + 64);
-    auto own = IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(1, from, to, 1));
+    const std::vector<float> tone = toneAt(from, kBlock, 5000.0);
+    std::vector<float> block(tone.size() * size_t(channels));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = tone[i / size_t(channels)];
+    std::vector<float> out((size_t(ALSampleRateConverter::maxOutputFrames(kBlock, from, to, true)) + 64) *
+                           size_t(channels));
+    auto own = IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(channels, from, to, 1));
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t error = nullptr;
-    soxr_t reference = soxr_create(from, to, 1, &error, nullptr, &quality, nullptr);
+    soxr_t reference = soxr_create(from, to, unsigned(channels), &error, nullptr, &quality, nullptr);
     if (!reference || error) {
         state.SkipWithError("libsoxr could not be set up");
         return;
     }
     vorn::bench::compareSideBySide(
         state, 4,
-        [&] { benchmark::DoNotOptimize(own->processFloat(block.data(), out.data(), kBlock, 1, false)); },
+        [&] { benchmark::DoNotOptimize(own->processFloat(block.data(), out.data(), kBlock, channels, false)); },
         [&] {
             size_t used = 0, made = 0;
-            soxr_process(reference, block.data(), kBlock, &used, out.data(), out.size(), &made);
+            soxr_process(reference, block.data(), kBlock, &used, out.data(), out.size() / size_t(channels), &made);
             benchmark::DoNotOptimize(made);
         });
     soxr_delete(reference);
 }
 
-BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000, 44100.0, 48000.0);
-BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Down48000To44100, 48000.0, 44100.0);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000, 44100.0, 48000.0, 1);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Down48000To44100, 48000.0, 44100.0, 1);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, StereoUp44100To48000, 44100.0, 48000.0, 2);
 
 } // namespace

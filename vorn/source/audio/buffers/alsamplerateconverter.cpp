@@ -1,12 +1,13 @@
 // ALSampleRateConverter: the Kaiser-windowed sinc table, the band-limited and linear kernels
-// over float, 16-bit and unsigned 8-bit samples, and the block-wise plain conversion.
+// over float, 16-bit and unsigned 8-bit samples, and the block-wise plain conversion. The
+// band-limited loop exists for SSE, AVX2 and AVX-512; the widest the processor has is used.
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace vorn {
 
@@ -70,25 +71,286 @@ struct SampleOf<uint8_t>
     }
 };
 
-// Both wings of one output: the taps of the left wing weigh x[0], x[-1], ... and those of the
-// right wing x[1], x[2], ...; each tap is interpolated in the table by the fraction. Four taps
-// per step (taps is a multiple of 4).
-float wingSum(const float* leftTaps, const float* leftSteps, float leftFraction, const float* rightTaps,
-              const float* rightSteps, float rightFraction, const float* x, int32_t taps)
+// The kernels of the band-limited mode, one set per instruction set. A phase row weighs the
+// inputs x[0] to x[2 x taps - 1] in blocks of 16 taps (an even number of blocks, taps being a
+// multiple of 16); each weight is interpolated as weights + fraction x slopes. `rowSum` takes
+// the weights from the row as it goes; `weigh` lists them once for the channels of a frame and
+// `dot` sums with the list, in the same order, so that every channel gets what it would get
+// alone. Several partial sums run side by side so that the additions do not wait on one another.
+using TapBlock = ALSampleRateConverter::TapBlock;
+
+// Four lanes with separate multiply and add: any x86-64 processor.
+struct Sse
 {
-    const __m128 fl = _mm_set1_ps(leftFraction), fr = _mm_set1_ps(rightFraction);
-    __m128 sum = _mm_setzero_ps();
-    for (int32_t j = 0; j < taps; j += 4) {
-        const __m128 wl = _mm_add_ps(_mm_loadu_ps(leftTaps + j), _mm_mul_ps(fl, _mm_loadu_ps(leftSteps + j)));
-        // x[-j - 3] to x[-j], reversed to x[-j] to x[-j - 3].
-        const __m128 older = _mm_shuffle_ps(_mm_loadu_ps(x - j - 3), _mm_loadu_ps(x - j - 3), 0x1B);
-        sum = _mm_add_ps(sum, _mm_mul_ps(wl, older));
-        const __m128 wr = _mm_add_ps(_mm_loadu_ps(rightTaps + j), _mm_mul_ps(fr, _mm_loadu_ps(rightSteps + j)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(wr, _mm_loadu_ps(x + 1 + j)));
+    struct FromRow
+    {
+        const TapBlock* row;
+        __m128 fraction;
+        __m128 operator()(int32_t b, int32_t quarter) const
+        {
+            return _mm_add_ps(_mm_load_ps(row[b].weights + 4 * quarter),
+                              _mm_mul_ps(fraction, _mm_load_ps(row[b].slopes + 4 * quarter)));
+        }
+    };
+
+    struct FromList
+    {
+        const float* weights;
+        __m128 operator()(int32_t b, int32_t quarter) const { return _mm_loadu_ps(weights + 16 * b + 4 * quarter); }
+    };
+
+    template <class Weights>
+    static float sum(const Weights& weights, int32_t blocks, const float* x)
+    {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (int32_t b = 0; b < blocks; ++b, x += 16) {
+            a0 = _mm_add_ps(a0, _mm_mul_ps(weights(b, 0), _mm_loadu_ps(x)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(weights(b, 1), _mm_loadu_ps(x + 4)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(weights(b, 2), _mm_loadu_ps(x + 8)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(weights(b, 3), _mm_loadu_ps(x + 12)));
+        }
+        __m128 total = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
+        total = _mm_add_ps(total, _mm_movehl_ps(total, total));
+        total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
+        return _mm_cvtss_f32(total);
     }
-    sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
-    sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
-    return _mm_cvtss_f32(sum);
+
+    static float rowSum(const TapBlock* row, int32_t blocks, float fraction, const float* x)
+    {
+        return sum(FromRow{row, _mm_set1_ps(fraction)}, blocks, x);
+    }
+
+    static void weigh(const TapBlock* row, int32_t blocks, float fraction, float* out)
+    {
+        const FromRow weights{row, _mm_set1_ps(fraction)};
+        for (int32_t b = 0; b < blocks; ++b)
+            for (int32_t quarter = 0; quarter < 4; ++quarter)
+                _mm_storeu_ps(out + 16 * b + 4 * quarter, weights(b, quarter));
+    }
+
+    static float dot(const float* weights, int32_t blocks, const float* x)
+    {
+        return sum(FromList{weights}, blocks, x);
+    }
+};
+
+// Eight lanes with fused multiply-adds (AVX2 and FMA).
+struct Avx2
+{
+    struct FromRow
+    {
+        const TapBlock* row;
+        __m256 fraction;
+        __attribute__((target("avx2,fma"))) __m256 operator()(int32_t b, int32_t half) const
+        {
+            return _mm256_fmadd_ps(fraction, _mm256_load_ps(row[b].slopes + 8 * half),
+                                   _mm256_load_ps(row[b].weights + 8 * half));
+        }
+    };
+
+    struct FromList
+    {
+        const float* weights;
+        __attribute__((target("avx2,fma"))) __m256 operator()(int32_t b, int32_t half) const
+        {
+            return _mm256_loadu_ps(weights + 16 * b + 8 * half);
+        }
+    };
+
+    // Eight lanes to one, with AVX alone so that the AVX-512 kernels inline it too.
+    __attribute__((target("avx"))) static float fold(__m256 total)
+    {
+        __m128 half = _mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1));
+        half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+        half = _mm_add_ss(half, _mm_shuffle_ps(half, half, 1));
+        return _mm_cvtss_f32(half);
+    }
+
+    template <class Weights>
+    __attribute__((target("avx2,fma"))) static float sum(const Weights& weights, int32_t blocks, const float* x)
+    {
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (int32_t b = 0; b < blocks; b += 2, x += 32) {
+            a0 = _mm256_fmadd_ps(weights(b, 0), _mm256_loadu_ps(x), a0);
+            a1 = _mm256_fmadd_ps(weights(b, 1), _mm256_loadu_ps(x + 8), a1);
+            a2 = _mm256_fmadd_ps(weights(b + 1, 0), _mm256_loadu_ps(x + 16), a2);
+            a3 = _mm256_fmadd_ps(weights(b + 1, 1), _mm256_loadu_ps(x + 24), a3);
+        }
+        return fold(_mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
+    }
+
+    __attribute__((target("avx2,fma"))) static float rowSum(const TapBlock* row, int32_t blocks, float fraction,
+                                                            const float* x)
+    {
+        return sum(FromRow{row, _mm256_set1_ps(fraction)}, blocks, x);
+    }
+
+    __attribute__((target("avx2,fma"))) static void weigh(const TapBlock* row, int32_t blocks, float fraction,
+                                                          float* out)
+    {
+        const FromRow weights{row, _mm256_set1_ps(fraction)};
+        for (int32_t b = 0; b < blocks; ++b) {
+            _mm256_storeu_ps(out + 16 * b, weights(b, 0));
+            _mm256_storeu_ps(out + 16 * b + 8, weights(b, 1));
+        }
+    }
+
+    __attribute__((target("avx2,fma"))) static float dot(const float* weights, int32_t blocks, const float* x)
+    {
+        return sum(FromList{weights}, blocks, x);
+    }
+};
+
+// Sixteen lanes, a block at a time, with fused multiply-adds (AVX-512).
+struct Avx512
+{
+    struct FromRow
+    {
+        const TapBlock* row;
+        __m512 fraction;
+        __attribute__((target("avx512f"))) __m512 operator()(int32_t b) const
+        {
+            return _mm512_fmadd_ps(fraction, _mm512_load_ps(row[b].slopes), _mm512_load_ps(row[b].weights));
+        }
+    };
+
+    struct FromList
+    {
+        const float* weights;
+        __attribute__((target("avx512f"))) __m512 operator()(int32_t b) const
+        {
+            return _mm512_loadu_ps(weights + 16 * b);
+        }
+    };
+
+    // The upper eight lanes are added to the lower ones through memory (the compiler makes it a
+    // register extract), then as with eight lanes.
+    template <class Weights>
+    __attribute__((target("avx512f"))) static float sum(const Weights& weights, int32_t blocks, const float* x)
+    {
+        __m512 a0 = _mm512_setzero_ps(), a1 = a0;
+        for (int32_t b = 0; b < blocks; b += 2, x += 32) {
+            a0 = _mm512_fmadd_ps(weights(b), _mm512_loadu_ps(x), a0);
+            a1 = _mm512_fmadd_ps(weights(b + 1), _mm512_loadu_ps(x + 16), a1);
+        }
+        alignas(64) float lanes[16];
+        _mm512_store_ps(lanes, _mm512_add_ps(a0, a1));
+        return Avx2::fold(_mm256_add_ps(_mm256_load_ps(lanes), _mm256_load_ps(lanes + 8)));
+    }
+
+    __attribute__((target("avx512f"))) static float rowSum(const TapBlock* row, int32_t blocks, float fraction,
+                                                           const float* x)
+    {
+        return sum(FromRow{row, _mm512_set1_ps(fraction)}, blocks, x);
+    }
+
+    __attribute__((target("avx512f"))) static void weigh(const TapBlock* row, int32_t blocks, float fraction,
+                                                         float* out)
+    {
+        const FromRow weights{row, _mm512_set1_ps(fraction)};
+        for (int32_t b = 0; b < blocks; ++b)
+            _mm512_storeu_ps(out + 16 * b, weights(b));
+    }
+
+    __attribute__((target("avx512f"))) static float dot(const float* weights, int32_t blocks, const float* x)
+    {
+        return sum(FromList{weights}, blocks, x);
+    }
+};
+
+// One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
+// stride apart), the weights of the current output, the phase and current sample carried from
+// output to output, and last, the first current sample without taps inputs after it.
+struct Pass
+{
+    const TapBlock* rows;
+    int32_t blocks;
+    int32_t taps;
+    const float* history;
+    int64_t stride;
+    int32_t channels;
+    float* weights;
+    int32_t last;
+    double step;
+    double phase;
+    int32_t current;
+};
+
+// Produces outputs while the input lasts; answers their number. The phase is below the
+// resolution at each output, its whole part picking the row.
+template <class Kernel, class Sample>
+int32_t produce(Pass& pass, Sample* output)
+{
+    // Locals, so that the stores of the outputs do not make the loop read the pass again.
+    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
+    const TapBlock* const rows = pass.rows;
+    const int32_t blocks = pass.blocks, channels = pass.channels, last = pass.last;
+    const float* const first = pass.history - pass.taps + 1;
+    const int64_t stride = pass.stride;
+    float* const weights = pass.weights;
+    const double step = pass.step;
+    double phase = pass.phase;
+    int32_t current = pass.current;
+    int32_t produced = 0;
+    while (true) {
+        while (phase >= resolution && current < last) {
+            phase -= resolution;
+            ++current;
+        }
+        if (phase >= resolution || current >= last)
+            break;
+        const int32_t whole = int32_t(phase);
+        const float fraction = float(phase - whole);
+        const TapBlock* row = rows + size_t(whole) * size_t(blocks);
+        const float* x = first + current;
+        Sample* frame = output + int64_t(produced) * channels;
+        if (channels == 1) {
+            frame[0] = SampleOf<Sample>::out(Kernel::rowSum(row, blocks, fraction, x));
+        } else {
+            Kernel::weigh(row, blocks, fraction, weights);
+            for (int32_t c = 0; c < channels; ++c)
+                frame[c] = SampleOf<Sample>::out(Kernel::dot(weights, blocks, x + c * stride));
+        }
+        ++produced;
+        phase += step;
+    }
+    pass.phase = phase;
+    pass.current = current;
+    return produced;
+}
+
+// The loop compiled for each instruction set with its kernels inlined.
+template <class Sample>
+__attribute__((flatten)) int32_t produceSse(Pass& pass, Sample* output)
+{
+    return produce<Sse>(pass, output);
+}
+
+template <class Sample>
+__attribute__((target("avx2,fma"), flatten)) int32_t produceAvx2(Pass& pass, Sample* output)
+{
+    return produce<Avx2>(pass, output);
+}
+
+template <class Sample>
+__attribute__((target("avx512f"), flatten)) int32_t produceAvx512(Pass& pass, Sample* output)
+{
+    return produce<Avx512>(pass, output);
+}
+
+// The widest loop the processor runs, chosen on first use.
+template <class Sample>
+int32_t produceOutputs(Pass& pass, Sample* output)
+{
+    using Loop = int32_t (*)(Pass&, Sample*);
+    static const Loop chosen = [] {
+        if (__builtin_cpu_supports("avx512f"))
+            return Loop(produceAvx512<Sample>);
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return Loop(produceAvx2<Sample>);
+        return Loop(produceSse<Sample>);
+    }();
+    return chosen(pass, output);
 }
 
 } // namespace
@@ -174,10 +436,8 @@ void ALSampleRateConverter::setQuality(int32_t quality)
         quality_ = 0;
         taps_ = 16;
         histories_.reset();
-        table_.reset();
-        deltas_.reset();
-        tableRows_.reset();
-        deltaRows_.reset();
+        rows_.reset();
+        weights_.reset();
         reset();
         return;
     }
@@ -207,17 +467,18 @@ void ALSampleRateConverter::reset()
 bool ALSampleRateConverter::buildFilter()
 {
     const int32_t length = taps_ * kResolution + 1;
-    table_.reset(new (std::nothrow) float[size_t(length)]);
-    deltas_.reset(new (std::nothrow) float[size_t(length)]);
-    if (!table_ || !deltas_) {
-        table_.reset();
-        deltas_.reset();
+    const int32_t blocks = taps_ / 8;
+    std::unique_ptr<double[]> wing(new (std::nothrow) double[size_t(length)]);
+    std::unique_ptr<float[]> table(new (std::nothrow) float[size_t(length)]);
+    std::unique_ptr<float[]> deltas(new (std::nothrow) float[size_t(length)]);
+    rows_.reset(new (std::nothrow) TapBlock[size_t(kResolution) * size_t(blocks)]);
+    weights_.reset(new (std::nothrow) float[size_t(2 * taps_)]);
+    if (!wing || !table || !deltas || !rows_ || !weights_) {
+        rows_.reset();
+        weights_.reset();
         return false;
     }
     const double cutoff = ratio_ > 1.0 ? 0.5 / ratio_ : 0.5;
-    std::unique_ptr<double[]> wing(new (std::nothrow) double[size_t(length)]);
-    if (!wing)
-        return false;
     const double windowScale = 1.0 / besselI0(kKaiserBeta);
     const double span = double(taps_) * kResolution;
     wing[0] = 1.0;
@@ -232,24 +493,26 @@ bool ALSampleRateConverter::buildFilter()
         sum += wing[k];
     const double scale = 1.0 / (wing[0] + 2.0 * sum);
     for (int32_t i = 0; i < length; ++i)
-        table_[i] = float(wing[i] * scale);
+        table[i] = float(wing[i] * scale);
     for (int32_t i = 0; i + 1 < length; ++i)
-        deltas_[i] = table_[i + 1] - table_[i];
-    deltas_[length - 1] = -table_[length - 1];
-    // Row r holds the entries r, r + 512, r + 1024, ... so that one output reads its taps in a
-    // row; rows 0 to 512 cover both wings.
-    const size_t rowsSize = size_t(kResolution + 1) * size_t(taps_);
-    tableRows_.reset(new (std::nothrow) float[rowsSize]);
-    deltaRows_.reset(new (std::nothrow) float[rowsSize]);
-    if (!tableRows_ || !deltaRows_) {
-        tableRows_.reset();
-        deltaRows_.reset();
-        return false;
-    }
-    for (int32_t r = 0; r <= kResolution; ++r)
-        for (int32_t j = 0; j < taps_; ++j) {
-            tableRows_[size_t(r) * size_t(taps_) + size_t(j)] = table_[r + kResolution * j];
-            deltaRows_[size_t(r) * size_t(taps_) + size_t(j)] = deltas_[r + kResolution * j];
+        deltas[i] = table[i + 1] - table[i];
+    deltas[length - 1] = -table[length - 1];
+    // Row r: first the left wing from its far end in (entries r + 512 (taps - 1) down to r, for
+    // the inputs current - taps + 1 to current), then the right wing (entries 512 - r,
+    // 1024 - r, ... for current + 1 to current + taps). A fraction moves the left entries up the
+    // table and the right ones down it: the right slopes are the negated deltas below them.
+    for (int32_t r = 0; r < kResolution; ++r)
+        for (int32_t m = 0; m < 2 * taps_; ++m) {
+            TapBlock& block = rows_[size_t(r) * size_t(blocks) + size_t(m / 16)];
+            if (m < taps_) {
+                const int32_t i = r + kResolution * (taps_ - 1 - m);
+                block.weights[m % 16] = table[i];
+                block.slopes[m % 16] = deltas[i];
+            } else {
+                const int32_t i = kResolution * (m - taps_ + 1) - r;
+                block.weights[m % 16] = table[i];
+                block.slopes[m % 16] = -deltas[i - 1];
+            }
         }
     return true;
 }
@@ -273,7 +536,7 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
 {
     const int32_t channels = channelCount_;
     const int32_t taps = taps_;
-    if (!tableRows_ || frames < 0)
+    if (!rows_ || frames < 0)
         return 0;
     if (!histories_ || capacity_ < frames) {
         if (!allocateHistories(std::max(frames + 1024, capacity_)))
@@ -306,39 +569,12 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     }
     historyFill_ += frames + (lastBlock ? taps : 0);
 
-    while (phase_ >= kResolution && current_ + taps < historyFill_) {
-        phase_ -= kResolution;
-        ++current_;
-    }
-    int32_t produced = 0;
-    bool inputLeft = current_ + taps < historyFill_;
-    while (inputLeft) {
-        const int32_t left = int32_t(phase_);
-        const float leftFraction = float(phase_ - left);
-        const double mirrored = kResolution - phase_;
-        const int32_t right = int32_t(mirrored);
-        const float rightFraction = float(mirrored - right);
-        const float* leftTaps = tableRows_.get() + size_t(left) * size_t(taps);
-        const float* leftSteps = deltaRows_.get() + size_t(left) * size_t(taps);
-        const float* rightTaps = tableRows_.get() + size_t(right) * size_t(taps);
-        const float* rightSteps = deltaRows_.get() + size_t(right) * size_t(taps);
-        for (int32_t c = 0; c < channels; ++c) {
-            const float* x = histories_.get() + int64_t(c) * historyLength_ + current_;
-            const float y = wingSum(leftTaps, leftSteps, leftFraction, rightTaps, rightSteps, rightFraction, x, taps);
-            output[int64_t(produced) * channels + c] = SampleOf<Sample>::out(y);
-        }
-        ++produced;
-        phase_ += phaseStep_;
-        while (int32_t(phase_) >= kResolution) {
-            if (current_ + taps >= historyFill_) {
-                inputLeft = false;
-                break;
-            }
-            phase_ -= kResolution;
-            ++current_;
-        }
-        inputLeft = inputLeft && current_ + taps < historyFill_;
-    }
+    // An output needs taps inputs after the current sample.
+    Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(),
+              historyFill_ - taps, phaseStep_, phase_, current_};
+    const int32_t produced = produceOutputs(pass, output);
+    phase_ = pass.phase;
+    current_ = pass.current;
     // Keep the context around the current sample for the next block.
     const int32_t from = current_ - taps;
     const int32_t kept = historyFill_ - from;

@@ -29,6 +29,14 @@ public:
     // Qualities above this would need more look-ahead than the buffer sizing allows for.
     static constexpr int32_t kHighestQuality = 3;
 
+    // Sixteen successive taps of one phase row of the filter: their weights at the row's whole
+    // phase, and how much each weight changes from there to the next whole phase.
+    struct alignas(64) TapBlock
+    {
+        float weights[16];
+        float slopes[16];
+    };
+
     // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 taps a wing).
     ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate, int32_t quality);
     ALSampleRateConverter(const ALSampleRateConverter& other);
@@ -104,12 +112,12 @@ private:
     int32_t capacity_ = kInitialCapacity;
     // Per channel: the last input frame of the previous block (linear mode).
     std::unique_ptr<float[]> lastFrame_;
-    // The filter wing and its steps, taps x kResolution + 1 entries each.
-    std::unique_ptr<float[]> table_;
-    std::unique_ptr<float[]> deltas_;
-    // The same entries by phase: row r (0 to 512) holds entries r + 512 j for j below taps.
-    std::unique_ptr<float[]> tableRows_;
-    std::unique_ptr<float[]> deltaRows_;
+    // The filter by phase: row r (0 to kResolution - 1) weighs the 2 x taps inputs from
+    // current - taps + 1 to current + taps for a phase of r plus a fraction f, each weight being
+    // weights + f x slopes; taps / 8 blocks a row.
+    std::unique_ptr<TapBlock[]> rows_;
+    // The weights of the current output, shared by its channels.
+    std::unique_ptr<float[]> weights_;
     // Per channel one history of historyLength_ samples, channel c at c x historyLength_.
     std::unique_ptr<float[]> histories_;
     int32_t historyLength_ = 0;

@@ -1,7 +1,8 @@
 // Tests of the sample-rate converter: output lengths and the last-block drain, continuity over
-// any block sizes, the disabled ratios, the linear, 16-bit and 8-bit paths, and the measured
-// quality of the band-limited mode (passband ripple, error against the ideal resampled tone,
-// stop-band rejection) with a 44.1 kHz to 48 kHz and back round trip.
+// any block sizes, the band-limited output against the filter's definition and every channel
+// alike, the disabled ratios, the linear, 16-bit and 8-bit paths, and the measured quality of
+// the band-limited mode (passband ripple, error against the ideal resampled tone, stop-band
+// rejection) with a 44.1 kHz to 48 kHz and back round trip.
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,74 @@ Measured measure(const std::vector<float>& out, double frequency, double from, d
     return {20.0 * std::log10(std::sqrt(a * a + b * b) / amplitude), 10.0 * std::log10(errors / ideals)};
 }
 
+// A reproducible noise of the given amplitude, so that every tap of the filter matters.
+std::vector<float> noise(int64_t frames, uint32_t seed, double amplitude = 0.5)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    uint32_t state = seed;
+    for (float& v : x) {
+        state = state * 1664525u + 1013904223u;
+        v = float(amplitude * (double(state) / 4294967296.0 * 2.0 - 1.0));
+    }
+    return x;
+}
+
+// The band-limited output of a whole mono stream as the filter's definition gives it, summed in
+// double: the Kaiser-windowed sinc wing of taps zero crossings at 512 steps each, interpolated
+// in the table with single-precision fractions; the first input frame held before the stream and
+// the last one after it; output k at input time k x ratio.
+std::vector<double> definedOutput(const std::vector<float>& in, double from, double to, int32_t taps)
+{
+    constexpr int32_t kSteps = 512;
+    const double ratio = from / to;
+    const double cutoff = ratio > 1.0 ? 0.5 / ratio : 0.5;
+    const int32_t length = taps * kSteps + 1;
+    const auto i0 = [](double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 500 && term >= sum * 1e-21; ++k) {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<double> wing(size_t(length), 1.0);
+    for (int32_t i = 1; i < length; ++i) {
+        const double g = i * 2.0 * kPi * cutoff / kSteps, t = double(i) / (double(taps) * kSteps);
+        wing[size_t(i)] = std::sin(g) / g * i0(8.96 * std::sqrt(1.0 - t * t)) / i0(8.96);
+    }
+    double sum = 0.0;
+    for (int32_t k = kSteps; k < length; k += kSteps)
+        sum += wing[size_t(k)];
+    std::vector<float> table(static_cast<size_t>(length)), deltas(static_cast<size_t>(length));
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = float(wing[i] / (wing[0] + 2.0 * sum));
+    for (size_t i = 0; i + 1 < table.size(); ++i)
+        deltas[i] = table[i + 1] - table[i];
+    deltas.back() = -table.back();
+    const auto w = [&](double p) {
+        const auto i = size_t(p);
+        return double(table[i] + float(p - double(i)) * deltas[i]);
+    };
+    std::vector<float> x(size_t(taps), in.front());
+    x.insert(x.end(), in.begin(), in.end());
+    x.insert(x.end(), size_t(taps), in.back());
+    std::vector<double> out(size_t(ALSampleRateConverter::outputFramesFor(int64_t(in.size()), from, to)));
+    double phase = 0.0;
+    size_t current = size_t(taps);
+    for (double& y : out) {
+        y = 0.0;
+        for (int32_t j = 0; j < taps; ++j)
+            y += w(phase + kSteps * j) * x[current - size_t(j)] +
+                 w(kSteps - phase + kSteps * j) * x[current + 1 + size_t(j)];
+        phase += kSteps * ratio;
+        while (int32_t(phase) >= kSteps) {
+            phase -= kSteps;
+            ++current;
+        }
+    }
+    return out;
+}
+
 TEST(ALSampleRateConverter, BandLimitedLengthsDrainTheLookAheadOnTheLastBlock)
 {
     const std::vector<float> in = tone(1000, 440.0, 44100.0);
@@ -120,6 +189,55 @@ TEST(ALSampleRateConverter, BlockSizesDoNotChangeTheResult)
             ASSERT_EQ(got.size(), reference.size()) << block;
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], reference[i]) << "block " << block << " frame " << i << " " << c.from << ">" << c.to;
+        }
+    }
+}
+
+TEST(ALSampleRateConverter, BandLimitedOutputFollowsTheFilterDefinition)
+{
+    struct Case { double from; double to; int32_t quality; int32_t block; };
+    const Case cases[] = {{44100, 48000, 3, 4096}, {48000, 44100, 3, 4096}, {44100, 48000, 3, 777},
+                          {48000, 44100, 3, 1},    {44100, 62366.4, 3, 4096}, {48000, 31415.9265, 3, 1000},
+                          {96000, 8000, 3, 4096},  {48000, 48000, 3, 512},   {44100, 48000, 1, 333},
+                          {48000, 44100, 2, 4096}, {22050, 48000, 2, 1025}};
+    const std::vector<float> in = noise(12000, 7);
+    for (const Case& c : cases) {
+        auto bandLimited = converter(1, c.from, c.to, 1);
+        bandLimited->setQuality(c.quality);
+        const std::vector<float> got = convertAll(*bandLimited, in, c.block, c.from, c.to);
+        const std::vector<double> expected = definedOutput(in, c.from, c.to, bandLimited->getTaps());
+        ASSERT_EQ(got.size(), expected.size()) << c.from << ">" << c.to;
+        double worst = 0.0;
+        for (size_t k = 0; k < got.size(); ++k)
+            worst = std::max(worst, std::fabs(double(got[k]) - expected[k]));
+        EXPECT_LT(worst, 1e-6) << c.from << ">" << c.to << " quality " << c.quality << " block " << c.block;
+    }
+}
+
+TEST(ALSampleRateConverter, EveryChannelConvertsAsItWouldAlone)
+{
+    struct Case { double from; double to; int32_t channels; };
+    const Case cases[] = {{44100, 48000, 2}, {48000, 44100, 3}, {44100, 62366.4, 6}};
+    for (const Case& c : cases) {
+        std::vector<std::vector<float>> alone;
+        std::vector<float> interleaved(size_t(5000 * c.channels));
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+            alone.push_back(noise(5000, uint32_t(11 + ch)));
+            for (size_t i = 0; i < 5000; ++i)
+                interleaved[i * size_t(c.channels) + size_t(ch)] = alone.back()[i];
+        }
+        auto together = converter(c.channels, c.from, c.to, 1);
+        std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(5000, c.from, c.to, true) * c.channels));
+        const int32_t first = together->processFloat(interleaved.data(), out.data(), 3000, c.channels, false);
+        const int32_t rest = together->processFloat(interleaved.data() + 3000 * c.channels,
+                                                    out.data() + int64_t(first) * c.channels, 2000, c.channels, true);
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+            auto mono = converter(1, c.from, c.to, 1);
+            const std::vector<float> expected = convertAll(*mono, alone[size_t(ch)], 4096, c.from, c.to);
+            ASSERT_EQ(size_t(first + rest), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(out[k * size_t(c.channels) + size_t(ch)], expected[k])
+                    << "channel " << ch << " frame " << k << " " << c.from << ">" << c.to;
         }
     }
 }

@@ -393,6 +393,21 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
 {
     if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty() || constantAlpha == 0)
         return;
+    if (srcRect.getWidth() == 1 && srcRect.getHeight() == 1) {
+        // One source pixel stretched over the target is that pixel everywhere: it is taken once
+        // (before any shared memory changes) and blended in place, without a stretched copy.
+        if (srcRect.left < 0 || srcRect.top < 0 || srcRect.left >= src.width || srcRect.top >= src.height)
+            return;
+        const OsPixel pixel = src.at(srcRect.left, srcRect.top);
+        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                OsPixel* d = dst.row(y);
+                for (int32_t x = r.left; x < r.right; ++x)
+                    d[x] = blendPixel(pixel, d[x], constantAlpha, perPixelAlpha);
+            }
+        });
+        return;
+    }
     int32_t dw = dstRect.getWidth();
     if (dw == srcRect.getWidth() && dstRect.getHeight() == srcRect.getHeight() && !overlaps(dst, src)) {
         // Unscaled from separate memory: each pixel straight from the source, which the stretch

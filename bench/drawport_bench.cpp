@@ -1,6 +1,7 @@
 // Benchmarks of a view's draw port into a 32-bit bitmap beside Cairo on an image surface of the
-// same size: filled rectangles, and a skin-sized bitmap with alpha drawn at many places; and the
-// same bitmap with a colour key beside a plain loop that copies the pixels not of the key.
+// same size: filled rectangles, opaque and half transparent, and a skin-sized bitmap with alpha
+// drawn at many places; and the same bitmap with a colour key beside a plain loop that copies the
+// pixels not of the key.
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -60,9 +61,12 @@ struct Canvas
     UView* root = new UView(URect(0, 0, kWidth, kHeight), ConstString("root"));
 };
 
+// The rectangles filled with a brush of the argument's opacity in percent (below 100 blended
+// over what is there); Cairo fills them with the colour at that alpha.
 void BM_FillRectangles(benchmark::State& state)
 {
     const std::vector<URect> rects = rectangles();
+    const double alpha = double(state.range(0)) / 100.0;
     Canvas canvas;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
@@ -71,12 +75,14 @@ void BM_FillRectangles(benchmark::State& state)
         state, 1,
         [&] {
             UDrawPort port(canvas.root);
-            port.setBrush(UBrush(UColor(uint32_t(0x204080 + ++colour))));
+            UBrush brush(UColor(uint32_t(0x204080 + ++colour)));
+            brush.alpha = float(alpha);
+            port.setBrush(brush);
             for (const URect& r : rects)
                 port.fillRect(r);
         },
         [&] {
-            cairo_set_source_rgb(cr, 0.5, 0.25, (++colour % 256) / 255.0);
+            cairo_set_source_rgba(cr, 0.5, 0.25, (++colour % 256) / 255.0, alpha);
             for (const URect& r : rects) {
                 cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
                 cairo_fill(cr);
@@ -86,7 +92,7 @@ void BM_FillRectangles(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_FillRectangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRectangles)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // A 48 x 48 bitmap of three-quarter opaque pixels, the size of a skin's control images, drawn
 // (transfer mode 4: a 32-bit bitmap composites its premultiplied alpha) at the rectangles'

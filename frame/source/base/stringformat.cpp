@@ -358,25 +358,32 @@ bool scanAt(const ConstString& source, int32_t length, int32_t index, bool skip,
     return narrowedCopy(source, copy) && scanPositions(copy.text8(), length, index, skip, parse);
 }
 
-// Reads a decimal number as strtoll and strtoull do in the C locale (the program sets no other):
-// white space, a sign, then digits. Answers false when no digit follows; overflow tells that
-// the digits exceed 64 bits. Their library forms cost several times more.
-bool parseDecimal(const char* at, uint64_t& magnitude, bool& negative, bool& overflow)
+// Passes over the white space and the one sign that strtoll and strtod take before a number;
+// negative tells whether the sign was a minus.
+const char* skipSpaceAndSign(const char* p, bool& negative)
 {
-    const char* p = at;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
     negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    if (*p < '0' || *p > '9')
+    return p;
+}
+
+// Reads a decimal number as strtoll and strtoull do in the C locale (the program sets no other):
+// white space, a sign, then digits. Answers false when no digit follows; overflow tells that
+// the digits exceed 64 bits. Their library forms cost several times more.
+bool parseDecimal(const char* at, uint64_t& magnitude, bool& negative, bool& overflow)
+{
+    const char* p = skipSpaceAndSign(at, negative);
+    if (!isDigitUnit(*p))
         return false;
     // Nineteen digits always fit in 64 bits; only those after them are checked.
     uint64_t sum = 0;
-    for (int32_t n = 0; n < 19 && *p >= '0' && *p <= '9'; ++n, ++p)
+    for (int32_t n = 0; n < 19 && isDigitUnit(*p); ++n, ++p)
         sum = sum * 10 + static_cast<uint64_t>(*p - '0');
     bool over = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; isDigitUnit(*p); ++p) {
         const uint64_t digit = static_cast<uint64_t>(*p - '0');
         if (sum > (UINT64_MAX - digit) / 10)
             over = true;
@@ -416,24 +423,18 @@ bool parseUInt64(const char* at, uint64_t& value)
     return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // strtod in the C locale. The plain decimal forms go through std::from_chars, which costs a
 // fraction of strtod and rounds the same (correctly); the others (hexadecimal, infinity, NaN,
 // values out of range) go to strtod itself.
 bool parseDouble(const char* at, double& value)
 {
-    const char* p = at;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
+    bool negative = false;
+    const char* p = skipSpaceAndSign(at, negative);
     const bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-    if ((isDigit(p[0]) && !hexadecimal) || (p[0] == '.' && isDigit(p[1]))) {
+    if ((isDigitUnit(p[0]) && !hexadecimal) || (p[0] == '.' && isDigitUnit(p[1]))) {
         // The number lies within the run of characters a decimal form can hold.
         const char* end = p;
-        while (isDigit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
+        while (isDigitUnit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
             ++end;
         double magnitude = 0;
         if (std::from_chars(p, end, magnitude, std::chars_format::general).ec == std::errc()) {

@@ -365,8 +365,6 @@ bool isLetterUnit(char16_t unit)
     return inRanges(unicode::kLetterRanges, unicode::kLetterRangeCount, unit);
 }
 
-bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-
 bool isWhiteSpaceUnit(char16_t unit)
 {
     switch (unit) {

@@ -49,7 +49,7 @@ char toUpperSystemChar(char c);
 // digits '0'-'9', and Unicode white space (tab to carriage return, space, U+0085, no-break spaces,
 // the typographic spaces, line and paragraph separators, U+3000).
 bool isLetterUnit(char16_t unit);
-bool isDigitUnit(char16_t unit);
+inline bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 bool isWhiteSpaceUnit(char16_t unit);
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
 int32_t hexDigitValue(char32_t c);

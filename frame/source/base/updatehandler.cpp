@@ -26,17 +26,9 @@ std::mutex& instanceMutex()
 IDependent* loadSlot(IDependent*& slot) { return std::atomic_ref<IDependent*>(slot).load(std::memory_order_acquire); }
 void clearSlot(IDependent*& slot) { std::atomic_ref<IDependent*>(slot).store(nullptr, std::memory_order_release); }
 
-// The installed hub when it is an UpdateHandler, else null.
-UpdateHandler* installedHub()
-{
-    IUpdateHandler* installed = FObject::getUpdateHandler();
-    void* obj = nullptr;
-    if (!installed || installed->queryInterface(FObject::iid().data(), &obj) != kResultOk || !obj)
-        return nullptr;
-    FObject* object = static_cast<FObject*>(static_cast<IDependent*>(obj));
-    object->release();
-    return object->isTypeOf("UpdateHandler", true) ? static_cast<UpdateHandler*>(object) : nullptr;
-}
+// The installed hub when it is an UpdateHandler, else null. The hub is no CmObject, so the
+// object behind the interface is found by the language's own cast rather than toCmObject's query.
+UpdateHandler* installedHub() { return dynamic_cast<UpdateHandler*>(FObject::getUpdateHandler()); }
 
 } // namespace
 

@@ -304,8 +304,7 @@ bool CmContainer::readBinary(CmStreamContext& archive)
             complete = false;
             break;
         }
-        // An item still being read holds this container: kept, it would hold itself.
-        if (archive.isBeingRead(item) || !add(item)) {
+        if (!add(item)) {
             item->release();
             complete = false;
             break;

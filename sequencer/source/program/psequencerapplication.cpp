@@ -202,9 +202,6 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
-    transport_ = IPtr<TGTransport>::adopt(new TGTransport());
-    transport_->initialise();
-    midiPorts_ = PAlsaMidiPorts::openForProgram();
     // The list of open projects, after the studio.
     projects_ = IPtr<MProject>::adopt(new MProject());
     MProject::setInstance(projects_.get());
@@ -311,7 +308,13 @@ void PSequencerApplication::initialize()
         std::fprintf(stderr, "The start window could not be opened.\n");
         exitCode_ = 1;
         setQuit();
+        return;
     }
+    // The start can no longer end here: the one global transport and the MIDI ports, which
+    // follow it.
+    transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+    transport_->initialise();
+    midiPorts_ = PAlsaMidiPorts::openForProgram();
 }
 
 UMenuBar* PSequencerApplication::createMainMenu()
@@ -394,27 +397,32 @@ int64_t PSequencerApplication::notify(FMessage* message)
 void PSequencerApplication::run()
 {
     GApplication::run();
-    if (!started_) {
-        midiPorts_.reset();
-        studio_->releaseDevices();
-        transport_->shutdown();
-        return;
-    }
     // Closed as on quitting; what that asks of the lost server fails at once.
-    if (OsDisplay::instance().isConnectionLost()) {
+    if (started_ && OsDisplay::instance().isConnectionLost()) {
         std::fprintf(stderr, "The connection to the X server was lost: Vorn ends.\n");
         exitCode_ = 1;
     }
+    endRun();
+}
+
+void PSequencerApplication::endRun()
+{
     openProjects_.clear();
     // The sender thread reads the transport: it ends while the transport is still there.
     midiPorts_.reset();
-    studio_->storeDeviceSettings();
-    FDefaultPool::instance().save(true);
-    studio_->deactivateDevices();
-    std::printf("The audio engine has stopped.\n");
+    // Only a start that got past its procedures read the settings the devices store.
+    if (started_) {
+        studio_->storeDeviceSettings();
+        FDefaultPool::instance().save(true);
+        studio_->deactivateDevices();
+        std::printf("The audio engine has stopped.\n");
+    }
     studio_->releaseDevices();
     // The "Timer" thread ends with the devices it ran tasks for.
-    transport_->shutdown();
+    if (transport_) {
+        transport_->shutdown();
+        transport_.reset();
+    }
     icons_.reset();
 }
 

@@ -40,7 +40,8 @@ public:
     explicit PSequencerApplication(std::string pngPath);
 
     // The run of UApplication, then the devices stop, store their settings and go, and the
-    // user defaults are saved. Nothing of that on a start that quit at once.
+    // user defaults are saved (only the devices go on a start that quit before its procedures
+    // ran); the MIDI ports close and the global transport ends.
     void run() override;
     // The exit code of the program: 0; 1 when start-up was aborted, the start window could not
     // be opened or written, or the connection to the X server was lost.
@@ -60,7 +61,8 @@ public:
     // The user defaults with the workspace functions (so the presets file is read with them),
     // the framework's preferences, the first start batch (a failing
     // procedure ends the start), the skin and the start window, the component modules, the help
-    // map and the documentation list; the splash closes.
+    // map and the documentation list; the splash closes. Once the start window is open (the
+    // start can no longer end here), the global transport and the MIDI ports open.
     void initialize() override;
     // The shell's File and Edit menus, the Window menu and the Help menu ("About Vorn 1" and the
     // Documentation submenu when the documentation list names manuals).
@@ -107,12 +109,17 @@ protected:
     ~PSequencerApplication() override;
 
 private:
+    // The one teardown of every run, whether the start got through or ended early: the projects
+    // go, the MIDI ports close, the started devices store their settings and stop, the devices
+    // go, then the transport.
+    void endRun();
+
     std::string pngPath_;
     int exitCode_ = 0;
     bool started_ = false;
     IPtr<GPreferenceManager> preferences_;
     IPtr<PStudio> studio_;
-    // The one global transport: made after the studio, before the project list.
+    // The one global transport: made once the start can no longer end in initialize.
     IPtr<TGTransport> transport_;
     // The sequencer's MIDI ports (null without a sequencer); closed before the transport ends.
     std::unique_ptr<PAlsaMidiPorts> midiPorts_;

@@ -3,6 +3,7 @@
 
 #include "devices/pmidisetupview.h"
 #include "devices/pport.h"
+#include "devices/pportvalue.h"
 #include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 
@@ -57,7 +58,8 @@ PMidiDevice::NamedPeer PMidiDevice::connectNamed(PPort* own, const char* deviceK
         return {};
     const char* device = settings->getString8(deviceKey);
     const char* port = settings->getString8(portKey);
-    if (!device || !port || !*device)
+    // "Not Connected" is what the set-up stores for no port: nothing to connect or wait for.
+    if (!device || !port || !*device || PPortValue::namesNoPort(device) || PPortValue::namesNoPort(port))
         return {};
     PPortRegistry& registry = PPortRegistry::instance();
     PPort* peer = registry.findPeer(*own, device, port);

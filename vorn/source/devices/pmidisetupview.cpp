@@ -20,7 +20,6 @@ namespace vorn {
 
 namespace {
 
-constexpr const char* kNotConnected = "Not Connected";
 // Stand-ins and ports of other programs are not offered.
 constexpr const char* kHiddenClasses = "virtual|proxy";
 constexpr int32_t kMenuHeight = 20;
@@ -103,9 +102,9 @@ void PMidiSetupView::store(PPortValue* value, const char* deviceKey, const char*
     PPort* port = value->getPort();
     std::string device;
     if (!port || !port->getDeviceName(device))
-        device = kNotConnected;
+        device = PPortValue::kNotConnected;
     settings->setString8(deviceKey, device.c_str());
-    settings->setString8(portKey, port ? port->getName() : kNotConnected);
+    settings->setString8(portKey, port ? port->getName() : PPortValue::kNotConnected);
 }
 
 void PMidiSetupView::apply()

@@ -7,11 +7,9 @@
 
 #include "base/classfactory.h"
 
-namespace vorn {
+#include <cstring>
 
-namespace {
-constexpr const char* kNotConnected = "Not Connected";
-}
+namespace vorn {
 
 MetaClass PPortValue::metaClass("PPortValue", nullptr, nullptr, &UStringListValue::metaClass);
 
@@ -38,6 +36,8 @@ void eachClass(const std::string& classes, Take take)
 }
 
 } // namespace
+
+bool PPortValue::namesNoPort(const char* name) { return name && std::strcmp(name, kNotConnected) == 0; }
 
 void PPortValue::setExcludedClasses(const char* classes)
 {

@@ -20,6 +20,12 @@ class PPortValue : public UStringListValue
 public:
     VORN_DECLARE_CMCLASS(PPortValue, UStringListValue)
 
+    // The text of entry 0, which the set-up views also store as the device and port names of
+    // no connection.
+    static constexpr const char* kNotConnected = "Not Connected";
+    // Whether a stored device or port name is that of no connection.
+    static bool namesNoPort(const char* name);
+
     // Ports of the direction (PPortQuery's) and type whose class is one of the "|"-separated
     // list; the shown port (not counted) is the one whose first connection is selected. Filled
     // at once.

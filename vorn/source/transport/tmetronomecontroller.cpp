@@ -35,7 +35,6 @@ namespace vorn {
 
 namespace {
 
-constexpr const char* kNotConnected = "Not Connected";
 constexpr const char* kMediaPath = "Media Path";
 constexpr double kVolumeScale = 32767.0;
 
@@ -134,8 +133,8 @@ MetaClass TMetronomeController::metaClass("TMetronomeController", nullptr, nullp
 
 TMetronomeController::TMetronomeController(TMetronome* metronome)
     : metronome_(metronome ? metronome : TMetronome::instance()),
-      deviceName_(kNotConnected),
-      portName_(kNotConnected),
+      deviceName_(PPortValue::kNotConnected),
+      portName_(PPortValue::kNotConnected),
       auxiliary_(new PMidiOutput(nullptr, "Fake"))
 {
     if (metronome_)
@@ -357,8 +356,8 @@ void TMetronomeController::chooseOutput()
     auxiliary_->disconnectAll();
     auto* value = static_cast<PPortValue*>(getValueByName("midiOutput"));
     PPort* port = value ? value->getPort() : nullptr;
-    deviceName_ = kNotConnected;
-    portName_ = kNotConnected;
+    deviceName_ = PPortValue::kNotConnected;
+    portName_ = PPortValue::kNotConnected;
     if (port) {
         auxiliary_->connect(port);
         PPortID id;

@@ -12,11 +12,9 @@
 #include "gui/graphics/upath.h"
 #include "gui/graphics/upolygon.h"
 #include "gui/os/ossurface.h"
-#include "gui/os/pixelops.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -530,12 +528,8 @@ void UPhysicalDrawDevice::fillTranslucent(const URect& rect)
     Rect::getIntersection(rect, cache_.appliedClip, r);
     if (alpha == 0 || r.isEmpty())
         return;
-    // The platform's fill is opaque: one pixel of the brush colour is blended over the area.
-    std::unique_ptr<OsSurface> colour = OsSurface::create(1, 1);
-    if (!colour)
-        return;
-    colour->fill(osPixelOf(OsColorRef(brush_.color.toNativeColor())));
-    context_->alphaBlend(r, *colour, Rect(0, 0, 1, 1), alpha, false);
+    // The platform's fill is opaque: the brush colour is blended over the area in place.
+    context_->blendColor(r, OsColorRef(brush_.color.toNativeColor()), alpha);
 }
 
 void UPhysicalDrawDevice::drawRoundRect(const URect& rect, int32_t cornerSize)

@@ -613,6 +613,19 @@ void OsGraphics::alphaBlend(const Rect& dst, OsSurface& src, const Rect& srcRect
     surface_.markDirty();
 }
 
+void OsGraphics::blendColor(const Rect& rect, OsColorRef color, uint8_t constantAlpha)
+{
+    // A one-pixel source on the stack: the blend takes it over the rectangle in place.
+    OsPixel pixel = osPixelOf(color);
+    OsPixels source;
+    source.data = reinterpret_cast<uint8_t*>(&pixel);
+    source.width = 1;
+    source.height = 1;
+    source.stride = 4;
+    osAlphaBlend(surface_.pixels(), rect, source, Rect(0, 0, 1, 1), constantAlpha, false, &clip_);
+    surface_.markDirty();
+}
+
 void OsGraphics::discardPath()
 {
     if (path_) {

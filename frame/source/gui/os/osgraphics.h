@@ -132,6 +132,9 @@ public:
     void transparentBlt(const Rect& dst, OsSurface& src, const Rect& srcRect, OsColorRef key);
     void alphaBlend(const Rect& dst, OsSurface& src, const Rect& srcRect, uint8_t constantAlpha,
                     bool perPixelAlpha);
+    // The colour, opaque, composited over rect (within the clip) at constant alpha, in place: the
+    // pixels alphaBlend gives from a one-pixel surface of that colour.
+    void blendColor(const Rect& rect, OsColorRef color, uint8_t constantAlpha);
 
     // Paths: between beginPath and endPath the line and shape operations record their outlines
     // instead of drawing. strokePath, fillPath and pathToRegion use the recorded path and forget it.

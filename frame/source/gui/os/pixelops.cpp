@@ -359,8 +359,9 @@ inline OsPixel blendPixel(OsPixel sp, OsPixel dp, uint8_t constantAlpha, bool pe
 // blendPixel at full constant alpha, four pixels at a time; answers how many of the n pixels it
 // composited (a multiple of four), the rest being the caller's. The bytes are blendPixel's:
 // (t + 1 + (t >> 8)) >> 8 is t / 255 for every t up to 255 x 255 + 127, and the saturating pack
-// is the clamp at 255.
-int32_t blendFullAlphaRun(OsPixel* d, const OsPixel* s, int32_t n, bool perPixelAlpha)
+// is the clamp at 255. load(i) gives the four source pixels for destination pixels i to i + 3.
+template <class Load>
+int32_t blendFullAlphaRun(OsPixel* d, int32_t n, bool perPixelAlpha, Load load)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -376,7 +377,7 @@ int32_t blendFullAlphaRun(OsPixel* d, const OsPixel* s, int32_t n, bool perPixel
     };
     int32_t x = 0;
     for (; x + 4 <= n; x += 4) {
-        const __m128i source = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), opaque);
+        const __m128i source = _mm_or_si128(load(x), opaque);
         const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         const __m128i low = two(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(destination, zero));
         const __m128i high = two(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(destination, zero));
@@ -393,6 +394,28 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
 {
     if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty() || constantAlpha == 0)
         return;
+    if (srcRect.getWidth() == 1 && srcRect.getHeight() == 1) {
+        // One source pixel stretched over the target is that pixel everywhere: it is taken once
+        // (before any shared memory changes) and blended in place, without a stretched copy.
+        // Scaled by the constant alpha first (blended over zero), it composites at full alpha to
+        // the bytes of the constant-alpha form.
+        if (srcRect.left < 0 || srcRect.top < 0 || srcRect.left >= src.width || srcRect.top >= src.height)
+            return;
+        const OsPixel scaled = blendPixel(src.at(srcRect.left, srcRect.top), 0, constantAlpha, perPixelAlpha);
+        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                OsPixel* d = dst.row(y);
+                int32_t x = r.left;
+#if defined(__SSE2__)
+                const __m128i four = _mm_set1_epi32(int32_t(scaled));
+                x += blendFullAlphaRun(d + x, r.right - x, true, [four](int32_t) { return four; });
+#endif
+                for (; x < r.right; ++x)
+                    d[x] = blendPixel(scaled, d[x], 255, true);
+            }
+        });
+        return;
+    }
     int32_t dw = dstRect.getWidth();
     if (dw == srcRect.getWidth() && dstRect.getHeight() == srcRect.getHeight() && !overlaps(dst, src)) {
         // Unscaled from separate memory: each pixel straight from the source, which the stretch
@@ -408,7 +431,9 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
                 int32_t x = left;
 #if defined(__SSE2__)
                 if (constantAlpha == 255 && x < right)
-                    x += blendFullAlphaRun(d + x, s + x, right - x, perPixelAlpha);
+                    x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + x](int32_t i) {
+                        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+                    });
 #endif
                 for (; x < right; ++x)
                     d[x] = blendPixel(s[x], d[x], constantAlpha, perPixelAlpha);

@@ -7,6 +7,7 @@
 #include "collect/fmemorystream.h"
 #include "storage/tests/settingssandbox.h"
 #include "collect/cmarray.h"
+#include "collect/fattributevalue.h"
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,7 @@ TEST(CmObjectArchive, UnsharedObjectIsWrittenAgain)
     EXPECT_EQ(writer.getWrittenPosition(leaf.get()), -1);
 }
 
-TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
+TEST(CmObjectArchive, GraphWithSharedObjectsRoundTripsAndItsCyclesReadAsNull)
 {
     const int32_t before = OaNode::alive;
     {
@@ -359,13 +360,16 @@ TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
         root->children.clear();
 
         auto stream = streamOf(bytes);
+        ErrorLog log;
         IPtr<OaNode> copy;
         {
-            CmObjectArchive reader(*stream, false);
+            CmObjectArchive reader(*stream, false, &log);
             copy = IPtr<OaNode>::adopt(static_cast<OaNode*>(reader.readObject("OaNode")));
-            EXPECT_EQ(reader.getResult(), 0);
             EXPECT_EQ(stream->tell(), int64_t(bytes.size()));
         }
+        // Both references back to the root meet its record still open.
+        EXPECT_EQ(log.codes, (std::vector<int32_t>{CmObjectArchive::kBadObject, CmObjectArchive::kBadObject}));
+        EXPECT_EQ(log.names, (std::vector<std::string>{"OaNode", "OaNode"}));
         ASSERT_NE(copy, nullptr);
         ASSERT_EQ(copy->children.size(), 4u);
         EXPECT_EQ(copy->value, 1);
@@ -373,19 +377,48 @@ TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
         OaNode* l = copy->child(0);
         OaNode* r = copy->child(1);
         EXPECT_EQ(copy->children[2], nullptr);
-        EXPECT_EQ(copy->child(3), copy.get());
+        EXPECT_EQ(copy->children[3], nullptr);
         EXPECT_EQ(l->value, 2);
         EXPECT_EQ(r->value, 3);
         ASSERT_EQ(l->children.size(), 1u);
         ASSERT_EQ(r->children.size(), 2u);
         EXPECT_EQ(l->child(0), r->child(0));
         EXPECT_EQ(l->child(0)->value, 4);
-        EXPECT_EQ(r->child(1), copy.get());
-        // Break the copies' cycles so that everything goes.
-        r->children.clear();
-        copy->children.clear();
+        EXPECT_EQ(r->children[1], nullptr);
     }
+    // The copy holds no cycle: everything goes with the last references.
     EXPECT_EQ(OaNode::alive, before);
+}
+
+TEST(CmObjectArchive, ARecordReferringToItselfIsNeverHandedOutHalfRead)
+{
+    // Crafted attribute values whose data refers back to their own record: one holding an
+    // object, one holding an interface through the wrapper that reads it. Handed out, the
+    // reference would give the value half-read and make it hold itself.
+    const uint16_t kinds[] = {FAttributeValue::kObject, FAttributeValue::kInterface};
+    for (const uint16_t kind : kinds) {
+        SCOPED_TRACE(kind);
+        Bytes record = Bytes().entry(-1, "FAttributeValue", 0);
+        const int32_t sizePosition = record.size();
+        const Bytes data = Bytes().int16(int16_t(kind)).int32(sizePosition);
+        record.int32(data.size()).bytes(data);
+        const Bytes leaf = Bytes().entry(-1, "OaNode", kNodeVersion).int32(8).bytes(leafData(9));
+        auto stream = streamOf(Bytes().bytes(record).bytes(leaf).data);
+        ErrorLog log;
+        IPtr<CmObject> read;
+        IPtr<OaNode> next;
+        {
+            CmObjectArchive archive(*stream, false, &log);
+            read = IPtr<CmObject>::adopt(archive.readObject("FAttributeValue"));
+            next = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
+        }
+        EXPECT_EQ(read, nullptr) << "the value whose reference was refused fails";
+        // The refused reference, then the value that fails with it.
+        EXPECT_EQ(log.codes, (std::vector<int32_t>{CmObjectArchive::kBadObject, CmObjectArchive::kBadObject}));
+        EXPECT_EQ(log.names, (std::vector<std::string>{"FAttributeValue", "FAttributeValue"}));
+        ASSERT_TRUE(next) << "the record after it is read in place";
+        EXPECT_EQ(next->value, 9);
+    }
 }
 
 TEST(CmObjectArchive, AnArrayOfPlainPointersReleasesTheItemsItRead)

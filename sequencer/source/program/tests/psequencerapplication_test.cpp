@@ -6,6 +6,8 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
+#include "devices/pdevice.h"
+#include "devices/pstudio.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/controls/uvaluebox.h"
@@ -24,6 +26,7 @@
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
 #include "gui/workspace/uwindowmanager.h"
+#include "midi/pcapturebuffer.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
@@ -48,6 +51,30 @@ namespace {
 
 using dialogtest::DialogTest;
 namespace key = dialogtest::key;
+
+// A studio device that notes, when it stores its settings, stops and goes, whether the global
+// transport is there.
+class OrderProbe : public PDevice
+{
+public:
+    explicit OrderProbe(std::vector<std::string>& log) : PDevice("Order Probe", "Order Probe"), log_(log) {}
+    void storeSettings() override { note("stored"); }
+    bool deactivate() override
+    {
+        note("stopped");
+        return true;
+    }
+
+protected:
+    ~OrderProbe() override { note("released"); }
+
+private:
+    void note(const char* what)
+    {
+        log_.push_back(std::string(what) + (TGTransport::instance() ? " with the transport" : " without a transport"));
+    }
+    std::vector<std::string>& log_;
+};
 
 class ProgramProjects : public DialogTest
 {
@@ -478,18 +505,52 @@ TEST_F(ProgramProjects, TheAudioEngineFollowsTheProgramIntoTheBackgroundAndBack)
     EXPECT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
 }
 
-TEST_F(ProgramProjects, TheProgramRunsTheGlobalTransportThatTheActiveProjectGivesItsTracks)
+TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoTransportAndReleasesTheDevices)
 {
-    TGTransport* transport = TGTransport::instance();
-    ASSERT_NE(transport, nullptr) << "made with the application";
-    EXPECT_NE(transport->getClock(), nullptr) << "its clock runs";
-    PArrangement* project = newProject();
-    ASSERT_NE(project, nullptr);
-    EXPECT_EQ(transport->getTempoTrack(), project->getRoot()->getTempoTrack());
-    EXPECT_EQ(transport->getSignatureTrack(), project->getRoot()->getSignatureTrack());
-    run("Close");
-    application = nullptr;
-    EXPECT_EQ(TGTransport::instance(), nullptr) << "released with the application";
+    std::vector<std::string> log;
+    ASSERT_TRUE(PStudio::instance()->addDevice(new OrderProbe(log), 0));
+    // A quit under way when the run begins, as after the document went to the program that
+    // runs already.
+    ASSERT_TRUE(controller_->requestQuit(false));
+    application->run();
+    EXPECT_EQ(TGTransport::instance(), nullptr) << "no transport was opened";
+    EXPECT_EQ(PCaptureBuffer::instance(), nullptr) << "no MIDI ports were opened";
+    EXPECT_EQ(PStudio::instance()->countDevices(), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"released without a transport"}) << "never started, never stopped";
+    EXPECT_EQ(application->getExitCode(), 0);
+}
+
+TEST_F(ProgramProjects, TheStartOpensTheGlobalTransportForTheActiveProjectAndTheQuitEndsItLast)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    std::vector<std::string> log;
+                    check(PStudio::instance()->addDevice(new OrderProbe(log), 0), "the probe joins the studio");
+                    check(TGTransport::instance() == nullptr, "no transport before the start");
+                    application->initialize();
+                    TGTransport* transport = TGTransport::instance();
+                    check(transport != nullptr, "the start opened the transport");
+                    check(transport && transport->getClock() != nullptr, "its clock runs");
+                    PStudio::instance()->activateDevices();
+                    PArrangement* project = newProject();
+                    check(transport && project && transport->getTempoTrack() == project->getRoot()->getTempoTrack(),
+                          "the transport follows the project's tempo track");
+                    check(transport && project &&
+                              transport->getSignatureTrack() == project->getRoot()->getSignatureTrack(),
+                          "and its signature track");
+                    run("Close");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    application->run();
+                    check(log == std::vector<std::string>{"stored with the transport", "stopped with the transport",
+                                                          "released with the transport"},
+                          "the devices store, stop and go before the transport ends");
+                    check(TGTransport::instance() == nullptr, "the transport ended");
+                    check(application->getExitCode() == 0, "the run ends well");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ProgramProjects, ValueBoxesStepOnAClickAndFollowADragFromTheStart)

@@ -167,6 +167,44 @@ TEST_F(MidiSetup, ActivationWaitsForStoredPortsThatAreNotThereYet)
     }
 }
 
+TEST_F(MidiSetup, AStoredNotConnectedConnectsNothingAndWaitsForNothing)
+{
+    // What the panel stores for no port, and the same text beside a real name (a port that
+    // belongs to no device): none of them is a port to wait for.
+    struct Case
+    {
+        const char* device;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"Not Connected", "Not Connected"},
+        {"Not Connected", "Setup Synth"},
+        {"Setup System", "Not Connected"},
+    };
+    PPortRegistry& registry = PPortRegistry::instance();
+    PPort* output = device->getOutput(0);
+    for (const Case& c : cases) {
+        FDefaults* settings = PStudio::getDeviceSettings(kDeviceName, true);
+        settings->setString8("OutputDevice", c.device);
+        settings->setString8("OutputPort", c.port);
+        ASSERT_TRUE(device->activate());
+        EXPECT_FALSE(registry.isWaitingForPeer(output)) << c.device << " / " << c.port;
+        EXPECT_EQ(output->countConnections(), 0) << c.device << " / " << c.port;
+        device->deactivate();
+    }
+
+    // Choosing no port on the panel after a real one: the side is left alone, waiting for nothing.
+    IPtr<PMidiSetupView> panel = panelOf(*device, 100);
+    panel->getOutputValue()->editInt(entryOf(*panel->getOutputValue(), synth));
+    panel->apply();
+    ASSERT_TRUE(output->isConnectedTo(synth));
+    panel->getOutputValue()->editInt(0);
+    panel->apply();
+    EXPECT_EQ(stored("OutputPort"), "Not Connected");
+    EXPECT_EQ(output->countConnections(), 0);
+    EXPECT_FALSE(registry.isWaitingForPeer(output));
+}
+
 TEST_F(MidiSetup, TheTimecodeReadersSynchronisationPageCarriesItsOwnCaption)
 {
     IPtr<TMtcReader> reader = IPtr<TMtcReader>::adopt(new TMtcReader(nullptr));

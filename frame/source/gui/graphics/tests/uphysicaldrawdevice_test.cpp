@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -121,6 +122,57 @@ TEST(UPhysicalDrawDevice, FillRectIsHalfOpenAndClipped)
     EXPECT_EQ(canvas.rgb(7, 6), kWhite);
     canvas.device->eraseRect(URect(0, 0, 20, 20));
     EXPECT_EQ(canvas.countPainted(Rect(0, 0, 20, 20)), 0);
+}
+
+TEST(UPhysicalDrawDevice, TranslucentFillBlendsTheBrushColourOverTheClippedRectangle)
+{
+    // The reference: a plain surface of the brush colour stretched and blended over the clipped
+    // part of the rectangle, on a copy of the same striped background.
+    struct Case
+    {
+        float alpha;
+        URect rect;
+        URect clip;
+    };
+    const Case cases[] = {
+        {0.25f, URect(2, 3, 17, 12), URect(0, 0, 20, 20)},
+        {0.5f, URect(-4, -2, 9, 8), URect(0, 0, 20, 20)},
+        {0.8f, URect(5, 5, 30, 30), URect(3, 4, 14, 16)},
+        {0.1f, URect(0, 0, 20, 20), URect(6, 0, 11, 20)},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(20, 20);
+        Canvas expected(20, 20);
+        Canvas background(20, 20);
+        for (Canvas* each : {&canvas, &expected, &background}) {
+            for (int32_t x = 0; x < 20; x += 3) {
+                each->device->setBrush(UBrush(UColor(uint32_t(0x102030u * uint32_t(x + 1)))));
+                each->device->fillRect(URect(x, 0, x + 2, 20));
+            }
+        }
+        UBrush brush(UColor(uint32_t(0x3366CCu)));
+        brush.alpha = c.alpha;
+        canvas.device->setClipRect(c.clip);
+        canvas.device->setBrush(brush);
+        canvas.device->fillRect(c.rect);
+
+        Rect part;
+        ASSERT_TRUE(Rect::getIntersection(c.rect, c.clip, part));
+        std::unique_ptr<OsSurface> colour = OsSurface::create(4, 4);
+        ASSERT_TRUE(colour);
+        colour->fill(osPixelOf(OsColorRef(brush.color.toNativeColor())));
+        expected.device->getNativeContext()->alphaBlend(part, *colour, Rect(0, 0, 4, 4),
+                                                        uint8_t(std::lround(c.alpha * 255.0f)), false);
+        int32_t differing = 0;
+        int32_t changed = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                differing += canvas.argb(x, y) != expected.argb(x, y);
+                changed += canvas.argb(x, y) != background.argb(x, y);
+            }
+        EXPECT_EQ(differing, 0) << c.alpha;
+        EXPECT_GT(changed, 0) << c.alpha;
+    }
 }
 
 TEST(UPhysicalDrawDevice, PatternBrushTilesFromTheRectangleCorner)

@@ -26,6 +26,25 @@ struct Pixels
     OsPixel at(int32_t x, int32_t y) const { return view.at(x, y); }
 };
 
+// Pseudo-random pixels from the seed.
+Pixels noise(int32_t w, int32_t h, uint32_t seed)
+{
+    Pixels pixels(w, h);
+    for (OsPixel& p : pixels.memory) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed;
+    }
+    return pixels;
+}
+
+// A clip of two rectangles of a 40 x 20 area, the upper left and the lower right.
+OsRegion twoRectangles()
+{
+    OsRegion clip(Rect(0, 0, 30, 9));
+    clip.combine(OsRegion(Rect(24, 11, 40, 20)), OsRegionOp::unite);
+    return clip;
+}
+
 } // namespace
 
 TEST(PixelOps, TernaryRasterOperationsFollowTheirCodes)
@@ -232,14 +251,8 @@ TEST(PixelOps, UnscaledAlphaBlendFromOtherMemoryGivesTheSamePixelsAsFromSharedMe
 {
     // Shared memory goes through the private stretched copy, other memory is read directly:
     // both must composite alike, also where the source reaches past its edge and under a clip.
-    Pixels original(40, 20);
-    uint32_t state = 5;
-    for (OsPixel& p : original.memory) {
-        state = state * 1664525u + 1013904223u;
-        p = state;
-    }
-    OsRegion clip(Rect(0, 0, 30, 9));
-    clip.combine(OsRegion(Rect(24, 11, 40, 20)), OsRegionOp::unite);
+    const Pixels original = noise(40, 20, 5);
+    const OsRegion clip = twoRectangles();
     // Sources past the left, the right and bottom, and the top edge, onto targets partly outside.
     const std::pair<Rect, Rect> transfers[] = {
         {Rect(-3, 2, 15, 14), Rect(26, 5, 44, 17)},
@@ -264,6 +277,57 @@ TEST(PixelOps, UnscaledAlphaBlendFromOtherMemoryGivesTheSamePixelsAsFromSharedMe
             }
         }
     }
+}
+
+TEST(PixelOps, AOnePixelSourceBlendsOverTheTargetAsAStretchedPlainSourceDoes)
+{
+    // The one pixel is blended in place; the reference is a plain 3 x 3 source of the same pixel,
+    // which goes through the stretched copy.
+    const Pixels original = noise(40, 20, 11);
+    const OsRegion clip = twoRectangles();
+    const Rect targets[] = {Rect(3, 2, 21, 14), Rect(-5, -3, 12, 8), Rect(30, 12, 46, 25), Rect(0, 0, 40, 20)};
+    const OsRegion* const regions[] = {nullptr, &clip};
+    for (const OsPixel colour : {0xFF3366CCu, 0x80402010u}) {
+        const Pixels one(1, 1, colour);
+        const Pixels plain(3, 3, colour);
+        for (const Rect& target : targets) {
+            for (const uint8_t constant : {uint8_t(1), uint8_t(64), uint8_t(128), uint8_t(200), uint8_t(255)}) {
+                for (const bool perPixel : {false, true}) {
+                    for (const OsRegion* region : regions) {
+                        Pixels blended = original, expected = original;
+                        blended.view.data = reinterpret_cast<uint8_t*>(blended.memory.data());
+                        expected.view.data = reinterpret_cast<uint8_t*>(expected.memory.data());
+                        osAlphaBlend(blended.view, target, one.view, Rect(0, 0, 1, 1), constant, perPixel, region);
+                        osAlphaBlend(expected.view, target, plain.view, Rect(0, 0, 3, 3), constant, perPixel, region);
+                        EXPECT_EQ(blended.memory, expected.memory)
+                            << std::hex << colour << std::dec << " " << target.left << " " << int(constant) << " "
+                            << perPixel << " " << (region != nullptr);
+                        EXPECT_NE(blended.memory, original.memory);
+                    }
+                }
+            }
+        }
+    }
+    // A pixel outside its source draws nothing.
+    Pixels untouched = original;
+    untouched.view.data = reinterpret_cast<uint8_t*>(untouched.memory.data());
+    const Pixels one(1, 1, 0xFF3366CCu);
+    osAlphaBlend(untouched.view, Rect(0, 0, 10, 10), one.view, Rect(1, 0, 2, 1), 128, false, nullptr);
+    EXPECT_EQ(untouched.memory, original.memory);
+}
+
+TEST(PixelOps, AOnePixelSourceInsideTheTargetIsTakenBeforeTheTargetChanges)
+{
+    // The source pixel lies in the target of its own surface: every target pixel gets the
+    // pixel as it was, as through a stretched copy.
+    Pixels shared(8, 8, 0xFF808080u);
+    shared.memory[size_t(3 * 8 + 3)] = 0xFF2040C0u;
+    Pixels reference = shared;
+    reference.view.data = reinterpret_cast<uint8_t*>(reference.memory.data());
+    const Pixels plain(2, 2, 0xFF2040C0u);
+    osAlphaBlend(shared.view, Rect(0, 0, 8, 8), shared.view, Rect(3, 3, 4, 4), 100, false, nullptr);
+    osAlphaBlend(reference.view, Rect(0, 0, 8, 8), plain.view, Rect(0, 0, 2, 2), 100, false, nullptr);
+    EXPECT_EQ(shared.memory, reference.memory);
 }
 
 TEST(PixelOps, PremultiplyScalesColourByAlpha)

@@ -304,7 +304,8 @@ bool CmContainer::readBinary(CmStreamContext& archive)
             complete = false;
             break;
         }
-        if (!add(item)) {
+        // An item still being read holds this container: kept, it would hold itself.
+        if (archive.isBeingRead(item) || !add(item)) {
             item->release();
             complete = false;
             break;

@@ -57,6 +57,10 @@ public:
     // The bytes of the data of the object being read that its reader has not taken yet; -1
     // where the context keeps no record lengths, as this base does, or outside an object.
     virtual int64_t countRestOfRecord() const { return -1; }
+    // Whether the object's own record is still being read, so that a reference to it met now
+    // comes from inside it: a reader that holds what it reads would hold its own container.
+    // False where the context hands out no object before its record is read, as this base does.
+    virtual bool isBeingRead(const CmObject* object) const { return false; }
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 

@@ -350,6 +350,12 @@ bool FAttributeValue::readBinary(CmStreamContext& archive)
     switch (flags & kKindMask) {
     case kObject: {
         CmObject* object = archive.readObject("CmObject", true);
+        // An object still being read holds this value: kept, the value would hold itself.
+        if (object && archive.isBeingRead(object)) {
+            object->release();
+            archive.setError(kUnreadableValue, className());
+            return false;
+        }
         // The record's reference is the value's own, whatever the flags written said.
         const uint16_t holding = (flags & kRetained) && !(flags & kOwned) ? kRetained : kOwned;
         flags_ = uint16_t(kept | kObject | holding);

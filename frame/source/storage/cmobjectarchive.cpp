@@ -530,9 +530,7 @@ bool CmObjectArchive::isBeingRead(const CmObject* object) const
 CmObject* CmObjectArchive::readBackReference(int32_t tag, const char* className)
 {
     ObjectEntry* entry = findObject(tag);
-    // An object whose record is still open is not read yet, and a reference to it comes from
-    // inside it: handed out, it would be half-read and could come to hold itself.
-    if (!entry || isBeingRead(entry->object) || (className && !entry->object->isTypeOf(className, true))) {
+    if (!entry || (className && !entry->object->isTypeOf(className, true))) {
         setError(kBadObject, entry ? entry->object->className() : nullptr);
         return nullptr;
     }

@@ -25,9 +25,7 @@ class FFileType;
 // Errors are collected, not fatal: an object that cannot be made or read is skipped by its
 // size and the next record is read in place. Objects read are held by the archive until it is
 // destroyed, so back-references reach living objects; objects written with sharing are held
-// too, so that no later object can take a written one's address. A back-reference to an object
-// whose record is still being read (a cycle) answers null with kBadObject: no object is handed
-// out before its reading ends, and none comes to hold itself. Nesting is limited to
+// too, so that no later object can take a written one's address. Nesting is limited to
 // kMaxNesting objects. One pass in one direction, one thread; the stream and the listener must
 // outlive the archive.
 class CmObjectArchive : public CmStreamContext
@@ -65,6 +63,7 @@ public:
     bool skipRestOfRecord() override;
     // -1 in writing mode and outside an object.
     int64_t countRestOfRecord() const override;
+    bool isBeingRead(const CmObject* object) const override;
 
     // The version of the first class-table entry whose class has the name; 0 without one.
     int16_t getClassVersion(const char* className) const;
@@ -136,7 +135,6 @@ private:
     void seekToEnd(const ClassPart& part);
     CmObject* readNewObject(const ClassPart& part, const char* className);
     CmObject* readBackReference(int32_t tag, const char* className);
-    bool isBeingRead(const CmObject* object) const;
 
     void enterClass(const ClassEntry& entry);
     const ClassEntry* findClass(int32_t position) const;

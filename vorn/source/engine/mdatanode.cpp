@@ -527,12 +527,11 @@ bool MListNode::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    // An event still being read (one whose content is this list) is answered as null by the
-    // archive and passed over.
-    const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
+    const bool read = readObjectRecords(archive, "MEvent", [this, &archive](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
-        if (event->getParentNode() || !events_.append(event)) {
-            // An event already listed (a back-reference to one read before) is not linked twice.
+        if (event->getParentNode() || archive.isBeingRead(event) || !events_.append(event)) {
+            // An event already listed (a back-reference to one read before) is not linked twice,
+            // and one still being read holds this list: linked into it, it would contain itself.
             event->release();
             return;
         }

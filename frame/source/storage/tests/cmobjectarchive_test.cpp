@@ -341,7 +341,7 @@ TEST(CmObjectArchive, UnsharedObjectIsWrittenAgain)
     EXPECT_EQ(writer.getWrittenPosition(leaf.get()), -1);
 }
 
-TEST(CmObjectArchive, GraphWithSharedObjectsRoundTripsAndItsCyclesReadAsNull)
+TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
 {
     const int32_t before = OaNode::alive;
     {
@@ -360,16 +360,13 @@ TEST(CmObjectArchive, GraphWithSharedObjectsRoundTripsAndItsCyclesReadAsNull)
         root->children.clear();
 
         auto stream = streamOf(bytes);
-        ErrorLog log;
         IPtr<OaNode> copy;
         {
-            CmObjectArchive reader(*stream, false, &log);
+            CmObjectArchive reader(*stream, false);
             copy = IPtr<OaNode>::adopt(static_cast<OaNode*>(reader.readObject("OaNode")));
+            EXPECT_EQ(reader.getResult(), 0);
             EXPECT_EQ(stream->tell(), int64_t(bytes.size()));
         }
-        // Both references back to the root meet its record still open.
-        EXPECT_EQ(log.codes, (std::vector<int32_t>{CmObjectArchive::kBadObject, CmObjectArchive::kBadObject}));
-        EXPECT_EQ(log.names, (std::vector<std::string>{"OaNode", "OaNode"}));
         ASSERT_NE(copy, nullptr);
         ASSERT_EQ(copy->children.size(), 4u);
         EXPECT_EQ(copy->value, 1);
@@ -377,16 +374,18 @@ TEST(CmObjectArchive, GraphWithSharedObjectsRoundTripsAndItsCyclesReadAsNull)
         OaNode* l = copy->child(0);
         OaNode* r = copy->child(1);
         EXPECT_EQ(copy->children[2], nullptr);
-        EXPECT_EQ(copy->children[3], nullptr);
+        EXPECT_EQ(copy->child(3), copy.get());
         EXPECT_EQ(l->value, 2);
         EXPECT_EQ(r->value, 3);
         ASSERT_EQ(l->children.size(), 1u);
         ASSERT_EQ(r->children.size(), 2u);
         EXPECT_EQ(l->child(0), r->child(0));
         EXPECT_EQ(l->child(0)->value, 4);
-        EXPECT_EQ(r->children[1], nullptr);
+        EXPECT_EQ(r->child(1), copy.get());
+        // Break the copies' cycles so that everything goes.
+        r->children.clear();
+        copy->children.clear();
     }
-    // The copy holds no cycle: everything goes with the last references.
     EXPECT_EQ(OaNode::alive, before);
 }
 
@@ -412,10 +411,8 @@ TEST(CmObjectArchive, ARecordReferringToItselfIsNeverHandedOutHalfRead)
             read = IPtr<CmObject>::adopt(archive.readObject("FAttributeValue"));
             next = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
         }
-        EXPECT_EQ(read, nullptr) << "the value whose reference was refused fails";
-        // The refused reference, then the value that fails with it.
-        EXPECT_EQ(log.codes, (std::vector<int32_t>{CmObjectArchive::kBadObject, CmObjectArchive::kBadObject}));
-        EXPECT_EQ(log.names, (std::vector<std::string>{"FAttributeValue", "FAttributeValue"}));
+        EXPECT_EQ(read, nullptr) << "the value that would hold itself fails";
+        EXPECT_FALSE(log.codes.empty()) << "and says so";
         ASSERT_TRUE(next) << "the record after it is read in place";
         EXPECT_EQ(next->value, 9);
     }

@@ -214,7 +214,7 @@ int64_t FMemoryStream::readRaw(void* buffer, int64_t size)
             return 0;
         }
     }
-    std::memcpy(buffer, data_ + position_, size_t(size));
+    copyStreamBytes(buffer, data_ + position_, size_t(size));
     position_ += size;
     return size;
 }
@@ -236,7 +236,7 @@ int64_t FMemoryStream::writeRaw(const void* buffer, int64_t size)
     // A write beyond the end must not expose whatever the block held in between.
     if (position_ > oldSize)
         std::memset(data_ + oldSize, 0, size_t(position_ - oldSize));
-    std::memmove(data_ + position_, buffer, size_t(size));
+    copyStreamBytes(data_ + position_, buffer, size_t(size));
     position_ = end;
     return size;
 }

@@ -284,6 +284,79 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
     EXPECT_EQ(std::strlen(first->getBytes()), big.size() - 3 - 20000 * 4);
 }
 
+// The tree as one line of text: elements with their attributes and children, texts and
+// comments, in document order.
+std::string describe(Xml::Node* node)
+{
+    if (Xml::ElementData* data = Xml::asElementData(node))
+        return std::string("T(") + data->getBytes() + ")";
+    String name(node->getName());
+    if (Xml::asComment(node))
+        return std::string("C(") + name.text8() + ")";
+    Xml::Element* element = Xml::asElement(node);
+    std::string out = std::string("E(") + name.text8();
+    for (int32_t i = 0; i < element->countAttributes(); ++i) {
+        String key(element->attributeAt(i)->getName());
+        String value(element->attributeAt(i)->getValue());
+        out += std::string(" ") + key.text8() + "=" + value.text8();
+    }
+    out += ")[";
+    for (int32_t i = 0; i < element->countChildren(); ++i) {
+        EXPECT_TRUE(!Xml::asElement(element->childAt(i)) || Xml::asElement(element->childAt(i))->getParent() == element);
+        out += describe(element->childAt(i));
+    }
+    return out + "]";
+}
+
+TEST(XmlDocument, LargeTreesKeepEveryNodeInOrderAndSaveByteForByte)
+{
+    // Items with 0 to 12 attributes and 0 to 8 children each, texts that the parser reports in
+    // pieces (line ends, references) and comments; the markup is in the form the tree writes.
+    std::string body = "<root>";
+    std::string expected = "E(root)[";
+    for (int i = 0; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 3 == 0) {
+            body += "<!--item " + n + "-->";
+            expected += "C(item " + n + ")";
+        }
+        const std::string name = "e" + std::to_string(i % 7);
+        body += "<" + name;
+        expected += "E(" + name;
+        for (int k = 0; k < i % 13; ++k) {
+            const std::string key = "k" + std::to_string(k);
+            body += " " + key + "=\"v&amp;" + n + "\"";
+            expected += " " + key + "=v&" + n;
+        }
+        expected += ")[";
+        const int children = i % 9;
+        if (children == 0 && i % 2 == 0) {
+            body += "/>";
+        } else {
+            body += ">";
+            for (int c = 0; c < children; ++c) {
+                body += "\n  <c" + std::to_string(c) + "/>";
+                expected += "T(\n  )E(c" + std::to_string(c) + ")[]";
+            }
+            if (i % 2 == 1) {
+                body += "t &lt; " + n + "\nmore";
+                expected += "T(t < " + n + "\nmore)";
+            }
+            body += "</" + name + ">";
+        }
+        expected += "]";
+        body += "\n";
+        expected += "T(\n)";
+    }
+    body += "</root>";
+    expected += "]";
+
+    IPtr<Xml::Document> document = loaded(body);
+    ASSERT_NE(document->getRoot(), nullptr);
+    EXPECT_EQ(describe(document->getRoot()), expected);
+    EXPECT_EQ(saved(*document, false), kHead + body);
+}
+
 TEST(XmlDocument, SaveWritesTabLineFeedAndReturnAsReferences)
 {
     IPtr<Xml::Document> document = loaded("<r a=\"x&#9;y&#10;z&#13;w\">l1&#13;\nl2\tend</r>");

@@ -503,6 +503,27 @@ TEST(FAttributesXml, ReadsHandWrittenDocuments)
     EXPECT_FALSE(set->hasAttribute("unknown"));
 }
 
+TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",
+                                 "12abc",  "abc",                 "1e400",   "-0.0",  "4.9e-324", "1e-310", "inf",
+                                 "123456789012345678901234567890"};
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n";
+    for (size_t i = 0; i < std::size(texts); ++i)
+        text += "   <float name=\"f" + std::to_string(i) + "\" value=\"" + texts[i] + "\"/>\r\n";
+    text += "</Settings>\r\n";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        char* end = nullptr;
+        const double parsed = std::strtod(texts[i], &end);
+        const double expected = end == texts[i] ? 0 : parsed;
+        double read = -1;
+        ASSERT_TRUE(set->getDouble(ConstString(("f" + std::to_string(i)).c_str()), read)) << texts[i];
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(double)), 0) << texts[i] << " read " << read;
+    }
+}
+
 TEST(FAttributesXml, RootObjectsDocumentsRoundTrip)
 {
     auto point = IPtr<TestPoint>::adopt(new TestPoint(21, 22));

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace vorn {
 
@@ -14,19 +12,6 @@ class IBStream;
 // The formats of this system are little-endian and "byte order 0" writes values as the machine
 // holds them, so the machine must be little-endian.
 static_assert(std::endian::native == std::endian::little, "FStreamer assumes a little-endian machine");
-
-// Copies n bytes between blocks that may overlap. The sizes of the typed values are copied in
-// line: streams over memory move most of their bytes a value at a time.
-inline void copyStreamBytes(void* to, const void* from, size_t n)
-{
-    switch (n) {
-    case 1: std::memmove(to, from, 1); break;
-    case 2: std::memmove(to, from, 2); break;
-    case 4: std::memmove(to, from, 4); break;
-    case 8: std::memmove(to, from, 8); break;
-    default: std::memmove(to, from, n); break;
-    }
-}
 
 // Not synchronised: one thread at a time. Every typed operation answers true when the full
 // size went through; a short read stores 0 (false for booleans) in the value.

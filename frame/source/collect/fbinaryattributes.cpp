@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/streambytes.h"
 #include "base/textconvert.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"

@@ -3,6 +3,7 @@
 
 #include "base/buffer.h"
 #include "base/classfactory.h"
+#include "base/streambytes.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 

@@ -97,7 +97,8 @@ String fromUtf8(const char* text)
     return result;
 }
 
-// Names and values are ASCII mostly: those stay 8-bit, which is the same text in less memory.
+// Names, values and comments are ASCII mostly: those stay 8-bit, which is the same text in less
+// memory.
 String nameOf(const char* text)
 {
     const char* p = text ? text : "";
@@ -229,7 +230,7 @@ public:
             fail(parser);
             return;
         }
-        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(fromUtf8(text)));
+        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(nameOf(text)));
         if (!node || !addPending(node))
             fail(parser);
     }

@@ -97,6 +97,7 @@ public:
     VORN_DECLARE_TYPE(Comment, Node)
 
     explicit Comment(const ConstString& text) : Node(text) {}
+    explicit Comment(String&& text) : Node(std::move(text)) {}
     Comment(const Comment& other) : Node(other) {}
 
     bool write(IBStream* stream) const override;

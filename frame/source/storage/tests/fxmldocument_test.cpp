@@ -2,6 +2,7 @@
 // editing and broken input.
 #include "storage/fxmldocument.h"
 
+#include "base/textconvert.h"
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/tests/filetesting.h"
@@ -284,21 +285,30 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
     EXPECT_EQ(std::strlen(first->getBytes()), big.size() - 3 - 20000 * 4);
 }
 
-// The tree as one line of text: elements with their attributes and children, texts and
+std::string utf8Of(const ConstString& text)
+{
+    String copy(text);
+    const char16_t* units = copy.text16();
+    const int32_t n = copy.length();
+    const int32_t size = n > 0 ? wideToMultiByte(kCodePageUtf8, units, n, nullptr, 0) : 0;
+    std::string bytes(size_t(size), '\0');
+    if (size > 0)
+        wideToMultiByte(kCodePageUtf8, units, n, bytes.data(), size);
+    return bytes;
+}
+
+// The tree as one line of UTF-8 text: elements with their attributes and children, texts and
 // comments, in document order.
 std::string describe(Xml::Node* node)
 {
     if (Xml::ElementData* data = Xml::asElementData(node))
         return std::string("T(") + data->getBytes() + ")";
-    String name(node->getName());
     if (Xml::asComment(node))
-        return std::string("C(") + name.text8() + ")";
+        return "C(" + utf8Of(node->getName()) + ")";
     Xml::Element* element = Xml::asElement(node);
-    std::string out = std::string("E(") + name.text8();
+    std::string out = "E(" + utf8Of(node->getName());
     for (int32_t i = 0; i < element->countAttributes(); ++i) {
-        String key(element->attributeAt(i)->getName());
-        String value(element->attributeAt(i)->getValue());
-        out += std::string(" ") + key.text8() + "=" + value.text8();
+        out += " " + utf8Of(element->attributeAt(i)->getName()) + "=" + utf8Of(element->attributeAt(i)->getValue());
     }
     out += ")[";
     for (int32_t i = 0; i < element->countChildren(); ++i) {
@@ -311,22 +321,24 @@ std::string describe(Xml::Node* node)
 TEST(XmlDocument, LargeTreesKeepEveryNodeInOrderAndSaveByteForByte)
 {
     // Items with 0 to 12 attributes and 0 to 8 children each, texts that the parser reports in
-    // pieces (line ends, references) and comments; the markup is in the form the tree writes.
+    // pieces (line ends, references), comments, some values and comments beyond ASCII; the
+    // markup is in the form the tree writes.
     std::string body = "<root>";
     std::string expected = "E(root)[";
     for (int i = 0; i < 400; ++i) {
         const std::string n = std::to_string(i);
+        const std::string mark = i % 4 == 0 ? " Gr\xc3\xb6\xc3\x9f\xe6\x97\xa5" : "";
         if (i % 3 == 0) {
-            body += "<!--item " + n + "-->";
-            expected += "C(item " + n + ")";
+            body += "<!--item " + n + mark + "-->";
+            expected += "C(item " + n + mark + ")";
         }
         const std::string name = "e" + std::to_string(i % 7);
         body += "<" + name;
         expected += "E(" + name;
         for (int k = 0; k < i % 13; ++k) {
             const std::string key = "k" + std::to_string(k);
-            body += " " + key + "=\"v&amp;" + n + "\"";
-            expected += " " + key + "=v&" + n;
+            body += " " + key + "=\"v&amp;" + n + mark + "\"";
+            expected += " " + key + "=v&" + n + mark;
         }
         expected += ")[";
         const int children = i % 9;

@@ -212,9 +212,15 @@ public:
     {
         if (done_ || failed_ || !current_)
             return;
-        // Expat reports one text in pieces (at line ends and references): they make one node.
+        // Expat reports one text in pieces (at line ends and references): they make one node,
+        // of at most INT32_MAX bytes.
+        const size_t given = size_t(length > 0 ? length : 0);
+        if (given > size_t(INT32_MAX) - text_.size()) {
+            fail(parser);
+            return;
+        }
         try {
-            text_.append(text, size_t(length > 0 ? length : 0));
+            text_.append(text, given);
         } catch (...) {
             fail(parser);
             return;

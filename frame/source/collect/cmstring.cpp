@@ -144,20 +144,25 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text)
     const void* raw = text.rawBuffer();
     if (length == 0 || !raw)
         return streamer.writeInt32(0);
+    // Every text a ConstString views is terminated: 8-bit bytes go out with their terminator.
     if (!text.isWide())
-        return streamer.writeInt32(length + 1) && streamer.writeRaw(raw, length) == length && streamer.writeInt8(0);
+        return streamer.writeInt32(length + 1) && streamer.writeRaw(raw, length + 1) == length + 1;
 
     const auto* wide = static_cast<const char16_t*>(raw);
-    const int32_t bytes = wideToMultiByte(kCodePageUtf8, wide, length, nullptr, 0);
-    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max() - 4)
+    // A 16-bit unit takes at most three UTF-8 bytes: room for that converts in one pass, except
+    // for texts so long that the room would not fit the count.
+    constexpr int32_t kMaxRoom = std::numeric_limits<int32_t>::max() - 4;
+    const int32_t room = length <= kMaxRoom / 3 ? length * 3 : wideToMultiByte(kCodePageUtf8, wide, length, nullptr, 0);
+    if (room <= 0 || room > kMaxRoom)
         return false;
-    const int32_t count = bytes + 4;
-    HeapBytes block{size_t(count)};
+    HeapBytes block{size_t(room) + 4};
     if (!block.data)
         return false;
     auto* out = static_cast<char*>(block.data);
-    if (wideToMultiByte(kCodePageUtf8, wide, length, out, bytes) != bytes)
+    const int32_t bytes = wideToMultiByte(kCodePageUtf8, wide, length, out, room);
+    if (bytes <= 0)
         return false;
+    const int32_t count = bytes + 4;
     out[bytes] = 0;
     std::memcpy(out + bytes + 1, kUtf8Mark, sizeof(kUtf8Mark));
     return streamer.writeInt32(count) && streamer.writeRaw(out, count) == count;

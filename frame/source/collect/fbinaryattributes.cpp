@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/streambytes.h"
 #include "base/textconvert.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
@@ -77,6 +78,52 @@ bool widen(String& text, uint32_t codePage)
     return true;
 }
 
+// Gathers small writes and hands them to the target in blocks, in the target's byte order, so
+// that a record of a few bytes costs a copy and not a stream call; whatever stays gathered goes
+// out on flush and on destruction.
+class StagedStreamer final : public FStreamer
+{
+public:
+    explicit StagedStreamer(FStreamer& target) : FStreamer(target.getByteOrder()), target_(target) {}
+    StagedStreamer(const StagedStreamer&) = delete;
+    StagedStreamer& operator=(const StagedStreamer&) = delete;
+    ~StagedStreamer() override { flush(); }
+
+    int64_t readRaw(void*, int64_t) override { return 0; }
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        if (!buffer || size <= 0)
+            return 0;
+        if (size > int64_t(sizeof(staged_) - fill_)) {
+            flush();
+            // A block larger than the stage goes out as it is.
+            if (size > int64_t(sizeof(staged_)))
+                return target_.writeRaw(buffer, size);
+        }
+        copyStreamBytes(staged_ + fill_, buffer, size_t(size));
+        fill_ += size_t(size);
+        return size;
+    }
+    int64_t seek(int64_t position, int32_t mode) override
+    {
+        flush();
+        return target_.seek(position, mode);
+    }
+    int64_t tell() override { return target_.tell() + int64_t(fill_); }
+
+    void flush()
+    {
+        if (fill_ > 0)
+            target_.writeRaw(staged_, int64_t(fill_));
+        fill_ = 0;
+    }
+
+private:
+    FStreamer& target_;
+    size_t fill_ = 0;
+    uint8_t staged_[8192];
+};
+
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
@@ -87,87 +134,88 @@ FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t 
 bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 {
     WrittenTable written;
-    return writeSet(set, written, 0);
+    StagedStreamer out(streamer_);
+    return writeSet(out, set, written, 0);
 }
 
-bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written, int32_t depth)
+bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, int32_t depth)
 {
     if (depth > kMaxDepth)
         return false;
     const int32_t count = set.countAttributes();
-    streamer_.writeInt32(count);
+    out.writeInt32(count);
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
-        writeArchivedString(streamer_, attribute->getName());
+        writeArchivedString(out, attribute->getName());
         const uint16_t kind = attribute->getFlags() & kKindMask;
-        streamer_.writeInt16u(kind);
+        out.writeInt16u(kind);
         switch (kind) {
         case FAttributeValue::kInteger:
-            streamer_.writeInt64(attribute->getInt());
+            out.writeInt64(attribute->getInt());
             break;
         case FAttributeValue::kFloat:
-            streamer_.writeDouble(attribute->getFloat());
+            out.writeDouble(attribute->getFloat());
             break;
         case FAttributeValue::kString:
-            writeArchivedString(streamer_, attribute->getText());
+            writeArchivedString(out, attribute->getText());
             break;
         case FAttributeValue::kObject: {
             CmObject* object = attribute->getObject();
             if (object && object->isTypeOf("FAttributes", true)) {
-                streamer_.writeInt16(kSubSet);
-                if (!writeSet(*static_cast<FAttributes*>(object), written, depth + 1))
+                out.writeInt16(kSubSet);
+                if (!writeSet(out, *static_cast<FAttributes*>(object), written, depth + 1))
                     return false;
             } else if (object && object->isTypeOf("FAttrList", true)) {
                 auto* list = static_cast<FAttrList*>(object);
                 list->rewind();
                 const int32_t n = list->count();
                 if (list->isTypeOf("FObjectList", true)) {
-                    streamer_.writeInt16(kObjectList);
-                    streamer_.writeInt32(n);
+                    out.writeInt16(kObjectList);
+                    out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k) {
                         CmObject* entry = standIn(static_cast<FObjectList*>(list)->at(k));
                         if (entry && !entry->isTypeOf("FXmlReference", true) && !written.count(entry)) {
-                            streamer_.writeInt16(kObjectRecord);
-                            if (!writeObjectRecord(entry, written, depth + 1))
+                            out.writeInt16(kObjectRecord);
+                            if (!writeObjectRecord(out, entry, written, depth + 1))
                                 return false;
                         } else {
-                            streamer_.writeInt16(kObjectReference);
-                            streamer_.writeInt64u(storedObjectId(entry));
+                            out.writeInt16(kObjectReference);
+                            out.writeInt64u(storedObjectId(entry));
                         }
                     }
                 } else if (list->isTypeOf("FSubList", true)) {
-                    streamer_.writeInt16(kSubList);
-                    streamer_.writeInt32(n);
+                    out.writeInt16(kSubList);
+                    out.writeInt32(n);
                     auto* sub = static_cast<FSubList*>(list);
                     for (int32_t k = 0; k < n; ++k) {
                         FAttributes* member = sub->at(k);
                         if (!member) {
-                            streamer_.writeInt32(0);
-                        } else if (!writeSet(*member, written, depth + 1)) {
+                            out.writeInt32(0);
+                        } else if (!writeSet(out, *member, written, depth + 1)) {
                             return false;
                         }
                     }
                 } else if (list->isTypeOf("FIntList", true)) {
-                    streamer_.writeInt16(kIntList);
-                    streamer_.writeInt32(n);
+                    out.writeInt16(kIntList);
+                    out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k)
-                        streamer_.writeInt64(static_cast<FIntList*>(list)->at(k));
+                        out.writeInt64(static_cast<FIntList*>(list)->at(k));
                 } else if (list->isTypeOf("FFloatList", true)) {
-                    streamer_.writeInt16(kFloatList);
-                    streamer_.writeInt32(n);
+                    out.writeInt16(kFloatList);
+                    out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k)
-                        streamer_.writeDouble(static_cast<FFloatList*>(list)->at(k));
+                        out.writeDouble(static_cast<FFloatList*>(list)->at(k));
                 } else if (list->isTypeOf("FStringList", true)) {
-                    streamer_.writeInt16(kStringList);
-                    streamer_.writeInt32(n);
+                    out.writeInt16(kStringList);
+                    out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k) {
                         const char16_t* entry = static_cast<FStringList*>(list)->at(k);
-                        writeArchivedString(streamer_, ConstString(entry ? entry : u""));
+                        writeArchivedString(out, ConstString(entry ? entry : u""));
                     }
                 } else {
                     // An unknown list kind has no record: an object reference to nothing.
-                    streamer_.writeInt16(kObjectReference);
-                    streamer_.writeInt64u(0);
+                    out.writeInt16(kObjectReference);
+                    out.writeInt64u(0);
                 }
                 list->rewind();
             } else if (object && isBinaryValue(object)) {
@@ -175,18 +223,18 @@ bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written,
                 uint32_t size = 0;
                 FAttributes::binaryOf(attribute, data, size);
                 const int32_t bytes = size > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(size);
-                streamer_.writeInt16(kBytes);
-                streamer_.writeInt32(bytes);
+                out.writeInt16(kBytes);
+                out.writeInt32(bytes);
                 if (bytes > 0)
-                    streamer_.writeRaw(data, bytes);
+                    out.writeRaw(data, bytes);
             } else {
                 CmObject* target = standIn(object);
                 if (!target || target->isTypeOf("FXmlReference", true) || written.count(target)) {
-                    streamer_.writeInt16(kObjectReference);
-                    streamer_.writeInt64u(storedObjectId(target));
+                    out.writeInt16(kObjectReference);
+                    out.writeInt64u(storedObjectId(target));
                 } else {
-                    streamer_.writeInt16(kObjectRecord);
-                    if (!writeObjectRecord(target, written, depth + 1))
+                    out.writeInt16(kObjectRecord);
+                    if (!writeObjectRecord(out, target, written, depth + 1))
                         return false;
                 }
             }
@@ -199,7 +247,7 @@ bool FAttributesBinaryArchive::writeSet(FAttributes& set, WrittenTable& written,
     return true;
 }
 
-bool FAttributesBinaryArchive::writeObjectRecord(CmObject* object, WrittenTable& written, int32_t depth)
+bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, int32_t depth)
 {
     written.insert(object);
     IPtr<FAttributes> set;
@@ -222,9 +270,9 @@ bool FAttributesBinaryArchive::writeObjectRecord(CmObject* object, WrittenTable&
             return false;
         className = storedClassName(*live);
     }
-    streamer_.writeString8(className.text8());
-    streamer_.writeInt64u(id);
-    return writeSet(*set, written, depth + 1);
+    out.writeString8(className.text8());
+    out.writeInt64u(id);
+    return writeSet(out, *set, written, depth + 1);
 }
 
 bool FAttributesBinaryArchive::readAttributes(FAttributes& set)
@@ -302,16 +350,15 @@ const char16_t* FAttributesBinaryArchive::widened(const ArchivedBytes& bytes, st
 {
     if (bytes.length == 0)
         return u"";
-    const int32_t units = multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, nullptr, 0);
-    if (units <= 0)
-        return nullptr;
+    // A UTF-8 text never has more 16-bit units than bytes: one pass converts it.
     try {
-        if (buffer.size() < size_t(units) + 1)
-            buffer.resize(size_t(units) + 1);
+        if (buffer.size() < size_t(bytes.length) + 1)
+            buffer.resize(size_t(bytes.length) + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, buffer.data(), units) != units)
+    const int32_t units = multiByteToWide(kCodePageUtf8, bytes.text, bytes.length, buffer.data(), bytes.length);
+    if (units <= 0)
         return nullptr;
     buffer[size_t(units)] = 0;
     return buffer.data();

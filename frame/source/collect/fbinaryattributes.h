@@ -47,8 +47,9 @@ public:
 private:
     using WrittenTable = std::unordered_set<const CmObject*>;
 
-    bool writeSet(FAttributes& set, WrittenTable& written, int32_t depth);
-    bool writeObjectRecord(CmObject* object, WrittenTable& written, int32_t depth);
+    // Into out, which gathers the writes for the streamer.
+    bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, int32_t depth);
+    bool writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, int32_t depth);
     bool readSet(FAttributes& set, FXmlIdTable& table, int32_t depth);
     // Null on failure.
     FXmlInstance* readObjectRecord(FXmlIdTable& table, int32_t depth);

@@ -3,6 +3,7 @@
 
 #include "base/buffer.h"
 #include "base/classfactory.h"
+#include "base/streambytes.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
@@ -214,7 +215,7 @@ int64_t FMemoryStream::readRaw(void* buffer, int64_t size)
             return 0;
         }
     }
-    std::memcpy(buffer, data_ + position_, size_t(size));
+    copyStreamBytes(buffer, data_ + position_, size_t(size));
     position_ += size;
     return size;
 }
@@ -236,7 +237,7 @@ int64_t FMemoryStream::writeRaw(const void* buffer, int64_t size)
     // A write beyond the end must not expose whatever the block held in between.
     if (position_ > oldSize)
         std::memset(data_ + oldSize, 0, size_t(position_ - oldSize));
-    std::memmove(data_ + position_, buffer, size_t(size));
+    copyStreamBytes(data_ + position_, buffer, size_t(size));
     position_ = end;
     return size;
 }

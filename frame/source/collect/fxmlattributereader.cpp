@@ -9,6 +9,7 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlparser.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,8 +56,15 @@ double scanDouble(const String* text)
     if (!text || text->isEmpty())
         return 0;
     const char* digits = text->text8();
+    // A whole decimal number, the form the writer gives, reads through std::from_chars, which
+    // rounds as strtod does at a fraction of its cost; every other text as strtod reads it.
+    const char* stop = digits + text->length();
+    double value = 0;
+    const auto read = std::from_chars(digits, stop, value);
+    if (read.ec == std::errc() && read.ptr == stop)
+        return value;
     char* end = nullptr;
-    const double value = std::strtod(digits, &end);
+    value = std::strtod(digits, &end);
     return end == digits ? 0 : value;
 }
 

@@ -21,6 +21,14 @@ bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool isLineEndByte(uint8_t c) { return c == '\r' || c == '\n'; }
 bool isWhite(uint8_t c) { return isBlank(c) || isLineEndByte(c); }
 
+// The attributes of one tag after another mostly repeat their names (and some values): an
+// equal 8-bit text is kept instead of being copied into a new block.
+void assignUnlessEqual(String& to, const char* text, int32_t n)
+{
+    if (to.isWide() || to.length() != n || (n > 0 && std::memcmp(to.rawBuffer(), text, size_t(n)) != 0))
+        to.assign8(text, n, false);
+}
+
 bool registerXmlFileType()
 {
     FFileType::registerType(&FXmlParser::xmlFileType());
@@ -771,10 +779,10 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
     FXmlAttribute* attribute = attributes_.append();
     if (!attribute)
         return false;
-    attribute->name_.assign8(nameStart, int32_t(nameEnd - nameStart), false);
+    assignUnlessEqual(attribute->name_, nameStart, int32_t(nameEnd - nameStart));
     bool nonAscii = false;
     decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
-    attribute->value_.assign8(value);
+    assignUnlessEqual(attribute->value_, value, int32_t(std::strlen(value)));
     if (nonAscii && widensEntityValues())
         attribute->value_.toWideString(codePage_);
     return true;

@@ -97,7 +97,8 @@ String fromUtf8(const char* text)
     return result;
 }
 
-// Names and values are ASCII mostly: those stay 8-bit, which is the same text in less memory.
+// Names, values and comments are ASCII mostly: those stay 8-bit, which is the same text in less
+// memory.
 String nameOf(const char* text)
 {
     const char* p = text ? text : "";
@@ -105,7 +106,18 @@ String nameOf(const char* text)
         ++p;
     if (*p)
         return fromUtf8(text);
-    return String(text ? text : "");
+    return text ? String(text, int32_t(p - text), false) : String("");
+}
+
+template <class Entries>
+bool reserveIn(Entries& entries, int32_t count)
+{
+    try {
+        entries.reserve(entries.size() + size_t(std::max(count, 0)));
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 ElementData* newIndent(int32_t tabs)
@@ -136,15 +148,21 @@ public:
             fail(parser);
             return;
         }
-        finishText();
-        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(nameOf(name), current_));
-        if (!element) {
+        if (!finishText()) {
             fail(parser);
             return;
         }
-        for (const char** pair = attributes; pair && pair[0] && pair[1]; pair += 2) {
-            IPtr<Attribute> attribute =
-                IPtr<Attribute>::adopt(new (std::nothrow) Attribute(nameOf(pair[0]), nameOf(pair[1])));
+        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(nameOf(name), current_));
+        int32_t pairs = 0;
+        while (attributes && attributes[2 * pairs] && attributes[2 * pairs + 1])
+            ++pairs;
+        if (!element || !element->reserveAttributes(pairs)) {
+            fail(parser);
+            return;
+        }
+        for (int32_t i = 0; i < pairs; ++i) {
+            IPtr<Attribute> attribute = IPtr<Attribute>::adopt(
+                new (std::nothrow) Attribute(nameOf(attributes[2 * i]), nameOf(attributes[2 * i + 1])));
             if (!attribute || !element->addAttribute(attribute)) {
                 fail(parser);
                 return;
@@ -152,18 +170,37 @@ public:
         }
         if (!root_)
             root_ = element;
-        if (current_ && !current_->addChild(element)) {
+        if (current_ && !addPending(element)) {
+            fail(parser);
+            return;
+        }
+        try {
+            starts_.push_back(pending_.size());
+        } catch (...) {
             fail(parser);
             return;
         }
         current_ = element;
     }
 
-    void endElement(IXmlStreamParser*, const char*) override
+    void endElement(IXmlStreamParser* parser, const char*) override
     {
         if (done_ || failed_ || !current_)
             return;
-        finishText();
+        // The children gathered since the start tag go into the element at once, in one block.
+        const size_t first = starts_.back();
+        if (!finishText() || !current_->reserveChildren(int32_t(pending_.size() - first))) {
+            fail(parser);
+            return;
+        }
+        for (size_t i = first; i < pending_.size(); ++i) {
+            if (!current_->addChild(pending_[i])) {
+                fail(parser);
+                return;
+            }
+        }
+        pending_.resize(first);
+        starts_.pop_back();
         --depth_;
         if (current_ == root_.get())
             done_ = true;
@@ -175,27 +212,32 @@ public:
     {
         if (done_ || failed_ || !current_)
             return;
-        // Expat reports one text in pieces (at line ends and references): they make one node.
-        if (text_) {
-            if (!text_->append(text, length))
-                fail(parser);
-            return;
-        }
-        IPtr<ElementData> data = IPtr<ElementData>::adopt(new (std::nothrow) ElementData(text, length));
-        if (!data || !current_->addChild(data)) {
+        // Expat reports one text in pieces (at line ends and references): they make one node,
+        // of at most INT32_MAX bytes.
+        const size_t given = size_t(length > 0 ? length : 0);
+        if (given > size_t(INT32_MAX) - text_.size()) {
             fail(parser);
             return;
         }
-        text_ = data.get();
+        try {
+            text_.append(text, given);
+        } catch (...) {
+            fail(parser);
+            return;
+        }
+        inText_ = true;
     }
 
     void comment(IXmlStreamParser* parser, const char* text) override
     {
         if (done_ || failed_ || !current_)
             return;
-        finishText();
-        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(fromUtf8(text)));
-        if (!node || !current_->addChild(node))
+        if (!finishText()) {
+            fail(parser);
+            return;
+        }
+        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(nameOf(text)));
+        if (!node || !addPending(node))
             fail(parser);
     }
 
@@ -206,12 +248,27 @@ protected:
     ~TreeBuilder() override = default;
 
 private:
-    // The text node being filled is complete: it gives back its spare room.
-    void finishText()
+    // The text gathered since the last markup becomes one node of its exact size.
+    bool finishText()
     {
-        if (text_)
-            text_->finish();
-        text_ = nullptr;
+        if (!inText_)
+            return true;
+        inText_ = false;
+        IPtr<ElementData> data =
+            IPtr<ElementData>::adopt(new (std::nothrow) ElementData(text_.data(), int32_t(text_.size())));
+        text_.clear();
+        return data && addPending(data);
+    }
+
+    // A child of the open element, kept until the element ends.
+    bool addPending(Node* node)
+    {
+        try {
+            pending_.emplace_back(node);
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
 
     void fail(IXmlStreamParser* parser)
@@ -223,7 +280,12 @@ private:
 
     IPtr<Element> root_;
     Element* current_ = nullptr;
-    ElementData* text_ = nullptr;
+    // The children of every open element, outermost first; starts_ holds where each element's
+    // own children begin.
+    std::vector<IPtr<Node>> pending_;
+    std::vector<size_t> starts_;
+    std::string text_;
+    bool inText_ = false;
     int32_t depth_ = 0;
     bool done_ = false;
     bool failed_ = false;
@@ -255,31 +317,15 @@ ElementData::ElementData()
 ElementData::ElementData(const char* bytes, int32_t n)
 {
     data_.setGrowth(1);
-    append(bytes, n);
-}
-
-bool ElementData::append(const char* bytes, int32_t n)
-{
     const size_t given = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
-    const uint32_t fill = data_.getFill() > 0 ? data_.getFill() - 1 : 0;
-    if (given > size_t(UINT32_MAX - 2 - fill))
-        return false;
-    const uint32_t needed = fill + uint32_t(given) + 1;
-    // The first piece takes exactly its size; a text that grows doubles, and finish trims it.
-    if (needed > data_.getSize()) {
-        const uint32_t doubled = data_.getSize() > UINT32_MAX / 2 ? UINT32_MAX : data_.getSize() * 2;
-        const uint32_t size = data_.getSize() == 0 ? needed : std::max(needed, doubled);
-        if (!data_.setSize(size))
-            return false;
+    // Room for the bytes and the terminator, exactly; without it the text stays empty.
+    if (given < size_t(UINT32_MAX) && data_.setSize(uint32_t(given) + 1)) {
+        if (given > 0)
+            std::memcpy(data_.getData(), bytes, given);
+        data_.getData()[given] = 0;
+        data_.setFillSize(uint32_t(given) + 1);
     }
-    uint8_t* memory = data_.getData();
-    if (given > 0)
-        std::memcpy(memory + fill, bytes, given);
-    memory[fill + given] = 0;
-    return data_.setFillSize(needed);
 }
-
-void ElementData::finish() { data_.shrinkToFill(); }
 
 ElementData::ElementData(const ElementData& other) : Node(other) { data_.copyFrom(other.data_); }
 
@@ -331,6 +377,10 @@ Element::Element(const Element& other) : Node(other), parent_(nullptr)
         addChild(copy);
     }
 }
+
+bool Element::reserveChildren(int32_t count) { return reserveIn(children_, count); }
+
+bool Element::reserveAttributes(int32_t count) { return reserveIn(attributes_, count); }
 
 Node* Element::childAt(int32_t index) const
 {

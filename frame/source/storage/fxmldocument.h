@@ -71,14 +71,10 @@ public:
     VORN_DECLARE_TYPE(ElementData, Node)
 
     ElementData();
-    // The n bytes (n < 0: up to the terminator); a zero byte inside ends the text there.
+    // The n bytes (n < 0: up to the terminator); a zero byte inside ends the text there. Without
+    // memory for them the text is empty.
     ElementData(const char* bytes, int32_t n);
     ElementData(const ElementData& other);
-
-    // Adds the n bytes (as the constructor takes them) at the end; false without memory.
-    bool append(const char* bytes, int32_t n);
-    // Gives back the room that appending reserved ahead.
-    void finish();
 
     // The terminated UTF-8 bytes; never null.
     const char* getBytes() const;
@@ -101,6 +97,7 @@ public:
     VORN_DECLARE_TYPE(Comment, Node)
 
     explicit Comment(const ConstString& text) : Node(text) {}
+    explicit Comment(String&& text) : Node(std::move(text)) {}
     Comment(const Comment& other) : Node(other) {}
 
     bool write(IBStream* stream) const override;
@@ -126,6 +123,10 @@ public:
     int32_t countChildren() const { return int32_t(children_.size()); }
     // The child at the index (not retained), or null.
     Node* childAt(int32_t index) const;
+    // Room for count more children (attributes), so that adding them allocates no more; false
+    // without memory.
+    bool reserveChildren(int32_t count);
+    bool reserveAttributes(int32_t count);
     // Appends and retains; false for null.
     bool addChild(Node* node);
     // Before the child at the index (0: in front); an index outside the children is refused.

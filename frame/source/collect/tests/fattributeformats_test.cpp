@@ -503,6 +503,27 @@ TEST(FAttributesXml, ReadsHandWrittenDocuments)
     EXPECT_FALSE(set->hasAttribute("unknown"));
 }
 
+TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",
+                                 "12abc",  "abc",                 "1e400",   "-0.0",  "4.9e-324", "1e-310", "inf",
+                                 "123456789012345678901234567890"};
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n";
+    for (size_t i = 0; i < std::size(texts); ++i)
+        text += "   <float name=\"f" + std::to_string(i) + "\" value=\"" + texts[i] + "\"/>\r\n";
+    text += "</Settings>\r\n";
+    auto set = newSet();
+    ASSERT_TRUE(readXml(text, *set));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        char* end = nullptr;
+        const double parsed = std::strtod(texts[i], &end);
+        const double expected = end == texts[i] ? 0 : parsed;
+        double read = -1;
+        ASSERT_TRUE(set->getDouble(ConstString(("f" + std::to_string(i)).c_str()), read)) << texts[i];
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(double)), 0) << texts[i] << " read " << read;
+    }
+}
+
 TEST(FAttributesXml, RootObjectsDocumentsRoundTrip)
 {
     auto point = IPtr<TestPoint>::adopt(new TestPoint(21, 22));
@@ -728,6 +749,100 @@ TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
         ASSERT_TRUE(archive.writeAttributes(*set));
         EXPECT_EQ(stream->tell(), int64_t(expected.size())) << bigEndian;
         EXPECT_TRUE(contentOf(*stream) == expected) << bigEndian;
+    }
+}
+
+// A 16-bit text's archived form: its UTF-8 bytes, a zero byte and the mark.
+void appendArchivedUtf8(std::string& out, const std::string& utf8, bool bigEndian)
+{
+    appendOrdered(out, int32_t(utf8.size() + 4), bigEndian);
+    out += utf8;
+    out += std::string("\0\xef\xbb\xbf", 4);
+}
+
+TEST(FAttributesBinary, EveryRecordKindGoesOutByteForByteInEitherByteOrder)
+{
+    auto set = newSet();
+    set->setInt("i", -2);
+    set->setFloat("f", 0.25);
+    set->setString8("s", "Bus & <main>", true);
+    // Two- and three-byte forms, a pair of surrogates and a lone one (three bytes of U+FFFD).
+    set->setString16("w", u"Gr\u00f6\u00df\u20ac \U0001F3B5 \xD800", true);
+    set->setString16(ConstString(u"\u00e9"), u"\xDC00\xDC00", true);
+    set->addInt("il", 7);
+    set->addInt("il", -8);
+    set->addFloat("fl", 1.5);
+    set->addString16("sl", u"one", true);
+    set->addString16("sl", u"\u00fc", true);
+    auto* sub = new FAttributes;
+    sub->setInt("x", 3);
+    set->setObject("sub", sub, true);
+    const uint8_t bytes[5] = {0, 1, 2, 0xfe, 0xff};
+    set->setBinary("b", bytes, 5, true);
+
+    for (const bool bigEndian : {false, true}) {
+        std::string expected;
+        appendOrdered(expected, int32_t(10), bigEndian);
+        const auto record = [&](const char* name, uint16_t kind) {
+            appendArchivedText(expected, name, bigEndian);
+            appendOrdered(expected, kind, bigEndian);
+        };
+        record("i", FAttributeValue::kInteger);
+        appendOrdered(expected, int64_t(-2), bigEndian);
+        record("f", FAttributeValue::kFloat);
+        appendOrdered(expected, 0.25, bigEndian);
+        record("s", FAttributeValue::kString);
+        appendArchivedText(expected, "Bus & <main>", bigEndian);
+        record("w", FAttributeValue::kString);
+        appendArchivedUtf8(expected, "Gr\xc3\xb6\xc3\x9f\xe2\x82\xac \xf0\x9f\x8e\xb5 \xef\xbf\xbd", bigEndian);
+        appendArchivedUtf8(expected, "\xc3\xa9", bigEndian);
+        appendOrdered(expected, uint16_t(FAttributeValue::kString), bigEndian);
+        appendArchivedUtf8(expected, "\xef\xbf\xbd\xef\xbf\xbd", bigEndian);
+        record("il", FAttributeValue::kObject);
+        appendOrdered(expected, int16_t(2), bigEndian);
+        appendOrdered(expected, int32_t(2), bigEndian);
+        appendOrdered(expected, int64_t(7), bigEndian);
+        appendOrdered(expected, int64_t(-8), bigEndian);
+        record("fl", FAttributeValue::kObject);
+        appendOrdered(expected, int16_t(3), bigEndian);
+        appendOrdered(expected, int32_t(1), bigEndian);
+        appendOrdered(expected, 1.5, bigEndian);
+        record("sl", FAttributeValue::kObject);
+        appendOrdered(expected, int16_t(4), bigEndian);
+        appendOrdered(expected, int32_t(2), bigEndian);
+        appendArchivedUtf8(expected, "one", bigEndian);
+        appendArchivedUtf8(expected, "\xc3\xbc", bigEndian);
+        record("sub", FAttributeValue::kObject);
+        appendOrdered(expected, int16_t(6), bigEndian);
+        appendOrdered(expected, int32_t(1), bigEndian);
+        record("x", FAttributeValue::kInteger);
+        appendOrdered(expected, int64_t(3), bigEndian);
+        record("b", FAttributeValue::kObject);
+        appendOrdered(expected, int16_t(7), bigEndian);
+        appendOrdered(expected, int32_t(5), bigEndian);
+        expected.append(reinterpret_cast<const char*>(bytes), 5);
+
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->setByteOrder(bigEndian ? FStreamer::kBigEndian : FStreamer::kLittleEndian);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        ASSERT_TRUE(archive.writeAttributes(*set));
+        EXPECT_EQ(stream->tell(), int64_t(expected.size())) << bigEndian;
+        EXPECT_TRUE(contentOf(*stream) == expected) << bigEndian;
+
+        // Read back in the same byte order, the values are the ones written.
+        stream->rewind();
+        auto back = newSet();
+        FAttributesBinaryArchive reader(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        ASSERT_TRUE(reader.readAttributes(*back)) << bigEndian;
+        EXPECT_EQ(back->countAttributes(), 10) << bigEndian;
+        EXPECT_EQ(back->getIntValue("i"), -2) << bigEndian;
+        EXPECT_EQ(back->getDoubleValue("f"), 0.25) << bigEndian;
+        EXPECT_STREQ(back->getString8("s"), "Bus & <main>") << bigEndian;
+        EXPECT_EQ(std::u16string(back->getString16("w")), u"Gr\u00f6\u00df\u20ac \U0001F3B5 \uFFFD") << bigEndian;
+        EXPECT_EQ(back->getListCount("il"), 2) << bigEndian;
+        ASSERT_NE(back->getAttributes("sub"), nullptr) << bigEndian;
+        EXPECT_EQ(back->getAttributes("sub")->getIntValue("x"), 3) << bigEndian;
+        EXPECT_EQ(back->getBinarySize("b"), 5u) << bigEndian;
     }
 }
 

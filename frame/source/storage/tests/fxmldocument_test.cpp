@@ -2,6 +2,7 @@
 // editing and broken input.
 #include "storage/fxmldocument.h"
 
+#include "base/textconvert.h"
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/tests/filetesting.h"
@@ -282,6 +283,90 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
     const Xml::ElementData* first = Xml::asElementData(document->getRoot()->childAt(0));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::strlen(first->getBytes()), big.size() - 3 - 20000 * 4);
+}
+
+std::string utf8Of(const ConstString& text)
+{
+    String copy(text);
+    const char16_t* units = copy.text16();
+    const int32_t n = copy.length();
+    const int32_t size = n > 0 ? wideToMultiByte(kCodePageUtf8, units, n, nullptr, 0) : 0;
+    std::string bytes(size_t(size), '\0');
+    if (size > 0)
+        wideToMultiByte(kCodePageUtf8, units, n, bytes.data(), size);
+    return bytes;
+}
+
+// The tree as one line of UTF-8 text: elements with their attributes and children, texts and
+// comments, in document order.
+std::string describe(Xml::Node* node)
+{
+    if (Xml::ElementData* data = Xml::asElementData(node))
+        return std::string("T(") + data->getBytes() + ")";
+    if (Xml::asComment(node))
+        return "C(" + utf8Of(node->getName()) + ")";
+    Xml::Element* element = Xml::asElement(node);
+    std::string out = "E(" + utf8Of(node->getName());
+    for (int32_t i = 0; i < element->countAttributes(); ++i) {
+        out += " " + utf8Of(element->attributeAt(i)->getName()) + "=" + utf8Of(element->attributeAt(i)->getValue());
+    }
+    out += ")[";
+    for (int32_t i = 0; i < element->countChildren(); ++i) {
+        EXPECT_TRUE(!Xml::asElement(element->childAt(i)) || Xml::asElement(element->childAt(i))->getParent() == element);
+        out += describe(element->childAt(i));
+    }
+    return out + "]";
+}
+
+TEST(XmlDocument, LargeTreesKeepEveryNodeInOrderAndSaveByteForByte)
+{
+    // Items with 0 to 12 attributes and 0 to 8 children each, texts that the parser reports in
+    // pieces (line ends, references), comments, some values and comments beyond ASCII; the
+    // markup is in the form the tree writes.
+    std::string body = "<root>";
+    std::string expected = "E(root)[";
+    for (int i = 0; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string mark = i % 4 == 0 ? " Gr\xc3\xb6\xc3\x9f\xe6\x97\xa5" : "";
+        if (i % 3 == 0) {
+            body += "<!--item " + n + mark + "-->";
+            expected += "C(item " + n + mark + ")";
+        }
+        const std::string name = "e" + std::to_string(i % 7);
+        body += "<" + name;
+        expected += "E(" + name;
+        for (int k = 0; k < i % 13; ++k) {
+            const std::string key = "k" + std::to_string(k);
+            body += " " + key + "=\"v&amp;" + n + mark + "\"";
+            expected += " " + key + "=v&" + n + mark;
+        }
+        expected += ")[";
+        const int children = i % 9;
+        if (children == 0 && i % 2 == 0) {
+            body += "/>";
+        } else {
+            body += ">";
+            for (int c = 0; c < children; ++c) {
+                body += "\n  <c" + std::to_string(c) + "/>";
+                expected += "T(\n  )E(c" + std::to_string(c) + ")[]";
+            }
+            if (i % 2 == 1) {
+                body += "t &lt; " + n + "\nmore";
+                expected += "T(t < " + n + "\nmore)";
+            }
+            body += "</" + name + ">";
+        }
+        expected += "]";
+        body += "\n";
+        expected += "T(\n)";
+    }
+    body += "</root>";
+    expected += "]";
+
+    IPtr<Xml::Document> document = loaded(body);
+    ASSERT_NE(document->getRoot(), nullptr);
+    EXPECT_EQ(describe(document->getRoot()), expected);
+    EXPECT_EQ(saved(*document, false), kHead + body);
 }
 
 TEST(XmlDocument, SaveWritesTabLineFeedAndReturnAsReferences)

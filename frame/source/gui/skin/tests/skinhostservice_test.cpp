@@ -76,6 +76,8 @@ TEST_F(SkinHostServiceTest, EachOfTheFourIdentifiersMakesANewServiceWithItsOwnWi
 {
     const FUID* ids[] = {&ISkinHost::iid(), &ISkinHost::iid2(), &ISkinHost::iid3(), &ISkinHost::iid4()};
     std::vector<UIWizard*> wizards{service_->getWizard()};
+    // Each service is held to the end, so that no later wizard can take a gone one's address.
+    std::vector<IPtr<FUnknown>> services;
     for (const FUID* id : ids) {
         FUnknown* made = ClassFactory::instance()->createInstance(id->data());
         ASSERT_NE(made, nullptr);
@@ -87,7 +89,7 @@ TEST_F(SkinHostServiceTest, EachOfTheFourIdentifiersMakesANewServiceWithItsOwnWi
         auto* service = static_cast<SkinHostService*>(host);
         EXPECT_EQ(std::count(wizards.begin(), wizards.end(), service->getWizard()), 0);
         wizards.push_back(service->getWizard());
-        host->release();
+        services.push_back(IPtr<FUnknown>::adopt(host));
     }
 }
 

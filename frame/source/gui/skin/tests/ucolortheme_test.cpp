@@ -162,7 +162,9 @@ TEST_F(CurrentTheme, SelectingSavesTheOldStateAndLoadsTheNew)
     ASSERT_NE(section, nullptr);
     EXPECT_NE(section->getObject("State", "FAttributes"), nullptr);
 
-    // A fresh theme of the old name takes the stored colours when selected.
+    // A fresh theme of the old name takes the stored colours when selected. The old one is held
+    // so that the fresh one cannot take its address.
+    IPtr<UColorTheme> old(theme_);
     manager_.removeTheme(kName);
     manager_.selectTheme(kName);
     UColorTheme* reloaded = manager_.getCurrentTheme();

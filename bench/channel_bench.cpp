@@ -112,12 +112,7 @@ struct ChannelGraph
             mixerChannels.push_back(mixerChannel);
         }
         UApplication::removeDefine("kNumSendsSlotFx");
-        std::vector<int32_t> workers;
-        for (int32_t i = 1; i < threads; ++i)
-            workers.push_back(i);
-        root->createWorkers(workers);
-        root->requestRestart();
-        root->processPendingRestarts();
+        bench::startOverThreads(*root, threads);
     }
     ~ChannelGraph()
     {

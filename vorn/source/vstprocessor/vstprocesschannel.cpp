@@ -777,7 +777,10 @@ bool VstProcessChannel::prepareSlotBuffers(ABufferPool* pool)
         inputSplitter_->prepareBuffers(pool);
     for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext())
         link->prepareBuffers(pool);
-    compileProgram();
+    // The program names operators, not buffers: every slot runs the same one, so the first
+    // slot's preparation compiles it.
+    if (currentSlot_ == 0)
+        compileProgram();
     return true;
 }
 

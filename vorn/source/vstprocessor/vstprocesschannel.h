@@ -320,10 +320,10 @@ protected:
         VstOperator* op;
         Kind kind;
     };
-    // Made again with every preparation of the buffers, which follows every change of the chain,
-    // its links' helpers, operators and on states, and of the freeze state (control thread, the
-    // unit held or the engine stopped): the program, and its run steps alone for the blocks
-    // without silence flags.
+    // Made again with every preparation of the buffers (with its first slot's), which follows
+    // every change of the chain, its links' helpers, operators and on states, and of the freeze
+    // state (control thread, the unit held or the engine stopped): the program, and its run
+    // steps alone for the blocks without silence flags.
     void compileProgram();
     void compileLink(VstOpPatcher* link);
     // Real-time thread: the program with the block's silence flags.

@@ -202,6 +202,10 @@ PSequencerApplication::PSequencerApplication(std::string pngPath)
     preferences_->setPresetsEnabled(true);
     preferences_->setCommandsEnabled(true);
     studio_ = IPtr<PStudio>::adopt(new PStudio());
+    // The one global transport, before the devices the start procedures make: the engine device
+    // gives it its reference clock and sample rate when it is made and activated.
+    transport_ = IPtr<TGTransport>::adopt(new TGTransport());
+    transport_->initialise();
     // The list of open projects, after the studio.
     projects_ = IPtr<MProject>::adopt(new MProject());
     MProject::setInstance(projects_.get());
@@ -310,10 +314,7 @@ void PSequencerApplication::initialize()
         setQuit();
         return;
     }
-    // The start can no longer end here: the one global transport and the MIDI ports, which
-    // follow it.
-    transport_ = IPtr<TGTransport>::adopt(new TGTransport());
-    transport_->initialise();
+    // The start can no longer end here: the MIDI ports, which follow the transport.
     midiPorts_ = PAlsaMidiPorts::openForProgram();
 }
 

@@ -35,6 +35,7 @@
 #include "storage/friffarchive.h"
 #include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -505,7 +506,7 @@ TEST_F(ProgramProjects, TheAudioEngineFollowsTheProgramIntoTheBackgroundAndBack)
     EXPECT_TRUE(engine->hasEngineFlag(VstDeck::kApplicationActive));
 }
 
-TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoTransportAndReleasesTheDevices)
+TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoMidiPortsAndReleasesTheDevicesBeforeTheTransport)
 {
     std::vector<std::string> log;
     ASSERT_TRUE(PStudio::instance()->addDevice(new OrderProbe(log), 0));
@@ -513,14 +514,14 @@ TEST_F(ProgramProjects, AStartThatEndsAtOnceOpensNoTransportAndReleasesTheDevice
     // runs already.
     ASSERT_TRUE(controller_->requestQuit(false));
     application->run();
-    EXPECT_EQ(TGTransport::instance(), nullptr) << "no transport was opened";
+    EXPECT_EQ(TGTransport::instance(), nullptr) << "the transport ended";
     EXPECT_EQ(PCaptureBuffer::instance(), nullptr) << "no MIDI ports were opened";
     EXPECT_EQ(PStudio::instance()->countDevices(), 0);
-    EXPECT_EQ(log, std::vector<std::string>{"released without a transport"}) << "never started, never stopped";
+    EXPECT_EQ(log, std::vector<std::string>{"released with the transport"}) << "never started, never stopped";
     EXPECT_EQ(application->getExitCode(), 0);
 }
 
-TEST_F(ProgramProjects, TheStartOpensTheGlobalTransportForTheActiveProjectAndTheQuitEndsItLast)
+TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActiveProjectAndEndsLast)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
     const std::string style = GTEST_FLAG_GET(death_test_style);
@@ -528,11 +529,15 @@ TEST_F(ProgramProjects, TheStartOpensTheGlobalTransportForTheActiveProjectAndThe
     EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
                     std::vector<std::string> log;
                     check(PStudio::instance()->addDevice(new OrderProbe(log), 0), "the probe joins the studio");
-                    check(TGTransport::instance() == nullptr, "no transport before the start");
-                    application->initialize();
                     TGTransport* transport = TGTransport::instance();
-                    check(transport != nullptr, "the start opened the transport");
+                    check(transport != nullptr, "the program has its transport before the start");
+                    application->initialize();
+                    check(TGTransport::instance() == transport, "the start keeps it");
                     check(transport && transport->getClock() != nullptr, "its clock runs");
+                    void* timerClock = nullptr;
+                    VstProcessTimer::getInstance()->queryInterface(IRefClock::iid().data(), &timerClock);
+                    check(transport && timerClock && transport->getReferenceClock() == timerClock,
+                          "the engine's process timer is its reference clock");
                     PStudio::instance()->activateDevices();
                     PArrangement* project = newProject();
                     check(transport && project && transport->getTempoTrack() == project->getRoot()->getTempoTrack(),

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+// The band-limited sums run on the widest vector unit the processor has, so results agree across
+// machines to float rounding, not bit for bit.
 // One stream at a time: the converter keeps the context between blocks until reset. Not for the
 // real-time thread (a block larger than the histories re-allocates them). The ratio of source to
 // destination rate must lie within 0.01 to 100; otherwise the converter is disabled and every

@@ -7,12 +7,15 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -535,6 +538,49 @@ TEST(ArrivalGate, ALeavingThreadCountsItsWorkWithoutWaitingAndWakesTheSleeper)
     EXPECT_TRUE(gate.pass(2, 0, 0));
     EXPECT_FALSE(gate.leave(3, 1));
     EXPECT_FALSE(gate.leave(-1, 1));
+}
+
+// The system's state of a thread of this process: 'R' while it runs or waits for a processor,
+// 'S' while it sleeps.
+char threadState(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+TEST(ArrivalGate, APassSpinsForTheSetLimitBeforeItSleeps)
+{
+    ArrivalGate gate(2);
+    EXPECT_EQ(gate.getSpinLimit(), SpinningBarrierBase::getSpinLimit()) << "the barriers' limit unless set";
+    gate.setSpinLimit(-5);
+    EXPECT_EQ(gate.getSpinLimit(), 0);
+    gate.setThreshold(1);
+    // The barriers' limit runs out long before the look; a minute does not.
+    for (const int32_t limit : {SpinningBarrierBase::getSpinLimit(), 60 * 1000 * 1000}) {
+        SCOPED_TRACE(limit);
+        gate.setSpinLimit(limit);
+        std::atomic<pid_t> waiter{0};
+        std::atomic<bool> passed{false};
+        std::thread thread([&] {
+            waiter.store(static_cast<pid_t>(gettid()));
+            passed.store(gate.pass(1, 0, 10000));
+        });
+        ASSERT_TRUE(eventually([&] { return waiter.load() != 0; }));
+        const bool spins = limit > 1000 * 1000;
+        if (spins) {
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(threadState(waiter.load()), 'R') << "still spinning";
+        } else {
+            EXPECT_TRUE(eventually([&] { return threadState(waiter.load()) == 'S'; })) << "asleep";
+        }
+        EXPECT_FALSE(passed.load());
+        EXPECT_TRUE(gate.leave(0, 1));
+        thread.join();
+        EXPECT_TRUE(passed.load());
+    }
 }
 
 TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)

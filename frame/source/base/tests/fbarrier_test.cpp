@@ -392,9 +392,10 @@ struct ArrivalRun
 
 TEST(ArrivalGate, EveryThreadPassesEveryCycleOnceAndNoneBeforeItsWorkIsDone)
 {
+    // Twelve threads, half or all of which sleep at once.
     const ArrivalRun runs[] = {{2, 0, 4000, false}, {4, 0, 4000, false}, {4, 2, 1500, false},
-                               {5, 5, 1000, false}, {2, 0, 3000, true},  {4, 0, 3000, true},
-                               {4, 2, 1500, true}};
+                               {5, 5, 1000, false}, {12, 12, 400, false}, {12, 6, 400, true},
+                               {2, 0, 3000, true},  {4, 0, 3000, true},   {4, 2, 1500, true}};
     for (const ArrivalRun& run : runs) {
         SCOPED_TRACE(::testing::Message() << run.threads << " threads, " << run.blockCount << " sleeping at once"
                                           << (run.tryFirst ? ", trying first" : ""));
@@ -479,6 +480,56 @@ TEST(ArrivalGate, ASleeperIsWokenByTheArrivalThatCompletesItsCycle)
     EXPECT_TRUE(passed.load());
 }
 
+// The system's state of a thread of this process: 'R' while it runs or waits for a processor,
+// 'S' while it sleeps.
+char threadState(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+// Ten threads asleep at the gate all wake, within their limit, when a leaving thread completes
+// the cycle or the gate is opened.
+TEST(ArrivalGate, EverySleeperWakesWhenTheCycleCompletesOrTheGateOpens)
+{
+    constexpr int32_t kSleepers = 10;
+    for (const bool byOpening : {false, true}) {
+        SCOPED_TRACE(byOpening ? "opened" : "completed");
+        ArrivalGate gate(kSleepers + 1, kSleepers + 1);
+        gate.setThreshold(1);
+        std::atomic<int32_t> passed{0};
+        std::atomic<int32_t> ranOut{0};
+        std::unique_ptr<std::atomic<pid_t>[]> tids(new std::atomic<pid_t>[kSleepers]());
+        std::vector<std::thread> sleepers;
+        for (int32_t i = 0; i < kSleepers; ++i) {
+            sleepers.emplace_back([&, i] {
+                tids[i].store(static_cast<pid_t>(gettid()));
+                (gate.pass(i, 0, 10000) ? passed : ranOut).fetch_add(1);
+            });
+        }
+        // Every one asleep at the gate before the cycle completes.
+        EXPECT_TRUE(eventually([&] {
+            for (int32_t i = 0; i < kSleepers; ++i) {
+                if (tids[i].load() == 0 || threadState(tids[i].load()) != 'S')
+                    return false;
+            }
+            return true;
+        }));
+        EXPECT_EQ(passed.load(), 0);
+        if (byOpening)
+            gate.open();
+        else
+            EXPECT_TRUE(gate.leave(kSleepers, 1));
+        for (auto& sleeper : sleepers)
+            sleeper.join();
+        EXPECT_EQ(passed.load(), kSleepers);
+        EXPECT_EQ(ranOut.load(), 0);
+    }
+}
+
 TEST(ArrivalGate, AnOpenedGateLetsWaitingAndLaterThreadsThrough)
 {
     ArrivalGate gate(2, 2);
@@ -538,17 +589,6 @@ TEST(ArrivalGate, ALeavingThreadCountsItsWorkWithoutWaitingAndWakesTheSleeper)
     EXPECT_TRUE(gate.pass(2, 0, 0));
     EXPECT_FALSE(gate.leave(3, 1));
     EXPECT_FALSE(gate.leave(-1, 1));
-}
-
-// The system's state of a thread of this process: 'R' while it runs or waits for a processor,
-// 'S' while it sleeps.
-char threadState(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t end = line.rfind(')');
-    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
 TEST(ArrivalGate, APassSpinsForTheSetLimitBeforeItSleeps)

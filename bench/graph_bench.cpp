@@ -124,7 +124,9 @@ using bench::BenchRoot;
 // The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
 // thread and threads - 1 workers. The driver thread is on processor 0 for every thread count, as
 // it pins itself there with workers, so that one thread is measured on the same processor as
-// several.
+// several. Of two graphs compared, the one made first would take its units from the heap's
+// leftovers and run a few percent slower: a third graph, made before both and not run, takes
+// them.
 struct GainGraph
 {
     GainGraph(int32_t channels, int32_t frames, int32_t threads,
@@ -172,6 +174,7 @@ void compareOverThreadsWithOneThread(benchmark::State& state, VstProcessRoot::Bl
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     const auto threads = static_cast<int32_t>(state.range(2));
+    const GainGraph leftovers(channels, frames, 1);
     GainGraph spread(channels, frames, threads, way);
     GainGraph single(channels, frames, 1);
     bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
@@ -205,17 +208,18 @@ BENCHMARK(BM_RootBlockAloneWithWorkersAgainstOneThread)->ArgsProduct({{64, 256},
 
 // The driver's callback as a driver makes it: one buffer per buffer period at 48 kHz, the graph
 // over threads and the graph on one thread in turn, so that the workers wait between buffers as
-// they do in use, spinning through short ones and asleep over long ones. "callbackNs" and "oneThreadNs" are the median times
-// of processBuffer, "ratio" their quotient (below 1: the workers gain), "aloneShare" the part of
-// the blocks the driver thread ran alone. The caches go cold over a period, and the graph made
-// first comes out slower than the other: the rows for one thread against one thread show by how
-// much, and the others are read against them.
+// they do in use, spinning through short ones and asleep over long ones. "callbackNs" and
+// "oneThreadNs" are the median times of processBuffer, "ratio" their quotient (below 1: the
+// workers gain), "aloneShare" the part of the blocks the driver thread ran alone. The caches go
+// cold over a period: the rows for one thread against one thread show what is left between two
+// like graphs, and the others are read against them.
 void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     const int32_t threads = bench::threadsFor(state.range(2));
+    const GainGraph leftovers(channels, frames, 1);
     GainGraph spread(channels, frames, threads);
     GainGraph single(channels, frames, 1);
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(frames * 1e9 / 48000.0));

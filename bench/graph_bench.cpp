@@ -54,27 +54,30 @@ private:
 };
 
 // One block of frames floats per unit, each on cache lines of its own and filled with 1, as the
-// units' buffer pools give them: units on different threads share no line.
+// units' buffer pools give them: units on different threads share no line. The blocks lie side by
+// side in one allocation, so that two graphs made one after the other have the same layout: with
+// a block allocated at a time, the graph made first got the blocks scattered over the heap's
+// leftovers and ran its blocks several percent slower than the other.
 class UnitBlocks
 {
 public:
     UnitBlocks(int32_t count, int32_t frames)
+        : stride_((static_cast<size_t>(frames) + kLineFloats - 1) / kLineFloats * kLineFloats),
+          samples_(static_cast<float*>(std::aligned_alloc(kCacheLineBytes, stride_ * sizeof(float) * static_cast<size_t>(count))))
     {
-        const size_t bytes = (static_cast<size_t>(frames) * sizeof(float) + kCacheLineBytes - 1) & ~(kCacheLineBytes - 1);
-        for (int32_t c = 0; c < count; ++c) {
-            blocks_.emplace_back(static_cast<float*>(std::aligned_alloc(kCacheLineBytes, bytes)));
-            std::fill(blocks_.back().get(), blocks_.back().get() + frames, 1.0f);
-        }
+        std::fill(samples_.get(), samples_.get() + stride_ * static_cast<size_t>(count), 1.0f);
     }
 
-    float* get(int32_t index) const { return blocks_[static_cast<size_t>(index)].get(); }
+    float* get(int32_t index) const { return samples_.get() + stride_ * static_cast<size_t>(index); }
 
 private:
+    static constexpr size_t kLineFloats = kCacheLineBytes / sizeof(float);
     struct Free
     {
         void operator()(float* block) const { std::free(block); }
     };
-    std::vector<std::unique_ptr<float, Free>> blocks_;
+    size_t stride_;
+    std::unique_ptr<float, Free> samples_;
 };
 
 void BM_ScheduledBlockAgainstPlainLoop(benchmark::State& state)
@@ -121,7 +124,9 @@ using bench::BenchRoot;
 // The gain graph of the root benchmarks: channels gain units at one level, spread over the driver
 // thread and threads - 1 workers. The driver thread is on processor 0 for every thread count, as
 // it pins itself there with workers, so that one thread is measured on the same processor as
-// several.
+// several. Of two graphs compared, the one made first would take its units from the heap's
+// leftovers and run a few percent slower: a third graph, made before both and not run, takes
+// them.
 struct GainGraph
 {
     GainGraph(int32_t channels, int32_t frames, int32_t threads,
@@ -169,6 +174,7 @@ void compareOverThreadsWithOneThread(benchmark::State& state, VstProcessRoot::Bl
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
     const auto threads = static_cast<int32_t>(state.range(2));
+    const GainGraph leftovers(channels, frames, 1);
     GainGraph spread(channels, frames, threads, way);
     GainGraph single(channels, frames, 1);
     bench::compareSideBySide(state, 1, [&spread] { spread.runBlock(); }, [&single] { single.runBlock(); });
@@ -191,19 +197,29 @@ void BM_RootBlockSpreadOverThreadsAgainstOneThread(benchmark::State& state)
 
 BENCHMARK(BM_RootBlockSpreadOverThreadsAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64, 256, 512}, {2, 4}})->UseRealTime();
 
+// The same with every block run on the driver thread alone while the workers wait at their slot
+// gates: what a block alone costs over the root without workers.
+void BM_RootBlockAloneWithWorkersAgainstOneThread(benchmark::State& state)
+{
+    compareOverThreadsWithOneThread(state, VstProcessRoot::BlockSpread::kNever);
+}
+
+BENCHMARK(BM_RootBlockAloneWithWorkersAgainstOneThread)->ArgsProduct({{64, 256}, {32, 64}, {2, 4}})->UseRealTime();
+
 // The driver's callback as a driver makes it: one buffer per buffer period at 48 kHz, the graph
-// over threads and the graph on one thread in turn, so that the workers spin out their limit and
-// sleep between buffers as they do in use. "callbackNs" and "oneThreadNs" are the median times
-// of processBuffer, "ratio" their quotient (below 1: the workers gain), "aloneShare" the part of
-// the blocks the driver thread ran alone. The caches go cold over a period, and the graph made
-// first comes out slower than the other: the rows for one thread against one thread show by how
-// much, and the others are read against them.
+// over threads and the graph on one thread in turn, so that the workers wait between buffers as
+// they do in use, spinning through short ones and asleep over long ones. "callbackNs" and
+// "oneThreadNs" are the median times of processBuffer, "ratio" their quotient (below 1: the
+// workers gain), "aloneShare" the part of the blocks the driver thread ran alone. The caches go
+// cold over a period: the rows for one thread against one thread show what is left between two
+// like graphs, and the others are read against them.
 void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
-    const auto threads = static_cast<int32_t>(state.range(2));
+    const int32_t threads = bench::threadsFor(state.range(2));
+    const GainGraph leftovers(channels, frames, 1);
     GainGraph spread(channels, frames, threads);
     GainGraph single(channels, frames, 1);
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(frames * 1e9 / 48000.0));
@@ -250,6 +266,13 @@ void BM_PacedRootBlockOverThreadsAgainstOneThread(benchmark::State& state)
 BENCHMARK(BM_PacedRootBlockOverThreadsAgainstOneThread)
     ->ArgsProduct({{64, 256}, {32, 64, 256}, {1, 2, 4}})
     ->Iterations(300)
+    ->UseRealTime();
+
+// A large graph at buffers long enough that the workers sleep between them (threads 0: every
+// usable processor): each buffer wakes them.
+BENCHMARK(BM_PacedRootBlockOverThreadsAgainstOneThread)
+    ->ArgsProduct({{1024}, {512}, {4, 0}})
+    ->Iterations(100)
     ->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.

@@ -81,6 +81,12 @@ void reportBufferShare(benchmark::State& state, int32_t frames, int32_t threads,
     state.counters["threads"] = threads;
 }
 
+// A benchmark's thread count: every usable processor for 0.
+inline int32_t threadsFor(int64_t range)
+{
+    return range == 0 ? std::max(1, ProcessorInfo().availableCount) : static_cast<int32_t>(range);
+}
+
 // The graph made for (channels, frames, threads) from the ranges 0 to 2 (threads 0: every usable
 // processor), run buffer by buffer with its buffer share reported.
 template <class Graph>
@@ -88,9 +94,7 @@ void runGraphOverThreads(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
-    auto threads = static_cast<int32_t>(state.range(2));
-    if (threads == 0)
-        threads = std::max(1, ProcessorInfo().availableCount);
+    const int32_t threads = threadsFor(state.range(2));
     Graph graph(channels, frames, threads);
     reportBufferShare(state, frames, threads, [&graph] { graph.runBlock(); });
 }

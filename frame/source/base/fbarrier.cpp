@@ -284,16 +284,14 @@ uint32_t ArrivalGate::arriveWith(int32_t index, int32_t work)
 
 bool ArrivalGate::spinFor(uint32_t cycle, int32_t microseconds) const
 {
-    if (isComplete(cycle))
-        return true;
     constexpr uint32_t kPausesPerClockRead = 16;
     const int64_t spinEnd = getNanosecondClock() + int64_t(microseconds) * 1000;
     for (uint32_t pauses = 1;; ++pauses) {
-        if (pauses % kPausesPerClockRead == 0 && getNanosecondClock() > spinEnd)
-            return false;
         cpuPauseHint();
         if (isComplete(cycle))
             return true;
+        if (pauses % kPausesPerClockRead == 0 && getNanosecondClock() > spinEnd)
+            return false;
     }
 }
 
@@ -303,9 +301,7 @@ bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
         return false;
     const uint32_t cycle = arriveWith(index, work);
     const int64_t deadline = milliseconds < 0 ? -1 : getNanosecondClock() + int64_t(milliseconds) * 1000 * 1000;
-    bool passed = isComplete(cycle);
-    if (!passed && index < count_ - blockCount_)
-        passed = spinFor(cycle, spinLimit_);
+    bool passed = isComplete(cycle) || (index < count_ - blockCount_ && spinFor(cycle, spinLimit_));
     while (!passed) {
         markAsleep(index);
         if (isComplete(cycle)) {
@@ -328,7 +324,7 @@ bool ArrivalGate::tryPass(int32_t index, int32_t work, int32_t spinMicroseconds)
     if (!lines_ || index < 0 || index >= count_)
         return false;
     const uint32_t cycle = arriveWith(index, work);
-    const bool passed = index < count_ - blockCount_ ? spinFor(cycle, spinMicroseconds) : isComplete(cycle);
+    const bool passed = isComplete(cycle) || (index < count_ - blockCount_ && spinFor(cycle, spinMicroseconds));
     if (!passed) {
         own_[index].inside = true;
         return false;

@@ -173,6 +173,10 @@ public:
     int32_t getThreshold() const { return threshold_; }
     void setBlockCount(int32_t blockCount) { blockCount_ = blockCount; }
     int32_t getBlockCount() const { return blockCount_; }
+    // How long a pass spins before it sleeps, in microseconds: the spinning barriers' limit
+    // unless set; a negative one is taken as 0. Only between cycles.
+    void setSpinLimit(int32_t microseconds) { spinLimit_ = microseconds < 0 ? 0 : microseconds; }
+    int32_t getSpinLimit() const { return spinLimit_; }
 
     // Thread index arrives at its next cycle with the units of work it completed for it, and
     // waits until the cycle's work has reached the threshold or the gate was opened for good,
@@ -218,7 +222,8 @@ private:
     // The thread's cycle, entering the next one unless it is inside one, with its work
     // announced.
     uint32_t arriveWith(int32_t index, int32_t work);
-    // Spins until the cycle is complete, at most the time given; true when it is.
+    // Spins until the cycle is complete, at most the time given; true when it is. The caller has
+    // looked once already, so the spin begins with a pause.
     bool spinFor(uint32_t cycle, int32_t microseconds) const;
     // Whether the cycle of that number is complete.
     bool isComplete(uint32_t cycle) const;

@@ -131,13 +131,17 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
 {
     inProbe_ = false;
     endsProbe_ = false;
+    timed_ = true;
     if (spreadNs_ == 0.0)
         return false;
     const bool aloneFits = budgetNs < 0 || spreadNs_ * threads <= 0.5 * static_cast<double>(budgetNs);
     if (aloneNs_ == 0.0)
         return aloneFits;
-    if (++blocks_ <= interval_)
-        return alone_ && aloneFits;
+    if (++blocks_ <= interval_) {
+        const bool alone = alone_ && aloneFits;
+        timed_ = !alone || blocks_ % kAloneTimingStride == 0;
+        return alone;
+    }
     const uint32_t run = blocks_ - interval_;
     if (run == 1)
         probeBestNs_ = 0.0;
@@ -474,9 +478,9 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 
 bool VstProcessRoot::dispatch()
 {
-    int32_t next = (ringSlot_ + 1) % kRing;
-    for (const auto& worker : workers_) {
-        if (worker->getSlot() == next) {
+    const int32_t next = (ringSlot_ + 1) % kRing;
+    for (size_t w = 0; w < workers_.size(); ++w) {
+        if (ringWatch_.fills(w, next, [this, w] { return workers_[w]->getSlot(); })) {
             stalled_.store(true);
             stalls_.fetch_add(1, std::memory_order_relaxed);
             if (IVstBlockHook* hook = getBlockHook())
@@ -485,8 +489,8 @@ bool VstProcessRoot::dispatch()
         }
     }
     slotPositions_[ringSlot_] = position_.load();
-    // The slot's one unit of work opens it for the workers.
-    gatePointers_[ringSlot_]->pass(0, 1);
+    // The slot's one unit of work opens it for the workers; the driver thread goes on at once.
+    gatePointers_[ringSlot_]->leave(0, 1);
     // Offline nothing is lost by waiting long, but a worker that does not come back must not
     // hold the rendering thread for ever.
     const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
@@ -522,6 +526,17 @@ int32_t VstProcessRoot::computeRampFrames(int32_t blockFrames, double sampleRate
 {
     auto fiveMs = static_cast<int32_t>(sampleRate * 0.005);
     return std::min(blockFrames, fiveMs) / 4 * 4;
+}
+
+int32_t VstProcessRoot::computeSlotSpinMicroseconds(int32_t blockFrames, double sampleRate)
+{
+    const int32_t barrierSpin = SpinningBarrierBase::getSpinLimit();
+    if (blockFrames <= 0 || sampleRate <= 0.0)
+        return barrierSpin;
+    const double twoPeriods = 2e6 * blockFrames / sampleRate;
+    if (twoPeriods > kLongestSlotSpinUs)
+        return barrierSpin;
+    return std::max(barrierSpin, static_cast<int32_t>(twoPeriods));
 }
 
 void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
@@ -588,14 +603,17 @@ bool VstProcessRoot::process()
             pinCallingThread();
         }
         const bool alone = runsAlone();
-        const int64_t begin = getNanosecondClock();
+        // Only the measured choice uses the times, and it asks for the blocks it wants timed.
+        const bool timed = blockSpread_ == BlockSpread::kMeasured && spreadChoice_.timesChosenBlock();
+        const int64_t begin = timed ? getNanosecondClock() : 0;
         if (alone) {
             runInOrder(aloneOrder_);
-            blocksAlone_.fetch_add(1, std::memory_order_relaxed);
+            // Only the thread that runs the blocks writes the count: no locked addition.
+            blocksAlone_.store(blocksAlone_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         } else {
             ran = dispatch();
         }
-        if (ran)
+        if (ran && timed)
             spreadChoice_.record(alone, getNanosecondClock() - begin);
     } else {
         if (unpinDriverThread_.load(std::memory_order_relaxed))
@@ -736,13 +754,15 @@ void VstProcessRoot::restart()
         unit->collectProcessOrder(main, secondary);
     if (multiprocessing_) {
         const int32_t participants = getThreadCount();
+        const int32_t slotSpin = computeSlotSpinMicroseconds(blockFrames_, sampleRate_);
+        ringWatch_.reset(workers_.size());
         for (int32_t i = 0; i < kRing; ++i) {
-            // A worker spins for the barriers' bounded time before it sleeps, so that one whose
-            // next block follows at once goes on without being woken; between the buffers of a
-            // real-time driver it still sleeps. A stop ends and joins the workers before the
+            // A worker spins before it sleeps, through the next buffer where buffers are short
+            // (see computeSlotSpinMicroseconds). A stop ends and joins the workers before the
             // gates go, so none is left inside one.
             slotGates_[i] = std::make_unique<ArrivalGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
+            slotGates_[i]->setSpinLimit(slotSpin);
             gatePointers_[i] = slotGates_[i].get();
         }
         for (size_t w = 0; w < workers_.size(); ++w)

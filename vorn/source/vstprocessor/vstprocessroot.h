@@ -53,11 +53,17 @@ public:
     static constexpr uint32_t kShortestInterval = 64;
     static constexpr uint32_t kLongestInterval = 1024;
     static constexpr double kSwitchShare = 0.85;
+    static constexpr uint32_t kAloneTimingStride = 8;
 
     // Whether the next block runs on the driver thread alone, for that many threads and a
     // budget per block in nanoseconds (negative: none, as offline). The first block after a
     // reset spreads; the next one runs alone when the budget allows.
     bool nextRunsAlone(int32_t threads, int64_t budgetNs);
+    // Whether the block just chosen is to be timed and recorded: every spread block and every
+    // block of a probe, but of the blocks run alone between probes one in kAloneTimingStride.
+    // The clock reads around a block stall the processor until the work before them is done,
+    // which costs a small block alone several percent, and the time alone changes slowly.
+    bool timesChosenBlock() const { return timed_; }
     // The time the block just chosen took, run alone or spread. A probe's blocks count once, at
     // its end: the quickest of them replaces the way's time. Otherwise a time more than twice
     // the kept one counts as twice it, and moves it a quarter of the way: a thread that lost its
@@ -84,6 +90,32 @@ private:
     bool inProbe_ = false;
     bool endsProbe_ = false;
     double probeBestNs_ = 0.0;
+    bool timed_ = true;
+};
+
+// Tells the driver thread whether a worker fills the ring of block slots, that is, whether the
+// worker's slot is the one the next block goes to. A worker's slot only moves on towards the
+// driver's, so the worker is at most as far behind as when its slot was read last: the watch
+// reads it again only when that slot is the next one, and the driver thread does not fetch the
+// line of every worker for every block.
+class VstRingWatch
+{
+public:
+    // Every worker at slot 0, as a restart leaves them. Control thread, while no block runs.
+    void reset(size_t workers) { seen_.assign(workers, 0); }
+    // Whether the worker is at slot next; readSlot() gives its slot. Driver thread.
+    template <class ReadSlot>
+    bool fills(size_t worker, int32_t next, ReadSlot&& readSlot)
+    {
+        int32_t& seen = seen_[worker];
+        if (seen != next)
+            return false;
+        seen = readSlot();
+        return seen == next;
+    }
+
+private:
+    std::vector<int32_t> seen_;
 };
 
 // The driver thread calls processBuffer once per buffer; control threads stop processing, change
@@ -110,6 +142,14 @@ public:
     // The fade length for a block: the smaller of the block and 5 ms of samples, rounded down
     // to a multiple of 4.
     static int32_t computeRampFrames(int32_t blockFrames, double sampleRate);
+    // How long a worker spins at a slot gate before it sleeps, in microseconds: two periods of
+    // the block, so that in steady running a worker meets the next buffer awake and the driver
+    // thread makes no system call to wake it; but only the barriers' spin limit (at least that
+    // in any case) where the block is unknown or two periods are longer than
+    // kLongestSlotSpinUs: there a wake-up costs little of the buffer, and a driver that stops
+    // calling leaves no processor spinning for long.
+    static int32_t computeSlotSpinMicroseconds(int32_t blockFrames, double sampleRate);
+    static constexpr int32_t kLongestSlotSpinUs = 12000;
 
     // The driver's per-buffer call: advances the engine clock and, unless processing is stopped,
     // runs a fade-in block after a restart, a fade-out block after a stop request, or a plain
@@ -317,6 +357,7 @@ protected:
     ArrivalGate* gatePointers_[8] = {};
     VstMpBarrierProcess* endBarrier_ = nullptr;
     int32_t ringSlot_ = 0;
+    VstRingWatch ringWatch_;
     // The sample position of each slot's block, written before its gate opens.
     int64_t slotPositions_[8] = {};
     std::vector<VstProcessUnit*> singleOrder_;

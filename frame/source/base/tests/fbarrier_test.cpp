@@ -7,12 +7,15 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -389,9 +392,10 @@ struct ArrivalRun
 
 TEST(ArrivalGate, EveryThreadPassesEveryCycleOnceAndNoneBeforeItsWorkIsDone)
 {
+    // Twelve threads, half or all of which sleep at once.
     const ArrivalRun runs[] = {{2, 0, 4000, false}, {4, 0, 4000, false}, {4, 2, 1500, false},
-                               {5, 5, 1000, false}, {2, 0, 3000, true},  {4, 0, 3000, true},
-                               {4, 2, 1500, true}};
+                               {5, 5, 1000, false}, {12, 12, 400, false}, {12, 6, 400, true},
+                               {2, 0, 3000, true},  {4, 0, 3000, true},   {4, 2, 1500, true}};
     for (const ArrivalRun& run : runs) {
         SCOPED_TRACE(::testing::Message() << run.threads << " threads, " << run.blockCount << " sleeping at once"
                                           << (run.tryFirst ? ", trying first" : ""));
@@ -476,6 +480,56 @@ TEST(ArrivalGate, ASleeperIsWokenByTheArrivalThatCompletesItsCycle)
     EXPECT_TRUE(passed.load());
 }
 
+// The system's state of a thread of this process: 'R' while it runs or waits for a processor,
+// 'S' while it sleeps.
+char threadState(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+// Ten threads asleep at the gate all wake, within their limit, when a leaving thread completes
+// the cycle or the gate is opened.
+TEST(ArrivalGate, EverySleeperWakesWhenTheCycleCompletesOrTheGateOpens)
+{
+    constexpr int32_t kSleepers = 10;
+    for (const bool byOpening : {false, true}) {
+        SCOPED_TRACE(byOpening ? "opened" : "completed");
+        ArrivalGate gate(kSleepers + 1, kSleepers + 1);
+        gate.setThreshold(1);
+        std::atomic<int32_t> passed{0};
+        std::atomic<int32_t> ranOut{0};
+        std::unique_ptr<std::atomic<pid_t>[]> tids(new std::atomic<pid_t>[kSleepers]());
+        std::vector<std::thread> sleepers;
+        for (int32_t i = 0; i < kSleepers; ++i) {
+            sleepers.emplace_back([&, i] {
+                tids[i].store(static_cast<pid_t>(gettid()));
+                (gate.pass(i, 0, 10000) ? passed : ranOut).fetch_add(1);
+            });
+        }
+        // Every one asleep at the gate before the cycle completes.
+        EXPECT_TRUE(eventually([&] {
+            for (int32_t i = 0; i < kSleepers; ++i) {
+                if (tids[i].load() == 0 || threadState(tids[i].load()) != 'S')
+                    return false;
+            }
+            return true;
+        }));
+        EXPECT_EQ(passed.load(), 0);
+        if (byOpening)
+            gate.open();
+        else
+            EXPECT_TRUE(gate.leave(kSleepers, 1));
+        for (auto& sleeper : sleepers)
+            sleeper.join();
+        EXPECT_EQ(passed.load(), kSleepers);
+        EXPECT_EQ(ranOut.load(), 0);
+    }
+}
+
 TEST(ArrivalGate, AnOpenedGateLetsWaitingAndLaterThreadsThrough)
 {
     ArrivalGate gate(2, 2);
@@ -535,6 +589,38 @@ TEST(ArrivalGate, ALeavingThreadCountsItsWorkWithoutWaitingAndWakesTheSleeper)
     EXPECT_TRUE(gate.pass(2, 0, 0));
     EXPECT_FALSE(gate.leave(3, 1));
     EXPECT_FALSE(gate.leave(-1, 1));
+}
+
+TEST(ArrivalGate, APassSpinsForTheSetLimitBeforeItSleeps)
+{
+    ArrivalGate gate(2);
+    EXPECT_EQ(gate.getSpinLimit(), SpinningBarrierBase::getSpinLimit()) << "the barriers' limit unless set";
+    gate.setSpinLimit(-5);
+    EXPECT_EQ(gate.getSpinLimit(), 0);
+    gate.setThreshold(1);
+    // The barriers' limit runs out long before the look; a minute does not.
+    for (const int32_t limit : {SpinningBarrierBase::getSpinLimit(), 60 * 1000 * 1000}) {
+        SCOPED_TRACE(limit);
+        gate.setSpinLimit(limit);
+        std::atomic<pid_t> waiter{0};
+        std::atomic<bool> passed{false};
+        std::thread thread([&] {
+            waiter.store(static_cast<pid_t>(gettid()));
+            passed.store(gate.pass(1, 0, 10000));
+        });
+        ASSERT_TRUE(eventually([&] { return waiter.load() != 0; }));
+        const bool spins = limit > 1000 * 1000;
+        if (spins) {
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(threadState(waiter.load()), 'R') << "still spinning";
+        } else {
+            EXPECT_TRUE(eventually([&] { return threadState(waiter.load()) == 'S'; })) << "asleep";
+        }
+        EXPECT_FALSE(passed.load());
+        EXPECT_TRUE(gate.leave(0, 1));
+        thread.join();
+        EXPECT_TRUE(passed.load());
+    }
 }
 
 TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)

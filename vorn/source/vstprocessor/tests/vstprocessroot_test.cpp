@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,81 @@ TEST(VstProcessRootRamp, FadeLengthIsTheBlockOrFiveMillisecondsInFours)
     const Case cases[] = {{480, 48000.0, 240}, {64, 44100.0, 64}, {130, 44100.0, 128}, {0, 44100.0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(VstProcessRoot::computeRampFrames(c.block, c.rate), c.ramp) << c.block;
+}
+
+TEST(VstProcessRootSlotSpin, WorkersSpinTwoBlockPeriodsWhereThatIsShortElseTheBarriersLimit)
+{
+    const int32_t barrier = SpinningBarrierBase::getSpinLimit();
+    struct Case
+    {
+        int32_t block;
+        double rate;
+        int32_t twoPeriodsUs; // 0: the barriers' limit
+    };
+    const Case cases[] = {{64, 48000.0, 2666},   {32, 48000.0, 1333}, {256, 48000.0, 10666},
+                          {288, 48000.0, 12000}, {289, 48000.0, 0},   {512, 48000.0, 0},
+                          {4, 48000.0, 166},     {0, 48000.0, 0},     {64, 0.0, 0}};
+    for (const Case& c : cases) {
+        const int32_t expected = c.twoPeriodsUs == 0 ? barrier : std::max(barrier, c.twoPeriodsUs);
+        EXPECT_EQ(VstProcessRoot::computeSlotSpinMicroseconds(c.block, c.rate), expected) << c.block << " at " << c.rate;
+    }
+}
+
+// Driver and workers over many blocks, each worker moving on by a random number of slots up to
+// maxStep (kRing: always up to the driver's), never past the driver's: the watch gives the
+// verdict of reading every slot for every block, and reads a slot only where the ring may be full.
+TEST(VstRingWatch, FindsAFullRingAsReadingEverySlotWouldWithFarFewerReads)
+{
+    constexpr int32_t kRing = 8;
+    constexpr size_t kWorkers = 3;
+    for (const int32_t maxStep : {0, 1, 2, 8}) {
+        SCOPED_TRACE(maxStep);
+        std::mt19937 random(static_cast<uint32_t>(maxStep) + 1);
+        VstRingWatch watch;
+        watch.reset(kWorkers);
+        int32_t driver = 0;
+        int32_t slots[kWorkers] = {};
+        int32_t reads = 0;
+        int32_t blocks = 0;
+        int32_t fulls = 0;
+        int32_t wrong = 0;
+        for (; blocks < 2000; ++blocks) {
+            const int32_t next = (driver + 1) % kRing;
+            bool full = false;
+            for (size_t w = 0; w < kWorkers; ++w) {
+                const bool found = watch.fills(w, next, [&] {
+                    ++reads;
+                    return slots[w];
+                });
+                wrong += found != (slots[w] == next) ? 1 : 0;
+                full = full || found;
+            }
+            if (full) {
+                // A full ring stalls processing; the restart that follows starts all at slot 0.
+                ++fulls;
+                driver = 0;
+                std::fill(std::begin(slots), std::end(slots), 0);
+                watch.reset(kWorkers);
+                continue;
+            }
+            driver = next;
+            for (int32_t& slot : slots) {
+                const int32_t behind = (driver - slot + kRing) % kRing;
+                const auto step = static_cast<int32_t>(random() % (static_cast<uint32_t>(maxStep) + 1));
+                slot = (slot + (maxStep == kRing ? behind : std::min(behind, step))) % kRing;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LT(reads, blocks * static_cast<int32_t>(kWorkers));
+        if (maxStep == 0) {
+            EXPECT_GT(fulls, 0) << "workers that never move on fill the ring";
+        }
+        if (maxStep == 8) {
+            EXPECT_EQ(fulls, 0) << "workers that keep up never fill it";
+            EXPECT_LE(reads, blocks * static_cast<int32_t>(kWorkers) / (kRing - 1) + static_cast<int32_t>(kWorkers))
+                << "one read per worker for every seven blocks";
+        }
+    }
 }
 
 // The ways the next blocks take after the times recorded, for four threads and a budget.
@@ -192,6 +270,44 @@ TEST(VstBlockSpreadChoice, AProbeChangesTheWayOnlyWhenTheOtherOneIsCheaperByTheM
         EXPECT_EQ(choice.getSpreadNs(), c.probeSpreadNs) << c.what;
         EXPECT_EQ(choice.getInterval(), c.interval) << c.what;
         EXPECT_EQ(runBlocks(choice, c.waysAfter.size(), 1000, c.probeSpreadNs), c.waysAfter) << c.what;
+    }
+}
+
+TEST(VstBlockSpreadChoice, TimesEverySpreadAndProbeBlockButOnlyEveryFewthBlockAloneBetweenProbes)
+{
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    constexpr uint32_t kStride = VstBlockSpreadChoice::kAloneTimingStride;
+    struct Case
+    {
+        const char* what;
+        int64_t aloneNs;
+        int64_t spreadNs;
+        uint32_t timedBetweenProbes;
+    };
+    const Case cases[] = {{"alone kept", 1000, 2000, kInterval / kStride}, {"spread kept", 3000, 1000, kInterval}};
+    for (const Case& c : cases) {
+        VstBlockSpreadChoice choice;
+        uint32_t timed = 0;
+        // The first two blocks, spread and alone, are timed: each way's first time.
+        for (int32_t b = 0; b < 2; ++b) {
+            const bool alone = choice.nextRunsAlone(4, -1);
+            EXPECT_TRUE(choice.timesChosenBlock()) << c.what;
+            choice.record(alone, alone ? c.aloneNs : c.spreadNs);
+        }
+        for (uint32_t b = 0; b < kInterval; ++b) {
+            const bool alone = choice.nextRunsAlone(4, -1);
+            if (choice.timesChosenBlock()) {
+                ++timed;
+                choice.record(alone, alone ? c.aloneNs : c.spreadNs);
+            }
+        }
+        EXPECT_EQ(timed, c.timedBetweenProbes) << c.what;
+        for (uint32_t b = 0; b < kRun; ++b) {
+            const bool alone = choice.nextRunsAlone(4, -1);
+            EXPECT_TRUE(choice.timesChosenBlock()) << c.what << ": probe block " << b;
+            choice.record(alone, alone ? c.aloneNs : c.spreadNs);
+        }
     }
 }
 

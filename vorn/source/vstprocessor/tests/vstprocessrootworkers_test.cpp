@@ -592,19 +592,23 @@ public:
 TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
 {
     auto root = IPtr<GateRoot>::adopt(new GateRoot());
+    root->setSampleRate(48000.0);
     root->setBlockSize(kFrames, kFrames);
     root->createWorkers({1, 2, 3});
     EXPECT_EQ(root->getSlotGate(0), nullptr) << "no order built yet";
     root->requestRestart();
     root->processPendingRestarts();
     // One gate per slot for every thread; the driver's arrival opens it; no arrival is made to
-    // sleep at once, so a worker whose block follows at once is not woken first.
+    // sleep at once, and a worker spins through the next buffer, so a worker whose block follows
+    // within it is not woken first.
+    const int32_t spin = VstProcessRoot::computeSlotSpinMicroseconds(kFrames, 48000.0);
     for (int32_t slot = 0; slot < VstRealtimeThread::kRingSize; ++slot) {
         const ArrivalGate* gate = root->getSlotGate(slot);
         ASSERT_NE(gate, nullptr) << slot;
         EXPECT_EQ(gate->getCount(), root->getThreadCount()) << slot;
         EXPECT_EQ(gate->getThreshold(), 1) << slot;
         EXPECT_EQ(gate->getBlockCount(), 0) << slot;
+        EXPECT_EQ(gate->getSpinLimit(), spin) << slot;
     }
     EXPECT_EQ(root->getSlotGate(-1), nullptr);
     EXPECT_EQ(root->getSlotGate(VstRealtimeThread::kRingSize), nullptr);

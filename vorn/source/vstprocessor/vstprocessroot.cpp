@@ -542,6 +542,7 @@ int32_t VstProcessRoot::computeSlotSpinMicroseconds(int32_t blockFrames, double 
 void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
 {
     blockInverse_ = blockFrames > 0 ? 1.0 / blockFrames : 0.0;
+    timerBlockFrames_.store(blockFrames, std::memory_order_relaxed);
     VstProcessNode::setBlockSize(blockFrames, rampFrames);
 }
 
@@ -564,7 +565,8 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
 {
     driverBuffers_.fetch_add(1, std::memory_order_relaxed);
     if (!offline_.load())
-        VstProcessTimer::getInstance()->advance(systemTimeNs, driverSamplePosition, blockFrames_);
+        VstProcessTimer::getInstance()->advance(systemTimeNs, driverSamplePosition,
+                                                timerBlockFrames_.load(std::memory_order_relaxed));
     if (!enterBlock(true))
         return 0;
     VstEngineLoadMeter& meter = VstEngineLoadMeter::instance();

@@ -372,6 +372,9 @@ protected:
     std::atomic<int64_t> driverBuffers_{0};
     int64_t offlinePosition_ = 0;
     double blockInverse_ = 0.0;
+    // The block size the process timer advances by: read on the driver's thread before it knows
+    // whether the graph is open, written on the GUI thread while it is closed.
+    std::atomic<int32_t> timerBlockFrames_{0};
     int32_t totalLatency_ = 0;
     int32_t stopNesting_ = 1;
     std::atomic<bool> stopRequested_{false};

@@ -26,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -219,6 +222,50 @@ TEST_F(VstOpVelkorBusTest, MonoOutputBusMixesTheClickWithTheMeanOfItsGains)
     click->queueFreeClick(false, position);
     EXPECT_FALSE(bus->process());
 
+    auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    reference->queueFreeClick(false, position);
+    std::vector<float> expected(kFrames, 0.0f);
+    std::vector<float> other(kFrames, 0.0f);
+    reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+    VstAudioClick::setInstance(nullptr);
+    EXPECT_NE(expected[0], 0.0f);
+    EXPECT_EQ(out->buffer, expected);
+}
+
+// The click is switched on the GUI thread while the bus's unit processes.
+TEST_F(VstOpVelkorBusTest, TheClickSwitchesWhileTheBusProcesses)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    VstProcessTimer::getInstance()->setSampleRate(48000.0);
+    auto click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    VstAudioClick::setInstance(click);
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Mono", false));
+    bus->setRoot(root);
+    configure(bus.get(), {ASpeakerProperty::kMono});
+    DevicePort* out = port("out 1", ASpeakerProperty::kMono, false);
+    ASSERT_TRUE(bus->getPin(0)->connect(out));
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread gui([&] {
+        for (int32_t i = 0; blocks.load() < 200; i++) {
+            bus->setClickEnabled(i % 2 == 0);
+            bus->setClickGains(0.25f * float(i % 4), 1.0f);
+        }
+        bus->setClickEnabled(true);
+        bus->setClickGains(0.5f, 1.0f);
+        done.store(true);
+    });
+    while (!done.load()) {
+        bus->process();
+        blocks.fetch_add(1);
+    }
+    gui.join();
+
+    std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+    int64_t position = root->getProjectSamplePosition(true);
+    click->queueFreeClick(false, position);
+    bus->process();
     auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
     reference->queueFreeClick(false, position);
     std::vector<float> expected(kFrames, 0.0f);

@@ -2,6 +2,7 @@
 // locates, locator changes, jumps and state changes, and asked for its start latency.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace vorn {
@@ -44,8 +45,9 @@ public:
         return true;
     }
 
-    // The last state this listener was told.
-    int32_t state = kTransportOwnClock;
+    // The last state this listener was told. Set by the thread that changes the state (an export
+    // on the GUI thread) and read by the transport's tick, the preloader and the engine.
+    std::atomic<int32_t> state{kTransportOwnClock};
 };
 
 } // namespace vorn

@@ -90,13 +90,14 @@ bool TGTransport::initialise()
 
 bool TGTransport::shutdown()
 {
-    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
-        mapping->setDefaultTransformer(nullptr);
-        mapping->setTransformer(nullptr);
-    }
+    // The clock goes first: its tick writes the positions the plain mapping then reads.
     if (clock_) {
         clock_->release();
         clock_ = nullptr;
+    }
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance()) {
+        mapping->setDefaultTransformer(nullptr);
+        mapping->setTransformer(nullptr);
     }
     return true;
 }

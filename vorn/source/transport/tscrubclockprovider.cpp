@@ -82,8 +82,14 @@ double TScrubClockProvider::sampleRate() const
 
 void TScrubClockProvider::setSpeed(double speed)
 {
-    previousSpeed_ = speed_;
-    speed_ = speed;
+    FScopedLock held(sourceLock_);
+    applySpeed(speed);
+}
+
+void TScrubClockProvider::applySpeed(double speed)
+{
+    previousSpeed_.store(speed_.load());
+    speed_.store(speed);
 }
 
 void TScrubClockProvider::append(double speed, int64_t timeNs)
@@ -93,6 +99,12 @@ void TScrubClockProvider::append(double speed, int64_t timeNs)
 }
 
 void TScrubClockProvider::start(double positionSeconds, bool startFlag, double speed, double timeNs)
+{
+    FScopedLock held(sourceLock_);
+    startLocked(positionSeconds, startFlag, speed, timeNs);
+}
+
+void TScrubClockProvider::startLocked(double positionSeconds, bool startFlag, double speed, double timeNs)
 {
     if (stopRequest_)
         speed = 0.0;
@@ -104,24 +116,25 @@ void TScrubClockProvider::start(double positionSeconds, bool startFlag, double s
     if (speed == 0.0)
         return;
     if (std::fabs(speed) <= kLeastSpeed) {
-        setSpeed(speed);
+        applySpeed(speed);
         return;
     }
     position_ = positionSeconds * sampleRate();
-    setSpeed(0.0);
+    applySpeed(0.0);
     append(speed, time);
     pending_ = true;
     if (startFlag)
         stopped_ = 0;
     else
-        setSpeed(speed);
+        applySpeed(speed);
 }
 
 void TScrubClockProvider::stop(bool markStopped)
 {
+    FScopedLock held(sourceLock_);
     pending_ = false;
     append(0.0, nowNs());
-    setSpeed(0.0);
+    applySpeed(0.0);
     if (markStopped) {
         stopped_ = 1;
         state_ = kRest;
@@ -131,6 +144,7 @@ void TScrubClockProvider::stop(bool markStopped)
 
 void TScrubClockProvider::locate(const TTime& time, bool force)
 {
+    FScopedLock held(sourceLock_);
     if (stopped_ || force)
         position_ = time.getSeconds() * sampleRate();
 }
@@ -143,9 +157,10 @@ double TScrubClockProvider::getPosition()
 
 void TScrubClockProvider::setHolding(bool stopRequest)
 {
+    FScopedLock held(sourceLock_);
     stopRequest_ = stopRequest;
     if (stopRequest)
-        start(0.0, true, 0.0, -1.0);
+        startLocked(0.0, true, 0.0, -1.0);
 }
 
 double TScrubClockProvider::speedAt(int64_t timeNs) const
@@ -197,6 +212,14 @@ double TScrubClockProvider::getSpeedRamp(int32_t blockLength, int32_t& chunkLeng
 
 void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
 {
+    if (!sourceLock_.tryLock())
+        return;
+    processLocked(blockLength, timeNs);
+    sourceLock_.unlock();
+}
+
+void TScrubClockProvider::processLocked(int32_t blockLength, int64_t timeNs)
+{
     const double rate = sampleRate();
     if (blockLength <= 0 || rate <= 0.0)
         return;
@@ -208,7 +231,7 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
     if (blockCounter_ > 0) {
         --blockCounter_;
         next = speed_ + step_;
-        setSpeed(next);
+        applySpeed(next);
         return;
     }
     double f = speedAt(timeNs);
@@ -236,7 +259,7 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
     case kFollowing:
         if (f == 0.0 || stopRequest_) {
             rampLength_ = stopRequest_ ? 1 : int32_t(std::ceil(blocksIn5ms));
-            rampCount_ = rampLength_;
+            rampCount_ = rampLength_.load();
             state_ = kStopping;
             f = double(rampLength_ - 1) / rampLength_ * speed_;
             blockCounter_ = 0;
@@ -269,7 +292,7 @@ void TScrubClockProvider::process(int32_t blockLength, int64_t timeNs)
         step_ = 0.0;
         next = f;
     }
-    setSpeed(next);
+    applySpeed(next);
 }
 
 void TScrubClockProvider::attachJogValue(UValue* value)
@@ -306,7 +329,6 @@ void TScrubClockProvider::wakeup(int32_t id, double time)
         turn += 1.0;
     // The speed follows the transport's position; the request is stamped on the clock's own time.
     TGTransport* transport = TGTransport::instance();
-    FScopedLock held(sourceLock_);
     applySourceMovement(kJogScale * turn, double(nowNs()) / 1e9, rate, kJogSource, kJogSmoothing, kJogGain,
                         transport ? transport->getPositionSeconds() : getPosition());
 }
@@ -342,7 +364,6 @@ void TScrubClockProvider::onMouseMove()
         return;
     UPoint offset;
     mouseTracker_.readOffset(offset);
-    FScopedLock held(sourceLock_);
     if (applySourceMovement(offset.x, seconds, rate, kMouseSource, kMouseSmoothing, kMouseGain, getPosition()) == 0.0)
         lastMouseActivity_ = 0;
 }
@@ -350,6 +371,7 @@ void TScrubClockProvider::onMouseMove()
 double TScrubClockProvider::applySourceMovement(double movement, double nowSeconds, double rate, int32_t source,
                                                 double smoothing, double gain, double positionSeconds)
 {
+    FScopedLock held(sourceLock_);
     if (movement != 0.0) {
         moving_[source] = true;
         pendingStopTime_ = 0.0;
@@ -359,7 +381,7 @@ double TScrubClockProvider::applySourceMovement(double movement, double nowSecon
     }
     const int64_t now = std::llround(nowSeconds * 1e9);
     if (pendingStopTime_ != 0.0 && nowSeconds > pendingStopTime_) {
-        start(getPosition(), true, 0.0, double(now));
+        startLocked(getPosition(), true, 0.0, double(now));
         pendingStopTime_ = 0.0;
         smoothedSpeed_[source] = 0.0;
         return 0.0;
@@ -373,7 +395,7 @@ double TScrubClockProvider::applySourceMovement(double movement, double nowSecon
     const double limit = zoom > 0.0 ? std::min(gain * zoom, 1.0) : 1.0;
     double smoothed = ((1.0 - smoothing) * smoothedSpeed_[source] + movement * rate * smoothing) * limit;
     smoothed = std::clamp(smoothed, -1.0, 1.0);
-    start(positionSeconds, true, smoothed, double(now));
+    startLocked(positionSeconds, true, smoothed, double(now));
     smoothedSpeed_[source] = smoothed;
     return smoothed;
 }
@@ -381,7 +403,7 @@ double TScrubClockProvider::applySourceMovement(double movement, double nowSecon
 void TScrubClockProvider::reset()
 {
     FScopedLock held(sourceLock_);
-    start(getPosition(), true, 0.0, double(nowNs()));
+    startLocked(getPosition(), true, 0.0, double(nowNs()));
     lastMouseActivity_ = 0;
     pendingStopTime_ = 0.0;
     moving_[kJogSource] = moving_[kMouseSource] = false;
@@ -390,10 +412,14 @@ void TScrubClockProvider::reset()
 
 void TScrubClockProvider::cancelStart()
 {
-    if (state_ != kStarting)
+    // A request under way decides the state itself.
+    if (!sourceLock_.tryLock())
         return;
-    state_ = kRest;
-    restCount_ = 2;
+    if (state_ == kStarting) {
+        state_ = kRest;
+        restCount_ = 2;
+    }
+    sourceLock_.unlock();
 }
 
 int64_t TScrubClockProvider::notify(FMessage* message)

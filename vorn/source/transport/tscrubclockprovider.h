@@ -21,8 +21,11 @@ class UValue;
 class UView;
 
 // Requests come from the GUI thread and, for the jog wheel, from the transport's task; process
-// runs once per audio block on the engine's thread and neither allocates nor waits. The speed
-// ramps over the block in chunks of 32 samples. Mouse scrubbing reads the pointer's movement
+// runs once per audio block on the engine's thread and neither allocates nor waits. Requests hold
+// the clock's spin lock; process and cancelStart only try it, and a block that finds a request
+// under way keeps the speed and position it has. The values read without the lock (the
+// position, the speeds, the ramp and the stopped flag) are atomics. The speed ramps over the
+// block in chunks of 32 samples. Mouse scrubbing reads the pointer's movement
 // through the clock's own pointer capture.
 class TScrubClockProvider : public CmObject, public IShuttleClockProvider, public IWakeup
 {
@@ -67,7 +70,7 @@ public:
     void detach() override;
     void setSpeed(double speed) override;
     void start(double positionSeconds, bool startFlag, double speed, double timeNs) override;
-    void onTransportStop(bool enable) override { enabled_ = enable; }
+    void onTransportStop(bool enable) override { enabled_.store(enable); }
     void stop(bool markStopped) override;
     void locate(const TTime& time, bool force) override;
     double getPosition() override;
@@ -87,7 +90,8 @@ public:
     // Whether the clock is one of the GUI controller's idle clients.
     bool isAttached() const { return attached_; }
 
-    // Once per audio block of the length in samples; nothing for 0 or without an engine.
+    // Once per audio block of the length in samples; nothing for 0, without an engine or while a
+    // request holds the lock.
     void process(int32_t blockLength, int64_t nowNs);
     // The same at the time source's now.
     void process(int32_t blockLength) { process(blockLength, nowNs()); }
@@ -113,7 +117,7 @@ public:
     // While starting, back to rest with a rest count of 2: the reader found the block's range
     // outside the audio it holds. Engine thread, beside process.
     void cancelStart();
-    // A source's movement (in its units per update) at the rate of updates per second becomes a
+    // Under the lock: a source's movement (in its units per update) at the rate of updates per second becomes a
     // smoothed speed, scaled by the gain and the transport device's zoom (no limit until a time
     // editor reports one), held to -1..1 and requested at the position; a source that stopped
     // moving requests speed 0 once 50 ms have passed. Times are the clock's own (its time
@@ -143,27 +147,32 @@ private:
         int64_t time;
     };
     double sampleRate() const;
+    // The bodies of start, setSpeed and process, under the lock.
+    void startLocked(double positionSeconds, bool startFlag, double speed, double timeNs);
+    void applySpeed(double speed);
+    void processLocked(int32_t blockLength, int64_t timeNs);
     void append(double speed, int64_t timeNs);
     static int64_t steadyNs();
     int64_t nowNs() const { return timeSource_(); }
 
     PAudioDevice* engine_;
     TimeSource timeSource_;
-    int32_t stopped_ = 1;
-    int32_t state_ = kRest;
-    double previousSpeed_ = 0.0;
-    double speed_ = 0.0;
-    double position_ = 0.0;
+    std::atomic<int32_t> stopped_{1};
+    std::atomic<int32_t> state_{kRest};
+    std::atomic<double> previousSpeed_{0.0};
+    std::atomic<double> speed_{0.0};
+    std::atomic<double> position_{0.0};
+    // The requests and the engine's ramp steps: under the lock only.
     Request ring_[kRingSize] = {};
     int32_t newest_ = 0;
     int32_t blockCounter_ = 0;
     double step_ = 0.0;
-    int32_t restCount_ = 2;
-    int32_t rampCount_ = 0;
-    int32_t rampLength_ = 1;
+    std::atomic<int32_t> restCount_{2};
+    std::atomic<int32_t> rampCount_{0};
+    std::atomic<int32_t> rampLength_{1};
     bool pending_ = false;
-    bool stopRequest_ = false;
-    bool enabled_ = false;
+    std::atomic<bool> stopRequest_{false};
+    std::atomic<bool> enabled_{false};
     // The jog value followed (GUI thread only), its latest normalised value as the GUI saw it and
     // the value of the last poll; the poll reads only the atomics.
     IPtr<UValue> jogSource_;
@@ -180,8 +189,8 @@ private:
     int64_t lastMouseActivity_ = 0;
     double lastMouseTime_ = 0.0;
     UPointerCapture mouseTracker_;
-    // The jog's task (the transport's clock thread) and the mouse and the idle reset (GUI thread)
-    // both move the sources' state and request speeds: one at a time.
+    // Held by every request (the jog's task on the transport's clock thread, the mouse, the idle
+    // reset and the transport device on the GUI thread) and tried by the engine's blocks.
     FSpinLock sourceLock_;
     bool moving_[2] = {false, false};
     // When a source that stopped moving requests speed 0; 0 for none.

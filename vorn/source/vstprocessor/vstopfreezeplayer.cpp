@@ -63,7 +63,9 @@ VstOpFreezePlayer::VstOpFreezePlayer(const char* name, AudioStream* stream)
 }
 
 VstOpFreezePlayer::VstOpFreezePlayer(const VstOpFreezePlayer& other)
-    : VstOpBus(other), stream_(other.stream_), sliceGeneration_(other.sliceGeneration_)
+    : VstOpBus(other), stream_(other.stream_), sliceGeneration_(other.sliceGeneration_),
+      loaderRate_(other.loaderRate_.load(std::memory_order_relaxed)),
+      loaderDelay_(other.loaderDelay_.load(std::memory_order_relaxed))
 {
     if (stream_)
         stream_->addRef();
@@ -168,7 +170,8 @@ int32_t VstOpFreezePlayer::load(int64_t start, int32_t frames, int32_t channels,
 {
     if (frames <= 0)
         return 0;
-    const double rate = sampleRate_ > 0.0 ? sampleRate_ : 44100.0;
+    const double loaderRate = loaderRate_.load(std::memory_order_relaxed);
+    const double rate = loaderRate > 0.0 ? loaderRate : 44100.0;
     const TTimeDomain samples(kTimeSamples, rate);
     TProjectSlices slices;
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
@@ -270,7 +273,20 @@ bool VstOpFreezePlayer::refresh(int64_t from, int64_t to, bool fromEnd)
 void VstOpFreezePlayer::setSampleRate(double rate)
 {
     VstOpBus::setSampleRate(rate);
+    publishLoaderTiming();
     configureBuffer();
+}
+
+void VstOpFreezePlayer::setTimeOffset(int32_t samples)
+{
+    VstOpBus::setTimeOffset(samples);
+    publishLoaderTiming();
+}
+
+void VstOpFreezePlayer::publishLoaderTiming()
+{
+    loaderRate_.store(sampleRate_, std::memory_order_relaxed);
+    loaderDelay_.store(getTimeOffsetSamples(), std::memory_order_relaxed);
 }
 
 bool VstOpFreezePlayer::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)

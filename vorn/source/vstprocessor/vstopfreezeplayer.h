@@ -5,6 +5,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vsttimebuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vorn {
@@ -61,11 +62,13 @@ public:
     // Reloads the time buffer for [from, to) when it holds data and the playback slices changed
     // since the last refresh; the reload's answer, else false.
     bool refresh(int64_t from, int64_t to, bool fromEnd);
-    // The time offset in samples.
-    int64_t getDelaySamples() const { return getTimeOffsetSamples(); }
+    // The time offset in samples, as the loader side reads it.
+    int64_t getDelaySamples() const { return loaderDelay_.load(std::memory_order_relaxed); }
 
     // The operator's behaviour, then the time buffer is sized again for a streamed stream.
     void setSampleRate(double rate) override;
+    // The operator's behaviour, then the offset is handed to the loader side.
+    void setTimeOffset(int32_t samples) override;
     // Input and output bus 0 both take the union of the two; true.
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     // The operator's own buffer assignment; true.
@@ -111,10 +114,16 @@ private:
     int32_t readFile(int64_t fileStart, int64_t fileEnd, int32_t channels, float** buffers);
     // Sizes the time buffer for the stream; false without a valid stream or a recorder.
     bool configureBuffer();
+    // Copies the sample rate and the time offset for the loader side.
+    void publishLoaderTiming();
 
     AudioStream* stream_ = nullptr;
     AudioAccessor* accessor_ = nullptr;
     int32_t sliceGeneration_ = -1;
+    // The sample rate and the time offset in samples: set on the control thread, read by the
+    // preloader while it streams, which may already run when the player joins its channel.
+    std::atomic<double> loaderRate_{0.0};
+    std::atomic<int64_t> loaderDelay_{0};
     Loader loader_{*this};
     VSTTimeBuffer buffer_{&loader_};
 };

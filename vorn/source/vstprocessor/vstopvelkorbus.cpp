@@ -594,8 +594,8 @@ VstOpVelkorOutputBus::VstOpVelkorOutputBus(const char* name, bool forwardChildBu
 }
 
 VstOpVelkorOutputBus::VstOpVelkorOutputBus(const VstOpVelkorOutputBus& other)
-    : VstOpVelkorBus(other), clickGainLeft_(other.clickGainLeft_), clickGainRight_(other.clickGainRight_),
-      clickEnabled_(other.clickEnabled_), forwardChildBusses_(other.forwardChildBusses_),
+    : VstOpVelkorBus(other), clickGainLeft_(other.getClickGainLeft()), clickGainRight_(other.getClickGainRight()),
+      clickEnabled_(other.isClickEnabled()), forwardChildBusses_(other.forwardChildBusses_),
       fadeInPending_(other.fadeInPending_.load()), fadeOutPending_(other.fadeOutPending_.load())
 {
 }
@@ -651,14 +651,16 @@ void VstOpVelkorOutputBus::fadeOut()
 void VstOpVelkorOutputBus::renderClick(bool fading, float* const* targets, int32_t channels)
 {
     VstAudioClick* click = VstAudioClick::getInstance();
-    if (!clickEnabled_ || !click || !root_ || channels < 1 || !targets)
+    if (!isClickEnabled() || !click || !root_ || channels < 1 || !targets)
         return;
     int64_t position = getTimeOffsetSamples() + root_->getProjectSamplePosition(true);
     bool running = root_->isClockRunning();
+    const float left = getClickGainLeft();
+    const float right = getClickGainRight();
     if (channels >= 2) {
-        click->render(running, blockFrames_, position, clickGainLeft_, clickGainRight_, targets[0], targets[1]);
+        click->render(running, blockFrames_, position, left, right, targets[0], targets[1]);
     } else {
-        float gain = (clickGainLeft_ + clickGainRight_) * 0.5f;
+        float gain = (left + right) * 0.5f;
         click->render(running, blockFrames_, position, gain, gain, targets[0], VstProcessRoot::getScratchBuffer());
     }
 }

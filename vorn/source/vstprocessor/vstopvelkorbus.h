@@ -229,15 +229,16 @@ public:
     void fadeIn() override;
     void fadeOut() override;
 
-    void setClickEnabled(bool enabled) { clickEnabled_ = enabled; }
-    bool isClickEnabled() const { return clickEnabled_; }
+    // The click switch and gains are set on the GUI thread and read by process.
+    void setClickEnabled(bool enabled) { clickEnabled_.store(enabled, std::memory_order_relaxed); }
+    bool isClickEnabled() const { return clickEnabled_.load(std::memory_order_relaxed); }
     void setClickGains(float left, float right)
     {
-        clickGainLeft_ = left;
-        clickGainRight_ = right;
+        clickGainLeft_.store(left, std::memory_order_relaxed);
+        clickGainRight_.store(right, std::memory_order_relaxed);
     }
-    float getClickGainLeft() const { return clickGainLeft_; }
-    float getClickGainRight() const { return clickGainRight_; }
+    float getClickGainLeft() const { return clickGainLeft_.load(std::memory_order_relaxed); }
+    float getClickGainRight() const { return clickGainRight_.load(std::memory_order_relaxed); }
     bool isForwardingChildBusses() const { return forwardChildBusses_; }
 
 protected:
@@ -247,9 +248,9 @@ protected:
     void renderClick(bool fading, float* const* targets, int32_t channels);
 
     std::vector<float*> scratch_;
-    float clickGainLeft_ = 1.0f;
-    float clickGainRight_ = 1.0f;
-    bool clickEnabled_ = false;
+    std::atomic<float> clickGainLeft_{1.0f};
+    std::atomic<float> clickGainRight_{1.0f};
+    std::atomic<bool> clickEnabled_{false};
     bool forwardChildBusses_ = true;
     std::atomic<bool> fadeInPending_{false};
     std::atomic<bool> fadeOutPending_{false};

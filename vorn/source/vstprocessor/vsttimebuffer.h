@@ -91,8 +91,9 @@ public:
     // The source's refresh; false without a source.
     bool refreshFromSource(int64_t from, int64_t to, bool fromEnd);
 
-    int32_t getCapacity() const { return capacity_; }
-    int32_t getChannelCount() const { return channelCount_; }
+    // Any thread: the preloader sizes its pass by them while resize changes them.
+    int32_t getCapacity() const { return capacity_.load(std::memory_order_relaxed); }
+    int32_t getChannelCount() const { return channelCount_.load(std::memory_order_relaxed); }
     // The ring of a channel, kGuardFrames guard samples after it; null outside the channels.
     const float* getChannel(int32_t channel) const;
 
@@ -144,8 +145,9 @@ private:
     mutable FLock lock_{"VSTTimeBuffer"};
     float* block_ = nullptr;
     float* channels_[kMaxChannels] = {};
-    int32_t capacity_ = 0;
-    int32_t channelCount_ = 0;
+    // Written by resize under the lock.
+    std::atomic<int32_t> capacity_{0};
+    std::atomic<int32_t> channelCount_{0};
     // Written by read on the real-time thread, read by prefill.
     std::atomic<int32_t> lastReadIndex_{0};
     std::atomic<int32_t> current_{0};

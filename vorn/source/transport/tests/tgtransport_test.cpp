@@ -12,7 +12,9 @@
 #include "transport/tests/testtracks.h"
 #include "transport/treferenceclock.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -377,6 +379,37 @@ TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)
     // Told at the loop end and at the jump of the tick's first slice only once each.
     EXPECT_EQ(loop->boundaries, 1);
     mapping->setTransformer(nullptr);
+}
+
+// The export switches the state on the GUI thread while the clock's tick reads it.
+TEST_F(TransportFixture, TheStateChangesWhileTheClockTicks)
+{
+    source.open();
+    for (int32_t i = 0; i < 200; i++)
+        transport->setState(i % 2 == 0 ? kTransportOffline : kTransportOwnClock);
+    ASSERT_EQ(transport->state, kTransportOwnClock);
+    transport->locate(seconds(4.0));
+    transport->waitForCommands();
+    EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
+    EXPECT_EQ(transport->getPosition().getValue(), 4.0);
+}
+
+// Shutting down while the clock carries out locates: the plain mapping takes the positions of
+// the last locate, never one position from before it and one from after.
+TEST_F(TransportFixture, ShutdownWhileTheClockLocatesLeavesTheMappingParallel)
+{
+    source.open();
+    std::atomic<bool> done{false};
+    std::thread locator([&] {
+        for (int32_t i = 0; !done.load(); i++)
+            transport->locate(seconds(i % 2 == 0 ? 3.0 : 7.0));
+    });
+    while (transport->getPhase() != TGTransport::kLocated)
+        std::this_thread::yield();
+    transport->shutdown();
+    done.store(true);
+    locator.join();
+    EXPECT_EQ(TEternalToProjectTransformer::instance()->getOffset(), 0.0);
 }
 
 // The transport fixture outside a test of its own, so that a test can let its transport go.

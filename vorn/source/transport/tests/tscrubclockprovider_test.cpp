@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -87,6 +89,48 @@ TEST_F(ScrubClockFixture, StopRequestRampsOutAndComesToRest)
     // While stopped the position can be set.
     clock->locate(TTime(TTimeDomain::secondsDomain(), 3.0), false);
     EXPECT_DOUBLE_EQ(clock->getPosition(), 3.0);
+}
+
+// The GUI thread requests while the engine's thread runs blocks and reads the clock; afterwards
+// the clock stops, locates and follows a request as a fresh one does.
+TEST_F(ScrubClockFixture, RequestsWhileTheEngineRunsBlocksLeaveAWorkingClock)
+{
+    clock->onTransportStop(true);
+    const int64_t at = now;
+    std::atomic<int32_t> blocks{0};
+    std::atomic<bool> done{false};
+    std::thread gui([&] {
+        for (int32_t i = 0; blocks.load() < 2000; i++) {
+            clock->start(1.0 + i % 3, true, i % 2 == 0 ? 0.5 : -0.5, double(at));
+            clock->setHolding(i % 5 == 0);
+            clock->locate(TTime(TTimeDomain::secondsDomain(), 1.5), i % 4 == 0);
+            if (i % 7 == 0)
+                clock->stop(i % 14 == 0);
+        }
+        done.store(true);
+    });
+    int32_t outside = 0;
+    while (!done.load()) {
+        clock->process(kBlock, at);
+        outside += clock->getPositionSamples() < 0.0 || clock->advancePosition(kBlock) < 0.0 ? 1 : 0;
+        outside += std::fabs(clock->getSpeed()) > 1.0 ? 1 : 0;
+        clock->cancelStart();
+        blocks.fetch_add(1);
+    }
+    gui.join();
+    EXPECT_EQ(outside, 0) << "positions below 0 or speeds beyond 1";
+
+    clock->setHolding(false);
+    clock->stop(true);
+    EXPECT_EQ(clock->getState(), 1);
+    EXPECT_EQ(clock->getRampState(), TScrubClockProvider::kRest);
+    clock->locate(TTime(TTimeDomain::secondsDomain(), 3.0), false);
+    EXPECT_DOUBLE_EQ(clock->getPosition(), 3.0);
+    clock->start(2.0, true, 0.5, double(now));
+    run(300);
+    EXPECT_EQ(clock->getRampState(), TScrubClockProvider::kFollowing);
+    EXPECT_NEAR(clock->getSpeed(), 0.5, 0.01);
+    EXPECT_GT(clock->getPosition(), 2.0);
 }
 
 TEST_F(ScrubClockFixture, RequestsInterpolateOverTheirInterval)

@@ -31,17 +31,19 @@ namespace {
 using testing::VelkorComponent;
 using testing::deliverUntil;
 
-class ClickOverNullDevice : public ::testing::Test, public testing::NullDeviceMixer
+// The click instance, installed before the mixer starts the engine and removed after it stopped,
+// as the program does at start and exit.
+struct InstalledClick
+{
+    InstalledClick() { VstAudioClick::setInstance(click); }
+    ~InstalledClick() { VstAudioClick::setInstance(nullptr); }
+
+    IPtr<VstAudioClick> click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+};
+
+class ClickOverNullDevice : public ::testing::Test, protected InstalledClick, public testing::NullDeviceMixer
 {
 protected:
-    ClickOverNullDevice()
-    {
-        click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
-        VstAudioClick::setInstance(click);
-    }
-    ~ClickOverNullDevice() override { VstAudioClick::setInstance(nullptr); }
-
-    IPtr<VstAudioClick> click;
     TempFolder temp;
 };
 

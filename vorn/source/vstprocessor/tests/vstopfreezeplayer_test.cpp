@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -238,6 +239,33 @@ TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePrelo
     EXPECT_EQ(recorder->countStreamedBuffers(), 0);
     EXPECT_FALSE(recorder->isPreloadThreadRunning());
     VstOpFreezePlayer::stopStreaming(nullptr);
+}
+
+// A player joining its channel takes the channel's rate and delay while the preloader already
+// streams it: the preloader's passes size and place themselves by what they read meanwhile.
+TEST_F(VstOpFreezePlayerTest, TheRateAndTheDelayChangeWhileThePreloaderStreams)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 48000);
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    ASSERT_TRUE(player->startStreaming());
+    int32_t loadsSeen = 0;
+    for (int32_t i = 0; i < 1000000 && loadsSeen < 3; i++) {
+        player->setSampleRate(i % 2 == 0 ? 44100.0 : 48000.0);
+        player->setTimeOffset(i % 7);
+        std::this_thread::yield();
+        int64_t start = 0;
+        int64_t end = 0;
+        player->getTimeBuffer().getRange(start, end);
+        loadsSeen += start != end ? 1 : 0;
+    }
+    ASSERT_EQ(loadsSeen, 3) << "the preloader loaded between the changes";
+    player->setSampleRate(48000.0);
+    player->setTimeOffset(240);
+    EXPECT_EQ(player->getDelaySamples(), 240);
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), 4800);
+    EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
+    VstOpFreezePlayer::stopStreaming(player.get());
 }
 
 TEST_F(VstOpFreezePlayerTest, APlayerThatGoesIsForgottenByThePreloader)

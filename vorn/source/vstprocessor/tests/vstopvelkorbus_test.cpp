@@ -26,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -201,32 +204,76 @@ TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
     EXPECT_FLOAT_EQ(left->buffer[kFrames - 1], 0.25f);
 }
 
-TEST_F(VstOpVelkorBusTest, MonoOutputBusMixesTheClickWithTheMeanOfItsGains)
+// A mono output bus over one device port, with a click instance of the test's own.
+class MonoClickTest : public VstOpVelkorBusTest
 {
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    VstProcessTimer::getInstance()->setSampleRate(48000.0);
-    auto click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
-    VstAudioClick::setInstance(click);
-    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Mono", false));
-    bus->setRoot(root);
-    configure(bus.get(), {ASpeakerProperty::kMono});
-    DevicePort* out = port("out 1", ASpeakerProperty::kMono, false);
-    ASSERT_TRUE(bus->getPin(0)->connect(out));
-    ASSERT_TRUE(bus->prepareBuffers(pool_));
+protected:
+    void SetUp() override
+    {
+        VstOpVelkorBusTest::SetUp();
+        VstProcessTimer::getInstance()->setSampleRate(48000.0);
+        VstAudioClick::setInstance(click);
+        bus->setRoot(root);
+        configure(bus.get(), {ASpeakerProperty::kMono});
+        out = port("out 1", ASpeakerProperty::kMono, false);
+        ASSERT_TRUE(bus->getPin(0)->connect(out));
+        ASSERT_TRUE(bus->prepareBuffers(pool_));
+    }
+    void TearDown() override
+    {
+        VstAudioClick::setInstance(nullptr);
+        VstOpVelkorBusTest::TearDown();
+    }
+
+    // With gains 0.5 and 1: one block renders a queued click at their mean into the port.
+    void expectTheClickAtTheMeanGain()
+    {
+        std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+        int64_t position = root->getProjectSamplePosition(true);
+        click->queueFreeClick(false, position);
+        EXPECT_FALSE(bus->process());
+        auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        reference->queueFreeClick(false, position);
+        std::vector<float> expected(kFrames, 0.0f);
+        std::vector<float> other(kFrames, 0.0f);
+        reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+        EXPECT_NE(expected[0], 0.0f);
+        EXPECT_EQ(out->buffer, expected);
+    }
+
+    IPtr<TestRoot> root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<VstAudioClick> click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    IPtr<VstOpVelkorOutputBus> bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Mono", false));
+    DevicePort* out = nullptr;
+};
+
+TEST_F(MonoClickTest, MonoOutputBusMixesTheClickWithTheMeanOfItsGains)
+{
     bus->setClickEnabled(true);
     bus->setClickGains(0.5f, 1.0f);
-    int64_t position = root->getProjectSamplePosition(true);
-    click->queueFreeClick(false, position);
-    EXPECT_FALSE(bus->process());
+    expectTheClickAtTheMeanGain();
+}
 
-    auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
-    reference->queueFreeClick(false, position);
-    std::vector<float> expected(kFrames, 0.0f);
-    std::vector<float> other(kFrames, 0.0f);
-    reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
-    VstAudioClick::setInstance(nullptr);
-    EXPECT_NE(expected[0], 0.0f);
-    EXPECT_EQ(out->buffer, expected);
+// The click is switched on the GUI thread while the bus's unit processes.
+TEST_F(MonoClickTest, TheClickSwitchesWhileTheBusProcesses)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread gui([&] {
+        for (int32_t i = 0; blocks.load() < 200; i++) {
+            bus->setClickEnabled(i % 2 == 0);
+            bus->setClickGains(0.25f * float(i % 4), 1.0f);
+        }
+        bus->setClickEnabled(true);
+        bus->setClickGains(0.5f, 1.0f);
+        done.store(true);
+    });
+    while (!done.load()) {
+        bus->process();
+        blocks.fetch_add(1);
+    }
+    gui.join();
+    expectTheClickAtTheMeanGain();
 }
 
 // Counts the buffer updates delivered to the bus.

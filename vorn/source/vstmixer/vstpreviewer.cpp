@@ -151,6 +151,7 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
         return false;
     renderer->setLoop((flags_ & kLoop) != 0);
     releasePreview();
+    endProjectScrub();
 
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (!mixer || !mixer->startPreview(renderer, true)) {
@@ -192,6 +193,7 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
         // The channel's scrub clock decides what is read.
         renderer->markExternallyPositioned();
         releasePreview();
+        endProjectScrub();
         // The scrub sounds alone: the project stops first.
         TGTransport* transport = TGTransport::instance();
         if (transport && transport->isPlaying())
@@ -235,6 +237,7 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
 bool VSTPreviewer::stopPreview()
 {
     releasePreview();
+    endProjectScrub();
     setWatching(false);
     followTransport(false);
     flags_ &= uint16_t(~(kPlaying | kScrub | kPaused | kMusical | kExclusive));
@@ -247,6 +250,10 @@ void VSTPreviewer::releasePreview()
 {
     releaseChannel();
     FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+}
+
+void VSTPreviewer::endProjectScrub()
+{
     if (!jogging_)
         return;
     jogging_ = false;

@@ -100,9 +100,10 @@ protected:
 
 private:
     void releaseChannel();
-    // Ends what this previewer plays: its preview on the channel, the messages posted for it, and
-    // a scrub of the project transport, which gets its own clock back.
+    // Ends this previewer's preview on the channel and drops the messages posted for it.
     void releasePreview();
+    // Gives the project transport its own clock back after a scrub without source.
+    void endProjectScrub();
     // The channel this previewer borrowed; null when none or another player took it.
     VSTPreviewAudioChannel* borrowedChannel() const;
     // After a refused start: the previous preview is gone, the state must not show it.

@@ -515,6 +515,23 @@ TEST_F(VSTPreviewerWithTransport, AScrubWithoutSourceScrubsTheProjectTransportUn
     EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kScrub, 0);
 }
 
+// The states a transport's follower is told.
+class StateLog final : public ITransport
+{
+public:
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
+    bool setState(int32_t newState) override
+    {
+        told.push_back(newState);
+        return ITransport::setState(newState);
+    }
+
+    std::vector<int32_t> told;
+};
+
 TEST_F(VSTPreviewerWithTransport, AProjectScrubEndsTheRunningPreviewAndAStopOrAStartWithSourceEndsTheScrubMode)
 {
     ASSERT_TRUE(writeWave(folder.file("take.wav"), 2, int(previewer->getSampleRate()), 100000, rampSample));
@@ -561,6 +578,14 @@ TEST_F(VSTPreviewerWithTransport, AProjectScrubEndsTheRunningPreviewAndAStopOrAS
         EXPECT_EQ(transport->state, kTransportOwnClock) << c.what;
         EXPECT_FALSE(mixer->isPreviewActive()) << c.what;
     }
+    // A second project scrub keeps the mode: the transport is not given its own clock between.
+    StateLog states;
+    transport->addListener(&states);
+    ASSERT_TRUE(start(kScrubProject));
+    ASSERT_TRUE(start(kScrubProject));
+    previewer->stopPreview();
+    transport->removeListener(&states);
+    EXPECT_EQ(states.told, (std::vector<int32_t>{kTransportJog, kTransportJog, kTransportOwnClock}));
     // An export begun during a project scrub keeps its mode at the stop.
     ASSERT_TRUE(start(kScrubProject));
     transport->setState(kTransportOffline);

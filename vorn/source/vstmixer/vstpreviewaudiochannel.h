@@ -18,8 +18,10 @@ class UView;
 // Made by the mixer device and held by it, outside the kind lists. Its unit reads the track
 // operator (named "Preview"; its playback stream is what a player takes over), which plays while
 // the transport stands; playing means the unit is a child of the processing root (which does not
-// count it). Every operation but pullSamples runs in the GUI thread with the engine suspended or
-// not playing the channel, as each says.
+// count it). Every operation but pullSamples runs in the GUI thread. What the engine's thread
+// reads changes only with the engine suspended (by the caller or by the operation, as each says),
+// through atomics, or through the time buffer, which is made for a real-time reader. The one
+// exception is sampleScrubSpeed: the scrub clock hands its speed requests over itself.
 //
 // Scrubbing: the previewer makes the channel the track operator's stream and an externally
 // positioned renderer the channel's preview stream. The GUI thread keeps the channel's time buffer
@@ -66,7 +68,6 @@ public:
     bool isScrubbing() const { return scrubbing_.load(std::memory_order_acquire); }
     // The play position in samples of the engine's rate; the scrub clock's while scrubbing.
     int64_t getPreviewPosition() const { return previewPosition_.load(std::memory_order_relaxed); }
-    VSTTimeBuffer& getTimeBuffer() { return timeBuffer_; }
 
     // Sizes the time buffer for the track operator's channels and kBufferSeconds at the
     // engine's rate (44100 without an engine), and the scrub playback's scratch, and makes the
@@ -74,13 +75,17 @@ public:
     void prepareScrub();
     // Puts the channel at the sample (at the engine's rate) with an empty time buffer and locates
     // the scrub clock there when it rests. In scrub mode the clock is also enabled, its speed
-    // history reset, and it follows the mouse over the view (none: no capture). GUI thread.
+    // history reset, and it follows the mouse over the view (none: no capture). GUI thread; takes
+    // the engine lock for the clock.
     void startAt(int64_t position, UView* follower);
-    // The clock takes a speed sample from the mouse it follows (at most 25 a second). GUI thread.
+    // The clock takes a speed sample from the mouse it follows (at most 25 a second). GUI thread,
+    // while the engine runs: the clock's own request hand-over.
     void sampleScrubSpeed();
     // In scrub mode only: ends the mouse capture and asks the clock to come to rest, waiting for
-    // it at most 100 ms (polling every 25 ms); then the clock is stopped, disabled, released from
-    // the stop request and put at the play position. GUI thread.
+    // the engine's blocks to bring it there at most 100 ms (polling every 25 ms); then the clock
+    // is stopped, disabled, released from the stop request and put at the play position. GUI
+    // thread; takes the engine lock for the clock, so a caller must not hold it (the wait would
+    // run no blocks).
     void stopScrubClock();
     // Keeps the time buffer loaded around the position d (the play position, as the previewer
     // passes it): with h half the buffer's length the window is [d - h, d + h), d raised to h at
@@ -124,6 +129,9 @@ private:
     IAudioPlaybackStream* previewStream_ = nullptr;
     std::atomic<bool> scrubbing_{false};
     std::atomic<int64_t> previewPosition_{0};
+    // Whether the scrub clock is stopped, as the engine's last block left it or as the GUI thread
+    // saw it with the engine suspended: what the end of a scrub polls without suspending it again.
+    std::atomic<bool> clockResting_{true};
     StreamLoader loader_{*this};
     VSTTimeBuffer timeBuffer_{&loader_};
     // The taps of one scrubbed block per channel of the time buffer, made by prepareScrub.

@@ -110,10 +110,9 @@ VSTPreviewer::~VSTPreviewer()
 {
     if (flags_ & kPlaying)
         stopPreview();
-    releaseChannel();
+    releasePreview();
     setWatching(false);
     followTransport(false);
-    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
     if (gShared == this)
         gShared = nullptr;
 }
@@ -151,8 +150,8 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     if (!renderer)
         return false;
     renderer->setLoop((flags_ & kLoop) != 0);
-    releaseChannel();
-    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+    releasePreview();
+    endProjectScrub();
 
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (!mixer || !mixer->startPreview(renderer, true)) {
@@ -193,8 +192,8 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
             return false;
         // The channel's scrub clock decides what is read.
         renderer->markExternallyPositioned();
-        releaseChannel();
-        FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+        releasePreview();
+        endProjectScrub();
         // The scrub sounds alone: the project stops first.
         TGTransport* transport = TGTransport::instance();
         if (transport && transport->isPlaying())
@@ -219,8 +218,16 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
         flags_ |= kScrub;
         setPosition(position);
         setWatching(true);
-    } else if (TGTransport* transport = TGTransport::instance()) {
-        transport->setState(kTransportJog);
+    } else {
+        // The project's scrub sounds alone: the running preview ends first.
+        releasePreview();
+        setWatching(false);
+        followTransport(false);
+        flags_ &= uint16_t(~(kMusical | kExclusive));
+        if (TGTransport* transport = TGTransport::instance()) {
+            transport->setState(kTransportJog);
+            jogging_ = true;
+        }
     }
     flags_ = uint16_t((flags_ | kPlaying | kScrub) & ~kPaused);
     changed(kMsgChanged);
@@ -229,17 +236,31 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
 
 bool VSTPreviewer::stopPreview()
 {
-    if (!renderer_ && (flags_ & kScrub)) {
-        if (TGTransport* transport = TGTransport::instance())
-            transport->setState(kTransportOwnClock);
-    }
-    releaseChannel();
+    releasePreview();
+    endProjectScrub();
     setWatching(false);
     followTransport(false);
     flags_ &= uint16_t(~(kPlaying | kScrub | kPaused | kMusical | kExclusive));
     changed(kMsgChanged);
     listener_ = nullptr;
     return true;
+}
+
+void VSTPreviewer::releasePreview()
+{
+    releaseChannel();
+    FMessenger::instance()->cancelMessages(static_cast<CmObject*>(this));
+}
+
+void VSTPreviewer::endProjectScrub()
+{
+    if (!jogging_)
+        return;
+    jogging_ = false;
+    // An offline export begun meanwhile keeps its mode.
+    TGTransport* transport = TGTransport::instance();
+    if (transport && transport->state == kTransportJog)
+        transport->setState(kTransportOwnClock);
 }
 
 void VSTPreviewer::releaseChannel()

@@ -77,9 +77,11 @@ public:
     // Scrubs the source from the position (samples of the source), driven by the preview
     // channel's scrub clock, which follows the mouse over the listener when that is a view. A
     // running project transport is stopped first; starting it again does not end the scrub. A
-    // start without source switches the project transport to scrub mode (2) instead. False while
-    // the transport renders offline or for a source that gives no frames (the running preview
-    // goes on), and when the preview channel is not granted (the running preview has ended).
+    // start without source ends the running preview and switches the project transport to scrub
+    // mode (2) instead; stopPreview, or a start with a source, gives the transport its own clock
+    // back. False while the transport renders offline or for a source that gives no frames (the
+    // running preview goes on), and when the preview channel is not granted (the running preview
+    // has ended).
     bool startScrub(FUnknown* source, int64_t position) override;
     void setListener(FUnknown* listener) override { listener_ = listener; }
     FUnknown* getListener() override { return listener_; }
@@ -98,6 +100,10 @@ protected:
 
 private:
     void releaseChannel();
+    // Ends this previewer's preview on the channel and drops the messages posted for it.
+    void releasePreview();
+    // Gives the project transport its own clock back after a scrub without source.
+    void endProjectScrub();
     // The channel this previewer borrowed; null when none or another player took it.
     VSTPreviewAudioChannel* borrowedChannel() const;
     // After a refused start: the previous preview is gone, the state must not show it.
@@ -111,6 +117,8 @@ private:
     bool watching_ = false;
     TGTransport* transport_ = nullptr;
     uint16_t flags_ = 0;
+    // This previewer switched the project transport to scrub mode and owes it its own clock.
+    bool jogging_ = false;
     FUnknown* listener_ = nullptr;
 };
 

@@ -263,32 +263,66 @@ TEST_F(VSTPreviewerOverNullDevice, APreviewPlaysTheFileOnThePreviewChannelAndSto
     EXPECT_EQ(previewer->getPosition(), -1);
 }
 
-TEST_F(VSTPreviewerOverNullDevice, AScrubbedFileSoundsOnTheDeviceAtTheChannelClocksSpeed)
+TEST_F(VSTPreviewerOverNullDevice, AScrubbedFileSoundsOnTheDeviceAtTheChannelClocksSpeedEitherWay)
 {
     auto file = makeFile("scrubbed.wav", 400000);
-    ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 300000));
     TScrubClockProvider* clock = mixer->getPreviewChannel()->getScrubClock();
     constexpr int64_t kFrames = 8192;
-    std::vector<float> played(size_t(kFrames) * 2, 9.0f);
-    // Forward at normal speed, requested long ago so that it holds at once.
-    ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames, [&] {
-        EngineLock lock;
-        clock->start(300000.0 / previewer->getSampleRate(), true, 1.0, 1.0);
-    }));
-    // The last frames: the ramp from frame 300000 on, at the scrub volume, moving forwards.
     const double volume = deck->getScrubVolume();
-    for (int64_t i = kFrames - 1000; i < kFrames; ++i) {
-        const double frame = double(played[size_t(i) * 2]) / volume * 65536.0 - 1.0;
-        ASSERT_GT(frame, 300000.0) << i;
-        ASSERT_LT(frame, 300000.0 + 2.0 * kFrames) << i;
-        ASSERT_EQ(played[size_t(i) * 2 + 1], -played[size_t(i) * 2]) << i;
-        // Frames apart, the speed nearing 1 (a frame of the ramp is 1/65536; floats round it).
-        const double step = double(played[size_t(i) * 2] - played[size_t(i - 1) * 2]) / volume * 65536.0;
-        ASSERT_GT(step, 0.5) << i;
-        ASSERT_LT(step, 1.1) << i;
+    // The start loads the window around the position: backwards plays what lies before it.
+    for (double speed : {1.0, -1.0}) {
+        ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 300000)) << speed;
+        std::vector<float> played(size_t(kFrames) * 2, 9.0f);
+        // At normal speed, requested long ago so that it holds at once.
+        ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames, [&] {
+            EngineLock lock;
+            clock->start(300000.0 / previewer->getSampleRate(), true, speed, 1.0);
+        }));
+        // The last frames: the ramp from frame 300000 on, at the scrub volume, moving that way.
+        for (int64_t i = kFrames - 1000; i < kFrames; ++i) {
+            const double frame = double(played[size_t(i) * 2]) / volume * 65536.0 - 1.0;
+            ASSERT_GT((frame - 300000.0) * speed, 0.0) << speed << " at " << i;
+            ASSERT_LT((frame - 300000.0) * speed, 2.0 * kFrames) << speed << " at " << i;
+            ASSERT_EQ(played[size_t(i) * 2 + 1], -played[size_t(i) * 2]) << speed << " at " << i;
+            // Frames apart, the speed nearing 1 (a frame of the ramp is 1/65536; floats round it).
+            const double step = double(played[size_t(i) * 2] - played[size_t(i - 1) * 2]) / volume * 65536.0 * speed;
+            ASSERT_GT(step, 0.5) << speed << " at " << i;
+            ASSERT_LT(step, 1.1) << speed << " at " << i;
+        }
+        previewer->stopPreview();
+        EXPECT_FALSE(mixer->isPreviewActive()) << speed;
     }
-    previewer->stopPreview();
-    EXPECT_FALSE(mixer->isPreviewActive());
+}
+
+TEST_F(VSTPreviewerOverNullDevice, ScrubsStartedAndStoppedWhileTheEngineRunsLeaveTheClockAtRestWhereTheyBegin)
+{
+    auto file = makeFile("raced.wav", 400000);
+    TScrubClockProvider* clock = mixer->getPreviewChannel()->getScrubClock();
+    constexpr int64_t kFrames = 2048;
+    std::vector<float> played(size_t(kFrames) * 2);
+    for (int32_t round = 0; round < 3; ++round) {
+        ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 300000)) << round;
+        {
+            EngineLock lock;
+            clock->start(300000.0 / previewer->getSampleRate(), true, 1.0, 1.0);
+        }
+        ASSERT_TRUE(runUntil([&] { return previewer->getPosition() > 301000; })) << round;
+        // The stop lands among the engine's blocks of the moving clock.
+        previewer->stopPreview();
+        {
+            EngineLock lock;
+            EXPECT_EQ(clock->getState(), 1) << round;
+            EXPECT_EQ(clock->getRampState(), TScrubClockProvider::kRest) << round;
+            EXPECT_EQ(clock->getSpeed(), 0.0) << round;
+        }
+        // The next scrub rests where it begins, silent, while the engine plays it.
+        ASSERT_TRUE(previewer->startScrub(static_cast<CmObject*>(file.get()), 100000)) << round;
+        std::fill(played.begin(), played.end(), 9.0f);
+        ASSERT_NO_FATAL_FAILURE(capture(played.data(), kFrames));
+        EXPECT_EQ(previewer->getPosition(), 100000) << round;
+        EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float x) { return x == 0.0f; })) << round;
+        previewer->stopPreview();
+    }
 }
 
 // A listener that lets the preview sound with the project.
@@ -436,12 +470,6 @@ TEST_F(VSTPreviewerWithTransport, AScrubPlaysTheSourceFromThePositionOnThePrevie
     VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
     EXPECT_TRUE(channel->isScrubbing());
     EXPECT_EQ(channel->getTrack()->getStream(), static_cast<IAudioPlaybackStream*>(channel));
-    int64_t start = 0;
-    int64_t end = 0;
-    channel->getTimeBuffer().getRange(start, end);
-    const auto half = int64_t(VSTPreviewAudioChannel::kBufferSeconds * 0.5 * previewer->getSampleRate());
-    EXPECT_EQ(start, 300000 - half) << "the window around the position is loaded";
-    EXPECT_EQ(end, 300000 + half);
 
     previewer->stopPreview();
     EXPECT_EQ(previewer->getPlayState(), 0);
@@ -485,6 +513,85 @@ TEST_F(VSTPreviewerWithTransport, AScrubWithoutSourceScrubsTheProjectTransportUn
     previewer->stopPreview();
     EXPECT_EQ(transport->state, kTransportOwnClock);
     EXPECT_EQ(previewer->getFlags() & VSTPreviewer::kScrub, 0);
+}
+
+// The states a transport's follower is told.
+class StateLog final : public ITransport
+{
+public:
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
+    bool setState(int32_t newState) override
+    {
+        told.push_back(newState);
+        return ITransport::setState(newState);
+    }
+
+    std::vector<int32_t> told;
+};
+
+TEST_F(VSTPreviewerWithTransport, AProjectScrubEndsTheRunningPreviewAndAStopOrAStartWithSourceEndsTheScrubMode)
+{
+    ASSERT_TRUE(writeWave(folder.file("take.wav"), 2, int(previewer->getSampleRate()), 100000, rampSample));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("take.wav")));
+    FUnknown* source = static_cast<CmObject*>(file.get());
+    enum Start
+    {
+        kPreviewFile,
+        kScrubFile,
+        kScrubProject,
+    };
+    const auto start = [&](Start what) {
+        switch (what) {
+        case kPreviewFile:
+            return previewer->startPreview(source, 0, 0, true);
+        case kScrubFile:
+            return previewer->startScrub(source, 1000);
+        default:
+            return previewer->startScrub(nullptr, 0);
+        }
+    };
+    struct Case
+    {
+        Start first;
+        Start second;
+        int32_t state;
+        bool channel;
+        bool exclusive;
+        const char* what;
+    } cases[] = {
+        {kPreviewFile, kScrubProject, kTransportJog, false, false, "a project scrub ends a file preview"},
+        {kScrubFile, kScrubProject, kTransportJog, false, false, "and a file scrub"},
+        {kScrubProject, kScrubFile, kTransportOwnClock, true, false, "a file scrub ends the project scrub"},
+        {kScrubProject, kPreviewFile, kTransportOwnClock, true, true, "and so does a file preview"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(start(c.first)) << c.what;
+        ASSERT_TRUE(start(c.second)) << c.what;
+        EXPECT_EQ(transport->state, c.state) << c.what;
+        EXPECT_EQ(mixer->isPreviewActive(), c.channel) << c.what;
+        EXPECT_EQ(previewer->getPlayState(), IAudioPreviewer::kStatePlaying) << c.what;
+        EXPECT_EQ((previewer->getFlags() & VSTPreviewer::kExclusive) != 0, c.exclusive) << c.what;
+        previewer->stopPreview();
+        EXPECT_EQ(transport->state, kTransportOwnClock) << c.what;
+        EXPECT_FALSE(mixer->isPreviewActive()) << c.what;
+    }
+    // A second project scrub keeps the mode: the transport is not given its own clock between.
+    StateLog states;
+    transport->addListener(&states);
+    ASSERT_TRUE(start(kScrubProject));
+    ASSERT_TRUE(start(kScrubProject));
+    previewer->stopPreview();
+    transport->removeListener(&states);
+    EXPECT_EQ(states.told, (std::vector<int32_t>{kTransportJog, kTransportJog, kTransportOwnClock}));
+    // An export begun during a project scrub keeps its mode at the stop.
+    ASSERT_TRUE(start(kScrubProject));
+    transport->setState(kTransportOffline);
+    previewer->stopPreview();
+    EXPECT_EQ(transport->state, kTransportOffline);
+    transport->setState(kTransportOwnClock);
 }
 
 TEST_F(VSTPreviewerWithTransport, ARefusedScrubLeavesTheRunningPreviewUnlessTheChannelWasMissing)

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -141,8 +142,9 @@ protected:
         renderer_ = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file_.get(), 0, 0));
         ASSERT_NE(renderer_.get(), nullptr);
         renderer_->markExternallyPositioned();
+        ASSERT_NE(channel_->getArrangement(), nullptr);
+        ASSERT_EQ(channel_->getArrangement()->countSpeakers(), 2);
         channel_->prepareScrub();
-        ASSERT_EQ(channel_->getTimeBuffer().getChannelCount(), 2);
         channel_->setPreviewStream(renderer_.get());
         channel_->setScrubbing(true);
     }
@@ -263,6 +265,27 @@ TEST_F(PreviewScrubReadTest, BeyondTheSourceTheBlockIsSilentAndOutsideTheWindowT
     EXPECT_EQ(clock_->getState(), 0) << "not stopped: the next block may start again";
 }
 
+// The renderer as the channel's preview stream, with the ranges the time buffer loaded from it
+// (adjacent reads joined).
+class LoadRecorder final : public IAudioPlaybackStream
+{
+public:
+    explicit LoadRecorder(IAudioPlaybackStream& stream) : stream_(stream) {}
+    bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override
+    {
+        if (!loaded.empty() && loaded.back().second == start)
+            loaded.back().second = end;
+        else
+            loaded.emplace_back(start, end);
+        return stream_.pullSamples(start, end, channelCount, buffers);
+    }
+
+    std::vector<std::pair<int64_t, int64_t>> loaded;
+
+private:
+    IAudioPlaybackStream& stream_;
+};
+
 TEST_F(PreviewScrubReadTest, TheWindowFollowsThePositionInHalfSecondSteps)
 {
     // Half the buffer h = 88200, half a second q = 22050 at 44100.
@@ -270,39 +293,27 @@ TEST_F(PreviewScrubReadTest, TheWindowFollowsThePositionInHalfSecondSteps)
     {
         int64_t before;
         int64_t at;
-        int64_t start;
-        int64_t end;
+        std::vector<std::pair<int64_t, int64_t>> loaded;
         const char* what;
     } cases[] = {
-        {-1, 0, 0, 176400, "raised to half the buffer"},
-        {-1, 300000, 211800, 388200, "an empty buffer loads the whole window"},
-        {300000, 322050, 211800, 388200, "half a second missing above is not loaded yet"},
-        {300000, 322051, 233851, 410251, "more than half a second above is"},
-        {300000, 277950, 211800, 388200, "half a second missing below is not loaded yet"},
-        {300000, 277949, 189749, 366149, "more than half a second below is"},
-        {300000, 430000, 341800, 518200, "a window past the source's end"},
-        {300000, 500000, 411800, 588200, "a window apart from the one held loads all of it"},
+        {-1, 0, {{0, 176400}}, "raised to half the buffer"},
+        {-1, 300000, {{211800, 388200}}, "an empty buffer loads the whole window"},
+        {300000, 322050, {}, "half a second missing above is not loaded yet"},
+        {300000, 322051, {{388200, 410251}}, "more than half a second above is"},
+        {300000, 277950, {}, "half a second missing below is not loaded yet"},
+        {300000, 277949, {{189749, 211800}}, "more than half a second below is"},
+        {300000, 430000, {{388200, 518200}}, "a window past the source's end"},
+        {300000, 500000, {{411800, 588200}}, "a window apart from the one held loads all of it"},
     };
-    VSTTimeBuffer& buffer = channel_->getTimeBuffer();
+    LoadRecorder recorder(*renderer_);
+    channel_->setPreviewStream(&recorder);
     for (const Case& c : cases) {
-        buffer.invalidate();
+        channel_->startAt(0, nullptr);
         if (c.before >= 0)
             channel_->loadScrubWindow(c.before);
+        recorder.loaded.clear();
         channel_->loadScrubWindow(c.at);
-        int64_t start = 0;
-        int64_t end = 0;
-        buffer.getRange(start, end);
-        EXPECT_EQ(start, c.start) << c.what;
-        EXPECT_EQ(end, c.end) << c.what;
-        float left[2] = {};
-        float right[2] = {};
-        float* frames[2] = {left, right};
-        ASSERT_TRUE(buffer.read(end - 2, end, frames)) << c.what;
-        for (int64_t i = 0; i < 2; ++i) {
-            const int64_t frame = end - 2 + i;
-            EXPECT_EQ(left[i], frame < kFrames ? rampSample(frame, 0) : 0.0f) << c.what << " frame " << frame;
-            EXPECT_EQ(right[i], frame < kFrames ? rampSample(frame, 1) : 0.0f) << c.what << " frame " << frame;
-        }
+        EXPECT_EQ(recorder.loaded, c.loaded) << c.what;
     }
 }
 

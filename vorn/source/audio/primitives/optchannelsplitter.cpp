@@ -187,15 +187,24 @@ void heldPass(int32_t count, const float* src, float* dst, float* const* dsts, c
         // |x| as x without its sign bit, the same bits as clearing it with the sign mask.
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 highs = _mm_set1_ps(high);
-        const int32_t whole = count & ~3;
-        for (; i < whole; i += 4) {
-            const __m128 x = _mm_loadu_ps(src + i);
+        const auto step = [&](int32_t at) {
+            const __m128 x = _mm_loadu_ps(src + at);
             for (int32_t k = 0; k < m; ++k)
-                _mm_storeu_ps(out[k] + i, _mm_mul_ps(x, held4[k]));
+                _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
             if (Copies)
-                _mm_storeu_ps(dst + i, x);
+                _mm_storeu_ps(dst + at, x);
             if (Peaks)
                 highs = _mm_max_ps(_mm_and_ps(x, magnitude), highs);
+        };
+        // Two steps a turn: the loop's own count and test once per eight samples.
+        const int32_t whole = count & ~3;
+        for (; i + 8 <= whole; i += 8) {
+            step(i);
+            step(i + 4);
+        }
+        if (i < whole) {
+            step(i);
+            i += 4;
         }
         if (Peaks)
             high = largestLane(highs);

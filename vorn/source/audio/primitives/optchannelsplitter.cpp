@@ -256,7 +256,8 @@ bool feedHeld(int32_t count, const float* src, float* dst, float* const* dsts, c
             return false;
     switch (own) {
     case Own::kNone:
-        return heldPassFor<Vector, false, false, false>(n, count, src, dst, dsts, gains, gain, peak);
+        // Without any output the source is not read.
+        return n == 0 || heldPassFor<Vector, false, false, false>(n, count, src, dst, dsts, gains, gain, peak);
     case Own::kGain:
         return increment == 0.0f &&
                heldPassFor<Vector, true, false, false>(n, count, src, dst, dsts, gains, gain, peak);

@@ -82,6 +82,8 @@ TEST(OptChannelSplitter, WithoutDestinationsOnlyTheOwnOutputIsWritten)
     for (auto& v : allVariants()) {
         std::vector<float> src = {0.25f, -0.75f, 0.5f, 0.1f, 0.2f}, own(5, 0.0f);
         EXPECT_EQ(v->split(5, 4, src.data(), nullptr, nullptr, nullptr, 0), 1);
+        // Nothing to write: not even the source is read.
+        EXPECT_EQ(v->split(5, 4, nullptr, nullptr, nullptr, nullptr, 0), 1);
         float peak = 0.5f;
         v->splitWithPeak(5, 4, src.data(), own.data(), nullptr, nullptr, nullptr, 0, peak);
         EXPECT_EQ(own, src);

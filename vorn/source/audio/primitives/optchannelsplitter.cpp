@@ -3,7 +3,7 @@
 #include "audio/primitives/optchannelsplitter.h"
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace vorn {
 
@@ -100,6 +100,14 @@ int32_t heldStepsOf(int32_t i, int32_t whole, const float* src, const Pass& pass
     }
 }
 
+// The largest of the four lanes.
+float largestLane(__m128 highs)
+{
+    highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
+    highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
+    return _mm_cvtss_f32(highs);
+}
+
 // One pass over the source: each step loads the source samples once and writes every output of
 // the pass from them, so an output may be the source itself. Each sample's gain is built by the
 // same rule as before, once per step while a gain of the pass ramps and once for the rest of the
@@ -136,9 +144,7 @@ void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, fl
                        : heldStepsOf<true, false>(i, whole, src, pass, held, highs);
         else
             i = heldStepsOf<false, false>(i, whole, src, pass, held, highs);
-        highs = _mm_max_ps(highs, _mm_movehl_ps(highs, highs));
-        highs = _mm_max_ss(highs, _mm_shuffle_ps(highs, highs, 1));
-        high = _mm_cvtss_f32(highs);
+        high = largestLane(highs);
     }
     for (; i < count; ++i) {
         const float x = src[i];
@@ -153,6 +159,115 @@ void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, fl
         *peak = high;
 }
 
+// A pass whose gains all hold: N destinations, with Gains the own output dst at gain, with Peaks
+// the peak and with Copies the source copied to dst. The counts are known when the code is made,
+// so that every pointer and gain stays in a register: what runPass gives for held gains, sample
+// for sample, without its ramp bookkeeping, for the shapes a channel's block calls.
+template <bool Vector, int32_t N, bool Gains, bool Peaks, bool Copies>
+void heldPass(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
+              float* peak)
+{
+    constexpr int32_t m = N + (Gains ? 1 : 0);
+    float* out[m + 1];
+    float held[m + 1];
+    for (int32_t k = 0; k < N; ++k) {
+        out[k] = dsts[k];
+        held[k] = gains[k];
+    }
+    if (Gains) {
+        out[N] = dst;
+        held[N] = gain;
+    }
+    float high = Peaks ? *peak : 0.0f;
+    int32_t i = 0;
+    if (Vector) {
+        __m128 held4[m + 1];
+        for (int32_t k = 0; k < m; ++k)
+            held4[k] = _mm_set1_ps(held[k]);
+        // |x| as x without its sign bit, the same bits as clearing it with the sign mask.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 highs = _mm_set1_ps(high);
+        const auto step = [&](int32_t at) {
+            const __m128 x = _mm_loadu_ps(src + at);
+            for (int32_t k = 0; k < m; ++k)
+                _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
+            if (Copies)
+                _mm_storeu_ps(dst + at, x);
+            if (Peaks)
+                highs = _mm_max_ps(_mm_and_ps(x, magnitude), highs);
+        };
+        // Two steps a turn: the loop's own count and test once per eight samples.
+        const int32_t whole = count & ~3;
+        for (; i + 8 <= whole; i += 8) {
+            step(i);
+            step(i + 4);
+        }
+        if (i < whole) {
+            step(i);
+            i += 4;
+        }
+        if (Peaks)
+            high = largestLane(highs);
+    }
+    for (; i < count; ++i) {
+        const float x = src[i];
+        for (int32_t k = 0; k < m; ++k)
+            out[k][i] = x * held[k];
+        if (Copies)
+            dst[i] = x;
+        if (Peaks && std::fabs(x) > high)
+            high = std::fabs(x);
+    }
+    if (Peaks)
+        *peak = high;
+}
+
+// heldPass for n destinations, up to three; answers false for more.
+template <bool Vector, bool Gains, bool Peaks, bool Copies>
+bool heldPassFor(int32_t n, int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                 float gain, float* peak)
+{
+    switch (n) {
+    case 0:
+        heldPass<Vector, 0, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
+        return true;
+    case 1:
+        heldPass<Vector, 1, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
+        return true;
+    case 2:
+        heldPass<Vector, 2, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
+        return true;
+    case 3:
+        heldPass<Vector, 3, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A call whose gains all hold, with up to three destinations (the shapes of a channel's
+// splitters), goes to its heldPass; answers false, writing nothing, for any other call.
+template <bool Vector>
+bool feedHeld(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+              const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
+{
+    for (int32_t k = 0; k < n; ++k)
+        if (!(increments[k] == 0.0f))
+            return false;
+    switch (own) {
+    case Own::kNone:
+        // Without any output the source is not read.
+        return n == 0 || heldPassFor<Vector, false, false, false>(n, count, src, dst, dsts, gains, gain, peak);
+    case Own::kGain:
+        return increment == 0.0f &&
+               heldPassFor<Vector, true, false, false>(n, count, src, dst, dsts, gains, gain, peak);
+    case Own::kPeak:
+        return dst != src ? heldPassFor<Vector, false, true, true>(n, count, src, dst, dsts, gains, gain, peak)
+                          : heldPassFor<Vector, false, true, false>(n, count, src, dst, dsts, gains, gain, peak);
+    }
+    return false;
+}
+
 // Feeds the destinations and the own output (which may be the source itself) in passes of up to
 // kFusedOutputs outputs, the own output in the last pass, four samples per step or sample by
 // sample.
@@ -160,7 +275,7 @@ template <bool Vector>
 void feed(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts, const float* gains,
           const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
 {
-    if (count <= 0)
+    if (count <= 0 || feedHeld<Vector>(count, src, dst, dsts, gains, increments, n, own, gain, increment, peak))
         return;
     const int32_t ramp = heldRamp(rampLength, count);
     int32_t k = 0;

@@ -14,7 +14,8 @@ namespace vorn {
 // source samples once before it writes them; dst comes in the last pass. So every output is
 // computed from the source as it was on entry when dst is the source itself, and also when a
 // destination is, as long as the call has at most eight outputs. Stateless; the arrays are never
-// changed; both variants give the same bits at any alignment. Answers 1.
+// changed; both variants give the same bits at any alignment. A call whose increments are all 0
+// with up to three destinations takes one pass without any ramp bookkeeping. Answers 1.
 class OptChannelSplitter : public BaseModule
 {
 public:

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace vorn {
@@ -333,6 +335,52 @@ TEST_F(ChannelSplitterTest, MeterHoldsThePeakAndTheVolumeRampsOverTheRamp)
     // The meter reads the level before the fader.
     EXPECT_FLOAT_EQ(both.splitter->getPeak(0), 0.8f);
     EXPECT_FLOAT_EQ(both.splitter->getOutputs(0)[0][kFrames - 1], 0.2f);
+}
+
+// The fader and a running send ramp only in the block of a change and hold in every other one:
+// block by block, each sample of the main output and the send is the source times the gain the
+// ramp rule gives from the gain the block started at, and a held block is the source times that
+// gain exactly, from its first sample on.
+TEST_F(ChannelSplitterTest, FaderAndSendHoldBetweenChangesAndRampOnlyInTheBlockOfAChange)
+{
+    struct Block
+    {
+        float volume;
+        float level;
+    };
+    // The send ramps in, both hold, the fader changes mid-stream, both hold, the send level
+    // changes, both change together, both hold.
+    const Block blocks[] = {{1.0f, 1.0f}, {1.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 1.0f},
+                            {0.25f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.125f}, {0.75f, 0.125f}};
+    auto rig = build<VstOpChannelVolumeSplitter>();
+    rig.source->value = 0.7f;
+    rig.splitter->setSendEnabled(0, true);
+    const auto r = static_cast<float>(1.0 / kRamp);
+    // The gain of sample i in a block from start towards target.
+    const auto gainAt = [r](float start, float target, int32_t i) {
+        const float step = (target - start) * r;
+        return step == 0.0f ? start : start + float(std::min(i + 1, kRamp)) * step;
+    };
+    float volume = 1.0f;
+    float level = 0.0f;
+    for (size_t b = 0; b < std::size(blocks); ++b) {
+        rig.splitter->targetVolume = blocks[b].volume;
+        rig.splitter->setSendLevel(0, blocks[b].level);
+        block(rig);
+        const float* out = rig.splitter->getOutputs(0)[0];
+        const float* send = rig.splitter->getOutputs(1)[0];
+        for (int32_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(out[i], 0.7f * gainAt(volume, blocks[b].volume, i)) << "block " << b << " sample " << i;
+            ASSERT_EQ(send[i], 0.7f * gainAt(level, blocks[b].level, i)) << "block " << b << " sample " << i;
+        }
+        // A change ramps within the block; the block after it starts at the target itself.
+        const bool changes = volume != blocks[b].volume || level != blocks[b].level;
+        EXPECT_EQ(out[0] != out[kFrames - 1] || send[0] != send[kFrames - 1], changes) << "block " << b;
+        volume = blocks[b].volume;
+        level = blocks[b].level;
+        EXPECT_EQ(rig.splitter->getCurrentVolume(), volume);
+        EXPECT_EQ(rig.splitter->getSendGain(0), level);
+    }
 }
 
 // A splitter left with nothing to do passes its input on without touching the tables, but only

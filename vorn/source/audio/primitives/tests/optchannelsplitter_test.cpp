@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -81,6 +82,8 @@ TEST(OptChannelSplitter, WithoutDestinationsOnlyTheOwnOutputIsWritten)
     for (auto& v : allVariants()) {
         std::vector<float> src = {0.25f, -0.75f, 0.5f, 0.1f, 0.2f}, own(5, 0.0f);
         EXPECT_EQ(v->split(5, 4, src.data(), nullptr, nullptr, nullptr, 0), 1);
+        // Nothing to write: not even the source is read.
+        EXPECT_EQ(v->split(5, 4, nullptr, nullptr, nullptr, nullptr, 0), 1);
         float peak = 0.5f;
         v->splitWithPeak(5, 4, src.data(), own.data(), nullptr, nullptr, nullptr, 0, peak);
         EXPECT_EQ(own, src);
@@ -183,48 +186,127 @@ TEST(OptChannelSplitter, ManyDestinationsReceiveWhatSingleCallsWouldGive)
     }
 }
 
+// Calls whose gains all hold, in every shape a channel's splitters use and past them: each output
+// is the source times its gain, sample for sample at any length and alignment; the peak is the
+// largest magnitude, which a NaN sample never replaces; a copy is the source. One increment that
+// is not 0 (a NaN among them) makes the call ramp.
+TEST(OptChannelSplitter, HeldGainsGiveTheSourceTimesTheGainInEveryShape)
+{
+    enum class Call { kSplit, kGain, kPeak, kPeakInPlace };
+    for (auto& v : allVariants()) {
+        for (Call call : {Call::kSplit, Call::kGain, Call::kPeak, Call::kPeakInPlace}) {
+            for (int32_t n = call == Call::kSplit ? 1 : 0; n <= 4; ++n) {
+                for (int32_t count : {1, 3, 4, 7, 13}) {
+                    for (int32_t offset = 0; offset < 4; ++offset) {
+                        OffsetBuffer src(count, offset), own(count, (offset + 3) % 4);
+                        std::vector<float> original = awkwardSamples(count, uint32_t(count * 5 + n));
+                        original[size_t(count / 2)] = std::nanf("");
+                        std::copy(original.begin(), original.end(), src.data());
+                        std::vector<OffsetBuffer> outs;
+                        std::vector<float*> dsts;
+                        std::vector<float> gains, increments(size_t(n), 0.0f);
+                        for (int32_t k = 0; k < n; ++k) {
+                            outs.emplace_back(count, (offset + k + 1) % 4);
+                            gains.push_back(0.375f - 0.5f * float(k));
+                        }
+                        for (auto& o : outs)
+                            dsts.push_back(o.data());
+                        float* dst = call == Call::kPeakInPlace ? src.data() : own.data();
+                        float peak = 0.125f;
+                        if (call == Call::kSplit)
+                            v->split(count, 2, src.data(), dsts.data(), gains.data(), increments.data(), n);
+                        else if (call == Call::kGain)
+                            v->splitWithGain(count, 2, src.data(), dst, dsts.data(), gains.data(), increments.data(),
+                                             n, -1.25f, 0.0f);
+                        else
+                            v->splitWithPeak(count, 2, src.data(), dst, dsts.data(), gains.data(), increments.data(),
+                                             n, peak);
+                        const std::string what = "level " + std::to_string(v->processorLevel()) + " call " +
+                                                 std::to_string(int(call)) + " n " + std::to_string(n) + " count " +
+                                                 std::to_string(count) + " offset " + std::to_string(offset);
+                        float largest = 0.125f;
+                        for (int32_t i = 0; i < count; ++i) {
+                            const float x = src.data()[i];
+                            const float same[] = {x};
+                            for (int32_t k = 0; k < n; ++k) {
+                                const float expected[] = {x * gains[size_t(k)]};
+                                ASSERT_TRUE(sameBits(&outs[size_t(k)].data()[i], expected, 1)) << what << " k " << k;
+                            }
+                            if (call == Call::kGain) {
+                                const float expected[] = {x * -1.25f};
+                                ASSERT_TRUE(sameBits(&own.data()[i], expected, 1)) << what << " i " << i;
+                            }
+                            if (call == Call::kPeak) {
+                                ASSERT_TRUE(sameBits(&own.data()[i], same, 1)) << what << " i " << i;
+                            }
+                            if (!std::isnan(x))
+                                largest = std::max(largest, std::fabs(x));
+                        }
+                        if (call == Call::kPeakInPlace) {
+                            EXPECT_TRUE(sameBits(src.data(), original.data(), count)) << what;
+                        }
+                        if (call == Call::kPeak || call == Call::kPeakInPlace) {
+                            EXPECT_EQ(peak, largest) << what;
+                        }
+                    }
+                }
+            }
+        }
+        // A NaN increment ramps: the gain is NaN from the first sample.
+        std::vector<float> src(8, 0.5f), a(8), b(8);
+        float* dsts[] = {a.data(), b.data()};
+        const float gains[] = {0.5f, 0.5f}, increments[] = {0.0f, std::nanf("")};
+        v->split(8, 4, src.data(), dsts, gains, increments, 2);
+        EXPECT_EQ(a[0], 0.25f);
+        EXPECT_TRUE(std::isnan(b[0]));
+        EXPECT_TRUE(std::isnan(b[7]));
+    }
+}
+
 TEST(OptChannelSplitter, TheVectorVariantMatchesTheScalarOneAtEveryLengthAndAlignment)
 {
     auto variants = allVariants();
     for (int32_t count = 0; count <= 37; ++count) {
         for (int32_t offset = 0; offset < 4; ++offset) {
             for (int32_t n : {0, 1, 3, 9}) {
-                std::vector<std::vector<float>> results;
-                std::vector<float> peaks;
-                for (auto& v : variants) {
-                    OffsetBuffer src(count + 1, offset), own(count + 1, (offset + 1) % 4);
-                    const std::vector<float> init = awkwardSamples(count + 1, uint32_t(count + 3 * n));
-                    std::copy(init.begin(), init.end(), src.data());
-                    std::vector<OffsetBuffer> outs;
-                    std::vector<float*> dsts;
-                    std::vector<float> gains, increments;
-                    for (int32_t k = 0; k < n; ++k) {
-                        outs.emplace_back(count + 1, (offset + k) % 4);
-                        gains.push_back(0.7f - 0.2f * float(k));
-                        increments.push_back(k % 2 ? 0.0f : 0.013f * float(k + 1));
+                for (bool held : {false, true}) {
+                    std::vector<std::vector<float>> results;
+                    std::vector<float> peaks;
+                    for (auto& v : variants) {
+                        OffsetBuffer src(count + 1, offset), own(count + 1, (offset + 1) % 4);
+                        const std::vector<float> init = awkwardSamples(count + 1, uint32_t(count + 3 * n));
+                        std::copy(init.begin(), init.end(), src.data());
+                        std::vector<OffsetBuffer> outs;
+                        std::vector<float*> dsts;
+                        std::vector<float> gains, increments;
+                        for (int32_t k = 0; k < n; ++k) {
+                            outs.emplace_back(count + 1, (offset + k) % 4);
+                            gains.push_back(0.7f - 0.2f * float(k));
+                            increments.push_back(held || k % 2 ? 0.0f : 0.013f * float(k + 1));
+                        }
+                        for (auto& o : outs)
+                            dsts.push_back(o.data());
+                        const int32_t ramp = (count / 2) & ~3;
+                        std::vector<float> all;
+                        v->splitWithGain(count, ramp, src.data(), own.data(), dsts.data(), gains.data(),
+                                         increments.data(), n, 0.9f, held ? 0.0f : -0.02f);
+                        for (float* d : dsts)
+                            all.insert(all.end(), d, d + count);
+                        all.insert(all.end(), own.data(), own.data() + count);
+                        float peak = 0.1f;
+                        v->splitWithPeak(count, ramp, src.data(), own.data(), dsts.data(), gains.data(),
+                                         increments.data(), n, peak);
+                        for (float* d : dsts)
+                            all.insert(all.end(), d, d + count);
+                        all.insert(all.end(), own.data(), own.data() + count);
+                        results.push_back(all);
+                        peaks.push_back(peak);
                     }
-                    for (auto& o : outs)
-                        dsts.push_back(o.data());
-                    const int32_t ramp = (count / 2) & ~3;
-                    std::vector<float> all;
-                    v->splitWithGain(count, ramp, src.data(), own.data(), dsts.data(), gains.data(), increments.data(),
-                                     n, 0.9f, -0.02f);
-                    for (float* d : dsts)
-                        all.insert(all.end(), d, d + count);
-                    all.insert(all.end(), own.data(), own.data() + count);
-                    float peak = 0.1f;
-                    v->splitWithPeak(count, ramp, src.data(), own.data(), dsts.data(), gains.data(), increments.data(), n,
-                                     peak);
-                    for (float* d : dsts)
-                        all.insert(all.end(), d, d + count);
-                    all.insert(all.end(), own.data(), own.data() + count);
-                    results.push_back(all);
-                    peaks.push_back(peak);
+                    ASSERT_EQ(results[0].size(), results[1].size());
+                    ASSERT_TRUE(sameBits(results[0].data(), results[1].data(), int32_t(results[0].size())))
+                        << "count " << count << " offset " << offset << " n " << n << " held " << held;
+                    ASSERT_EQ(peaks[0], peaks[1]);
                 }
-                ASSERT_EQ(results[0].size(), results[1].size());
-                ASSERT_TRUE(sameBits(results[0].data(), results[1].data(), int32_t(results[0].size())))
-                    << "count " << count << " offset " << offset << " n " << n;
-                ASSERT_EQ(peaks[0], peaks[1]);
             }
         }
     }

@@ -242,10 +242,10 @@ bool CmAssociation::writeBinary(CmStreamContext& archive) const
 
 bool CmAssociation::readBinary(CmStreamContext& archive)
 {
-    CmObject* key = archive.readObject("CmObject");
+    CmObject* key = archive.readHeldObject("CmObject");
     if (!key)
         return false;
-    CmObject* value = archive.readObject("CmObject");
+    CmObject* value = archive.readHeldObject("CmObject");
     if (!value) {
         key->release();
         return false;

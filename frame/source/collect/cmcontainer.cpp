@@ -299,13 +299,12 @@ bool CmContainer::readBinary(CmStreamContext& archive)
     bool complete = true;
     int32_t added = 0;
     for (int32_t i = 0; i < items; ++i) {
-        CmObject* item = archive.readObject("CmObject", true);
+        CmObject* item = archive.readHeldObject("CmObject", true);
         if (!item) {
             complete = false;
             break;
         }
-        // An item still being read holds this container: kept, it would hold itself.
-        if (archive.isBeingRead(item) || !add(item)) {
+        if (!add(item)) {
             item->release();
             complete = false;
             break;

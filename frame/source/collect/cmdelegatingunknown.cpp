@@ -110,12 +110,7 @@ bool CmDelegatingUnknown::writeBinary(CmStreamContext& archive) const
 bool CmDelegatingUnknown::readBinary(CmStreamContext& archive)
 {
     // The record's reference becomes the wrapper's own.
-    CmObject* read = archive.readObject("CmObject", true);
-    // An object still being read holds this wrapper: kept, the wrapper would hold itself.
-    if (read && archive.isBeingRead(read)) {
-        read->release();
-        return false;
-    }
+    CmObject* read = archive.readHeldObject("CmObject", true);
     if (object_)
         object_->release();
     object_ = read;

@@ -1,6 +1,7 @@
 // The streaming context of binary object forms.
 #include "collect/cmstreamcontext.h"
 
+#include "base/fobject.h"
 #include "collect/fstream.h"
 
 #include <vector>
@@ -23,6 +24,17 @@ CmStreamContext::CmStreamContext(FStream& stream, int32_t mode, IStreamErrorList
 }
 
 FStreamer& CmStreamContext::getStreamer() const { return stream_; }
+
+CmObject* CmStreamContext::readHeldObject(const char* className, bool shared)
+{
+    CmObject* object = readObject(className, shared);
+    if (object && isBeingRead(object)) {
+        setError(kBadObject, object->className());
+        object->release();
+        return nullptr;
+    }
+    return object;
+}
 
 bool CmStreamContext::countFits(int32_t count, int32_t minimumSize) const
 {

@@ -36,6 +36,8 @@ public:
 
     // The stream failed; once recorded, the result stays.
     static constexpr int32_t kStreamFailed = -100;
+    // An object not made, not of the class asked for, unreadable, or one that cannot be kept.
+    static constexpr int32_t kBadObject = -99;
 
     CmStreamContext(FStream& stream, int32_t mode, IStreamErrorListener* listener = nullptr);
     virtual ~CmStreamContext() = default;
@@ -61,6 +63,10 @@ public:
     // comes from inside it: a reader that holds what it reads would hold its own container.
     // False where the context hands out no object before its record is read, as this base does.
     virtual bool isBeingRead(const CmObject* object) const { return false; }
+    // readObject for a reader that keeps what it reads (as a child, an element, a value): an
+    // object whose record is still being read would make the reader hold itself or an open
+    // ancestor, so it is released and answered as null, with kBadObject and its class name.
+    CmObject* readHeldObject(const char* className, bool shared = true);
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 

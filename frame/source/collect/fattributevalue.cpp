@@ -349,13 +349,7 @@ bool FAttributeValue::readBinary(CmStreamContext& archive)
     const uint16_t kept = flags & kAttributeMask;
     switch (flags & kKindMask) {
     case kObject: {
-        CmObject* object = archive.readObject("CmObject", true);
-        // An object still being read holds this value: kept, the value would hold itself.
-        if (object && archive.isBeingRead(object)) {
-            object->release();
-            archive.setError(kUnreadableValue, className());
-            return false;
-        }
+        CmObject* object = archive.readHeldObject("CmObject", true);
         // The record's reference is the value's own, whatever the flags written said.
         const uint16_t holding = (flags & kRetained) && !(flags & kOwned) ? kRetained : kOwned;
         flags_ = uint16_t(kept | kObject | holding);
@@ -375,7 +369,7 @@ bool FAttributeValue::readBinary(CmStreamContext& archive)
         return object || archive.getResult() == 0;
     }
     case kString: {
-        CmObject* object = archive.readObject("CmString", true);
+        CmObject* object = archive.readHeldObject("CmString", true);
         if (!object)
             return false;
         if (!object->isTypeOf("CmString", true)) {

@@ -523,7 +523,7 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             }
         }
         for (int32_t k = 0; k < n; ++k) {
-            CmObject* object = objectArchive_->readObject("CmObject", true);
+            CmObject* object = objectArchive_->readHeldObject("CmObject", true);
             if (!object) {
                 if (objectArchive_->getResult() == kFailedObjectRead)
                     return false;

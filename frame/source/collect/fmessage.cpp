@@ -106,7 +106,7 @@ bool FMessage::readBinary(CmStreamContext& archive)
         return false;
     arguments->setOwnership(CmContainer::kTakesOver);
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* argument = archive.readObject("FStringIDAttribute");
+        CmObject* argument = archive.readHeldObject("FStringIDAttribute");
         if (!argument || !arguments->add(argument)) {
             if (argument)
                 argument->release();

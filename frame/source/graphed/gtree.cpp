@@ -309,7 +309,7 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
     if (version < 1)
         return false;
     releaseChildren();
-    CmObject* object = archive.readObject(nullptr);
+    CmObject* object = archive.readHeldObject(nullptr);
     if (archive.getResult() == CmStreamContext::kStreamFailed) {
         if (object)
             object->release();
@@ -329,7 +329,7 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* child = archive.readObject("GTreeEntry");
+        CmObject* child = archive.readHeldObject("GTreeEntry");
         if (archive.getResult() == CmStreamContext::kStreamFailed) {
             if (child)
                 child->release();
@@ -351,7 +351,7 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
 bool GTreeEntry::readChildList(CmStreamContext& archive)
 {
     // The oldest form holds the children as one archived list; its items become the entry's.
-    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.readObject("CmIDLinkedList"));
+    IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.readHeldObject("CmIDLinkedList"));
     if (archive.getResult() == CmStreamContext::kStreamFailed)
         return false;
     archive.clearResult();
@@ -581,7 +581,7 @@ bool GTree::writeBinary(CmStreamContext& archive) const
 
 bool GTree::readBinary(CmStreamContext& archive)
 {
-    CmObject* object = archive.readObject("GTreeEntry");
+    CmObject* object = archive.readHeldObject("GTreeEntry");
     if (archive.getResult() == CmStreamContext::kStreamFailed) {
         if (object)
             object->release();

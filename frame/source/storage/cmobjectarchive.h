@@ -33,7 +33,6 @@ class CmObjectArchive : public CmStreamContext
 public:
     static constexpr int32_t kNegativeSize = -97; // a class back-reference with a negative size
     static constexpr int32_t kUnknownClass = -98; // a class name the registry does not know
-    static constexpr int32_t kBadObject = -99;    // not made, not of the class asked for, or unreadable
     static constexpr int32_t kMaxNesting = 512;
 
     CmObjectArchive(FStream& stream, bool writing, IStreamErrorListener* listener = nullptr);

@@ -86,7 +86,7 @@ bool FPreset::readBinary(CmStreamContext& archive)
     if (!readArchivedString(archive.getStreamer(), name))
         return false;
     assignWide(name_, name);
-    CmObject* object = archive.readObject("CmObject");
+    CmObject* object = archive.readHeldObject("CmObject");
     if (object_)
         object_->release();
     object_ = object;

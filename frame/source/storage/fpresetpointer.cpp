@@ -97,7 +97,7 @@ bool FPresetPointer::writePreset(CmStreamContext& archive) const
 
 bool FPresetPointer::readPreset(CmStreamContext& archive, const char* className)
 {
-    if (CmObject* preset = archive.readObject(className, true)) {
+    if (CmObject* preset = archive.readHeldObject(className, true)) {
         setPreset(preset);
         preset->release();
     }
@@ -365,7 +365,7 @@ bool FMultiPreset::readBinary(CmStreamContext& archive)
     if (!streamer.readBool(isCopy_) || !streamer.readInt32(count) || count < 0)
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* member = archive.readObject("CmObject", true);
+        CmObject* member = archive.readHeldObject("CmObject", true);
         if (archive.getResult() == CmStreamContext::kStreamFailed) {
             if (member)
                 member->release();

@@ -527,11 +527,10 @@ bool MListNode::readBinary(CmStreamContext& archive)
 {
     if (!MDataNode::readBinary(archive))
         return false;
-    const bool read = readObjectRecords(archive, "MEvent", [this, &archive](CmObject* object) {
+    const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
-        if (event->getParentNode() || archive.isBeingRead(event) || !events_.append(event)) {
-            // An event already listed (a back-reference to one read before) is not linked twice,
-            // and one still being read holds this list: linked into it, it would contain itself.
+        if (event->getParentNode() || !events_.append(event)) {
+            // An event already listed (a back-reference to one read before) is not linked twice.
             event->release();
             return;
         }
@@ -554,7 +553,7 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = archive.readObject(className);
+        CmObject* object = archive.readHeldObject(className);
         if (!object) {
             const int32_t result = archive.getResult();
             if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)

@@ -228,9 +228,10 @@ protected:
 };
 
 // Reads an int32 count and that many archived objects of the class, handing each (with the
-// reference for the caller) to take. A record that cannot be read is skipped unless the archive
-// is broken; a count the bytes left cannot hold is refused before anything is read. Answers
-// whether the archive is still well.
+// reference for the caller) to take. A record that cannot be read, or one still being read (take
+// would come to hold it inside itself), is skipped unless the archive is broken; a count the
+// bytes left cannot hold is refused before anything is read. Answers whether the archive is
+// still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
 // An empty node of the node's class with its name and domain (the caller's reference); null for

@@ -714,11 +714,10 @@ bool MEvent::readBinary(CmStreamContext& archive)
     setStart(start);
     setLength(length);
     setOffset(offset);
-    CmObject* node = archive.readObject("MDataNode");
+    CmObject* node = archive.readHeldObject("MDataNode");
     if (!node && archive.getResult() != 0)
         return false;
-    // A node still being read lists this event: held by it, the event would contain itself.
-    if (node && (!node->isTypeOf("MListNode", true) || archive.isBeingRead(node))) {
+    if (node && !node->isTypeOf("MListNode", true)) {
         node->release();
         archive.setError(CmObjectArchive::kBadObject, className());
         return false;

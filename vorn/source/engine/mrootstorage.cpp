@@ -169,21 +169,22 @@ bool MRoot::readBinary(CmStreamContext& archive)
     // A project is its node: a record that read a null one in its place is damaged.
     if (!MGroupEvent::readBinary(archive) || !getListNode())
         return false;
-    IPtr<CmObject> directory = IPtr<CmObject>::adopt(archive.readObject("FNPath"));
-    IPtr<CmObject> pool = directory ? IPtr<CmObject>::adopt(archive.readObject("PPool")) : IPtr<CmObject>();
+    IPtr<CmObject> directory = IPtr<CmObject>::adopt(archive.readHeldObject("FNPath"));
+    IPtr<CmObject> pool = directory ? IPtr<CmObject>::adopt(archive.readHeldObject("PPool")) : IPtr<CmObject>();
     if (!pool)
         return false;
     setWorkingDirectory(static_cast<FNPath*>(directory.get()));
     pool_->release();
     pool_ = static_cast<PPool*>(pool.detach());
     // A marker track that is missing or of another class is made new.
-    IPtr<MMarkerTrackEvent> marker = asTrack<MMarkerTrackEvent>(archive.readObject("MMarkerTrackEvent"));
+    IPtr<MMarkerTrackEvent> marker = asTrack<MMarkerTrackEvent>(archive.readHeldObject("MMarkerTrackEvent"));
     if (!marker && archive.getResult() == CmStreamContext::kStreamFailed)
         return false;
     archive.clearResult();
-    IPtr<MTempoTrackEvent> tempo = asTrack<MTempoTrackEvent>(archive.readObject("MTempoTrackEvent"));
+    IPtr<MTempoTrackEvent> tempo = asTrack<MTempoTrackEvent>(archive.readHeldObject("MTempoTrackEvent"));
     IPtr<MSignatureTrackEvent> signature =
-        tempo ? asTrack<MSignatureTrackEvent>(archive.readObject("MSignatureTrackEvent")) : IPtr<MSignatureTrackEvent>();
+        tempo ? asTrack<MSignatureTrackEvent>(archive.readHeldObject("MSignatureTrackEvent"))
+              : IPtr<MSignatureTrackEvent>();
     if (!signature)
         return false;
     takeGlobalTracks(tempo.get(), signature.get(), marker.get());
@@ -195,8 +196,9 @@ bool MRoot::readBinary(CmStreamContext& archive)
     if (archive.getResult() == CmStreamContext::kStreamFailed)
         return false;
     archive.clearResult();
-    IPtr<CmObject> fades =
-        version >= kFirstWithAutoFade ? IPtr<CmObject>::adopt(archive.readObject("MAutoFadeSetting")) : IPtr<CmObject>();
+    IPtr<CmObject> fades = version >= kFirstWithAutoFade
+                               ? IPtr<CmObject>::adopt(archive.readHeldObject("MAutoFadeSetting"))
+                               : IPtr<CmObject>();
     if (archive.getResult() == CmStreamContext::kStreamFailed)
         return false;
     archive.clearResult();
@@ -212,7 +214,7 @@ bool MRoot::readBinary(CmStreamContext& archive)
             int16_t id = 0;
             if (!streamer.readInt16(id))
                 return false;
-            IPtr<CmObject> event = IPtr<CmObject>::adopt(archive.readObject("MEvent"));
+            IPtr<CmObject> event = IPtr<CmObject>::adopt(archive.readHeldObject("MEvent"));
             if (!event) {
                 if (archive.getResult() == CmStreamContext::kStreamFailed)
                     return false;

@@ -598,7 +598,7 @@ bool MTrack::readBinary(CmStreamContext& archive)
             if (TrackPresetScope::get().kind & TrackPresetScope::kDuplicating)
                 pending->setInt(kDuplicateKey, 1);
         } else if (marker == kAllocationMarker) {
-            allocation = IPtr<CmObject>::adopt(archive.readObject("CmObject"));
+            allocation = IPtr<CmObject>::adopt(archive.readHeldObject("CmObject"));
             int16_t order = 0;
             if (!streamer.readInt16(order))
                 return false;

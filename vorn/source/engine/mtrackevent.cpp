@@ -330,7 +330,7 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
     setFlags(getFlags() & ~uint32_t(0x0800 | 0x1000));
     auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive);
     const int16_t version = objectArchive ? objectArchive->getClassVersion("MTrackEvent") : metaClass.version;
-    IPtr<CmObject> track = IPtr<CmObject>::adopt(archive.readObject("MTrack"));
+    IPtr<CmObject> track = IPtr<CmObject>::adopt(archive.readHeldObject("MTrack"));
     if (!track)
         return false;
     setTrack(static_cast<MTrack*>(track.get()));
@@ -347,7 +347,7 @@ bool MTrackEvent::readBinary(CmStreamContext& archive)
         if (!streamer.readInt32(height) || !streamer.readDouble(delay))
             return false;
         delay_ = delay;
-        IPtr<CmObject> node = IPtr<CmObject>::adopt(archive.readObject("MAutomationNode"));
+        IPtr<CmObject> node = IPtr<CmObject>::adopt(archive.readHeldObject("MAutomationNode"));
         if (archive.getResult() != 0)
             return false;
         if (node)

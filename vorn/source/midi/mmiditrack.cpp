@@ -580,7 +580,7 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     }
     IPtr<CmObject> stored;
     if (version >= 2) {
-        stored = IPtr<CmObject>::adopt(archive.readObject("PDeviceNode"));
+        stored = IPtr<CmObject>::adopt(archive.readHeldObject("PDeviceNode"));
         if (!stored && archive.getResult() != 0)
             return false;
     }

@@ -548,14 +548,14 @@ bool TTimeDomain::readBinary(CmStreamContext& archive)
     }
     bool queryFailed = false;
     ITempoTrack* tempo = nullptr;
-    if (CmObject* object = archive.readObject(nullptr)) {
+    if (CmObject* object = archive.readHeldObject(nullptr)) {
         tempo = trackInterfaceOf<ITempoTrack>(object);
         object->release();
         queryFailed = !tempo;
     }
     ISignatureTrack* signature = nullptr;
     if (!queryFailed) {
-        if (CmObject* object = archive.readObject(nullptr)) {
+        if (CmObject* object = archive.readHeldObject(nullptr)) {
             signature = trackInterfaceOf<ISignatureTrack>(object);
             object->release();
             queryFailed = !signature;

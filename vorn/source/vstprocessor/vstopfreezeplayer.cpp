@@ -336,7 +336,7 @@ bool VstOpFreezePlayer::readBinary(CmStreamContext& archive)
 {
     if (!VstOpBus::readBinary(archive))
         return false;
-    CmObject* object = archive.readObject("AudioStream");
+    CmObject* object = archive.readHeldObject("AudioStream");
     if (!object)
         return false;
     setStream(static_cast<AudioStream*>(object));

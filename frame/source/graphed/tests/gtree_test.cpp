@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -369,6 +370,99 @@ TEST(GTree, TheBinaryFormKeepsEntriesNamesFlagsAndIDsAndEveryCutIsReadSafely)
         if (cut) {
             EXPECT_NE(cut->getRoot(), nullptr);
         }
+    }
+}
+
+// The tree's archive bytes in which the record of one entry gives way to a back-reference to an
+// entry written before it, as a damaged or crafted file may hold; the sizes of the records
+// around it are shortened to match.
+std::vector<uint8_t> treeReferringBack(GTree& tree, const GTreeEntry* replaced, const GTreeEntry* target)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    CmObjectArchive archive(*stream, true);
+    EXPECT_TRUE(archive.writeObject(&tree));
+    std::vector<uint8_t> bytes(stream->getData(), stream->getData() + stream->getSize());
+    auto int32At = [&bytes](int32_t at) {
+        return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                       uint32_t(bytes[at + 3]) << 24);
+    };
+    auto setInt32At = [&bytes](int32_t at, int32_t value) {
+        for (int32_t i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+    };
+    // Past the tree's own record the entry class is recorded, so the replaced record is one
+    // class reference, its size field and its data.
+    const int32_t sizeAt = archive.getWrittenPosition(replaced);
+    const int32_t begin = sizeAt - 4;
+    const int32_t end = sizeAt + 4 + int32At(sizeAt);
+    std::vector<const CmObject*> written{&tree};
+    GTreeIterator it(&tree, GTreeIterator::kRecursive);
+    while (GTreeEntry* e = it.next())
+        written.push_back(e);
+    for (const CmObject* outer : written) {
+        // Entries whose children are not stored were not written.
+        const int32_t outerAt = archive.getWrittenPosition(outer);
+        if (outerAt < 0)
+            continue;
+        const int32_t outerSize = int32At(outerAt);
+        if (outerAt + 4 <= begin && end <= outerAt + 4 + outerSize)
+            setInt32At(outerAt, outerSize - (end - begin - 4));
+    }
+    setInt32At(begin, archive.getWrittenPosition(target));
+    bytes.erase(bytes.begin() + begin + 4, bytes.begin() + end);
+    return bytes;
+}
+
+// Tells the codes and class names of the archive's errors.
+struct ArchiveErrors : IStreamErrorListener
+{
+    void onStreamError(int32_t code, const char* className) override
+    {
+        errors.emplace_back(code, className ? className : "");
+    }
+    std::vector<std::pair<int32_t, std::string>> errors;
+};
+
+TEST(GTree, AChildRecordReferringToAnEntryStillBeingReadIsPassedOver)
+{
+    // Adopted, such a child would make an entry its own child or the child of its descendant.
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> replaced; // child indices from the root
+        std::vector<int32_t> target;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"the root's child is the root", {0}, {}, {"Root", "Bass"}},
+        {"a child's child is that child", {0, 0}, {0}, {"Root", "Drums open", "Bass"}},
+        {"a child's child is the root", {0, 0}, {}, {"Root", "Drums open", "Bass"}},
+    };
+    auto entryAt = [](GTree& tree, const std::vector<int32_t>& path) {
+        GTreeEntry* entry = tree.getRoot();
+        for (int32_t index : path)
+            entry = entry->getSubEntry(index);
+        return entry;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<GTree> tree = drumsAndBass(0);
+        const std::vector<uint8_t> bytes =
+            treeReferringBack(*tree, entryAt(*tree, c.replaced), entryAt(*tree, c.target));
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->writeRaw(bytes.data(), int64_t(bytes.size()));
+        stream->rewind();
+        ArchiveErrors log;
+        IPtr<GTree> back;
+        {
+            CmObjectArchive archive(*stream, false, &log);
+            back = IPtr<GTree>::adopt(static_cast<GTree*>(archive.readObject("GTree")));
+        }
+        ASSERT_TRUE(back) << "the rest of the tree reads";
+        EXPECT_EQ(allTitles(back.get()), c.titles);
+        EXPECT_EQ(back->getRoot()->getParent(), back.get());
+        using Error = std::pair<int32_t, std::string>;
+        EXPECT_EQ(log.errors, (std::vector<Error>{{CmStreamContext::kBadObject, "GTreeEntry"}}));
     }
 }
 

@@ -19,7 +19,8 @@ namespace vorn {
 namespace {
 
 // A registered node with a number and child objects. A node whose number is kRefusedValue
-// refuses to read itself; one whose number is kFailingWrite refuses to write itself.
+// refuses to read itself; one whose number is kFailingWrite refuses to write itself; one whose
+// number is kHolding reads its children as a reader that keeps them.
 class OaNode : public CmObject
 {
 public:
@@ -27,6 +28,7 @@ public:
 
     static constexpr int32_t kRefusedValue = -777;
     static constexpr int32_t kFailingWrite = -778;
+    static constexpr int32_t kHolding = -779;
 
     explicit OaNode(int32_t value = 0) : value(value) { ++alive; }
 
@@ -49,7 +51,8 @@ public:
             || !archive.getStreamer().readInt32(count))
             return false;
         for (int32_t i = 0; i < count; ++i) {
-            children.push_back(IPtr<CmObject>::adopt(archive.readObject(nullptr)));
+            children.push_back(IPtr<CmObject>::adopt(value == kHolding ? archive.readHeldObject(nullptr)
+                                                                       : archive.readObject(nullptr)));
             if (archive.getResult() == CmStreamContext::kStreamFailed)
                 return false;
         }
@@ -391,15 +394,25 @@ TEST(CmObjectArchive, GraphWithSharedObjectsAndCyclesRoundTrips)
 
 TEST(CmObjectArchive, ARecordReferringToItselfIsNeverHandedOutHalfRead)
 {
-    // Crafted attribute values whose data refers back to their own record: one holding an
-    // object, one holding an interface through the wrapper that reads it. Handed out, the
-    // reference would give the value half-read and make it hold itself.
-    const uint16_t kinds[] = {FAttributeValue::kObject, FAttributeValue::kInterface};
-    for (const uint16_t kind : kinds) {
-        SCOPED_TRACE(kind);
-        Bytes record = Bytes().entry(-1, "FAttributeValue", 0);
+    // Crafted records whose data refers back to their own record: attribute values holding an
+    // object, and an interface through the wrapper that reads it, and an association whose
+    // value is itself. Handed out, the reference would give the object half-read and make it
+    // hold itself.
+    struct Case
+    {
+        const char* className;
+        Bytes before; // the data ahead of the reference
+    };
+    const Case cases[] = {
+        {"FAttributeValue", Bytes().int16(int16_t(FAttributeValue::kObject))},
+        {"FAttributeValue", Bytes().int16(int16_t(FAttributeValue::kInterface))},
+        {"CmAssociation", Bytes().entry(-1, "OaA", 1).int32(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className + std::to_string(c.before.size()));
+        Bytes record = Bytes().entry(-1, c.className, 0);
         const int32_t sizePosition = record.size();
-        const Bytes data = Bytes().int16(int16_t(kind)).int32(sizePosition);
+        const Bytes data = Bytes().bytes(c.before).int32(sizePosition);
         record.int32(data.size()).bytes(data);
         const Bytes leaf = Bytes().entry(-1, "OaNode", kNodeVersion).int32(8).bytes(leafData(9));
         auto stream = streamOf(Bytes().bytes(record).bytes(leaf).data);
@@ -408,14 +421,62 @@ TEST(CmObjectArchive, ARecordReferringToItselfIsNeverHandedOutHalfRead)
         IPtr<OaNode> next;
         {
             CmObjectArchive archive(*stream, false, &log);
-            read = IPtr<CmObject>::adopt(archive.readObject("FAttributeValue"));
+            read = IPtr<CmObject>::adopt(archive.readObject(c.className));
             next = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
         }
-        EXPECT_EQ(read, nullptr) << "the value that would hold itself fails";
-        EXPECT_FALSE(log.codes.empty()) << "and says so";
+        EXPECT_EQ(read, nullptr) << "the object that would hold itself fails";
+        ASSERT_FALSE(log.codes.empty()) << "and says so";
+        EXPECT_EQ(log.codes[0], CmStreamContext::kBadObject);
+        EXPECT_EQ(log.names[0], c.className);
         ASSERT_TRUE(next) << "the record after it is read in place";
         EXPECT_EQ(next->value, 9);
     }
+}
+
+TEST(CmObjectArchive, AHoldingReaderGetsEveryObjectButOnesStillBeingRead)
+{
+    // A node holding a holding node whose records are a new object, a reference to it, a
+    // reference to the holder itself and one to the node around it.
+    const Bytes nodeEntry = Bytes().entry(-1, "OaNode", kNodeVersion);
+    const int32_t nodeSizeAt = nodeEntry.size();
+    const int32_t holderSizeAt = nodeSizeAt + 4 + 8 + 4;
+    const Bytes leafEntry = Bytes().entry(-1, "OaA", 1);
+    const int32_t leafSizeAt = holderSizeAt + 4 + 8 + leafEntry.size();
+    const Bytes holderData = Bytes()
+                                 .int32(OaNode::kHolding)
+                                 .int32(4)
+                                 .bytes(leafEntry)
+                                 .int32(0)
+                                 .int32(leafSizeAt)
+                                 .int32(holderSizeAt)
+                                 .int32(nodeSizeAt);
+    const Bytes nodeData = Bytes()
+                               .int32(5)
+                               .int32(1)
+                               .int32(int32_t(0x80000000u)) // the node class entry at position 0
+                               .int32(holderData.size())
+                               .bytes(holderData);
+    auto stream = streamOf(Bytes().bytes(nodeEntry).int32(nodeData.size()).bytes(nodeData).data);
+
+    ErrorLog log;
+    IPtr<OaNode> read;
+    {
+        CmObjectArchive archive(*stream, false, &log);
+        read = IPtr<OaNode>::adopt(static_cast<OaNode*>(archive.readObject("OaNode")));
+    }
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->children.size(), 1u);
+    const OaNode* holder = read->child(0);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->value, OaNode::kHolding);
+    ASSERT_EQ(holder->children.size(), 4u);
+    ASSERT_TRUE(holder->children[0]);
+    EXPECT_TRUE(holder->children[0]->isTypeOf("OaA", true));
+    EXPECT_EQ(holder->children[1], holder->children[0]) << "an object read to its end is shared";
+    EXPECT_EQ(holder->children[2], nullptr) << "the holder would hold itself";
+    EXPECT_EQ(holder->children[3], nullptr) << "the holder would hold the node that holds it";
+    EXPECT_EQ(log.codes, (std::vector<int32_t>{CmStreamContext::kBadObject, CmStreamContext::kBadObject}));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"OaNode", "OaNode"}));
 }
 
 TEST(CmObjectArchive, AnArrayOfPlainPointersReleasesTheItemsItRead)

@@ -105,7 +105,7 @@ bool MAutoFadeSetting::readBinary(CmStreamContext& archive)
     flags_ = uint16_t(flags);
     fadeLength_ = length;
     for (int32_t i = 0; i < kCurveCount; ++i)
-        setCurve(Curve(i), static_cast<MInterpolator*>(archive.readObject("MInterpolator")));
+        setCurve(Curve(i), static_cast<MInterpolator*>(archive.readHeldObject("MInterpolator")));
     return archive.getResult() == 0;
 }
 

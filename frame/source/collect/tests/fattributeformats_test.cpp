@@ -507,6 +507,7 @@ TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
 {
     const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",
                                  "12abc",  "abc",                 "1e400",   "-0.0",  "4.9e-324", "1e-310", "inf",
+                                 "-infinity", "+INF", "nan", "nan(123)", "-nan(0x7ff)",
                                  "123456789012345678901234567890"};
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n";
     for (size_t i = 0; i < std::size(texts); ++i)

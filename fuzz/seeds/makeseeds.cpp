@@ -169,7 +169,7 @@ void xmlSeeds()
     auto root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("root"), nullptr));
     auto child = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("child"), root));
     child->addAttribute(IPtr<Xml::Attribute>::adopt(new Xml::Attribute(ConstString("key"), ConstString("v & <w>"))));
-    child->addChild(IPtr<Xml::ElementData>::adopt(new Xml::ElementData("caf\xC3\xA9 text", 10)));
+    child->addChild(IPtr<Xml::ElementData>::adopt(Xml::ElementData::make("caf\xC3\xA9 text", 10)));
     root->addChild(child);
     root->addChild(IPtr<Xml::Comment>::adopt(new Xml::Comment(ConstString(" note "))));
     auto document = IPtr<Xml::Document>::adopt(new Xml::Document(root));

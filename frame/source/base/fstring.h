@@ -386,4 +386,8 @@ String concatStrings(const ConstString& string, const ConstString& other);
 inline String operator+(const ConstString& string, const char* text) { return concatStringText8(string, text); }
 inline String operator+(const ConstString& string, const ConstString& other) { return concatStrings(string, other); }
 
+// Reads a number from the terminated 8-bit text as strtod does in the C locale, to the bit
+// (NaN payloads included); false, with value 0, when no number starts the text.
+bool parseDouble(const char* text, double& value);
+
 } // namespace vorn

@@ -423,9 +423,11 @@ bool parseUInt64(const char* at, uint64_t& value)
     return true;
 }
 
-// strtod in the C locale. The plain decimal forms go through std::from_chars, which costs a
-// fraction of strtod and rounds the same (correctly); the others (hexadecimal, infinity, NaN,
-// values out of range) go to strtod itself.
+} // namespace
+
+// The plain decimal forms go through std::from_chars, which costs a fraction of strtod and
+// rounds the same (correctly); the others (hexadecimal, infinity, NaN with its payload, values
+// out of range) go to strtod itself.
 bool parseDouble(const char* at, double& value)
 {
     bool negative = false;
@@ -446,8 +448,6 @@ bool parseDouble(const char* at, double& value)
     value = std::strtod(at, &end);
     return end != at;
 }
-
-} // namespace
 
 // Formatting ----------------------------------------------------------------------------------
 

@@ -80,14 +80,14 @@ bool widen(String& text, uint32_t codePage)
 
 // Gathers small writes and hands them to the target in blocks, in the target's byte order, so
 // that a record of a few bytes costs a copy and not a stream call; whatever stays gathered goes
-// out on flush and on destruction.
+// out on flush. Once the target takes fewer bytes than it is handed, the stage writes nothing
+// more, so that the stream holds no gap, and flush answers false from then on.
 class StagedStreamer final : public FStreamer
 {
 public:
     explicit StagedStreamer(FStreamer& target) : FStreamer(target.getByteOrder()), target_(target) {}
     StagedStreamer(const StagedStreamer&) = delete;
     StagedStreamer& operator=(const StagedStreamer&) = delete;
-    ~StagedStreamer() override { flush(); }
 
     int64_t readRaw(void*, int64_t) override { return 0; }
     int64_t writeRaw(const void* buffer, int64_t size) override
@@ -95,11 +95,14 @@ public:
         if (!buffer || size <= 0)
             return 0;
         if (size > int64_t(sizeof(staged_) - fill_)) {
-            flush();
+            if (!flush())
+                return 0;
             // A block larger than the stage goes out as it is.
             if (size > int64_t(sizeof(staged_)))
-                return target_.writeRaw(buffer, size);
+                return handOn(buffer, size);
         }
+        if (failed_)
+            return 0;
         copyStreamBytes(staged_ + fill_, buffer, size_t(size));
         fill_ += size_t(size);
         return size;
@@ -111,16 +114,26 @@ public:
     }
     int64_t tell() override { return target_.tell() + int64_t(fill_); }
 
-    void flush()
+    // Hands the gathered bytes to the target; false when they, or any earlier, fell short.
+    bool flush()
     {
         if (fill_ > 0)
-            target_.writeRaw(staged_, int64_t(fill_));
+            handOn(staged_, int64_t(fill_));
         fill_ = 0;
+        return !failed_;
     }
 
 private:
+    int64_t handOn(const void* buffer, int64_t size)
+    {
+        const int64_t written = target_.writeRaw(buffer, size);
+        failed_ = written != size;
+        return written;
+    }
+
     FStreamer& target_;
     size_t fill_ = 0;
+    bool failed_ = false;
     uint8_t staged_[8192];
 };
 
@@ -135,7 +148,8 @@ bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 {
     WrittenTable written;
     StagedStreamer out(streamer_);
-    return writeSet(out, set, written, 0);
+    const bool stored = writeSet(out, set, written, 0);
+    return out.flush() && stored;
 }
 
 bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, int32_t depth)

@@ -38,7 +38,9 @@ public:
     FAttributesBinaryArchive& operator=(const FAttributesBinaryArchive&) = delete;
     virtual ~FAttributesBinaryArchive() = default;
 
-    // False when an object cannot store itself; stream write results are left to the caller.
+    // False when an object cannot store itself or when the streamer takes fewer bytes than it is
+    // handed (nothing more is written then, so the stream holds no gap); a failed seek is left to
+    // the caller.
     bool writeAttributes(FAttributes& set);
     // Reads into the set and resolves the references read. False for damaged or truncated data;
     // what was read so far stays in the set.

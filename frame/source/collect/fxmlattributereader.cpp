@@ -2,6 +2,7 @@
 // the scopes through which nested content reaches its sets and lists.
 #include "collect/fxmlattributearchive.h"
 
+#include "base/fstring.h"
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
@@ -9,7 +10,6 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlparser.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,19 +53,10 @@ uint64_t scanUnsigned(const String* text)
 
 double scanDouble(const String* text)
 {
-    if (!text || text->isEmpty())
-        return 0;
-    const char* digits = text->text8();
-    // A whole decimal number, the form the writer gives, reads through std::from_chars, which
-    // rounds as strtod does at a fraction of its cost; every other text as strtod reads it.
-    const char* stop = digits + text->length();
     double value = 0;
-    const auto read = std::from_chars(digits, stop, value);
-    if (read.ec == std::errc() && read.ptr == stop)
-        return value;
-    char* end = nullptr;
-    value = std::strtod(digits, &end);
-    return end == digits ? 0 : value;
+    if (text && !text->isEmpty())
+        parseDouble(text->text8(), value);
+    return value;
 }
 
 // An 8-bit text decoded into a new 16-bit String; false when nothing results.

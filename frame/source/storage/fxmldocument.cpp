@@ -124,7 +124,7 @@ ElementData* newIndent(int32_t tabs)
 {
     std::string text = "\n";
     text.append(size_t(std::max(tabs, 0)), '\t');
-    return new (std::nothrow) ElementData(text.c_str(), int32_t(text.size()));
+    return ElementData::make(text.c_str(), int32_t(text.size()));
 }
 
 // Builds the tree from the parser's events; the parser retains it while it parses.
@@ -254,8 +254,7 @@ private:
         if (!inText_)
             return true;
         inText_ = false;
-        IPtr<ElementData> data =
-            IPtr<ElementData>::adopt(new (std::nothrow) ElementData(text_.data(), int32_t(text_.size())));
+        IPtr<ElementData> data = IPtr<ElementData>::adopt(ElementData::make(text_.data(), int32_t(text_.size())));
         text_.clear();
         return data && addPending(data);
     }
@@ -318,7 +317,7 @@ ElementData::ElementData(const char* bytes, int32_t n)
 {
     data_.setGrowth(1);
     const size_t given = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
-    // Room for the bytes and the terminator, exactly; without it the text stays empty.
+    // Room for the bytes and the terminator, exactly.
     if (given < size_t(UINT32_MAX) && data_.setSize(uint32_t(given) + 1)) {
         if (given > 0)
             std::memcpy(data_.getData(), bytes, given);
@@ -328,6 +327,12 @@ ElementData::ElementData(const char* bytes, int32_t n)
 }
 
 ElementData::ElementData(const ElementData& other) : Node(other) { data_.copyFrom(other.data_); }
+
+ElementData* ElementData::make(const char* bytes, int32_t n)
+{
+    IPtr<ElementData> data = IPtr<ElementData>::adopt(new (std::nothrow) ElementData(bytes, n));
+    return data && data->data_.getFill() > 0 ? data.detach() : nullptr;
+}
 
 const char* ElementData::getBytes() const
 {

@@ -71,10 +71,10 @@ public:
     VORN_DECLARE_TYPE(ElementData, Node)
 
     ElementData();
-    // The n bytes (n < 0: up to the terminator); a zero byte inside ends the text there. Without
-    // memory for them the text is empty.
-    ElementData(const char* bytes, int32_t n);
     ElementData(const ElementData& other);
+    // A new node (one reference for the caller) with the n bytes (n < 0: up to the terminator);
+    // a zero byte inside ends the text there. Null without memory for the node or its bytes.
+    static ElementData* make(const char* bytes, int32_t n);
 
     // The terminated UTF-8 bytes; never null.
     const char* getBytes() const;
@@ -87,6 +87,9 @@ protected:
     ~ElementData() override = default;
 
 private:
+    // Without memory for the bytes the buffer stays empty, with no terminator: make refuses it.
+    ElementData(const char* bytes, int32_t n);
+
     Buffer data_;
 };
 

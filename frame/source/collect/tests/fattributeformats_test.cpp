@@ -507,6 +507,7 @@ TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
 {
     const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",
                                  "12abc",  "abc",                 "1e400",   "-0.0",  "4.9e-324", "1e-310", "inf",
+                                 "-infinity", "+INF", "nan", "nan(123)", "-nan(0x7ff)",
                                  "123456789012345678901234567890"};
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n";
     for (size_t i = 0; i < std::size(texts); ++i)
@@ -749,6 +750,59 @@ TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
         ASSERT_TRUE(archive.writeAttributes(*set));
         EXPECT_EQ(stream->tell(), int64_t(expected.size())) << bigEndian;
         EXPECT_TRUE(contentOf(*stream) == expected) << bigEndian;
+    }
+}
+
+// Holds what is written to it. The one write that would pass the limit takes only the bytes up
+// to it, as a full disk does; later writes are taken whole again, as after room was made.
+class LimitedStreamer final : public FStreamer
+{
+public:
+    explicit LimitedStreamer(size_t limit) : limit_(limit) {}
+
+    int64_t readRaw(void*, int64_t) override { return 0; }
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        size_t taken = size_t(size);
+        if (!refused_ && held.size() + taken > limit_) {
+            taken = limit_ - held.size();
+            refused_ = true;
+        }
+        held.append(static_cast<const char*>(buffer), taken);
+        return int64_t(taken);
+    }
+    int64_t seek(int64_t, int32_t) override { return -1; }
+    int64_t tell() override { return int64_t(held.size()); }
+
+    std::string held;
+
+private:
+    size_t limit_;
+    bool refused_ = false;
+};
+
+TEST(FAttributesBinary, AStreamThatStopsTakingBytesFailsTheWriteAndHoldsNoGap)
+{
+    // Many small records, then a text larger than the writer gathers at once, then more records.
+    auto set = newSet();
+    for (int32_t k = 0; k < 3000; ++k) {
+        if (k == 1500)
+            set->setString8("long", std::string(20000, 'x').c_str(), true, FAttributeValue::kCreateAppend);
+        set->setInt(ConstString(("i" + std::to_string(k)).c_str()), k, FAttributeValue::kCreateAppend);
+    }
+    const std::string whole = writeBinary(*set);
+    ASSERT_GT(whole.size(), size_t(60000));
+    const size_t longAt = whole.find(std::string(20000, 'x'));
+    ASSERT_NE(longAt, std::string::npos);
+    // Within the first gathered block, just past it, inside the large text, past it, one byte
+    // short of the end, and all of it.
+    const size_t limits[] = {0, 100, 8193, longAt + 10, longAt + 30000, whole.size() - 1, whole.size()};
+    for (const size_t limit : limits) {
+        LimitedStreamer stream(limit);
+        FAttributesBinaryArchive archive(stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_EQ(archive.writeAttributes(*set), limit >= whole.size()) << limit;
+        EXPECT_LE(stream.held.size(), limit);
+        EXPECT_TRUE(whole.compare(0, stream.held.size(), stream.held) == 0) << limit;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "collect/fmemorystream.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/tests/filetesting.h"
+#include "storage/tests/refusedallocation.h"
 
 #include <gtest/gtest.h>
 
@@ -239,11 +240,13 @@ TEST(XmlDocument, ElementDataKnowsWhiteSpace)
 {
     const std::pair<const char*, bool> cases[] = {{"", true}, {" \t\r\n", true}, {" x ", false}, {"\xC2\xA0", false}};
     for (const auto& [bytes, blank] : cases) {
-        IPtr<Xml::ElementData> data = IPtr<Xml::ElementData>::adopt(new Xml::ElementData(bytes, -1));
+        IPtr<Xml::ElementData> data = IPtr<Xml::ElementData>::adopt(Xml::ElementData::make(bytes, -1));
+        ASSERT_TRUE(data) << bytes;
         EXPECT_EQ(data->isWhiteSpace(), blank) << bytes;
         EXPECT_STREQ(data->getBytes(), bytes);
     }
-    IPtr<Xml::ElementData> cut = IPtr<Xml::ElementData>::adopt(new Xml::ElementData("abcdef", 3));
+    IPtr<Xml::ElementData> cut = IPtr<Xml::ElementData>::adopt(Xml::ElementData::make("abcdef", 3));
+    ASSERT_TRUE(cut);
     EXPECT_STREQ(cut->getBytes(), "abc");
 }
 
@@ -283,6 +286,27 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
     const Xml::ElementData* first = Xml::asElementData(document->getRoot()->childAt(0));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::strlen(first->getBytes()), big.size() - 3 - 20000 * 4);
+}
+
+TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
+{
+    // The node keeps the text with its terminator: that request is the one refused.
+    const std::string text(40001, 'w');
+    const std::string cases[] = {"<r>" + text + "</r>", "<r>" + text + "<c/></r>", "<r>" + text + "<!--c--></r>"};
+    for (const std::string& body : cases) {
+        IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+        IPtr<FMemoryStream> stream = streamOf(body);
+        testing::RefusedAllocation refused(text.size() + 1);
+        EXPECT_FALSE(document->load(stream->getIBStream())) << body.substr(text.size());
+        EXPECT_GT(refused.refusals(), 0) << body.substr(text.size());
+        EXPECT_EQ(document->getRoot(), nullptr);
+    }
+    // With the memory there, the same text loads whole.
+    IPtr<Xml::Document> document = loaded(cases[0]);
+    ASSERT_NE(document->getRoot(), nullptr);
+    const Xml::ElementData* data = Xml::asElementData(document->getRoot()->childAt(0));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getBytes(), text);
 }
 
 std::string utf8Of(const ConstString& text)

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vorn {
 
@@ -422,10 +423,23 @@ int64_t VstOpVelkorBus::notify(FMessage* message)
 void VstOpVelkorBus::updateBuffers()
 {
     VstProcessUnit* unit = getOwnerUnit();
-    if (!unit || !unit->suspendForChange())
+    if (!unit)
         return;
-    unit->prepareBuffers();
-    unit->resumeAfterChange();
+    // The units that read the unit's output patchers are held as well: the preparation renews the
+    // patchers' tables those units' blocks read.
+    std::vector<VstProcessUnit*> held{unit};
+    for (int32_t i = 0; i < unit->countTargets(); ++i) {
+        VstProcessUnit* target = unit->getTarget(i);
+        if (target && std::find(held.begin(), held.end(), target) == held.end())
+            held.push_back(target);
+    }
+    size_t suspended = 0;
+    while (suspended < held.size() && held[suspended]->suspendForChange())
+        ++suspended;
+    if (suspended == held.size())
+        unit->prepareBuffers();
+    for (size_t i = 0; i < suspended; ++i)
+        held[i]->resumeAfterChange();
 }
 
 PDevice* VstOpVelkorBus::getConnectedDevice() const

@@ -100,9 +100,13 @@ VstOpBus* VstProcessBus::getBus() const
     return operator_ && operator_->isTypeOf("VstOpBus") ? static_cast<VstOpBus*>(operator_) : nullptr;
 }
 
+// A block starts with the hand-over of suspendForChange, as a channel's does: while a change is
+// requested the operator is left alone.
 bool VstProcessBus::process()
 {
-    return operator_ ? operator_->process() : false;
+    if (!operator_ || !beginBlock())
+        return false;
+    return operator_->process();
 }
 
 int32_t VstProcessBus::getLatencySamples()

@@ -65,25 +65,18 @@ public:
     bool inSync = true;
 };
 
-// A unit whose block stays inside process until the test lets it go (at most 5 s); with
-// workersOnly, only when a worker runs it.
-class HeldUnit : public TestUnit
+// Keeps a thread that enters it inside until the test lets it go (at most 5 s).
+class BlockHold
 {
 public:
-    explicit HeldUnit(bool workersOnly = false) : workersOnly_(workersOnly) {}
-
-    bool process() override
+    void enter()
     {
-        if (workersOnly_ && getThreadIndex() == 0)
-            return TestUnit::process();
         std::unique_lock<std::mutex> lock(mutex_);
         inside_ = true;
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
         inside_ = false;
-        return TestUnit::process();
     }
-
     bool waitUntilInside()
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -104,9 +97,31 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool workersOnly_;
     bool inside_ = false;
     bool released_ = false;
+};
+
+// A unit whose block stays inside process until the test lets it go (at most 5 s); with
+// workersOnly, only when a worker runs it.
+class HeldUnit : public TestUnit
+{
+public:
+    explicit HeldUnit(bool workersOnly = false) : workersOnly_(workersOnly) {}
+
+    bool process() override
+    {
+        if (!workersOnly_ || getThreadIndex() != 0)
+            hold_.enter();
+        return TestUnit::process();
+    }
+
+    bool waitUntilInside() { return hold_.waitUntilInside(); }
+    bool isInside() { return hold_.isInside(); }
+    void letGo() { hold_.letGo(); }
+
+private:
+    BlockHold hold_;
+    bool workersOnly_;
 };
 
 // Spreads every block with workers over them, so that the tests of the workers' scheduling

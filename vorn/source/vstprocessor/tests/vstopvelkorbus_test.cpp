@@ -317,6 +317,64 @@ TEST_F(VstOpVelkorBusTest, ABurstOfConnectionChangesPostsOneBufferUpdate)
     EXPECT_FALSE(messenger->hasMessages(gone, "UpdateBuffers"));
 }
 
+// A unit that records, at each preparation of a slot, whether its first target was held.
+class TargetWatchingUnit : public testing::TestUnit
+{
+public:
+    bool prepareSlotBuffers(ABufferPool* pool) override
+    {
+        targetHeld.push_back(targets[0]->isStopRequested());
+        return TestUnit::prepareSlotBuffers(pool);
+    }
+    std::vector<bool> targetHeld;
+};
+
+TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheUnitsThatReadTheOwningUnit)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    messenger->deliverPostedMessages();
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kRamp);
+    auto unit = IPtr<TargetWatchingUnit>::adopt(new TargetWatchingUnit());
+    auto target = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("target"));
+    target->feedFrom(unit.get());
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", true));
+    unit->addChild(bus);
+    root->addChild(unit);
+    root->addChild(target);
+    root->setStopped(false);
+    unit->start();
+    target->start();
+
+    bus->requestBufferUpdate();
+    messenger->deliverPostedMessages();
+    ASSERT_FALSE(unit->targetHeld.empty());
+    EXPECT_EQ(std::count(unit->targetHeld.begin(), unit->targetHeld.end(), false), 0);
+    for (testing::TestUnit* held : {static_cast<testing::TestUnit*>(unit.get()), target.get()}) {
+        EXPECT_FALSE(held->isStopRequested());
+        EXPECT_FALSE(held->isStopped());
+    }
+
+    // A target that stays inside its block: the unit is left as it was, and running.
+    unit->targetHeld.clear();
+    target->setBusy(true);
+    root->setInProcess(true);
+    bus->requestBufferUpdate();
+    messenger->deliverPostedMessages();
+    root->setInProcess(false);
+    EXPECT_TRUE(unit->targetHeld.empty());
+    EXPECT_FALSE(unit->isStopRequested());
+    EXPECT_FALSE(unit->isStopped());
+    EXPECT_FALSE(target->isStopRequested());
+
+    root->setStopped(true);
+    root->removeChild(target);
+    root->removeChild(unit);
+    unit->removeChild(bus);
+}
+
 TEST_F(VstOpVelkorBusTest, AutoConnectMatchesSpeakersWhateverTheDeviceOrder)
 {
     DevicePort* right = port("in R", kR, true);

@@ -4,12 +4,16 @@
 #include "vstprocessor/vstprocessroot.h"
 
 #include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstprocessbus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 namespace vorn {
 namespace {
 
+using testing::BlockHold;
 using testing::HeldUnit;
 using testing::TestRoot;
 using testing::TestUnit;
@@ -29,6 +34,41 @@ public:
     WorkerHeldUnit() : HeldUnit(true) {}
     bool process() override { return beginBlock() && HeldUnit::process(); }
 };
+
+// What a control thread's suspendForChange met while a block was held inside the unit.
+struct HoldOutcome
+{
+    bool returnedWhileHeld = false;
+    bool suspended = false;
+    bool insideAtReturn = true;
+};
+
+// Asks for the unit's hold on a control thread while a block is inside it, lets the block go
+// after a while and answers what the hold did.
+HoldOutcome holdWhileInside(VstProcessUnit* unit, const std::function<bool()>& inside, const std::function<void()>& letGo)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    HoldOutcome outcome;
+    std::thread control([&] {
+        const bool result = unit->suspendForChange();
+        const bool insideNow = inside();
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        outcome.suspended = result;
+        outcome.insideAtReturn = insideNow;
+        done.notify_all();
+    });
+    {
+        // A hold that does not wait returns at once; one that waits has not after this time.
+        std::unique_lock<std::mutex> lock(mutex);
+        outcome.returnedWhileHeld = done.wait_for(lock, std::chrono::milliseconds(300), [&] { return returned; });
+    }
+    letGo();
+    control.join();
+    return outcome;
+}
 
 TEST(VstUnitHold, AHoldWaitsForAWorkerInsideTheUnit)
 {
@@ -51,45 +91,24 @@ TEST(VstUnitHold, AHoldWaitsForAWorkerInsideTheUnit)
     std::thread driver([&] { root->processBuffer(0, 0); });
     ASSERT_TRUE(held->waitUntilInside()) << "a worker runs the held unit";
 
-    std::mutex mutex;
-    std::condition_variable done;
-    bool returned = false;
-    bool suspended = false;
-    bool insideAtReturn = true;
-    std::thread control([&] {
-        const bool result = held->suspendForChange();
-        const bool inside = held->isInside();
-        std::lock_guard<std::mutex> lock(mutex);
-        returned = true;
-        suspended = result;
-        insideAtReturn = inside;
-        done.notify_all();
-    });
-    bool returnedWhileHeld = false;
-    {
-        // A hold that does not wait returns at once; one that waits has not after this time.
-        std::unique_lock<std::mutex> lock(mutex);
-        returnedWhileHeld = done.wait_for(lock, std::chrono::milliseconds(300), [&] { return returned; });
-    }
-    held->letGo();
+    const HoldOutcome outcome = holdWhileInside(held.get(), [&] { return held->isInside(); }, [&] { held->letGo(); });
     driver.join();
-    control.join();
 
-    EXPECT_FALSE(returnedWhileHeld) << "the hold was given while a worker was inside the unit";
-    EXPECT_TRUE(suspended) << "the hold is given once the worker has left";
-    EXPECT_FALSE(insideAtReturn);
+    EXPECT_FALSE(outcome.returnedWhileHeld) << "the hold was given while a worker was inside the unit";
+    EXPECT_TRUE(outcome.suspended) << "the hold is given once the worker has left";
+    EXPECT_FALSE(outcome.insideAtReturn);
     held->resumeAfterChange();
     root->stopProcessing();
     EXPECT_TRUE(root->hasLeftOrder());
 }
 
 // The root as the driver finds it after a restart: running, with the units in its order.
-IPtr<TestRoot> runningRoot(const std::vector<TestUnit*>& units)
+IPtr<TestRoot> runningRoot(const std::vector<VstProcessUnit*>& units)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(44100.0);
     root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    for (TestUnit* unit : units)
+    for (VstProcessUnit* unit : units)
         root->addChild(unit);
     root->requestRestart();
     root->processPendingRestarts();
@@ -166,6 +185,49 @@ TEST(VstUnitRemoval, UnitsPrepareTheirBuffersAgainWhenTheGraphReopensForANewBloc
     EXPECT_EQ(unit->preparedSlots.size(), prepared + static_cast<size_t>(unit->getSlotCount()))
         << "every slot is prepared again for the new block size";
     root->stopProcessing();
+}
+
+// A bus operator whose block stays inside process until the test lets it go.
+class HeldBus : public VstOpBus
+{
+public:
+    HeldBus() : VstOpBus("held") {}
+    bool process() override
+    {
+        blocks.fetch_add(1);
+        hold.enter();
+        return true;
+    }
+
+    BlockHold hold;
+    std::atomic<int32_t> blocks{0};
+};
+
+TEST(VstUnitHold, AHoldOfABusUnitWaitsForTheBlockInsideItsOperatorAndKeepsItsBlocksOff)
+{
+    auto bus = IPtr<HeldBus>::adopt(new HeldBus());
+    auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("group"));
+    unit->setOperator(bus);
+    IPtr<TestRoot> root = runningRoot({unit.get()});
+    ASSERT_FALSE(root->isStopped());
+
+    std::thread driver([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(bus->hold.waitUntilInside()) << "the driver runs the bus";
+    const HoldOutcome outcome = holdWhileInside(unit.get(), [&] { return bus->hold.isInside(); }, [&] { bus->hold.letGo(); });
+    driver.join();
+    EXPECT_FALSE(outcome.returnedWhileHeld) << "the hold was given while the driver was inside the bus";
+    EXPECT_TRUE(outcome.suspended);
+    EXPECT_FALSE(outcome.insideAtReturn);
+
+    // Held for the change, the unit's blocks leave the operator alone; after it they run it again.
+    ASSERT_EQ(bus->blocks.load(), 1);
+    EXPECT_FALSE(unit->process());
+    EXPECT_EQ(bus->blocks.load(), 1);
+    unit->resumeAfterChange();
+    root->processBuffer(0, 0);
+    EXPECT_EQ(bus->blocks.load(), 2);
+    root->stopProcessing();
+    unit->setOperator(nullptr);
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::controllertest {
@@ -74,6 +77,16 @@ protected:
     }
 
     UController& controller() { return *controller_; }
+    // Runs the idle pass until done is set, at most 10 s; whether it was set.
+    bool idleUntil(const std::atomic<bool>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            controller().idle(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done.load();
+    }
     HeadlessDisplay& display() { return static_cast<HeadlessDisplay&>(OsDisplay::instance()); }
 
     SettingsSandbox sandbox_;

@@ -346,17 +346,6 @@ protected:
         mixer->release();
         releaseOptAudioprimitives();
     }
-    // Runs the idle pass until done is set, at most 10 s; whether it was set.
-    bool idleUntil(const std::atomic<bool>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            controller().idle(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done.load();
-    }
-
     VSTMixerDevice* mixer = new VSTMixerDevice();
 };
 

@@ -1,11 +1,13 @@
 // End-to-end test of a stream player: a producer thread writes a sine into a player, the engine
 // plays it through the mixer's preview channel to the null device, and the played frames are
-// checked sample by sample.
+// checked sample by sample. As in the program, a controller runs the GUI thread's idle pass, which
+// opens and closes the player for the producer.
 #include "audio/streams/vstaudiostreamplayer.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
@@ -29,6 +31,8 @@ namespace {
 using testing::VelkorComponent;
 using testing::deliverUntil;
 
+using VSTAudioStreamPlayerDevice = controllertest::ControllerTest;
+
 // A sine around 0.5 with a period of 100 frames: never 0, so the played frames are told apart
 // from the silence around them.
 float sineSample(int64_t frame)
@@ -36,7 +40,7 @@ float sineSample(int64_t frame)
     return static_cast<float>(0.5 + 0.25 * std::sin(2.0 * M_PI * double(frame % 100) / 100.0));
 }
 
-TEST(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesTheNullDeviceSampleBySample)
+TEST_F(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesTheNullDeviceSampleBySample)
 {
     installOptAudioprimitives();
     installOptChannelSplitter();
@@ -101,7 +105,7 @@ TEST(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesTheNu
             }
             done.store(true);
         });
-        const bool finished = deliverUntil([&] { return done.load(); }, std::chrono::milliseconds(10000));
+        const bool finished = idleUntil(done);
         producer.join();
         ASSERT_TRUE(finished);
         ASSERT_TRUE(deliverUntil([&] { return hardware->getCapturedFrames() == kCaptured; },

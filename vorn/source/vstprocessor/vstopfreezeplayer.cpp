@@ -84,16 +84,24 @@ void VstOpFreezePlayer::setStream(AudioStream* stream)
 {
     if (stream == stream_)
         return;
-    releaseAccessor();
-    if (stream_)
-        stream_->release();
-    stream_ = stream;
-    if (stream_)
-        stream_->addRef();
+    // The preloader reads the stream and makes the accessor inside its fills.
+    buffer_.changeSource([this, stream] {
+        dropAccessor();
+        if (stream_)
+            stream_->release();
+        stream_ = stream;
+        if (stream_)
+            stream_->addRef();
+    });
     buffer_.invalidate();
 }
 
 void VstOpFreezePlayer::releaseAccessor()
+{
+    buffer_.changeSource([this] { dropAccessor(); });
+}
+
+void VstOpFreezePlayer::dropAccessor()
 {
     if (!accessor_)
         return;

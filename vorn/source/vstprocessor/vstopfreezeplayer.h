@@ -93,6 +93,8 @@ protected:
     ~VstOpFreezePlayer() override;
 
 private:
+    // Releases the accessor; under the time buffer's lock, or where no preloader streams.
+    void dropAccessor();
     // The time buffer's source: the player's loader side.
     class Loader : public IVSTTimeBufferSource
     {

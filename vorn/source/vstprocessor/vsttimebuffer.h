@@ -70,6 +70,14 @@ public:
     bool resize(int32_t channels, int32_t frames);
     // Publishes an empty range.
     void invalidate();
+    // Runs the change under the buffer's lock, so that no loading thread is inside a fill (and
+    // so inside the source) meanwhile. Not on the real-time thread; the change must not fill.
+    template <class Change>
+    void changeSource(Change change)
+    {
+        FScopedLock guard(lock_);
+        change();
+    }
     void getRange(int64_t& start, int64_t& end) const;
     // True when [start, end) lies inside the range held.
     bool contains(int64_t start, int64_t end) const;

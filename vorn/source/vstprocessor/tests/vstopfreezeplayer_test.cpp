@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -243,21 +244,38 @@ TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePrelo
 
 // A player joining its channel takes the channel's rate and delay while the preloader already
 // streams it: the preloader's passes size and place themselves by what they read meanwhile.
+// Whether the preloader holds a range of the player's buffer within the time given.
+bool loadedWithin(VstOpFreezePlayer& player, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int64_t start = 0;
+        int64_t end = 0;
+        player.getTimeBuffer().getRange(start, end);
+        if (start != end)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
 TEST_F(VstOpFreezePlayerTest, TheRateAndTheDelayChangeWhileThePreloaderStreams)
 {
     IPtr<VstOpFreezePlayer> player = playerOver(2, 48000);
     auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
     recorder->setPreload(0.1);
     ASSERT_TRUE(player->startStreaming());
+    // A rate change resizes and so empties the buffer: each round of changes ends once the
+    // preloader has loaded again, reading the rate and the delay while the next round changes them.
     int32_t loadsSeen = 0;
-    for (int32_t i = 0; i < 1000000 && loadsSeen < 3; i++) {
-        player->setSampleRate(i % 2 == 0 ? 44100.0 : 48000.0);
-        player->setTimeOffset(i % 7);
-        std::this_thread::yield();
-        int64_t start = 0;
-        int64_t end = 0;
-        player->getTimeBuffer().getRange(start, end);
-        loadsSeen += start != end ? 1 : 0;
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < 50; ++i) {
+            player->setSampleRate(i % 2 == 0 ? 44100.0 : 48000.0);
+            player->setTimeOffset(i % 7);
+            std::this_thread::yield();
+        }
+        loadsSeen += loadedWithin(*player, std::chrono::seconds(5)) ? 1 : 0;
     }
     ASSERT_EQ(loadsSeen, 3) << "the preloader loaded between the changes";
     player->setSampleRate(48000.0);
@@ -266,6 +284,36 @@ TEST_F(VstOpFreezePlayerTest, TheRateAndTheDelayChangeWhileThePreloaderStreams)
     EXPECT_EQ(player->getTimeBuffer().getCapacity(), 4800);
     EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
     VstOpFreezePlayer::stopStreaming(player.get());
+}
+
+TEST_F(VstOpFreezePlayerTest, TheFileClosesAndTheStreamChangesWhileThePreloaderReadsIt)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(2, 48000);
+    auto other = IPtr<AudioFile>::adopt(new AudioFile(pathOf(folder_ + "/frozen.wav")));
+    ASSERT_TRUE(other->isValid());
+    IPtr<AudioStream> first(player->getStream());
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    recorder->setPreload(0.1);
+    ASSERT_TRUE(player->startStreaming());
+    // Each change empties the buffer, so the preloader opens the file again and reads it while
+    // the next changes close it; each round ends once the preloader has loaded again.
+    int32_t loadsSeen = 0;
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t i = 0; i < 50; ++i) {
+            player->releaseAccessor();
+            player->setStream(i % 2 == 0 ? static_cast<AudioStream*>(other.get()) : first.get());
+            std::this_thread::yield();
+        }
+        loadsSeen += loadedWithin(*player, std::chrono::seconds(5)) ? 1 : 0;
+    }
+    EXPECT_EQ(loadsSeen, 20) << "the preloader loaded between the changes";
+    VstOpFreezePlayer::stopStreaming(player.get());
+    std::vector<float> left(64, -1.0f);
+    std::vector<float> right(64, -1.0f);
+    float* buffers[] = {left.data(), right.data()};
+    ASSERT_EQ(player->load(300, 64, 2, buffers), 0);
+    for (int32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(left[size_t(i)], sampleOf(0, 300 + i)) << i;
 }
 
 TEST_F(VstOpFreezePlayerTest, APlayerThatGoesIsForgottenByThePreloader)

@@ -420,10 +420,8 @@ void PSequencerApplication::endRun()
     }
     studio_->releaseDevices();
     // The "Timer" thread ends with the devices it ran tasks for.
-    if (transport_) {
-        transport_->shutdown();
-        transport_.reset();
-    }
+    transport_->shutdown();
+    transport_.reset();
     icons_.reset();
 }
 

@@ -62,7 +62,7 @@ public:
     // the framework's preferences, the first start batch (a failing
     // procedure ends the start), the skin and the start window, the component modules, the help
     // map and the documentation list; the splash closes. Once the start window is open (the
-    // start can no longer end here), the global transport and the MIDI ports open.
+    // start can no longer end here), the MIDI ports open.
     void initialize() override;
     // The shell's File and Edit menus, the Window menu and the Help menu ("About Vorn 1" and the
     // Documentation submenu when the documentation list names manuals).
@@ -119,7 +119,7 @@ private:
     bool started_ = false;
     IPtr<GPreferenceManager> preferences_;
     IPtr<PStudio> studio_;
-    // The one global transport: made once the start can no longer end in initialize.
+    // The one global transport, made with the program before the start procedures make the devices.
     IPtr<TGTransport> transport_;
     // The sequencer's MIDI ports (null without a sequencer); closed before the transport ends.
     std::unique_ptr<PAlsaMidiPorts> midiPorts_;

@@ -60,7 +60,13 @@ constexpr uint8_t kGrid[UKeyCode::kGridRows][UKeyCode::kGridColumns] = {
 
 bool isDigitOrLetter(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'); }
 
-uint8_t typeOfUpperCharacter(char16_t upper)
+bool initKeyCodeNames() { return UKeyCode::initTranslatedNames(); }
+
+OneTimeProcedure keyCodeInit(true, initKeyCodeNames, "UKeyCode", 50);
+
+} // namespace
+
+uint8_t UKeyCode::typeOfUpperCharacter(char16_t upper)
 {
     if (isDigitOrLetter(upper))
         return uint8_t(UKeyType::kCharacterKey + (upper - u'0'));
@@ -68,12 +74,6 @@ uint8_t typeOfUpperCharacter(char16_t upper)
         return UKeyType::kSpace;
     return UKeyType::kNone;
 }
-
-bool initKeyCodeNames() { return UKeyCode::initTranslatedNames(); }
-
-OneTimeProcedure keyCodeInit(true, initKeyCodeNames, "UKeyCode", 50);
-
-} // namespace
 
 void UKeyCode::normalize()
 {

@@ -94,6 +94,8 @@ struct UKeyCode
     // Reads a text of toString; a text that names no key gives type 0 and character 0.
     void fromString(const ConstString& text, bool translated);
 
+    // The key type of a digit, upper-case letter or the space; kNone for any other character.
+    static uint8_t typeOfUpperCharacter(char16_t upper);
     // The English name of a named key type (1 to 71); null for any other type.
     static const char16_t* getKeyName(uint8_t type);
     // The translated tables, filled once at start-up (English until then). index is the key

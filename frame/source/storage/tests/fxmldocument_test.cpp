@@ -290,13 +290,17 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
 
 TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
 {
-    // The node keeps the text with its terminator: that request is the one refused.
-    const std::string text(40001, 'w');
+    // The node keeps the text with its terminator: that request is the one refused. The entity
+    // makes the parser hand the text over in three pieces, so the text gathered before the node
+    // grows through other sizes than the node's.
+    const std::string half(20000, 'w');
+    const std::string text = half + "&amp;" + half;
+    const std::string decoded = half + "&" + half;
     const std::string cases[] = {"<r>" + text + "</r>", "<r>" + text + "<c/></r>", "<r>" + text + "<!--c--></r>"};
     for (const std::string& body : cases) {
         IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
         IPtr<FMemoryStream> stream = streamOf(body);
-        testing::RefusedAllocation refused(text.size() + 1);
+        testing::RefusedAllocation refused(decoded.size() + 1);
         EXPECT_FALSE(document->load(stream->getIBStream())) << body.substr(text.size());
         EXPECT_GT(refused.refusals(), 0) << body.substr(text.size());
         EXPECT_EQ(document->getRoot(), nullptr);
@@ -306,7 +310,7 @@ TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
     ASSERT_NE(document->getRoot(), nullptr);
     const Xml::ElementData* data = Xml::asElementData(document->getRoot()->childAt(0));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->getBytes(), text);
+    EXPECT_EQ(data->getBytes(), decoded);
 }
 
 std::string utf8Of(const ConstString& text)

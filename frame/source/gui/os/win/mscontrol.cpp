@@ -289,8 +289,7 @@ UKeyCode MsControl::keyCodeFor(const OsKeyEvent& event)
     } else if (character) {
         key.character = character;
     } else if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
-        // Letter and digit keys count from '0': '0' is kCharacterKey, 'A' kCharacterKey + 0x11.
-        key.type = uint8_t(UKeyType::kCharacterKey + (vk - '0'));
+        key.type = UKeyCode::typeOfUpperCharacter(char16_t(vk));
     }
     return key;
 }

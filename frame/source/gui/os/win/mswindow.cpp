@@ -1067,16 +1067,10 @@ UKeyCode MsWindow::keyCodeOf(const OsKeyEvent& event)
     else if (vk == 0xA4 || vk == 0xA5)
         vk = 0x12;
     // Digit and letter keys have their own types beside the character they give.
-    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
-        key.type = uint8_t(UKeyType::kCharacterKey + (vk - '0'));
-    } else {
-        for (uint8_t i = 0; i < UKeyType::kLastNamed; ++i) {
-            if (kNamedKeys[i] == vk && vk != 0) {
-                key.type = uint8_t(i + 1);
-                break;
-            }
-        }
-    }
+    key.type = UKeyCode::typeOfUpperCharacter(char16_t(vk));
+    for (uint8_t i = 0; key.type == UKeyType::kNone && i < UKeyType::kLastNamed; ++i)
+        if (kNamedKeys[i] == vk && vk != 0)
+            key.type = uint8_t(i + 1);
     // Control characters give none, except tab, line feed and carriage return; a key whose text
     // is a control character (Ctrl+A) gives the character of the key alone.
     const char32_t c = event.character;

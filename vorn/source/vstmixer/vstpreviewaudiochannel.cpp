@@ -141,7 +141,6 @@ void VSTPreviewAudioChannel::startAt(int64_t position, UView* follower)
         scrubClock_->locate(sampleTime(position), false);
         if (scrub)
             scrubClock_->reset();
-        clockResting_.store(scrubClock_->getState() == 1, std::memory_order_relaxed);
     }
     if (scrub && follower)
         scrubClock_->beginMouseCapture(follower);
@@ -160,10 +159,9 @@ void VSTPreviewAudioChannel::stopScrubClock()
     {
         EngineLock lock;
         scrubClock_->setHolding(true);
-        clockResting_.store(scrubClock_->getState() == 1, std::memory_order_relaxed);
     }
     // The engine's blocks bring the clock to rest; the GUI thread waits a little for them.
-    for (int32_t poll = 0; poll < kScrubRestPolls && !clockResting_.load(std::memory_order_relaxed); ++poll)
+    for (int32_t poll = 0; poll < kScrubRestPolls && scrubClock_->getState() != 1; ++poll)
         UEventLoop::instance().sleep(kScrubRestPollMs);
     EngineLock lock;
     scrubClock_->stop(true);
@@ -196,7 +194,6 @@ bool VSTPreviewAudioChannel::pullSamples(int64_t start, int64_t end, int16_t cha
     const auto frames = static_cast<int32_t>(std::min<int64_t>(end - start, INT32_MAX));
     if (isScrubbing() && frames <= kMaxScrubBlock) {
         scrubClock_->process(frames);
-        clockResting_.store(scrubClock_->getState() == 1, std::memory_order_relaxed);
         previewPosition_.store(static_cast<int64_t>(scrubClock_->getPositionSamples()), std::memory_order_relaxed);
         if (readScrubbed(frames, channelCount, buffers))
             return true;

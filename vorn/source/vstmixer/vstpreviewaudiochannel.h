@@ -129,9 +129,6 @@ private:
     IAudioPlaybackStream* previewStream_ = nullptr;
     std::atomic<bool> scrubbing_{false};
     std::atomic<int64_t> previewPosition_{0};
-    // Whether the scrub clock is stopped, as the engine's last block left it or as the GUI thread
-    // saw it with the engine suspended: what the end of a scrub polls without suspending it again.
-    std::atomic<bool> clockResting_{true};
     StreamLoader loader_{*this};
     VSTTimeBuffer timeBuffer_{&loader_};
     // The taps of one scrubbed block per channel of the time buffer, made by prepareScrub.

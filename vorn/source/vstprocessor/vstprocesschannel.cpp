@@ -777,11 +777,13 @@ bool VstProcessChannel::prepareSlotBuffers(ABufferPool* pool)
         inputSplitter_->prepareBuffers(pool);
     for (VstOperator* link = inputSplitterPatcher_; link; link = static_cast<VstOpPatcher*>(link)->getNext())
         link->prepareBuffers(pool);
-    // The program names operators, not buffers: every slot runs the same one, so the first
-    // slot's preparation compiles it.
-    if (currentSlot_ == 0)
-        compileProgram();
     return true;
+}
+
+void VstProcessChannel::slotsPrepared()
+{
+    // The program names operators, not buffers: every slot runs the same one.
+    compileProgram();
 }
 
 void VstProcessChannel::compileProgram()

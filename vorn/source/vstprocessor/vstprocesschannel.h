@@ -93,6 +93,7 @@ public:
     int32_t countTargets() override { return static_cast<int32_t>(connectedOutputs_.size()); }
     VstProcessUnit* getTarget(int32_t index) override;
     bool prepareSlotBuffers(ABufferPool* pool) override;
+    void slotsPrepared() override;
     bool syncSlots() override;
     bool isInSync() override;
 
@@ -320,7 +321,7 @@ protected:
         VstOperator* op;
         Kind kind;
     };
-    // Made again with every preparation of the buffers (with its first slot's), which follows
+    // Made again once every preparation of the buffers has prepared its slots, which follows
     // every change of the chain, its links' helpers, operators and on states, and of the freeze
     // state (control thread, the unit held or the engine stopped): the program, and its run
     // steps alone for the blocks without silence flags.

@@ -84,6 +84,7 @@ void VstProcessUnit::prepareBuffers()
         prepareSlotBuffers(bufferPool_);
     }
     setCurrentSlot(0);
+    slotsPrepared();
     preparePending_ = false;
 }
 

@@ -59,6 +59,8 @@ public:
     virtual bool hasExternalEffect() { return false; }
     // Prepares the operators' buffers of the current slot.
     virtual bool prepareSlotBuffers(ABufferPool* pool) { return true; }
+    // After every slot's buffers are prepared, with the first slot current again.
+    virtual void slotsPrepared() {}
     virtual bool syncSlots() { return true; }
     virtual bool isInSync() { return true; }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 namespace vorn {
@@ -404,11 +405,15 @@ TEST_F(TransportFixture, ShutdownWhileTheClockLocatesLeavesTheMappingParallel)
         for (int32_t i = 0; !done.load(); i++)
             transport->locate(seconds(i % 2 == 0 ? 3.0 : 7.0));
     });
-    while (transport->getPhase() != TGTransport::kLocated)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (transport->getPhase() != TGTransport::kLocated && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    transport->shutdown();
+    const bool located = transport->getPhase() == TGTransport::kLocated;
+    if (located)
+        transport->shutdown();
     done.store(true);
     locator.join();
+    ASSERT_TRUE(located) << "the clock carried out a locate";
     EXPECT_EQ(TEternalToProjectTransformer::instance()->getOffset(), 0.0);
 }
 

@@ -247,6 +247,19 @@ TEST_F(PreviewScrubReadTest, WhileTheSpeedChangesEachChunkOfTheBlockIsReadAtItsO
     }
 }
 
+// The previewer ends scrub mode before the engine's blocks stop reading the channel.
+TEST_F(PreviewScrubReadTest, OutsideScrubModeABlockIsSilentAndTheClockStands)
+{
+    scrubFrom(100000, 1.0);
+    for (int32_t block = 0; block < 4; ++block)
+        ASSERT_TRUE(pull()) << block;
+    channel_->setScrubbing(false);
+    const double position = clock_->getPositionSamples();
+    EXPECT_FALSE(pull());
+    EXPECT_TRUE(silent());
+    EXPECT_EQ(clock_->getPositionSamples(), position);
+}
+
 TEST_F(PreviewScrubReadTest, ARequestForSpeedZeroFadesTheBlockOutAndTheClockComesToRest)
 {
     scrubFrom(100000, 1.0);

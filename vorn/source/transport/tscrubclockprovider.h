@@ -130,11 +130,9 @@ public:
     double getSpeed() const { return speed_; }
     double getPositionSamples() const { return position_; }
     int32_t getRampState() const { return state_; }
-    double getPreviousSpeed() const { return previousSpeed_; }
     // The blocks of the start or stop ramp still to run, and its length in blocks.
     int32_t getRampCount() const { return rampCount_; }
     int32_t getRampLength() const { return rampLength_; }
-    int32_t getRestCount() const { return restCount_; }
 
 protected:
     // Ends the jog poll: the transport's task must not outlive its target.
@@ -167,7 +165,8 @@ private:
     int32_t newest_ = 0;
     int32_t blockCounter_ = 0;
     double step_ = 0.0;
-    std::atomic<int32_t> restCount_{2};
+    // The blocks at rest without a request before the clock stops.
+    int32_t restCount_ = 2;
     std::atomic<int32_t> rampCount_{0};
     std::atomic<int32_t> rampLength_{1};
     bool pending_ = false;

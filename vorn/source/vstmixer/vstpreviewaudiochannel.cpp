@@ -2,6 +2,7 @@
 // the processing root, and scrubbing: the time buffer's window and the interpolated blocks.
 #include "vstmixer/vstpreviewaudiochannel.h"
 
+#include "audio/resample/vsresamplepolynomial.h"
 #include "audio/resample/vsresampler.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/classfactory.h"
@@ -74,25 +75,39 @@ struct ScrubRamp
 };
 
 // One channel of a scrubbed block interpolated out of the frames the block reads (span of them)
-// from the fractional frame x on.
-void renderScrubbed(Tarvolund::VsIResampleStrategy<float>& strategy, const float* frames, int32_t span, double x,
-                    const ScrubRamp& ramp, int32_t count, float* out)
+// from the fractional frame x on. The strategy's own operations are called by their class, so
+// that its formula is inlined into the loop instead of a virtual call for every sample.
+template <class Strategy>
+void renderScrubbed(Strategy& strategy, const float* frames, int32_t span, double x, const ScrubRamp& ramp,
+                    int32_t count, float* out)
 {
-    const int32_t centre = strategy.centre();
+    const int32_t centre = strategy.Strategy::centre();
     const int32_t lastWindow = span - strategy.getLength();
     double speed = ramp.firstSpeed;
-    double gain = ramp.gain;
-    for (int32_t k = 0; k < count; ++k) {
-        if (k > 0 && k % ramp.chunk == 0)
-            speed += ramp.increment;
-        const double whole = std::floor(x);
-        const int32_t window = std::clamp(static_cast<int32_t>(whole) - centre, 0, lastWindow);
-        float value = 0.0f;
-        strategy.interpolateMono(frames + window, &value, static_cast<float>(x - whole));
-        out[k] = static_cast<float>(value * gain);
-        x += speed;
-        gain += ramp.gainStep;
+    // The gain in single precision: a block's ramp loses nothing audible, and the sample's
+    // product needs no conversions.
+    auto gain = static_cast<float>(ramp.gain);
+    const auto gainStep = static_cast<float>(ramp.gainStep);
+    for (int32_t k = 0; k < count; speed += ramp.increment) {
+        for (const int32_t chunkEnd = std::min(count, k + ramp.chunk); k < chunkEnd; ++k) {
+            const double whole = std::floor(x);
+            const int32_t window = std::clamp(static_cast<int32_t>(whole) - centre, 0, lastWindow);
+            float value = 0.0f;
+            strategy.Strategy::interpolateMono(frames + window, &value, static_cast<float>(x - whole));
+            out[k] = value * gain;
+            x += speed;
+            gain += gainStep;
+        }
     }
+}
+
+// The block's channels rendered with the strategy.
+template <class Strategy>
+void renderChannels(Strategy& strategy, float* const* frames, int32_t channels, int32_t span, double x,
+                    const ScrubRamp& ramp, int32_t count, float* const* buffers)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        renderScrubbed(strategy, frames[c], span, x, ramp, count, buffers[c]);
 }
 
 void silence(int32_t frames, int16_t channelCount, float* const* buffers)
@@ -130,19 +145,16 @@ void VSTPreviewAudioChannel::prepareScrub()
 
 void VSTPreviewAudioChannel::startAt(int64_t position, UView* follower)
 {
-    const bool scrub = isScrubbing();
     {
         // The engine's blocks run the clock and set the play position from it.
         EngineLock lock;
         previewPosition_.store(position, std::memory_order_relaxed);
         timeBuffer_.invalidate();
-        if (scrub)
-            scrubClock_->onTransportStop(true);
+        scrubClock_->onTransportStop(true);
         scrubClock_->locate(sampleTime(position), false);
-        if (scrub)
-            scrubClock_->reset();
+        scrubClock_->reset();
     }
-    if (scrub && follower)
+    if (follower)
         scrubClock_->beginMouseCapture(follower);
 }
 
@@ -153,8 +165,6 @@ void VSTPreviewAudioChannel::sampleScrubSpeed()
 
 void VSTPreviewAudioChannel::stopScrubClock()
 {
-    if (!isScrubbing())
-        return;
     scrubClock_->endMouseCapture();
     {
         EngineLock lock;
@@ -245,8 +255,11 @@ bool VSTPreviewAudioChannel::readScrubbed(int32_t frames, int16_t channelCount, 
 
     Tarvolund::VsIResampleStrategy<float>* strategy = Tarvolund::VsResampler<float>::getStrategy(
         deck && deck->getScrubQualityMode() != 0 ? kScrubQualityStrategy : kScrubStrategy);
+    // The strategy's own class, for the loop that inlines its formula.
+    auto* spline = dynamic_cast<Tarvolund::VsResampleSpline<float>*>(strategy);
+    auto* quadratic = dynamic_cast<Tarvolund::VsResampleQuadratic<float>*>(strategy);
     const int32_t channels = std::min<int32_t>(timeBuffer_.getChannelCount(), channelCount);
-    if (!strategy || strategy->getLength() > kMaxScrubTaps || channels < 1 || scratch_.empty())
+    if ((!spline && !quadratic) || strategy->getLength() > kMaxScrubTaps || channels < 1 || scratch_.empty())
         return false;
     const int32_t taps = strategy->getLength();
     const int32_t centre = strategy->centre();
@@ -274,8 +287,10 @@ bool VSTPreviewAudioChannel::readScrubbed(int32_t frames, int16_t channelCount, 
     ramp.increment = clock.getSpeedRamp(frames, ramp.chunk, ramp.firstSpeed);
     ramp.gain = gain;
     ramp.gainStep = gainStep;
-    for (int32_t c = 0; c < channels; ++c)
-        renderScrubbed(*strategy, scratchChannels_[c], span, p - double(first), ramp, frames, buffers[c]);
+    if (spline)
+        renderChannels(*spline, scratchChannels_, channels, span, p - double(first), ramp, frames, buffers);
+    else
+        renderChannels(*quadratic, scratchChannels_, channels, span, p - double(first), ramp, frames, buffers);
     for (int16_t c = static_cast<int16_t>(channels); c < channelCount; ++c)
         std::fill(buffers[c], buffers[c] + frames, 0.0f);
     return true;

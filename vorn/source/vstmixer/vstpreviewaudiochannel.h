@@ -73,15 +73,15 @@ public:
     // engine's rate (44100 without an engine), and the scrub playback's scratch, and makes the
     // shared float resampler. GUI thread, with the engine suspended.
     void prepareScrub();
-    // Puts the channel at the sample (at the engine's rate) with an empty time buffer and locates
-    // the scrub clock there when it rests. In scrub mode the clock is also enabled, its speed
-    // history reset, and it follows the mouse over the view (none: no capture). GUI thread; takes
-    // the engine lock for the clock.
+    // Starts a scrub at the sample (at the engine's rate): the play position is the sample, the
+    // time buffer is emptied, and the scrub clock is enabled, located there when it rests, its
+    // speed history reset, and follows the mouse over the view (none: no capture). The previewer
+    // calls it in scrub mode. GUI thread; takes the engine lock for the clock.
     void startAt(int64_t position, UView* follower);
     // The clock takes a speed sample from the mouse it follows (at most 25 a second). GUI thread,
     // while the engine runs: the clock's own request hand-over.
     void sampleScrubSpeed();
-    // In scrub mode only: ends the mouse capture and asks the clock to come to rest, waiting for
+    // Ends a scrub: ends the mouse capture and asks the clock to come to rest, waiting for
     // the engine's blocks to bring it there at most 100 ms (polling every 25 ms); then the clock
     // is stopped, disabled, released from the stop request and put at the play position. GUI
     // thread; takes the engine lock for the clock, so a caller must not hold it (the wait would

@@ -75,6 +75,7 @@ TEST_F(PreviewScrubTest, AStartPutsTheClockAtTheSampleAndCapturesTheMouseForTheV
     EXPECT_FALSE(clock_->isMouseCaptured());
     channel_->setScrubbing(true);
     channel_->startAt(3 * 44100, view_);
+    EXPECT_EQ(channel_->getPreviewPosition(), 3 * 44100);
     EXPECT_DOUBLE_EQ(clock_->getPosition(), seconds(3 * 44100));
     EXPECT_TRUE(clock_->isMouseCaptured());
     EXPECT_TRUE(UMouseHandlers::exists());
@@ -106,18 +107,6 @@ TEST_F(PreviewScrubTest, AnEndWaitsAtMostATenthOfASecondThenStopsTheClockAtTheSt
     for (int32_t block = 0; block < 20; ++block)
         clock_->process(256);
     EXPECT_EQ(clock_->getSpeed(), 0.0);
-}
-
-TEST_F(PreviewScrubTest, OutsideScrubModeAStartOnlyPlacesTheChannelAndAnEndLeavesTheClockAlone)
-{
-    channel_->startAt(44100, view_);
-    EXPECT_EQ(channel_->getPreviewPosition(), 44100);
-    EXPECT_DOUBLE_EQ(clock_->getPosition(), seconds(44100)) << "a resting clock takes the locate";
-    EXPECT_FALSE(clock_->isMouseCaptured()) << "no follower outside scrub mode";
-    clock_->start(seconds(44100), true, 0.5, -1.0);
-    channel_->stopScrubClock();
-    EXPECT_TRUE(loop().slept.empty());
-    EXPECT_EQ(clock_->getState(), 0) << "not stopped";
 }
 
 using previewtest::rampSample;
@@ -174,14 +163,17 @@ protected:
         return played;
     }
     // Pulls blocks until the clock's speed has settled at the one requested (the speed of this
-    // block and of the one before), then one more block; answers the position that block was
-    // read from: where the clock's run of the block at that speed took it.
+    // block and of the one before: a flat ramp from it), then one more block; answers the
+    // position that block was read from: where the clock's run of the block at that speed took it.
     double steadyBlock(double speed)
     {
         for (int32_t block = 0; block < 30; ++block)
             EXPECT_TRUE(pull()) << block;
         EXPECT_EQ(clock_->getSpeed(), speed);
-        EXPECT_EQ(clock_->getPreviousSpeed(), speed);
+        int32_t chunk = 0;
+        double first = 0.0;
+        EXPECT_EQ(clock_->getSpeedRamp(kBlock, chunk, first), 0.0);
+        EXPECT_EQ(first, speed);
         const double before = clock_->getPositionSamples();
         EXPECT_TRUE(pull());
         const double from = clock_->getPositionSamples();
@@ -226,6 +218,48 @@ TEST_F(PreviewScrubReadTest, AtHalfSpeedTheBlockIsResampledBetweenTheSourcesFram
         ASSERT_NEAR(left_[size_t(k)], ramp(from + 0.5 * k), 1e-5) << k;
 }
 
+// Both the simple and the high quality resampling reproduce the ramp between the source's frames,
+// within a tenth of a frame's step.
+TEST_F(PreviewScrubReadTest, WhileTheSpeedChangesEachChunkOfTheBlockIsReadAtItsOwnSpeed)
+{
+    for (const int32_t quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        engine_->setScrubQualityMode(quality);
+        clock_->stop(true);
+        scrubFrom(100000, 1.0);
+        steadyBlock(1.0);
+        clock_->start(clock_->getPosition(), true, 0.5, 2.0);
+        ASSERT_TRUE(pull());
+        ASSERT_EQ(clock_->getRampState(), TScrubClockProvider::kFollowing) << "at the full volume";
+        int32_t chunk = 0;
+        double speed = 0.0;
+        const double increment = clock_->getSpeedRamp(kBlock, chunk, speed);
+        ASSERT_EQ(chunk, TScrubClockProvider::kChunk);
+        ASSERT_LT(increment, 0.0) << "slowing down over the block";
+        const double tenthOfAFrame = 0.1 * (ramp(1.0) - ramp(0.0));
+        double x = clock_->getPositionSamples();
+        for (int32_t k = 0; k < kBlock; ++k) {
+            if (k > 0 && k % chunk == 0)
+                speed += increment;
+            ASSERT_NEAR(left_[size_t(k)], ramp(x), tenthOfAFrame) << k;
+            x += speed;
+        }
+    }
+}
+
+// The previewer ends scrub mode before the engine's blocks stop reading the channel.
+TEST_F(PreviewScrubReadTest, OutsideScrubModeABlockIsSilentAndTheClockStands)
+{
+    scrubFrom(100000, 1.0);
+    for (int32_t block = 0; block < 4; ++block)
+        ASSERT_TRUE(pull()) << block;
+    channel_->setScrubbing(false);
+    const double position = clock_->getPositionSamples();
+    EXPECT_FALSE(pull());
+    EXPECT_TRUE(silent());
+    EXPECT_EQ(clock_->getPositionSamples(), position);
+}
+
 TEST_F(PreviewScrubReadTest, ARequestForSpeedZeroFadesTheBlockOutAndTheClockComesToRest)
 {
     scrubFrom(100000, 1.0);
@@ -253,16 +287,25 @@ TEST_F(PreviewScrubReadTest, BeyondTheSourceTheBlockIsSilentAndOutsideTheWindowT
     }
     EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kFollowing) << "the scrub goes on into silence";
 
-    // A clock that starts where the buffer holds nothing is sent back to rest.
-    clock_->stop(true);
-    channel_->startAt(300000, nullptr);
+    // Speed 0 ramps the clock out; the rest that follows a ramp lasts 50 ms, five blocks here.
+    clock_->start(clock_->getPosition(), true, 0.0, 2.0);
+    for (int32_t block = 0; block < 10 && clock_->getRampState() != TScrubClockProvider::kRest; ++block)
+        pull();
+    ASSERT_EQ(clock_->getRampState(), TScrubClockProvider::kRest);
+    ASSERT_EQ(clock_->getState(), 0);
+    // A clock that starts again where the buffer holds nothing is sent back to rest.
     channel_->loadScrubWindow(100000);
-    clock_->start(seconds(300000), true, 1.0, 1.0);
+    clock_->start(clock_->getPosition(), true, 1.0, 3.0);
     EXPECT_FALSE(pull());
     EXPECT_TRUE(silent());
     EXPECT_EQ(clock_->getRampState(), TScrubClockProvider::kRest);
-    EXPECT_EQ(clock_->getRestCount(), 2);
     EXPECT_EQ(clock_->getState(), 0) << "not stopped: the next block may start again";
+    // That rest is two blocks long, not what was left of the one after the ramp.
+    clock_->start(clock_->getPosition(), true, 0.0, 4.0);
+    EXPECT_FALSE(pull());
+    EXPECT_EQ(clock_->getState(), 0) << "one block of the rest";
+    EXPECT_FALSE(pull());
+    EXPECT_EQ(clock_->getState(), 1) << "at rest after the second";
 }
 
 // The renderer as the channel's preview stream, with the ranges the time buffer loaded from it

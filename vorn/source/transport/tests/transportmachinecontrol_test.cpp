@@ -231,6 +231,16 @@ TEST_F(MachineControlFixture, ShownPositionLocatesTheMachineAtOnceOnlyWhileItFol
     EXPECT_FALSE(machine.heard("locate 8.000")) << "the machine went there already";
 }
 
+TEST_F(MachineControlFixture, DisplaysShownTheTransportsPositionAgainLeaveTheMachineAlone)
+{
+    standAt(4.0, 1.0);
+    machine.log.clear();
+    FMessage message("LocateDisplays");
+    EXPECT_EQ(device->notify(&message), 1);
+    EXPECT_NEAR(device->getDisplayPosition(), 4.0, 1e-9);
+    EXPECT_TRUE(machine.log.empty()) << "the display follows the transport; the machine is not located by it";
+}
+
 TEST_F(MachineControlFixture, DelayedLocateAfterJoggingTellsTheMachineTheJogEnded)
 {
     device->setMachineFlag(TransportDevice::kMachineFollowsMouse, false);

@@ -20,6 +20,7 @@
 #include "gui/values/uvaluecontainer.h"
 #include "gui/view/uview.h"
 #include "midi/pmidiport.h"
+#include "remote/itransportcontrolmaster.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "tempobeat/itempotrack.h"
@@ -540,6 +541,11 @@ void TransportDevice::applySettings()
         global->setPunchInOn(intOf(kPunchIn) != 0);
         global->setPunchOutOn(intOf(kPunchOut) != 0);
     }
+    // An external machine keeps its own position.
+    if (externalMachine_) {
+        externalMachine_->jogEnded();
+        return;
+    }
     setPosition(position);
     if (locateTarget_)
         locateTarget_->locate(position);
@@ -660,7 +666,7 @@ void TransportDevice::followTransport()
     if (!transportRunsOrStarts())
         timeValue(kDisplayTime)->setTime(global->getPosition());
     lastShownDisplaySeconds_ = -1.0;
-    show(kCycle, global->isCycleOn() ? 1 : 0);
+    show(kCycle, (machineControlsCycle() ? cycleRequest_ : global->isCycleOn()) ? 1 : 0);
     running_ = transportRunsOrStarts();
     // The metronome starts the transport when its count-in ends: that ends the count-in here.
     if (countingIn_ && running_)
@@ -701,6 +707,8 @@ void TransportDevice::idle()
     TGTransport* global = transport();
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);
+    if (externalMachine_ && intOf(kCycle) && cycleRequest_ && (machineFlags_ & kMachineAllowsCycle))
+        runMachineCycle();
     if (global && global->state != kTransportJog) {
         if (rewinding_) {
             if (shown->getTime().getSeconds() == 0.0) {
@@ -716,11 +724,22 @@ void TransportDevice::idle()
                 shown->setTime(global->getPosition());
         } else if (pendingLocateDeadline_ > 0.0 && global->getClockTime() >= pendingLocateDeadline_) {
             pendingLocateDeadline_ = 0.0;
+            const bool wasJog = isShuttling();
+            if (wasJog)
+                setJogMode(false);
+            if (externalMachine_ && wasJog) {
+                updateButtonStates();
+                externalMachine_->jogEnded();
+            }
             // Compared with where the transport stands, not with the last delayed locate: the
             // transport may have moved since (played and stopped) to a place the panel no
-            // longer shows.
-            if (shown->getTime().getSeconds() != global->getPositionSeconds())
-                locate(shown->getTime());
+            // longer shows. The external machine went where it was shown already.
+            if (shown->getTime().getSeconds() != global->getPositionSeconds()) {
+                if (externalMachine_)
+                    global->locate(shown->getTime());
+                else if (!wasJog)
+                    locate(shown->getTime());
+            }
         }
     }
     if (global && global->state == kTransportJog) {
@@ -757,6 +776,14 @@ void TransportDevice::idle()
         for (ITransportDisplay* display : displays)
             if (std::find(displays_.begin(), displays_.end(), display) != displays_.end())
                 display->showPosition(now);
+        if (externalMachine_ && locateTarget_) {
+            // The machine follows a wind the device runs itself, and a jog when it is set to.
+            const bool jog = isShuttling();
+            if ((!jog || forwarding_ || externalShuttling_) && shuttlingWithoutExternal_)
+                locateTarget_->locate(shown->getTime());
+            else if (jog && !isWinding() && (machineFlags_ & kMachineFollowsJog))
+                locateTarget_->locate(shown->getTime());
+        }
         if (global) {
             static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(now));
             showSignatureAt(shown->getTime());
@@ -817,7 +844,7 @@ int64_t TransportDevice::notify(FMessage* message)
     }
     if (message->isId("LocateDisplays")) {
         if (TGTransport* global = transport())
-            setDisplayPosition(global->getPositionSeconds());
+            setPosition(global->getPosition(), true);
         return 1;
     }
     if (message->isId("DisplayMessage")) {
@@ -852,19 +879,26 @@ bool TransportDevice::start()
 {
     if (!locateTarget_)
         return true;
+    if (externalMachine_) {
+        locateTarget_->start();
+        return true;
+    }
     press(kStart);
     return running_;
 }
 
 bool TransportDevice::stop()
 {
+    machineControlState_ = 0;
     if (isWinding())
         timeValue(kDisplayTime)->setTime(seconds(shuttleClock_->getPosition()));
+    if (externalMachine_ && locateTarget_)
+        locateTarget_->stop();
     const bool wasRunning = running_;
     show(kStart, 0);
     press(kStop);
     pendingLocateDeadline_ = 0.0;
-    return !wasRunning;
+    return externalMachine_ || !wasRunning;
 }
 
 void TransportDevice::setRecord(bool on)
@@ -890,7 +924,7 @@ void TransportDevice::setCycle(bool on)
 
 bool TransportDevice::isCycle()
 {
-    return intOf(kCycle) != 0;
+    return !machineControlsCycle() && intOf(kCycle) != 0;
 }
 
 double TransportDevice::getPosition()
@@ -1148,12 +1182,18 @@ bool TransportDevice::askStopRecording()
                      UTranslator::translateText(u"Cancel"), UTranslator::translateText(u"Stop")) == 2;
 }
 
-bool TransportDevice::locate(const TTime& time)
+bool TransportDevice::locate(const TTime& time, LocateReason reason)
 {
     if (!locateTarget_)
         return false;
     TGTransport* global = transport();
     pendingLocateDeadline_ = 0.0;
+    if (externalMachine_) {
+        locateTarget_->locate(time);
+        if (global && reason == kLocateEverywhere && locateTarget_ != global)
+            global->locate(time);
+        return true;
+    }
     // The default shuttle clock never lets a locate leave jog mode.
     if (global && global->state == kTransportJog) {
         return false;
@@ -1169,8 +1209,13 @@ bool TransportDevice::locate(const TTime& time)
     return true;
 }
 
-void TransportDevice::setPosition(const TTime& time)
+void TransportDevice::setPosition(const TTime& time, bool direct)
 {
+    if (externalMachine_ && !direct && !forwarding_ && (machineFlags_ & kMachineFollowsMouse)) {
+        if (locateTarget_)
+            locateTarget_->locate(time);
+        return;
+    }
     timeValue(kDisplayTime)->setTime(time);
     if (TGTransport* global = transport())
         pendingLocateDeadline_ = global->getClockTime() + kDelayedLocateSeconds;
@@ -1231,9 +1276,26 @@ void TransportDevice::getEnd(TTime& out) const
     timeValue(kTime)->getMaximum(out);
 }
 
+void TransportDevice::followExternalPosition(const TTime& time)
+{
+    if (externalMachine_ && ((isShuttling() && !isWinding() && !externalShuttling_) || shuttlingWithoutExternal_))
+        return;
+    setPosition(time, true);
+}
+
 void TransportDevice::setLocateTarget(ITransport* target)
 {
     locateTarget_ = target ? target : transport();
+}
+
+void TransportDevice::setExternalTarget(ITransportControlMaster* machine)
+{
+    externalMachine_ = machine;
+    if (machine)
+        return;
+    externalShuttling_ = false;
+    shuttlingWithoutExternal_ = false;
+    machineControlState_ = 0;
 }
 
 void TransportDevice::getMessage(String& out)

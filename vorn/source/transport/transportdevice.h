@@ -20,6 +20,7 @@ class FMessage;
 class GAction;
 class IMarkerTrack;
 class ITransport;
+class ITransportControlMaster;
 class TGTransport;
 class TMetronome;
 class TTimeValue;
@@ -197,7 +198,8 @@ public:
 
     // The transport operations of the device's components. Start presses "start" and answers
     // whether the device regards the transport as running (true without a locate target); stop
-    // answers whether it was not running.
+    // answers whether it was not running. With an external machine attached both go to the
+    // machine (the locate target) and answer true.
     bool start() override;
     bool stop() override;
     bool isRunning() override { return running_; }
@@ -213,6 +215,8 @@ public:
     double getRightLocator() override;
     // Switching on is refused while one-button record is armed.
     void setCycle(bool on) override;
+    // False while an external machine decides the cycle ("machallowcycle"): the transport does
+    // not cycle then, whatever the panel shows.
     bool isCycle() override;
     double getPreRoll() override;
     void setPreRoll(double seconds) override;
@@ -290,15 +294,25 @@ public:
     // Follows jog and mouse; the others off.
     void resetMachineFlags() { machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse; }
 
+    // Who a locate is meant for while an external machine is attached: kLocateEverywhere moves
+    // the machine (the locate target) and the global transport, kLocateTarget the machine only.
+    // Without an external machine both run the locate sequence.
+    enum LocateReason : int32_t
+    {
+        kLocateEverywhere = 0,
+        kLocateTarget = 8,
+    };
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
-    bool locate(const TTime& time);
+    bool locate(const TTime& time, LocateReason reason = kLocateEverywhere);
     // Only the display position changes; the real locate follows after the delay in the idle
-    // step, or at the next start.
-    void setPosition(const TTime& time);
-    // The synchronisation readers' position while the transport does not follow them: shown,
-    // and located after the delay as setPosition does.
-    void followExternalPosition(const TTime& time) { setPosition(time); }
+    // step, or at the next start. Not direct, while an external machine is attached and follows
+    // the mouse (and no wind runs), the machine is located at once instead.
+    void setPosition(const TTime& time, bool direct = false);
+    // The synchronisation readers' and the machine-control master's position: shown, and located
+    // after the delay as setPosition does. Ignored while an external machine is attached and the
+    // device jogs without a shuttle or wind, or shuttles by itself after the machine refused.
+    void followExternalPosition(const TTime& time);
     // Drops the locate a shown position is waiting for.
     void cancelDelayedLocate() { pendingLocateDeadline_ = 0.0; }
     bool hasDelayedLocate() const { return pendingLocateDeadline_ > 0.0; }
@@ -343,6 +357,10 @@ public:
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }
+    // The external machine of the machine-control master, which takes shuttles, winds and the
+    // end of jogging; not owned. Null detaches it and forgets its shuttle and cycle state.
+    void setExternalTarget(ITransportControlMaster* machine);
+    ITransportControlMaster* getExternalTarget() const { return externalMachine_; }
     // The active project's marker track, whose markers the marker buttons and commands locate
     // to and set; null leaves them doing nothing. The device holds one reference. GUI thread.
     void setMarkerSource(IMarkerTrack* source);
@@ -373,8 +391,8 @@ public:
     // Has the displays show the transport's position again, through the GUI thread's message
     // queue; any thread but a real-time one.
     void locateDisplays();
-    // Running or winding.
-    bool isMoving() const { return running_ || forwarding_ || rewinding_; }
+    // Running, winding, or an external machine shuttling.
+    bool isMoving() const { return running_ || forwarding_ || rewinding_ || externalShuttling_; }
     bool isCountingIn() const { return countingIn_; }
 
     // Jog mode: on lights stop and start and takes the transport into its jog state (stopping
@@ -454,6 +472,16 @@ private:
     // it is on) and locates there.
     void setPunchOutStop();
     void onWind(int32_t tag);
+    // Tells the external machine that the shuttle ends. True when it took that; otherwise the
+    // device was shuttling by itself, and the wind lights go out.
+    bool endExternalShuttle();
+    // Offers the shuttle speed to the external machine: true when it took it.
+    bool offerExternalShuttle(double speed);
+    // An external machine decides the cycle (the transport's cycle stays off meanwhile).
+    bool machineControlsCycle() const;
+    // The idle step's cycle on an external machine: at the end point it is stopped, located to
+    // the left locator (less the pre-roll when it is on) and started, one step per idle.
+    void runMachineCycle();
     void onShuttlePlay(int32_t tag);
     void onShuttleWheel();
     void onJog();
@@ -511,6 +539,17 @@ private:
     IPtr<UValueContainer> values_;
     std::vector<UValueContainer*> clients_;
     ITransport* locateTarget_ = nullptr;
+    ITransportControlMaster* externalMachine_ = nullptr;
+    // The external machine took the running wind or shuttle.
+    bool externalShuttling_ = false;
+    // The external machine refused the last wind or shuttle: the device shuttles by itself and
+    // locates the machine along.
+    bool shuttlingWithoutExternal_ = false;
+    // The cycle the user asked for while an external machine decides it.
+    bool cycleRequest_ = false;
+    // The machine-control cycle: 0 watching, 1 armed, 2 stopped at the end, 3 located to the
+    // start.
+    int32_t machineControlState_ = 0;
     IMarkerTrack* markerSource_ = nullptr;
     TGTransport* followed_ = nullptr;
     TTime startPosition_;

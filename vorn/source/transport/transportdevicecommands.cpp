@@ -68,7 +68,7 @@ void TransportDevice::nudgeFrames(bool forward)
     if (rate <= 0.0)
         return;
     const double frame = std::floor(global->getPositionSeconds() * rate + 0.49999999) + (forward ? 1.0 : -1.0);
-    locate(TTime(TTimeDomain::secondsDomain(), frame / rate));
+    locate(TTime(TTimeDomain::secondsDomain(), frame / rate), kLocateTarget);
 }
 
 void TransportDevice::nudgeCursor(bool forward)
@@ -87,7 +87,7 @@ void TransportDevice::nudgeCursor(bool forward)
     }
     TTime target(domain, global->getPosition());
     target.setValue(target.getValue() + (forward ? 1.0 : -1.0));
-    locate(target);
+    locate(target, kLocateTarget);
 }
 
 void TransportDevice::nudgeBar(bool forward)
@@ -114,7 +114,7 @@ void TransportDevice::nudgeBar(bool forward)
         if (std::fabs(ticks - target) < kTolerance && signatures->barInfo(target - 1.0, bar))
             target = double(bar.barStart);
     }
-    locate(TTime(musical, target));
+    locate(TTime(musical, target), kLocateTarget);
 }
 
 void TransportDevice::returnToZero()

@@ -334,20 +334,19 @@ void TransportDevice::onStop()
     currentWindFactor_ = 4.0;
     if (countingIn_) {
         stopCountIn();
-        return;
+    } else if (stopOn && locateTarget_) {
+        finishStop(pressedRecord, startedHere);
+        if (jogEnds)
+            locate(jogEnd);
     }
-    if (!stopOn || !locateTarget_)
-        return;
-    finishStop(pressedRecord, startedHere);
-    if (jogEnds)
-        locate(jogEnd);
+    machineControlState_ = 0;
 }
 
 void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
 {
     TGTransport* global = transport();
     const bool wasMoving = transportRunsOrStarts();
-    if (wasMoving || pressedRecord || startedHere) {
+    if (wasMoving || externalMachine_ || pressedRecord || startedHere) {
         if (!wasMoving) {
             show(kStart, 0);
             show(kRecord, 0);
@@ -361,6 +360,9 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
             locateTarget_->locate(timeValue(kTime)->getTime());
             timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
         }
+        forwarding_ = false;
+        rewinding_ = false;
+        externalShuttling_ = false;
     } else if (!isWinding()) {
         if (global && global->getPosition().isGreater(startPosition_))
             locate(startPosition_);
@@ -506,9 +508,13 @@ void TransportDevice::onCycle()
     TGTransport* global = transport();
     if (!global)
         return;
+    // An external machine that decides the cycle gets the request (idle step); the transport
+    // does not cycle meanwhile.
     if (!recordingEngaged_)
-        global->setCycleOn(intOf(kCycle) != 0);
-    show(kCycle, global->isCycleOn() ? 1 : 0);
+        global->setCycleOn(!machineControlsCycle() && intOf(kCycle) != 0);
+    if (!externalMachine_)
+        show(kCycle, global->isCycleOn() ? 1 : 0);
+    cycleRequest_ = intOf(kCycle) != 0;
 }
 
 void TransportDevice::onLocators()

@@ -181,6 +181,48 @@ void TransportDevice::setFrameRate(int32_t kind)
         findValue(tag)->changed(kMsgChanged);
 }
 
+bool TransportDevice::machineControlsCycle() const
+{
+    return externalMachine_ && (machineFlags_ & kMachineAllowsCycle);
+}
+
+void TransportDevice::runMachineCycle()
+{
+    if (!locateTarget_)
+        return;
+    const bool moving = transportRunsOrStarts();
+    const double position = getPosition();
+    double end = getRightLocator();
+    if (isPostRollOn())
+        end += getPostRoll();
+    switch (machineControlState_) {
+    case 0:
+        if (moving && position < end)
+            machineControlState_ = 1;
+        return;
+    case 1:
+        if (!moving) {
+            machineControlState_ = 0;
+        } else if (position >= end) {
+            locateTarget_->stop();
+            machineControlState_ = 2;
+        }
+        return;
+    case 2: {
+        double start = getLeftLocator();
+        if (isPreRollOn())
+            start -= getPreRoll();
+        locateTarget_->locate(TTime(TTimeDomain::secondsDomain(), start));
+        machineControlState_ = 3;
+        return;
+    }
+    default:
+        locateTarget_->start();
+        machineControlState_ = 0;
+        return;
+    }
+}
+
 void TransportDevice::reapplyCycle()
 {
     if (!intOf(kCycle))

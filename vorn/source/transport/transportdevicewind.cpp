@@ -7,6 +7,7 @@
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/values/uvalue.h"
+#include "remote/itransportcontrolmaster.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tgtransport.h"
 #include "transport/ualphavalue.h"
@@ -48,7 +49,7 @@ void TransportDevice::setJogMode(bool on)
         show(kStart, 1);
     }
     const bool isJog = global && global->state == kTransportJog;
-    if (global && isJog != wasJog && locateTarget_ == global)
+    if (global && isJog != wasJog && !externalMachine_)
         global->relocate(nullptr);
 }
 
@@ -80,26 +81,46 @@ void TransportDevice::onWind(int32_t tag)
     // The light of the plain wind value follows the winding, so only the changed value tells
     // whether it is held.
     if (!intOf(tag)) {
-        if (!moving || !locateTarget_)
+        if ((!moving && !externalShuttling_) || !locateTarget_)
             return;
         const bool wasRunning = transportRunsOrStarts();
         TTime shown;
         getDisplayPosition(shown);
         moving = false;
         shuttleClock_->stop(false);
-        locate(shown);
+        if (externalMachine_)
+            externalMachine_->wind(0.0);
+        else
+            locate(shown);
         if (wasRunning)
             locateTarget_->start();
+        externalShuttling_ = false;
+        // The device no longer winds by itself: the machine's positions count again.
+        shuttlingWithoutExternal_ = false;
         updateButtonStates();
         return;
     }
     if (moving)
         return;
     double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
-    if (isStopPlaybackWhileWinding() && running_ && locateTarget_)
-        locateTarget_->stop();
+    // The machine is offered the fast speed too, not the plain one.
     if (tag == kFastForward || tag == kFastRewind)
         speed *= fastWindFactor_;
+    if (!externalMachine_) {
+        if (isStopPlaybackWhileWinding() && running_ && locateTarget_)
+            locateTarget_->stop();
+    } else {
+        const bool taken = externalMachine_->wind(speed);
+        other = false;
+        show(forward ? kRewind : kForward, 0);
+        if (taken) {
+            externalShuttling_ = true;
+            return;
+        }
+        shuttlingWithoutExternal_ = true;
+        if (locateTarget_)
+            locateTarget_->stop();
+    }
     currentWindFactor_ = std::fabs(speed);
     TGTransport* global = transport();
     if (!global || global->state == kTransportOwnClock) {
@@ -121,6 +142,8 @@ void TransportDevice::onShuttlePlay(int32_t tag)
     const double speed = kShuttleSpeeds[tag - kShuttleFirst];
     TGTransport* global = transport();
     if (!intOf(tag)) {
+        if (endExternalShuttle())
+            return;
         show(kJogActive, 0);
         getPosition(startPosition_);
         if (!shuttleNotedRunning_) {
@@ -132,6 +155,8 @@ void TransportDevice::onShuttlePlay(int32_t tag)
         }
         return;
     }
+    if (offerExternalShuttle(speed))
+        return;
     if (transportRunsOrStarts())
         shuttleNotedRunning_ = true;
     getPosition(startPosition_);
@@ -158,7 +183,7 @@ void TransportDevice::onShuttleWheel()
     const double v = (double(wheel->getInt()) - wheel->getMin()) / (double(wheel->getMax()) - wheel->getMin());
     TGTransport* global = transport();
     if (v >= kDeadZoneLow && v <= kDeadZoneHigh) {
-        if (!forwarding_ && !rewinding_)
+        if (endExternalShuttle() || (!forwarding_ && !rewinding_))
             return;
         getPosition(startPosition_);
         currentWindFactor_ = 4.0;
@@ -170,10 +195,22 @@ void TransportDevice::onShuttleWheel()
     if (!wheel->isEditing()) {
         // The wheel was let go.
         getPosition(startPosition_);
+        if (externalMachine_) {
+            externalMachine_->shuttle(0.0);
+            externalShuttling_ = false;
+            shuttlingWithoutExternal_ = false;
+            show(kRewind, 0);
+            show(kForward, 0);
+        }
         shuttleClock_->start(shuttleStart_, true, 0.0, -1.0);
         return;
     }
     const double speed = v > kDeadZoneHigh ? (v - kDeadZoneHigh) / (1.0 - kDeadZoneHigh) * 4.0 : v / kDeadZoneLow * 4.0 - 4.0;
+    if (offerExternalShuttle(speed)) {
+        shuttleClock_->stop(false);
+        show(kStart, 0);
+        return;
+    }
     if (shuttleClock_->isHolding()) {
         currentWindFactor_ = 4.0;
         wheel->setEditing(false);
@@ -190,6 +227,32 @@ void TransportDevice::onShuttleWheel()
         press(kRewind);
     if (v > kDeadZoneHigh && !forwarding_)
         press(kForward);
+}
+
+bool TransportDevice::endExternalShuttle()
+{
+    if (!externalMachine_)
+        return false;
+    if (externalMachine_->shuttle(0.0)) {
+        externalShuttling_ = false;
+        return true;
+    }
+    show(kRewind, 0);
+    show(kForward, 0);
+    shuttlingWithoutExternal_ = false;
+    return false;
+}
+
+bool TransportDevice::offerExternalShuttle(double speed)
+{
+    if (!externalMachine_)
+        return false;
+    if (externalMachine_->shuttle(speed)) {
+        externalShuttling_ = true;
+        return true;
+    }
+    shuttlingWithoutExternal_ = true;
+    return false;
 }
 
 void TransportDevice::onJog()

@@ -414,6 +414,22 @@ TEST_F(TransportDeviceFixture, WindingStopsPlaybackAndStopEndsTheWind)
     EXPECT_EQ(valueOf("forward"), 0);
 }
 
+TEST_F(TransportDeviceFixture, StopOfATransportPlayingOnWhileWoundEndsTheWind)
+{
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    playFromFor(2.0, 0.2);
+    edit("forward", 1);
+    TransportDevice::setStopPlaybackWhileWinding(true);
+    ASSERT_TRUE(device->isWinding());
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart) << "playback goes on while winding";
+    edit("stop", 1);
+    EXPECT_FALSE(device->isWinding());
+    tickAt(10.5);
+    follow();
+    EXPECT_FALSE(device->isMoving());
+    EXPECT_EQ(valueOf("forward"), 0) << "the wind light goes out with the transport's stop";
+}
+
 TEST_F(TransportDeviceFixture, WindSpeedAdjustsToTheZoomInItsMode)
 {
     const struct

@@ -14,7 +14,7 @@
 #include "gui/menus/gcommand.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "transport/itransportdisplay.h"
-#include "transport/tests/transportfixture.h"
+#include "transport/tests/transportdevicefixture.h"
 #include "transport/ualphavalue.h"
 
 #include <cmath>
@@ -24,78 +24,7 @@
 namespace vorn {
 namespace {
 
-// Helpers of both fixtures: the device over the test transport.
-template <class Base>
-struct DeviceOn : testing::TransportFixtureOn<Base>
-{
-    IPtr<TransportDevice> device;
-
-    void SetUp() override
-    {
-        testing::TransportFixtureOn<Base>::SetUp();
-        device = IPtr<TransportDevice>::adopt(new TransportDevice());
-        ASSERT_TRUE(device->activate());
-    }
-    void TearDown() override
-    {
-        device->deactivate();
-        device = nullptr;
-        testing::TransportFixtureOn<Base>::TearDown();
-    }
-    int32_t valueOf(const char* name) { return device->getValue(name)->getInt(); }
-    void edit(const char* name, int32_t state) { device->getValue(name)->editInt(state); }
-    void idle()
-    {
-        FMessage message("Idle");
-        device->notify(&message);
-    }
-    // The device's position after the transport has carried out what was asked of it.
-    double position() { return device->getPosition(); }
-    int32_t perform(const char* name, int32_t keyCode = 0)
-    {
-        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Transport", name));
-        if (keyCode != 0)
-            action->setKeyCommand(keyCode);
-        return interpretAction(action.get(), true);
-    }
-    // Locates the device and lets the transport get there at the clock time.
-    void standAt(double seconds, double clock)
-    {
-        device->locate(this->seconds(seconds));
-        this->tickAt(clock);
-        ASSERT_DOUBLE_EQ(this->transport->getPositionSeconds(), seconds);
-    }
-};
-
-using TransportWindFixture = DeviceOn<::testing::Test>;
-
-// Records what the device asks of its shuttle clock; holding is what the test sets.
-class RecordingClock : public IShuttleClockProvider
-{
-public:
-    void attach() override {}
-    void detach() override {}
-    void setSpeed(double speed) override {}
-    void start(double position, bool flag, double speed, double startTime) override
-    {
-        starts.push_back(speed);
-        active = true;
-    }
-    void onTransportStop(bool flag) override {}
-    void stop(bool flag) override { active = false; }
-    void locate(const TTime& time, bool restart) override {}
-    double getPosition() override { return 0.0; }
-    void attachJogValue(UValue* value) override { jog = value; }
-    int32_t getState() override { return active ? 0 : 1; }
-    void setHolding(bool on) override { holding = on && canHold; }
-    bool isHolding() override { return holding; }
-
-    std::vector<double> starts;
-    UValue* jog = nullptr;
-    bool active = false;
-    bool canHold = false;
-    bool holding = false;
-};
+using TransportWindFixture = testing::DeviceOn<::testing::Test>;
 
 class RecordingDisplay : public ITransportDisplay
 {
@@ -165,7 +94,7 @@ TEST_F(TransportWindFixture, ReverseShuttleOfARunningTransportPlaysOnWhereItWasL
 
 TEST_F(TransportWindFixture, ShuttleWheelSpeedsFollowItsDeflection)
 {
-    RecordingClock clock;
+    testing::RecordingClock clock;
     device->setShuttleClockProvider(&clock);
     EXPECT_EQ(clock.jog, device->getValue("jog"));
     edit("shuttleSpeed", 500);
@@ -216,7 +145,7 @@ TEST_F(TransportWindFixture, JogStepsWrapAroundTheWheelAndEnterJogMode)
 
 TEST_F(TransportWindFixture, StartInJogModeWaitsForAHoldingClockAndDropsItAfterASecond)
 {
-    RecordingClock clock;
+    testing::RecordingClock clock;
     clock.canHold = true;
     device->setShuttleClockProvider(&clock);
     tickAt(1.0);
@@ -278,7 +207,7 @@ TEST_F(TransportWindFixture, UnknownShuttleVariantIsRefused)
 }
 
 // With a headless display and a GUI controller: keys held, alerts answered.
-struct TransportHeldFixture : DeviceOn<shelltest::ShellTest>
+struct TransportHeldFixture : testing::DeviceOn<shelltest::ShellTest>
 {
     // Advances the clock by a tenth of a second at every idle pass and lets the key go after
     // the given number of passes.

@@ -642,7 +642,8 @@ bool VstOpChannelVolumeSplitter::prepareFused()
     for (size_t i = 0; i < sends_.size(); ++i)
         if (sends_[i].fed && !(sendStep_[i] == 0.0f))
             return false;
-    for (int32_t c = 0; c < getInputChannels(); ++c)
+    // A channel links each send once at most: with up to three sends no list is longer.
+    for (int32_t c = 0; sendCount_ > 3 && c < getInputChannels(); ++c)
         if (sendListOf(c).count > 3)
             return false;
     return true;

@@ -159,6 +159,35 @@ void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, fl
         *peak = high;
 }
 
+// The loop of the held passes: step4 at every whole group of four samples, two groups a turn (the
+// loop's own count and test once per eight samples), then done4, then step1 at each sample left;
+// the scalar variant takes step1 for every sample.
+template <bool Vector, class Step4, class Done4, class Step1>
+void heldLoop(int32_t count, const Step4& step4, const Done4& done4, const Step1& step1)
+{
+    int32_t i = 0;
+    if (Vector) {
+        const int32_t whole = count & ~3;
+        for (; i + 8 <= whole; i += 8) {
+            step4(i);
+            step4(i + 4);
+        }
+        if (i < whole) {
+            step4(i);
+            i += 4;
+        }
+        done4();
+    }
+    for (; i < count; ++i)
+        step1(i);
+}
+
+// |x| as x without its sign bit, the same bits as clearing it with the sign mask.
+__m128 magnitudeOf(__m128 x)
+{
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
 // A pass whose gains all hold: N destinations, with Gains the own output dst at gain, with Peaks
 // the peak and with Copies the source copied to dst. The counts are known when the code is made,
 // so that every pointer and gain stays in a register: what runPass gives for held gains, sample
@@ -179,45 +208,34 @@ void heldPass(int32_t count, const float* src, float* dst, float* const* dsts, c
         held[N] = gain;
     }
     float high = Peaks ? *peak : 0.0f;
-    int32_t i = 0;
-    if (Vector) {
-        __m128 held4[m + 1];
-        for (int32_t k = 0; k < m; ++k)
-            held4[k] = _mm_set1_ps(held[k]);
-        // |x| as x without its sign bit, the same bits as clearing it with the sign mask.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 highs = _mm_set1_ps(high);
-        const auto step = [&](int32_t at) {
+    __m128 held4[m + 1];
+    for (int32_t k = 0; Vector && k < m; ++k)
+        held4[k] = _mm_set1_ps(held[k]);
+    __m128 highs = _mm_set1_ps(high);
+    heldLoop<Vector>(
+        count,
+        [&](int32_t at) {
             const __m128 x = _mm_loadu_ps(src + at);
             for (int32_t k = 0; k < m; ++k)
                 _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
             if (Copies)
                 _mm_storeu_ps(dst + at, x);
             if (Peaks)
-                highs = _mm_max_ps(_mm_and_ps(x, magnitude), highs);
-        };
-        // Two steps a turn: the loop's own count and test once per eight samples.
-        const int32_t whole = count & ~3;
-        for (; i + 8 <= whole; i += 8) {
-            step(i);
-            step(i + 4);
-        }
-        if (i < whole) {
-            step(i);
-            i += 4;
-        }
-        if (Peaks)
-            high = largestLane(highs);
-    }
-    for (; i < count; ++i) {
-        const float x = src[i];
-        for (int32_t k = 0; k < m; ++k)
-            out[k][i] = x * held[k];
-        if (Copies)
-            dst[i] = x;
-        if (Peaks && std::fabs(x) > high)
-            high = std::fabs(x);
-    }
+                highs = _mm_max_ps(magnitudeOf(x), highs);
+        },
+        [&] {
+            if (Peaks)
+                high = largestLane(highs);
+        },
+        [&](int32_t at) {
+            const float x = src[at];
+            for (int32_t k = 0; k < m; ++k)
+                out[k][at] = x * held[k];
+            if (Copies)
+                dst[at] = x;
+            if (Peaks && std::fabs(x) > high)
+                high = std::fabs(x);
+        });
     if (Peaks)
         *peak = high;
 }
@@ -282,16 +300,15 @@ void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts
         held[k] = gains[k];
     }
     float high = Peaks ? *peak : 0.0f;
-    int32_t i = 0;
-    if (Vector) {
-        __m128 held4[N + 1];
-        for (int32_t k = 0; k < N; ++k)
-            held4[k] = _mm_set1_ps(held[k]);
-        const __m128 gain4 = _mm_set1_ps(gain);
-        const __m128 post4 = _mm_set1_ps(postGain);
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 highs = _mm_set1_ps(high);
-        const auto step = [&](int32_t at) {
+    __m128 held4[N + 1];
+    for (int32_t k = 0; Vector && k < N; ++k)
+        held4[k] = _mm_set1_ps(held[k]);
+    const __m128 gain4 = _mm_set1_ps(gain);
+    const __m128 post4 = _mm_set1_ps(postGain);
+    __m128 highs = _mm_set1_ps(high);
+    heldLoop<Vector>(
+        count,
+        [&](int32_t at) {
             const __m128 x = _mm_loadu_ps(src + at);
             for (int32_t k = 0; k < N; ++k)
                 _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
@@ -300,31 +317,23 @@ void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts
                 y = _mm_mul_ps(y, post4);
             _mm_storeu_ps(dst + at, y);
             if (Peaks)
-                highs = _mm_max_ps(_mm_and_ps(y, magnitude), highs);
-        };
-        const int32_t whole = count & ~3;
-        for (; i + 8 <= whole; i += 8) {
-            step(i);
-            step(i + 4);
-        }
-        if (i < whole) {
-            step(i);
-            i += 4;
-        }
-        if (Peaks)
-            high = largestLane(highs);
-    }
-    for (; i < count; ++i) {
-        const float x = src[i];
-        for (int32_t k = 0; k < N; ++k)
-            out[k][i] = x * held[k];
-        float y = x * gain;
-        if (Post)
-            y = y * postGain;
-        dst[i] = y;
-        if (Peaks && std::fabs(y) > high)
-            high = std::fabs(y);
-    }
+                highs = _mm_max_ps(magnitudeOf(y), highs);
+        },
+        [&] {
+            if (Peaks)
+                high = largestLane(highs);
+        },
+        [&](int32_t at) {
+            const float x = src[at];
+            for (int32_t k = 0; k < N; ++k)
+                out[k][at] = x * held[k];
+            float y = x * gain;
+            if (Post)
+                y = y * postGain;
+            dst[at] = y;
+            if (Peaks && std::fabs(y) > high)
+                high = std::fabs(y);
+        });
     if (Peaks)
         *peak = high;
 }

@@ -628,9 +628,10 @@ bool VstOpChannelVolumeSplitter::prepareFused()
 {
     const uint8_t* inActive = getInputActivity(0);
     const uint8_t* outActive = getOutputActivity(0);
+    fusedVolume_ = targetVolume;
     if (!getInputs(0) || !getOutputs(0) || !inActive || !outActive || blockFrames_ <= 0 || muteRamp ||
         changeCount_.load(std::memory_order_acquire) != appliedCount_ ||
-        !((targetVolume - currentVolume_) * static_cast<float>(rampInverse_) == 0.0f))
+        !((fusedVolume_ - currentVolume_) * static_cast<float>(rampInverse_) == 0.0f))
         return false;
     for (int32_t c = 0; c < getInputChannels(); ++c)
         if (!inActive[c] || !outActive[c])
@@ -653,7 +654,9 @@ void VstOpChannelVolumeSplitter::runFused(const float* postGains, VSTPeakTap* pe
 {
     float* const* inputs = getInputs(0);
     float* const* outputs = getOutputs(0);
-    const bool touches = beginSends();
+    // The sends as prepareFused found them: a change counted since then waits for the next
+    // block, whose gains are made for it, rather than meeting the gains made without it.
+    const bool touches = anyTail_;
     for (int32_t c = 0; c < getInputChannels(); ++c) {
         const SendList list = touches ? sendListOf(c) : SendList();
         float peak = 0.0f;
@@ -662,7 +665,7 @@ void VstOpChannelVolumeSplitter::runFused(const float* postGains, VSTPeakTap* pe
         if (peaks)
             peaks->raise(c, peak);
     }
-    currentVolume_ = targetVolume;
+    currentVolume_ = fusedVolume_;
     if (touches)
         finishSends();
 }

@@ -337,9 +337,8 @@ tresult VstPlugPanner::setActive(bool state)
     return VstPlugBuiltIn::setActive(state);
 }
 
-void VstPlugPanner::applyParameters(Vst::ProcessData& data)
+void VstPlugPanner::applyParameters(Vst::IParameterChanges* changes)
 {
-    Vst::IParameterChanges* changes = data.inputParameterChanges;
     for (int32_t q = 0; changes && q < changes->getParameterCount(); ++q) {
         Vst::IParamValueQueue* queue = changes->getParameterData(q);
         int32_t offset = 0;
@@ -371,46 +370,74 @@ void VstPlugPanner::applyParameters(Vst::ProcessData& data)
 
 tresult VstPlugPanner::process(Vst::ProcessData& data)
 {
-    applyParameters(data);
+    beginBlock(data.inputParameterChanges);
+    if (data.numSamples > 0 && data.numInputs >= 1 && data.numOutputs >= 1 && data.inputs && data.outputs) {
+        const Vst::AudioBusBuffers& in = data.inputs[0];
+        Vst::AudioBusBuffers& out = data.outputs[0];
+        out.silenceFlags = panBus(in.channelBuffers32, in.numChannels, in.silenceFlags, out.channelBuffers32,
+                                  out.numChannels, data.numSamples);
+    }
+    return kResultOk;
+}
+
+void VstPlugPanner::beginBlock(Vst::IParameterChanges* changes)
+{
+    applyParameters(changes);
     if (restart_) {
         setActive(true);
         restart_ = false;
     }
-    if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
-        return kResultOk;
+}
+
+bool VstPlugPanner::heldBalance(Gains& gains) const
+{
+    if (routing_ != kBalance || inputs_[0].arrangement != (kLeft | kRight) ||
+        outputs_[0].arrangement != (kLeft | kRight))
+        return false;
+    // What panBus would reach and ramp from: a block whose steps are both 0 scales by its
+    // targets alone.
+    const Gains target = gainsOf(bypass_ > 0 ? 0.5f : position1_);
+    if (stepTowards(target.left, current1_.left, rampReciprocal_) != 0.0f ||
+        stepTowards(target.right, current1_.right, rampReciprocal_) != 0.0f)
+        return false;
+    gains = target;
+    return true;
+}
+
+void VstPlugPanner::takeHeldBalance(const Gains& gains)
+{
     countProcessCall();
-    const Vst::AudioBusBuffers& in = data.inputs[0];
-    Vst::AudioBusBuffers& out = data.outputs[0];
-    const int32_t frames = data.numSamples;
-    float* const* src = in.channelBuffers32;
-    float* const* dst = out.channelBuffers32;
-    const bool silent = in.silenceFlags != 0;
+    current1_ = gains;
+}
+
+uint64_t VstPlugPanner::panBus(float* const* src, int32_t inChannels, uint64_t inSilence, float* const* dst,
+                               int32_t outChannels, int32_t frames)
+{
+    countProcessCall();
+    const bool silent = inSilence != 0;
     switch (routing_) {
     case kMonoCopy:
-        out.silenceFlags = in.silenceFlags;
-        if (in.numChannels > 0 && out.numChannels > 0 && dst[0] != src[0])
-            (in.silenceFlags & 1) ? zero(dst[0], frames) : copy(src[0], dst[0], frames);
-        return kResultOk;
+        if (inChannels > 0 && outChannels > 0 && dst[0] != src[0])
+            (inSilence & 1) ? zero(dst[0], frames) : copy(src[0], dst[0], frames);
+        return inSilence;
     case kMultiCopy:
-        out.silenceFlags = silent ? kAllSilent : 0;
-        for (int32_t c = 0; c < out.numChannels; ++c) {
-            if (c >= in.numChannels)
+        for (int32_t c = 0; c < outChannels; ++c) {
+            if (c >= inChannels)
                 zero(dst[c], frames);
             else if (dst[c] != src[c])
                 silent ? zero(dst[c], frames) : copy(src[c], dst[c], frames);
         }
-        return kResultOk;
+        return silent ? kAllSilent : 0;
     case kDownmixToMono: {
-        if (out.numChannels < 1)
-            return kResultOk;
-        const int32_t count = std::min(in.numChannels, 64);
+        if (outChannels < 1)
+            return 0;
+        const int32_t count = std::min(inChannels, 64);
         bool sound = false;
         for (int32_t c = 0; c < count; ++c)
-            sound = sound || ((in.silenceFlags >> c) & 1) == 0;
+            sound = sound || ((inSilence >> c) & 1) == 0;
         if (!sound || count < 1) {
             zero(dst[0], frames);
-            out.silenceFlags = kAllSilent;
-            return kResultOk;
+            return kAllSilent;
         }
         const float scale = 1.0f / float(count);
         for (int32_t i = 0; i < frames; ++i) {
@@ -419,8 +446,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
                 sum += src[c][i];
             dst[0][i] = sum * scale;
         }
-        out.silenceFlags = 0;
-        return kResultOk;
+        return 0;
     }
     case kDual:
     case kCombined:
@@ -429,19 +455,19 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
     case kStereoToMono:
         break;
     default:
-        return kResultOk;
+        return 0;
     }
     const bool splitStereo = routing_ == kDual || routing_ == kCombined;
     const Gains target1 = gainsOf(bypass_ > 0 ? (splitStereo ? 0.0f : 0.5f) : position1_);
     const float stepL1 = stepTowards(target1.left, current1_.left, rampReciprocal_);
     const float stepR1 = stepTowards(target1.right, current1_.right, rampReciprocal_);
-    out.silenceFlags = silent ? kAllSilent : 0;
+    const uint64_t outSilence = silent ? kAllSilent : 0;
     const int32_t ramp = std::min(rampLength_, frames);
     const int32_t needIn = routing_ == kMonoToStereo ? 1 : 2;
     const int32_t needOut = routing_ == kStereoToMono ? 1 : 2;
-    if (in.numChannels < needIn || out.numChannels < needOut) {
+    if (inChannels < needIn || outChannels < needOut) {
         current1_ = target1;
-        return kResultOk;
+        return outSilence;
     }
     switch (routing_) {
     case kMonoToStereo: {
@@ -526,7 +552,7 @@ tresult VstPlugPanner::process(Vst::ProcessData& data)
     }
     }
     current1_ = target1;
-    return kResultOk;
+    return outSilence;
 }
 
 } // namespace vorn

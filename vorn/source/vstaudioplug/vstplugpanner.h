@@ -87,7 +87,24 @@ public:
     tresult setProcessing(bool state) override;
     // The gains jump to those of the positions (bypass is not considered).
     tresult setActive(bool state) override;
+    // beginBlock with the call's changes, then panBus over bus 0 of each side.
     tresult process(Vst::ProcessData& data) override;
+
+    // The host's direct path runs the panner in its own block program without a processing
+    // call, by the same steps process takes; all three run on the processing thread. The
+    // block's parameter changes (or none) apply, and a pending restart lands the gains.
+    void beginBlock(Vst::IParameterChanges* changes);
+    // After beginBlock: true for a stereo balance block that would not ramp, with the two gains
+    // panBus would scale its sides by; false for any other block, which panBus runs.
+    bool heldBalance(Gains& gains) const;
+    // Such a block, scaled by the caller itself, is taken as panBus would take it: the gains
+    // land and the call counts.
+    void takeHeldBalance(const Gains& gains);
+    // After beginBlock: frames samples of the input channels (inSilence nonzero: silent) panned
+    // into the output channels; answers the output's silence flags. src and dst may be the
+    // same buffers.
+    uint64_t panBus(float* const* src, int32_t inChannels, uint64_t inSilence, float* const* dst, int32_t outChannels,
+                    int32_t frames);
     // Null answers kInvalidArgument. setState recomputes the routing and leaves the gains to the
     // next block or activation.
     tresult getState(IBStream* stream) override;
@@ -106,7 +123,7 @@ protected:
 
 private:
     void updateRouting();
-    void applyParameters(Vst::ProcessData& data);
+    void applyParameters(Vst::IParameterChanges* changes);
     // The target gains of a position under the present routing and law.
     Gains gainsOf(float position) const { return positionGains(routing_, panLaw_, position); }
 

@@ -624,6 +624,52 @@ bool VstOpChannelVolumeSplitter::process()
     return true;
 }
 
+bool VstOpChannelVolumeSplitter::prepareFused()
+{
+    const uint8_t* inActive = getInputActivity(0);
+    const uint8_t* outActive = getOutputActivity(0);
+    fusedVolume_ = targetVolume;
+    if (!getInputs(0) || !getOutputs(0) || !inActive || !outActive || blockFrames_ <= 0 || muteRamp ||
+        changeCount_.load(std::memory_order_acquire) != appliedCount_ ||
+        !((fusedVolume_ - currentVolume_) * static_cast<float>(rampInverse_) == 0.0f))
+        return false;
+    for (int32_t c = 0; c < getInputChannels(); ++c)
+        if (!inActive[c] || !outActive[c])
+            return false;
+    // Without a waiting change the block touches the sends while a tail runs.
+    if (!anyTail_)
+        return true;
+    prepareSendGains();
+    for (size_t i = 0; i < sends_.size(); ++i)
+        if (sends_[i].fed && !(sendStep_[i] == 0.0f))
+            return false;
+    // A channel links each send once at most: with up to three sends no list is longer.
+    for (int32_t c = 0; sendCount_ > 3 && c < getInputChannels(); ++c)
+        if (sendListOf(c).count > 3)
+            return false;
+    return true;
+}
+
+void VstOpChannelVolumeSplitter::runFused(const float* postGains, VSTPeakTap* peaks)
+{
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    // The sends as prepareFused found them: a change counted since then waits for the next
+    // block, whose gains are made for it, rather than meeting the gains made without it.
+    const bool touches = anyTail_;
+    for (int32_t c = 0; c < getInputChannels(); ++c) {
+        const SendList list = touches ? sendListOf(c) : SendList();
+        float peak = 0.0f;
+        gOptChannelSplitter->splitWithTwoGains(blockFrames_, inputs[c], outputs[c], list.buffers, list.startGains,
+                                               list.count, currentVolume_, postGains[c], peaks ? &peak : nullptr);
+        if (peaks)
+            peaks->raise(c, peak);
+    }
+    currentVolume_ = fusedVolume_;
+    if (touches)
+        finishSends();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Meter
 

@@ -69,6 +69,14 @@ public:
     // The owner's send level; ignored out of range.
     void setSendLevel(int32_t index, float level);
 
+    // A block that would leave the main output as it is and touch no send: in the current slot
+    // the outputs are the inputs, no send change waits and no send tail runs (the meter aside).
+    // Real-time thread.
+    bool isQuietBlock() const
+    {
+        return passThrough_ && changeCount_.load(std::memory_order_acquire) == appliedCount_ && !anyTail_;
+    }
+
     int32_t getSendCount() const { return sendCount_; }
     int32_t getTailBlocks() const { return tailBlocks_; }
     // Blocks the send still runs; 0 out of range.
@@ -184,11 +192,27 @@ public:
     bool fadeSendsOnMute = true;
     float getCurrentVolume() const { return currentVolume_; }
 
+    // The block fused with a gain stage behind the fader, for a program that proved nothing
+    // else reads the main output between them; real-time thread. prepareFused answers whether
+    // this block can be: the volume holds, no mute ramp or send change waits, every fed send
+    // holds its gain and at most three feed a channel, and every channel is active on both
+    // sides. It writes only the block's send gains and the volume it read; a volume or send
+    // change written after it waits for the next block. heldOutput is sample i of channel c's
+    // main output in such a block. runFused plays it: channel c's main output is the input x
+    // volume x postGains[c] in one pass, the two products as a separate stage would take them,
+    // the sends as process feeds them; with peaks, each channel's largest magnitude out is
+    // raised in its cell, as a meter behind the stage would.
+    bool prepareFused();
+    float heldOutput(int32_t c, int32_t i) const { return getInputs(0)[c][i] * currentVolume_; }
+    void runFused(const float* postGains, VSTPeakTap* peaks);
+
 protected:
     VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other) = default;
     ~VstOpChannelVolumeSplitter() override = default;
 
     float currentVolume_ = 1.0f;
+    // The target prepareFused read.
+    float fusedVolume_ = 1.0f;
 };
 
 // A peak meter per channel on the main output: each metered block raises the channel's peak

@@ -226,6 +226,7 @@ void VstOpEffect::setAudioComponent(VstAudioComponent* component)
     if (audioComponent_)
         audioComponent_->release();
     audioComponent_ = component;
+    directPanner_ = nullptr;
     needsSetup_ = true;
 }
 
@@ -503,6 +504,7 @@ bool VstOpEffect::prepareBuffers(ABufferPool* pool)
     if (!pool) {
         if (!audioComponent_)
             return false;
+        findDirectPanner();
         return audioComponent_->setBusBuffers(nullptr, nullptr);
     }
     // A block size or rate changed since the last set-up: the plug-in must know the block it
@@ -513,7 +515,27 @@ bool VstOpEffect::prepareBuffers(ABufferPool* pool)
         sideChainBus_->prepareBuffers(pool);
     if (!VstOperator::prepareBuffers(pool))
         return false;
+    findDirectPanner();
     return !audioComponent_ || audioComponent_->setBusBuffers(in_.current, out_.current);
+}
+
+void VstOpEffect::findDirectPanner()
+{
+    directPanner_ = nullptr;
+    Vst::IAudioProcessor* processor = audioComponent_ ? audioComponent_->getProcessor() : nullptr;
+    if (!processor || sideChainBus_ || countInputBusses() != 1 || countOutputBusses() != 1)
+        return;
+    IPtr<FObject> plugin = vorn::queryInterface<FObject>(processor);
+    if (!plugin || !plugin->isTypeOf("VstPlugPanner"))
+        return;
+    auto* panner = static_cast<VstPlugPanner*>(plugin.get());
+    Vst::SpeakerArrangement input = 0;
+    Vst::SpeakerArrangement output = 0;
+    if (panner->getBusArrangement(Vst::kInput, 0, input) != kResultOk ||
+        panner->getBusArrangement(Vst::kOutput, 0, output) != kResultOk ||
+        __builtin_popcountll(input) != getInputChannels() || __builtin_popcountll(output) != getOutputChannels())
+        return;
+    directPanner_ = panner;
 }
 
 void VstOpEffect::setCurrentSlot(int32_t slot)
@@ -731,6 +753,58 @@ float VstOpEffect::getOfflineRatio()
 bool VstOpEffect::setOfflineSampleCount(int32_t count)
 {
     return audioComponent_ && audioComponent_->setOfflineSampleCount(count);
+}
+
+void VstOpEffect::beginDirect()
+{
+    flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // The built-in panner applies each change's last point whatever its time: no range.
+    directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(-1.0, -1.0, false) : nullptr);
+}
+
+void VstOpEffect::finishDirect()
+{
+    const int32_t frames = blockFrames_;
+    if (frames > 0)
+        protectInputs(frames);
+    // The samples and silence flags a processing call would carry: the block, never more than
+    // the set-up allows, and the silence the program armed.
+    const int32_t samples = frames > 0 ? std::min(frames, setupSamples_) : setupSamples_;
+    const int32_t outputs = getOutputChannels();
+    uint64_t silence = 0;
+    if (samples > 0)
+        silence = directPanner_->panBus(getInputs(0), getInputChannels(), (pendingInputSilence_ & 1) ? ~uint64_t(0) : 0,
+                                        getOutputs(0), outputs, samples);
+    const uint64_t all = outputs >= 64 ? ~uint64_t(0) : (uint64_t(1) << outputs) - 1;
+    outputSilence_ = outputs > 0 && (silence & all) == all ? 1 : 0;
+    if (frames > 0)
+        protectOutputs(frames);
+    pendingInputSilence_ = 0;
+}
+
+bool VstOpEffect::heldDirectGains(const float* lastIn, VstPlugPanner::Gains& gains) const
+{
+    const int32_t frames = blockFrames_;
+    if (!directPanner_ || frames <= 0 || setupSamples_ < frames || (pendingInputSilence_ & 1) ||
+        getInputChannels() != 2 || getOutputChannels() != 2 || !directPanner_->heldBalance(gains))
+        return false;
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    const float side[2] = {gains.left, gains.right};
+    for (int32_t c = 0; c < 2; ++c) {
+        // A gain of exactly 1 leaves a channel that is its own output as it is.
+        const float lastOut = side[c] == 1.0f ? lastIn[c] : lastIn[c] * side[c];
+        if (inputs[c] != outputs[c] || lastIn[c] == 0.0f || needsRepair(lastOut))
+            return false;
+    }
+    return true;
+}
+
+void VstOpEffect::finishHeld(const VstPlugPanner::Gains& gains)
+{
+    directPanner_->takeHeldBalance(gains);
+    outputSilence_ = 0;
+    pendingInputSilence_ = 0;
 }
 
 bool VstOpEffect::process()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstoperator.h"
 
 #include <atomic>
@@ -132,6 +133,34 @@ public:
 
     static bool isEffect(const CmObject* object);
 
+    // The standard panner the audio component runs, when a block program may run it directly:
+    // the plug-in is the built-in panner, the operator has one bus each side, each with the
+    // plug-in's channel count, and no side chain. Found again by every preparation of the
+    // buffers; null otherwise.
+    VstPlugPanner* getDirectPanner() const { return directPanner_; }
+    // process for the direct panner by the panner's own steps rather than a processing call:
+    // the flush bookkeeping and the controller's changes, the input protection, the samples and
+    // their silence flags, the output protection. The built-in panner reads no context, takes no
+    // events and reports no output changes, so none are made. Real-time thread, with a direct
+    // panner only.
+    void processDirect()
+    {
+        beginDirect();
+        finishDirect();
+    }
+    // processDirect in two halves, for a program that may scale the samples itself: beginDirect
+    // hands the block's changes to the panner. Then either finishDirect plays the block, or
+    // heldDirectGains answered the gains of a block that needs neither protection nor ramp and
+    // the program scaled the samples by them, after which finishHeld records the block.
+    void beginDirect();
+    void finishDirect();
+    // For channels that are their own input and output: true with the gains when the panner
+    // holds a stereo balance over the whole block, its input is not marked silent, and the
+    // last samples the block would take in and give out (lastIn and lastOut, per channel: in
+    // x gain, or in alone at a gain of exactly 1) call for no protection.
+    bool heldDirectGains(const float* lastIn, VstPlugPanner::Gains& gains) const;
+    void finishHeld(const VstPlugPanner::Gains& gains);
+
 protected:
     VstOpEffect(const VstOpEffect& other);
     // Removes the side-chain bus and releases the audio component.
@@ -155,14 +184,16 @@ protected:
         if (channel && channel[frames - 1] == 0.0f)
             offsetSilentInput(frames, channel);
     }
+    static bool needsRepair(float last)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(last);
+        const uint32_t exponent = bits & 0x7F800000u;
+        return exponent == 0x7F800000u || (exponent == 0 && (bits & 0x007FFFFFu) != 0);
+    }
     static void protectOutput(int32_t frames, float* channel)
     {
-        if (!channel)
-            return;
-        const uint32_t bits = std::bit_cast<uint32_t>(channel[frames - 1]);
-        const uint32_t exponent = bits & 0x7F800000u;
-        if (exponent == 0x7F800000u || (exponent == 0 && (bits & 0x007FFFFFu) != 0))
-            repairOutput(frames, channel, exponent != 0);
+        if (channel && needsRepair(channel[frames - 1]))
+            repairOutput(frames, channel, (std::bit_cast<uint32_t>(channel[frames - 1]) & 0x7F800000u) != 0);
     }
     static void offsetSilentInput(int32_t frames, float* channel);
     // Zeroes an invalid channel, else gives a denormal one the alternating offset.
@@ -174,6 +205,8 @@ protected:
                              int64_t offset);
     void finishOfflineBlock(const Vst::ProcessContext& local, int64_t offset);
     void protectOutputs(int32_t frames);
+    // directPanner_ for the present component and busses.
+    void findDirectPanner();
 
     VstAudioComponent* audioComponent_ = nullptr;
     VstCtrlInternalEffect* controller_ = nullptr;
@@ -195,6 +228,8 @@ protected:
     bool reactivateOnResume_ = false;
     bool deactivateOnSuspend_ = false;
     bool arrangementResetPending_ = false;
+    // Held by the audio component.
+    VstPlugPanner* directPanner_ = nullptr;
 };
 
 } // namespace vorn

@@ -267,7 +267,7 @@ void VstOpEQ::passThrough()
 
 bool VstOpEQ::process()
 {
-    if (bypassed_ || !anyBandActive_ || !gOptAudioDSP) {
+    if (filtersNothing() || !gOptAudioDSP) {
         passThrough();
         return true;
     }

@@ -72,6 +72,9 @@ public:
     // Null outside 0 to 3.
     const MEqBandFilter* getBand(int32_t band) const;
     bool isBypassed() const { return bypassed_; }
+    // Bypassed or no band filters: a block only passes the samples on. A plain read from any
+    // thread; the bands may change right after it.
+    bool filtersNothing() const { return bypassed_ || !anyBandActive_; }
     // The memory (x1, x2, y1, y2) of a channel's band, or null when there is none.
     const std::array<float, 4>* getBandState(int32_t channel, int32_t band) const;
 

@@ -9,6 +9,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopdelay.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopgainvu.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -794,9 +795,43 @@ void VstProcessChannel::compileProgram()
         if (link->isEnabled())
             compileLink(static_cast<VstOpPatcher*>(link));
     programRuns_.clear();
-    for (const Step& step : program_)
+    for (const Step& step : program_) {
         if (step.kind == Step::kRun)
-            programRuns_.push_back(step.op);
+            programRuns_.push_back(
+                {step.op, step.op->getMetaClass() == &VstOpEQ::metaClass ? Run::kEqualiser : Run::kProcess});
+        else if (step.kind == Step::kPanner)
+            programRuns_.push_back({step.op, Run::kPanner});
+    }
+    fuseOutput();
+}
+
+void VstProcessChannel::fuseOutput()
+{
+    fused_ = FusedOutput();
+    VstOperator* panner = mainOutputPatcher_ ? mainOutputPatcher_->getOperator() : nullptr;
+    if (!preSplitter_ || !postSplitter_ || !outputSplitter_ || !panner)
+        return;
+    // Consecutive runs: nothing else the program runs (an insert, an input delay, a link's
+    // splitter or merger) reads or writes the samples between them.
+    const Run pattern[] = {{preSplitter_, Run::kProcess},
+                           {postSplitter_, Run::kProcess},
+                           {panner, Run::kPanner},
+                           {outputSplitter_, Run::kProcess}};
+    const auto matches = [&pattern](const Run* at) {
+        for (size_t k = 0; k < std::size(pattern); ++k)
+            if (at[k].op != pattern[k].op || at[k].kind != pattern[k].kind)
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i + std::size(pattern) <= programRuns_.size(); ++i) {
+        if (!matches(&programRuns_[i]))
+            continue;
+        fused_ = {preSplitter_, postSplitter_, static_cast<VstOpEffect*>(panner), outputSplitter_};
+        programRuns_[i] = {nullptr, Run::kFused};
+        programRuns_.erase(programRuns_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           programRuns_.begin() + static_cast<std::ptrdiff_t>(i + std::size(pattern)));
+        return;
+    }
 }
 
 void VstProcessChannel::compileLink(VstOpPatcher* link)
@@ -822,8 +857,10 @@ void VstProcessChannel::compileLink(VstOpPatcher* link)
         for (int32_t i = 0; i < before->countSplitters(); ++i)
             program_.push_back({before->getSplitter(i), Step::kRun});
     }
-    if (op)
-        program_.push_back({op, Step::kRun});
+    if (op) {
+        const bool direct = mainOutput && VstOpEffect::isEffect(op) && static_cast<VstOpEffect*>(op)->getDirectPanner();
+        program_.push_back({op, direct ? Step::kPanner : Step::kRun});
+    }
     if (VstOperator* delay = link->getInputDelay())
         program_.push_back({delay, Step::kRun});
     for (int32_t i = 0; i < link->countMergers(); ++i)
@@ -838,16 +875,55 @@ void VstProcessChannel::compileLink(VstOpPatcher* link)
     program_.push_back({op, op ? Step::kCheck : Step::kLoud});
 }
 
+namespace {
+
+// An equaliser that filters nothing and whose outputs are its inputs leaves the block as it is:
+// its block need not run at all.
+bool passesInPlace(const VstOpEQ& eq)
+{
+    if (!eq.filtersNothing())
+        return false;
+    float* const* inputs = eq.getInputs(0);
+    float* const* outputs = eq.getOutputs(0);
+    const int32_t channels = eq.getInputChannels();
+    if (!inputs || !outputs || channels != eq.getOutputChannels())
+        return false;
+    for (int32_t c = 0; c < channels; ++c)
+        if (inputs[c] != outputs[c])
+            return false;
+    return true;
+}
+
+} // namespace
+
 void VstProcessChannel::runProgram(bool silenceFlags)
 {
     if (!silenceFlags) {
-        for (VstOperator* op : programRuns_)
-            op->process();
+        for (const Run& run : programRuns_) {
+            switch (run.kind) {
+            case Run::kProcess:
+                run.op->process();
+                break;
+            case Run::kPanner:
+                static_cast<VstOpEffect*>(run.op)->processDirect();
+                break;
+            case Run::kEqualiser:
+                if (!passesInPlace(*static_cast<VstOpEQ*>(run.op)))
+                    run.op->process();
+                break;
+            case Run::kFused:
+                runFusedOutput();
+                break;
+            }
+        }
     } else {
         for (const Step& step : program_) {
             switch (step.kind) {
             case Step::kRun:
                 step.op->process();
+                break;
+            case Step::kPanner:
+                static_cast<VstOpEffect*>(step.op)->processDirect();
                 break;
             case Step::kArm:
                 if (silenceFlags)
@@ -866,6 +942,41 @@ void VstProcessChannel::runProgram(bool silenceFlags)
     // has run.
     if (publishedOutput_)
         publishedOutput_->publishBlock();
+}
+
+void VstProcessChannel::runFusedOutput()
+{
+    const FusedOutput& f = fused_;
+    f.panner->beginDirect();
+    // The post-fader splitter and the output splitter must leave the samples as they are, and
+    // the four steps share each channel's buffer, so that the one pass writes what the last
+    // step would.
+    float* const* faded = f.fader->getOutputs(0);
+    float* const* heard = f.post->getInputs(0);
+    float* const* panned = f.panner->getInputs(0);
+    float* const* metered = f.output->getInputs(0);
+    const uint8_t* meterActive = f.output->getInputActivity(0);
+    const bool metering = f.output->isMetering();
+    bool fusable = f.post->isQuietBlock() && !f.post->isMetering() && f.output->isQuietBlock() && faded && heard &&
+                   panned && metered && meterActive && f.fader->getInputChannels() == 2 &&
+                   f.output->getInputChannels() == 2 && f.fader->prepareFused();
+    float lastIn[2] = {};
+    for (int32_t c = 0; fusable && c < 2; ++c) {
+        fusable = faded[c] == heard[c] && heard[c] == panned[c] && panned[c] == metered[c] &&
+                  (!metering || meterActive[c]);
+        lastIn[c] = fusable ? f.fader->heldOutput(c, f.fader->getBlockFrames() - 1) : 0.0f;
+    }
+    VstPlugPanner::Gains gains;
+    if (fusable && f.panner->heldDirectGains(lastIn, gains)) {
+        const float sides[2] = {gains.left, gains.right};
+        f.fader->runFused(sides, metering ? &f.output->getPeakCells() : nullptr);
+        f.panner->finishHeld(gains);
+        return;
+    }
+    f.fader->process();
+    f.post->process();
+    f.panner->finishDirect();
+    f.output->process();
 }
 
 bool VstProcessChannel::syncSlots()

@@ -314,29 +314,58 @@ protected:
     // One step of the block's program: the chain walked once, at preparation, into the operators
     // its enabled links run, in their order, so that a block runs a flat array rather than the
     // links. A link's arm and check steps carry the operator whose silence check stands for it;
-    // a link without one ends the silence flags (loud).
+    // a link without one ends the silence flags (loud). The built-in panner runs directly
+    // (kPanner: the effect's direct path) rather than through a plug-in call.
     struct Step
     {
-        enum Kind : uint8_t { kRun, kArm, kCheck, kLoud };
+        enum Kind : uint8_t { kRun, kPanner, kArm, kCheck, kLoud };
         VstOperator* op;
         Kind kind;
+    };
+    // One step of the blocks without silence flags: an operator's block, the direct panner's,
+    // the equaliser's (skipped while it filters nothing in place), or the fused output (kFused,
+    // no operator).
+    struct Run
+    {
+        enum Kind : uint8_t { kProcess, kPanner, kEqualiser, kFused };
+        VstOperator* op;
+        Kind kind;
+    };
+    // The steps the fused output stands for, in their order, when the program runs nothing else
+    // between them: the fader, the post-fader splitter, the direct panner and the output
+    // splitter.
+    struct FusedOutput
+    {
+        VstOpChannelVolumeSplitter* fader = nullptr;
+        VstOpChannelVuSplitter* post = nullptr;
+        VstOpEffect* panner = nullptr;
+        VstOpChannelVuSplitter* output = nullptr;
     };
     // Made again once every preparation of the buffers has prepared its slots, which follows
     // every change of the chain, its links' helpers, operators and on states, and of the freeze
     // state (control thread, the unit held or the engine stopped): the program, and its run
-    // steps alone for the blocks without silence flags.
+    // steps alone for the blocks without silence flags, where the fader, the post-fader
+    // splitter, the direct panner and the output splitter follow each other they become one
+    // fused step.
     void compileProgram();
     void compileLink(VstOpPatcher* link);
+    void fuseOutput();
     // Real-time thread: the program with the block's silence flags.
     void runProgram(bool silenceFlags);
+    // Real-time thread: the fused step. A block that holds the fader's and the panner's gains,
+    // feeds no post-fader send, meter or tap, and needs none of the panner's protections is one
+    // pass over the samples (the output meter's peaks taken in it); any other block runs the
+    // four steps one after the other.
+    void runFusedOutput();
 
     // What every block reads, together at the front.
     VstOpBus* source_ = nullptr;
     VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
     VstOpPatcher* inputSplitterPatcher_ = nullptr;
     VstOpPatcher* freezePatcher_ = nullptr;
-    std::vector<VstOperator*> programRuns_;
+    std::vector<Run> programRuns_;
     std::vector<Step> program_;
+    FusedOutput fused_;
     // The main output patcher when the program runs its operators, so the block publishes it.
     VstOpOutputPatcher* publishedOutput_ = nullptr;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;

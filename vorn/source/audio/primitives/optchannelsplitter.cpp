@@ -159,6 +159,35 @@ void runPass(int32_t count, int32_t ramp, const float* src, const Pass& pass, fl
         *peak = high;
 }
 
+// The loop of the held passes: step4 at every whole group of four samples, two groups a turn (the
+// loop's own count and test once per eight samples), then done4, then step1 at each sample left;
+// the scalar variant takes step1 for every sample.
+template <bool Vector, class Step4, class Done4, class Step1>
+void heldLoop(int32_t count, const Step4& step4, const Done4& done4, const Step1& step1)
+{
+    int32_t i = 0;
+    if (Vector) {
+        const int32_t whole = count & ~3;
+        for (; i + 8 <= whole; i += 8) {
+            step4(i);
+            step4(i + 4);
+        }
+        if (i < whole) {
+            step4(i);
+            i += 4;
+        }
+        done4();
+    }
+    for (; i < count; ++i)
+        step1(i);
+}
+
+// |x| as x without its sign bit, the same bits as clearing it with the sign mask.
+__m128 magnitudeOf(__m128 x)
+{
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
 // A pass whose gains all hold: N destinations, with Gains the own output dst at gain, with Peaks
 // the peak and with Copies the source copied to dst. The counts are known when the code is made,
 // so that every pointer and gain stays in a register: what runPass gives for held gains, sample
@@ -179,45 +208,34 @@ void heldPass(int32_t count, const float* src, float* dst, float* const* dsts, c
         held[N] = gain;
     }
     float high = Peaks ? *peak : 0.0f;
-    int32_t i = 0;
-    if (Vector) {
-        __m128 held4[m + 1];
-        for (int32_t k = 0; k < m; ++k)
-            held4[k] = _mm_set1_ps(held[k]);
-        // |x| as x without its sign bit, the same bits as clearing it with the sign mask.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 highs = _mm_set1_ps(high);
-        const auto step = [&](int32_t at) {
+    __m128 held4[m + 1];
+    for (int32_t k = 0; Vector && k < m; ++k)
+        held4[k] = _mm_set1_ps(held[k]);
+    __m128 highs = _mm_set1_ps(high);
+    heldLoop<Vector>(
+        count,
+        [&](int32_t at) {
             const __m128 x = _mm_loadu_ps(src + at);
             for (int32_t k = 0; k < m; ++k)
                 _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
             if (Copies)
                 _mm_storeu_ps(dst + at, x);
             if (Peaks)
-                highs = _mm_max_ps(_mm_and_ps(x, magnitude), highs);
-        };
-        // Two steps a turn: the loop's own count and test once per eight samples.
-        const int32_t whole = count & ~3;
-        for (; i + 8 <= whole; i += 8) {
-            step(i);
-            step(i + 4);
-        }
-        if (i < whole) {
-            step(i);
-            i += 4;
-        }
-        if (Peaks)
-            high = largestLane(highs);
-    }
-    for (; i < count; ++i) {
-        const float x = src[i];
-        for (int32_t k = 0; k < m; ++k)
-            out[k][i] = x * held[k];
-        if (Copies)
-            dst[i] = x;
-        if (Peaks && std::fabs(x) > high)
-            high = std::fabs(x);
-    }
+                highs = _mm_max_ps(magnitudeOf(x), highs);
+        },
+        [&] {
+            if (Peaks)
+                high = largestLane(highs);
+        },
+        [&](int32_t at) {
+            const float x = src[at];
+            for (int32_t k = 0; k < m; ++k)
+                out[k][at] = x * held[k];
+            if (Copies)
+                dst[at] = x;
+            if (Peaks && std::fabs(x) > high)
+                high = std::fabs(x);
+        });
     if (Peaks)
         *peak = high;
 }
@@ -266,6 +284,95 @@ bool feedHeld(int32_t count, const float* src, float* dst, float* const* dsts, c
                           : heldPassFor<Vector, false, true, false>(n, count, src, dst, dsts, gains, gain, peak);
     }
     return false;
+}
+
+// The held split with a second gain on the own output, N destinations and the options known when
+// the code is made: the steps of heldPass, with dst = (x x gain) x postGain and the peak taken of
+// dst rather than of the source.
+template <bool Vector, int32_t N, bool Post, bool Peaks>
+void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
+                 float postGain, float* peak)
+{
+    float* out[N + 1];
+    float held[N + 1];
+    for (int32_t k = 0; k < N; ++k) {
+        out[k] = dsts[k];
+        held[k] = gains[k];
+    }
+    float high = Peaks ? *peak : 0.0f;
+    __m128 held4[N + 1];
+    for (int32_t k = 0; Vector && k < N; ++k)
+        held4[k] = _mm_set1_ps(held[k]);
+    const __m128 gain4 = _mm_set1_ps(gain);
+    const __m128 post4 = _mm_set1_ps(postGain);
+    __m128 highs = _mm_set1_ps(high);
+    heldLoop<Vector>(
+        count,
+        [&](int32_t at) {
+            const __m128 x = _mm_loadu_ps(src + at);
+            for (int32_t k = 0; k < N; ++k)
+                _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
+            __m128 y = _mm_mul_ps(x, gain4);
+            if (Post)
+                y = _mm_mul_ps(y, post4);
+            _mm_storeu_ps(dst + at, y);
+            if (Peaks)
+                highs = _mm_max_ps(magnitudeOf(y), highs);
+        },
+        [&] {
+            if (Peaks)
+                high = largestLane(highs);
+        },
+        [&](int32_t at) {
+            const float x = src[at];
+            for (int32_t k = 0; k < N; ++k)
+                out[k][at] = x * held[k];
+            float y = x * gain;
+            if (Post)
+                y = y * postGain;
+            dst[at] = y;
+            if (Peaks && std::fabs(y) > high)
+                high = std::fabs(y);
+        });
+    if (Peaks)
+        *peak = high;
+}
+
+template <bool Vector, int32_t N>
+void twoGainPassFor(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
+                    float postGain, float* peak)
+{
+    const bool post = !(postGain == 1.0f);
+    if (peak)
+        post ? twoGainPass<Vector, N, true, true>(count, src, dst, dsts, gains, gain, postGain, peak)
+             : twoGainPass<Vector, N, false, true>(count, src, dst, dsts, gains, gain, postGain, peak);
+    else
+        post ? twoGainPass<Vector, N, true, false>(count, src, dst, dsts, gains, gain, postGain, peak)
+             : twoGainPass<Vector, N, false, false>(count, src, dst, dsts, gains, gain, postGain, peak);
+}
+
+template <bool Vector>
+int32_t splitTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, int32_t n,
+                      float gain, float postGain, float* peak)
+{
+    if (count <= 0)
+        return n <= 3 ? 1 : 0;
+    switch (n) {
+    case 0:
+        twoGainPassFor<Vector, 0>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return 1;
+    case 1:
+        twoGainPassFor<Vector, 1>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return 1;
+    case 2:
+        twoGainPassFor<Vector, 2>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return 1;
+    case 3:
+        twoGainPassFor<Vector, 3>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 // Feeds the destinations and the own output (which may be the source itself) in passes of up to
@@ -385,6 +492,20 @@ int32_t OptChannelSplitterPIII::splitWithPeak(int32_t count, int32_t rampLength,
 {
     feed<true>(count, rampLength, src, dst, dsts, gains, increments, n, Own::kPeak, 0.0f, 0.0f, &peak);
     return 1;
+}
+
+int32_t OptChannelSplitterGeneric::splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts,
+                                                     const float* gains, int32_t n, float gain, float postGain,
+                                                     float* peak)
+{
+    return splitTwoGains<false>(count, src, dst, dsts, gains, n, gain, postGain, peak);
+}
+
+int32_t OptChannelSplitterPIII::splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts,
+                                                  const float* gains, int32_t n, float gain, float postGain,
+                                                  float* peak)
+{
+    return splitTwoGains<true>(count, src, dst, dsts, gains, n, gain, postGain, peak);
 }
 
 } // namespace vorn

@@ -35,6 +35,15 @@ public:
     virtual int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
                                   const float* gains, const float* increments, int32_t n, float& peak) = 0;
 
+    // A gain stage behind a held split, in the same pass: the destinations (up to three, each
+    // at its held gain) and dst = src x gain, then that x postGain unless postGain is exactly 1,
+    // the two products in that order, so the bits are those of the split followed by a separate
+    // scaling of dst; dst may be src. With peak, *peak becomes the larger of itself and the
+    // largest |dst| as splitWithPeak takes it. Answers 0, writing nothing, for more than three
+    // destinations.
+    virtual int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts,
+                                      const float* gains, int32_t n, float gain, float postGain, float* peak) = 0;
+
     static OptChannelSplitter* create();
     static OptChannelSplitter* createFor(const CpuInfo& info);
 };
@@ -51,6 +60,8 @@ public:
                           float increment) override;
     int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
                           const float* gains, const float* increments, int32_t n, float& peak) override;
+    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                              int32_t n, float gain, float postGain, float* peak) override;
 };
 
 // Four samples per step.
@@ -70,6 +81,8 @@ public:
                           float increment) override;
     int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
                           const float* gains, const float* increments, int32_t n, float& peak) override;
+    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                              int32_t n, float gain, float postGain, float* peak) override;
 
 private:
     OptChannelSplitterGeneric* generic_;

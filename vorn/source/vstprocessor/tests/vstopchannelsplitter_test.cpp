@@ -383,6 +383,48 @@ TEST_F(ChannelSplitterTest, FaderAndSendHoldBetweenChangesAndRampOnlyInTheBlockO
     }
 }
 
+// A fused block scales the fader's output by a second gain in its pass and meters the result;
+// what the owner writes after the block was prepared (a fader move, a send switched off) waits
+// for the next block, which ramps it as always.
+TEST_F(ChannelSplitterTest, AFusedBlockHoldsWhatItWasPreparedWithAndTheNextBlockRampsTheChanges)
+{
+    auto rig = build<VstOpChannelVolumeSplitter>();
+    rig.source->value = 0.7f;
+    rig.splitter->setSendEnabled(0, true);
+    // The send ramps in: no fused block while it does.
+    rig.source->process();
+    EXPECT_FALSE(rig.splitter->prepareFused());
+    rig.splitter->process();
+    block(rig);
+    rig.source->process();
+    ASSERT_TRUE(rig.splitter->prepareFused());
+    EXPECT_EQ(rig.splitter->heldOutput(0, kFrames - 1), 0.7f);
+    rig.splitter->targetVolume = 0.25f;
+    rig.splitter->setSendEnabled(0, false);
+    const float post[] = {0.5f};
+    VSTPeakTap peaks;
+    rig.splitter->runFused(post, &peaks);
+    const float* out = rig.splitter->getOutputs(0)[0];
+    const float* send = rig.splitter->getOutputs(1)[0];
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(out[i], 0.7f * 1.0f * 0.5f) << i;
+        ASSERT_EQ(send[i], 0.7f) << i;
+    }
+    EXPECT_EQ(peaks.peek(0), 0.35f);
+    EXPECT_EQ(rig.splitter->getCurrentVolume(), 1.0f);
+    // The changes land in the next block: the fader and the send ramp down in it.
+    rig.source->process();
+    EXPECT_FALSE(rig.splitter->prepareFused());
+    rig.splitter->process();
+    const auto r = static_cast<float>(1.0 / kRamp);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const float ramp = float(std::min(i + 1, kRamp));
+        ASSERT_EQ(out[i], 0.7f * (1.0f + ramp * ((0.25f - 1.0f) * r))) << i;
+        ASSERT_EQ(send[i], 0.7f * (1.0f + ramp * (-1.0f * r))) << i;
+    }
+    EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.25f);
+}
+
 // A splitter left with nothing to do passes its input on without touching the tables, but only
 // while its output is its input: once a consumer offers a buffer of its own, after a new
 // preparation or in another slot, the block copies or scales the input there.

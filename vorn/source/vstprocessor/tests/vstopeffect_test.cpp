@@ -1,9 +1,11 @@
 // Tests of the insert-effect operator: processing set-up, activation, arrangement negotiation,
-// side-chain busses, sample protection, slot buffers, suspension and cloning.
+// side-chain busses, sample protection, slot buffers, suspension, cloning, and the built-in
+// panner's direct path.
 #include "vstprocessor/vstopeffect.h"
 
 #include "vstaudioplug/vstctrlinternaleffect.h"
 #include "vstaudioplug/vstplugbuiltin.h"
+#include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -672,6 +675,124 @@ TEST_F(VstOpEffectTest, ACloneSharesTheComponentAndOutlivesNothing)
         in_[0][size_t(i)] = 1.0f;
     EXPECT_TRUE(effect_->process());
     EXPECT_EQ(out_[0][3], 0.5f);
+}
+
+// An effect over the built-in panner with its controller, stereo, switched on, bound to buffers
+// of its own: in place (one buffer per channel, as a channel's chain passes them) or apart.
+struct PannerEffect
+{
+    IPtr<VstPlugPanner> plugin;
+    IPtr<VstCtrlInternalEffect> controller;
+    IPtr<VstOpEffect> effect;
+    std::vector<Block> in;
+    std::vector<Block> out;
+
+    void make(bool inPlace)
+    {
+        plugin = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, "Panner"));
+        effect->setBlockSize(kFrames, kFrames);
+        effect->setSampleRate(kRate);
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        ASSERT_TRUE(effect->setArrangements(&stereo, &stereo));
+        effect->setSlotCount(1);
+        effect->setEnabled(true);
+        in.assign(2, Block(kFrames, 0.0f));
+        out.assign(2, Block(kFrames, 0.0f));
+        ASSERT_TRUE(effect->prepareBuffers(nullptr));
+        for (int32_t c = 0; c < 2; ++c) {
+            effect->setInputBinding(0, c, in[size_t(c)].data(), 1);
+            effect->setOutputBinding(0, c, (inPlace ? in : out)[size_t(c)].data(), 1);
+        }
+        effect->setCurrentSlot(0);
+    }
+};
+
+TEST_F(VstOpEffectTest, OnlyTheBuiltInPannerWithItsOwnBussesIsRunDirectly)
+{
+    PannerEffect panner;
+    ASSERT_NO_FATAL_FAILURE(panner.make(true));
+    EXPECT_EQ(panner.effect->getDirectPanner(), panner.plugin.get());
+    // A new component is not run directly before the buffers are prepared for it.
+    auto other = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    panner.effect->setAudioComponent(
+        IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(other.get()))));
+    EXPECT_EQ(panner.effect->getDirectPanner(), nullptr);
+    ASSERT_TRUE(panner.effect->prepareBuffers(nullptr));
+    EXPECT_EQ(panner.effect->getDirectPanner(), other.get());
+    // A mono operator over the stereo panner does not match its busses.
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    panner.effect->applyBusArrangements({&mono}, {&stereo});
+    ASSERT_TRUE(panner.effect->prepareBuffers(nullptr));
+    EXPECT_EQ(panner.effect->getDirectPanner(), nullptr);
+    // Any other plug-in takes the processing call.
+    makeEffect(0.5f);
+    ASSERT_TRUE(effect_->prepareBuffers(nullptr));
+    EXPECT_EQ(effect_->getDirectPanner(), nullptr);
+}
+
+TEST_F(VstOpEffectTest, TheDirectPannerGivesTheBitsOfTheProcessingCall)
+{
+    for (bool inPlace : {true, false}) {
+        PannerEffect sides[2];
+        ASSERT_NO_FATAL_FAILURE(sides[0].make(inPlace));
+        ASSERT_NO_FATAL_FAILURE(sides[1].make(inPlace));
+        for (int32_t block = 0; block < 16; ++block) {
+            for (PannerEffect& side : sides) {
+                for (int32_t c = 0; c < 2; ++c)
+                    for (int32_t i = 0; i < kFrames; ++i)
+                        side.in[size_t(c)][size_t(i)] = std::sin(0.05f * float(block * kFrames + i) + float(c));
+                // An exact zero at the end of an input, a denormal and an invalid output, each
+                // repaired or offset by the protections.
+                if (block == 2)
+                    side.in[1][kFrames - 1] = 0.0f;
+                if (block == 10)
+                    for (int32_t i = 0; i < kFrames; ++i)
+                        side.in[0][size_t(i)] = std::numeric_limits<float>::denorm_min() * 4.0f;
+                if (block == 11)
+                    side.in[1][kFrames - 1] = std::numeric_limits<float>::infinity();
+                if (block == 4)
+                    side.effect->armSilenceCheck(0);
+                // Moves of the pan, the second pan, the stereo mode and the bypass, which ramp.
+                if (block == 5)
+                    side.controller->setParameter(VstPlugPanner::kPanParameter, 0.0);
+                if (block == 7)
+                    side.controller->setParameter(VstPlugPanner::kStereoModeParameter, 0.0);
+                if (block == 8)
+                    side.controller->setParameter(VstPlugPanner::kPan2Parameter, 0.25);
+                if (block == 12)
+                    side.controller->setParameter(VstPlugPanner::kStereoModeParameter, 1.0);
+                if (block == 13)
+                    side.controller->setParameter(VstPlugPanner::kPanParameter, 0.8);
+                if (block == 14)
+                    side.controller->setParameter(VstPlugPanner::kBypassParameter, 1.0);
+            }
+            EXPECT_TRUE(sides[0].effect->process());
+            {
+                testing::RealtimeAllocationGuard guard;
+                sides[1].effect->processDirect();
+            }
+            for (int32_t c = 0; c < 2; ++c) {
+                EXPECT_EQ(std::memcmp(sides[0].in[size_t(c)].data(), sides[1].in[size_t(c)].data(),
+                                      sizeof(float) * kFrames),
+                          0)
+                    << "input " << c << " block " << block << " in place " << inPlace;
+                EXPECT_EQ(std::memcmp(sides[0].out[size_t(c)].data(), sides[1].out[size_t(c)].data(),
+                                      sizeof(float) * kFrames),
+                          0)
+                    << "output " << c << " block " << block << " in place " << inPlace;
+            }
+            EXPECT_EQ(sides[0].effect->checkSilent(0), sides[1].effect->checkSilent(0)) << block;
+            EXPECT_EQ(sides[0].plugin->getRouting(), sides[1].plugin->getRouting()) << block;
+            for (PannerEffect& side : sides)
+                side.effect->flushParameters();
+        }
+        EXPECT_EQ(sides[1].plugin->countProcessCalls(), 16);
+        EXPECT_TRUE(sides[1].plugin->isBypassed());
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
@@ -465,6 +466,58 @@ struct ChannelSetUp
     bool silent;
     // The main output patcher's output delay in samples, 0 for none.
     int32_t outputDelay = 0;
+    // The post-fader meter on.
+    bool postMeter = true;
+    float pan = 0.3f;
+    // A plug-in in the panner's place.
+    bool plugInPanner = false;
+    // The fader moves in blocks 3 and 4 and the pan in block 6.
+    bool moves = false;
+    // The blocks in which the program fuses the fader, the panner and the output meter into one
+    // pass over each channel: not the first, in which the send starts, nor one that ramps.
+    int32_t fusedBlocks = 0;
+    // The equaliser's first band filters, but not in blocks 5 to 7, where it is bypassed.
+    bool eqFilters = false;
+    // The source's block 2 ends in an exact zero and its block 9 in a denormal: the panner
+    // protects its input in the one and repairs its output in the other.
+    bool edgeSamples = false;
+};
+
+// The process-wide splitter with its two-gain passes counted: how many channel blocks the
+// program fused.
+class CountingSplitter final : public OptChannelSplitter
+{
+public:
+    explicit CountingSplitter(OptChannelSplitter* inner) : inner_(inner) {}
+    void release() override { delete this; }
+    int32_t processorLevel() const override { return inner_->processorLevel(); }
+    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
+                  const float* increments, int32_t n) override
+    {
+        return inner_->split(count, rampLength, src, dsts, gains, increments, n);
+    }
+    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float gain, float increment) override
+    {
+        return inner_->splitWithGain(count, rampLength, src, dst, dsts, gains, increments, n, gain, increment);
+    }
+    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float& peak) override
+    {
+        return inner_->splitWithPeak(count, rampLength, src, dst, dsts, gains, increments, n, peak);
+    }
+    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                              int32_t n, float gain, float postGain, float* peak) override
+    {
+        ++twoGainCalls;
+        return inner_->splitWithTwoGains(count, src, dst, dsts, gains, n, gain, postGain, peak);
+    }
+
+    int32_t twoGainCalls = 0;
+
+private:
+    ~CountingSplitter() override = default;
+    OptChannelSplitter* inner_;
 };
 
 // Two mixer channels made alike, one run by its unit's block, the other by its links one after
@@ -485,6 +538,8 @@ protected:
         IPtr<VstOpOutputPatcher> send;
         IPtr<VstPlugGain> plugin;
         IPtr<VstOpEffect> insert;
+        IPtr<VstPlugGain> pannerPlugin;
+        IPtr<VstOpEffect> pannerEffect;
         VstProcessChannel* unit() const { return mixerChannel->getProcessUnit(); }
     };
 
@@ -492,9 +547,14 @@ protected:
     {
         ChannelGraphTest::SetUp();
         UpdateHandler::instance(true);
+        installed_ = gOptChannelSplitter;
+        counting_ = new CountingSplitter(installed_);
+        gOptChannelSplitter = counting_;
     }
     void TearDown() override
     {
+        gOptChannelSplitter = installed_;
+        counting_->release();
         root_->stopProcessing();
         for (Side& side : sides_) {
             if (side.mixerChannel)
@@ -520,6 +580,14 @@ protected:
         side.effects = static_cast<VstOpBus*>(side.effectsUnit->getOperator());
         side.source = setUp.silent ? IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.0f; }))
                                    : sine(3);
+        if (setUp.edgeSamples)
+            side.source = IPtr<SampleSource>::adopt(new SampleSource([](int64_t frame, int32_t c) {
+                if (frame == 3 * kFrames - 1)
+                    return 0.0f;
+                if (frame == 10 * kFrames - 1)
+                    return 1e-38f;
+                return sineSample(frame, 3 + c);
+            }));
         VstProcessChannel* unit = side.unit();
         root_->addChild(unit);
         unit->setSource(side.source);
@@ -527,7 +595,7 @@ protected:
         unit->setVolume(0.7f);
         VstCtrlPanner* panner = side.mixerChannel->getPanner();
         panner->setStereoPanType(setUp.stereoPanType);
-        panner->setPanX(0.3f);
+        panner->setPanX(setUp.pan);
         panner->setPanX2(0.8f);
         panner->setBypass(setUp.pannerBypass);
         side.send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
@@ -547,6 +615,15 @@ protected:
             ASSERT_NE(slot, nullptr);
             slot->setPluginOperator(side.insert);
             slot->setOn(setUp.insertOn != 0);
+        }
+        if (setUp.plugInPanner) {
+            side.pannerPlugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f));
+            auto component =
+                IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(side.pannerPlugin.get())));
+            side.pannerEffect = IPtr<VstOpEffect>::adopt(new VstOpEffect("plug-in panner"));
+            side.pannerEffect->setAudioComponent(component);
+            unit->setPanner(side.pannerEffect);
+            ASSERT_EQ(unit->getMainOutputPatcher()->getOperator(), side.pannerEffect.get());
         }
         unit->rebuildConnectedOutputs();
         unit->prepareBuffers();
@@ -581,7 +658,9 @@ protected:
             link->process();
             silenceFlags = silenceFlags && link->checkSilent(0);
         }
-        side.mixerChannel->getPannerOperator()->flushParameters();
+        VstOperator* panner = unit->getMainOutputPatcher()->getOperator();
+        if (VstOpEffect::isEffect(panner))
+            static_cast<VstOpEffect*>(panner)->flushParameters();
     }
 
     static void expectSameBits(const float* a, const float* b, const char* what, int32_t block)
@@ -594,6 +673,8 @@ protected:
     // Channels with an insert before the fader and a send.
     testing::ChannelDefines defines_{{"kNumInsertsFx", 1}, {"kNumPreInsertsFx", 1}, {"kNumSendsSlotFx", 1}};
     Side sides_[2];
+    OptChannelSplitter* installed_ = nullptr;
+    CountingSplitter* counting_ = nullptr;
 };
 
 TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTheLinksRunOneByOne)
@@ -610,7 +691,7 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
         side.unit()->prepareBuffers();
         EXPECT_EQ(side.unit()->getMainOutputPatcher()->getOutputDelay(), setUp.outputDelay);
         side.unit()->updateTail();
-        side.unit()->getPostSplitter()->setMetering(true);
+        side.unit()->getPostSplitter()->setMetering(setUp.postMeter);
     }
     bool anySound = false;
     for (int32_t block = 0; block < 12; ++block) {
@@ -618,6 +699,24 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
         if (setUp.muted && block == 2)
             for (Side& side : sides_)
                 side.unit()->getPreSplitter()->muteRamp = true;
+        // Two fader moves in a row, each ramping in its block, then a pan move.
+        if (setUp.moves && (block == 3 || block == 4))
+            for (Side& side : sides_)
+                side.unit()->setVolume(block == 3 ? 0.4f : 0.9f);
+        if (setUp.moves && block == 6)
+            for (Side& side : sides_)
+                side.mixerChannel->getPanner()->setPanX(0.9f);
+        if (setUp.eqFilters && (block == 0 || block == 5 || block == 8)) {
+            for (Side& side : sides_) {
+                auto* eq = static_cast<VstOpEQ*>(side.unit()->getEqPatcher()->getOperator());
+                if (block == 0) {
+                    eq->setBand(0, MEqBandFilter::kParametric1, true, 6.0f, 1000.0f, 1.0f);
+                    eq->recalculateBands(0);
+                }
+                eq->setParameter(block == 5 ? 1.0f : 0.0f, VstOpEQ::kTagBypass);
+                ASSERT_EQ(eq->filtersNothing(), block == 5);
+            }
+        }
         ASSERT_TRUE(sides_[0].unit()->process()) << "block " << block;
         runLinks(sides_[1]);
         for (Side& side : sides_) {
@@ -648,6 +747,15 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
     if (setUp.muted) {
         EXPECT_LT(std::fabs(sides_[0].output->getOutputs(0)[0][kFrames - 1]), 1e-9f);
     }
+    // The links walked one by one never fuse: every fused pass, one per channel, is the
+    // program's.
+    EXPECT_EQ(counting_->twoGainCalls, 2 * setUp.fusedBlocks);
+    // The built-in panner ran in every block on both paths; a plug-in panner in its place too.
+    for (const Side& side : sides_) {
+        if (side.pannerPlugin) {
+            EXPECT_EQ(side.pannerPlugin->countProcessCalls(), 12);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -663,7 +771,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelSetUp{"silentInput", VstCtrlPanner::kStereoBalance, false, false, false, 1, true},
                       ChannelSetUp{"outputDelay", VstCtrlPanner::kStereoDual, false, true, false, -1, false, 5},
                       ChannelSetUp{"silentInputWithOutputDelay", VstCtrlPanner::kStereoBalance, false, false, false,
-                                   1, true, kFrames + 3}),
+                                   1, true, kFrames + 3},
+                      // Without a post-fader meter the balance blocks fuse, at any position and
+                      // through moves of the fader and the pan.
+                      ChannelSetUp{"fusedBalance", VstCtrlPanner::kStereoBalance, false, false, false, -1, false, 0,
+                                   false, 0.3f, false, false, 11},
+                      ChannelSetUp{"fusedHardLeft", VstCtrlPanner::kStereoBalance, false, false, false, -1, false, 0,
+                                   false, 0.0f, false, false, 11},
+                      ChannelSetUp{"fusedCentre", VstCtrlPanner::kStereoBalance, false, false, false, -1, false, 0,
+                                   false, 0.5f, false, false, 11},
+                      ChannelSetUp{"fusedHardRight", VstCtrlPanner::kStereoBalance, false, false, false, 1, false, 0,
+                                   false, 1.0f, false, false, 11},
+                      ChannelSetUp{"fusedThroughMoves", VstCtrlPanner::kStereoBalance, false, false, false, -1, false,
+                                   0, false, 0.3f, false, true, 8},
+                      ChannelSetUp{"fusedBehindAFilteringEqualiser", VstCtrlPanner::kStereoBalance, false, false,
+                                   false, -1, false, 0, false, 0.3f, false, false, 11, true},
+                      ChannelSetUp{"fusedAroundProtectedBlocks", VstCtrlPanner::kStereoBalance, false, false, false,
+                                   -1, false, 0, false, 0.3f, false, false, 9, false, true},
+                      ChannelSetUp{"fusedWithOutputDelay", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 7, false, 0.7f, false, true, 8},
+                      // What reads between the fader and the panner, another routing, a mute or
+                      // a plug-in panner keeps the steps apart.
+                      ChannelSetUp{"unfusedPostFaderSend", VstCtrlPanner::kStereoBalance, false, true, false, -1,
+                                   false, 0, false, 0.3f, false, true, 0},
+                      ChannelSetUp{"unfusedDual", VstCtrlPanner::kStereoDual, false, false, false, -1, false, 0, false,
+                                   0.3f, false, true, 0},
+                      ChannelSetUp{"mutedStopsFusing", VstCtrlPanner::kStereoBalance, false, false, true, -1, false, 0,
+                                   false, 0.3f, false, false, 1},
+                      ChannelSetUp{"unfusedPlugInPanner", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, true, true, 0}),
     [](const ::testing::TestParamInfo<ChannelSetUp>& info) { return std::string(info.param.name); });
 
 TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)

@@ -1,5 +1,6 @@
 // Tests of the channel splitter: the ramp rule, the own outputs, in-place use, many
-// destinations, and the SSE variant against the scalar one at odd lengths and alignments.
+// destinations, the two-gain pass, and the SSE variant against the scalar one at odd lengths and
+// alignments.
 #include "audio/primitives/optchannelsplitter.h"
 
 #include "audio/primitives/tests/primitivevariants.h"
@@ -260,6 +261,74 @@ TEST(OptChannelSplitter, HeldGainsGiveTheSourceTimesTheGainInEveryShape)
         EXPECT_EQ(a[0], 0.25f);
         EXPECT_TRUE(std::isnan(b[0]));
         EXPECT_TRUE(std::isnan(b[7]));
+    }
+}
+
+TEST(OptChannelSplitter, TwoGainsGiveTheBitsOfTheSplitThenTheScalingThenThePeak)
+{
+    for (auto& v : allVariants()) {
+        for (int32_t n = 0; n <= 3; ++n) {
+            for (float postGain : {1.0f, 0.6f, -1.5f}) {
+                for (bool peaks : {false, true}) {
+                    for (int32_t count : {1, 4, 7, 13, 64}) {
+                        for (int32_t offset = 0; offset < 4; ++offset) {
+                            OffsetBuffer src(count, offset), fused(count, (offset + 1) % 4);
+                            OffsetBuffer stepped(count, (offset + 2) % 4);
+                            std::vector<float> samples = awkwardSamples(count, uint32_t(count * 7 + n));
+                            samples[size_t(count / 2)] = std::nanf("");
+                            std::copy(samples.begin(), samples.end(), src.data());
+                            std::vector<OffsetBuffer> fusedOuts, steppedOuts;
+                            std::vector<float*> fusedDsts, steppedDsts;
+                            std::vector<float> gains, increments(size_t(n), 0.0f);
+                            for (int32_t k = 0; k < n; ++k) {
+                                fusedOuts.emplace_back(count, (offset + k) % 4);
+                                steppedOuts.emplace_back(count, (offset + k + 3) % 4);
+                                gains.push_back(0.5f - 0.25f * float(k));
+                            }
+                            for (int32_t k = 0; k < n; ++k) {
+                                fusedDsts.push_back(fusedOuts[size_t(k)].data());
+                                steppedDsts.push_back(steppedOuts[size_t(k)].data());
+                            }
+                            float fusedPeak = 0.0f;
+                            ASSERT_EQ(v->splitWithTwoGains(count, src.data(), fused.data(), fusedDsts.data(),
+                                                           gains.data(), n, 0.8f, postGain,
+                                                           peaks ? &fusedPeak : nullptr),
+                                      1);
+                            // The steps the fused pass stands for: the fader's split, a separate
+                            // scaling (none at exactly 1) and the meter's peak of the result.
+                            v->splitWithGain(count, 2, src.data(), stepped.data(), steppedDsts.data(), gains.data(),
+                                             increments.data(), n, 0.8f, 0.0f);
+                            if (!(postGain == 1.0f))
+                                for (int32_t i = 0; i < count; ++i)
+                                    stepped.data()[i] = stepped.data()[i] * postGain;
+                            float steppedPeak = 0.0f;
+                            v->splitWithPeak(count, 2, stepped.data(), stepped.data(), nullptr, nullptr, nullptr, 0,
+                                             steppedPeak);
+                            const std::string what = "level " + std::to_string(v->processorLevel()) + " n " +
+                                                     std::to_string(n) + " post " + std::to_string(postGain) +
+                                                     " count " + std::to_string(count) + " offset " +
+                                                     std::to_string(offset);
+                            EXPECT_TRUE(sameBits(fused.data(), stepped.data(), count)) << what;
+                            for (int32_t k = 0; k < n; ++k) {
+                                EXPECT_TRUE(sameBits(fusedDsts[size_t(k)], steppedDsts[size_t(k)], count))
+                                    << what << " k " << k;
+                            }
+                            EXPECT_EQ(fusedPeak, peaks ? steppedPeak : 0.0f) << what;
+                        }
+                    }
+                }
+            }
+        }
+        // In place, and more destinations than one pass holds: nothing is written.
+        std::vector<float> samples(8, 0.5f), a(8, 2.0f), b(8, 2.0f), c(8, 2.0f), d(8, 2.0f);
+        float* four[] = {a.data(), b.data(), c.data(), d.data()};
+        const float gains[] = {1.0f, 1.0f, 1.0f, 1.0f};
+        EXPECT_EQ(v->splitWithTwoGains(8, samples.data(), samples.data(), four, gains, 4, 0.5f, 0.5f, nullptr), 0);
+        EXPECT_EQ(samples[7], 0.5f);
+        EXPECT_EQ(a[7], 2.0f);
+        EXPECT_EQ(v->splitWithTwoGains(8, samples.data(), samples.data(), four, gains, 1, 0.5f, 0.5f, nullptr), 1);
+        EXPECT_EQ(samples[7], 0.125f);
+        EXPECT_EQ(a[7], 0.5f);
     }
 }
 

@@ -89,9 +89,7 @@ CmString::CmString(const FVariant& variant) { fromVariant(variant); }
 
 CmString* CmString::make(const ConstString& text)
 {
-    void* block = ::operator new(sizeof(CmString) + placedBytes(text), std::nothrow);
-    if (!block)
-        return nullptr;
+    void* block = ::operator new(sizeof(CmString) + placedBytes(text));
     auto* string = ::new (block) CmString();
     string->placeIn(static_cast<char*>(block) + sizeof(CmString), text);
     return string;

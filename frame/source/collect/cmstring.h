@@ -33,7 +33,7 @@ public:
     explicit CmString(const FVariant& variant);
     CmString(const CmString& other) : CmObject(), FString(other), IStringResult(), IString() {}
     // A copy of the text in one allocation with the string (texts stored by the hundred thousand
-    // in attribute sets); null when it cannot be allocated. One reference for the caller.
+    // in attribute sets); throws std::bad_alloc as new does. One reference for the caller.
     static CmString* make(const ConstString& text);
     // Unsized, as a made one is larger than its class: the global operators, for new and make alike.
     static void* operator new(size_t bytes) { return ::operator new(bytes); }

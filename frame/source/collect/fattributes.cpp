@@ -140,8 +140,6 @@ FStringIDAttribute* FAttributes::attributeForSet(const ConstString& name, int32_
         if (FStringIDAttribute* attribute = find(name))
             return attribute;
     FStringIDAttribute* attribute = FStringIDAttribute::make(name, creationFlags);
-    if (!attribute)
-        return nullptr;
     if (!ensureArray()->add(attribute)) {
         attribute->release();
         return nullptr;

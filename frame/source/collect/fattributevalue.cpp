@@ -411,9 +411,7 @@ FStringIDAttribute::FStringIDAttribute(const ConstString& name, int32_t creation
 
 FStringIDAttribute* FStringIDAttribute::make(const ConstString& name, int32_t creationFlags)
 {
-    void* block = ::operator new(sizeof(FStringIDAttribute) + String::placedBytes(name), std::nothrow);
-    if (!block)
-        return nullptr;
+    void* block = ::operator new(sizeof(FStringIDAttribute) + String::placedBytes(name));
     auto* attribute = ::new (block) FStringIDAttribute(ConstString(), creationFlags);
     attribute->name_.placeIn(static_cast<char*>(block) + sizeof(FStringIDAttribute), name);
     return attribute;

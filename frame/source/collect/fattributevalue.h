@@ -177,7 +177,7 @@ public:
     explicit FStringIDAttribute(const ConstString& name = ConstString(), int32_t creationFlags = 0);
     FStringIDAttribute(const FStringIDAttribute& other) = default;
     // The same in one allocation with its name, which the sets make by the hundred thousand when
-    // they load; null when it cannot be allocated. One reference for the caller.
+    // they load; throws std::bad_alloc as new does. One reference for the caller.
     static FStringIDAttribute* make(const ConstString& name, int32_t creationFlags);
     // Unsized, as a made one is larger than its class: the global operators, for new and make alike.
     static void* operator new(size_t bytes) { return ::operator new(bytes); }

@@ -224,10 +224,55 @@ String::~String()
 
 void String::freeBuffer() const
 {
-    std::free(buffer_);
+    releaseBlock();
     buffer_ = nullptr;
     blockBytes_ = 0;
     setLength(0);
+}
+
+void String::releaseBlock() const
+{
+    if (!isPlaced())
+        std::free(buffer_);
+}
+
+bool String::moveBlock(size_t bytes, size_t kept)
+{
+    if (!isPlaced()) {
+        void* moved = std::realloc(buffer_, bytes);
+        if (!moved)
+            return false;
+        buffer_ = moved;
+        return true;
+    }
+    void* fresh = std::malloc(bytes);
+    if (!fresh)
+        return false;
+    std::memcpy(fresh, buffer_, kept < bytes ? kept : bytes);
+    buffer_ = fresh;
+    blockBytes_ = 0;
+    return true;
+}
+
+size_t String::placedBytes(const ConstString& text)
+{
+    return (size_t(text.length()) + 1) * (text.isWide() ? 2 : 1);
+}
+
+void String::placeIn(void* block, const ConstString& text)
+{
+    freeBuffer();
+    const bool wide = text.isWide();
+    setWide(wide);
+    const void* source = text.rawBuffer();
+    const int32_t n = source ? text.length() : 0;
+    // An empty text has no buffer, as everywhere else.
+    if (n == 0)
+        return;
+    std::memcpy(block, source, (size_t(n) + 1) * (wide ? 2 : 1));
+    buffer_ = block;
+    blockBytes_ = kPlacedBlock;
+    setLength(n);
 }
 
 bool String::copyIfOwned(const void* text, void*& copy) const
@@ -296,11 +341,9 @@ bool String::resize(int32_t n, bool wide, bool pad)
         buffer_ = fresh;
         blockBytes_ = 0;
         std::memset(buffer_, 0, wide ? 2 : 1);
-    } else if (newBytes != (size_t(oldLength) + 1) * (isWide() ? 2 : 1)) {
-        void* moved = std::realloc(buffer_, newBytes);
-        if (!moved)
+    } else if (const size_t oldBytes = (size_t(oldLength) + 1) * (isWide() ? 2 : 1); newBytes != oldBytes) {
+        if (!moveBlock(newBytes, oldBytes))
             return false;
-        buffer_ = moved;
         blockBytes_ = 0;
     }
     setWide(wide);
@@ -444,6 +487,12 @@ String& String::moveFrom(String& other)
 {
     if (&other == this)
         return *this;
+    if (other.isPlaced()) {
+        // The block stays with the other's owner: the text is copied.
+        assign(other);
+        other.freeBuffer();
+        return *this;
+    }
     freeBuffer();
     buffer_ = other.buffer_;
     blockBytes_ = other.blockBytes_;
@@ -459,6 +508,13 @@ void String::swap(String& other)
 {
     if (&other == this)
         return;
+    if (isPlaced() || other.isPlaced()) {
+        String held;
+        held.moveFrom(*this);
+        moveFrom(other);
+        other.moveFrom(held);
+        return;
+    }
     void* buffer = buffer_;
     const uint32_t blockBytes = blockBytes_;
     const int32_t n = storedLength();
@@ -475,6 +531,14 @@ void String::swap(String& other)
 
 void* String::detachBuffer()
 {
+    if (isPlaced()) {
+        const size_t bytes = placedBytes(*this);
+        void* copy = std::malloc(bytes);
+        if (copy)
+            std::memcpy(copy, buffer_, bytes);
+        freeBuffer();
+        return copy;
+    }
     void* buffer = buffer_;
     buffer_ = nullptr;
     blockBytes_ = 0;
@@ -521,7 +585,7 @@ bool String::widenBuffer(uint32_t codePage) const
         return false;
     }
     fresh[needed] = 0;
-    std::free(buffer_);
+    releaseBlock();
     buffer_ = fresh;
     blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));
@@ -552,7 +616,7 @@ bool String::narrowBuffer(uint32_t codePage) const
         return false;
     }
     fresh[needed] = 0;
-    std::free(buffer_);
+    releaseBlock();
     buffer_ = fresh;
     blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));
@@ -598,7 +662,7 @@ bool String::normalize(int32_t form)
         return false;
     }
     fresh[needed] = 0;
-    std::free(buffer_);
+    releaseBlock();
     buffer_ = fresh;
     blockBytes_ = 0;
     setLength(static_cast<int32_t>(boundedLength(fresh, needed)));

@@ -194,9 +194,12 @@ protected:
     mutable void* buffer_ = nullptr;
     mutable uint32_t lengthWord_ = 0;
     // Used by String only, in what is otherwise padding: the bytes of its block when growth sized
-    // it, else 0 (the block then holds at least length + 1 characters). Every change of the block
-    // other than growth sets it back to 0.
+    // it, kPlacedBlock when the block is its owner's (see String::placeIn), else 0 (the block then
+    // holds at least length + 1 characters). Every change of the block other than growth sets it
+    // back to 0.
     mutable uint32_t blockBytes_ = 0;
+    // Never the size of a grown block, which holds a character and its terminator at least.
+    static constexpr uint32_t kPlacedBlock = 1;
 };
 
 // A string that owns its text in a C-heap buffer of length + 1 characters. Assigning and
@@ -247,8 +250,15 @@ public:
     // Takes the other's text; the other is left empty without buffer.
     String& moveFrom(String& other);
     void swap(String& other);
-    // Hands the buffer (C heap, may be null) to the caller; the string is left empty.
+    // Hands the buffer (C heap, may be null) to the caller; the string is left empty. A placed
+    // text is copied to the C heap first (null when it cannot be).
     void* detachBuffer();
+    // For an owner that keeps the string's text in its own storage, so that owner and text take
+    // one allocation: copies the text into block, which holds placedBytes(text) bytes and outlives
+    // the string, and uses it as the buffer, never freeing it. A change that needs another block
+    // copies the text out to the C heap; edits in place stay in the block.
+    static size_t placedBytes(const ConstString& text);
+    void placeIn(void* block, const ConstString& text);
     // The bytes after a leading length byte become the 8-bit text.
     String& fromPascalString(const uint8_t* bytes);
 
@@ -334,6 +344,12 @@ public:
 
 private:
     void freeBuffer() const;
+    bool isPlaced() const { return blockBytes_ == kPlacedBlock; }
+    // Frees the buffer unless it is placed; leaves buffer_ as it is.
+    void releaseBlock() const;
+    // The buffer moved to a C-heap block of bytes, the first kept bytes copied (realloc's
+    // contract, for placed texts too); false keeps the old buffer.
+    bool moveBlock(size_t bytes, size_t kept);
     // Re-encode the buffer into the other width in place; false leaves it as it was. They change
     // only the mutable fields, so the reading operations may call them.
     bool widenBuffer(uint32_t codePage) const;

@@ -358,68 +358,76 @@ bool scanAt(const ConstString& source, int32_t length, int32_t index, bool skip,
     return narrowedCopy(source, copy) && scanPositions(copy.text8(), length, index, skip, parse);
 }
 
+// A decimal digit of an 8-bit text, tested in the char's own width: widening it first costs a
+// conversion in every step of the digit loops.
+inline bool isDecimalDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
 // Passes over the white space and the one sign that strtoll and strtod take before a number;
-// negative tells whether the sign was a minus.
-const char* skipSpaceAndSign(const char* p, bool& negative)
+// negative tells whether the sign was a minus. The sign is kept in a local, as a store through
+// negative could alias the text and make every later read of it load again.
+inline const char* skipSpaceAndSign(const char* p, bool& negative)
 {
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
-    negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-    return p;
+    const char sign = *p;
+    negative = sign == '-';
+    return sign == '+' || sign == '-' ? p + 1 : p;
 }
 
-// Reads a decimal number as strtoll and strtoull do in the C locale (the program sets no other):
-// white space, a sign, then digits. Answers false when no digit follows; overflow tells that
-// the digits exceed 64 bits. Their library forms cost several times more.
-bool parseDecimal(const char* at, uint64_t& magnitude, bool& negative, bool& overflow)
+// A decimal number as strtoll and strtoull read it in the C locale (the program sets no other):
+// white space, a sign, then digits; found is false when no digit follows, overflow tells that
+// the digits exceed 64 bits. Their library forms cost several times more. Answered by value so
+// that the results stay in registers.
+struct Decimal
 {
+    uint64_t magnitude;
+    bool found;
+    bool negative;
+    bool overflow;
+};
+
+inline Decimal parseDecimal(const char* at)
+{
+    bool negative = false;
     const char* p = skipSpaceAndSign(at, negative);
-    if (!isDigitUnit(*p))
-        return false;
+    if (!isDecimalDigit(*p))
+        return {0, false, negative, false};
     // Nineteen digits always fit in 64 bits; only those after them are checked.
     uint64_t sum = 0;
-    for (int32_t n = 0; n < 19 && isDigitUnit(*p); ++n, ++p)
+    for (int32_t n = 0; n < 19 && isDecimalDigit(*p); ++n, ++p)
         sum = sum * 10 + static_cast<uint64_t>(*p - '0');
     bool over = false;
-    for (; isDigitUnit(*p); ++p) {
+    for (; isDecimalDigit(*p); ++p) {
         const uint64_t digit = static_cast<uint64_t>(*p - '0');
         if (sum > (UINT64_MAX - digit) / 10)
             over = true;
         else
             sum = sum * 10 + digit;
     }
-    magnitude = sum;
-    overflow = over;
-    return true;
+    return {sum, true, negative, over};
 }
 
 // strtoll: out-of-range values clamp to the nearest end.
 bool parseInt64(const char* at, int64_t& value)
 {
-    uint64_t magnitude = 0;
-    bool negative = false;
-    bool overflow = false;
-    if (!parseDecimal(at, magnitude, negative, overflow))
+    const Decimal read = parseDecimal(at);
+    if (!read.found)
         return false;
-    const uint64_t limit = negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
-    if (overflow || magnitude > limit)
-        value = negative ? INT64_MIN : INT64_MAX;
+    const uint64_t limit = read.negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
+    if (read.overflow || read.magnitude > limit)
+        value = read.negative ? INT64_MIN : INT64_MAX;
     else
-        value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+        value = read.negative ? static_cast<int64_t>(0 - read.magnitude) : static_cast<int64_t>(read.magnitude);
     return true;
 }
 
 // strtoull: a minus sign negates in unsigned arithmetic; beyond 64 bits the value is UINT64_MAX.
 bool parseUInt64(const char* at, uint64_t& value)
 {
-    uint64_t magnitude = 0;
-    bool negative = false;
-    bool overflow = false;
-    if (!parseDecimal(at, magnitude, negative, overflow))
+    const Decimal read = parseDecimal(at);
+    if (!read.found)
         return false;
-    value = overflow ? UINT64_MAX : (negative ? 0 - magnitude : magnitude);
+    value = read.overflow ? UINT64_MAX : (read.negative ? 0 - read.magnitude : read.magnitude);
     return true;
 }
 
@@ -433,10 +441,10 @@ bool parseDouble(const char* at, double& value)
     bool negative = false;
     const char* p = skipSpaceAndSign(at, negative);
     const bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-    if ((isDigitUnit(p[0]) && !hexadecimal) || (p[0] == '.' && isDigitUnit(p[1]))) {
+    if ((isDecimalDigit(p[0]) && !hexadecimal) || (p[0] == '.' && isDecimalDigit(p[1]))) {
         // The number lies within the run of characters a decimal form can hold.
         const char* end = p;
-        while (isDigitUnit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
+        while (isDecimalDigit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
             ++end;
         double magnitude = 0;
         if (std::from_chars(p, end, magnitude, std::chars_format::general).ec == std::errc()) {

@@ -401,6 +401,12 @@ bool String::reserveFor(int32_t n)
         return resize(n, isWide());
     if (needed <= blockBytes_)
         return true;
+    if (isPlaced()) {
+        if (!moveBlock(needed, (size_t(storedLength()) + 1) * width))
+            return false;
+        blockBytes_ = uint32_t(needed);
+        return true;
+    }
     // A block not sized by growth may still be larger than the text (the allocator's rounding,
     // or a shortening replacement): then the text grows in place.
     const size_t usable = malloc_usable_size(buffer_);

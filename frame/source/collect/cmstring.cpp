@@ -87,6 +87,14 @@ MetaClass CmString::metaClass("CmString", &createString, nullptr, &CmObject::met
 
 CmString::CmString(const FVariant& variant) { fromVariant(variant); }
 
+CmString* CmString::make(const ConstString& text)
+{
+    void* block = ::operator new(sizeof(CmString) + placedBytes(text));
+    auto* string = ::new (block) CmString();
+    string->placeIn(static_cast<char*>(block) + sizeof(CmString), text);
+    return string;
+}
+
 tresult CmString::queryInterface(const uint8_t* iid, void** obj)
 {
     if (!obj)

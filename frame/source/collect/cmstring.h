@@ -7,6 +7,7 @@
 #include "base/stringobject.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -31,6 +32,14 @@ public:
     // The variant's text form: integers and doubles formatted, texts copied; empty otherwise.
     explicit CmString(const FVariant& variant);
     CmString(const CmString& other) : CmObject(), FString(other), IStringResult(), IString() {}
+    // A copy of the text in one allocation with the string (texts stored by the hundred thousand
+    // in attribute sets); throws std::bad_alloc as new does. One reference for the caller.
+    static CmString* make(const ConstString& text);
+    // Unsized, as a made one is larger than its class: the global operators, for new and make alike.
+    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept { return ::operator new(bytes, tag); }
+    static void operator delete(void* block) { ::operator delete(block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
     using ConstString::compare;
 

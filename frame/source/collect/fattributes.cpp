@@ -139,7 +139,7 @@ FStringIDAttribute* FAttributes::attributeForSet(const ConstString& name, int32_
     if (!(creationFlags & FAttributeValue::kCreateAppend))
         if (FStringIDAttribute* attribute = find(name))
             return attribute;
-    auto* attribute = new FStringIDAttribute(name, creationFlags);
+    FStringIDAttribute* attribute = FStringIDAttribute::make(name, creationFlags);
     if (!ensureArray()->add(attribute)) {
         attribute->release();
         return nullptr;

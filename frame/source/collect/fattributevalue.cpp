@@ -7,6 +7,8 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 
+#include <new>
+
 namespace vorn {
 
 namespace {
@@ -205,10 +207,9 @@ void FAttributeValue::assignText(const void* text, bool wide, bool point)
             clear();
         if (point)
             payload_.pointer = const_cast<void*>(text);
-        else if (wide)
-            payload_.string = new CmString(static_cast<const char16_t*>(text));
         else
-            payload_.string = new CmString(static_cast<const char*>(text));
+            payload_.string = CmString::make(wide ? ConstString(static_cast<const char16_t*>(text))
+                                                  : ConstString(static_cast<const char*>(text)));
     } else if (point) {
         clear();
         payload_.pointer = const_cast<void*>(text);
@@ -218,8 +219,8 @@ void FAttributeValue::assignText(const void* text, bool wide, bool point)
         else
             payload_.string->assign8(static_cast<const char*>(text));
     } else {
-        payload_.string = wide ? new CmString(static_cast<const char16_t*>(text))
-                               : new CmString(static_cast<const char*>(text));
+        payload_.string = CmString::make(wide ? ConstString(static_cast<const char16_t*>(text))
+                                              : ConstString(static_cast<const char*>(text)));
     }
     flags_ = uint16_t(kept | kString | (point ? kPointed : 0) | (wide ? kWide : 0));
 }
@@ -406,6 +407,14 @@ bool FAttributeValue::readBinary(CmStreamContext& archive)
 FStringIDAttribute::FStringIDAttribute(const ConstString& name, int32_t creationFlags) : name_(name)
 {
     setAttributeFlags(flagsFromCreationFlags(creationFlags));
+}
+
+FStringIDAttribute* FStringIDAttribute::make(const ConstString& name, int32_t creationFlags)
+{
+    void* block = ::operator new(sizeof(FStringIDAttribute) + String::placedBytes(name));
+    auto* attribute = ::new (block) FStringIDAttribute(ConstString(), creationFlags);
+    attribute->name_.placeIn(static_cast<char*>(block) + sizeof(FStringIDAttribute), name);
+    return attribute;
 }
 
 bool FStringIDAttribute::isEqual(const CmObject* other) const

@@ -7,6 +7,7 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <new>
 
 namespace vorn {
 
@@ -175,6 +176,14 @@ public:
     // An empty value; creationFlags as for flagsFromCreationFlags.
     explicit FStringIDAttribute(const ConstString& name = ConstString(), int32_t creationFlags = 0);
     FStringIDAttribute(const FStringIDAttribute& other) = default;
+    // The same in one allocation with its name, which the sets make by the hundred thousand when
+    // they load; throws std::bad_alloc as new does. One reference for the caller.
+    static FStringIDAttribute* make(const ConstString& name, int32_t creationFlags);
+    // Unsized, as a made one is larger than its class: the global operators, for new and make alike.
+    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept { return ::operator new(bytes, tag); }
+    static void operator delete(void* block) { ::operator delete(block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
     CmObject* clone() const override { return new FStringIDAttribute(*this); }
     // Other attributes compare by name; any other object by identity.

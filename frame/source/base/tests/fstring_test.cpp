@@ -398,6 +398,123 @@ TEST(String, ReservedBitIsKept)
     EXPECT_TRUE(is16(s, u""));
 }
 
+// A placed string's block, as an owner keeps it: a heap block of exactly the bytes asked for, so
+// that the sanitizer sees a write past it or a free of it.
+struct PlacedBlock
+{
+    explicit PlacedBlock(const ConstString& text) : bytes(String::placedBytes(text)), block(std::malloc(bytes))
+    {
+        string.placeIn(block, text);
+        std::memcpy(kept, block, bytes < sizeof(kept) ? bytes : sizeof(kept));
+    }
+    ~PlacedBlock() { std::free(block); }
+    bool unchanged() const { return std::memcmp(kept, block, bytes < sizeof(kept) ? bytes : sizeof(kept)) == 0; }
+
+    size_t bytes;
+    void* block;
+    char kept[64] = {};
+    String string;
+};
+
+TEST(String, PlacedTextReadsInItsBlockWithoutACopy)
+{
+    PlacedBlock narrow(ConstString("name"));
+    EXPECT_EQ(narrow.bytes, 5u);
+    EXPECT_EQ(narrow.string.rawBuffer(), narrow.block);
+    EXPECT_TRUE(is8(narrow.string, "name"));
+    PlacedBlock wide(ConstString(u"n\u00e4me"));
+    EXPECT_EQ(wide.bytes, 10u);
+    EXPECT_EQ(wide.string.rawBuffer(), wide.block);
+    EXPECT_TRUE(is16(wide.string, u"n\u00e4me"));
+    PlacedBlock empty{ConstString(u"")};
+    EXPECT_EQ(empty.string.rawBuffer(), nullptr);
+    EXPECT_TRUE(is16(empty.string, u""));
+}
+
+// Every change that needs another block takes the text out of the placed one, which is neither
+// freed nor written; the string then owns a C-heap buffer as any other.
+TEST(String, ChangesThatNeedAnotherBlockLeaveThePlacedOneAlone)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(String&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"widen", [](String& s) { s.text16(); }, "abc"},
+        {"append", [](String& s) { s.append8("defgh"); }, "abcdefgh"},
+        {"append one", [](String& s) { s.appendChar16(u'd'); }, "abcd"},
+        {"insert", [](String& s) { s.insertAt8(1, "xy"); }, "axybc"},
+        {"assign longer", [](String& s) { s.assign8("longer text"); }, "longer text"},
+        {"assign shorter", [](String& s) { s.assign8("z"); }, "z"},
+        {"assign wide", [](String& s) { s.assign16(u"wide"); }, "wide"},
+        // The length is left to the caller.
+        {"resize", [](String& s) { s.resize(6, false, true); }, "abc"},
+        {"empty", [](String& s) { s.resize(0, false); }, ""},
+        {"take", [](String& s) { s.take(strdup("taken"), false); }, "taken"},
+        {"trailing number", [](String& s) { s.incrementTrailingNumber(); }, "abc 1"},
+    };
+    for (const Case& c : cases) {
+        PlacedBlock placed(ConstString("abc"));
+        c.change(placed.string);
+        EXPECT_NE(placed.string.rawBuffer(), placed.block) << c.what;
+        EXPECT_TRUE(placed.unchanged()) << c.what;
+        EXPECT_TRUE(is8(String(placed.string).text8(), c.expected)) << c.what;
+        // Owned now: growing again goes through the allocator as for any string.
+        placed.string.append8("+");
+        EXPECT_TRUE(is8(placed.string.text8(), std::string(c.expected) + "+")) << c.what;
+    }
+}
+
+TEST(String, EditsThatFitStayInThePlacedBlock)
+{
+    PlacedBlock placed(ConstString("Abcd"));
+    placed.string.setChar8(1, 'x');
+    placed.string.toUpperAt(2);
+    EXPECT_EQ(placed.string.rawBuffer(), placed.block);
+    EXPECT_TRUE(is8(placed.string, "AxCd"));
+    EXPECT_STREQ(static_cast<const char*>(placed.block), "AxCd");
+}
+
+TEST(String, PlacedTextsMoveSwapAndDetachAsCopies)
+{
+    PlacedBlock moved(ConstString(u"m\u00f6ve"));
+    String target(std::move(moved.string));
+    EXPECT_TRUE(is16(target, u"m\u00f6ve"));
+    EXPECT_NE(target.rawBuffer(), moved.block);
+    EXPECT_TRUE(moved.string.isEmpty());
+    EXPECT_EQ(moved.string.rawBuffer(), nullptr);
+
+    PlacedBlock assigned(ConstString("assigned"));
+    String other("old");
+    other = std::move(assigned.string);
+    EXPECT_TRUE(is8(other, "assigned"));
+    EXPECT_NE(other.rawBuffer(), assigned.block);
+
+    for (const bool placedFirst : {true, false}) {
+        PlacedBlock placed(ConstString("placed"));
+        String plain("plain text");
+        if (placedFirst)
+            placed.string.swap(plain);
+        else
+            plain.swap(placed.string);
+        EXPECT_TRUE(is8(placed.string, "plain text")) << placedFirst;
+        EXPECT_TRUE(is8(plain, "placed")) << placedFirst;
+        EXPECT_NE(plain.rawBuffer(), placed.block) << placedFirst;
+        EXPECT_TRUE(placed.unchanged()) << placedFirst;
+    }
+
+    PlacedBlock detached(ConstString("detached"));
+    char* copy = static_cast<char*>(detached.string.detachBuffer());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(static_cast<void*>(copy), detached.block);
+    EXPECT_STREQ(copy, "detached");
+    std::free(copy);
+    EXPECT_EQ(detached.string.rawBuffer(), nullptr);
+    EXPECT_TRUE(detached.unchanged());
+}
+
 TEST(String, HugeLengthsFailCleanly)
 {
     String s("abc");

@@ -178,13 +178,14 @@ TEST(StringScan, FloatsAcceptADecimalComma)
 }
 
 // Texts at the edges of the C library's decimal readers: white space, signs, leading zeros,
-// the 19th and 20th digit, the ends of both 64-bit ranges and beyond them.
+// the 19th and 20th digit, the ends of both 64-bit ranges and beyond them, and the superscript
+// digits of the system code page, which are no digits to them.
 const char* const kIntegerTexts[] = {
     "42", "  \t\n\v\f\r-7", "+0", "-0", "00012", "12x", "0x1A", "+-3", "- 3", "-", "", "x1",
     "1234567890123456789", "12345678901234567890", "9223372036854775807", "9223372036854775808",
     "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
     "-18446744073709551615", "-18446744073709551616", "99999999999999999999999", "-99999999999999999999999",
-    "-1",
+    "-1", "\xb2", "7\xb3", "-\xb9",
 };
 
 std::u16string widenedAscii(const char* text)

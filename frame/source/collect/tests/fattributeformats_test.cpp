@@ -961,6 +961,92 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
 }
 
+std::string fromHex(const char* hex)
+{
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes.push_back(char(std::stoi(std::string(p, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Bytes the writer wrote before the sets kept names and texts in the blocks of their attributes:
+// every record kind of the standalone form, names and texts in both widths.
+const char* const kEarlierWrite =
+    "0e00000006000000636f756e740001002a00000000000000070000006c6f7765"
+    "73740001000000000000000080050000006761696e000400000000000000e0bf"
+    "060000007468697264000400555555555555d53f050000006e616d650008000c"
+    "000000436166e920427573203031000b0000005370757220c3a900efbbbf0800"
+    "140000004772c3bcc39f6520e282ac20f09f8eb500efbbbf06000000656d7074"
+    "7900080000000000070000006c6576656c730002000200030000000100000000"
+    "000000feffffffffffffff030000000000000008000000776569676874730002"
+    "00030001000000000000000000d03f070000006c6162656c7300020004000200"
+    "0000070000006f6e6500efbbbf0a0000007a77c3b66c6600efbbbf0600000054"
+    "7261636b00020006000200000006000000696e64657800010003000000000000"
+    "00060000006c6162656c000800050000004c6561640006000000536c6f747300"
+    "02000500020000000100000005000000736c6f74000100000000000000000001"
+    "00000005000000736c6f74000100010000000000000005000000626c6f620002"
+    "0007000500000000017ffeff0500000068656c64000200140009000000436d53"
+    "7472696e6700f0a503f3455600000100000002000000730008000a0000006865"
+    "6c64207465787400";
+
+TEST(FAttributesBinary, ReadsEarlierWritesValueForValue)
+{
+    auto set = newSet();
+    ASSERT_TRUE(readBinary(fromHex(kEarlierWrite), *set));
+    // The empty text has no value to read: its record is passed over.
+    EXPECT_EQ(set->countAttributes(), 13);
+    EXPECT_FALSE(set->hasAttribute("empty"));
+    EXPECT_EQ(set->getIntValue("count"), 42);
+    EXPECT_EQ(set->getIntValue("lowest"), INT64_MIN);
+    EXPECT_EQ(set->getDoubleValue("gain"), -0.5);
+    EXPECT_EQ(set->getDoubleValue("third"), 1.0 / 3.0);
+    EXPECT_FALSE(set->find("name")->isWideString());
+    EXPECT_STREQ(set->getString8("name"), "Caf\xe9 Bus 01");
+    const ConstString wideName(u"Spur \u00e9");
+    ASSERT_TRUE(set->find(wideName));
+    EXPECT_TRUE(set->attributeAt(5)->getName().isWide());
+    EXPECT_EQ(std::u16string(set->getString16(wideName)), u"Gr\u00fc\u00dfe \u20ac \U0001F3B5");
+    const int64_t levels[] = {1, -2, 3};
+    ASSERT_EQ(set->getListCount("levels"), 3);
+    for (const int64_t expected : levels) {
+        int64_t level = 0;
+        EXPECT_TRUE(set->getNextInt64("levels", level));
+        EXPECT_EQ(level, expected);
+    }
+    double weight = 0;
+    ASSERT_EQ(set->getListCount("weights"), 1);
+    EXPECT_TRUE(set->getNextDouble("weights", weight));
+    EXPECT_EQ(weight, 0.25);
+    const std::u16string labels[] = {u"one", u"zw\u00f6lf"};
+    ASSERT_EQ(set->getListCount("labels"), 2);
+    for (const std::u16string& expected : labels) {
+        String label;
+        EXPECT_TRUE(set->getNextString("labels", label));
+        EXPECT_EQ(std::u16string(label.text16()), expected);
+    }
+    FAttributes* track = set->getAttributes("Track");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->countAttributes(), 2);
+    EXPECT_EQ(track->getIntValue("index"), 3);
+    EXPECT_STREQ(track->getString8("label"), "Lead");
+    ASSERT_EQ(set->getListCount("Slots"), 2);
+    for (int64_t slot = 0; slot < 2; ++slot) {
+        auto member = IPtr<FAttributes>::adopt(set->getNextSubAttributes("Slots"));
+        ASSERT_TRUE(member);
+        EXPECT_EQ(member->getIntValue("slot"), slot);
+    }
+    const uint8_t blob[5] = {0, 1, 0x7f, 0xfe, 0xff};
+    ASSERT_EQ(set->getBinarySize("blob"), 5u);
+    EXPECT_EQ(std::memcmp(set->getBinaryData("blob"), blob, 5), 0);
+    FAttributes* held = set->getStoredAttributes("held");
+    ASSERT_TRUE(held);
+    EXPECT_STREQ(held->getString8("s"), "held text");
+    const ConstString order[] = {"count",   "lowest", "gain",  "third", "name",  wideName, "levels",
+                                 "weights", "labels", "Track", "Slots", "blob", "held"};
+    for (int32_t i = 0; i < 13; ++i)
+        EXPECT_TRUE(set->attributeAt(i)->hasName(order[i])) << i;
+}
+
 TEST(FAttributesBinary, UnknownSubTagsEndTheirRecordAndReadingGoesOn)
 {
     const std::string bytes = std::string("\x02\x00\x00\x00", 4) + std::string("\x02\x00\x00\x00" "a\x00", 6) +

@@ -401,6 +401,50 @@ TEST(FStringIDAttribute, EqualAndOrderedByTheWholeNameCaseSensitively)
     EXPECT_EQ(longer->compare(static_cast<CmObject*>(a.get())), 1);
 }
 
+// True when the text's buffer lies in the bytes just after the object, which make allocates with it.
+template <class T>
+bool inTheObjectsBlock(const T* object, const ConstString& text)
+{
+    const char* tail = reinterpret_cast<const char*>(object) + sizeof(T);
+    return text.rawBuffer() == tail;
+}
+
+TEST(FStringIDAttribute, MadeAttributesKeepTheirNameInTheirOwnBlock)
+{
+    for (const ConstString& name : {ConstString("Track Name"), ConstString(u"Spur \u00e9")}) {
+        IPtr<FStringIDAttribute> made = IPtr<FStringIDAttribute>::adopt(FStringIDAttribute::make(name, 2));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(inTheObjectsBlock(made.get(), made->getName()));
+        EXPECT_TRUE(made->hasName(name));
+        EXPECT_EQ(made->getFlags(), FAttributeValue::kNotCopied);
+        // Copies own their name; converting the name takes it out of the block.
+        IPtr<CmObject> copy = IPtr<CmObject>::adopt(made->clone());
+        EXPECT_TRUE(static_cast<FStringIDAttribute*>(copy.get())->hasName(name));
+        EXPECT_FALSE(inTheObjectsBlock(made.get(), static_cast<FStringIDAttribute*>(copy.get())->getName()));
+        const bool wide = name.isWide();
+        if (wide)
+            EXPECT_STREQ(made->getName().text8(), "Spur \xe9");
+        else
+            EXPECT_EQ(std::u16string(made->getName().text16()), u"Track Name");
+        EXPECT_FALSE(inTheObjectsBlock(made.get(), made->getName()));
+        EXPECT_TRUE(made->hasName(static_cast<FStringIDAttribute*>(copy.get())->getName()));
+    }
+}
+
+TEST(CmString, MadeStringsKeepTheirTextInTheirOwnBlock)
+{
+    IPtr<CmString> made = IPtr<CmString>::adopt(CmString::make(ConstString("short value")));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(inTheObjectsBlock(made.get(), *made));
+    EXPECT_STREQ(made->text8(), "short value");
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(made->clone());
+    EXPECT_TRUE(made->isEqual(copy));
+    made->assign8("a longer value than the block holds");
+    EXPECT_FALSE(inTheObjectsBlock(made.get(), *made));
+    EXPECT_STREQ(made->text8(), "a longer value than the block holds");
+    EXPECT_STREQ(static_cast<CmString*>(copy.get())->text8(), "short value");
+}
+
 TEST(FIntIDAttribute, SortsByUnsignedIdentifier)
 {
     IPtr<CmOrderedArray> array = IPtr<CmOrderedArray>::adopt(new CmOrderedArray(0, 10));

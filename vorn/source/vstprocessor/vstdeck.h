@@ -175,6 +175,10 @@ public:
     bool removeChannel(FNode* channel) override;
     void suspendProcessing() override;
     void resumeProcessing() override;
+    // The studio's suspension, while the projects change places: the engine's blocks stop, so
+    // that none reads the tracks and settings the switch changes. GUI thread.
+    void suspend() override { suspendProcessing(); }
+    void resume() override { resumeProcessing(); }
     // The section "VER Ovirizuzuz".
     void storeSettings() override;
     void loadSettings();

@@ -361,11 +361,16 @@ TEST(VstDeck, RateAndBlockSizeChangesWhilePlayingRestartCleanlyAndKeepTheSetting
 }
 
 // The studio suspends its devices while the projects change places: the engine's blocks stop
-// until it resumes them, though the device goes on calling, and run again after.
+// until it resumes them, though the device goes on calling, and run again after. A root not yet
+// started stays stopped.
 TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
 {
     EngineSetup setup;
     ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.root->isStopped());
+    setup.deck->suspend();
+    setup.deck->resume();
+    EXPECT_TRUE(setup.root->isStopped());
     ASSERT_TRUE(setup.deck->activate());
     ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 4; }));
     setup.deck->suspend();

@@ -40,6 +40,10 @@ pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& 
                                             "TMPDIR=" + folders.temporary().string()};
     if (const char* path = std::getenv("PATH"))
         environment.push_back(std::string("PATH=") + path);
+    // A run under the thread sanitizer gives the child its options too: its suppressions, and
+    // where its reports go.
+    if (const char* options = std::getenv("TSAN_OPTIONS"))
+        environment.push_back(std::string("TSAN_OPTIONS=") + options);
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,24 @@ TEST_F(TestMainRun, ATemporaryFileATestLeavesFailsTheRunAndIsNamed)
     EXPECT_TRUE(isEmptyFolder(temporary())) << "the private tree goes also then";
 }
 
+// A run under the thread sanitizer hands its options to the child (its suppressions among them);
+// other variables of this process stay behind.
+TEST_F(TestMainRun, TheChildGetsTheThreadSanitizersOptionsAndNoOtherVariable)
+{
+    const char* given = std::getenv("TSAN_OPTIONS");
+    const std::string options = given ? given : "halt_on_error=0";
+    ASSERT_EQ(::setenv("TSAN_OPTIONS", options.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("VORN_STRAY_VARIABLE", "1", 1), 0);
+    const int status = run("DISABLED_PrintsTheVariablesItGot");
+    ::unsetenv("VORN_STRAY_VARIABLE");
+    if (!given)
+        ::unsetenv("TSAN_OPTIONS");
+    ASSERT_EQ(status, 0) << readFile(output());
+    const std::string text = readFile(output());
+    EXPECT_NE(text.find("sanitizer options: " + options + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("stray variable: none\n"), std::string::npos) << text;
+}
+
 // Run only as the children of the tests above.
 TEST(TestMainChild, DISABLED_WritesWhereTestsWrite)
 {
@@ -100,6 +119,14 @@ TEST(TestMainChild, DISABLED_WritesWhereTestsWrite)
     }
     // The temporary folder's content is the tests' to remove.
     fs::remove_all(fs::path(std::getenv("TMPDIR")) / "Tarvolund");
+}
+
+TEST(TestMainChild, DISABLED_PrintsTheVariablesItGot)
+{
+    const char* options = std::getenv("TSAN_OPTIONS");
+    const char* stray = std::getenv("VORN_STRAY_VARIABLE");
+    std::printf("sanitizer options: %s\nstray variable: %s\n", options ? options : "none", stray ? stray : "none");
+    SUCCEED();
 }
 
 TEST(TestMainChild, DISABLED_LeavesATemporaryFile)

@@ -8,6 +8,8 @@
 #include "transport/teternaltransformer.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/treferenceclock.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,10 +83,10 @@ bool TGTransport::initialise()
         clock_->start();
     }
     tickStamp_ = microsecondCounter();
-    clockTime_.setValue(clock_->getTime());
+    clockTime_.store(clock_->getTime(), std::memory_order_relaxed);
     leadTime_.store(TTransport::getLatency());
     FScopedLock guard(taskLock_);
-    realignTasks(clockTasks_, clockTime_.getValue());
+    realignTasks(clockTasks_, clockTime_.load(std::memory_order_relaxed));
     return clock_ != nullptr;
 }
 
@@ -127,12 +129,17 @@ double TGTransport::engineToProjectTime(double time) const
 
 double TGTransport::getClockTime() const
 {
-    return state == kTransportOffline ? enginePosition_.getValue() : clockTime_.getValue();
+    return state == kTransportOffline ? engineSeconds_.load(std::memory_order_relaxed)
+                                      : clockTime_.load(std::memory_order_relaxed);
 }
 
 bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack)
 {
     {
+        // The engine's blocks read the tracks without a lock: they are stopped while the tracks
+        // change, so that none uses a track this releases.
+        VstDeck* engine = VstDeck::getEngineDevice();
+        VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
         FScopedLock guard(taskLock_);
         ITempoTrack* tempo = tempoTrack;
         if (tempo)
@@ -232,7 +239,7 @@ void TGTransport::setSampleRateFactor(double factor)
 
 bool TGTransport::setFrameRateKind(int32_t kind)
 {
-    frameRateKind_ = kind;
+    frameRateKind_.store(kind, std::memory_order_relaxed);
     changed(kMsgChanged);
     return true;
 }
@@ -473,7 +480,8 @@ bool TGTransport::setState(int32_t newState)
 {
     TTransport::setState(newState);
     FScopedLock guard(taskLock_);
-    realignTasks(clockTasks_, newState == kTransportOffline ? enginePosition_.getValue() : clockTime_.getValue());
+    realignTasks(clockTasks_, newState == kTransportOffline ? enginePosition_.getValue()
+                                                         : clockTime_.load(std::memory_order_relaxed));
     return true;
 }
 
@@ -644,7 +652,7 @@ void TGTransport::executeStart()
         requestedState_.store(kRequestStart);
         return;
     }
-    startTime_ = leadTime_.load() + clockTime_.getValue();
+    startTime_ = leadTime_.load() + clockTime_.load(std::memory_order_relaxed);
     referenceClock_->setReference(startTime_, position_.getValue());
     TTransport::start();
     phase_.store(kStarted);
@@ -727,14 +735,14 @@ void TGTransport::tick()
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
     tickStamp_ = microsecondCounter();
-    clockTime_.setValue(clock_ ? clock_->getTime() : 0.0);
+    clockTime_.store(clock_ ? clock_->getTime() : 0.0, std::memory_order_relaxed);
 
-    if (phase_.load() == kStarted && clockTime_.getValue() > startTime_) {
+    if (phase_.load() == kStarted && clockTime_.load(std::memory_order_relaxed) > startTime_) {
         phase_.store(kRunning);
         deferUpdate(kMsgChanged);
     }
     if (phase_.load() == kRunning) {
-        const double target = referenceClock_->systemToEngine(clockTime_.getValue());
+        const double target = referenceClock_->systemToEngine(clockTime_.load(std::memory_order_relaxed));
         TProjectSlices slices;
         TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
         if (mapping)
@@ -771,7 +779,7 @@ void TGTransport::tick()
         }
         fireWakeups(enginePosition_.getValue(), true);
     }
-    runTasks(clockTasks_, clockTime_.getValue());
+    runTasks(clockTasks_, clockTime_.load(std::memory_order_relaxed));
 }
 
 void TGTransport::advanceOffline(double engineTime)
@@ -830,7 +838,8 @@ TGTransport::TTask* TGTransport::addTask(IWakeup* target, int32_t id, double per
         return nullptr;
     auto task = std::make_unique<TTask>(TTask{target, id, timing, 0.0, period, clockBased});
     FScopedLock guard(taskLock_);
-    task->next = timing == 0 ? musicalPosition_.getValue() : (clockBased ? clockTime_.getValue() : position_.getValue());
+    task->next = timing == 0 ? musicalPosition_.getValue()
+                             : (clockBased ? clockTime_.load(std::memory_order_relaxed) : position_.getValue());
     TTask* made = task.get();
     if (TaskList* list = listOf(*made))
         list->push_back(std::move(task));

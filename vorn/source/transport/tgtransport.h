@@ -221,6 +221,7 @@ public:
 
     // The project's tempo and signature tracks (counted); a null track is replaced by a default
     // one of the class registry. The musical domain, and a musical display domain, follow them.
+    // The engine's blocks, which read the tracks unguarded, are stopped meanwhile: not from them.
     bool setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack);
     ITempoTrack* getTempoTrack() const { return tempoTrack_; }
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
@@ -247,9 +248,9 @@ public:
     double getNominalSampleRate() const { return sampleRate_ / getSampleRateFactor(); }
     double getSampleRateFactor() const;
     void setSampleRateFactor(double factor);
-    int32_t getFrameRateKind() const { return frameRateKind_; }
+    int32_t getFrameRateKind() const { return frameRateKind_.load(std::memory_order_relaxed); }
     bool setFrameRateKind(int32_t kind);
-    double getFrameRate() const { return frameRateOfKind(frameRateKind_); }
+    double getFrameRate() const { return frameRateOfKind(getFrameRateKind()); }
 
     double getPositionSeconds() const { return position_.getValue(); }
     // In ticks; follows the position while running when there is a tempo track.
@@ -340,7 +341,8 @@ private:
     TTime rightLocatorMusical_;
     double autoStopTime_ = -1.0;
     bool locateAfterAutoStop_ = false;
-    TTime clockTime_;
+    // Written by the clock's tick, read by any thread.
+    std::atomic<double> clockTime_{0.0};
     std::atomic<int32_t> phase_{kStopped};
     std::atomic<int32_t> requestedState_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
@@ -370,7 +372,8 @@ private:
     TTimeDomain displayDomain_;
     bool musicalLocators_ = false;
     double sampleRate_ = 44100.0;
-    int32_t frameRateKind_ = kTime25;
+    // Set on the GUI thread, read by the engine's blocks.
+    std::atomic<int32_t> frameRateKind_{kTime25};
     ITimerSource* source_;
 };
 

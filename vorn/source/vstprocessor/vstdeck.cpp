@@ -528,6 +528,20 @@ void VstDeck::resumeProcessing()
         root_->resumeProcessing();
 }
 
+void VstDeck::suspend()
+{
+    suspensionStopped_ = root_ && !root_->isStopped();
+    if (suspensionStopped_)
+        root_->stopProcessing();
+}
+
+void VstDeck::resume()
+{
+    if (suspensionStopped_)
+        root_->resumeProcessing();
+    suspensionStopped_ = false;
+}
+
 int32_t VstDeck::suspendEngine(bool stopTransport)
 {
     if (++suspendCount_ > 1)

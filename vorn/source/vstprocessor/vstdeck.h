@@ -175,6 +175,11 @@ public:
     bool removeChannel(FNode* channel) override;
     void suspendProcessing() override;
     void resumeProcessing() override;
+    // The studio's suspension, while the projects change places: the engine's blocks stop, so
+    // that none reads the tracks and settings the switch changes, until the resumption. A root
+    // that was stopped already stays so. GUI thread.
+    void suspend() override;
+    void resume() override;
     // The section "VER Ovirizuzuz".
     void storeSettings() override;
     void loadSettings();
@@ -442,6 +447,8 @@ private:
     int32_t scrubQualityMode_ = 1;
     int32_t scrubWithInserts_ = 0;
     int32_t suspendCount_ = 0;
+    // The studio's suspension stopped the root: its resumption restarts it.
+    bool suspensionStopped_ = false;
     int32_t recordShiftSamples_ = 0;
     int32_t autoMonitoringMode_ = 0;
     int32_t recordMinutesLeft_ = 0;

@@ -1,5 +1,7 @@
 // The storage test binary's malloc and realloc: they pass requests on to the next definitions in
-// the link order and refuse the one size a thread has named.
+// the link order and refuse the one size a thread has named. The sanitizers' start-up calls
+// malloc before their own state exists, so these functions are not instrumented by them and take
+// no guard of a function-local static (the thread sanitizer intercepts those too).
 #include "storage/tests/refusedallocation.h"
 
 #include <cerrno>
@@ -14,7 +16,7 @@ namespace {
 thread_local size_t tRefusedSize = 0;
 thread_local int32_t tRefusals = 0;
 
-bool refuses(size_t size)
+[[gnu::no_sanitize("address", "thread")]] bool refuses(size_t size)
 {
     if (tRefusedSize == 0 || size != tRefusedSize)
         return false;
@@ -23,11 +25,24 @@ bool refuses(size_t size)
     return true;
 }
 
+// The definition after this binary's in the link order, looked up once; threads that look it up
+// at the same time find the same one. The compiler's atomic built-ins stand in for std::atomic,
+// whose member functions are instrumented out-of-line calls.
 template <class Function>
-Function next(const char* name)
+[[gnu::no_sanitize("address", "thread")]] Function next(Function& found, const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    Function function = __atomic_load_n(&found, __ATOMIC_RELAXED);
+    if (!function) {
+        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        __atomic_store_n(&found, function, __ATOMIC_RELAXED);
+    }
+    return function;
 }
+
+using Malloc = void* (*)(size_t);
+using Realloc = void* (*)(void*, size_t);
+Malloc gNextMalloc = nullptr;
+Realloc gNextRealloc = nullptr;
 
 } // namespace
 
@@ -43,16 +58,14 @@ int32_t RefusedAllocation::refusals() const { return tRefusals; }
 
 } // namespace vorn::testing
 
-extern "C" void* malloc(size_t size) noexcept
+extern "C" [[gnu::no_sanitize("address", "thread")]] void* malloc(size_t size) noexcept
 {
-    using Malloc = void* (*)(size_t);
-    static const Malloc nextMalloc = vorn::testing::next<Malloc>("malloc");
-    return vorn::testing::refuses(size) ? nullptr : nextMalloc(size);
+    using namespace vorn::testing;
+    return refuses(size) ? nullptr : next(gNextMalloc, "malloc")(size);
 }
 
-extern "C" void* realloc(void* block, size_t size) noexcept
+extern "C" [[gnu::no_sanitize("address", "thread")]] void* realloc(void* block, size_t size) noexcept
 {
-    using Realloc = void* (*)(void*, size_t);
-    static const Realloc nextRealloc = vorn::testing::next<Realloc>("realloc");
-    return vorn::testing::refuses(size) ? nullptr : nextRealloc(block, size);
+    using namespace vorn::testing;
+    return refuses(size) ? nullptr : next(gNextRealloc, "realloc")(block, size);
 }

@@ -417,6 +417,33 @@ TEST_F(TransportFixture, ShutdownWhileTheClockLocatesLeavesTheMappingParallel)
     EXPECT_EQ(TEternalToProjectTransformer::instance()->getOffset(), 0.0);
 }
 
+// The GUI thread reads the clock time while the clock's tick writes it: it sees the ticks' times
+// in order, and the last one once the ticks are done.
+TEST_F(TransportFixture, TheClockTimeIsReadWhileTheClockTicks)
+{
+    constexpr int32_t kTicks = 200;
+    const int64_t begun = source.waits();
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        for (int32_t i = 1; i <= kTicks; i++) {
+            source.setMilliseconds(i * 10.0);
+            source.step(1);
+            source.awaitWaits(begun + i);
+        }
+        done.store(true);
+    });
+    double last = 0.0;
+    bool ordered = true;
+    while (!done.load()) {
+        const double now = transport->getClockTime();
+        ordered = ordered && now >= last;
+        last = now;
+    }
+    ticker.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_DOUBLE_EQ(transport->getClockTime(), kTicks * 0.01);
+}
+
 // The transport fixture outside a test of its own, so that a test can let its transport go.
 struct Standalone
 {
@@ -609,6 +636,27 @@ TEST_F(TransportFixture, FrameRatesAndPositionsInOtherUnits)
     EXPECT_EQ(transport->getPositionSeconds(), 2.0);
     EXPECT_EQ(transport->getPositionSamples(), 88200.0);
     EXPECT_EQ(transport->getPositionFrames(), 2.0 * 30000.0 / 1001.0);
+}
+
+// The project's setup changes the frame rate on the GUI thread while the engine's blocks read
+// it: they see one of the rates set, never another value.
+TEST_F(TransportFixture, TheFrameRateChangesWhileAnotherThreadReadsIt)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> strays{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const double rate = transport->getFrameRate();
+            if (rate != 25.0 && rate != 30.0)
+                strays.fetch_add(1);
+        }
+    });
+    for (int32_t i = 0; i < 200; i++)
+        transport->setFrameRateKind(i % 2 == 0 ? kTime30 : kTime25);
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(strays.load(), 0);
+    EXPECT_EQ(transport->getFrameRateKind(), kTime25);
 }
 
 TEST_F(TransportFixture, ClockMappingIsTheIdentityWhileOffline)

@@ -360,6 +360,30 @@ TEST(VstDeck, RateAndBlockSizeChangesWhilePlayingRestartCleanlyAndKeepTheSetting
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
 }
 
+// The studio suspends its devices while the projects change places: the engine's blocks stop
+// until it resumes them, though the device goes on calling, and run again after. A root not yet
+// started stays stopped.
+TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.root->isStopped());
+    setup.deck->suspend();
+    setup.deck->resume();
+    EXPECT_TRUE(setup.root->isStopped());
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 4; }));
+    setup.deck->suspend();
+    EXPECT_TRUE(setup.root->isStopped());
+    const int64_t held = setup.unit->blocks.load();
+    const int64_t buffers = setup.root->countDriverBuffers();
+    ASSERT_TRUE(deliverUntil([&] { return setup.root->countDriverBuffers() > buffers + 4; }));
+    EXPECT_EQ(setup.unit->blocks.load(), held);
+    setup.deck->resume();
+    EXPECT_FALSE(setup.root->isStopped());
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > held + 4; }));
+}
+
 TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
 {
     EngineSetup setup;

@@ -8,6 +8,7 @@
 #include "tempobeat/tsimplesignaturetrack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/transportfixture.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,24 @@ TEST(ProcessContext, WithoutATransportNothingChanges)
     EXPECT_EQ(context.get().state, 0u);
     EXPECT_EQ(context.get().projectTimeSamples, 0);
     EXPECT_EQ(context.get().sampleRate, 0.0);
+}
+
+// The tracks change on the GUI thread while the engine's blocks read them through the
+// transport: each replaced pair, whose last reference the transport holds, goes while no block
+// runs, and the engine runs on after each change.
+TEST_F(ProcessContextTest, TracksReplacedWhileTheEngineRunsGoOutsideItsBlocks)
+{
+    testing::NullDeviceMixer engine(0);
+    ASSERT_NE(engine.hardware, nullptr);
+    VstProcessRoot* root = engine.root.get();
+    for (int32_t i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        useSignature(3 + i % 2, 4, 100.0f + float(i));
+        EXPECT_EQ(transport->getTempo(0.0), 100.0f + float(i));
+        const int64_t buffers = root->countDriverBuffers();
+        ASSERT_TRUE(engine.runUntil([&] { return root->countDriverBuffers() > buffers + 2; }));
+        EXPECT_FALSE(root->isStopped());
+    }
 }
 
 } // namespace

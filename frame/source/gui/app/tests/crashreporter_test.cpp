@@ -250,9 +250,10 @@ public:
             return;
         const bool atFault = info.context && info.address >= faultingFunction()
                              && info.address < faultingFunction() + kFunctionReach;
-        std::string line = std::string("hook ") + info.name + (atFault ? " at the fault" : "") + "\n";
-        ssize_t written = ::write(fd, line.data(), line.size());
-        (void)written;
+        for (const char* piece : {"hook ", info.name, atFault ? " at the fault" : "", "\n"}) {
+            ssize_t written = ::write(fd, piece, std::strlen(piece));
+            (void)written;
+        }
         ::close(fd);
     }
 

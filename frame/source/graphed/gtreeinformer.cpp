@@ -47,9 +47,11 @@ GTreeInformer::~GTreeInformer()
 
 void GTreeInformer::setDefaultColors()
 {
-    // The list colours of the informer's scheme, with standard colours where there is none.
+    // The list colours of the informer's scheme, with standard colours where there is none. The
+    // background is the list's ("listback"), red only where it could not be told from the
+    // selection.
     UScheme* scheme = scheme_.get();
-    UColor listBack = scheme ? scheme->getColor(24) : UColor(12);
+    UColor listBack = scheme ? scheme->getColor(28) : UColor(1);
     UColor selection = scheme ? scheme->getColor(30) : UColor(9);
     colors_[kBackgroundColor] = listBack.equals(selection) ? UColor(12) : listBack;
     colors_[kSelectionColor] = selection;

@@ -281,6 +281,24 @@ TEST_F(Program, OpensTheProjectFileNamedOnItsCommandLineAndRemembersIt)
     EXPECT_NE(defaults.find("Song.vpr"), std::string::npos) << "among the recent documents\n" << defaults;
 }
 
+TEST_F(Program, OpensAProjectFileNamedRelativeToTheFolderItWasStartedIn)
+{
+    fs::create_directories(folders_.root() / "Songs");
+    {
+        std::ofstream out(folders_.root() / "Songs" / "My Song.vpr", std::ios::binary);
+        out << projectFile();
+    }
+    // The program starts in the folder above the file, as from a shell there.
+    const fs::path here = fs::current_path();
+    fs::current_path(folders_.root());
+    start("", {"Songs/My Song.vpr"});
+    fs::current_path(here);
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_EQ(readFile(errors()).find("project"), std::string::npos) << readFile(errors());
+    const std::string defaults = readFile(settings() / "Vorn 1_64" / "Defaults.xml");
+    EXPECT_NE(defaults.find("My Song.vpr"), std::string::npos) << "among the recent documents\n" << defaults;
+}
+
 TEST_F(Program, ReportsAProjectFileItCannotReadAndGoesOn)
 {
     const std::string whole = projectFile();

@@ -263,7 +263,7 @@ TEST_F(TreeCellTest, TheBrushIsTheSchemesUntilAColourOrBrushReplacesItAndAResetR
     EXPECT_EQ(styled->getBrush().getColor().getRGB(), 0x5A6B7Cu);
 }
 
-TEST_F(TreeCellTest, TheBackgroundIsTheSchemesListColourUnlessItEqualsTheSelectionColour)
+TEST_F(TreeCellTest, TheBackgroundAndTextAreTheSchemesListColoursUnlessTheBackgroundEqualsTheSelection)
 {
     struct Case
     {
@@ -281,6 +281,7 @@ TEST_F(TreeCellTest, TheBackgroundIsTheSchemesListColourUnlessItEqualsTheSelecti
         IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme());
         scheme->setColor(24, UColor(c.focus));
         scheme->setColor(28, UColor(c.list));
+        scheme->setColor(29, UColor(0x101820u));
         scheme->setColor(30, UColor(c.selection));
         IPtr<GTreeInformer> styled;
         {
@@ -289,6 +290,7 @@ TEST_F(TreeCellTest, TheBackgroundIsTheSchemesListColourUnlessItEqualsTheSelecti
         }
         EXPECT_EQ(styled->getColor(GTreeInformer::kBackgroundColor).getRGB(), c.background) << std::hex << c.list;
         EXPECT_EQ(styled->getColor(GTreeInformer::kSelectionColor).getRGB(), c.selection);
+        EXPECT_EQ(styled->getColor(GTreeInformer::kTextColor).getRGB(), 0x101820u) << "the list's text colour";
     }
 }
 

@@ -100,6 +100,33 @@ bool UOptionMenu::drawContent(const URect& rect)
     return true;
 }
 
+bool UOptionMenu::drawBackground()
+{
+    if (hasStyle(kInvisible) || (hasStyle(kNoDropDown) && !hasStyle(kBorder) && !hasTitle()))
+        return true;
+    UScheme& scheme = getControlScheme(this);
+    UFrameDrawPort port(this);
+    const URect field = getTitledField();
+    if (hasStyle(kBorder)) {
+        if (hasStyle(kTransparent))
+            scheme.drawFrame(port, field, false);
+        else
+            scheme.drawElement(port, field,
+                               value_->isEnabled() ? UScheme::kDataFieldElement : UScheme::kDialogPanelElement, nullptr);
+    }
+    if (hasTitle())
+        drawTitle(port, field);
+    return true;
+}
+
+URect UOptionMenu::getTitledField() const
+{
+    URect field = getFieldFrame();
+    if (!hasStyle(kNoDropDown))
+        field.right += getDropDownWidth();
+    return field;
+}
+
 void UOptionMenu::drawDropDown(UDrawPort& port)
 {
     UScheme& scheme = getControlScheme(this);

@@ -104,19 +104,7 @@ bool UOptionMenu::drawBackground()
 {
     if (hasStyle(kInvisible) || (hasStyle(kNoDropDown) && !hasStyle(kBorder) && !hasTitle()))
         return true;
-    UScheme& scheme = getControlScheme(this);
-    UFrameDrawPort port(this);
-    const URect field = getTitledField();
-    if (hasStyle(kBorder)) {
-        if (hasStyle(kTransparent))
-            scheme.drawFrame(port, field, false);
-        else
-            scheme.drawElement(port, field,
-                               value_->isEnabled() ? UScheme::kDataFieldElement : UScheme::kDialogPanelElement, nullptr);
-    }
-    if (hasTitle())
-        drawTitle(port, field);
-    return true;
+    return UTextDisplay::drawBackground();
 }
 
 URect UOptionMenu::getTitledField() const

@@ -311,7 +311,7 @@ bool UTextDisplay::drawBackground()
 {
     UScheme& scheme = schemeOf(this);
     UFrameDrawPort port(this);
-    const URect field = getFieldFrame();
+    const URect field = getTitledField();
     if (hasStyle(kBorder)) {
         if (hasStyle(kTransparent))
             scheme.drawFrame(port, field, false);

@@ -221,6 +221,9 @@ UView* GCommandEditController::createView(FTagNode* element, UIDescription* desc
         made = commandTree_;
     } else if (elementNamed(element, "keyList") && !keyList_) {
         keyList_ = new UStringList(frame, 0, 0, u"Keys");
+        // Named after its column, so that the builder keeps the name and the column its title
+        // (a one-column list shows its name as the column's title).
+        keyList_->setName(ConstString(u"Keys"));
         keyList_->attachSelectionTarget(this, kKeyList);
         made = keyList_;
     } else if (elementNamed(element, "keyInput") && !keyInput_) {
@@ -236,6 +239,7 @@ UView* GCommandEditController::createView(FTagNode* element, UIDescription* desc
         made = macroTree_;
     } else if (elementNamed(element, "altKeySetList") && !keySetList_) {
         keySetList_ = new UStringList(frame, 0, 0, u"Alternative Key Sets");
+        keySetList_->setName(ConstString(u"Alternative Key Sets"));
         made = keySetList_;
     }
     if (!made)

@@ -47,13 +47,15 @@ GTreeInformer::~GTreeInformer()
 
 void GTreeInformer::setDefaultColors()
 {
-    // The list colours of the informer's scheme, with standard colours where there is none.
+    // The list colours of the informer's scheme, with standard colours where there is none. The
+    // background and the text are the list's ("listback", "listfore"); the background is red
+    // only where it could not be told from the selection.
     UScheme* scheme = scheme_.get();
-    UColor listBack = scheme ? scheme->getColor(24) : UColor(12);
+    UColor listBack = scheme ? scheme->getColor(28) : UColor(1);
     UColor selection = scheme ? scheme->getColor(30) : UColor(9);
     colors_[kBackgroundColor] = listBack.equals(selection) ? UColor(12) : listBack;
     colors_[kSelectionColor] = selection;
-    colors_[kTextColor] = UColor(1);
+    colors_[kTextColor] = scheme ? scheme->getColor(29) : UColor(0);
     colors_[kDropTargetColor] = UColor(9);
     colors_[kLineColor] = UColor(24);
     colors_[kGridColor] = UColor(9);

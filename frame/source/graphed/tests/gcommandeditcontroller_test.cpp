@@ -38,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -265,6 +266,20 @@ TEST_F(KeyCommandsDialogTest, TheTemplateGetsTheControllersViews)
     EXPECT_EQ(static_cast<UColumnView*>(header)->getColumnList(), columns) << "the header follows";
     controller->getValueByName("storageFilter")->editInt(0);
     EXPECT_EQ(controller->getCommandTree()->getTreeViewer()->getColumnList()->countVisible(), 2);
+}
+
+TEST_F(KeyCommandsDialogTest, TheKeyListsKeepTheirColumnTitlesUnderTheSkinsNames)
+{
+    GCommandEditController* controller = build();
+    const std::pair<UStringList*, const char*> lists[] = {{controller->getKeyList(), "Keys"},
+                                                          {controller->getKeySetList(), "Alternative Key Sets"}};
+    for (const auto& [list, title] : lists) {
+        ASSERT_NE(list, nullptr) << title;
+        UColumnList* columns = list->getColumnList();
+        ASSERT_NE(columns, nullptr) << title;
+        ASSERT_EQ(columns->getColumnCount(), 1) << title;
+        EXPECT_EQ(text8(columns->getColumn(0)->getTitle()), title);
+    }
 }
 
 TEST_F(KeyCommandsDialogTest, TheCommandTreeListsCategoriesInTheManagersOrderWithTheirKeys)

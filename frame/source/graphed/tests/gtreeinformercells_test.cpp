@@ -263,5 +263,36 @@ TEST_F(TreeCellTest, TheBrushIsTheSchemesUntilAColourOrBrushReplacesItAndAResetR
     EXPECT_EQ(styled->getBrush().getColor().getRGB(), 0x5A6B7Cu);
 }
 
+TEST_F(TreeCellTest, TheBackgroundAndTextAreTheSchemesListColoursUnlessTheBackgroundEqualsTheSelection)
+{
+    struct Case
+    {
+        uint32_t focus;
+        uint32_t list;
+        uint32_t selection;
+        uint32_t background;
+    };
+    // As the system colours make them, the focus colour equals the selection colour.
+    const Case cases[] = {
+        {0x3399FFu, 0xFFFFFFu, 0x3399FFu, 0xFFFFFFu},
+        {0x3399FFu, 0x3399FFu, 0x3399FFu, 0xFF0000u},
+    };
+    for (const Case& c : cases) {
+        IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme());
+        scheme->setColor(24, UColor(c.focus));
+        scheme->setColor(28, UColor(c.list));
+        scheme->setColor(29, UColor(0x101820u));
+        scheme->setColor(30, UColor(c.selection));
+        IPtr<GTreeInformer> styled;
+        {
+            USchemeScope scope(scheme.get());
+            styled = IPtr<GTreeInformer>::adopt(new GTreeInformer(tree.get()));
+        }
+        EXPECT_EQ(styled->getColor(GTreeInformer::kBackgroundColor).getRGB(), c.background) << std::hex << c.list;
+        EXPECT_EQ(styled->getColor(GTreeInformer::kSelectionColor).getRGB(), c.selection);
+        EXPECT_EQ(styled->getColor(GTreeInformer::kTextColor).getRGB(), 0x101820u) << "the list's text colour";
+    }
+}
+
 } // namespace
 } // namespace vorn

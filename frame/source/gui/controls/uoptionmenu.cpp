@@ -100,6 +100,21 @@ bool UOptionMenu::drawContent(const URect& rect)
     return true;
 }
 
+bool UOptionMenu::drawBackground()
+{
+    if (hasStyle(kInvisible) || (hasStyle(kNoDropDown) && !hasStyle(kBorder) && !hasTitle()))
+        return true;
+    return UTextDisplay::drawBackground();
+}
+
+URect UOptionMenu::getTitledField() const
+{
+    URect field = getFieldFrame();
+    if (!hasStyle(kNoDropDown))
+        field.right += getDropDownWidth();
+    return field;
+}
+
 void UOptionMenu::drawDropDown(UDrawPort& port)
 {
     UScheme& scheme = getControlScheme(this);

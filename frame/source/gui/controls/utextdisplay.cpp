@@ -311,7 +311,7 @@ bool UTextDisplay::drawBackground()
 {
     UScheme& scheme = schemeOf(this);
     UFrameDrawPort port(this);
-    const URect field = getFieldFrame();
+    const URect field = getTitledField();
     if (hasStyle(kBorder)) {
         if (hasStyle(kTransparent))
             scheme.drawFrame(port, field, false);
@@ -346,7 +346,7 @@ void UTextDisplay::drawFocus(bool focused)
 {
     if (!hasTitle() || hasStyle(kLed))
         return;
-    const URect field = getFieldFrame();
+    const URect field = getTitledField();
     const int32_t titleWidth = getTitleWidth();
     const int32_t x = wrapCoordinate(hasStyle(kTitleRight) ? int64_t(field.left) - titleWidth - 3
                                                           : int64_t(field.right) + kTitleTextInset);

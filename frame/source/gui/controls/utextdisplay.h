@@ -138,6 +138,9 @@ public:
     bool hasOwnBackgroundBrush() const { return (ownLook_ & kOwnBrush) != 0; }
     // The field with its border, in own (frame) coordinates.
     URect getFieldFrame() const;
+    // The field frame with what the control draws beside the field (a drop-down button): the
+    // border takes it in, the title and its focus mark follow it.
+    virtual URect getTitledField() const { return getFieldFrame(); }
     // The skin colour "datafieldledgadget", read once per process.
     const UColor& getLedColor() const { return ledColor_; }
 

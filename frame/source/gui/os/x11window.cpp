@@ -277,6 +277,12 @@ bool X11Window::createImage(int32_t width, int32_t clientHeight)
         fresh->markDirty();
     }
     surface_ = std::move(fresh);
+    // What waits to be painted or shown lies inside the new size: one rectangle reaching past
+    // the image makes the server refuse the put, and nothing is shown.
+    update_.combine(OsRegion(Rect(0, 0, width, clientHeight)), OsRegionOp::intersect);
+    dirty_.combine(OsRegion(Rect(0, 0, width, clientHeight)), OsRegionOp::intersect);
+    bandUpdate_.combine(OsRegion(Rect(0, 0, width, bandHeight_)), OsRegionOp::intersect);
+    bandDirty_.combine(OsRegion(Rect(0, 0, width, bandHeight_)), OsRegionOp::intersect);
     return true;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -367,16 +368,29 @@ bool MsEventHandler::parseCommandLineDocument(const std::string& line, std::stri
     return !document.empty();
 }
 
+std::string MsEventHandler::absoluteDocument(const std::string& document)
+{
+    const size_t start = document.find_first_not_of('"');
+    if (start == std::string::npos || document[start] == '/')
+        return document;
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return document;
+    const std::string base(folder);
+    return document.substr(0, start) + base + (base.back() == '/' ? "" : "/") + document.substr(start);
+}
+
 bool MsEventHandler::createMainWindow(int32_t mode)
 {
     if (frame_)
         return true;
     mode_ = mode;
+    startDocument_.clear();
+    if (parseCommandLineDocument(getCommandLine(), startDocument_))
+        startDocument_ = absoluteDocument(startDocument_);
     if (mode != kEmbeddedMode) {
         const std::string address = instanceAddress();
-        std::string document;
-        parseCommandLineDocument(getCommandLine(), document);
-        if (handOver(address, document))
+        if (handOver(address, startDocument_))
             return false;
         listener_ = listenAt(address);
     }
@@ -511,10 +525,9 @@ void MsEventHandler::startup(UApplication* application)
 {
     IPtr<UApplication> holder(application);
     showFrame(application);
-    std::string document;
-    if (application && parseCommandLineDocument(getCommandLine(), document)) {
+    if (application && !startDocument_.empty()) {
         String path;
-        path.assignUtf8(document.c_str());
+        path.assignUtf8(startDocument_.c_str());
         application->openCommandLineDocument(path.text16());
     }
     if (frame_)

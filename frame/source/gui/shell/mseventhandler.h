@@ -118,6 +118,9 @@ public:
     // The document of a command line: the text after the program name (quoted, or up to the
     // first blank) and the blank behind it; false when it is empty.
     static bool parseCommandLineDocument(const std::string& line, std::string& document);
+    // The document as a path that names the file from any folder: a relative one is joined to
+    // the current folder (quotes around it stay around it); an absolute or empty one as it is.
+    static std::string absoluteDocument(const std::string& document);
     // The name that tells starts of this installed program apart: "TrvdMain " and the
     // executable's name without extension.
     static String getFrameClassName();
@@ -175,6 +178,9 @@ private:
     int32_t savedScreenSaver_ = 0;
     std::string commandLine_;
     bool hasCommandLine_ = false;
+    // The command line's document, absolute, read when the frame window is made: the start
+    // later makes the program's folder the current one.
+    std::string startDocument_;
 };
 
 } // namespace vorn

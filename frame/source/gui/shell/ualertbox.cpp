@@ -86,6 +86,7 @@ public:
         UFontMetrics metrics;
         getFontMetricsWithFont(font_, metrics);
         lineHeight_ = std::max(1, metrics.height + metrics.leading);
+        ascent_ = metrics.ascent;
         int32_t width = frame.getWidth();
         for (const std::u16string& line : lines_)
             width = std::max(width, getStringWidthWithFont(font_, line.c_str()));
@@ -99,7 +100,8 @@ public:
     {
         UDrawPort port(this);
         port.setFont(font_);
-        int32_t y = 0;
+        // Each line is drawn from its baseline, its ascent below the line's top.
+        int32_t y = ascent_;
         for (const std::u16string& line : lines_) {
             port.drawStringAt(line.c_str(), UPoint(0, y));
             y += lineHeight_;
@@ -111,6 +113,7 @@ private:
     UFont font_;
     std::vector<std::u16string> lines_;
     int32_t lineHeight_ = 0;
+    int32_t ascent_ = 0;
 };
 
 // The icon area: the kind's sign ("!", "?", "i") centred in the large label font.

@@ -220,6 +220,10 @@ int64_t UWindowManager::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    // The Workspaces menus' items keep the state their filling gave them (the lock item wants an
+    // active workspace) while a project is open.
+    if (message->isId("MenuCanSelect"))
+        return areWorkspacesEnabled() ? 100 : 0;
     if (message->isId("MenuSelect")) {
         if (!areWorkspacesEnabled())
             return -1;

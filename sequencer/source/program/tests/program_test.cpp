@@ -5,6 +5,10 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/os/tests/privatexserver.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/fviewnode.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
 #include "collect/fmemorystream.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
@@ -281,6 +285,24 @@ TEST_F(Program, OpensTheProjectFileNamedOnItsCommandLineAndRemembersIt)
     EXPECT_NE(defaults.find("Song.vpr"), std::string::npos) << "among the recent documents\n" << defaults;
 }
 
+TEST_F(Program, OpensAProjectFileNamedRelativeToTheFolderItWasStartedIn)
+{
+    fs::create_directories(folders_.root() / "Songs");
+    {
+        std::ofstream out(folders_.root() / "Songs" / "My Song.vpr", std::ios::binary);
+        out << projectFile();
+    }
+    // The program starts in the folder above the file, as from a shell there.
+    const fs::path here = fs::current_path();
+    fs::current_path(folders_.root());
+    start("", {"Songs/My Song.vpr"});
+    fs::current_path(here);
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_EQ(readFile(errors()).find("project"), std::string::npos) << readFile(errors());
+    const std::string defaults = readFile(settings() / "Vorn 1_64" / "Defaults.xml");
+    EXPECT_NE(defaults.find("My Song.vpr"), std::string::npos) << "among the recent documents\n" << defaults;
+}
+
 TEST_F(Program, ReportsAProjectFileItCannotReadAndGoesOn)
 {
     const std::string whole = projectFile();
@@ -305,6 +327,32 @@ TEST_F(Program, ReportsAProjectFileItCannotReadAndGoesOn)
     start("", {(folders_.root() / "Missing.vpr").string()});
     ASSERT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(errors()).find("The project file could not be opened."), std::string::npos) << readFile(errors());
+}
+
+TEST(ProgramSkin, TheKeyCommandsDialogShowsItsTitlesAsLabels)
+{
+    // A text element shows a value with its title beside it: the dialog's titles are labels, and
+    // each of its text elements is named after the value it shows.
+    const std::string text = readFile(fs::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml");
+    UIDescriptionParser parser(text.data(), int32_t(text.size()));
+    ASSERT_TRUE(parser.parseDescription());
+    IPtr<UIDescription> description = IPtr<UIDescription>::adopt(parser.takeDescription(true));
+    ASSERT_TRUE(description);
+    FTagNode* dialog = description->findTemplate("KeyCommands");
+    ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> labels;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < dialog->countChildren(); ++i) {
+        FTagNode* element = dialog->getChild(i);
+        const std::string kind = element->getTagName() ? element->getTagName() : "";
+        const std::string name = String(element->getName()).text8();
+        if (kind == "label")
+            labels.push_back(String(static_cast<FViewNode*>(element)->getTitle()).text8());
+        else if (kind == "text")
+            texts.push_back(name);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Commands", "Keys", "Presets"}));
+    EXPECT_EQ(texts, std::vector<std::string>{"assignedCommand"});
 }
 
 TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)

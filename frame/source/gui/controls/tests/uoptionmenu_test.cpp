@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -343,6 +344,36 @@ TEST_F(OptionMenuTest, DropDownButtonShowsAnArrowUnlessNoDropDown)
     EXPECT_GT(darkIn(window_, URect(10 + 108, 10, 130, 30)), 3) << "the arrow in the button";
     EXPECT_EQ(countOf(window_, URect(10 + 108, 10, 130, 30), controltest::BackdropView::kBackdrop), 0);
     EXPECT_EQ(darkIn(window_, URect(10 + 108, 40, 130, 60)), 0);
+}
+
+TEST_F(OptionMenuTest, TheTitleStandsBesideTheDropDownButton)
+{
+    // Of two menus with the same title and display width, the one with a drop-down button shows
+    // its title where the one without shows it: the button takes its room from the field.
+    auto* backdrop = new controltest::BackdropView(URect(0, 0, 400, 200));
+    show(backdrop);
+    constexpr int32_t kDisplayWidth = 150;
+    auto* withButton = new UOptionMenu(URect(10, 10, 390, 30), UTextDisplay::kBorder, value_, ConstString("Language"),
+                                       kDisplayWidth);
+    auto* without = new UOptionMenu(URect(10, 40, 390, 60), uint32_t(UTextDisplay::kBorder) | UOptionMenu::kNoDropDown, value_,
+                                    ConstString("Language"), kDisplayWidth);
+    show(withButton);
+    show(without);
+    window_->redraw();
+    const int32_t titleLeft = 10 + without->getSizeRect().right + withButton->getBorderWidth();
+    ASSERT_EQ(withButton->getSizeRect().right + withButton->getDropDownWidth(), without->getSizeRect().right);
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    int32_t differing = 0;
+    std::vector<uint32_t> colours;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = titleLeft; x < 390; ++x) {
+            const uint32_t pixel = surface.pixelAt(x, 10 + y);
+            differing += pixel != surface.pixelAt(x, 40 + y) ? 1 : 0;
+            if (std::find(colours.begin(), colours.end(), pixel) == colours.end())
+                colours.push_back(pixel);
+        }
+    EXPECT_GT(colours.size(), 2u) << "the title is drawn";
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(OptionMenuTest, InvisibleDrawsNothingAndHideFirstOnlyTheFieldAtTheMinimum)

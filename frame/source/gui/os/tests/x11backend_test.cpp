@@ -231,6 +231,54 @@ TEST(X11Display, AMenuBandLiesAboveTheClientAreaOfARealWindow)
     EXPECT_EQ(window->menuBandSurface(), nullptr);
 }
 
+// Fills the whole client area with one colour.
+struct FillPainter : OsWindowListener
+{
+    OsColorRef colour = osRgb(255, 0, 0);
+    int paints = 0;
+
+    void onPaint(OsWindow&, OsGraphics& g, const Rect&) override
+    {
+        ++paints;
+        OsBrush b;
+        b.color = colour;
+        g.fillRect(Rect(0, 0, 1000, 1000), b);
+    }
+};
+
+TEST(X11Display, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaintsNext)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    FillPainter painter;
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 240, 160);
+    params.style = OsWindowStyle::kPopup;
+    auto window = display->createWindow(params, &painter);
+    ASSERT_NE(window, nullptr);
+    window->show(OsShowCommand::showNoActivate);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > 0; }));
+    display->processEvents(20);
+
+    // The whole window waits to be painted when it shrinks, as a frame's client does when the
+    // frame gets its menu bar: the next paint reaches the screen.
+    const int paintsBefore = painter.paints;
+    window->invalidateAll();
+    window->setClientRect(Rect(40, 40, 140, 100));
+    painter.colour = osRgb(0, 255, 0);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return painter.paints > paintsBefore; }));
+    display->processEvents(20);
+
+    Display* dpy = display->display();
+    XImage* image = XGetImage(dpy, Window(window->nativeHandle()), 0, 0, 100, 60, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(XGetPixel(image, 95, 55) & 0xFFFFFF, 0x00FF00u);
+    XDestroyImage(image);
+}
+
 TEST(X11Display, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
 {
     if (!PrivateXServer::isInstalled())

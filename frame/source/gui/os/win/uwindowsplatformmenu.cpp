@@ -4,6 +4,7 @@
 
 #include "collect/uilanguagetable.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
@@ -46,7 +47,7 @@ std::u16string toU16(const ConstString& text)
     return out;
 }
 
-// The names of the key types that have no character.
+// The names of the key types that have no character; the key record's own names for the rest.
 const char16_t* keyTypeName(uint8_t keyType)
 {
     switch (keyType) {
@@ -63,7 +64,10 @@ const char16_t* keyTypeName(uint8_t keyType)
     case 15: return u"Page Up";
     case 16: return u"Page Down";
     case 19: return u"Enter";
-    default: return u"";
+    default: {
+        const char16_t* name = UKeyCode::getTranslatedKeyName(keyType);
+        return name ? name : u"";
+    }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -193,6 +194,55 @@ TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)
     EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/second.vorn"});
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each handover is read once";
+}
+
+TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
+{
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    const std::string folder(here);
+    const auto inFolder = [&folder](const char* name) {
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        return std::u16string(path.begin(), path.end());
+    };
+    start(0, "\"vorn\" songs/first take.vorn");
+    // A later start in the same folder hands over the path the first start can open.
+    EXPECT_FALSE(laterStartRuns("\"vorn\" second.vorn"));
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+
+    // The application's start makes the program's folder the current one before the loop.
+    ASSERT_EQ(::chdir("/"), 0);
+    UWindow* frame = MsEventHandler::instance().getFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    IdleRunner runner;
+    runner.onIdle = [&](int) { frame->close(true); };
+    controller_->addIdleClient(&runner);
+    controller_->runMainLoop(application_);
+    controller_->removeIdleClient(&runner);
+    ASSERT_EQ(::chdir(here), 0);
+    const std::vector<std::u16string> opened = {inFolder("second.vorn"), inFolder("songs/first take.vorn")};
+    EXPECT_EQ(application_->documents, opened);
+}
+
+TEST(MsEventHandler, ARelativeDocumentIsJoinedToTheCurrentFolder)
+{
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    const std::string folder = std::string(here) + (std::string(here).back() == '/' ? "" : "/");
+    const struct
+    {
+        std::string document;
+        std::string absolute;
+    } cases[] = {
+        {"song.vorn", folder + "song.vorn"},
+        {"songs/first take.vorn", folder + "songs/first take.vorn"},
+        {"\"quoted song.vorn\"", "\"" + folder + "quoted song.vorn\""},
+        {"/songs/a.vorn", "/songs/a.vorn"},
+        {"\"/songs/b.vorn\"", "\"/songs/b.vorn\""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MsEventHandler::absoluteDocument(c.document), c.absolute) << c.document;
 }
 
 TEST_F(FrameWindowTest, AnotherProcessAskingForTheIdentificationGetsItAndNoDocumentOpens)

@@ -8,12 +8,15 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uviewfilter.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/os/ossurface.h"
+#include "gui/os/oswindow.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/shell/umodaldialog.h"
 #include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,34 @@ TEST_F(AlertTest, LongMessageWrapsAndTheBoxGrowsToFitIt)
     EXPECT_GT(large->getHeight(), small->getHeight());
     small->cancel();
     large->cancel();
+}
+
+TEST_F(AlertTest, TheMessageIsDrawnInsideItsArea)
+{
+    // Letters without descenders: none of the text reaches below its baseline.
+    IPtr<UAlertController> alert = IPtr<UAlertController>::adopt(
+        new UAlertController(u"The file was stored.", nullptr, kAlertWarning, nullptr, nullptr, nullptr, nullptr));
+    UModalDialog* dialog = alert->createDialog();
+    IPtr<UModalDialog> held(dialog);
+    ASSERT_TRUE(dialog->show());
+    dialog->redraw();
+    UViewTitleFilter byName{ConstString("message")};
+    UView* message = dialog->findSubView(byName, true);
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->getParent(), dialog);
+    ASSERT_NE(dialog->getNativeWindow(), nullptr);
+    OsSurface& surface = dialog->getNativeWindow()->surface();
+    const auto darkPixels = [&surface](const URect& rect) {
+        int32_t count = 0;
+        for (int32_t y = std::max(0, rect.top); y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                count += (surface.pixelAt(x, y) & 0xFF) < 0x60 ? 1 : 0;
+        return count;
+    };
+    const URect area = message->getFrameRect();
+    EXPECT_GT(darkPixels(area), 30) << "the text lies in the message area";
+    EXPECT_EQ(darkPixels(URect(area.left, 0, area.right, area.top)), 0) << "none of it above";
+    dialog->cancel();
 }
 
 TEST_F(AlertTest, ServiceOfTheClassRegistryIsWithheldWhileIdleIsSuspended)

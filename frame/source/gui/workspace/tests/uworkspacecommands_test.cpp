@@ -253,6 +253,30 @@ TEST_F(WorkspaceCommands, TheMenuListsNineWorkspacesThenMore)
     EXPECT_FALSE(menu->isEnabled());
 }
 
+TEST_F(WorkspaceCommands, TheMenusItemsCanBeChosenWhileAProjectIsOpen)
+{
+    // Without a workspace the lock has nothing to lock; with one every item can be chosen.
+    for (int count : {0, 2}) {
+        SCOPED_TRACE(count);
+        makeWorkspaces(count);
+        UMenu* menu = manager.createWorkspacesMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::string> selectable;
+        for (int32_t i = 0; i < menu->countItems(); ++i)
+            if (menu->getItem(i)->canSelect())
+                selectable.push_back(text8(menu->getItem(i)->getTitle()));
+        std::vector<std::string> expected = {"New Workspace", "Organize..."};
+        if (count > 0)
+            expected = {"Lock Active Workspace", "New Workspace", "Organize...", "(1) - Workspace 1", "(2) - Workspace 2"};
+        EXPECT_EQ(selectable, expected);
+
+        manager.setWorkspacesEnabled(false);
+        EXPECT_FALSE(menu->getItem(1)->canSelect()) << "nothing to choose without a project";
+        manager.setWorkspacesEnabled(true);
+        manager.forgetMenu(menu);
+    }
+}
+
 TEST_F(WorkspaceCommands, TheWindowMenuTitleShowsTheActiveWorkspace)
 {
     makeWorkspaces(3);

@@ -98,6 +98,21 @@ TEST(UWindowsPlatformMenu, KeyTextJoinsModifierNamesAndTheKey)
     EXPECT_EQ(UWindowsPlatformMenu::keyText(UKeyCode{0, UKeyType::kPageDown, UModifier::kAlt}), u"Alt+Page Down");
 }
 
+TEST(UWindowsPlatformMenu, KeyTextNamesTheKeypadAndFunctionKeys)
+{
+    const struct
+    {
+        UKeyCode key;
+        const char16_t* text;
+    } cases[] = {
+        {UKeyCode{0, UKeyType::kPad0, UModifier::kAlt}, u"Alt+Pad0"},
+        {UKeyCode{0, uint8_t(UKeyType::kPad0 + 3), UModifier::kCtrl}, u"Ctrl+Pad3"},
+        {UKeyCode{0, uint8_t(UKeyType::kF1 + 4), 0}, u"F5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UWindowsPlatformMenu::keyText(c.key), c.text);
+}
+
 TEST(UWindowsPlatformMenu, CheckedItemWithAnIconIsInsertedBoldAndLaterShowsItsCheck)
 {
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(new UMenu());

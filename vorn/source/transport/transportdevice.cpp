@@ -733,7 +733,8 @@ void TransportDevice::idle()
             }
             // Compared with where the transport stands, not with the last delayed locate: the
             // transport may have moved since (played and stopped) to a place the panel no
-            // longer shows. The external machine went where it was shown already.
+            // longer shows. An external machine is not located here: one that follows the mouse
+            // was located when the position was shown, one that does not stays where it is.
             if (shown->getTime().getSeconds() != global->getPositionSeconds()) {
                 if (externalMachine_)
                     global->locate(shown->getTime());
@@ -779,7 +780,7 @@ void TransportDevice::idle()
         if (externalMachine_ && locateTarget_) {
             // The machine follows a wind the device runs itself, and a jog when it is set to.
             const bool jog = isShuttling();
-            if ((!jog || forwarding_ || externalShuttling_) && shuttlingWithoutExternal_)
+            if ((!jog || isWinding() || externalShuttling_) && shuttlingWithoutExternal_)
                 locateTarget_->locate(shown->getTime());
             else if (jog && !isWinding() && (machineFlags_ & kMachineFollowsJog))
                 locateTarget_->locate(shown->getTime());
@@ -892,8 +893,8 @@ bool TransportDevice::stop()
     machineControlState_ = 0;
     if (isWinding())
         timeValue(kDisplayTime)->setTime(seconds(shuttleClock_->getPosition()));
-    if (externalMachine_ && locateTarget_)
-        locateTarget_->stop();
+    // The stop value tells an external machine to stop, once the record lock's question has
+    // let the stop go on.
     const bool wasRunning = running_;
     show(kStart, 0);
     press(kStop);
@@ -1211,7 +1212,7 @@ bool TransportDevice::locate(const TTime& time, LocateReason reason)
 
 void TransportDevice::setPosition(const TTime& time, bool direct)
 {
-    if (externalMachine_ && !direct && !forwarding_ && (machineFlags_ & kMachineFollowsMouse)) {
+    if (externalMachine_ && !direct && !isWinding() && (machineFlags_ & kMachineFollowsMouse)) {
         if (locateTarget_)
             locateTarget_->locate(time);
         return;
@@ -1291,6 +1292,7 @@ void TransportDevice::setLocateTarget(ITransport* target)
 void TransportDevice::setExternalTarget(ITransportControlMaster* machine)
 {
     externalMachine_ = machine;
+    followMachineCycle();
     if (machine)
         return;
     externalShuttling_ = false;

@@ -199,7 +199,8 @@ public:
     // The transport operations of the device's components. Start presses "start" and answers
     // whether the device regards the transport as running (true without a locate target); stop
     // answers whether it was not running. With an external machine attached both go to the
-    // machine (the locate target) and answer true.
+    // machine (the locate target) and answer true; stop reaches it through the stop value, so
+    // not when the user cancels the record lock's question.
     bool start() override;
     bool stop() override;
     bool isRunning() override { return running_; }
@@ -287,12 +288,13 @@ public:
         kMachineSendsShuttle = 16,
     };
     int32_t getMachineFlags() const { return machineFlags_; }
-    void setMachineFlag(int32_t flag, bool on) { machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag); }
+    // The transport's cycle follows "machallowcycle" as setExternalTarget says.
+    void setMachineFlag(int32_t flag, bool on);
     // Each flag as 0 or 1 under its key ("machallowcycle", "machfollowsjog", "machfollowsmouse",
     // "machsendstill", "machsendshuttle") in the preferences section "Transport".
     void storeMachineFlags() const;
     // Follows jog and mouse; the others off.
-    void resetMachineFlags() { machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse; }
+    void resetMachineFlags();
 
     // Who a locate is meant for while an external machine is attached: kLocateEverywhere moves
     // the machine (the locate target) and the global transport, kLocateTarget the machine only.
@@ -307,7 +309,8 @@ public:
     bool locate(const TTime& time, LocateReason reason = kLocateEverywhere);
     // Only the display position changes; the real locate follows after the delay in the idle
     // step, or at the next start. Not direct, while an external machine is attached and follows
-    // the mouse (and no wind runs), the machine is located at once instead.
+    // the mouse and the device winds neither forward nor backward itself, the machine is located
+    // at once instead.
     void setPosition(const TTime& time, bool direct = false);
     // The synchronisation readers' and the machine-control master's position: shown, and located
     // after the delay as setPosition does. Ignored while an external machine is attached and the
@@ -358,9 +361,9 @@ public:
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }
     // The external machine of the machine-control master, which takes shuttles, winds and the
-    // end of jogging; not owned. Null detaches it and forgets its shuttle and cycle state.
+    // end of jogging; not owned. Null detaches it and forgets its shuttle and cycle state. The
+    // transport cycles as "cycle" asks unless the machine now decides the cycle.
     void setExternalTarget(ITransportControlMaster* machine);
-    ITransportControlMaster* getExternalTarget() const { return externalMachine_; }
     // The active project's marker track, whose markers the marker buttons and commands locate
     // to and set; null leaves them doing nothing. The device holds one reference. GUI thread.
     void setMarkerSource(IMarkerTrack* source);
@@ -466,23 +469,32 @@ private:
     // The stop of a pressed stop value, with the record-pressed and started-by-device flags as
     // they were.
     void finishStop(bool pressedRecord, bool startedHere);
+    // Rewind, forward, fast rewind and fast forward off, without notification.
+    void releaseWindValues();
     void onRecord();
     // With "Stop after Automatic Punch Out" and punch-out on, the cycle off and the start position
     // before the right locator: the transport stops at the right locator (plus the post-roll when
     // it is on) and locates there.
     void setPunchOutStop();
     void onWind(int32_t tag);
-    // Tells the external machine that the shuttle ends. True when it took that; otherwise the
-    // device was shuttling by itself, and the wind lights go out.
+    // Tells the external machine that the shuttle ends. True when the machine ran the shuttle
+    // and took its end; otherwise the device was shuttling by itself, and the wind lights go out.
     bool endExternalShuttle();
     // Offers the shuttle speed to the external machine: true when it took it.
     bool offerExternalShuttle(double speed);
     // An external machine decides the cycle (the transport's cycle stays off meanwhile).
     bool machineControlsCycle() const;
+    // After the machine or "machallowcycle" changed: the cycle request is "cycle" again, and the
+    // transport cycles when "cycle" is on and no machine decides it (the transport's cycle is
+    // left as it is while recording is engaged).
+    void followMachineCycle();
     // The idle step's cycle on an external machine: at the end point it is stopped, located to
     // the left locator (less the pre-roll when it is on) and started, one step per idle.
     void runMachineCycle();
     void onShuttlePlay(int32_t tag);
+    // The wind direction of a shuttle the device runs: presses forward or rewind, or with an
+    // external machine (which refused the shuttle) sets the winding and its lights only.
+    void windWithShuttle(bool forward);
     void onShuttleWheel();
     void onJog();
     void onJogStep(bool right);

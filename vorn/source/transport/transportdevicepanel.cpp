@@ -352,23 +352,28 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
             show(kRecord, 0);
         }
         locateTarget_->stop();
-        TTime now = startPosition_;
-        if (!isReturnToStartOnStop() && global)
-            now = global->getPosition();
-        timeValue(kTime)->setTime(now);
+        // A wind the device ran itself (the machine had refused it) stops where it got to.
+        const bool winding = isWinding();
+        if (!winding) {
+            TTime now = startPosition_;
+            if (!isReturnToStartOnStop() && global)
+                now = global->getPosition();
+            timeValue(kTime)->setTime(now);
+        }
         if (locateTarget_ == global || isReturnToStartOnStop()) {
             locateTarget_->locate(timeValue(kTime)->getTime());
             timeValue(kDisplayTime)->setTime(timeValue(kTime)->getTime());
         }
+        releaseWindValues();
         forwarding_ = false;
         rewinding_ = false;
         externalShuttling_ = false;
+        shuttlingWithoutExternal_ = false;
     } else if (!isWinding()) {
         if (global && global->getPosition().isGreater(startPosition_))
             locate(startPosition_);
     } else {
-        for (int32_t tag : {int32_t(kRewind), int32_t(kForward), int32_t(kFastRewind), int32_t(kFastForward)})
-            show(tag, 0);
+        releaseWindValues();
         forwarding_ = false;
         rewinding_ = false;
         shuttleClock_->stop(false);
@@ -376,6 +381,12 @@ void TransportDevice::finishStop(bool pressedRecord, bool startedHere)
             startPosition_ = global->getPosition();
         updateButtonStates();
     }
+}
+
+void TransportDevice::releaseWindValues()
+{
+    for (int32_t tag : {int32_t(kRewind), int32_t(kForward), int32_t(kFastRewind), int32_t(kFastForward)})
+        show(tag, 0);
 }
 
 void TransportDevice::onRecord()

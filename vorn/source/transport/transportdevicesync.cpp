@@ -186,6 +186,26 @@ bool TransportDevice::machineControlsCycle() const
     return externalMachine_ && (machineFlags_ & kMachineAllowsCycle);
 }
 
+void TransportDevice::setMachineFlag(int32_t flag, bool on)
+{
+    machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag);
+    followMachineCycle();
+}
+
+void TransportDevice::resetMachineFlags()
+{
+    machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse;
+    followMachineCycle();
+}
+
+void TransportDevice::followMachineCycle()
+{
+    cycleRequest_ = intOf(kCycle) != 0;
+    TGTransport* global = transport();
+    if (global && !recordingEngaged_)
+        global->setCycleOn(!machineControlsCycle() && cycleRequest_);
+}
+
 void TransportDevice::runMachineCycle()
 {
     if (!locateTarget_)

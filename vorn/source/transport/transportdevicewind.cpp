@@ -169,9 +169,9 @@ void TransportDevice::onShuttlePlay(int32_t tag)
     shuttleClock_->setHolding(false);
     shuttleClock_->start(shuttleStart_, false, speed, -1.0);
     if (!rewinding_ && speed <= 0.0)
-        press(kRewind);
+        windWithShuttle(false);
     if (!forwarding_ && speed > 0.0)
-        press(kForward);
+        windWithShuttle(true);
 }
 
 void TransportDevice::onShuttleWheel()
@@ -224,19 +224,37 @@ void TransportDevice::onShuttleWheel()
     shuttleStart_ = getDisplayPosition();
     shuttleClock_->start(shuttleStart_, true, speed, -1.0);
     if (v < kDeadZoneLow && !rewinding_)
-        press(kRewind);
+        windWithShuttle(false);
     if (v > kDeadZoneHigh && !forwarding_)
-        press(kForward);
+        windWithShuttle(true);
+}
+
+void TransportDevice::windWithShuttle(bool forward)
+{
+    if (!externalMachine_) {
+        press(forward ? kForward : kRewind);
+        return;
+    }
+    // The machine refused the shuttle; a wind offered now would run it at the wind speed while
+    // the device shuttles. The device winds by itself and locates the machine along (the stop
+    // pressed for the shuttle has cleared that mark).
+    shuttlingWithoutExternal_ = true;
+    forwarding_ = forward;
+    rewinding_ = !forward;
+    show(forward ? kFastRewind : kFastForward, 0);
+    updateButtonStates();
 }
 
 bool TransportDevice::endExternalShuttle()
 {
     if (!externalMachine_)
         return false;
-    if (externalMachine_->shuttle(0.0)) {
-        externalShuttling_ = false;
+    // The machine's answer counts only when it had taken the shuttle: after a refusal the
+    // device shuttles by itself and ends its own shuttle, whatever the machine says now.
+    const bool machineShuttled = externalMachine_->shuttle(0.0) && externalShuttling_;
+    externalShuttling_ = false;
+    if (machineShuttled)
         return true;
-    }
     show(kRewind, 0);
     show(kForward, 0);
     shuttlingWithoutExternal_ = false;

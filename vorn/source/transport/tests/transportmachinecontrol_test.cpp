@@ -4,12 +4,14 @@
 #include "transport/transportdevice.h"
 
 #include "collect/fattributes.h"
+#include "gui/shell/tests/shelltesting.h"
 #include "remote/itransportcontrolmaster.h"
 #include "transport/tests/transportdevicefixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,8 @@ namespace vorn {
 namespace {
 
 // A machine-control master as a test double: it logs what the device asks of it, takes or
-// refuses winds and shuttles as the test says, and can make the global transport chase it.
+// refuses winds, shuttles and the ends of shuttles as the test says, and can make the global
+// transport chase it.
 class TestMachine : public ITransport, public ITransportControlMaster
 {
 public:
@@ -40,12 +43,12 @@ public:
     bool shuttle(double speed) override
     {
         note("shuttle " + text(speed));
-        return takes;
+        return speed == 0.0 ? takesShuttleEnd : takesShuttle;
     }
     bool wind(double speed) override
     {
         note("wind " + text(speed));
-        return takes;
+        return takesWind;
     }
     void jogEnded() override { note("jog ended"); }
 
@@ -58,8 +61,12 @@ public:
         return buffer;
     }
 
+    void refuseAll() { takesShuttle = takesShuttleEnd = takesWind = false; }
+
     std::vector<std::string> log;
-    bool takes = true;
+    bool takesShuttle = true;
+    bool takesShuttleEnd = true;
+    bool takesWind = true;
     TGTransport* chased = nullptr;
 
 private:
@@ -67,23 +74,36 @@ private:
 };
 
 // The device with the machine installed as the master installs itself.
-struct MachineControlFixture : testing::DeviceOn<::testing::Test>
+template <class Base>
+struct MachineOn : testing::DeviceOn<Base>
 {
     TestMachine machine;
 
     void SetUp() override
     {
-        DeviceOn::SetUp();
-        device->setLocateTarget(&machine);
-        device->setExternalTarget(&machine);
+        testing::DeviceOn<Base>::SetUp();
+        attach();
     }
     void TearDown() override
     {
-        device->setExternalTarget(nullptr);
-        device->setLocateTarget(nullptr);
-        DeviceOn::TearDown();
+        detach();
+        testing::DeviceOn<Base>::TearDown();
+    }
+    void attach()
+    {
+        this->device->setLocateTarget(&machine);
+        this->device->setExternalTarget(&machine);
+    }
+    void detach()
+    {
+        this->device->setExternalTarget(nullptr);
+        this->device->setLocateTarget(nullptr);
     }
 };
+
+using MachineControlFixture = MachineOn<::testing::Test>;
+// With a headless display and a GUI controller, which answer the device's questions.
+using MachineControlHeldFixture = MachineOn<shelltest::ShellTest>;
 
 TEST_F(MachineControlFixture, StartStopAndLocatesGoToTheMachineAndTheTransportFollowsTheLocate)
 {
@@ -94,10 +114,7 @@ TEST_F(MachineControlFixture, StartStopAndLocatesGoToTheMachineAndTheTransportFo
     tickAt(1.1);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 5.0);
     EXPECT_TRUE(device->stop()) << "a stop handed to the machine is taken";
-    ASSERT_GE(machine.log.size(), 3u);
-    EXPECT_EQ(machine.log[0], "start");
-    EXPECT_EQ(machine.log[1], "locate 5.000");
-    EXPECT_EQ(machine.log[2], "stop");
+    EXPECT_EQ(machine.log, (std::vector<std::string>{"start", "locate 5.000", "stop"})) << "one stop for one stop";
     // The stop button of a stopped device still reaches the machine.
     machine.log.clear();
     edit("stop", 1);
@@ -153,7 +170,7 @@ TEST_F(MachineControlFixture, WindTheMachineRefusesRunsHereAndLocatesTheMachineA
 {
     standAt(10.0, 1.0);
     device->onChanged(transport.get(), kMsgChanged);
-    machine.takes = false;
+    machine.refuseAll();
     machine.log.clear();
     edit("forward", 1);
     EXPECT_EQ(machine.log, (std::vector<std::string>{"wind 4.000", "stop"}));
@@ -171,6 +188,25 @@ TEST_F(MachineControlFixture, WindTheMachineRefusesRunsHereAndLocatesTheMachineA
     EXPECT_NEAR(device->getDisplayPosition(), 30.0, 1e-6) << "once the wind ends the machine's position counts again";
 }
 
+TEST_F(MachineControlFixture, StopWhileWindingHereReleasesTheWindAndHearsTheMachineAgain)
+{
+    standAt(10.0, 1.0);
+    device->onChanged(transport.get(), kMsgChanged);
+    machine.refuseAll();
+    edit("fastForward", 1);
+    ASSERT_TRUE(device->isWinding());
+    tickAt(2.0);
+    idle();
+    ASSERT_NEAR(device->getDisplayPosition(), 26.0, 1e-6);
+    edit("stop", 1);
+    EXPECT_FALSE(device->isWinding());
+    for (const char* name : {"forward", "fastForward", "rewind", "fastRewind"})
+        EXPECT_EQ(valueOf(name), 0) << name;
+    EXPECT_NEAR(position(), 26.0, 1e-6) << "the stop leaves the time where the wind got to";
+    device->followExternalPosition(seconds(30.0));
+    EXPECT_NEAR(device->getDisplayPosition(), 30.0, 1e-6) << "the machine's position counts again";
+}
+
 TEST_F(MachineControlFixture, ShuttlePlayTheMachineTakesLeavesTheTransportAlone)
 {
     edit("shuttleFw 2x", 1);
@@ -183,22 +219,64 @@ TEST_F(MachineControlFixture, ShuttlePlayTheMachineTakesLeavesTheTransportAlone)
     EXPECT_FALSE(device->isMoving());
 }
 
+// Once the machine has refused the shuttle it is neither offered a wind for it nor left to end
+// it: the device jogs, and stops its jog when the button is let go, whatever the machine answers.
 TEST_F(MachineControlFixture, ShuttlePlayTheMachineRefusesJogsHereUntilLetGo)
 {
-    standAt(10.0, 1.0);
-    device->onChanged(transport.get(), kMsgChanged);
-    machine.takes = false;
-    machine.log.clear();
-    edit("shuttleBw 1/2x", 1);
-    ASSERT_FALSE(machine.log.empty());
-    EXPECT_EQ(machine.log.front(), "shuttle -0.500");
-    EXPECT_EQ(transport->state, kTransportJog);
-    EXPECT_EQ(valueOf("rewind"), 1);
-    edit("shuttleBw 1/2x", 0);
-    EXPECT_TRUE(machine.heard("shuttle 0.000"));
-    EXPECT_EQ(transport->state, kTransportOwnClock);
-    EXPECT_EQ(valueOf("rewind"), 0);
-    EXPECT_EQ(valueOf("jogActive"), 0);
+    const struct
+    {
+        bool takesWind;
+        bool takesShuttleEnd;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    double clock = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wind taken " << c.takesWind << ", end taken " << c.takesShuttleEnd);
+        standAt(10.0, clock);
+        device->onChanged(transport.get(), kMsgChanged);
+        machine.takesShuttle = false;
+        machine.takesWind = c.takesWind;
+        machine.takesShuttleEnd = c.takesShuttleEnd;
+        machine.log.clear();
+        edit("shuttleBw 1/2x", 1);
+        EXPECT_EQ(machine.log, (std::vector<std::string>{"shuttle -0.500", "stop"}));
+        EXPECT_EQ(transport->state, kTransportJog);
+        EXPECT_EQ(valueOf("rewind"), 1);
+        EXPECT_TRUE(device->isWinding());
+        edit("shuttleBw 1/2x", 0);
+        const std::vector<std::string> jogged{"shuttle -0.500", "stop", "shuttle 0.000", "stop", "locate 10.000"};
+        EXPECT_EQ(machine.log, jogged) << "the device's own jog ends where it got to";
+        EXPECT_EQ(transport->state, kTransportOwnClock);
+        EXPECT_EQ(valueOf("rewind"), 0);
+        EXPECT_EQ(valueOf("jogActive"), 0);
+        EXPECT_FALSE(device->isWinding());
+        clock += 1.0;
+    }
+}
+
+// The machine is located along a shuttle the device runs itself in either direction, and the
+// shown position of the mouse does not move it meanwhile.
+TEST_F(MachineControlFixture, ShuttleTheMachineRefusesLocatesItAlongEitherWay)
+{
+    const struct
+    {
+        const char* button;
+        double reached;
+    } cases[] = {{"shuttleFw 1x", 11.0}, {"shuttleBw 1x", 9.0}};
+    double clock = 1.0;
+    for (const auto& c : cases) {
+        standAt(10.0, clock);
+        device->onChanged(transport.get(), kMsgChanged);
+        machine.refuseAll();
+        edit(c.button, 1);
+        machine.log.clear();
+        tickAt(clock + 1.0);
+        idle();
+        EXPECT_EQ(machine.log, std::vector<std::string>{"locate " + TestMachine::text(c.reached)}) << c.button;
+        device->setDisplayPosition(20.0);
+        EXPECT_EQ(machine.log.size(), 1u) << c.button << ": a shown position does not locate the machine";
+        edit(c.button, 0);
+        clock += 2.0;
+    }
 }
 
 TEST_F(MachineControlFixture, ShuttleWheelOffersItsSpeedAndItsDeadZoneEndsTheShuttle)
@@ -211,6 +289,24 @@ TEST_F(MachineControlFixture, ShuttleWheelOffersItsSpeedAndItsDeadZoneEndsTheShu
     edit("shuttleSpeed", 500);
     EXPECT_EQ(machine.log.back(), "shuttle 0.000");
     EXPECT_FALSE(device->isMoving());
+}
+
+TEST_F(MachineControlFixture, ShuttleWheelTheMachineRefusedEndsHereInTheDeadZoneThoughTheMachineTakesTheEnd)
+{
+    testing::RecordingClock clock;
+    device->setShuttleClockProvider(&clock);
+    machine.takesShuttle = false;
+    machine.takesWind = false;
+    edit("shuttleSpeed", 700);
+    ASSERT_EQ(transport->state, kTransportJog);
+    EXPECT_EQ(valueOf("forward"), 1);
+    edit("shuttleSpeed", 500);
+    EXPECT_EQ(machine.log.back(), "shuttle 0.000");
+    ASSERT_EQ(clock.starts.size(), 2u) << "the device's own shuttle is ended too";
+    EXPECT_EQ(clock.starts.back(), 0.0);
+    EXPECT_EQ(valueOf("forward"), 0);
+    edit("stop", 1);
+    device->setShuttleClockProvider(nullptr);
 }
 
 TEST_F(MachineControlFixture, ShownPositionLocatesTheMachineAtOnceOnlyWhileItFollowsTheMouse)
@@ -228,7 +324,7 @@ TEST_F(MachineControlFixture, ShownPositionLocatesTheMachineAtOnceOnlyWhileItFol
     idle();
     tickAt(3.6);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 8.0) << "the delayed locate moves the transport";
-    EXPECT_FALSE(machine.heard("locate 8.000")) << "the machine went there already";
+    EXPECT_FALSE(machine.heard("locate 8.000")) << "a machine that does not follow the mouse is not located by it";
 }
 
 TEST_F(MachineControlFixture, DisplaysShownTheTransportsPositionAgainLeaveTheMachineAlone)
@@ -304,11 +400,79 @@ TEST_F(MachineControlFixture, CycleOnTheMachineStopsItAtTheRightLocatorAndStarts
     idle();
     tickAt(3.5);
     idle();
-    EXPECT_TRUE(machine.log.empty()) << "nothing before the right locator";
+    EXPECT_GT(device->getPosition(), 4.0) << "this idle showed the transport past the right locator";
+    EXPECT_TRUE(machine.log.empty()) << "the idle's cycle step went by the position shown before it";
     idle();
     idle();
     idle();
     EXPECT_EQ(machine.log, (std::vector<std::string>{"stop", "locate 1.000", "start"}));
+}
+
+TEST_F(MachineControlFixture, TransportCyclesAsAskedWhenNoMachineDecidesTheCycle)
+{
+    device->setLocatorsSeconds(2.0, 4.0);
+    edit("cycle", 1);
+    ASSERT_TRUE(transport->isCycleOn()) << "a machine that does not decide the cycle leaves it to the transport";
+    const auto allowCycle = [](bool on) {
+        return [on](MachineControlFixture& f) { f.device->setMachineFlag(TransportDevice::kMachineAllowsCycle, on); };
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void(MachineControlFixture&)> apply;
+        bool transportCycles;
+    } steps[] = {
+        {"the machine may cycle", allowCycle(true), false},
+        {"detached", [](MachineControlFixture& f) { f.detach(); }, true},
+        {"attached again", [](MachineControlFixture& f) { f.attach(); }, false},
+        {"the machine may no longer cycle", allowCycle(false), true},
+        {"the machine may cycle again", allowCycle(true), false},
+        {"flags reset", [](MachineControlFixture& f) { f.device->resetMachineFlags(); }, true},
+    };
+    for (const auto& step : steps) {
+        step.apply(*this);
+        EXPECT_EQ(transport->isCycleOn(), step.transportCycles) << step.change;
+        EXPECT_EQ(device->isCycle(), step.transportCycles) << step.change;
+        EXPECT_EQ(valueOf("cycle"), 1) << step.change;
+    }
+}
+
+TEST_F(MachineControlFixture, MachineAttachedWhileTheTransportCyclesRunsTheCycle)
+{
+    detach();
+    device->setLocatorsSeconds(2.0, 4.0);
+    edit("cycle", 1);
+    ASSERT_TRUE(transport->isCycleOn());
+    device->setMachineFlag(TransportDevice::kMachineAllowsCycle, true);
+    attach();
+    EXPECT_FALSE(transport->isCycleOn()) << "the machine cycles, not the transport";
+    machine.chased = transport.get();
+    runFrom(3.0, 2.0);
+    device->onChanged(transport.get(), kMsgChanged);
+    machine.log.clear();
+    idle();
+    tickAt(3.5);
+    for (int step = 0; step < 4; ++step)
+        idle();
+    EXPECT_EQ(machine.log, (std::vector<std::string>{"stop", "locate 2.000", "start"}));
+}
+
+TEST_F(MachineControlHeldFixture, StopCancelledUnderTheRecordLockLeavesTheMachineRunning)
+{
+    machine.chased = transport.get();
+    tickAt(1.0);
+    edit("record", 1);
+    tickAt(1.5);
+    ASSERT_EQ(perform("Lock Record"), 1);
+    ASSERT_EQ(valueOf("recordLock"), 1);
+    machine.log.clear();
+    pressKey('C', U'c');
+    device->stop();
+    EXPECT_TRUE(machine.log.empty()) << "the user cancelled the stop";
+    EXPECT_EQ(valueOf("recordLock"), 1);
+    pressKey('S', U's');
+    device->stop();
+    EXPECT_EQ(machine.log, std::vector<std::string>{"stop"}) << "one stop for the stop the user chose";
 }
 
 TEST_F(MachineControlFixture, DetachedMachineLeavesTransportAndMovingStateToTheDevice)

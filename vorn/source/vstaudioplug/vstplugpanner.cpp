@@ -281,6 +281,7 @@ void VstPlugPanner::updateRouting()
     const int32_t in = inputs_.empty() ? 0 : channelsOf(inputs_[0].arrangement);
     const int32_t out = outputs_.empty() ? 0 : channelsOf(outputs_[0].arrangement);
     routing_ = routingFor(in, out, stereoMode_);
+    noteChange();
 }
 
 tresult VstPlugPanner::setBusArrangements(Vst::SpeakerArrangement* inputs, int32_t numIns,
@@ -319,14 +320,17 @@ tresult VstPlugPanner::setupProcessing(const Vst::ProcessSetup& setup)
         rampLength_ = std::max(length, 0) & ~3;
         // A block shorter than four samples has no ramp: the gains land at once.
         rampReciprocal_ = rampLength_ > 0 ? 1.0 / double(rampLength_) : 0.0;
+        noteChange();
     }
     return VstPlugBuiltIn::setupProcessing(setup);
 }
 
 tresult VstPlugPanner::setProcessing(bool state)
 {
-    if (state)
+    if (state) {
         restart_ = true;
+        noteChange();
+    }
     return VstPlugBuiltIn::setProcessing(state);
 }
 
@@ -334,12 +338,14 @@ tresult VstPlugPanner::setActive(bool state)
 {
     current1_ = gainsOf(position1_);
     current2_ = gainsOf(position2_);
+    noteChange();
     return VstPlugBuiltIn::setActive(state);
 }
 
 void VstPlugPanner::applyParameters(Vst::IParameterChanges* changes)
 {
-    for (int32_t q = 0; changes && q < changes->getParameterCount(); ++q) {
+    const int32_t count = changes ? changes->getParameterCount() : 0;
+    for (int32_t q = 0; q < count; ++q) {
         Vst::IParamValueQueue* queue = changes->getParameterData(q);
         int32_t offset = 0;
         Vst::ParamValue value = 0.0;
@@ -366,6 +372,8 @@ void VstPlugPanner::applyParameters(Vst::IParameterChanges* changes)
             break;
         }
     }
+    if (count > 0)
+        noteChange();
 }
 
 tresult VstPlugPanner::process(Vst::ProcessData& data)

@@ -6,6 +6,7 @@
 
 #include "vstaudioplug/vstplugbuiltin.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vorn {
@@ -100,6 +101,11 @@ public:
     // Such a block, scaled by the caller itself, is taken as panBus would take it: the gains
     // land and the call counts.
     void takeHeldBalance(const Gains& gains);
+    // Counted up (release) by every change of what heldBalance reads: a parameter change a
+    // block applied, a restart, and the set-up, bus, activation and state calls. A caller that
+    // read the same count (acquire) before two blocks, with the gains held between them, gets
+    // the same answer from heldBalance for both. Any thread.
+    uint32_t countChanges() const { return changes_.load(std::memory_order_acquire); }
     // After beginBlock: frames samples of the input channels (inSilence nonzero: silent) panned
     // into the output channels; answers the output's silence flags. src and dst may be the
     // same buffers.
@@ -123,6 +129,7 @@ protected:
 
 private:
     void updateRouting();
+    void noteChange() { changes_.fetch_add(1, std::memory_order_release); }
     void applyParameters(Vst::IParameterChanges* changes);
     // The target gains of a position under the present routing and law.
     Gains gainsOf(float position) const { return positionGains(routing_, panLaw_, position); }
@@ -138,6 +145,7 @@ private:
     Gains current1_ = {0.5f, 0.5f};
     Gains current2_ = {0.5f, 0.5f};
     bool restart_ = false;
+    std::atomic<uint32_t> changes_{0};
 };
 
 // Registers the panner under "Audio Module Class" as "Standard Panner" in the program's component

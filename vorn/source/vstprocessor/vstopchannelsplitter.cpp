@@ -391,8 +391,10 @@ int32_t VstOpChannelSplitter::getSendOutputLatency(int32_t index) const
 
 void VstOpChannelSplitter::setSendLevel(int32_t index, float level)
 {
-    if (validSend(index))
+    if (validSend(index)) {
         sends_[static_cast<size_t>(index)].level = level;
+        levelCount_.fetch_add(1, std::memory_order_release);
+    }
 }
 
 int32_t VstOpChannelSplitter::getSendTail(int32_t index) const
@@ -486,17 +488,10 @@ void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
     everySendFed_ = every;
 }
 
-VstOpChannelSplitter::SendList VstOpChannelSplitter::sendListOf(int32_t c)
+VstOpChannelSplitter::SendList VstOpChannelSplitter::gatherSendList(const ChannelLink& link)
 {
-    if (static_cast<size_t>(c) >= channelLinks_.size())
-        return {};
-    const ChannelLink& link = channelLinks_[static_cast<size_t>(c)];
     if (!link.linkBuffers)
         return {};
-    // Links are made in send order, one per send at most: as many links as sends means link k
-    // feeds send k, so the link table and the per-send gains are the list as they stand.
-    if (everySendFed_ && link.linkCount == sendCount_)
-        return {link.linkBuffers, sendStart_.data(), sendStep_.data(), link.linkCount};
     int32_t count = 0;
     for (int32_t k = 0; k < link.linkCount; ++k) {
         const auto s = static_cast<size_t>(link.linkSends[static_cast<size_t>(k)]);
@@ -636,17 +631,36 @@ bool VstOpChannelVolumeSplitter::prepareFused()
     for (int32_t c = 0; c < getInputChannels(); ++c)
         if (!inActive[c] || !outActive[c])
             return false;
+    return fusedSendsHold();
+}
+
+bool VstOpChannelVolumeSplitter::prepareHeldFused()
+{
+    fusedVolume_ = targetVolume;
+    // A fused block leaves each send it feeds on at its level with its tail running again, so
+    // that steady sends give the next block the gains they gave this one.
+    return !muteRamp && fusedVolume_ == currentVolume_ && (sendsSteady_ || fusedSendsHold());
+}
+
+bool VstOpChannelVolumeSplitter::fusedSendsHold()
+{
+    sendsSteady_ = false;
     // Without a waiting change the block touches the sends while a tail runs.
     if (!anyTail_)
         return true;
     prepareSendGains();
-    for (size_t i = 0; i < sends_.size(); ++i)
+    bool steady = true;
+    for (size_t i = 0; i < sends_.size(); ++i) {
         if (sends_[i].fed && !(sendStep_[i] == 0.0f))
             return false;
+        const Send& send = sends_[i];
+        steady = steady && (!send.fed || (send.on && send.tail >= 1 && send.gain == send.level));
+    }
     // A channel links each send once at most: with up to three sends no list is longer.
     for (int32_t c = 0; sendCount_ > 3 && c < getInputChannels(); ++c)
         if (sendListOf(c).count > 3)
             return false;
+    sendsSteady_ = steady;
     return true;
 }
 

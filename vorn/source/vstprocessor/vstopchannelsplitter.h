@@ -66,7 +66,7 @@ public:
     int32_t getExtraTailBlocks() const { return tailBlocks_ - 2; }
     int32_t getSendLatency(int32_t index) const;
     int32_t getSendOutputLatency(int32_t index) const;
-    // The owner's send level; ignored out of range.
+    // The owner's send level, counted (release); ignored out of range.
     void setSendLevel(int32_t index, float level);
 
     // A block that would leave the main output as it is and touch no send: in the current slot
@@ -77,6 +77,13 @@ public:
         return passThrough_ && changeCount_.load(std::memory_order_acquire) == appliedCount_ && !anyTail_;
     }
 
+    // The count of send changes and level changes (acquire): an owner that reads it unchanged
+    // knows no send was switched and no level set since. Any thread.
+    uint32_t countChanges() const
+    {
+        return static_cast<uint32_t>(changeCount_.load(std::memory_order_acquire)) +
+               static_cast<uint32_t>(levelCount_.load(std::memory_order_acquire));
+    }
     int32_t getSendCount() const { return sendCount_; }
     int32_t getTailBlocks() const { return tailBlocks_; }
     // Blocks the send still runs; 0 out of range.
@@ -134,8 +141,20 @@ protected:
     void prepareSendGains(bool runningOnly = false, bool toSilence = false);
     // Channel c's destinations with the gains prepareSendGains made; the channel's link table
     // itself when it links every send and every send is fed, else gathered into the list arrays
-    // (valid until the next channel's list).
-    SendList sendListOf(int32_t c);
+    // (valid until the next channel's list). The first case, a steady block's, is inline.
+    SendList sendListOf(int32_t c)
+    {
+        if (static_cast<size_t>(c) >= channelLinks_.size())
+            return {};
+        const ChannelLink& link = channelLinks_[static_cast<size_t>(c)];
+        // Links are made in send order, one per send at most: as many links as sends means link
+        // k feeds send k, so the link table and the per-send gains are the list as they stand.
+        if (link.linkBuffers && everySendFed_ && link.linkCount == sendCount_)
+            return {link.linkBuffers, sendStart_.data(), sendStep_.data(), link.linkCount};
+        return gatherSendList(link);
+    }
+    // Any other list: the fed sends the channel links, gathered into the list arrays.
+    SendList gatherSendList(const ChannelLink& link);
     void finishSends();
     // Runs, counts down and stops the output patchers of the sends with a tail.
     void runSendTails();
@@ -144,6 +163,7 @@ protected:
     double inverseBlockFrames_ = 0.0;
     int32_t sendCount_ = 0;
     std::atomic<int32_t> changeCount_{0};
+    std::atomic<int32_t> levelCount_{0};
     int32_t appliedCount_ = 0;
     // Read by every block, beside the counters. passThrough: in the current slot's tables every
     // channel of the main output is its input's buffer, so that a block without sends, meter or
@@ -203,6 +223,12 @@ public:
     // the sends as process feeds them; with peaks, each channel's largest magnitude out is
     // raised in its cell, as a meter behind the stage would.
     bool prepareFused();
+    // prepareFused for a block after a fused one, where the owner knows the buffers, the send
+    // count and the block size are as they were and no send was switched and no level set since:
+    // only the volume (it holds when the target is the volume reached) and the mute are checked
+    // again, and the sends' gains unless every send the last one fed was on with its tail
+    // running, which the fused block keeps as it found it.
+    bool prepareHeldFused();
     float heldOutput(int32_t c, int32_t i) const { return getInputs(0)[c][i] * currentVolume_; }
     void runFused(const float* postGains, VSTPeakTap* peaks);
 
@@ -210,9 +236,14 @@ protected:
     VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other) = default;
     ~VstOpChannelVolumeSplitter() override = default;
 
+    // The fed sends hold their gains and no channel's list is longer than three; sendsSteady_
+    // says whether every fed send is on at its level with its tail running.
+    bool fusedSendsHold();
+
     float currentVolume_ = 1.0f;
     // The target prepareFused read.
     float fusedVolume_ = 1.0f;
+    bool sendsSteady_ = false;
 };
 
 // A peak meter per channel on the main output: each metered block raises the channel's peak
@@ -271,6 +302,12 @@ public:
 
     float targetVolume = 1.0f;
     float getCurrentVolume() const { return currentVolume_; }
+    // A block process would leave at once: the outputs are the inputs, no send change waits
+    // and no send tail runs, nothing meters and the volume holds at 1. Real-time thread.
+    bool isIdleBlock() const
+    {
+        return isQuietBlock() && !isMetering() && targetVolume == 1.0f && currentVolume_ == 1.0f;
+    }
 
 protected:
     VstOpChannelVuVolumeSplitter(const VstOpChannelVuVolumeSplitter& other) = default;

@@ -782,22 +782,15 @@ void VstOpEffect::finishDirect()
     pendingInputSilence_ = 0;
 }
 
-bool VstOpEffect::heldDirectGains(const float* lastIn, VstPlugPanner::Gains& gains) const
+bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const
 {
     const int32_t frames = blockFrames_;
-    if (!directPanner_ || frames <= 0 || setupSamples_ < frames || (pendingInputSilence_ & 1) ||
-        getInputChannels() != 2 || getOutputChannels() != 2 || !directPanner_->heldBalance(gains))
+    if (!directPanner_ || frames <= 0 || setupSamples_ < frames || getInputChannels() != 2 ||
+        getOutputChannels() != 2 || !directPanner_->heldBalance(gains))
         return false;
     float* const* inputs = getInputs(0);
     float* const* outputs = getOutputs(0);
-    const float side[2] = {gains.left, gains.right};
-    for (int32_t c = 0; c < 2; ++c) {
-        // A gain of exactly 1 leaves a channel that is its own output as it is.
-        const float lastOut = side[c] == 1.0f ? lastIn[c] : lastIn[c] * side[c];
-        if (inputs[c] != outputs[c] || lastIn[c] == 0.0f || needsRepair(lastOut))
-            return false;
-    }
-    return true;
+    return inputs[0] == outputs[0] && inputs[1] == outputs[1];
 }
 
 void VstOpEffect::finishHeld(const VstPlugPanner::Gains& gains)

@@ -150,15 +150,23 @@ public:
     }
     // processDirect in two halves, for a program that may scale the samples itself: beginDirect
     // hands the block's changes to the panner. Then either finishDirect plays the block, or
-    // heldDirectGains answered the gains of a block that needs neither protection nor ramp and
-    // the program scaled the samples by them, after which finishHeld records the block.
+    // heldDirectGains answered the gains of a block that needs no ramp, needsNoProtection found
+    // that its samples need no protection, and the program scaled them by the gains, after which
+    // finishHeld records the block.
     void beginDirect();
     void finishDirect();
     // For channels that are their own input and output: true with the gains when the panner
-    // holds a stereo balance over the whole block, its input is not marked silent, and the
-    // last samples the block would take in and give out (lastIn and lastOut, per channel: in
-    // x gain, or in alone at a gain of exactly 1) call for no protection.
-    bool heldDirectGains(const float* lastIn, VstPlugPanner::Gains& gains) const;
+    // holds a stereo balance over the whole block. It answers the same while the panner's change
+    // count and the buffers stay as they are and every block between is held.
+    bool heldDirectGains(VstPlugPanner::Gains& gains) const;
+    // After heldDirectGains: true when the input is not marked silent and the last samples the
+    // block would take in and give out (lastIn per channel, and in x gain, or in alone at a gain
+    // of exactly 1) call for no protection.
+    bool needsNoProtection(const float* lastIn, const VstPlugPanner::Gains& gains) const
+    {
+        return !(pendingInputSilence_ & 1) && passesUnprotected(lastIn[0], gains.left) &&
+               passesUnprotected(lastIn[1], gains.right);
+    }
     void finishHeld(const VstPlugPanner::Gains& gains);
 
 protected:
@@ -194,6 +202,12 @@ protected:
     {
         if (channel && needsRepair(channel[frames - 1]))
             repairOutput(frames, channel, (std::bit_cast<uint32_t>(channel[frames - 1]) & 0x7F800000u) != 0);
+    }
+    // A channel that is its own output, ending in last, scaled by gain: neither its input nor
+    // its output needs protection. A gain of exactly 1 leaves it as it is.
+    static bool passesUnprotected(float last, float gain)
+    {
+        return last != 0.0f && !needsRepair(gain == 1.0f ? last : last * gain);
     }
     static void offsetSilentInput(int32_t frames, float* channel);
     // Zeroes an invalid channel, else gives a denormal one the alternating offset.

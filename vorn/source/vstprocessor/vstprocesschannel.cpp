@@ -789,6 +789,7 @@ void VstProcessChannel::slotsPrepared()
 
 void VstProcessChannel::compileProgram()
 {
+    held_.valid = false;
     program_.clear();
     publishedOutput_ = nullptr;
     for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
@@ -917,6 +918,7 @@ void VstProcessChannel::runProgram(bool silenceFlags)
             }
         }
     } else {
+        held_.valid = false;
         for (const Step& step : program_) {
             switch (step.kind) {
             case Step::kRun:
@@ -948,6 +950,36 @@ void VstProcessChannel::runFusedOutput()
 {
     const FusedOutput& f = fused_;
     f.panner->beginDirect();
+    // Read once, after the panner took the block's changes: a count that moved since the last
+    // fused block means something its decision was made from may have changed.
+    const uint32_t changes = f.panner->getDirectPanner()->countChanges() + f.fader->countChanges() +
+                             f.post->countChanges() + f.output->countChanges();
+    const bool metering = f.output->isMetering();
+    VstPlugPanner::Gains gains = held_.gains;
+    bool fusable = held_.valid && held_.changes == changes && held_.slot == currentSlot_ &&
+                   held_.metering == metering && !f.post->isMetering() && f.fader->prepareHeldFused();
+    if (!fusable)
+        fusable = checkFusion(metering, gains);
+    float lastIn[2] = {};
+    for (int32_t c = 0; fusable && c < 2; ++c)
+        lastIn[c] = f.fader->heldOutput(c, f.fader->getBlockFrames() - 1);
+    if (fusable && f.panner->needsNoProtection(lastIn, gains)) {
+        const float sides[2] = {gains.left, gains.right};
+        f.fader->runFused(sides, metering ? &f.output->getPeakCells() : nullptr);
+        f.panner->finishHeld(gains);
+        held_ = {changes, currentSlot_, metering, true, gains};
+        return;
+    }
+    held_.valid = false;
+    f.fader->process();
+    f.post->process();
+    f.panner->finishDirect();
+    f.output->process();
+}
+
+bool VstProcessChannel::checkFusion(bool metering, VstPlugPanner::Gains& gains) const
+{
+    const FusedOutput& f = fused_;
     // The post-fader splitter and the output splitter must leave the samples as they are, and
     // the four steps share each channel's buffer, so that the one pass writes what the last
     // step would.
@@ -956,27 +988,13 @@ void VstProcessChannel::runFusedOutput()
     float* const* panned = f.panner->getInputs(0);
     float* const* metered = f.output->getInputs(0);
     const uint8_t* meterActive = f.output->getInputActivity(0);
-    const bool metering = f.output->isMetering();
     bool fusable = f.post->isQuietBlock() && !f.post->isMetering() && f.output->isQuietBlock() && faded && heard &&
                    panned && metered && meterActive && f.fader->getInputChannels() == 2 &&
                    f.output->getInputChannels() == 2 && f.fader->prepareFused();
-    float lastIn[2] = {};
-    for (int32_t c = 0; fusable && c < 2; ++c) {
+    for (int32_t c = 0; fusable && c < 2; ++c)
         fusable = faded[c] == heard[c] && heard[c] == panned[c] && panned[c] == metered[c] &&
                   (!metering || meterActive[c]);
-        lastIn[c] = fusable ? f.fader->heldOutput(c, f.fader->getBlockFrames() - 1) : 0.0f;
-    }
-    VstPlugPanner::Gains gains;
-    if (fusable && f.panner->heldDirectGains(lastIn, gains)) {
-        const float sides[2] = {gains.left, gains.right};
-        f.fader->runFused(sides, metering ? &f.output->getPeakCells() : nullptr);
-        f.panner->finishHeld(gains);
-        return;
-    }
-    f.fader->process();
-    f.post->process();
-    f.panner->finishDirect();
-    f.output->process();
+    return fusable && f.panner->heldDirectGains(gains);
 }
 
 bool VstProcessChannel::syncSlots()
@@ -1013,6 +1031,7 @@ bool VstProcessChannel::process()
         if (!alwaysProcess_ && silentBlocks_ >= tailBlocks_) {
             if (!sleeping_)
                 sleep();
+            held_.valid = false;
             flushOutputEffects();
             return false;
         }
@@ -1024,7 +1043,8 @@ bool VstProcessChannel::process()
     const bool silenceFlags = !signal && areSilenceFlagsActive();
     if (sleeping_)
         wake();
-    if (!frozen_)
+    // An idle input splitter's block would change nothing: the call is left out.
+    if (!frozen_ && !inputSplitter_->isIdleBlock())
         inputSplitter_->process();
     runProgram(silenceFlags);
     flushOutputEffects();
@@ -1074,6 +1094,7 @@ void VstProcessChannel::wake()
         for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
             link->start();
     }
+    held_.valid = false;
     sleeping_ = false;
 }
 

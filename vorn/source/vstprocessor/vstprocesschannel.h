@@ -3,6 +3,7 @@
 // tails, and its part in the latency pass.
 #pragma once
 
+#include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
@@ -357,6 +358,24 @@ protected:
     // pass over the samples (the output meter's peaks taken in it); any other block runs the
     // four steps one after the other.
     void runFusedOutput();
+    // The full checks of a fused block, with the output meter's switch as the block read it:
+    // true with the panner's gains when the block can be one pass.
+    bool checkFusion(bool metering, VstPlugPanner::Gains& gains) const;
+
+    // The last fused block's decision, reused by the next block while nothing it was made from
+    // can have changed: the sum of the change counts of the fader, the post-fader and output
+    // splitters and the panner it was made under (each only counts up), the slot, the output
+    // meter's switch and the panner's gains. Valid only while every block since was fused; the
+    // program's compilation, any other block and a wake-up end it. Real-time thread, but for the
+    // compilation.
+    struct HeldFusion
+    {
+        uint32_t changes = 0;
+        int32_t slot = -1;
+        bool metering = false;
+        bool valid = false;
+        VstPlugPanner::Gains gains = {};
+    };
 
     // What every block reads, together at the front.
     VstOpBus* source_ = nullptr;
@@ -366,6 +385,7 @@ protected:
     std::vector<Run> programRuns_;
     std::vector<Step> program_;
     FusedOutput fused_;
+    HeldFusion held_;
     // The main output patcher when the program runs its operators, so the block publishes it.
     VstOpOutputPatcher* publishedOutput_ = nullptr;
     std::vector<VstOpOutputPatcher*> connectedOutputs_;

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -167,6 +168,45 @@ TEST(VstPlugPanner, ParametersTakeTheLastPointOfTheirQueue)
     EXPECT_EQ(panner->getPanLaw(), 3);
     EXPECT_EQ(panner->getStereoMode(), 0);
     EXPECT_EQ(panner->getRouting(), VstPlugPanner::kDual);
+}
+
+// What heldBalance reads moves the change count; a block without changes leaves it.
+TEST(VstPlugPanner, EveryChangeOfItsGainsMovesTheChangeCountAndAQuietBlockDoesNot)
+{
+    IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+    PannerBlock block(64);
+    VstParameterChanges none;
+    block.run(*panner, &none);
+    uint32_t count = panner->countChanges();
+    block.run(*panner, &none);
+    block.run(*panner);
+    EXPECT_EQ(panner->countChanges(), count);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    ASSERT_EQ(panner->getState(stream->getIBStream()), kResultOk);
+    Vst::SpeakerArrangement stereo = kStereoMask;
+    Vst::ProcessSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.maxSamplesPerBlock = 32;
+    const std::function<void()> changes[] = {
+        [&] {
+            VstParameterChanges pan;
+            addChange(pan, VstPlugPanner::kPanParameter, {0.9});
+            block.run(*panner, &pan);
+        },
+        [&] {
+            stream->rewind();
+            panner->setState(stream->getIBStream());
+        },
+        [&] { panner->setBusArrangements(&stereo, 1, &stereo, 1); },
+        [&] { panner->setupProcessing(setup); },
+        [&] { panner->setActive(true); },
+        [&] { panner->setProcessing(true); },
+    };
+    for (size_t k = 0; k < std::size(changes); ++k) {
+        changes[k]();
+        EXPECT_NE(panner->countChanges(), count) << "change " << k;
+        count = panner->countChanges();
+    }
 }
 
 TEST(VstPlugPanner, ABypassedDualPannerPassesEachChannelToItsSide)

@@ -481,6 +481,9 @@ struct ChannelSetUp
     // The source's block 2 ends in an exact zero and its block 9 in a denormal: the panner
     // protects its input in the one and repairs its output in the other.
     bool edgeSamples = false;
+    // One thing changed in block 8, after steady blocks (the send starts off for kSendOn).
+    enum Change { kNone, kFader, kPan, kSendOn, kPostMeterOn, kMute, kSendLevel, kSendOff, kInputGain, kInputMeterOn };
+    Change late = kNone;
 };
 
 // The process-wide splitter with its two-gain passes counted: how many channel blocks the
@@ -603,7 +606,7 @@ protected:
         ASSERT_EQ(splitter->getSendCount(), 1);
         splitter->setSend(0, side.send, side.effects);
         splitter->setSendLevel(0, 0.5f);
-        splitter->setSendEnabled(0, true);
+        splitter->setSendEnabled(0, setUp.late != ChannelSetUp::kSendOn);
         if (setUp.insertOn >= 0) {
             side.plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f));
             auto component =
@@ -706,6 +709,42 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
         if (setUp.moves && block == 6)
             for (Side& side : sides_)
                 side.mixerChannel->getPanner()->setPanX(0.9f);
+        if (block == 8) {
+            for (Side& side : sides_) {
+                VstProcessChannel* unit = side.unit();
+                switch (setUp.late) {
+                case ChannelSetUp::kNone:
+                    break;
+                case ChannelSetUp::kFader:
+                    unit->setVolume(0.5f);
+                    break;
+                case ChannelSetUp::kPan:
+                    side.mixerChannel->getPanner()->setPanX(0.1f);
+                    break;
+                case ChannelSetUp::kSendOn:
+                    sendSplitter(side, setUp)->setSendEnabled(0, true);
+                    break;
+                case ChannelSetUp::kPostMeterOn:
+                    unit->getPostSplitter()->setMetering(true);
+                    break;
+                case ChannelSetUp::kMute:
+                    unit->getPreSplitter()->muteRamp = true;
+                    break;
+                case ChannelSetUp::kSendLevel:
+                    sendSplitter(side, setUp)->setSendLevel(0, 0.25f);
+                    break;
+                case ChannelSetUp::kSendOff:
+                    sendSplitter(side, setUp)->setSendEnabled(0, false);
+                    break;
+                case ChannelSetUp::kInputGain:
+                    unit->getInputSplitter()->targetVolume = 0.5f;
+                    break;
+                case ChannelSetUp::kInputMeterOn:
+                    unit->getInputSplitter()->setMetering(true);
+                    break;
+                }
+            }
+        }
         if (setUp.eqFilters && (block == 0 || block == 5 || block == 8)) {
             for (Side& side : sides_) {
                 auto* eq = static_cast<VstOpEQ*>(side.unit()->getEqPatcher()->getOperator());
@@ -732,6 +771,8 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
                 << "output meter in block " << block;
             EXPECT_EQ(sides_[0].unit()->getPostSplitter()->getPeak(c), sides_[1].unit()->getPostSplitter()->getPeak(c))
                 << "post-fader meter in block " << block;
+            EXPECT_EQ(sides_[0].unit()->getInputSplitter()->getPeak(c), sides_[1].unit()->getInputSplitter()->getPeak(c))
+                << "input meter in block " << block;
             anySound = anySound || std::fabs(sides_[0].output->getOutputs(0)[c][kFrames - 1]) > 1e-6f;
         }
     }
@@ -799,7 +840,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelSetUp{"mutedStopsFusing", VstCtrlPanner::kStereoBalance, false, false, true, -1, false, 0,
                                    false, 0.3f, false, false, 1},
                       ChannelSetUp{"unfusedPlugInPanner", VstCtrlPanner::kStereoBalance, false, false, false, -1,
-                                   false, 0, false, 0.3f, true, true, 0}),
+                                   false, 0, false, 0.3f, true, true, 0},
+                      // After steady fused blocks one change lands in the very block it is made:
+                      // a ramp or a new send, meter or mute keeps that block and the rest apart.
+                      ChannelSetUp{"steadyThenFader", VstCtrlPanner::kStereoBalance, false, false, false, -1, false,
+                                   0, false, 0.3f, false, false, 10, false, false, ChannelSetUp::kFader},
+                      ChannelSetUp{"steadyThenPan", VstCtrlPanner::kStereoBalance, false, false, false, -1, false, 0,
+                                   false, 0.3f, false, false, 10, false, false, ChannelSetUp::kPan},
+                      ChannelSetUp{"steadyThenSendOn", VstCtrlPanner::kStereoBalance, false, false, false, -1, false,
+                                   0, false, 0.3f, false, false, 11, false, false, ChannelSetUp::kSendOn},
+                      ChannelSetUp{"steadyThenPostMeterOn", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, false, false, 7, false, false, ChannelSetUp::kPostMeterOn},
+                      ChannelSetUp{"steadyThenMute", VstCtrlPanner::kStereoBalance, false, false, false, -1, false, 0,
+                                   false, 0.3f, false, false, 7, false, false, ChannelSetUp::kMute},
+                      ChannelSetUp{"steadyThenSendLevel", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, false, false, 10, false, false, ChannelSetUp::kSendLevel},
+                      ChannelSetUp{"steadyThenSendOff", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, false, false, 10, false, false, ChannelSetUp::kSendOff},
+                      ChannelSetUp{"steadyThenInputGain", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, false, false, 11, false, false, ChannelSetUp::kInputGain},
+                      ChannelSetUp{"steadyThenInputMeterOn", VstCtrlPanner::kStereoBalance, false, false, false, -1,
+                                   false, 0, false, 0.3f, false, false, 11, false, false,
+                                   ChannelSetUp::kInputMeterOn}),
     [](const ::testing::TestParamInfo<ChannelSetUp>& info) { return std::string(info.param.name); });
 
 TEST(VstProcessChannelPreferences, SilenceFlagsAreAPreferenceOfTheVstPlugInsPage)

@@ -2,9 +2,12 @@
 // folder, as the documentation list ("helpdocuments.xml") and as the link collection of the Help
 // menu, read as the program reads them, with a few locators, every manual and every link looked
 // up.
+#include "fuzzinput.h"
 #include "gui/dialogs/ulinkcollection.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "storage/fnpath.h"
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,15 +17,14 @@ using namespace vorn;
 
 namespace {
 
-// A folder of the process's own, made on the first run.
+// The folder "help" of the process's folder, made on the first run.
 const std::string& helpFolder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/vorn-fuzz-help-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        const std::string made = fuzz::processFolder() + "/help";
+        if (mkdir(made.c_str(), 0700) != 0)
             std::abort();
-        return std::string(made);
+        return made;
     }();
     return folder;
 }

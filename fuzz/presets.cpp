@@ -19,23 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the process's own, made on the first run, holding the two preset folders.
-const fs::path& topFolder()
-{
-    static const fs::path folder = [] {
-        char pattern[] = "/tmp/vorn-fuzz-presets-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return fs::path(made);
-    }();
-    return folder;
-}
-
-// The folder, emptied (made when missing).
+// The folder of the name in the process's folder, emptied (made when missing).
 FNPath emptyFolder(const char* name)
 {
-    const fs::path folder = topFolder() / name;
+    const fs::path folder = fs::path(fuzz::processFolder()) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     String text;
@@ -71,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CmObjectArchive archive(*stream, false);
         pool->readBinary(archive);
     } else {
-        const fs::path file = topFolder() / "read" / (form == 0 ? "RAMPresets.xml" : "Fuzzed.pxml");
+        const char* name = form == 0 ? "RAMPresets.xml" : "Fuzzed.pxml";
+        const fs::path file = fs::path(fuzz::processFolder()) / "read" / name;
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
         pool->load(read);
     }

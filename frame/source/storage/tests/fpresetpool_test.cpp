@@ -155,6 +155,37 @@ TEST(FPresetPool, LegacyStoreMergesItsListsAsInMemoryLists)
     EXPECT_EQ(pool->listAt(1)->countPresets(), 1);
 }
 
+// A legacy preset whose object has no attribute form (a bare CmObject) is left out: with it the
+// pool's document could not be written, and the other presets would be lost with it.
+TEST(FPresetPool, LegacyPresetsThatCannotBeStoredAreLeftOut)
+{
+    auto list = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Mixed")));
+    list->addPreset(new CmString("kept"), u"Kept", true, -1);
+    list->addPreset(new CmObject, u"Bare", true, -1);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(stream->writeInt16(1));
+        ASSERT_TRUE(stream->writeInt32(1));
+        ASSERT_TRUE(writer.writeObject(list.get()));
+    }
+    stream->rewind();
+    auto pool = newPool();
+    CmObjectArchive reader(*stream, false);
+    EXPECT_TRUE(pool->readBinary(reader));
+    ASSERT_EQ(pool->countLists(), 1);
+    ASSERT_EQ(pool->listAt(0)->countPresets(), 1);
+    EXPECT_EQ(nameOf(pool->listAt(0)->getPresetName(0)), u"Kept");
+
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Saved");
+    ASSERT_TRUE(pool->save(*folder));
+    auto again = newPool();
+    ASSERT_TRUE(again->load(*folder));
+    ASSERT_EQ(again->countLists(), 1);
+    EXPECT_EQ(again->listAt(0)->countPresets(), 1);
+}
+
 TEST(FPresetPool, CorruptLegacyStoreFailsCleanly)
 {
     const uint8_t bytes[] = {1, 0, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'F', 'P'};

@@ -1,7 +1,10 @@
 // The input helpers of the fuzz harnesses.
 #include "fuzzinput.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vorn::fuzz {
 
@@ -19,6 +22,33 @@ std::string text8Of(const uint8_t* data, size_t size)
     const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
     const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
     return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+namespace {
+
+struct ProcessFolder
+{
+    ProcessFolder()
+    {
+        char pattern[] = "/tmp/vorn-fuzz-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        path = pattern;
+    }
+    ~ProcessFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+} // namespace
+
+const std::string& processFolder()
+{
+    static const ProcessFolder folder;
+    return folder.path;
 }
 
 std::u16string text16Of(const uint8_t* data, size_t size)

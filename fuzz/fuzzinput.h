@@ -1,4 +1,5 @@
-// Helpers of the fuzz harnesses: the input bytes as a stream, as 8-bit and as 16-bit text.
+// Helpers of the fuzz harnesses: the input bytes as a stream, as 8-bit and as 16-bit text, and
+// folders for the harnesses that read files.
 #pragma once
 
 #include "base/fobject.h"
@@ -15,6 +16,10 @@ IPtr<FMemoryStream> streamOf(const uint8_t* data, size_t size);
 
 // The bytes as a terminated 8-bit text, cut at the first zero byte.
 std::string text8Of(const uint8_t* data, size_t size);
+
+// A folder of the process's own below /tmp, made on the first call and removed with its
+// contents when the process ends; aborts when it cannot be made.
+const std::string& processFolder();
 
 // Every two bytes (low byte first) as one UTF-16 unit, so that any unit, lone surrogates
 // included, can appear; cut at the first zero unit; an odd last byte is dropped.

@@ -5,6 +5,7 @@
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/wavefilehandler.h"
 #include "automation/mautomationnode.h"
+#include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
@@ -55,6 +56,8 @@
 #include "storage/cmobjectarchive.h"
 #include "storage/fchunklist.h"
 #include "storage/fcompressionstream.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fpresetpool.h"
 #include "collect/fmemorystream.h"
 #include "storage/fnpath.h"
 #include "storage/fresourcearchive.h"
@@ -73,6 +76,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace vorn;
@@ -1047,6 +1051,113 @@ void audioFileSeeds()
     }
 }
 
+// A defaults file as the pool saves it: sections of each value form, one with a version, and an
+// auto-saver's stored set.
+void defaultsSeeds()
+{
+    FUnknown* made = ClassFactory::instance()->createInstance(FDefaultPool::separatePoolClassId().data());
+    auto pool = IPtr<FDefaultPool>::adopt(static_cast<FDefaultPool*>(toCmObject(made)));
+    pool->setInt("Transport", "Pre-roll", 2);
+    pool->setFloat("Transport", "Tempo", 120.5);
+    pool->setString16("Paths", "Last Project", u"/home/user/Songs/Demo \u00c4.vpr");
+    pool->setString8("Paths", "Skin", "default");
+    FDefaults* versioned = pool->getSection("Window Layout", 3, true);
+    versioned->setInt("Width", 1280);
+    versioned->setObject("Recent", new CmString(u"Mixer"));
+    auto root = IPtr<FAttributes>::adopt(new FAttributes);
+    pool->store(*root);
+    // The auto-savers' sets under their class names, as the pool stores them.
+    auto* saver = new FAttributes;
+    saver->setInt("Level", 4);
+    auto* savers = new FAttributes;
+    savers->setObject("Metronome", saver, true);
+    root->setObject("AutoSavers", savers, true);
+    IPtr<FMemoryStream> stream = newStream();
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes(FDefaultPool::kRootName, *root)) {
+            std::fprintf(stderr, "the sample defaults do not save\n");
+            ++gFailures;
+            return;
+        }
+    }
+    save("defaults", "sections", bytesOf(*stream));
+}
+
+// The help folder's files as the documentation ships them; the program only reads them.
+void helpFileSeeds()
+{
+    save("helpfiles", "help-map", "// help map\r\n<Operation Manual>\r\nTransport: transport.html#start\r\n"
+                                  "<Mixer Manual>\r\n  Mixer/Channel : channel.html \r\nbroken line\r\n");
+    save("helpfiles", "documentation", R"(<?xml version="1.0" encoding="utf-8"?>
+<docs>
+  <doc file="Operation Manual.pdf" title="Operation Manual">
+    <translation id="de" file="Benutzerhandbuch.pdf" title="Benutzerhandbuch"/>
+  </doc>
+  <doc file="Plug-in Reference.pdf" title="Plug-in Reference" condition="HasPlugins"/>
+</docs>
+)");
+    save("helpfiles", "links", R"(<?xml version="1.0" encoding="utf-8"?>
+<LinkCollection>
+  <languages><us/><de/></languages>
+  <entry id="home"><us><title>Home Page</title><url>https://example.org/</url><category>Web</category></us>
+    <de><title>Startseite</title><url>https://example.org/de</url></de></entry>
+  <entry id="forum"><all><title>Forum</title><url>https://example.org/forum</url></all></entry>
+</LinkCollection>
+)");
+}
+
+// MIDI as devices send it: the first byte shapes the chunks; running status, real-time bytes
+// inside a message, system common messages and system exclusive, whole and cut.
+void midiSeeds()
+{
+    save("midibytes", "channel-messages", Bytes("\x07\x92\x3c\x64\x3e\x50\xf8\x40\x20\xb3\x07\x5a\xc4\x0c"
+                                                "\xd5\x46\xe6\x05\x50\xa1\x40\x21\x8f\x3e\x28", 26));
+    save("midibytes", "system", Bytes("\x13\xf1\x35\xf2\x01\x02\xf3\x05\xf6\xfa\xfb\xfc\xfe\xff\xf4\xf5", 16));
+    save("midibytes", "system-exclusive", Bytes("\x5f\xf0\x43\x10\x4c\x00\x00\x7e\x00\xf7\x90\x3c\x64"
+                                                "\xf0\x7e\x7f\x09\x01\xf7\x0f\x05\xf0\x01\x02\xf7", 25));
+}
+
+// Preset stores as the pool saves them (the in-memory lists' document, an own-file list) and the
+// legacy binary store of lists; the first byte chooses the form the harness reads.
+void presetSeeds()
+{
+    auto pool = IPtr<FPresetPool>::adopt(new FPresetPool);
+    FPresetList* eq = pool->getMemoryList(u"EQ", false);
+    eq->addPreset(new CmString(u"Bright"), u"Bright", true, -1);
+    eq->addPreset(new CmString(u"Flat"), u"Flat", false, -1);
+    eq->addSubList(u"Vocals")->addPreset(new CmString(u"Warm"), u"Warm", true, -1);
+    pool->getMemoryList(u"Favourites", true)->addPreset(new CmString(u"Piano"), u"Grand Piano", true, -1);
+    const fs::path folder = fs::temp_directory_path() / "vorn-seed-presets";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    String folderText;
+    folderText.assignUtf8(folder.c_str());
+    pool->save(FNPath(folderText, kFolder));
+    for (const auto& [file, form, name] : {std::tuple{"RAMPresets.xml", '\0', "memory-lists"},
+                                           std::tuple{"Favourites.pxml", '\1', "own-file"}}) {
+        std::ifstream in(folder / file, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) {
+            std::fprintf(stderr, "the sample presets do not save %s\n", file);
+            ++gFailures;
+            continue;
+        }
+        save("presets", name, Bytes(1, form) + bytes);
+    }
+    fs::remove_all(folder);
+
+    auto lists = IPtr<CmArray>::adopt(new CmArray(0, 10));
+    lists->setOwnership(CmContainer::kTakesOver);
+    lists->add(eq->clone());
+    IPtr<FMemoryStream> stream = newStream();
+    {
+        CmObjectArchive archive(*stream, true);
+        lists->CmContainer::writeBinary(archive);
+    }
+    save("presets", "legacy-store", Bytes(1, '\2') + bytesOf(*stream));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1088,6 +1199,10 @@ int main(int argc, char** argv)
     mixerLegacySeeds();
     httpSeeds();
     audioFileSeeds();
+    defaultsSeeds();
+    helpFileSeeds();
+    midiSeeds();
+    presetSeeds();
     writeSeeds(argv[1]);
     return gFailures == 0 ? 0 : 1;
 }

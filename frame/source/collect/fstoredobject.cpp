@@ -73,8 +73,12 @@ CmObject* FXmlInstance::getObject()
         object_->release();
         object_ = nullptr;
     }
-    set_->release();
-    set_ = nullptr;
+    // A copy whose object cannot be made (a class this program does not know, or a restore
+    // that fails) keeps its set, so that saving the document writes it back as it was read.
+    if (object_) {
+        set_->release();
+        set_ = nullptr;
+    }
     return object_;
 }
 

@@ -48,7 +48,7 @@ private:
 
 // A stored copy: the class name and the set the object stored into, until the object is
 // re-created through the class registry (getObject); from then on the live object, and the set
-// is gone. A class that is unknown, or a restore that fails, leaves neither.
+// is gone. A class that is unknown, or a restore that fails, leaves no object and keeps the set.
 class FXmlInstance : public FXmlObject
 {
 public:

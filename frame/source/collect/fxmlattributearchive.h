@@ -35,8 +35,9 @@ public:
     FAttributesXmlArchive& operator=(const FAttributesXmlArchive&) = delete;
     virtual ~FAttributesXmlArchive();
 
-    // Writes an attribute document. False when an object cannot store itself or the tree is too
-    // deep; the lines written so far stay in the stream. Write results of the stream are not
+    // Writes an attribute document. False when an object cannot store itself, the tree is too
+    // deep or a text is too long for the reader (an attribute value of FXmlParser's
+    // kMaxAttributeValue bytes or more once escaped); the lines written so far stay in the stream. Write results of the stream are not
     // checked here (the caller checks the stream).
     bool writeAttributes(const char* rootName, FAttributes& set);
     // Writes a root-objects document of the roots entered below.

@@ -10,6 +10,7 @@
 #include "collect/fbufferpool.h"
 #include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
+#include "collect/fxmlparser.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,15 +56,22 @@ public:
     void attribute8(const char* name, const char* value)
     {
         attributeStart(name);
+        const uint32_t start = line_.getFill();
         appendXmlCharacters8(line_, value, XmlEscaping::kCharacters);
+        checkValueSince(start);
         put("\"", 1);
     }
     void attribute16(const char* name, const char16_t* value)
     {
         attributeStart(name);
+        const uint32_t start = line_.getFill();
         appendXmlCharacters16(line_, value);
+        checkValueSince(start);
         put("\"", 1);
     }
+    // False once a value was written that the reader refuses as too long: the document could
+    // not be read again.
+    bool isReadable() const { return readable_; }
     void attributeRaw(const char* name, const char* value) { attributeRaw(name, value, std::strlen(value)); }
     void attributeInt(const char* name, int64_t value)
     {
@@ -138,6 +146,12 @@ private:
         put(name, std::strlen(name));
         put("=\"", 2);
     }
+    // The reader takes attribute values shorter than its limit only.
+    void checkValueSince(uint32_t start)
+    {
+        if (line_.getFill() - start >= uint32_t(FXmlParser::kMaxAttributeValue))
+            readable_ = false;
+    }
     void attributeRaw(const char* name, const char* value, size_t length)
     {
         attributeStart(name);
@@ -155,6 +169,7 @@ private:
     FStream& stream_;
     Buffer line_;
     uint32_t finished_ = 0; // the bytes of finished lines at the buffer's start
+    bool readable_ = true;
     std::unordered_set<const CmObject*> written_;
     std::deque<IPtr<CmObject>> deferred_;
 };
@@ -465,7 +480,7 @@ bool FAttributesXmlArchive::writeAttributes(const char* rootName, FAttributes& s
     XmlWriter writer(stream_);
     writer.line(0, kDeclaration);
     rootTag(writer, rootName, false);
-    if (!writer.writeSet(set, 1) || !writer.writeDeferred())
+    if (!writer.writeSet(set, 1) || !writer.writeDeferred() || !writer.isReadable())
         return false;
     rootTag(writer, rootName, true);
     return true;
@@ -512,7 +527,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         writer.endTag(2, "root");
     }
     writer.endTag(1, "rootObjects");
-    if (!writer.writeDeferred())
+    if (!writer.writeDeferred() || !writer.isReadable())
         return false;
     rootTag(writer, rootName, true);
     return true;

@@ -90,6 +90,18 @@ bool registerPoolCallbacks()
 
 OneTimeProcedure gPresetPoolInit(true, registerPoolCallbacks, "FPresetPool", 0);
 
+// Drops the presets whose objects cannot store themselves: the in-memory lists' document cannot
+// be written with such an object, and every other preset would be lost with it.
+void dropUnstorablePresets(FPresetList& list)
+{
+    for (int32_t i = list.countPresets() - 1; i >= 0; --i) {
+        CmObject* object = list.getPresetObject(i);
+        auto probe = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+        if (object && (!probe || !object->store(*probe)))
+            list.removePreset(i);
+    }
+}
+
 } // namespace
 
 MetaClass FPresetPool::metaClass("FPresetPool", &createPool, nullptr, &CmObject::metaClass);
@@ -496,6 +508,7 @@ bool FPresetPool::readBinary(CmStreamContext& archive)
         CmObject* item = read->at(i);
         if (item->isTypeOf("FPresetList", true)) {
             auto* list = static_cast<FPresetList*>(item);
+            dropUnstorablePresets(*list);
             getMemoryList(list->getName().text16(), false)->merge(*list);
         }
     }

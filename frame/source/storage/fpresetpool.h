@@ -120,7 +120,8 @@ public:
     static IPtr<FNPath> userPresetsFolder();
     static IPtr<FNPath> programPresetsFolder();
 
-    // The legacy store: a container of lists, merged into the in-memory lists.
+    // The legacy store: a container of lists, merged into the in-memory lists; a preset whose
+    // object cannot store itself in the attribute form is left out.
     bool readBinary(CmStreamContext& archive) override;
     // The in-memory lists of kind 0 under "Lists".
     bool store(FAttributes& attributes) const override;

@@ -14,6 +14,7 @@
 #include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
+#include "collect/fxmlparser.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -48,13 +49,15 @@ public:
     {
         set.getInt64("x", x);
         set.getInt64("y", y);
-        return true;
+        return !failRestore;
     }
 
     int64_t x;
     int64_t y;
     CmObject* partner = nullptr;
     bool failStore = false;
+    // Every point made from now on refuses its stored set.
+    static bool failRestore;
     // Points in this process now.
     static int alive;
 
@@ -63,6 +66,7 @@ protected:
 };
 
 int TestPoint::alive = 0;
+bool TestPoint::failRestore = false;
 
 FUnknown* createPoint() { return static_cast<CmObject*>(new TestPoint); }
 MetaClass TestPoint::metaClass("TestPoint", &createPoint, nullptr, &CmObject::metaClass);
@@ -222,7 +226,7 @@ TEST(FAttributesDetach, SharedObjectBecomesOneCopyAndOneReference)
     EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("bin"))[3], 4);
 }
 
-TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesLoseTheirSet)
+TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesKeepTheirSet)
 {
     auto a = IPtr<TestPoint>::adopt(new TestPoint(1, 0));
     auto b = IPtr<TestPoint>::adopt(new TestPoint(2, 0));
@@ -235,7 +239,7 @@ TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesLoseTheirSet)
     auto* instance = new FXmlInstance(5, ConstString("NoSuchClass"), new FAttributes);
     auto holder = IPtr<FXmlInstance>::adopt(instance);
     EXPECT_EQ(instance->getObject(), nullptr);
-    EXPECT_EQ(instance->getAttributes(), nullptr);
+    EXPECT_NE(instance->getAttributes(), nullptr);
 
     auto failing = IPtr<TestPoint>::adopt(new TestPoint);
     failing->failStore = true;
@@ -265,10 +269,11 @@ TEST(FAttributesXml, WritesTheDocumentByteForByte)
 
 // Names and texts longer than the line buffer's room make the line grow in the middle of an
 // attribute; the lines after it start afresh.
+// Lines of several kilobytes, each value as long as the reader takes, go out whole.
 TEST(FAttributesXml, LinesLongerThanTheLineBufferAreWrittenWhole)
 {
-    const std::string name(1500, 'n');
-    const std::string text(3000, 't');
+    const std::string name(size_t(FXmlParser::kMaxAttributeValue - 1), 'n');
+    const std::string text(size_t(FXmlParser::kMaxAttributeValue - 1), 't');
     const std::u16string wide(2000, u'w');
     auto set = newSet();
     set->setString8(name.c_str(), text.c_str(), true);
@@ -279,6 +284,9 @@ TEST(FAttributesXml, LinesLongerThanTheLineBufferAreWrittenWhole)
                                  "   <string name=\"w\" value=\"" + std::string(2000, 'w') + "\" wide=\"true\"/>\r\n"
                                  "   <int name=\"after\" value=\"-7\"/>\r\n</Settings>\r\n";
     EXPECT_EQ(writeXml(*set), expected);
+    auto read = newSet();
+    ASSERT_TRUE(readXml(expected, *read));
+    EXPECT_EQ(std::string(read->getString8(name.c_str())), text);
 }
 
 // The lines reach the stream in pieces of several kilobytes: a document many pieces long,
@@ -501,6 +509,81 @@ TEST(FAttributesXml, ReadsHandWrittenDocuments)
     ASSERT_EQ(set->getBinarySize("odd"), 2u);
     EXPECT_EQ(static_cast<const uint8_t*>(set->getBinaryData("odd"))[1], 0xB2);
     EXPECT_FALSE(set->hasAttribute("unknown"));
+}
+
+// Asking for an object that cannot be made leaves its stored copy whole: the document is
+// written again as if nobody had asked.
+TEST(FAttributesXml, AnObjectThatCannotBeMadeIsWrittenBackAsItWasRead)
+{
+    const struct
+    {
+        const char* name;
+        const char* className;
+        bool failRestore;
+    } cases[] = {{"unknown class", "NoSuchClass", false}, {"refused restore", "TestPoint", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n"
+                                             "   <obj class=\"") +
+                                 c.className +
+                                 "\" name=\"thing\" ID=\"16\"><int name=\"x\" value=\"3\"/></obj>\r\n"
+                                 "</Settings>\r\n";
+        auto untouched = newSet();
+        ASSERT_TRUE(readXml(text, *untouched));
+        const std::string expected = writeXml(*untouched);
+        ASSERT_NE(expected.find("<int name=\"x\" value=\"3\"/>"), std::string::npos);
+
+        auto asked = newSet();
+        ASSERT_TRUE(readXml(text, *asked));
+        TestPoint::failRestore = c.failRestore;
+        CmObject* object = asked->getObject("thing");
+        TestPoint::failRestore = false;
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(writeXml(*asked), expected);
+    }
+}
+
+// The reader refuses attribute values of FXmlParser::kMaxAttributeValue bytes or more: the writer
+// writes no document holding one, and every document it writes reads back.
+TEST(FAttributesXml, TextsTooLongForTheReaderFailTheWrite)
+{
+    const int32_t limit = FXmlParser::kMaxAttributeValue;
+    std::string umlauts;
+    for (int32_t i = 0; i < limit / 6; ++i)
+        umlauts += "\xC3\xA4";
+    const struct
+    {
+        const char* name;
+        std::string text8;
+        std::u16string text16;
+        bool written;
+    } cases[] = {
+        {"8-bit text just short enough", std::string(size_t(limit - 1), 'a'), u"", true},
+        {"8-bit text one byte too long", std::string(size_t(limit), 'a'), u"", false},
+        {"references just short enough", umlauts, u"", true},
+        {"references one character too long", umlauts + "\xC3\xA4", u"", false},
+        {"UTF-8 of wide text just short enough", "", std::u16string(size_t(limit / 2 - 1), u'\u00e4'), true},
+        {"UTF-8 of wide text too long", "", std::u16string(size_t(limit / 2), u'\u00e4'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = newSet();
+        auto* member = new FAttributes;
+        if (c.text16.empty())
+            member->setString8("Text", c.text8.c_str(), true);
+        else
+            member->setString16("Text", c.text16.c_str(), true);
+        set->setObject("Member", member, true);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+            EXPECT_EQ(archive.writeAttributes("Settings", *set), c.written);
+        }
+        stream->rewind();
+        auto read = newSet();
+        FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+        EXPECT_EQ(reader.readAttributes("Settings", *read), c.written);
+    }
 }
 
 TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)

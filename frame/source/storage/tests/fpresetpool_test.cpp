@@ -14,12 +14,28 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace vorn {
 namespace {
 
 IPtr<FPresetPool> newPool() { return IPtr<FPresetPool>::adopt(new FPresetPool); }
+
+// The legacy layout: a container record of lists, each with a container of presets.
+IPtr<FMemoryStream> legacyStoreOf(std::initializer_list<FPresetList*> lists)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(stream->writeInt16(1));
+        EXPECT_TRUE(stream->writeInt32(int32_t(lists.size())));
+        for (FPresetList* list : lists)
+            EXPECT_TRUE(writer.writeObject(list));
+    }
+    stream->rewind();
+    return stream;
+}
 
 std::u16string nameOf(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
 
@@ -128,21 +144,12 @@ TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
 
 TEST(FPresetPool, LegacyStoreMergesItsListsAsInMemoryLists)
 {
-    // The legacy layout: a container record of lists, each with a container of presets.
     auto first = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Quantize")));
     first->addPreset(new CmString("1/8"), u"Eighths", true, -1);
     first->addPreset(new CmString("1/16"), u"Sixteenths", true, -1);
     auto second = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Velocity")));
     second->addPreset(new CmString("soft"), u"Soft", true, -1);
-    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    {
-        CmObjectArchive writer(*stream, true);
-        ASSERT_TRUE(stream->writeInt16(1));
-        ASSERT_TRUE(stream->writeInt32(2));
-        ASSERT_TRUE(writer.writeObject(first.get()));
-        ASSERT_TRUE(writer.writeObject(second.get()));
-    }
-    stream->rewind();
+    IPtr<FMemoryStream> stream = legacyStoreOf({first.get(), second.get()});
     auto pool = newPool();
     CmObjectArchive reader(*stream, false);
     EXPECT_TRUE(pool->readBinary(reader));
@@ -153,6 +160,30 @@ TEST(FPresetPool, LegacyStoreMergesItsListsAsInMemoryLists)
     EXPECT_EQ(nameOf(quantize->getPresetName(0)), u"Eighths");
     EXPECT_EQ(nameOf(quantize->getPresetName(1)), u"Sixteenths");
     EXPECT_EQ(pool->listAt(1)->countPresets(), 1);
+}
+
+// A legacy preset whose object has no attribute form (a bare CmObject) is left out: with it the
+// pool's document could not be written, and the other presets would be lost with it.
+TEST(FPresetPool, LegacyPresetsThatCannotBeStoredAreLeftOut)
+{
+    auto list = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Mixed")));
+    list->addPreset(new CmString("kept"), u"Kept", true, -1);
+    list->addPreset(new CmObject, u"Bare", true, -1);
+    IPtr<FMemoryStream> stream = legacyStoreOf({list.get()});
+    auto pool = newPool();
+    CmObjectArchive reader(*stream, false);
+    EXPECT_TRUE(pool->readBinary(reader));
+    ASSERT_EQ(pool->countLists(), 1);
+    ASSERT_EQ(pool->listAt(0)->countPresets(), 1);
+    EXPECT_EQ(nameOf(pool->listAt(0)->getPresetName(0)), u"Kept");
+
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Saved");
+    ASSERT_TRUE(pool->save(*folder));
+    auto again = newPool();
+    ASSERT_TRUE(again->load(*folder));
+    ASSERT_EQ(again->countLists(), 1);
+    EXPECT_EQ(again->listAt(0)->countPresets(), 1);
 }
 
 TEST(FPresetPool, CorruptLegacyStoreFailsCleanly)

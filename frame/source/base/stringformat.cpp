@@ -347,15 +347,16 @@ bool scanPositions(const char* text, int32_t length, int32_t index, bool skip, P
     return false;
 }
 
-// The same over the source's 8-bit form, whose length is given: an 8-bit text is read in place,
-// a 16-bit one narrowed into a copy (false when it cannot be).
+// The same over the source's 8-bit form: an 8-bit text of the given length is read in place, a
+// 16-bit one narrowed into a copy (false when it cannot be) and read over the copy's own length,
+// which is shorter where narrowing joins a surrogate pair into one character.
 template <class Parse>
 bool scanAt(const ConstString& source, int32_t length, int32_t index, bool skip, Parse parse)
 {
     if (!source.isWide())
         return scanPositions(static_cast<const char*>(source.rawBuffer()), length, index, skip, parse);
     String copy;
-    return narrowedCopy(source, copy) && scanPositions(copy.text8(), length, index, skip, parse);
+    return narrowedCopy(source, copy) && scanPositions(copy.text8(), copy.length(), index, skip, parse);
 }
 
 // A decimal digit of an 8-bit text, tested in the char's own width: widening it first costs a
@@ -663,7 +664,7 @@ bool ConstString::scanFloat(double& value, int32_t index, bool skip) const
         const int32_t comma = copy.findNextChar8(index, ',');
         if (comma >= 0)
             copy.setChar8(comma, '.');
-        if (!scanAt(copy, length, index, skip, parse))
+        if (!scanAt(copy, copy.length(), index, skip, parse))
             return false;
     }
     value = parsed;

@@ -171,7 +171,11 @@ const FFileType& GApplication::getDocumentFileType()
 FNPath* GApplication::askSavePath(GDocument& document)
 {
     IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath());
-    document.getDefaultPath(*start);
+    // A document with a file starts where that file is; one without at its proposed place.
+    if (FPath* own = document.getPath(); own && own->isTypeOf("FNPath"))
+        start->assign(*own);
+    else
+        document.getDefaultPath(*start);
     CmArray types;
     collectFileTypes(false, types);
     String known;

@@ -1,5 +1,5 @@
 // Tests of the application's File commands that ask for a file, driven as a user answers the
-// dialogs: Open, Save of a new document, Save As (cancelled and failing), the save questions
+// dialogs: Open, Save of a new document, Save As (cancelled, failing, and where it starts), the save questions
 // before quitting, and documents opened from outside by their file type.
 #include "graphed/gapp.h"
 
@@ -165,6 +165,33 @@ TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFaili
 
     application->active = nullptr;
     EXPECT_EQ(command("Save As"), -1) << "no document to save";
+}
+
+// Proposes a folder of its own for saving, whatever its path.
+class ProposingDocument : public CounterDocument
+{
+public:
+    void getDefaultPath(FPath& out) const override { out.assign(*proposal); }
+
+    IPtr<FNPath> proposal;
+};
+
+TEST_F(ApplicationFiles, SaveAsOfADocumentWithAFileStartsInThatFilesFolder)
+{
+    IPtr<ProposingDocument> document = IPtr<ProposingDocument>::adopt(new ProposingDocument());
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("proposed")));
+    document->proposal = temp_.folder("proposed");
+    application->active = document;
+    const std::string first = temp_.native("one.cnt");
+    answer(first);
+    ASSERT_EQ(command("Save As"), 1);
+
+    // A bare name typed into the dialog lands in the folder the dialog started in.
+    answer("two.cnt");
+    EXPECT_EQ(command("Save As"), 1);
+    EXPECT_EQ(pathText(*document), temp_.native("two.cnt"));
+    EXPECT_TRUE(std::filesystem::exists(temp_.native("two.cnt")));
+    EXPECT_FALSE(std::filesystem::exists(temp_.native("proposed/two.cnt")));
 }
 
 TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)

@@ -259,6 +259,8 @@ void X11Display::forget(X11Window* window)
         active_ = nullptr;
     if (focus_ == window)
         focus_ = nullptr;
+    if (requestedFocus_ == window)
+        requestedFocus_ = nullptr;
 }
 
 OsWindow* X11Display::findWindow(uintptr_t handle) const
@@ -311,7 +313,9 @@ OsWindow* X11Display::activeWindow() const
 
 OsWindow* X11Display::focusWindow() const
 {
-    return focus_;
+    // A focus just asked for counts at once: code that runs before the server's answer must
+    // not take the focus back from the window that is getting it.
+    return requestedFocus_ ? requestedFocus_ : focus_;
 }
 
 std::vector<OsWindow*> X11Display::topLevelWindows() const

@@ -104,6 +104,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     X11Window* active_ = nullptr;
     X11Window* focus_ = nullptr;
+    // The window setFocus asked the server to focus, until the server's FocusIn for it arrives.
+    X11Window* requestedFocus_ = nullptr;
     std::bitset<256> keysDown_; // by key code, for telling repeats
     OsDeadKeyComposer deadKeys_; // the dead key typed last, for windows without input method
     std::unique_ptr<X11DropHost> dropHost_;

@@ -321,6 +321,9 @@ void X11Window::show(OsShowCommand command)
     if (command == OsShowCommand::hide) {
         if (visible_) {
             visible_ = false;
+            // A hidden window cannot get the focus it asked for.
+            if (display_.requestedFocus_ == this)
+                display_.requestedFocus_ = nullptr;
             if (style_ & OsWindowStyle::kChild)
                 XUnmapWindow(dpy_, xid_);
             else
@@ -561,8 +564,10 @@ void X11Window::toFront()
 
 void X11Window::setFocus()
 {
-    if (visible_)
+    if (visible_) {
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
+        display_.requestedFocus_ = this;
+    }
     XFlush(dpy_);
 }
 
@@ -875,9 +880,14 @@ void X11Window::handle(XEvent& event)
         if (event.xdestroywindow.window == xid_ && !(style_ & OsWindowStyle::kChild) && l)
             l->onCloseRequest(*this);
         break;
-    case FocusIn:
+    case FocusIn: {
         if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyUngrab)
             break;
+        // Focus that reaches a window after another one was asked for is passing through: the
+        // window asked for gets it next, and this one is not told.
+        const bool superseded = display_.requestedFocus_ && display_.requestedFocus_ != this;
+        if (display_.requestedFocus_ == this)
+            display_.requestedFocus_ = nullptr;
         if (inputContext_)
             XSetICFocus(inputContext_);
         if (!(style_ & OsWindowStyle::kChild) && display_.active_ != this) {
@@ -888,18 +898,21 @@ void X11Window::handle(XEvent& event)
             if (l)
                 l->onActivate(*this, true);
         }
-        if (display_.focus_ != this) {
+        if (!superseded && display_.focus_ != this) {
             display_.focus_ = this;
             if (l)
                 l->onFocus(*this, true);
         }
         break;
+    }
     case FocusOut:
         if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab)
             break;
         if (inputContext_)
             XUnsetICFocus(inputContext_);
-        if (display_.focus_ == this) {
+        // Focus passing to a window inside this one stays in it: the inner window's FocusIn
+        // takes it over, and this window is not told it lost the focus.
+        if (display_.focus_ == this && event.xfocus.detail != NotifyInferior) {
             display_.focus_ = nullptr;
             if (l)
                 l->onFocus(*this, false);

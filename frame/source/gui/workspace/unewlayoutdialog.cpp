@@ -2,6 +2,7 @@
 #include "gui/workspace/unewlayoutdialog.h"
 
 #include "collect/utranslator.h"
+#include "gui/app/udesktop.h"
 #include "gui/controls/utextedit.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
@@ -39,7 +40,16 @@ UNewLayoutDialog::UNewLayoutDialog(UWindowLayout* layout, const ConstString& tit
                            std::max(width - 2 * margin - kLabelWidth, 0));
     frame->addView(field_);
     makeStandardLayout(kActionTag, kCancelTag, nullptr);
-    setFocusView(static_cast<UView*>(field_));
+}
+
+bool UNewLayoutDialog::show()
+{
+    IPtr<UNewLayoutDialog> self(this);
+    if (!UModalDialog::show())
+        return false;
+    // The field can edit only once the window is on screen.
+    UDesktop::instance()->focusView(field_);
+    return true;
 }
 
 void UNewLayoutDialog::onChanged(CmObject* changedObject, int32_t message)

@@ -22,6 +22,9 @@ public:
     // OK takes the field's text as the layout's name (an empty text too) and accepts; Cancel
     // ends the dialog, the name unchanged.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // Shows the dialog with the keyboard focus in the name field, its text selected; OK stays
+    // the button Return presses.
+    bool show() override;
 
     bool isAccepted() const { return accepted_; }
     UTextEdit* getTextField() const { return field_; }

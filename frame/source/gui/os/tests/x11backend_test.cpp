@@ -55,6 +55,22 @@ bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
     return false;
 }
 
+// A window shown and painted once: top-level at the rectangle without a parent, else a child of
+// the parent; null when it cannot be made or is not painted.
+std::unique_ptr<OsWindow> shownWindow(OsDisplay& display, Painter& painter, OsWindow* parent, const Rect& rect)
+{
+    OsWindowParams params;
+    params.clientRect = rect;
+    params.style = parent ? OsWindowStyle::kChild
+                          : OsWindowStyle::kCaption | OsWindowStyle::kThickFrame | OsWindowStyle::kAppWindow;
+    params.parent = parent;
+    std::unique_ptr<OsWindow> window = display.createWindow(params, &painter);
+    if (!window)
+        return nullptr;
+    window->show(parent ? OsShowCommand::showNoActivate : OsShowCommand::show);
+    return pumpUntil(display, [&] { return painter.paints > 0; }) ? std::move(window) : nullptr;
+}
+
 } // namespace
 
 TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
@@ -132,25 +148,52 @@ TEST(X11Display, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
         GTEST_SKIP() << "no X display";
     Painter parentPainter;
     Painter childPainter;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 220, 120);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame | OsWindowStyle::kAppWindow;
-    auto parent = display->createWindow(params, &parentPainter);
+    auto parent = shownWindow(*display, parentPainter, nullptr, Rect(20, 20, 220, 120));
     ASSERT_NE(parent, nullptr);
-    parent->show(OsShowCommand::show);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return parentPainter.paints > 0; }));
-    OsWindowParams childParams;
-    childParams.clientRect = Rect(10, 10, 110, 30);
-    childParams.style = OsWindowStyle::kChild;
-    childParams.parent = parent.get();
-    auto child = display->createWindow(childParams, &childPainter);
+    auto child = shownWindow(*display, childPainter, parent.get(), Rect(10, 10, 110, 30));
     ASSERT_NE(child, nullptr);
-    child->show(OsShowCommand::showNoActivate);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return childPainter.paints > 0; }));
     child->setFocus();
     ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == child.get(); }));
     child.reset();
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == parent.get(); }));
+}
+
+TEST(X11Display, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
+{
+    // An edit field inside a dialog takes the focus; the dialog or another control taking the
+    // focus view then would end the edit at once.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    struct FocusRecorder : Painter
+    {
+        void onFocus(OsWindow&, bool gained) override { (gained ? gains : losses) += 1; }
+        int gains = 0;
+        int losses = 0;
+    };
+    FocusRecorder parentRecorder;
+    FocusRecorder childRecorder;
+    FocusRecorder buttonRecorder;
+    auto parent = shownWindow(*display, parentRecorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(parent, nullptr);
+    parent->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return parentRecorder.gains > 0; }));
+    auto child = shownWindow(*display, childRecorder, parent.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(child, nullptr);
+    auto button = shownWindow(*display, buttonRecorder, parent.get(), Rect(10, 40, 110, 60));
+    ASSERT_NE(button, nullptr);
+    // A button focused first, the edit field right after: the button's focus only passes by.
+    button->setFocus();
+    child->setFocus();
+    // The focus asked for counts before the server's answer: a modal run starting then sees
+    // the focus inside the dialog and leaves it there.
+    EXPECT_EQ(display->focusWindow(), child.get());
+    ASSERT_TRUE(pumpUntil(*display, [&] { return childRecorder.gains > 0; }));
+    EXPECT_EQ(display->focusWindow(), child.get());
+    EXPECT_EQ(childRecorder.gains, 1);
+    EXPECT_EQ(buttonRecorder.gains, 0);
+    EXPECT_EQ(parentRecorder.losses, 0);
 }
 
 } // namespace vorn

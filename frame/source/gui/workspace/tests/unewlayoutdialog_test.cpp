@@ -1,5 +1,5 @@
 // Tests of the dialog that names a new workspace or preset: the label by the layout's kind, the
-// name taken on OK (an empty one too) and left on Cancel.
+// name taken on OK (an empty one too) and left on Cancel, and keys typed into it.
 #include "gui/workspace/unewlayoutdialog.h"
 
 #include "gui/controls/utextedit.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace vorn {
@@ -58,6 +59,20 @@ TEST_F(NewLayoutDialog, OkTakesTheTypedNameAndCancelLeavesIt)
         EXPECT_EQ(dialog->isAccepted(), c.accepted) << c.name;
         EXPECT_EQ(std::string(layout->getName().text8()), c.result) << c.name;
     }
+}
+
+TEST_F(NewLayoutDialog, KeysTypedIntoTheShownDialogNameTheLayout)
+{
+    IPtr<UWindowLayout> layout = makeLayout("Workspace 2", true);
+    auto* dialog = new UNewLayoutDialog(layout.get(), ConstString(u"New Workspace"));
+    IPtr<UNewLayoutDialog> held(dialog);
+    // The name shown is selected: what the user types replaces it.
+    for (const char character : std::string("Mix"))
+        pressKey(uint8_t(std::toupper(character)), char32_t(character));
+    pressKey(kVkReturn);
+    dialog->runModal();
+    EXPECT_TRUE(dialog->isAccepted());
+    EXPECT_EQ(std::string(layout->getName().text8()), "Mix");
 }
 
 TEST_F(NewLayoutDialog, TheLabelFollowsTheKindOfLayout)

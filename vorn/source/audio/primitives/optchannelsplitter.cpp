@@ -355,8 +355,10 @@ template <bool Vector>
 int32_t splitTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, int32_t n,
                       float gain, float postGain, float* peak)
 {
+    // One held pass per destination count up to the limit.
+    static_assert(OptChannelSplitter::kMaxHeldDestinations == 3);
     if (count <= 0)
-        return n <= 3 ? 1 : 0;
+        return n <= OptChannelSplitter::kMaxHeldDestinations ? 1 : 0;
     switch (n) {
     case 0:
         twoGainPassFor<Vector, 0>(count, src, dst, dsts, gains, gain, postGain, peak);

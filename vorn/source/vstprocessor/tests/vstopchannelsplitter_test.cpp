@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -423,6 +425,115 @@ TEST_F(ChannelSplitterTest, AFusedBlockHoldsWhatItWasPreparedWithAndTheNextBlock
         ASSERT_EQ(send[i], 0.7f * (1.0f + ramp * (-1.0f * r))) << i;
     }
     EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.25f);
+}
+
+// The process-wide splitter with a write of the owner's made in the middle of a block, while the
+// block's samples are being split, as a control thread may make it.
+class WritingSplitter final : public OptChannelSplitter
+{
+public:
+    explicit WritingSplitter(OptChannelSplitter* inner) : inner_(inner) {}
+    void release() override { delete this; }
+    int32_t processorLevel() const override { return inner_->processorLevel(); }
+    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
+                  const float* increments, int32_t n) override
+    {
+        writeOnce();
+        return inner_->split(count, rampLength, src, dsts, gains, increments, n);
+    }
+    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float gain, float increment) override
+    {
+        writeOnce();
+        return inner_->splitWithGain(count, rampLength, src, dst, dsts, gains, increments, n, gain, increment);
+    }
+    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
+                          const float* gains, const float* increments, int32_t n, float& peak) override
+    {
+        writeOnce();
+        return inner_->splitWithPeak(count, rampLength, src, dst, dsts, gains, increments, n, peak);
+    }
+    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                              int32_t n, float gain, float postGain, float* peak) override
+    {
+        writeOnce();
+        return inner_->splitWithTwoGains(count, src, dst, dsts, gains, n, gain, postGain, peak);
+    }
+
+    std::function<void()> write;
+
+private:
+    ~WritingSplitter() override = default;
+    void writeOnce()
+    {
+        if (write)
+            write();
+        write = nullptr;
+    }
+    OptChannelSplitter* inner_;
+};
+
+// A send level and a fader target the owner writes while a block runs: the block plays the send
+// and the fader at the level and target it read to its end and stays there, so that the next
+// block ramps from there to the new ones, on every splitter's block and on the fused one.
+TEST_F(ChannelSplitterTest, AWriteDuringABlockIsRampedByTheNextBlockFromWhereThisOneEnded)
+{
+    enum Path { kProcess, kFused };
+    const auto r = static_cast<float>(1.0 / kRamp);
+    const auto check = [&](auto rig, Path path, const char* what) {
+        using Splitter = std::remove_pointer_t<decltype(rig.splitter.get())>;
+        constexpr bool faded = !std::is_same_v<Splitter, VstOpChannelVuSplitter>;
+        rig.source->value = 0.7f;
+        rig.splitter->setSendEnabled(0, true);
+        block(rig);
+        block(rig);
+        ASSERT_EQ(rig.splitter->getSendGain(0), 1.0f) << what;
+        auto* writing = new WritingSplitter(gOptChannelSplitter);
+        OptChannelSplitter* installed = gOptChannelSplitter;
+        gOptChannelSplitter = writing;
+        writing->write = [&rig] {
+            rig.splitter->setSendLevel(0, 0.25f);
+            if constexpr (!std::is_same_v<Splitter, VstOpChannelVuSplitter>)
+                rig.splitter->targetVolume = 0.5f;
+        };
+        rig.patcher->refreshRing();
+        rig.source->process();
+        if constexpr (std::is_same_v<Splitter, VstOpChannelVolumeSplitter>) {
+            if (path == kFused) {
+                ASSERT_TRUE(rig.splitter->prepareFused()) << what;
+                const float post[] = {1.0f};
+                rig.splitter->runFused(post, nullptr);
+            } else {
+                rig.splitter->process();
+            }
+        } else {
+            rig.splitter->process();
+        }
+        gOptChannelSplitter = installed;
+        writing->release();
+        const float* out = rig.splitter->getOutputs(0)[0];
+        const float* send = rig.splitter->getOutputs(1)[0];
+        EXPECT_EQ(send[kFrames - 1], 0.7f) << what;
+        EXPECT_EQ(rig.splitter->getSendGain(0), 1.0f) << what;
+        if constexpr (faded) {
+            EXPECT_EQ(out[kFrames - 1], 0.7f) << what;
+            EXPECT_EQ(rig.splitter->getCurrentVolume(), 1.0f) << what;
+        }
+        // The next block ramps both from where the block left them.
+        block(rig);
+        EXPECT_EQ(send[0], 0.7f * (1.0f + (0.25f - 1.0f) * r)) << what;
+        EXPECT_EQ(send[kFrames - 1], 0.7f * 0.25f) << what;
+        EXPECT_EQ(rig.splitter->getSendGain(0), 0.25f) << what;
+        if constexpr (faded) {
+            EXPECT_EQ(out[0], 0.7f * (1.0f + (0.5f - 1.0f) * r)) << what;
+            EXPECT_EQ(out[kFrames - 1], 0.7f * 0.5f) << what;
+            EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.5f) << what;
+        }
+    };
+    check(build<VstOpChannelVolumeSplitter>(), kProcess, "fader");
+    check(build<VstOpChannelVolumeSplitter>(), kFused, "fused fader");
+    check(build<VstOpChannelVuSplitter>(), kProcess, "meter");
+    check(build<VstOpChannelVuVolumeSplitter>(), kProcess, "meter and volume");
 }
 
 // A splitter left with nothing to do passes its input on without touching the tables, but only

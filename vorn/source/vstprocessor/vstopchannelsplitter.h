@@ -220,12 +220,13 @@ public:
     // else reads the main output between them; real-time thread. prepareFused answers whether
     // this block can be: the volume holds, no mute ramp or send change waits, every fed send
     // holds its gain and at most OptChannelSplitter::kMaxHeldDestinations feed a channel (the
-    // most the fused pass takes), and every channel is active on both sides. It writes only the block's send gains and the volume it read; a volume or send
-    // change written after it waits for the next block. heldOutput is sample i of channel c's
-    // main output in such a block. runFused plays it: channel c's main output is the input x
-    // volume x postGains[c] in one pass, the two products as a separate stage would take them,
-    // the sends as process feeds them; with peaks, each channel's largest magnitude out is
-    // raised in its cell, as a meter behind the stage would.
+    // most the fused pass takes), and every channel is active on both sides. It writes only the
+    // block's send gains and the volume it read; a volume or send change written after it waits
+    // for the next block. heldOutput is sample i of channel c's main output in such a block.
+    // runFused plays it: channel c's main output is the input x volume x postGains[c] in one
+    // pass, the two products as a separate stage would take them, the sends as process feeds
+    // them; with peaks, each channel's largest magnitude out is raised in its cell, as a meter
+    // behind the stage would.
     bool prepareFused();
     // prepareFused for a block after a fused one, where the owner knows the buffers, the send
     // count and the block size are as they were and no send was switched and no level set since:

@@ -3,6 +3,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 
 #include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/watchedsplitter.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <type_traits>
 #include <vector>
@@ -73,6 +73,8 @@ struct Rig
     IPtr<Sink> sink;
     IPtr<VstOpBus> bus;
     IPtr<VstOpOutputPatcher> patcher;
+    // The output patchers of sends 1 and up, all to the same bus.
+    std::vector<IPtr<VstOpOutputPatcher>> more;
 };
 
 class ChannelSplitterTest : public ::testing::Test
@@ -99,15 +101,15 @@ protected:
         op->setSlotCount(1);
     }
 
-    // constant -> splitter (one send to a bus) -> sink.
+    // constant -> splitter (sends to a bus, one by default) -> sink.
     template <class Splitter>
-    Rig<Splitter> build(bool withSend = true)
+    Rig<Splitter> build(bool withSend = true, int32_t sends = 1)
     {
         Rig<Splitter> rig;
         ASpeakerArrangement mono(ASpeakerArrangement::kMono);
         const int32_t speaker = mono.getSpeakerType(0);
         rig.source = IPtr<Constant>::adopt(new Constant());
-        rig.splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 1));
+        rig.splitter = IPtr<Splitter>::adopt(new Splitter("splitter", sends));
         rig.sink = IPtr<Sink>::adopt(new Sink());
         rig.bus = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
         rig.bus->setArrangements(&mono, &mono);
@@ -119,6 +121,11 @@ protected:
             rig.patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
             configure(rig.patcher);
             rig.splitter->setSend(0, rig.patcher, rig.bus);
+            for (int32_t s = 1; s < sends; ++s) {
+                rig.more.push_back(IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send")));
+                configure(rig.more.back());
+                rig.splitter->setSend(s, rig.more.back(), rig.bus);
+            }
         }
         EXPECT_TRUE(rig.splitter->connectInput(rig.source, 0, speaker, 0, speaker));
         EXPECT_TRUE(rig.sink->connectInput(rig.splitter, 0, speaker, 0, speaker));
@@ -131,12 +138,21 @@ protected:
         return rig;
     }
 
+    // The block up to the splitter's: the send rings refreshed, the source's samples made.
     template <class Splitter>
-    static void block(Rig<Splitter>& rig)
+    static void feed(Rig<Splitter>& rig)
     {
         if (rig.patcher)
             rig.patcher->refreshRing();
+        for (const IPtr<VstOpOutputPatcher>& patcher : rig.more)
+            patcher->refreshRing();
         rig.source->process();
+    }
+
+    template <class Splitter>
+    static void block(Rig<Splitter>& rig)
+    {
+        feed(rig);
         rig.splitter->process();
     }
 
@@ -427,51 +443,65 @@ TEST_F(ChannelSplitterTest, AFusedBlockHoldsWhatItWasPreparedWithAndTheNextBlock
     EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.25f);
 }
 
-// The process-wide splitter with a write of the owner's made in the middle of a block, while the
-// block's samples are being split, as a control thread may make it.
-class WritingSplitter final : public OptChannelSplitter
+// A channel's fused pass feeds as many sends as it takes and no more: a block with more steady
+// sends than that is played by the splitter's own block.
+TEST_F(ChannelSplitterTest, AFusedBlockFeedsNoMoreSendsThanItsPassTakes)
 {
-public:
-    explicit WritingSplitter(OptChannelSplitter* inner) : inner_(inner) {}
-    void release() override { delete this; }
-    int32_t processorLevel() const override { return inner_->processorLevel(); }
-    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
-                  const float* increments, int32_t n) override
-    {
-        writeOnce();
-        return inner_->split(count, rampLength, src, dsts, gains, increments, n);
+    constexpr int32_t limit = OptChannelSplitter::kMaxHeldDestinations;
+    for (int32_t sends : {limit, limit + 1}) {
+        auto rig = build<VstOpChannelVolumeSplitter>(true, sends);
+        rig.source->value = 0.7f;
+        for (int32_t s = 0; s < sends; ++s)
+            rig.splitter->setSendEnabled(s, true);
+        block(rig);
+        block(rig);
+        feed(rig);
+        ASSERT_EQ(rig.splitter->prepareFused(), sends <= limit) << sends;
+        if (sends > limit)
+            continue;
+        const float post[] = {0.5f};
+        rig.splitter->runFused(post, nullptr);
+        for (int32_t s = 0; s < sends; ++s)
+            EXPECT_EQ(rig.splitter->getOutputs(s + 1)[0][kFrames - 1], 0.7f) << "send " << s;
+        EXPECT_EQ(rig.splitter->getOutputs(0)[0][kFrames - 1], 0.7f * 0.5f);
     }
-    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
-                          const float* gains, const float* increments, int32_t n, float gain, float increment) override
-    {
-        writeOnce();
-        return inner_->splitWithGain(count, rampLength, src, dst, dsts, gains, increments, n, gain, increment);
-    }
-    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
-                          const float* gains, const float* increments, int32_t n, float& peak) override
-    {
-        writeOnce();
-        return inner_->splitWithPeak(count, rampLength, src, dst, dsts, gains, increments, n, peak);
-    }
-    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
-                              int32_t n, float gain, float postGain, float* peak) override
-    {
-        writeOnce();
-        return inner_->splitWithTwoGains(count, src, dst, dsts, gains, n, gain, postGain, peak);
-    }
+}
 
-    std::function<void()> write;
-
-private:
-    ~WritingSplitter() override = default;
-    void writeOnce()
-    {
-        if (write)
-            write();
-        write = nullptr;
+// A fused block whose consumer offers a buffer of its own writes the scaled samples there and
+// leaves its input as it was.
+TEST_F(ChannelSplitterTest, AFusedBlockWritesAnOutputApartFromItsInput)
+{
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t speaker = mono.getSpeakerType(0);
+    auto source = IPtr<Constant>::adopt(new Constant());
+    auto fader = IPtr<VstOpChannelVolumeSplitter>::adopt(new VstOpChannelVolumeSplitter("fader", 0));
+    auto sink = IPtr<OfferingSink>::adopt(new OfferingSink());
+    sink->offers[0] = true;
+    fader->setArrangements(&mono, &mono);
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(fader.get()),
+                            static_cast<VstOperator*>(sink.get())})
+        configure(op);
+    ASSERT_TRUE(fader->connectInput(source, 0, speaker, 0, speaker));
+    ASSERT_TRUE(sink->connectInput(fader, 0, speaker, 0, speaker));
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(fader.get()),
+                            static_cast<VstOperator*>(sink.get())})
+        op->prepareBuffers(pool_);
+    fader->targetVolume = 0.5f;
+    fader->start();
+    source->value = 0.5f;
+    source->process();
+    ASSERT_EQ(fader->getOutputs(0)[0], sink->buffer.data());
+    ASSERT_TRUE(fader->prepareFused());
+    EXPECT_EQ(fader->heldOutput(0, kFrames - 1), 0.25f);
+    const float post[] = {0.5f};
+    VSTPeakTap peaks;
+    fader->runFused(post, &peaks);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(sink->buffer[size_t(i)], 0.5f * 0.5f * 0.5f) << i;
+        ASSERT_EQ(fader->getInputs(0)[0][i], 0.5f) << i;
     }
-    OptChannelSplitter* inner_;
-};
+    EXPECT_EQ(peaks.peek(0), 0.125f);
+}
 
 // A send level and a fader target the owner writes while a block runs: the block plays the send
 // and the fader at the level and target it read to its end and stays there, so that the next
@@ -488,7 +518,7 @@ TEST_F(ChannelSplitterTest, AWriteDuringABlockIsRampedByTheNextBlockFromWhereThi
         block(rig);
         block(rig);
         ASSERT_EQ(rig.splitter->getSendGain(0), 1.0f) << what;
-        auto* writing = new WritingSplitter(gOptChannelSplitter);
+        auto* writing = new testing::WatchedSplitter(gOptChannelSplitter);
         OptChannelSplitter* installed = gOptChannelSplitter;
         gOptChannelSplitter = writing;
         writing->write = [&rig] {
@@ -496,8 +526,7 @@ TEST_F(ChannelSplitterTest, AWriteDuringABlockIsRampedByTheNextBlockFromWhereThi
             if constexpr (!std::is_same_v<Splitter, VstOpChannelVuSplitter>)
                 rig.splitter->targetVolume = 0.5f;
         };
-        rig.patcher->refreshRing();
-        rig.source->process();
+        feed(rig);
         if constexpr (std::is_same_v<Splitter, VstOpChannelVolumeSplitter>) {
             if (path == kFused) {
                 ASSERT_TRUE(rig.splitter->prepareFused()) << what;

@@ -286,8 +286,7 @@ bool VstAudioComponent::process(EffectProcessBlock& block)
     int32_t silent = 0;
     for (size_t b = 0; b < outputs_.busses.size() && b < 32; ++b) {
         const Vst::AudioBusBuffers& bus = outputs_.busses[b];
-        const uint64_t all = bus.numChannels >= 64 ? ~uint64_t(0) : (uint64_t(1) << bus.numChannels) - 1;
-        if (bus.numChannels > 0 && (bus.silenceFlags & all) == all)
+        if (isBusSilent(bus.silenceFlags, bus.numChannels))
             silent |= 1 << b;
     }
     block.outputSilenceFlags = silent;

@@ -89,6 +89,12 @@ public:
 
     // One processing call with the block's sample count and the buffers of setBusBuffers.
     bool process(EffectProcessBlock& block);
+    // A bus is silent when it has channels and the flags mark every one of them silent.
+    static bool isBusSilent(uint64_t flags, int32_t channels)
+    {
+        const uint64_t all = channels >= 64 ? ~uint64_t(0) : (uint64_t(1) << channels) - 1;
+        return channels > 0 && (flags & all) == all;
+    }
     // A call with 0 samples and no audio busses carrying the parameter changes and the
     // context (with outputs: also the output changes and both event lists); afterwards the
     // block's output silence flags are all ones.

@@ -257,7 +257,7 @@ void VSTChannel::applyVolume(float gain)
 float VSTChannel::getVolume() const
 {
     VstProcessChannel* unit = getProcessUnit();
-    return unit ? unit->getPreSplitter()->targetVolume : 1.0f;
+    return unit ? unit->getPreSplitter()->targetVolume.load(std::memory_order_relaxed) : 1.0f;
 }
 
 void VSTChannel::setMute(bool on) { PSoloManager::instance().setMute(this, on); }

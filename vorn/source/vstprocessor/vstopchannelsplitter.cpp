@@ -52,7 +52,7 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
     setName(name);
     setOutputBusCount(sendCount_ + 1);
     const auto n = static_cast<size_t>(sendCount_);
-    sends_.assign(n, Send());
+    sends_ = std::vector<Send>(n);
     sendBuffers_.assign(n, nullptr);
     sendStartGains_.assign(n, 1.0f);
     sendSteps_.assign(n, 0.0f);
@@ -74,7 +74,7 @@ VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
     children_.clear();
     for (size_t i = 0; i < sends_.size(); ++i) {
         sends_[i].gain = other.sends_[i].gain;
-        sends_[i].level = other.sends_[i].level;
+        sends_[i].level.store(other.sends_[i].level.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
 }
 
@@ -307,7 +307,7 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
     theirs.sourcePatcher = source;
     theirs.outputPatcher = patcher;
     theirs.gain = mine.gain;
-    theirs.level = mine.level;
+    theirs.level.store(mine.level.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other->refreshSourcePatcher(index);
     if (theirs.sourcePatcher && theirs.requested != mine.requested) {
         theirs.requested = mine.requested;
@@ -392,7 +392,7 @@ int32_t VstOpChannelSplitter::getSendOutputLatency(int32_t index) const
 void VstOpChannelSplitter::setSendLevel(int32_t index, float level)
 {
     if (validSend(index)) {
-        sends_[static_cast<size_t>(index)].level = level;
+        sends_[static_cast<size_t>(index)].level.store(level, std::memory_order_relaxed);
         levelCount_.fetch_add(1, std::memory_order_release);
     }
 }
@@ -432,7 +432,7 @@ void VstOpChannelSplitter::start()
     if (!isEnabled())
         return;
     for (Send& send : sends_)
-        send.gain = send.level;
+        send.gain = send.level.load(std::memory_order_relaxed);
     updateTailLength();
 }
 
@@ -469,14 +469,18 @@ void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
     bool every = true;
     for (size_t i = 0; i < sends_.size(); ++i) {
         Send& send = sends_[i];
+        // Read once: the block ramps to this level and finishSends leaves the gain at it, even
+        // when the owner writes another while the block runs.
+        const float level = send.level.load(std::memory_order_relaxed);
+        send.target = level;
         float start = 0.0f;
         float step = 0.0f;
         bool fed = true;
         if (send.tail >= 1) {
             start = send.gain;
-            step = send.on && !toSilence ? (send.level - send.gain) * r : -send.gain * r;
+            step = send.on && !toSilence ? (level - send.gain) * r : -send.gain * r;
         } else if (send.on && !runningOnly) {
-            step = send.level * r;
+            step = level * r;
         } else {
             fed = false;
         }
@@ -533,7 +537,7 @@ void VstOpChannelSplitter::finishSends()
     for (Send& send : sends_) {
         if (send.on) {
             send.tail = tailBlocks_;
-            send.gain = send.level;
+            send.gain = send.target;
         } else {
             send.gain = 0.0f;
         }
@@ -555,10 +559,17 @@ void VstOpChannelSplitter::silenceChannel(int32_t c, const SendList& list)
 // ---------------------------------------------------------------------------------------------
 // Volume
 
+VstOpChannelVolumeSplitter::VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other)
+    : VstOpChannelSplitter(other), targetVolume(other.targetVolume.load(std::memory_order_relaxed)),
+      muteRamp(other.muteRamp.load(std::memory_order_relaxed)), fadeSendsOnMute(other.fadeSendsOnMute),
+      currentVolume_(other.currentVolume_), fusedVolume_(other.fusedVolume_), sendsSteady_(other.sendsSteady_)
+{
+}
+
 void VstOpChannelVolumeSplitter::resume()
 {
     VstOpChannelSplitter::resume();
-    currentVolume_ = targetVolume;
+    currentVolume_ = targetVolume.load(std::memory_order_relaxed);
 }
 
 void VstOpChannelVolumeSplitter::start()
@@ -566,8 +577,8 @@ void VstOpChannelVolumeSplitter::start()
     if (!isEnabled())
         return;
     VstOpChannelSplitter::start();
-    currentVolume_ = targetVolume;
-    if (muteRamp) {
+    currentVolume_ = targetVolume.load(std::memory_order_relaxed);
+    if (muteRamp.load(std::memory_order_relaxed)) {
         currentVolume_ = 0.0f;
         if (fadeSendsOnMute) {
             for (Send& send : sends_)
@@ -585,8 +596,9 @@ bool VstOpChannelVolumeSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
-    const bool fadeSends = muteRamp && fadeSendsOnMute;
-    const float target = muteRamp ? 0.0f : targetVolume;
+    const bool muted = muteRamp.load(std::memory_order_relaxed);
+    const bool fadeSends = muted && fadeSendsOnMute;
+    const float target = muted ? 0.0f : targetVolume.load(std::memory_order_relaxed);
     const auto r = static_cast<float>(rampInverse_);
     const bool lists = touches || fadeSends;
     if (lists)
@@ -623,8 +635,9 @@ bool VstOpChannelVolumeSplitter::prepareFused()
 {
     const uint8_t* inActive = getInputActivity(0);
     const uint8_t* outActive = getOutputActivity(0);
-    fusedVolume_ = targetVolume;
-    if (!getInputs(0) || !getOutputs(0) || !inActive || !outActive || blockFrames_ <= 0 || muteRamp ||
+    fusedVolume_ = targetVolume.load(std::memory_order_relaxed);
+    if (!getInputs(0) || !getOutputs(0) || !inActive || !outActive || blockFrames_ <= 0 ||
+        muteRamp.load(std::memory_order_relaxed) ||
         changeCount_.load(std::memory_order_acquire) != appliedCount_ ||
         !((fusedVolume_ - currentVolume_) * static_cast<float>(rampInverse_) == 0.0f))
         return false;
@@ -636,10 +649,11 @@ bool VstOpChannelVolumeSplitter::prepareFused()
 
 bool VstOpChannelVolumeSplitter::prepareHeldFused()
 {
-    fusedVolume_ = targetVolume;
+    fusedVolume_ = targetVolume.load(std::memory_order_relaxed);
     // A fused block leaves each send it feeds on at its level with its tail running again, so
     // that steady sends give the next block the gains they gave this one.
-    return !muteRamp && fusedVolume_ == currentVolume_ && (sendsSteady_ || fusedSendsHold());
+    return !muteRamp.load(std::memory_order_relaxed) && fusedVolume_ == currentVolume_ &&
+           (sendsSteady_ || fusedSendsHold());
 }
 
 bool VstOpChannelVolumeSplitter::fusedSendsHold()
@@ -654,11 +668,13 @@ bool VstOpChannelVolumeSplitter::fusedSendsHold()
         if (sends_[i].fed && !(sendStep_[i] == 0.0f))
             return false;
         const Send& send = sends_[i];
-        steady = steady && (!send.fed || (send.on && send.tail >= 1 && send.gain == send.level));
+        steady = steady && (!send.fed || (send.on && send.tail >= 1 && send.gain == send.target));
     }
-    // A channel links each send once at most: with up to three sends no list is longer.
-    for (int32_t c = 0; sendCount_ > 3 && c < getInputChannels(); ++c)
-        if (sendListOf(c).count > 3)
+    // A channel links each send once at most: with no more sends than the fused pass takes no
+    // list is longer.
+    constexpr int32_t limit = OptChannelSplitter::kMaxHeldDestinations;
+    for (int32_t c = 0; sendCount_ > limit && c < getInputChannels(); ++c)
+        if (sendListOf(c).count > limit)
             return false;
     sendsSteady_ = steady;
     return true;
@@ -757,10 +773,16 @@ bool VstOpChannelVuSplitter::process()
 // ---------------------------------------------------------------------------------------------
 // Meter and volume
 
+VstOpChannelVuVolumeSplitter::VstOpChannelVuVolumeSplitter(const VstOpChannelVuVolumeSplitter& other)
+    : VstOpChannelVuSplitter(other), targetVolume(other.targetVolume.load(std::memory_order_relaxed)),
+      currentVolume_(other.currentVolume_)
+{
+}
+
 void VstOpChannelVuVolumeSplitter::resume()
 {
     VstOpChannelVuSplitter::resume();
-    currentVolume_ = targetVolume;
+    currentVolume_ = targetVolume.load(std::memory_order_relaxed);
 }
 
 void VstOpChannelVuVolumeSplitter::start()
@@ -768,7 +790,7 @@ void VstOpChannelVuVolumeSplitter::start()
     if (!isEnabled())
         return;
     VstOpChannelVuSplitter::start();
-    currentVolume_ = targetVolume;
+    currentVolume_ = targetVolume.load(std::memory_order_relaxed);
 }
 
 bool VstOpChannelVuVolumeSplitter::process()
@@ -780,11 +802,13 @@ bool VstOpChannelVuVolumeSplitter::process()
     if (!inputs || !outputs || !inActive || !outActive)
         return true;
     const bool touches = beginSends();
-    const bool ramps = targetVolume != 1.0f || currentVolume_ != 1.0f;
+    // Read once: the ramp, its step and the volume the block ends at all take this target.
+    const float target = targetVolume.load(std::memory_order_relaxed);
+    const bool ramps = target != 1.0f || currentVolume_ != 1.0f;
     const bool metering = isMetering();
     if (passThrough_ && !touches && !metering && !ramps)
         return true;
-    const float step = (targetVolume - currentVolume_) * static_cast<float>(rampInverse_);
+    const float step = (target - currentVolume_) * static_cast<float>(rampInverse_);
     if (touches)
         prepareSendGains();
     for (int32_t c = 0; c < getInputChannels(); ++c) {
@@ -799,7 +823,7 @@ bool VstOpChannelVuVolumeSplitter::process()
             gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, inputs[c], outputs[c], list.buffers,
                                                list.startGains, list.steps, list.count, currentVolume_, step);
     }
-    currentVolume_ = targetVolume;
+    currentVolume_ = target;
     if (touches)
         finishSends();
     return true;

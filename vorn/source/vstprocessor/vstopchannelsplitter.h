@@ -17,9 +17,11 @@ class VstOpPatcher;
 
 // Output bus 0 is the main output, bus s + 1 feeds send s through its "send source patcher" and
 // its output patcher to the send's bus. Sends, arrangements and the link tables change while the
-// owning unit is held; levels, volumes and requested states are written by the owner between
-// blocks and reach process through the change counter. process runs on the unit's real-time
-// thread and also processes the output patchers of the sends that run.
+// owning unit is held. Levels, volumes and mute ramps are written by the owner from the control
+// side while blocks run (relaxed atomics): a block reads each once and plays what it read to its
+// end; a write made during a block waits for the next one. Requested states reach process
+// through the change counter. process runs on the unit's real-time thread and also processes the
+// output patchers of the sends that run.
 class VstOpChannelSplitter : public VstOperator
 {
 public:
@@ -104,7 +106,8 @@ protected:
         float** linkBuffers = nullptr;
         std::vector<int32_t> linkSends;
     };
-    // One send: its patchers, the owner's level, the gain reached, the tail still to run, the
+    // One send: its patchers, the owner's level, the gain reached, the level the block ramps to
+    // (read once by prepareSendGains and reached by finishSends), the tail still to run, the
     // requested, applied and stopped states and whether the block feeds it (made by
     // prepareSendGains). Kept together, so that a block touches one record per send rather than
     // a table per field.
@@ -113,7 +116,8 @@ protected:
         VstOpPatcher* sourcePatcher = nullptr;
         VstOpOutputPatcher* outputPatcher = nullptr;
         float gain = 1.0f;
-        float level = 1.0f;
+        std::atomic<float> level{1.0f};
+        float target = 1.0f;
         int32_t tail = 0;
         uint8_t on = 0;
         uint8_t requested = 0;
@@ -206,22 +210,23 @@ public:
     void start() override;
     bool process() override;
 
-    // Written by the owner between blocks.
-    float targetVolume = 1.0f;
-    bool muteRamp = false;
+    // Written by the owner while blocks run; each block reads them once.
+    std::atomic<float> targetVolume{1.0f};
+    std::atomic<bool> muteRamp{false};
     bool fadeSendsOnMute = true;
     float getCurrentVolume() const { return currentVolume_; }
 
     // The block fused with a gain stage behind the fader, for a program that proved nothing
     // else reads the main output between them; real-time thread. prepareFused answers whether
     // this block can be: the volume holds, no mute ramp or send change waits, every fed send
-    // holds its gain and at most three feed a channel, and every channel is active on both
-    // sides. It writes only the block's send gains and the volume it read; a volume or send
-    // change written after it waits for the next block. heldOutput is sample i of channel c's
-    // main output in such a block. runFused plays it: channel c's main output is the input x
-    // volume x postGains[c] in one pass, the two products as a separate stage would take them,
-    // the sends as process feeds them; with peaks, each channel's largest magnitude out is
-    // raised in its cell, as a meter behind the stage would.
+    // holds its gain and at most OptChannelSplitter::kMaxHeldDestinations feed a channel (the
+    // most the fused pass takes), and every channel is active on both sides. It writes only the
+    // block's send gains and the volume it read; a volume or send change written after it waits
+    // for the next block. heldOutput is sample i of channel c's main output in such a block.
+    // runFused plays it: channel c's main output is the input x volume x postGains[c] in one
+    // pass, the two products as a separate stage would take them, the sends as process feeds
+    // them; with peaks, each channel's largest magnitude out is raised in its cell, as a meter
+    // behind the stage would.
     bool prepareFused();
     // prepareFused for a block after a fused one, where the owner knows the buffers, the send
     // count and the block size are as they were and no send was switched and no level set since:
@@ -233,11 +238,11 @@ public:
     void runFused(const float* postGains, VSTPeakTap* peaks);
 
 protected:
-    VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other) = default;
+    VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other);
     ~VstOpChannelVolumeSplitter() override = default;
 
-    // The fed sends hold their gains and no channel's list is longer than three; sendsSteady_
-    // says whether every fed send is on at its level with its tail running.
+    // The fed sends hold their gains and no channel's list is longer than the fused pass takes;
+    // sendsSteady_ says whether every fed send is on at its level with its tail running.
     bool fusedSendsHold();
 
     float currentVolume_ = 1.0f;
@@ -300,17 +305,19 @@ public:
     void start() override;
     bool process() override;
 
-    float targetVolume = 1.0f;
+    // Written by the owner while blocks run; each block reads it once.
+    std::atomic<float> targetVolume{1.0f};
     float getCurrentVolume() const { return currentVolume_; }
     // A block process would leave at once: the outputs are the inputs, no send change waits
     // and no send tail runs, nothing meters and the volume holds at 1. Real-time thread.
     bool isIdleBlock() const
     {
-        return isQuietBlock() && !isMetering() && targetVolume == 1.0f && currentVolume_ == 1.0f;
+        return isQuietBlock() && !isMetering() && targetVolume.load(std::memory_order_relaxed) == 1.0f &&
+               currentVolume_ == 1.0f;
     }
 
 protected:
-    VstOpChannelVuVolumeSplitter(const VstOpChannelVuVolumeSplitter& other) = default;
+    VstOpChannelVuVolumeSplitter(const VstOpChannelVuVolumeSplitter& other);
     ~VstOpChannelVuVolumeSplitter() override = default;
 
     float currentVolume_ = 1.0f;

@@ -522,8 +522,11 @@ bool VstOpEffect::prepareBuffers(ABufferPool* pool)
 void VstOpEffect::findDirectPanner()
 {
     directPanner_ = nullptr;
+    // A subclass's block does more than the plug-in's call (VstOpExternalPlugin's sends and
+    // returns): only the effect itself may leave its block to the direct path.
     Vst::IAudioProcessor* processor = audioComponent_ ? audioComponent_->getProcessor() : nullptr;
-    if (!processor || sideChainBus_ || countInputBusses() != 1 || countOutputBusses() != 1)
+    if (getMetaClass() != &VstOpEffect::metaClass || !processor || sideChainBus_ || countInputBusses() != 1 ||
+        countOutputBusses() != 1)
         return;
     IPtr<FObject> plugin = vorn::queryInterface<FObject>(processor);
     if (!plugin || !plugin->isTypeOf("VstPlugPanner"))
@@ -620,16 +623,12 @@ void VstOpEffect::flushParameters()
 {
     if (flushRequest_.load(std::memory_order_relaxed) != flushDone_.load(std::memory_order_relaxed) && controller_ &&
         audioComponent_) {
-        flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         Vst::ProcessContext context;
-        fillContext(context);
-        const double t = parameterTime(context);
-        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
+        const BlockSpan span = beginBlockSpan(context);
         EffectProcessBlock block;
         block.numSamples = 0;
         block.processContext = &context;
-        block.inputParameterChanges =
-            controller_->collectParameterChanges(t, t + length, (context.state & Vst::ProcessContext::kPlaying) != 0);
+        block.inputParameterChanges = controller_->collectParameterChanges(span.from, span.to, span.playing);
         block.inputSilenceFlags = ~0;
         audioComponent_->processParametersOnly(block, false);
         pendingInputSilence_ = 0;
@@ -755,11 +754,21 @@ bool VstOpEffect::setOfflineSampleCount(int32_t count)
     return audioComponent_ && audioComponent_->setOfflineSampleCount(count);
 }
 
-void VstOpEffect::beginDirect()
+VstOpEffect::BlockSpan VstOpEffect::beginBlockSpan(Vst::ProcessContext& context)
 {
     flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    // The built-in panner applies each change's last point whatever its time: no range.
-    directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(-1.0, -1.0, false) : nullptr);
+    fillContext(context);
+    const double t = parameterTime(context);
+    const double length = sampleRate_ > 0.0 ? blockSamples() / sampleRate_ : 0.0;
+    return {t, t + length, (context.state & Vst::ProcessContext::kPlaying) != 0};
+}
+
+void VstOpEffect::beginDirect()
+{
+    // The changes over the span a processing call would ask for.
+    const BlockSpan span = beginBlockSpan(blockContext_);
+    directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(span.from, span.to, span.playing)
+                                          : nullptr);
 }
 
 void VstOpEffect::finishDirect()
@@ -767,16 +776,14 @@ void VstOpEffect::finishDirect()
     const int32_t frames = blockFrames_;
     if (frames > 0)
         protectInputs(frames);
-    // The samples and silence flags a processing call would carry: the block, never more than
-    // the set-up allows, and the silence the program armed.
-    const int32_t samples = frames > 0 ? std::min(frames, setupSamples_) : setupSamples_;
+    // The samples and silence flags a processing call would carry.
+    const int32_t samples = blockSamples();
     const int32_t outputs = getOutputChannels();
     uint64_t silence = 0;
     if (samples > 0)
         silence = directPanner_->panBus(getInputs(0), getInputChannels(), (pendingInputSilence_ & 1) ? ~uint64_t(0) : 0,
                                         getOutputs(0), outputs, samples);
-    const uint64_t all = outputs >= 64 ? ~uint64_t(0) : (uint64_t(1) << outputs) - 1;
-    outputSilence_ = outputs > 0 && (silence & all) == all ? 1 : 0;
+    outputSilence_ = VstAudioComponent::isBusSilent(silence, outputs) ? 1 : 0;
     if (frames > 0)
         protectOutputs(frames);
     pendingInputSilence_ = 0;
@@ -810,27 +817,22 @@ bool VstOpEffect::process()
             armSilenceCheck(1);
         }
     }
-    flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     // The operator's own record: fillContext writes all of it, so no fresh one is cleared first.
     Vst::ProcessContext& context = blockContext_;
-    fillContext(context);
+    const BlockSpan span = beginBlockSpan(context);
     processBlock_.processContext = &context;
     const int32_t frames = blockFrames_;
     if (controller_) {
-        const double t = parameterTime(context);
-        const double length = sampleRate_ > 0.0 ? processBlock_.numSamples / sampleRate_ : 0.0;
-        const bool playing = (context.state & Vst::ProcessContext::kPlaying) != 0;
-        processBlock_.inputEvents = controller_->collectInputEvents(t, t + length, context.systemTime, timeOffset_);
+        processBlock_.inputEvents =
+            controller_->collectInputEvents(span.from, span.to, context.systemTime, timeOffset_);
         processBlock_.outputEvents = controller_->getOutputEventList();
-        processBlock_.inputParameterChanges = controller_->collectParameterChanges(t, t + length, playing);
+        processBlock_.inputParameterChanges = controller_->collectParameterChanges(span.from, span.to, span.playing);
         processBlock_.outputParameterChanges = controller_->getOutputParameterQueue();
     }
     if (frames > 0)
         protectInputs(frames);
     processBlock_.inputSilenceFlags = pendingInputSilence_;
-    // The plug-in is handed the engine's block, never more than its set-up allows: the buffers
-    // hold blockFrames samples whatever the last set-up said.
-    processBlock_.numSamples = frames > 0 ? std::min(frames, setupSamples_) : setupSamples_;
+    processBlock_.numSamples = blockSamples();
     audioComponent_->process(processBlock_);
     outputSilence_ = processBlock_.outputSilenceFlags;
     if (frames > 0)

@@ -7,6 +7,7 @@
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstoperator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -134,15 +135,15 @@ public:
     static bool isEffect(const CmObject* object);
 
     // The standard panner the audio component runs, when a block program may run it directly:
-    // the plug-in is the built-in panner, the operator has one bus each side, each with the
-    // plug-in's channel count, and no side chain. Found again by every preparation of the
-    // buffers; null otherwise.
+    // the operator is a VstOpEffect itself (not a subclass with a block of its own), the plug-in
+    // is the built-in panner, the operator has one bus each side, each with the plug-in's channel
+    // count, and no side chain. Found again by every preparation of the buffers; null otherwise.
     VstPlugPanner* getDirectPanner() const { return directPanner_; }
     // process for the direct panner by the panner's own steps rather than a processing call:
-    // the flush bookkeeping and the controller's changes, the input protection, the samples and
-    // their silence flags, the output protection. The built-in panner reads no context, takes no
-    // events and reports no output changes, so none are made. Real-time thread, with a direct
-    // panner only.
+    // the flush bookkeeping and the controller's changes over the block's span, the input
+    // protection, the samples and their silence flags, the output protection. The built-in
+    // panner takes no events and reports no output changes, so none are collected. Real-time
+    // thread, with a direct panner only.
     void processDirect()
     {
         beginDirect();
@@ -184,6 +185,20 @@ protected:
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;
+    // The samples a block hands the plug-in: the engine's block, never more than the set-up
+    // allows (the buffers hold blockFrames samples whatever the last set-up said).
+    int32_t blockSamples() const { return blockFrames_ > 0 ? std::min(blockFrames_, setupSamples_) : setupSamples_; }
+    // The project time (seconds) a block's parameter changes and events cover, and whether the
+    // transport plays.
+    struct BlockSpan
+    {
+        double from;
+        double to;
+        bool playing;
+    };
+    // The start of every block and flush, on the real-time thread: a pending flush request is
+    // served, the context filled and the block's span answered.
+    BlockSpan beginBlockSpan(Vst::ProcessContext& context);
     // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
     // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
     // The test of the last sample is inline, so that a channel that needs nothing costs no call.

@@ -420,7 +420,7 @@ void VstProcessChannel::setClickGains(float left, float right)
 void VstProcessChannel::setVolume(float volume)
 {
     if (preSplitter_)
-        preSplitter_->targetVolume = volume;
+        preSplitter_->targetVolume.store(volume, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -990,6 +990,7 @@ bool VstProcessChannel::checkFusion(bool metering, VstPlugPanner::Gains& gains) 
     const uint8_t* meterActive = f.output->getInputActivity(0);
     bool fusable = f.post->isQuietBlock() && !f.post->isMetering() && f.output->isQuietBlock() && faded && heard &&
                    panned && metered && meterActive && f.fader->getInputChannels() == 2 &&
+                   f.post->getInputChannels() == 2 && f.panner->getInputChannels() == 2 &&
                    f.output->getInputChannels() == 2 && f.fader->prepareFused();
     for (int32_t c = 0; fusable && c < 2; ++c)
         fusable = faded[c] == heard[c] && heard[c] == panned[c] && panned[c] == metered[c] &&

@@ -188,111 +188,17 @@ __m128 magnitudeOf(__m128 x)
     return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
 }
 
-// A pass whose gains all hold: N destinations, with Gains the own output dst at gain, with Peaks
-// the peak and with Copies the source copied to dst. The counts are known when the code is made,
-// so that every pointer and gain stays in a register: what runPass gives for held gains, sample
-// for sample, without its ramp bookkeeping, for the shapes a channel's block calls.
-template <bool Vector, int32_t N, bool Gains, bool Peaks, bool Copies>
+// A pass whose gains all hold: N destinations, and the own output dst. With Gains dst = src x
+// gain, then that x postGain with Post (the two products in that order, as a separate gain stage
+// behind the split would take them); with Copies dst = src; with Peaks the peak of what dst
+// receives (the source itself when dst is the source). The counts are known when the code is
+// made, so that every pointer and gain stays in a register: what runPass gives for held gains,
+// sample for sample, without its ramp bookkeeping, for the shapes a channel's block calls.
+template <bool Vector, int32_t N, bool Gains, bool Post, bool Peaks, bool Copies>
 void heldPass(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
-              float* peak)
+              float postGain, float* peak)
 {
-    constexpr int32_t m = N + (Gains ? 1 : 0);
-    float* out[m + 1];
-    float held[m + 1];
-    for (int32_t k = 0; k < N; ++k) {
-        out[k] = dsts[k];
-        held[k] = gains[k];
-    }
-    if (Gains) {
-        out[N] = dst;
-        held[N] = gain;
-    }
-    float high = Peaks ? *peak : 0.0f;
-    __m128 held4[m + 1];
-    for (int32_t k = 0; Vector && k < m; ++k)
-        held4[k] = _mm_set1_ps(held[k]);
-    __m128 highs = _mm_set1_ps(high);
-    heldLoop<Vector>(
-        count,
-        [&](int32_t at) {
-            const __m128 x = _mm_loadu_ps(src + at);
-            for (int32_t k = 0; k < m; ++k)
-                _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
-            if (Copies)
-                _mm_storeu_ps(dst + at, x);
-            if (Peaks)
-                highs = _mm_max_ps(magnitudeOf(x), highs);
-        },
-        [&] {
-            if (Peaks)
-                high = largestLane(highs);
-        },
-        [&](int32_t at) {
-            const float x = src[at];
-            for (int32_t k = 0; k < m; ++k)
-                out[k][at] = x * held[k];
-            if (Copies)
-                dst[at] = x;
-            if (Peaks && std::fabs(x) > high)
-                high = std::fabs(x);
-        });
-    if (Peaks)
-        *peak = high;
-}
-
-// heldPass for n destinations, up to three; answers false for more.
-template <bool Vector, bool Gains, bool Peaks, bool Copies>
-bool heldPassFor(int32_t n, int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
-                 float gain, float* peak)
-{
-    switch (n) {
-    case 0:
-        heldPass<Vector, 0, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
-        return true;
-    case 1:
-        heldPass<Vector, 1, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
-        return true;
-    case 2:
-        heldPass<Vector, 2, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
-        return true;
-    case 3:
-        heldPass<Vector, 3, Gains, Peaks, Copies>(count, src, dst, dsts, gains, gain, peak);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A call whose gains all hold, with up to three destinations (the shapes of a channel's
-// splitters), goes to its heldPass; answers false, writing nothing, for any other call.
-template <bool Vector>
-bool feedHeld(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
-              const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
-{
-    for (int32_t k = 0; k < n; ++k)
-        if (!(increments[k] == 0.0f))
-            return false;
-    switch (own) {
-    case Own::kNone:
-        // Without any output the source is not read.
-        return n == 0 || heldPassFor<Vector, false, false, false>(n, count, src, dst, dsts, gains, gain, peak);
-    case Own::kGain:
-        return increment == 0.0f &&
-               heldPassFor<Vector, true, false, false>(n, count, src, dst, dsts, gains, gain, peak);
-    case Own::kPeak:
-        return dst != src ? heldPassFor<Vector, false, true, true>(n, count, src, dst, dsts, gains, gain, peak)
-                          : heldPassFor<Vector, false, true, false>(n, count, src, dst, dsts, gains, gain, peak);
-    }
-    return false;
-}
-
-// The held split with a second gain on the own output, N destinations and the options known when
-// the code is made: the steps of heldPass, with dst = (x x gain) x postGain and the peak taken of
-// dst rather than of the source.
-template <bool Vector, int32_t N, bool Post, bool Peaks>
-void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
-                 float postGain, float* peak)
-{
+    constexpr bool writes = Gains || Copies;
     float* out[N + 1];
     float held[N + 1];
     for (int32_t k = 0; k < N; ++k) {
@@ -312,10 +218,13 @@ void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts
             const __m128 x = _mm_loadu_ps(src + at);
             for (int32_t k = 0; k < N; ++k)
                 _mm_storeu_ps(out[k] + at, _mm_mul_ps(x, held4[k]));
-            __m128 y = _mm_mul_ps(x, gain4);
+            __m128 y = x;
+            if (Gains)
+                y = _mm_mul_ps(y, gain4);
             if (Post)
                 y = _mm_mul_ps(y, post4);
-            _mm_storeu_ps(dst + at, y);
+            if (writes)
+                _mm_storeu_ps(dst + at, y);
             if (Peaks)
                 highs = _mm_max_ps(magnitudeOf(y), highs);
         },
@@ -327,10 +236,13 @@ void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts
             const float x = src[at];
             for (int32_t k = 0; k < N; ++k)
                 out[k][at] = x * held[k];
-            float y = x * gain;
+            float y = x;
+            if (Gains)
+                y = y * gain;
             if (Post)
                 y = y * postGain;
-            dst[at] = y;
+            if (writes)
+                dst[at] = y;
             if (Peaks && std::fabs(y) > high)
                 high = std::fabs(y);
         });
@@ -338,41 +250,75 @@ void twoGainPass(int32_t count, const float* src, float* dst, float* const* dsts
         *peak = high;
 }
 
-template <bool Vector, int32_t N>
-void twoGainPassFor(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, float gain,
-                    float postGain, float* peak)
+// heldPass for n destinations, up to OptChannelSplitter::kMaxHeldDestinations; answers false
+// for more.
+template <bool Vector, bool Gains, bool Post, bool Peaks, bool Copies>
+bool heldPassFor(int32_t n, int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+                 float gain, float postGain, float* peak)
 {
-    const bool post = !(postGain == 1.0f);
-    if (peak)
-        post ? twoGainPass<Vector, N, true, true>(count, src, dst, dsts, gains, gain, postGain, peak)
-             : twoGainPass<Vector, N, false, true>(count, src, dst, dsts, gains, gain, postGain, peak);
-    else
-        post ? twoGainPass<Vector, N, true, false>(count, src, dst, dsts, gains, gain, postGain, peak)
-             : twoGainPass<Vector, N, false, false>(count, src, dst, dsts, gains, gain, postGain, peak);
+    // One held pass per destination count up to the limit.
+    static_assert(OptChannelSplitter::kMaxHeldDestinations == 3);
+    switch (n) {
+    case 0:
+        heldPass<Vector, 0, Gains, Post, Peaks, Copies>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return true;
+    case 1:
+        heldPass<Vector, 1, Gains, Post, Peaks, Copies>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return true;
+    case 2:
+        heldPass<Vector, 2, Gains, Post, Peaks, Copies>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return true;
+    case 3:
+        heldPass<Vector, 3, Gains, Post, Peaks, Copies>(count, src, dst, dsts, gains, gain, postGain, peak);
+        return true;
+    default:
+        return false;
+    }
 }
 
+// A call whose gains all hold, with up to three destinations (the shapes of a channel's
+// splitters), goes to its heldPass; answers false, writing nothing, for any other call.
+template <bool Vector>
+bool feedHeld(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
+              const float* increments, int32_t n, Own own, float gain, float increment, float* peak)
+{
+    for (int32_t k = 0; k < n; ++k)
+        if (!(increments[k] == 0.0f))
+            return false;
+    switch (own) {
+    case Own::kNone:
+        // Without any output the source is not read.
+        return n == 0 ||
+               heldPassFor<Vector, false, false, false, false>(n, count, src, dst, dsts, gains, gain, 1.0f, peak);
+    case Own::kGain:
+        return increment == 0.0f &&
+               heldPassFor<Vector, true, false, false, false>(n, count, src, dst, dsts, gains, gain, 1.0f, peak);
+    case Own::kPeak:
+        return dst != src
+                   ? heldPassFor<Vector, false, false, true, true>(n, count, src, dst, dsts, gains, gain, 1.0f, peak)
+                   : heldPassFor<Vector, false, false, true, false>(n, count, src, dst, dsts, gains, gain, 1.0f, peak);
+    }
+    return false;
+}
+
+// The held split with a second gain on the own output, which is left out when it is exactly 1.
 template <bool Vector>
 int32_t splitTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains, int32_t n,
                       float gain, float postGain, float* peak)
 {
     if (count <= 0)
-        return n <= 3 ? 1 : 0;
-    switch (n) {
-    case 0:
-        twoGainPassFor<Vector, 0>(count, src, dst, dsts, gains, gain, postGain, peak);
-        return 1;
-    case 1:
-        twoGainPassFor<Vector, 1>(count, src, dst, dsts, gains, gain, postGain, peak);
-        return 1;
-    case 2:
-        twoGainPassFor<Vector, 2>(count, src, dst, dsts, gains, gain, postGain, peak);
-        return 1;
-    case 3:
-        twoGainPassFor<Vector, 3>(count, src, dst, dsts, gains, gain, postGain, peak);
-        return 1;
-    default:
-        return 0;
-    }
+        return n <= OptChannelSplitter::kMaxHeldDestinations ? 1 : 0;
+    const bool post = !(postGain == 1.0f);
+    bool done = false;
+    if (peak && post)
+        done = heldPassFor<Vector, true, true, true, false>(n, count, src, dst, dsts, gains, gain, postGain, peak);
+    else if (peak)
+        done = heldPassFor<Vector, true, false, true, false>(n, count, src, dst, dsts, gains, gain, postGain, peak);
+    else if (post)
+        done = heldPassFor<Vector, true, true, false, false>(n, count, src, dst, dsts, gains, gain, postGain, peak);
+    else
+        done = heldPassFor<Vector, true, false, false, false>(n, count, src, dst, dsts, gains, gain, postGain, peak);
+    return done ? 1 : 0;
 }
 
 // Feeds the destinations and the own output (which may be the source itself) in passes of up to

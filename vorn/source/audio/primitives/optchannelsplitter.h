@@ -39,8 +39,9 @@ public:
     // at its held gain) and dst = src x gain, then that x postGain unless postGain is exactly 1,
     // the two products in that order, so the bits are those of the split followed by a separate
     // scaling of dst; dst may be src. With peak, *peak becomes the larger of itself and the
-    // largest |dst| as splitWithPeak takes it. Answers 0, writing nothing, for more than three
-    // destinations.
+    // largest |dst| as splitWithPeak takes it. Answers 0, writing nothing, for more than
+    // kMaxHeldDestinations destinations.
+    static constexpr int32_t kMaxHeldDestinations = 3;
     virtual int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts,
                                       const float* gains, int32_t n, float gain, float postGain, float* peak) = 0;
 

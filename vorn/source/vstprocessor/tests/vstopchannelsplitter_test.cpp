@@ -3,6 +3,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 
 #include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/watchedsplitter.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -71,6 +73,8 @@ struct Rig
     IPtr<Sink> sink;
     IPtr<VstOpBus> bus;
     IPtr<VstOpOutputPatcher> patcher;
+    // The output patchers of sends 1 and up, all to the same bus.
+    std::vector<IPtr<VstOpOutputPatcher>> more;
 };
 
 class ChannelSplitterTest : public ::testing::Test
@@ -97,15 +101,15 @@ protected:
         op->setSlotCount(1);
     }
 
-    // constant -> splitter (one send to a bus) -> sink.
+    // constant -> splitter (sends to a bus, one by default) -> sink.
     template <class Splitter>
-    Rig<Splitter> build(bool withSend = true)
+    Rig<Splitter> build(bool withSend = true, int32_t sends = 1)
     {
         Rig<Splitter> rig;
         ASpeakerArrangement mono(ASpeakerArrangement::kMono);
         const int32_t speaker = mono.getSpeakerType(0);
         rig.source = IPtr<Constant>::adopt(new Constant());
-        rig.splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 1));
+        rig.splitter = IPtr<Splitter>::adopt(new Splitter("splitter", sends));
         rig.sink = IPtr<Sink>::adopt(new Sink());
         rig.bus = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
         rig.bus->setArrangements(&mono, &mono);
@@ -117,6 +121,11 @@ protected:
             rig.patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
             configure(rig.patcher);
             rig.splitter->setSend(0, rig.patcher, rig.bus);
+            for (int32_t s = 1; s < sends; ++s) {
+                rig.more.push_back(IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send")));
+                configure(rig.more.back());
+                rig.splitter->setSend(s, rig.more.back(), rig.bus);
+            }
         }
         EXPECT_TRUE(rig.splitter->connectInput(rig.source, 0, speaker, 0, speaker));
         EXPECT_TRUE(rig.sink->connectInput(rig.splitter, 0, speaker, 0, speaker));
@@ -129,12 +138,21 @@ protected:
         return rig;
     }
 
+    // The block up to the splitter's: the send rings refreshed, the source's samples made.
     template <class Splitter>
-    static void block(Rig<Splitter>& rig)
+    static void feed(Rig<Splitter>& rig)
     {
         if (rig.patcher)
             rig.patcher->refreshRing();
+        for (const IPtr<VstOpOutputPatcher>& patcher : rig.more)
+            patcher->refreshRing();
         rig.source->process();
+    }
+
+    template <class Splitter>
+    static void block(Rig<Splitter>& rig)
+    {
+        feed(rig);
         rig.splitter->process();
     }
 
@@ -423,6 +441,128 @@ TEST_F(ChannelSplitterTest, AFusedBlockHoldsWhatItWasPreparedWithAndTheNextBlock
         ASSERT_EQ(send[i], 0.7f * (1.0f + ramp * (-1.0f * r))) << i;
     }
     EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.25f);
+}
+
+// A channel's fused pass feeds as many sends as it takes and no more: a block with more steady
+// sends than that is played by the splitter's own block.
+TEST_F(ChannelSplitterTest, AFusedBlockFeedsNoMoreSendsThanItsPassTakes)
+{
+    constexpr int32_t limit = OptChannelSplitter::kMaxHeldDestinations;
+    for (int32_t sends : {limit, limit + 1}) {
+        auto rig = build<VstOpChannelVolumeSplitter>(true, sends);
+        rig.source->value = 0.7f;
+        for (int32_t s = 0; s < sends; ++s)
+            rig.splitter->setSendEnabled(s, true);
+        block(rig);
+        block(rig);
+        feed(rig);
+        ASSERT_EQ(rig.splitter->prepareFused(), sends <= limit) << sends;
+        if (sends > limit)
+            continue;
+        const float post[] = {0.5f};
+        rig.splitter->runFused(post, nullptr);
+        for (int32_t s = 0; s < sends; ++s)
+            EXPECT_EQ(rig.splitter->getOutputs(s + 1)[0][kFrames - 1], 0.7f) << "send " << s;
+        EXPECT_EQ(rig.splitter->getOutputs(0)[0][kFrames - 1], 0.7f * 0.5f);
+    }
+}
+
+// A fused block whose consumer offers a buffer of its own writes the scaled samples there and
+// leaves its input as it was.
+TEST_F(ChannelSplitterTest, AFusedBlockWritesAnOutputApartFromItsInput)
+{
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t speaker = mono.getSpeakerType(0);
+    auto source = IPtr<Constant>::adopt(new Constant());
+    auto fader = IPtr<VstOpChannelVolumeSplitter>::adopt(new VstOpChannelVolumeSplitter("fader", 0));
+    auto sink = IPtr<OfferingSink>::adopt(new OfferingSink());
+    sink->offers[0] = true;
+    fader->setArrangements(&mono, &mono);
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(fader.get()),
+                            static_cast<VstOperator*>(sink.get())})
+        configure(op);
+    ASSERT_TRUE(fader->connectInput(source, 0, speaker, 0, speaker));
+    ASSERT_TRUE(sink->connectInput(fader, 0, speaker, 0, speaker));
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(fader.get()),
+                            static_cast<VstOperator*>(sink.get())})
+        op->prepareBuffers(pool_);
+    fader->targetVolume = 0.5f;
+    fader->start();
+    source->value = 0.5f;
+    source->process();
+    ASSERT_EQ(fader->getOutputs(0)[0], sink->buffer.data());
+    ASSERT_TRUE(fader->prepareFused());
+    EXPECT_EQ(fader->heldOutput(0, kFrames - 1), 0.25f);
+    const float post[] = {0.5f};
+    VSTPeakTap peaks;
+    fader->runFused(post, &peaks);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(sink->buffer[size_t(i)], 0.5f * 0.5f * 0.5f) << i;
+        ASSERT_EQ(fader->getInputs(0)[0][i], 0.5f) << i;
+    }
+    EXPECT_EQ(peaks.peek(0), 0.125f);
+}
+
+// A send level and a fader target the owner writes while a block runs: the block plays the send
+// and the fader at the level and target it read to its end and stays there, so that the next
+// block ramps from there to the new ones, on every splitter's block and on the fused one.
+TEST_F(ChannelSplitterTest, AWriteDuringABlockIsRampedByTheNextBlockFromWhereThisOneEnded)
+{
+    enum Path { kProcess, kFused };
+    const auto r = static_cast<float>(1.0 / kRamp);
+    const auto check = [&](auto rig, Path path, const char* what) {
+        using Splitter = std::remove_pointer_t<decltype(rig.splitter.get())>;
+        constexpr bool faded = !std::is_same_v<Splitter, VstOpChannelVuSplitter>;
+        rig.source->value = 0.7f;
+        rig.splitter->setSendEnabled(0, true);
+        block(rig);
+        block(rig);
+        ASSERT_EQ(rig.splitter->getSendGain(0), 1.0f) << what;
+        auto* writing = new testing::WatchedSplitter(gOptChannelSplitter);
+        OptChannelSplitter* installed = gOptChannelSplitter;
+        gOptChannelSplitter = writing;
+        writing->write = [&rig] {
+            rig.splitter->setSendLevel(0, 0.25f);
+            if constexpr (!std::is_same_v<Splitter, VstOpChannelVuSplitter>)
+                rig.splitter->targetVolume = 0.5f;
+        };
+        feed(rig);
+        if constexpr (std::is_same_v<Splitter, VstOpChannelVolumeSplitter>) {
+            if (path == kFused) {
+                ASSERT_TRUE(rig.splitter->prepareFused()) << what;
+                const float post[] = {1.0f};
+                rig.splitter->runFused(post, nullptr);
+            } else {
+                rig.splitter->process();
+            }
+        } else {
+            rig.splitter->process();
+        }
+        gOptChannelSplitter = installed;
+        writing->release();
+        const float* out = rig.splitter->getOutputs(0)[0];
+        const float* send = rig.splitter->getOutputs(1)[0];
+        EXPECT_EQ(send[kFrames - 1], 0.7f) << what;
+        EXPECT_EQ(rig.splitter->getSendGain(0), 1.0f) << what;
+        if constexpr (faded) {
+            EXPECT_EQ(out[kFrames - 1], 0.7f) << what;
+            EXPECT_EQ(rig.splitter->getCurrentVolume(), 1.0f) << what;
+        }
+        // The next block ramps both from where the block left them.
+        block(rig);
+        EXPECT_EQ(send[0], 0.7f * (1.0f + (0.25f - 1.0f) * r)) << what;
+        EXPECT_EQ(send[kFrames - 1], 0.7f * 0.25f) << what;
+        EXPECT_EQ(rig.splitter->getSendGain(0), 0.25f) << what;
+        if constexpr (faded) {
+            EXPECT_EQ(out[0], 0.7f * (1.0f + (0.5f - 1.0f) * r)) << what;
+            EXPECT_EQ(out[kFrames - 1], 0.7f * 0.5f) << what;
+            EXPECT_EQ(rig.splitter->getCurrentVolume(), 0.5f) << what;
+        }
+    };
+    check(build<VstOpChannelVolumeSplitter>(), kProcess, "fader");
+    check(build<VstOpChannelVolumeSplitter>(), kFused, "fused fader");
+    check(build<VstOpChannelVuSplitter>(), kProcess, "meter");
+    check(build<VstOpChannelVuVolumeSplitter>(), kProcess, "meter and volume");
 }
 
 // A splitter left with nothing to do passes its input on without touching the tables, but only

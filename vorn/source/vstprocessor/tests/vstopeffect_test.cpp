@@ -79,6 +79,20 @@ public:
     int32_t reportedProduced = -1;
 };
 
+// An operator of its own kind over an effect, whose block may do more than the plug-in's call.
+class DerivedEffect : public VstOpEffect
+{
+public:
+    VORN_DECLARE_CMCLASS(DerivedEffect, VstOpEffect)
+};
+
+FUnknown* createDerivedEffect()
+{
+    return new DerivedEffect();
+}
+
+MetaClass DerivedEffect::metaClass("DerivedEffect", &createDerivedEffect, nullptr, &VstOpEffect::metaClass);
+
 class VstOpEffectTest : public ::testing::Test
 {
 protected:
@@ -732,6 +746,18 @@ TEST_F(VstOpEffectTest, OnlyTheBuiltInPannerWithItsOwnBussesIsRunDirectly)
     makeEffect(0.5f);
     ASSERT_TRUE(effect_->prepareBuffers(nullptr));
     EXPECT_EQ(effect_->getDirectPanner(), nullptr);
+    // So does an operator derived from the effect, over the built-in panner with its busses.
+    auto derived = IPtr<DerivedEffect>::adopt(new DerivedEffect());
+    auto own = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
+    derived->setAudioComponent(
+        IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(own.get()))));
+    derived->setBlockSize(kFrames, kFrames);
+    derived->setSampleRate(kRate);
+    ASSERT_TRUE(derived->setArrangements(&stereo, &stereo));
+    derived->setSlotCount(1);
+    derived->setEnabled(true);
+    ASSERT_TRUE(derived->prepareBuffers(nullptr));
+    EXPECT_EQ(derived->getDirectPanner(), nullptr);
 }
 
 TEST_F(VstOpEffectTest, TheDirectPannerGivesTheBitsOfTheProcessingCall)

@@ -12,6 +12,7 @@
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/tests/watchedsplitter.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeffect.h"
@@ -486,43 +487,6 @@ struct ChannelSetUp
     Change late = kNone;
 };
 
-// The process-wide splitter with its two-gain passes counted: how many channel blocks the
-// program fused.
-class CountingSplitter final : public OptChannelSplitter
-{
-public:
-    explicit CountingSplitter(OptChannelSplitter* inner) : inner_(inner) {}
-    void release() override { delete this; }
-    int32_t processorLevel() const override { return inner_->processorLevel(); }
-    int32_t split(int32_t count, int32_t rampLength, const float* src, float* const* dsts, const float* gains,
-                  const float* increments, int32_t n) override
-    {
-        return inner_->split(count, rampLength, src, dsts, gains, increments, n);
-    }
-    int32_t splitWithGain(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
-                          const float* gains, const float* increments, int32_t n, float gain, float increment) override
-    {
-        return inner_->splitWithGain(count, rampLength, src, dst, dsts, gains, increments, n, gain, increment);
-    }
-    int32_t splitWithPeak(int32_t count, int32_t rampLength, const float* src, float* dst, float* const* dsts,
-                          const float* gains, const float* increments, int32_t n, float& peak) override
-    {
-        return inner_->splitWithPeak(count, rampLength, src, dst, dsts, gains, increments, n, peak);
-    }
-    int32_t splitWithTwoGains(int32_t count, const float* src, float* dst, float* const* dsts, const float* gains,
-                              int32_t n, float gain, float postGain, float* peak) override
-    {
-        ++twoGainCalls;
-        return inner_->splitWithTwoGains(count, src, dst, dsts, gains, n, gain, postGain, peak);
-    }
-
-    int32_t twoGainCalls = 0;
-
-private:
-    ~CountingSplitter() override = default;
-    OptChannelSplitter* inner_;
-};
-
 // Two mixer channels made alike, one run by its unit's block, the other by its links one after
 // another as the chain links them; each feeds busses of its own.
 class VstProcessChannelProgramTest : public testing::ChannelGraphTest,
@@ -551,7 +515,7 @@ protected:
         ChannelGraphTest::SetUp();
         UpdateHandler::instance(true);
         installed_ = gOptChannelSplitter;
-        counting_ = new CountingSplitter(installed_);
+        counting_ = new testing::WatchedSplitter(installed_);
         gOptChannelSplitter = counting_;
     }
     void TearDown() override
@@ -677,7 +641,7 @@ protected:
     testing::ChannelDefines defines_{{"kNumInsertsFx", 1}, {"kNumPreInsertsFx", 1}, {"kNumSendsSlotFx", 1}};
     Side sides_[2];
     OptChannelSplitter* installed_ = nullptr;
-    CountingSplitter* counting_ = nullptr;
+    testing::WatchedSplitter* counting_ = nullptr;
 };
 
 TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTheLinksRunOneByOne)
@@ -767,9 +731,13 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
                            block);
             VstOpChannelSplitter* splitters[2] = {sendSplitter(sides_[0], setUp), sendSplitter(sides_[1], setUp)};
             expectSameBits(splitters[0]->getOutputs(1)[c], splitters[1]->getOutputs(1)[c], "send", block);
-            EXPECT_EQ(sides_[0].unit()->getOutputSplitter()->getPeak(c), sides_[1].unit()->getOutputSplitter()->getPeak(c))
+            // Taken every block, as the meter passes take them: each block's own peak, which a
+            // block's meter that wrote nothing or too little would not match.
+            EXPECT_EQ(sides_[0].unit()->getOutputSplitter()->getPeakCells().take(c),
+                      sides_[1].unit()->getOutputSplitter()->getPeakCells().take(c))
                 << "output meter in block " << block;
-            EXPECT_EQ(sides_[0].unit()->getPostSplitter()->getPeak(c), sides_[1].unit()->getPostSplitter()->getPeak(c))
+            EXPECT_EQ(sides_[0].unit()->getPostSplitter()->getPeakCells().take(c),
+                      sides_[1].unit()->getPostSplitter()->getPeakCells().take(c))
                 << "post-fader meter in block " << block;
             EXPECT_EQ(sides_[0].unit()->getInputSplitter()->getPeak(c), sides_[1].unit()->getInputSplitter()->getPeak(c))
                 << "input meter in block " << block;
@@ -791,10 +759,16 @@ TEST_P(VstProcessChannelProgramTest, TheBlockProgramGivesTheSamplesAndMetersOfTh
     // The links walked one by one never fuse: every fused pass, one per channel, is the
     // program's.
     EXPECT_EQ(counting_->twoGainCalls, 2 * setUp.fusedBlocks);
-    // The built-in panner ran in every block on both paths; a plug-in panner in its place too.
+    // The built-in panner ran in every block on both paths (directly on the program's); a
+    // plug-in panner in its place too.
     for (const Side& side : sides_) {
         if (side.pannerPlugin) {
             EXPECT_EQ(side.pannerPlugin->countProcessCalls(), 12);
+        } else {
+            auto* panner = static_cast<VstOpEffect*>(side.unit()->getMainOutputPatcher()->getOperator());
+            ASSERT_TRUE(VstOpEffect::isEffect(panner));
+            ASSERT_NE(panner->getDirectPanner(), nullptr);
+            EXPECT_EQ(panner->getDirectPanner()->countProcessCalls(), 12);
         }
     }
 }

@@ -769,8 +769,14 @@ void PAlsaMidiPorts::runInput()
         if (stopping_)
             break;
         receiving_->beginPass();
-        while (const snd_seq_event_t* event = sequencer_->nextEvent())
+        // The stop is looked at between events too: input that keeps arriving (a flood, a clock)
+        // would otherwise keep the thread here and the close waiting for it.
+        while (!stopping_) {
+            const snd_seq_event_t* event = sequencer_->nextEvent();
+            if (!event)
+                break;
             dispatch(*event);
+        }
         receiving_->endPass();
     }
 }

@@ -530,9 +530,12 @@ void VstDeck::resumeProcessing()
 
 void VstDeck::suspend()
 {
-    suspensionStopped_ = root_ && !root_->isStopped();
-    if (suspensionStopped_)
-        root_->stopProcessing();
+    // The studio may suspend its devices again before it resumes them: the first suspension
+    // remembers that it stopped the root, so that the resume starts it again.
+    if (suspensionStopped_ || !root_ || root_->isStopped())
+        return;
+    root_->stopProcessing();
+    suspensionStopped_ = true;
 }
 
 void VstDeck::resume()

@@ -382,6 +382,13 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     setup.deck->resume();
     EXPECT_FALSE(setup.root->isStopped());
     EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > held + 4; }));
+    // Suspended twice before the resume (the studio's pass runs again when its devices change):
+    // the resume still starts the engine.
+    setup.deck->suspend();
+    setup.deck->suspend();
+    EXPECT_TRUE(setup.root->isStopped());
+    setup.deck->resume();
+    EXPECT_FALSE(setup.root->isStopped());
 }
 
 TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)

@@ -169,9 +169,17 @@ void BM_ScrubBlockVsPlainLoop(benchmark::State& state)
     VSTMixerDevice* mixer = new VSTMixerDevice();
     VSTPreviewAudioChannel* channel = mixer->getPreviewChannel();
     PlanarSource source;
+    // The mixer and the primitives go on every way out, before the source the channel reads.
+    struct Teardown
+    {
+        VSTMixerDevice* mixer;
+        ~Teardown()
+        {
+            mixer->release();
+            releaseOptAudioprimitives();
+        }
+    } teardown{mixer};
     if (!channel || !channel->getArrangement() || rate <= 0.0) {
-        mixer->release();
-        releaseOptAudioprimitives();
         state.SkipWithError("no preview channel");
         return;
     }
@@ -206,8 +214,6 @@ void BM_ScrubBlockVsPlainLoop(benchmark::State& state)
     for (size_t k = 0; k < frames; ++k)
         difference = std::max(difference, std::fabs(left[k] - plainLeft[k]));
     if (!read || difference > 1e-5f) {
-        mixer->release();
-        releaseOptAudioprimitives();
         state.SkipWithError("the scrub does not read the plain loop's block");
         return;
     }
@@ -232,8 +238,6 @@ void BM_ScrubBlockVsPlainLoop(benchmark::State& state)
         });
     channel->setScrubbing(false);
     channel->setPreviewStream(nullptr);
-    mixer->release();
-    releaseOptAudioprimitives();
 }
 BENCHMARK(BM_ScrubBlockVsPlainLoop)
     ->Args({512, 100, 0})

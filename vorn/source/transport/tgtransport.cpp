@@ -136,11 +136,6 @@ double TGTransport::getClockTime() const
 bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack)
 {
     {
-        // The engine's blocks read the tracks without a lock: they are stopped while the tracks
-        // change, so that none uses a track this releases.
-        VstDeck* engine = VstDeck::getEngineDevice();
-        VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
-        FScopedLock guard(taskLock_);
         ITempoTrack* tempo = tempoTrack;
         if (tempo)
             tempo->addRef();
@@ -151,6 +146,11 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
             signature->addRef();
         else
             signature = createDefaultSignatureTrack();
+        // The engine's blocks read the tracks without a lock: they are stopped while the tracks
+        // change, so that none uses a track this releases; the new ones are made before.
+        VstDeck* engine = VstDeck::getEngineDevice();
+        VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
+        FScopedLock guard(taskLock_);
         if (tempoTrack_)
             tempoTrack_->release();
         if (signatureTrack_)

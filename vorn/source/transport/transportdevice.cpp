@@ -666,7 +666,9 @@ void TransportDevice::followTransport()
     if (!transportRunsOrStarts())
         timeValue(kDisplayTime)->setTime(global->getPosition());
     lastShownDisplaySeconds_ = -1.0;
-    show(kCycle, (machineControlsCycle() ? cycleRequest_ : global->isCycleOn()) ? 1 : 0);
+    // While a machine decides the cycle, "cycle" shows the user's request, not the transport's.
+    if (!machineControlsCycle())
+        show(kCycle, global->isCycleOn() ? 1 : 0);
     running_ = transportRunsOrStarts();
     // The metronome starts the transport when its count-in ends: that ends the count-in here.
     if (countingIn_ && running_)
@@ -707,7 +709,7 @@ void TransportDevice::idle()
     TGTransport* global = transport();
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);
-    if (externalMachine_ && intOf(kCycle) && cycleRequest_ && (machineFlags_ & kMachineAllowsCycle))
+    if (machineControlsCycle() && intOf(kCycle))
         runMachineCycle();
     if (global && global->state != kTransportJog) {
         if (rewinding_) {

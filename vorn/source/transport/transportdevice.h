@@ -484,9 +484,8 @@ private:
     bool offerExternalShuttle(double speed);
     // An external machine decides the cycle (the transport's cycle stays off meanwhile).
     bool machineControlsCycle() const;
-    // After the machine or "machallowcycle" changed: the cycle request is "cycle" again, and the
-    // transport cycles when "cycle" is on and no machine decides it (the transport's cycle is
-    // left as it is while recording is engaged).
+    // After the machine or "machallowcycle" changed: the transport cycles when "cycle" is on and
+    // no machine decides it (the transport's cycle is left as it is while recording is engaged).
     void followMachineCycle();
     // The idle step's cycle on an external machine: at the end point it is stopped, located to
     // the left locator (less the pre-roll when it is on) and started, one step per idle.
@@ -557,8 +556,6 @@ private:
     // The external machine refused the last wind or shuttle: the device shuttles by itself and
     // locates the machine along.
     bool shuttlingWithoutExternal_ = false;
-    // The cycle the user asked for while an external machine decides it.
-    bool cycleRequest_ = false;
     // The machine-control cycle: 0 watching, 1 armed, 2 stopped at the end, 3 located to the
     // start.
     int32_t machineControlState_ = 0;

@@ -523,9 +523,8 @@ void TransportDevice::onCycle()
     // does not cycle meanwhile.
     if (!recordingEngaged_)
         global->setCycleOn(!machineControlsCycle() && intOf(kCycle) != 0);
-    if (!externalMachine_)
+    if (!machineControlsCycle())
         show(kCycle, global->isCycleOn() ? 1 : 0);
-    cycleRequest_ = intOf(kCycle) != 0;
 }
 
 void TransportDevice::onLocators()

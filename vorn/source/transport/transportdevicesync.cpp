@@ -189,21 +189,22 @@ bool TransportDevice::machineControlsCycle() const
 void TransportDevice::setMachineFlag(int32_t flag, bool on)
 {
     machineFlags_ = on ? (machineFlags_ | flag) : (machineFlags_ & ~flag);
-    followMachineCycle();
+    if (externalMachine_ && (flag & kMachineAllowsCycle))
+        followMachineCycle();
 }
 
 void TransportDevice::resetMachineFlags()
 {
     machineFlags_ = kMachineFollowsJog | kMachineFollowsMouse;
-    followMachineCycle();
+    if (externalMachine_)
+        followMachineCycle();
 }
 
 void TransportDevice::followMachineCycle()
 {
-    cycleRequest_ = intOf(kCycle) != 0;
     TGTransport* global = transport();
     if (global && !recordingEngaged_)
-        global->setCycleOn(!machineControlsCycle() && cycleRequest_);
+        global->setCycleOn(!machineControlsCycle() && intOf(kCycle) != 0);
 }
 
 void TransportDevice::runMachineCycle()

@@ -110,10 +110,9 @@ void TransportDevice::onWind(int32_t tag)
         if (isStopPlaybackWhileWinding() && running_ && locateTarget_)
             locateTarget_->stop();
     } else {
-        const bool taken = externalMachine_->wind(speed);
-        other = false;
-        show(forward ? kRewind : kForward, 0);
-        if (taken) {
+        if (externalMachine_->wind(speed)) {
+            other = false;
+            show(forward ? kRewind : kForward, 0);
             externalShuttling_ = true;
             return;
         }

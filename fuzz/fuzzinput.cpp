@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace vorn::fuzz {
@@ -49,6 +50,15 @@ const std::string& processFolder()
 {
     static const ProcessFolder folder;
     return folder.path;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    if (!out)
+        std::abort();
 }
 
 std::u16string text16Of(const uint8_t* data, size_t size)

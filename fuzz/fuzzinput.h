@@ -21,6 +21,10 @@ std::string text8Of(const uint8_t* data, size_t size);
 // contents when the process ends; aborts when it cannot be made.
 const std::string& processFolder();
 
+// Writes the bytes as the file at the path, replacing what was there; aborts when they cannot
+// all be written, so that no harness reads a cut file as the input.
+void writeFile(const std::string& path, const uint8_t* data, size_t size);
+
 // Every two bytes (low byte first) as one UTF-16 unit, so that any unit, lone surrogates
 // included, can appear; cut at the first zero unit; an odd last byte is dropped.
 std::u16string text16Of(const uint8_t* data, size_t size);

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 using namespace vorn;
@@ -29,20 +28,12 @@ const std::string& helpFolder()
     return folder;
 }
 
-void writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    if (!out)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& folder = helpFolder();
-    writeFile(folder + "/help map.txt", data, size);
+    fuzz::writeFile(folder + "/help map.txt", data, size);
     String folderText;
     folderText.assignUtf8(folder.c_str());
     if (UOnlineHelp::loadHelpMap(FNPath(folderText, kFolder))) {
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UOnlineHelp::releaseInstance();
 
     const std::string list = folder + "/helpdocuments.xml";
-    writeFile(list, data, size);
+    fuzz::writeFile(list, data, size);
     String listText;
     listText.assignUtf8(list.c_str());
     const FNPath listFile(listText, kFile);

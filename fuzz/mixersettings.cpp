@@ -7,21 +7,14 @@
 #include "storage/cmobjectarchive.h"
 #include "vstmixer/vstmixerdevice.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace vorn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("vorn-fuzz-mixer-" + std::to_string(getpid()) + ".vmx")).string();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const std::string path = fuzz::processFolder() + "/mixer.vmx";
+    fuzz::writeFile(path, data, size);
     auto* mixer = new VSTMixerDevice();
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
     mixer->createChannel(nullptr, kChannelAudio);
@@ -29,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     String message;
     mixer->loadMixerSettings(ConstString(path.c_str()), false, message);
     mixer->release();
-    std::filesystem::remove(path);
 
     auto* legacy = new VSTMixerDevice();
     legacy->addInputBusOfType("In", ASpeakerArrangement::kStereo, false);

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace vorn;
@@ -59,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pool->readBinary(archive);
     } else {
         const char* name = form == 0 ? "RAMPresets.xml" : "Fuzzed.pxml";
-        const fs::path file = fs::path(fuzz::processFolder()) / "read" / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        fuzz::writeFile((fs::path(fuzz::processFolder()) / "read" / name).string(), data, size);
         pool->load(read);
     }
     for (int32_t i = 0; i < pool->countLists(); ++i)

@@ -134,5 +134,18 @@ TEST(FuzzInputs, ImageWriteBackNeedsNoGrowth)
     EXPECT_EQ(out->getSize(), 54 + 300 * 3 * 200);
     EXPECT_EQ(out->getCapacity(), capacity);
 }
+
+// A harness reads the file it wrote: a write cut short must end the run, not fuzz a shorter file.
+TEST(FuzzInputs, AFileIsWrittenWholeOrTheRunEnds)
+{
+    const std::vector<uint8_t> bytes = {'v', 0, 'r', 0xFF, 'n'};
+    const std::string path = processFolder() + "/written.bin";
+    writeFile(path, bytes.data(), bytes.size());
+    writeFile(path, bytes.data(), 3);
+    EXPECT_EQ(bytesOf(path), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3)) << "replaced, not appended";
+    const std::string refused[] = {processFolder() + "/missing/written.bin", "/dev/full"};
+    for (const std::string& where : refused)
+        EXPECT_DEATH(writeFile(where, bytes.data(), bytes.size()), "") << where;
+}
 } // namespace
 } // namespace vorn::fuzz

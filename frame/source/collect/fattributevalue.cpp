@@ -202,14 +202,17 @@ void FAttributeValue::assignText(const void* text, bool wide, bool point)
         // goes, copying it changes nothing.
         return;
     }
+    const auto ownedCopy = [&] {
+        return CmString::make(wide ? ConstString(static_cast<const char16_t*>(text))
+                                   : ConstString(static_cast<const char*>(text)));
+    };
     if (getKind() != kString || (flags_ & kPointed)) {
         if (getKind() != kString)
             clear();
         if (point)
             payload_.pointer = const_cast<void*>(text);
         else
-            payload_.string = CmString::make(wide ? ConstString(static_cast<const char16_t*>(text))
-                                                  : ConstString(static_cast<const char*>(text)));
+            payload_.string = ownedCopy();
     } else if (point) {
         clear();
         payload_.pointer = const_cast<void*>(text);
@@ -219,8 +222,7 @@ void FAttributeValue::assignText(const void* text, bool wide, bool point)
         else
             payload_.string->assign8(static_cast<const char*>(text));
     } else {
-        payload_.string = CmString::make(wide ? ConstString(static_cast<const char16_t*>(text))
-                                              : ConstString(static_cast<const char*>(text)));
+        payload_.string = ownedCopy();
     }
     flags_ = uint16_t(kept | kString | (point ? kPointed : 0) | (wide ? kWide : 0));
 }

@@ -51,17 +51,17 @@ void GTreeInformer::setDefaultColors()
     // background and the text are the list's ("listback", "listfore"); the background is red
     // only where it could not be told from the selection.
     UScheme* scheme = scheme_.get();
-    UColor listBack = scheme ? scheme->getColor(28) : UColor(1);
-    UColor selection = scheme ? scheme->getColor(30) : UColor(9);
+    UColor listBack = scheme ? scheme->getColor(UScheme::kListBack) : UColor(1);
+    UColor selection = scheme ? scheme->getColor(UScheme::kListSelect) : UColor(9);
     colors_[kBackgroundColor] = listBack.equals(selection) ? UColor(12) : listBack;
     colors_[kSelectionColor] = selection;
-    colors_[kTextColor] = scheme ? scheme->getColor(29) : UColor(0);
+    colors_[kTextColor] = scheme ? scheme->getColor(UScheme::kListFore) : UColor(0);
     colors_[kDropTargetColor] = UColor(9);
     colors_[kLineColor] = UColor(24);
     colors_[kGridColor] = UColor(9);
     colors_[kColumnLineColor] = UColor(1);
     colors_[kFolderColor] = UColor(7);
-    colors_[kSelectedTextColor] = scheme ? scheme->getColor(31) : UColor(0);
+    colors_[kSelectedTextColor] = scheme ? scheme->getColor(UScheme::kListSelectText) : UColor(0);
     colors_[kSelectedRowColor] = selection;
 }
 

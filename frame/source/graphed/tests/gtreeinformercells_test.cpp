@@ -241,7 +241,7 @@ TEST(TreeObjectsInformer, ACellValueGoesToTheFirstMemberThatTakesIt)
 TEST_F(TreeCellTest, TheBrushIsTheSchemesUntilAColourOrBrushReplacesItAndAResetRestoresIt)
 {
     IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme());
-    scheme->setColor(28, UColor(0x5A6B7Cu));
+    scheme->setColor(UScheme::kListBack, UColor(0x5A6B7Cu));
     IPtr<GTreeInformer> styled;
     {
         USchemeScope scope(scheme.get());
@@ -279,10 +279,10 @@ TEST_F(TreeCellTest, TheBackgroundAndTextAreTheSchemesListColoursUnlessTheBackgr
     };
     for (const Case& c : cases) {
         IPtr<UScheme> scheme = IPtr<UScheme>::adopt(new UScheme());
-        scheme->setColor(24, UColor(c.focus));
-        scheme->setColor(28, UColor(c.list));
-        scheme->setColor(29, UColor(0x101820u));
-        scheme->setColor(30, UColor(c.selection));
+        scheme->setColor(UScheme::kFocus, UColor(c.focus));
+        scheme->setColor(UScheme::kListBack, UColor(c.list));
+        scheme->setColor(UScheme::kListFore, UColor(0x101820u));
+        scheme->setColor(UScheme::kListSelect, UColor(c.selection));
         IPtr<GTreeInformer> styled;
         {
             USchemeScope scope(scheme.get());

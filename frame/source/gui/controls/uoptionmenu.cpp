@@ -100,13 +100,6 @@ bool UOptionMenu::drawContent(const URect& rect)
     return true;
 }
 
-bool UOptionMenu::drawBackground()
-{
-    if (hasStyle(kInvisible) || (hasStyle(kNoDropDown) && !hasStyle(kBorder) && !hasTitle()))
-        return true;
-    return UTextDisplay::drawBackground();
-}
-
 URect UOptionMenu::getTitledField() const
 {
     URect field = getFieldFrame();

@@ -64,9 +64,6 @@ public:
     // The text display's look and the drop-down button; nothing with "invisible" or "nodraw";
     // only the field's fill with "hidefirst" while the value is at its minimum.
     bool drawContent(const URect& rect) override;
-    // The border around the field and the drop-down button, and the title beside the button;
-    // nothing with "invisible", nor with "nodropdown" without border and title.
-    bool drawBackground() override;
     // The field frame and the drop-down button unless "nodropdown".
     URect getTitledField() const override;
     // "commandmenu": the menu's title when it has one, else the control's name.

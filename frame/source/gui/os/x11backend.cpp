@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
@@ -29,6 +30,8 @@ namespace vorn {
 namespace x11 {
 
 int lastXError = 0;
+Display* refusedFocusDisplay = nullptr;
+unsigned long refusedFocusSerial = 0;
 
 } // namespace x11
 
@@ -39,9 +42,13 @@ using x11::X11Cursor;
 
 namespace {
 
-int noteXError(Display*, XErrorEvent* event)
+int noteXError(Display* display, XErrorEvent* event)
 {
     lastXError = event->error_code;
+    if (event->request_code == X_SetInputFocus) {
+        x11::refusedFocusDisplay = display;
+        x11::refusedFocusSerial = event->serial;
+    }
     return 0;
 }
 
@@ -311,6 +318,12 @@ OsWindow* X11Display::activeWindow() const
     return active_;
 }
 
+void X11Display::forgetRefusedFocus()
+{
+    if (requestedFocus_ && x11::refusedFocusDisplay == display_ && x11::refusedFocusSerial == requestedFocusSerial_)
+        requestedFocus_ = nullptr;
+}
+
 OsWindow* X11Display::focusWindow() const
 {
     // A focus just asked for counts at once: code that runs before the server's answer must
@@ -425,10 +438,13 @@ bool X11Display::processEvents(int32_t timeoutMs)
         XEvent event;
         XNextEvent(display_, &event);
         handled = true;
+        // A refusal read with this event came before it.
+        forgetRefusedFocus();
         if (XFilterEvent(&event, None))
             continue;
         dispatch(&event);
     }
+    forgetRefusedFocus();
     return (!lost_ && paintPendingWindows()) || handled;
 }
 

@@ -86,6 +86,9 @@ private:
     OsWindow* windowAtIn(unsigned long window, int32_t x, int32_t y) const;
     unsigned long cursor(const std::string& name);
     void forget(X11Window* window);
+    // Drops the focus asked for when the server refused it (a window not viewable yet): no
+    // FocusIn comes for it, and every other window's FocusIn would seem to pass by.
+    void forgetRefusedFocus();
 
     Display* display_;
     int screen_ = 0;
@@ -106,6 +109,7 @@ private:
     X11Window* focus_ = nullptr;
     // The window setFocus asked the server to focus, until the server's FocusIn for it arrives.
     X11Window* requestedFocus_ = nullptr;
+    unsigned long requestedFocusSerial_ = 0; // the serial of the request that asked for it
     std::bitset<256> keysDown_; // by key code, for telling repeats
     OsDeadKeyComposer deadKeys_; // the dead key typed last, for windows without input method
     std::unique_ptr<X11DropHost> dropHost_;

@@ -565,6 +565,7 @@ void X11Window::toFront()
 void X11Window::setFocus()
 {
     if (visible_) {
+        display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
         display_.requestedFocus_ = this;
     }

@@ -20,6 +20,9 @@ namespace x11 {
 // Xlib's default error handler ends the process; errors of single requests (a window that went
 // away, a refused shared-memory attach) are noted here instead.
 extern int lastXError;
+// The connection and serial of the focus request the server refused last.
+extern Display* refusedFocusDisplay;
+extern unsigned long refusedFocusSerial;
 
 inline uint32_t modifiersOf(unsigned int state)
 {

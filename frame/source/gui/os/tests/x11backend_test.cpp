@@ -44,6 +44,13 @@ struct Painter : OsWindowListener
     void onMouse(OsWindow&, const OsMouseEvent& e) override { mouse.push_back(e); }
 };
 
+struct FocusRecorder : Painter
+{
+    void onFocus(OsWindow&, bool gained) override { (gained ? gains : losses) += 1; }
+    int gains = 0;
+    int losses = 0;
+};
+
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -166,12 +173,6 @@ TEST(X11Display, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTo
     std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
     if (!display)
         GTEST_SKIP() << "no X display";
-    struct FocusRecorder : Painter
-    {
-        void onFocus(OsWindow&, bool gained) override { (gained ? gains : losses) += 1; }
-        int gains = 0;
-        int losses = 0;
-    };
     FocusRecorder parentRecorder;
     FocusRecorder childRecorder;
     FocusRecorder buttonRecorder;
@@ -370,6 +371,40 @@ TEST(X11Display, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder
     ASSERT_EQ(painter.keys.size(), 1u);
     EXPECT_FALSE(painter.keys[0].down);
     EXPECT_EQ(painter.keys[0].virtualKey, 'K');
+}
+
+TEST(X11Display, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
+{
+    // A child of a window not shown yet is mapped but not viewable: the server refuses its focus
+    // and sends no FocusIn, so the focus given to another window after it must count.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    FocusRecorder hiddenRecorder;
+    FocusRecorder childRecorder;
+    FocusRecorder otherRecorder;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 220, 120);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    std::unique_ptr<OsWindow> hidden = display->createWindow(params, &hiddenRecorder);
+    ASSERT_NE(hidden, nullptr);
+    params.clientRect = Rect(10, 10, 110, 30);
+    params.style = OsWindowStyle::kChild;
+    params.parent = hidden.get();
+    std::unique_ptr<OsWindow> child = display->createWindow(params, &childRecorder);
+    ASSERT_NE(child, nullptr);
+    child->show(OsShowCommand::showNoActivate);
+    auto other = shownWindow(*display, otherRecorder, nullptr, Rect(300, 20, 500, 120));
+    ASSERT_NE(other, nullptr);
+
+    child->setFocus();
+    EXPECT_EQ(display->focusWindow(), child.get());
+    // Another program or the window manager focuses the other window.
+    XSetInputFocus(display->display(), Window(other->nativeHandle()), RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return otherRecorder.gains > 0; }));
+    EXPECT_EQ(display->focusWindow(), other.get());
+    EXPECT_EQ(childRecorder.gains, 0);
 }
 
 } // namespace vorn

@@ -239,10 +239,12 @@ void TScrubClockProvider::processLocked(int32_t blockLength, int64_t timeNs)
     const int32_t followBlocks = 512 / blockLength - 1;
     switch (state_) {
     case kRest:
+        // A start whose ramp has not begun (blocks the engine runs back to back while it catches
+        // up can share the request's millisecond) is no rest: only blocks without one count down.
         if (f != 0.0) {
             rampLength_ = rampCount_ = int32_t(std::ceil(blocksIn5ms));
             state_ = kStarting;
-        } else if (--restCount_ <= 0 || stopRequest_) {
+        } else if (stopRequest_ || (ring_[newest_].speed == 0.0 && --restCount_ <= 0)) {
             stopped_ = 1;
         }
         blockCounter_ = 0;

@@ -69,6 +69,29 @@ TEST_F(ScrubClockFixture, RequestedSpeedRampsInAndTheClockFollowsIt)
     EXPECT_NEAR(clock->getPositionSamples() - before, 10 * kBlock * 0.5, 10 * kBlock * 0.02) << "half speed";
 }
 
+// An engine that catches up after a stall runs its blocks back to back: several fall into the
+// millisecond of the request, which still ramps from rest there. They do not end the start.
+TEST_F(ScrubClockFixture, BlocksInTheRequestsMillisecondDoNotEndTheStart)
+{
+    clock->onTransportStop(true);
+    clock->start(0.0, true, 1.0, double(now));
+    for (int32_t i = 0; i < 12; ++i)
+        clock->process(kBlock, now);
+    EXPECT_EQ(clock->getState(), 0) << "stopped before the request took effect";
+    run(200);
+    EXPECT_EQ(clock->getRampState(), TScrubClockProvider::kFollowing);
+    EXPECT_NEAR(clock->getSpeed(), 1.0, 0.01);
+    EXPECT_GT(clock->getPositionSamples(), 100.0 * kBlock);
+    // Without a start waiting, blocks at rest still count down to stopped.
+    clock->stop(false);
+    int32_t blocks = 0;
+    while (clock->getState() != 1 && blocks < 1000) {
+        run(1);
+        ++blocks;
+    }
+    EXPECT_EQ(clock->getState(), 1) << "at rest after " << blocks << " blocks";
+}
+
 TEST_F(ScrubClockFixture, StopRequestRampsOutAndComesToRest)
 {
     clock->onTransportStop(true);

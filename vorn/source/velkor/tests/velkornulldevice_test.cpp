@@ -1,13 +1,17 @@
 // Tests of the null device's control calls from several threads: a capture set while another
-// thread stops the device, and a buffer's run still busy.
+// thread stops the device, and a buffer's run still busy; the watchdog over a first buffer that
+// comes late.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -95,6 +99,75 @@ TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
 
     hardware->setCapture(nullptr, 0);
     EXPECT_EQ(hardware->getCapturedFrames(), 0);
+    devices->setProcessor(nullptr);
+    hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// Counts the component's "velkorStopped" messages, from the watchdog's thread.
+class StopCounter final : public IVelkorMessageReceiver
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
+    {
+        if (std::strcmp(id, "velkorStopped") == 0)
+            stops.fetch_add(1);
+    }
+    std::atomic<int32_t> stops{0};
+};
+
+// Waits for the condition, at most 10 s; its answer.
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return condition();
+}
+
+// A busy machine can run the device's thread late: a first buffer later than the stall limit
+// (eight buffers, at least 100 ms) is a start, not a device that stopped calling back. One that
+// never comes still stops the device.
+TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
+{
+    testing::SignalProcessor processor;
+    StopCounter counter;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    devices->setMessageReceiver(&counter);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    void* object = nullptr;
+    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    devices->setProcessor(&processor);
+
+    hardware->holdCallbacks(true);
+    ASSERT_EQ(devices->start(), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(devices->isRunning());
+    hardware->holdCallbacks(false);
+    EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 16; }));
+    EXPECT_TRUE(devices->isRunning());
+    EXPECT_EQ(counter.stops.load(), 0);
+
+    ASSERT_EQ(devices->stop(true), kResultOk);
+    hardware->holdCallbacks(true);
+    ASSERT_EQ(devices->start(), kResultOk);
+    EXPECT_TRUE(waitFor([&] { return counter.stops.load() > 0; }));
+    EXPECT_FALSE(devices->isRunning());
+    EXPECT_EQ(counter.stops.load(), 1);
+
+    devices->setMessageReceiver(nullptr);
     devices->setProcessor(nullptr);
     hardware->release();
     EXPECT_EQ(devices->closeDevice(device), kResultOk);

@@ -395,12 +395,16 @@ private:
 
     // The watchdog's thread: a device that made no callback for eight buffers (at least 100 ms)
     // or whose stream reported an error is stopped and "velkorStopped" is sent; late buffers
-    // give "overloadDetected".
+    // give "overloadDetected". A device not yet called back since the watch began is starting
+    // (a busy machine may run a new callback thread late): it is stopped only when its first
+    // callback has not come within kFirstCallbackLimit.
     void watch()
     {
         int64_t callbacks = -1;
         int64_t overloads = 0;
         int64_t errors = countStreamErrors();
+        bool calledBack = false;
+        const auto began = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(watchLock_);
         while (watching_) {
             Device* device = nullptr;
@@ -430,7 +434,10 @@ private:
                 overloads = nowOverloads;
                 send("overloadDetected");
             }
-            if (nowCallbacks == callbacks || nowErrors != errors) {
+            if (nowCallbacks != callbacks)
+                calledBack = true;
+            const bool starting = !calledBack && std::chrono::steady_clock::now() - began < kFirstCallbackLimit;
+            if ((nowCallbacks == callbacks && !starting) || nowErrors != errors) {
                 device->stop();
                 watching_ = false;
                 send("velkorStopped");
@@ -439,6 +446,8 @@ private:
             callbacks = nowCallbacks;
         }
     }
+
+    static constexpr std::chrono::seconds kFirstCallbackLimit{2};
 
     std::vector<Driver> drivers_;
     std::vector<Device*> devices_;

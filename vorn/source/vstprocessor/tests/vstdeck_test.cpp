@@ -338,18 +338,29 @@ TEST(VstDeck, RateAndBlockSizeChangesWhilePlayingRestartCleanlyAndKeepTheSetting
     std::vector<float> played(size_t(8192 * 2), 99.0f);
     setup.hardware->setCapture(played.data(), 8192);
     ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() > 1000; }));
+    // Until the change stops the engine every frame it plays is the tone.
+    const int64_t playedBefore = setup.hardware->getCapturedFrames();
     setup.deck->setSampleRate(48000.0, 1.0, true);
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
     EXPECT_EQ(setup.root->getSampleRate(), 48000.0);
     EXPECT_EQ(setup.deck->getSampleRate(), 48000.0);
     EXPECT_TRUE(setup.manager->isRunning());
+    // The restart's first block fades in: the engine plays at the new rate before the next change
+    // (a busy machine may have filled much of the capture before the restart was done).
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() > fadeIns; }));
     ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() > 4000; }));
     ASSERT_TRUE(setup.deck->setBlockSize(128));
     EXPECT_EQ(setup.root->getBlockFrames(), 128);
     EXPECT_EQ(VstProcessRoot::getSharedBufferFrames(), 128);
     ASSERT_TRUE(deliverUntil([&] { return setup.hardware->getCapturedFrames() == 8192; }, std::chrono::milliseconds(5000)));
-    EXPECT_GT(checkContinuousTone(played), 6000);
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->fadeIns.load() > fadeIns + 1; }));
     EXPECT_EQ(setup.unit->fadeIns.load(), fadeIns + 2);
+    // Across both restarts the tone goes on from where it stopped, however long each restart
+    // left the device silent; once the engine plays again, the tone comes without a gap.
+    EXPECT_GE(checkContinuousTone(played), playedBefore);
+    std::vector<float> steady;
+    ASSERT_TRUE(setup.capture(steady, 4096));
+    EXPECT_EQ(checkContinuousTone(steady), 4096);
 
     EXPECT_EQ(setup.deck->getPreRecordSeconds(), 2.5);
     EXPECT_EQ(setup.deck->getRecordBitDepth(), 24);

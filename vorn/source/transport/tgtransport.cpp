@@ -7,6 +7,7 @@
 #include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/treferenceclock.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -45,6 +46,8 @@ TGTransport::~TGTransport()
     changed(kMsgDestroyed);
     shutdown();
     referenceClock_->release();
+    if (tempoMaps_)
+        tempoMaps_->forgetFollower(this);
     if (tempoTrack_)
         tempoTrack_->release();
     if (signatureTrack_)
@@ -151,11 +154,19 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         VstDeck* engine = VstDeck::getEngineDevice();
         VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
         FScopedLock guard(taskLock_);
+        if (tempoMaps_)
+            tempoMaps_->forgetFollower(this);
         if (tempoTrack_)
             tempoTrack_->release();
         if (signatureTrack_)
             signatureTrack_->release();
         tempoTrack_ = tempo;
+        // The project's tempo track is edited while the blocks play: they read its published
+        // maps, and its new maps move the play position with them.
+        auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
+        tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
+        if (tempoMaps_)
+            tempoMaps_->setFollower(this);
         signatureTrack_ = signature;
         // Without both tracks the musical domain stays as it was: a domain needs both.
         if (tempo && signature) {
@@ -171,6 +182,35 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
     }
     changed(kMsgChanged);
     return true;
+}
+
+void TGTransport::replaceTempoMap(TTempoMapSlot& slot, std::unique_ptr<const TTempoMap> map)
+{
+    FScopedLock guard(taskLock_);
+    const int32_t phase = phase_.load();
+    // Offline the renderer sets the position; under external sync the source does.
+    const bool moving = state == kTransportOwnClock && (phase == kStarted || phase == kRunning);
+    double ticks = 0.0;
+    bool keepBeat = false;
+    if (moving) {
+        TTempoMapSlot::Reader old(slot);
+        keepBeat = old.get() != nullptr;
+        if (keepBeat)
+            ticks = old->secondsToTicks(position_.getValue());
+    }
+    const TTempoMap& next = *map;
+    slot.exchange(std::move(map));
+    if (!keepBeat)
+        return;
+    const double seconds = next.ticksToSeconds(ticks);
+    if (seconds == position_.getValue())
+        return;
+    position_.setValue(seconds);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(false);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    TTransport::jump();
+    deferUpdate(kMsgChanged);
 }
 
 float TGTransport::getTempo(double seconds) const

@@ -5,6 +5,7 @@
 
 #include "base/flock.h"
 #include "base/tlinkedlist.h"
+#include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
 #include "transport/ttime.h"
@@ -29,7 +30,7 @@ class TGTransportClock;
 // thread carries them out in order (or the caller's thread at once while offline). The phase
 // and the requested state are read by other threads without a lock. Changes made by the tick are
 // announced deferred; the positions are written by the tick under the task lock.
-class TGTransport : public TTransport, public IWakeup
+class TGTransport : public TTransport, public IWakeup, public ITempoMapFollower
 {
 public:
     VORN_DECLARE_TYPE(TGTransport, TTransport)
@@ -224,6 +225,16 @@ public:
     // The engine's blocks, which read the tracks unguarded, are stopped meanwhile: not from them.
     bool setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack);
     ITempoTrack* getTempoTrack() const { return tempoTrack_; }
+    // The published maps of the tempo track when it is the project's, which the GUI thread
+    // edits while the blocks read it; null for a track that nothing changes while it is shared.
+    // Stays while the tracks stay.
+    const TTempoMapSlot* getPublishedTempoMap() const { return tempoMaps_; }
+    // A new map of the project's tempo track comes into force. While the transport is started
+    // or running on its own clock the play position keeps its place in bars and beats: under the
+    // task lock, so that no clock step runs between, the position moves to the seconds the new
+    // map gives its musical position, the engine time runs on and the mapping follows, as at
+    // a loop's jump. GUI thread.
+    void replaceTempoMap(TTempoMapSlot& slot, std::unique_ptr<const TTempoMap> map) override;
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
     // Beats per minute; 0 without a tempo track.
     float getTempo(double seconds) const;
@@ -367,6 +378,7 @@ private:
     IRefClock* referenceClock_;
     double startTime_ = 0.0;
     ITempoTrack* tempoTrack_ = nullptr;
+    TTempoMapSlot* tempoMaps_ = nullptr;
     ISignatureTrack* signatureTrack_ = nullptr;
     TTimeDomain musicalDomain_;
     TTimeDomain displayDomain_;

@@ -185,41 +185,38 @@ bool MTempoTrackEvent::isModelThread() const
     return controller ? controller->isMainThread() : std::this_thread::get_id() == madeOn_;
 }
 
-const TTempoMapSlot& MTempoTrackEvent::currentMap() const
+template <class Read>
+auto MTempoTrackEvent::readMap(Read read) const
 {
     if (isModelThread())
         updateSecondsCache();
-    return maps_;
+    TTempoMapSlot::Reader map(maps_);
+    return read(*map.get());
 }
 
 float MTempoTrackEvent::getTempoByRule(double ticks) const
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->getTempoByRule(ticks);
+    return readMap([&](const TTempoMap& map) { return map.getTempoByRule(ticks); });
 }
 
 float MTempoTrackEvent::getTempoAt(double ticks)
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->getTempoAt(ticks);
+    return readMap([&](const TTempoMap& map) { return map.getTempoAt(ticks); });
 }
 
 float MTempoTrackEvent::getTempoAtSeconds(double seconds)
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->getTempoAtSeconds(seconds);
+    return readMap([&](const TTempoMap& map) { return map.getTempoAtSeconds(seconds); });
 }
 
 double MTempoTrackEvent::ticksToSeconds(double ticks)
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->ticksToSeconds(ticks);
+    return readMap([&](const TTempoMap& map) { return map.ticksToSeconds(ticks); });
 }
 
 double MTempoTrackEvent::secondsToTicks(double seconds)
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->secondsToTicks(seconds);
+    return readMap([&](const TTempoMap& map) { return map.secondsToTicks(seconds); });
 }
 
 void MTempoTrackEvent::updateSecondsCache() const
@@ -257,7 +254,7 @@ void MTempoTrackEvent::publishMap() const
     std::vector<TTempoMap::Point> copy;
     for (const MTempoEvent* point : points())
         copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
-    maps_.publish(std::make_unique<const TTempoMap>(std::move(copy), rehearsalTempo_, rehearsalMode_));
+    maps_.publish(std::move(copy), rehearsalTempo_, rehearsalMode_);
     mapNode_ = node;
     mapChanges_ = node ? node->countChanges() : 0;
 }
@@ -281,14 +278,12 @@ void MTempoTrackEvent::setFixedTempo(float bpm)
 
 float MTempoTrackEvent::getFixedTempo()
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->getFixedTempo();
+    return readMap([&](const TTempoMap& map) { return map.getFixedTempo(); });
 }
 
 bool MTempoTrackEvent::isFixedTempo()
 {
-    TTempoMapSlot::Reader map(currentMap());
-    return map->isFixedMode();
+    return readMap([&](const TTempoMap& map) { return map.isFixedMode(); });
 }
 
 void MTempoTrackEvent::setFixedTempoMode(bool fixed)

@@ -116,9 +116,9 @@ public:
     // thread.
     void updateSecondsCache() const;
     // The published map, for a reader that converts several times with one map (an engine
-    // block; any thread, a GUI caller brings it up to date first with updateSecondsCache) and
-    // for the follower of its publications (GUI thread).
-    TTempoMapSlot& getMapSlot() const { return maps_; }
+    // block, a step of the transport's clock). Any thread; a GUI caller brings it up to date
+    // first with updateSecondsCache.
+    const TTempoMapSlot& getMapSlot() const { return maps_; }
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
@@ -158,8 +158,9 @@ private:
     void addFirstPoint(float tempo);
     // The thread whose conversions bring the map up to date.
     bool isModelThread() const;
-    // The map for a conversion: brought up to date first on the GUI thread.
-    const TTempoMapSlot& currentMap() const;
+    // What the reading gives of the map in force, brought up to date first on the GUI thread.
+    template <class Read>
+    auto readMap(Read read) const;
     // A new map of the points as they are and the fixed tempo; the seconds are those cached.
     void publishMap() const;
 

@@ -169,17 +169,10 @@ TTempoMapSlot::~TTempoMapSlot()
     delete current_.exchange(nullptr);
 }
 
-void TTempoMapSlot::publish(std::unique_ptr<const TTempoMap> map)
+void TTempoMapSlot::publish(std::vector<TTempoMap::Point> points, float fixedTempo, bool fixedMode)
 {
-    if (follower_)
-        follower_->replaceTempoMap(*this, std::move(map));
-    else
-        exchange(std::move(map));
-}
-
-void TTempoMapSlot::exchange(std::unique_ptr<const TTempoMap> map)
-{
-    if (const TTempoMap* old = current_.exchange(map.release(), std::memory_order_seq_cst))
+    auto* map = new TTempoMap(std::move(points), fixedTempo, fixedMode, ++generations_);
+    if (const TTempoMap* old = current_.exchange(map, std::memory_order_seq_cst))
         retired_.emplace_back(old);
     freeRetired();
 }

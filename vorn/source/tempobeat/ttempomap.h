@@ -26,8 +26,9 @@ public:
         int32_t type = 0;      // the curve leading to the point: 0 jump, 1 ramp
     };
 
-    TTempoMap(std::vector<Point> points, float fixedTempo, bool fixedMode)
-        : points_(std::move(points)), fixedTempo_(fixedTempo), fixedMode_(fixedMode)
+    // The generation tells the maps of one slot apart: each publication counts one up.
+    TTempoMap(std::vector<Point> points, float fixedTempo, bool fixedMode, uint64_t generation = 0)
+        : points_(std::move(points)), fixedTempo_(fixedTempo), fixedMode_(fixedMode), generation_(generation)
     {
     }
 
@@ -48,6 +49,7 @@ public:
     const std::vector<Point>& getPoints() const { return points_; }
     float getFixedTempo() const { return fixedTempo_; }
     bool isFixedMode() const { return fixedMode_; }
+    uint64_t getGeneration() const { return generation_; }
 
 private:
     // The last point not after the position (the first when every point is later); -1
@@ -59,23 +61,11 @@ private:
     const std::vector<Point> points_;
     const float fixedTempo_;
     const bool fixedMode_;
-};
-
-class TTempoMapSlot;
-
-// Carries out the replacement of a slot's map for its owner, so that what is counted by the map
-// (the transport's play position) moves with it: it calls exchange itself. GUI thread.
-class ITempoMapFollower
-{
-public:
-    virtual void replaceTempoMap(TTempoMapSlot& slot, std::unique_ptr<const TTempoMap> map) = 0;
-
-protected:
-    ~ITempoMapFollower() = default;
+    const uint64_t generation_;
 };
 
 // The map in force for the reading threads. The GUI thread publishes a new map with one
-// pointer exchange; a reader counts itself in before it loads the pointer and out when it is
+// pointer exchange (release and acquire in one total order with the readers' counts); a reader counts itself in before it loads the pointer and out when it is
 // done, so a replaced map is freed on the GUI thread once no reader is inside: a reader that
 // counts itself in later loads the new one.
 class TTempoMapSlot
@@ -87,19 +77,10 @@ public:
     // No reader may be inside any more.
     ~TTempoMapSlot();
 
-    // Makes the map the one readers load, through the follower when there is one. GUI thread.
-    void publish(std::unique_ptr<const TTempoMap> map);
-    // Makes the map the one readers load at once; the previous one is freed now or by a later
-    // exchange or freeRetired. GUI thread.
-    void exchange(std::unique_ptr<const TTempoMap> map);
-    // The follower (not owned; null: none) that carries out the next publications. GUI thread.
-    void setFollower(ITempoMapFollower* follower) { follower_ = follower; }
-    // Forgets the follower only when it is this one.
-    void forgetFollower(const ITempoMapFollower* follower)
-    {
-        if (follower_ == follower)
-            follower_ = nullptr;
-    }
+    // Makes a map of the points (their seconds given) and the fixed tempo, of the next
+    // generation, the one readers load; the previous one is freed now or by a later publish or
+    // freeRetired. GUI thread.
+    void publish(std::vector<TTempoMap::Point> points, float fixedTempo, bool fixedMode);
     // Frees the replaced maps when no reader is inside. GUI thread.
     void freeRetired();
     // Whether a map was published. GUI thread.
@@ -131,7 +112,7 @@ private:
     std::atomic<const TTempoMap*> current_{nullptr};
     mutable std::atomic<int32_t> readers_{0};
     std::vector<std::unique_ptr<const TTempoMap>> retired_;
-    ITempoMapFollower* follower_ = nullptr;
+    uint64_t generations_ = 0;
 };
 
 } // namespace vorn

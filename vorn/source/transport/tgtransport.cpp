@@ -46,8 +46,6 @@ TGTransport::~TGTransport()
     changed(kMsgDestroyed);
     shutdown();
     referenceClock_->release();
-    if (tempoMaps_)
-        tempoMaps_->forgetFollower(this);
     if (tempoTrack_)
         tempoTrack_->release();
     if (signatureTrack_)
@@ -154,19 +152,16 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         VstDeck* engine = VstDeck::getEngineDevice();
         VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
         FScopedLock guard(taskLock_);
-        if (tempoMaps_)
-            tempoMaps_->forgetFollower(this);
         if (tempoTrack_)
             tempoTrack_->release();
         if (signatureTrack_)
             signatureTrack_->release();
         tempoTrack_ = tempo;
-        // The project's tempo track is edited while the blocks play: they read its published
-        // maps, and its new maps move the play position with them.
+        // The project's tempo track is edited while the blocks play: they and the clock read
+        // its published maps.
         auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
         tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
-        if (tempoMaps_)
-            tempoMaps_->setFollower(this);
+        tempoGeneration_ = publishedTempoGeneration();
         signatureTrack_ = signature;
         // Without both tracks the musical domain stays as it was: a domain needs both.
         if (tempo && signature) {
@@ -182,35 +177,6 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
     }
     changed(kMsgChanged);
     return true;
-}
-
-void TGTransport::replaceTempoMap(TTempoMapSlot& slot, std::unique_ptr<const TTempoMap> map)
-{
-    FScopedLock guard(taskLock_);
-    const int32_t phase = phase_.load();
-    // Offline the renderer sets the position; under external sync the source does.
-    const bool moving = state == kTransportOwnClock && (phase == kStarted || phase == kRunning);
-    double ticks = 0.0;
-    bool keepBeat = false;
-    if (moving) {
-        TTempoMapSlot::Reader old(slot);
-        keepBeat = old.get() != nullptr;
-        if (keepBeat)
-            ticks = old->secondsToTicks(position_.getValue());
-    }
-    const TTempoMap& next = *map;
-    slot.exchange(std::move(map));
-    if (!keepBeat)
-        return;
-    const double seconds = next.ticksToSeconds(ticks);
-    if (seconds == position_.getValue())
-        return;
-    position_.setValue(seconds);
-    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
-        mapping->resync(false);
-    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
-    TTransport::jump();
-    deferUpdate(kMsgChanged);
 }
 
 float TGTransport::getTempo(double seconds) const
@@ -288,6 +254,37 @@ void TGTransport::updateMusicalPosition()
 {
     if (tempoTrack_ && phase_.load() == kRunning && musicalDomain_.isMusical())
         musicalPosition_.setValue(tempoTrack_->secondsToTicks(position_.getValue()));
+}
+
+uint64_t TGTransport::publishedTempoGeneration() const
+{
+    if (!tempoMaps_)
+        return 0;
+    TTempoMapSlot::Reader map(*tempoMaps_);
+    return map.get() ? map->getGeneration() : 0;
+}
+
+void TGTransport::followTempoMap()
+{
+    if (!tempoMaps_)
+        return;
+    TTempoMapSlot::Reader map(*tempoMaps_);
+    if (!map.get() || map->getGeneration() == tempoGeneration_)
+        return;
+    tempoGeneration_ = map->getGeneration();
+    const int32_t phase = phase_.load();
+    // Offline the renderer sets the position; under external sync the source does.
+    if (state != kTransportOwnClock || !(phase == kStarted || phase == kRunning) || !musicalDomain_.isMusical())
+        return;
+    const double seconds = map->ticksToSeconds(musicalPosition_.getValue());
+    if (seconds == position_.getValue())
+        return;
+    position_.setValue(seconds);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(false);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    TTransport::jump();
+    deferUpdate(kMsgChanged);
 }
 
 void TGTransport::computeLeadTime()
@@ -728,6 +725,7 @@ void TGTransport::executeLocate()
         return;
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
+    tempoGeneration_ = publishedTempoGeneration();
     musicalPosition_.assignConverted(t);
     position_.setValue(target);
     setEnginePosition(target);
@@ -772,6 +770,7 @@ void TGTransport::tick()
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();
+    followTempoMap();
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
     tickStamp_ = microsecondCounter();

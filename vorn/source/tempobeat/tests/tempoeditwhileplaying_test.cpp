@@ -136,6 +136,8 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
 
         c.apply(*tempo);
         tempo->updateSecondsCache();
+        // The next tick of the clock, at the same clock time, counts by the new map.
+        tickAt(clock + 2.0);
 
         EXPECT_NEAR(transport->getPositionSeconds(), c.secondsOfTick1920, 1e-9);
         EXPECT_NEAR(transport->getMusicalPosition(), 1920.0, 1e-6);
@@ -156,6 +158,33 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
     }
 }
 
+TEST_F(TempoWhilePlaying, APublicationWaitsForNoLockOfTheClock)
+{
+    // A tick holds the task lock while its tasks take their own locks, which the GUI thread may
+    // hold while it converts: a publication that took the task lock could deadlock.
+    std::atomic<bool> held{false};
+    std::atomic<bool> published{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread clock([&] {
+        transport->lock();
+        held.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!published.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        gaveUp.store(!published.load());
+        transport->unlock();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    tempo->updateSecondsCache();
+    published.store(true);
+    clock.join();
+    EXPECT_FALSE(gaveUp.load());
+    TTempoMapSlot::Reader map(tempo->getMapSlot());
+    EXPECT_FLOAT_EQ(map->getTempoAt(0.0), 60.0f);
+}
+
 TEST_F(TempoWhilePlaying, AnEditWhileStoppedKeepsTheSecondsOfThePosition)
 {
     transport->locate(seconds(2.0));
@@ -164,6 +193,7 @@ TEST_F(TempoWhilePlaying, AnEditWhileStoppedKeepsTheSecondsOfThePosition)
     listener.log.clear();
     ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
     tempo->updateSecondsCache();
+    tickAt(1.0);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 2.0);
     EXPECT_DOUBLE_EQ(projectTimeOfEngine(), 2.0);
     EXPECT_TRUE(listener.log.empty());

@@ -70,6 +70,9 @@ TEST(TTempoMap, FixedModeIgnoresThePointsAndAnEmptyMapCountsAt120)
     EXPECT_FLOAT_EQ(empty->getTempoAt(960.0), 120.0f);
 }
 
+// One point at 0 with the tempo, for a slot.
+std::vector<Point> single(float secondsPerBeat) { return {{0.0, 0.0, secondsPerBeat, MTempoEvent::kJump}}; }
+
 TEST(TTempoMapSlot, AReaderKeepsItsMapAcrossAPublicationAndTheNextReaderSeesTheNewOne)
 {
     TTempoMapSlot slot;
@@ -77,45 +80,26 @@ TEST(TTempoMapSlot, AReaderKeepsItsMapAcrossAPublicationAndTheNextReaderSeesTheN
         TTempoMapSlot::Reader none(slot);
         EXPECT_EQ(none.get(), nullptr);
     }
-    slot.publish(mapOf({{0.0, 0.0, 0.5f, MTempoEvent::kJump}}));
+    slot.publish(single(0.5f), 120.0f, false);
     TTempoMapSlot::Reader held(slot);
     ASSERT_NE(held.get(), nullptr);
-    slot.publish(mapOf({{0.0, 0.0, 1.0f, MTempoEvent::kJump}}));
+    slot.publish(single(1.0f), 120.0f, false);
     // The replaced map stays readable (the test build's address checks would see it freed).
     EXPECT_DOUBLE_EQ(held->ticksToSeconds(960.0), 1.0);
     TTempoMapSlot::Reader next(slot);
     EXPECT_DOUBLE_EQ(next->ticksToSeconds(960.0), 2.0);
+    EXPECT_EQ(next->getGeneration(), held->getGeneration() + 1);
 }
 
-struct RecordingFollower : ITempoMapFollower
-{
-    void replaceTempoMap(TTempoMapSlot& slot, std::unique_ptr<const TTempoMap> map) override
-    {
-        TTempoMapSlot::Reader before(slot);
-        secondsBefore.push_back(before.get() ? before->ticksToSeconds(960.0) : -1.0);
-        slot.exchange(std::move(map));
-    }
-    std::vector<double> secondsBefore;
-};
-
-TEST(TTempoMapSlot, APublicationGoesThroughTheFollowerUntilItIsForgotten)
+TEST(TTempoMapSlot, EachPublicationIsANewGenerationWithItsFixedTempo)
 {
     TTempoMapSlot slot;
-    RecordingFollower follower;
-    RecordingFollower other;
-    slot.setFollower(&follower);
-    slot.publish(mapOf({{0.0, 0.0, 0.5f, MTempoEvent::kJump}}));
-    slot.publish(mapOf({{0.0, 0.0, 1.0f, MTempoEvent::kJump}}));
-    EXPECT_EQ(follower.secondsBefore, (std::vector<double>{-1.0, 1.0}));
-    // Only the follower itself is forgotten.
-    slot.forgetFollower(&other);
-    slot.publish(mapOf({{0.0, 0.0, 0.25f, MTempoEvent::kJump}}));
-    EXPECT_EQ(follower.secondsBefore.size(), 3u);
-    slot.forgetFollower(&follower);
-    slot.publish(mapOf({{0.0, 0.0, 0.5f, MTempoEvent::kJump}}));
-    EXPECT_EQ(follower.secondsBefore.size(), 3u);
-    TTempoMapSlot::Reader now(slot);
-    EXPECT_DOUBLE_EQ(now->ticksToSeconds(960.0), 1.0);
+    for (uint64_t generation = 1; generation <= 3; ++generation) {
+        slot.publish(single(0.5f), 60.0f, generation == 2);
+        TTempoMapSlot::Reader map(slot);
+        EXPECT_EQ(map->getGeneration(), generation);
+        EXPECT_DOUBLE_EQ(map->ticksToSeconds(960.0), generation == 2 ? 2.0 : 1.0);
+    }
 }
 
 } // namespace

@@ -65,9 +65,9 @@ private:
 };
 
 // The map in force for the reading threads. The GUI thread publishes a new map with one
-// pointer exchange (release and acquire in one total order with the readers' counts); a reader counts itself in before it loads the pointer and out when it is
-// done, so a replaced map is freed on the GUI thread once no reader is inside: a reader that
-// counts itself in later loads the new one.
+// pointer exchange; a reader counts itself in before it loads the pointer and out when it is
+// done, all in one order with the exchange, so a replaced map is freed on the GUI thread once
+// no reader is inside: a reader that counts itself in later loads the new one.
 class TTempoMapSlot
 {
 public:

@@ -11,6 +11,7 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "gui/app/ucontroller.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempoevent.h"
 
@@ -95,34 +96,6 @@ namespace {
 // The first point's position lock and deletion lock.
 constexpr uint32_t kFirstPointFlags = MEvent::kPositionLocked | MEvent::kNotDeletable;
 
-bool zeroLength(double a, double b) { return a == b || std::fabs(b - a) < 1e-8; }
-
-// The ramp's line from a to b: BPM change per quarter note and the BPM at tick 0.
-bool rampSlope(const MTempoEvent& a, const MTempoEvent& b, double& slope, double& intercept)
-{
-    if (zeroLength(a.getStart(), b.getStart()))
-        return false;
-    const double from = 60.0 / double(a.getSecondsPerBeat());
-    const double to = 60.0 / double(b.getSecondsPerBeat());
-    slope = (to - from) * kTicksPerQuarter / (b.getStart() - a.getStart());
-    intercept = from - slope * a.getStart() / kTicksPerQuarter;
-    return true;
-}
-
-// Seconds from a to the tick position inside the ramp from a to b.
-double rampSeconds(const MTempoEvent& a, const MTempoEvent& b, double ticks)
-{
-    double slope = 0.0;
-    double intercept = 0.0;
-    if (!rampSlope(a, b, slope, intercept))
-        return 0.0;
-    const double e = a.getStart();
-    if (slope == 0.0)
-        return (ticks - e) * (60.0 / intercept) / kTicksPerQuarter;
-    return (std::log(slope / kTicksPerQuarter * ticks + intercept) -
-            std::log(e * slope / kTicksPerQuarter + intercept)) * (60.0 / slope);
-}
-
 MTempoEvent* nextPoint(const MEvent* event)
 {
     auto* next = event ? static_cast<MEvent*>(event->getNext()) : nullptr;
@@ -141,6 +114,7 @@ MTempoTrackEvent::MTempoTrackEvent(float tempo)
 MTempoTrackEvent::MTempoTrackEvent(const MTempoTrackEvent& other)
     : MTrackEvent(other), ITempoTrack(), rehearsalTempo_(other.rehearsalTempo_), rehearsalMode_(other.rehearsalMode_)
 {
+    updateSecondsCache();
 }
 
 void MTempoTrackEvent::addFirstPoint(float tempo)
@@ -163,7 +137,10 @@ bool MTempoTrackEvent::setListNode(MListNode* node)
 {
     if (node && !node->isTypeOf("MTempoTrackNode", true))
         return false;
-    return MTrackEvent::setListNode(node);
+    if (!MTrackEvent::setListNode(node))
+        return false;
+    updateSecondsCache();
+    return true;
 }
 
 std::vector<MTempoEvent*> MTempoTrackEvent::points() const
@@ -202,127 +179,84 @@ MTempoEvent* MTempoTrackEvent::segmentAt(double ticks, MTempoEvent*& following) 
     return point;
 }
 
-float MTempoTrackEvent::getTempoByRule(double ticks) const
+bool MTempoTrackEvent::isModelThread() const
 {
-    MTempoEvent* following = nullptr;
-    MTempoEvent* point = segmentAt(ticks, following);
-    while (point) {
-        const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
-        if (type == MTempoEvent::kJump)
-            return float(60.0 / double(point->getSecondsPerBeat()));
-        if (type != MTempoEvent::kRamp)
-            return 120.0f;
-        double slope = 0.0;
-        double intercept = 0.0;
-        if (rampSlope(*point, *following, slope, intercept))
-            return float(slope * ticks / kTicksPerQuarter + intercept);
-        point = following;
-        following = nextPoint(point);
-    }
-    return 120.0f;
+    UController* controller = UController::instance();
+    return controller ? controller->isMainThread() : std::this_thread::get_id() == madeOn_;
 }
 
-float MTempoTrackEvent::getTempoAt(double ticks) { return rehearsalMode_ ? rehearsalTempo_ : getTempoByRule(ticks); }
+template <class Read>
+auto MTempoTrackEvent::readMap(Read read) const
+{
+    if (isModelThread())
+        updateSecondsCache();
+    TTempoMapSlot::Reader map(maps_);
+    return read(*map.get());
+}
+
+float MTempoTrackEvent::getTempoByRule(double ticks) const
+{
+    return readMap([&](const TTempoMap& map) { return map.getTempoByRule(ticks); });
+}
+
+float MTempoTrackEvent::getTempoAt(double ticks)
+{
+    return readMap([&](const TTempoMap& map) { return map.getTempoAt(ticks); });
+}
 
 float MTempoTrackEvent::getTempoAtSeconds(double seconds)
 {
-    return rehearsalMode_ ? rehearsalTempo_ : getTempoByRule(secondsToTicks(seconds));
+    return readMap([&](const TTempoMap& map) { return map.getTempoAtSeconds(seconds); });
+}
+
+double MTempoTrackEvent::ticksToSeconds(double ticks)
+{
+    return readMap([&](const TTempoMap& map) { return map.ticksToSeconds(ticks); });
+}
+
+double MTempoTrackEvent::secondsToTicks(double seconds)
+{
+    return readMap([&](const TTempoMap& map) { return map.secondsToTicks(seconds); });
 }
 
 void MTempoTrackEvent::updateSecondsCache() const
 {
     MTempoTrackNode* node = getTempoNode();
-    if (!node || node->isSecondsCacheValid())
+    const bool stale = node && !node->isSecondsCacheValid();
+    if (!stale && maps_.hasMap() && mapNode_ == node && (!node || mapChanges_ == node->countChanges())) {
+        maps_.freeRetired();
         return;
-    if (MTempoEvent* first = node->firstPoint()) {
-        first->setFlags(first->getFlags() | kFirstPointFlags);
-        first->setStart(0.0);
-        first->setSeconds(0.0);
-        MTempoEvent* previous = first;
-        for (MTempoEvent* point = nextPoint(first); point; point = nextPoint(point)) {
+    }
+    if (stale) {
+        const std::vector<MTempoEvent*> list = points();
+        std::vector<TTempoMap::Point> copy;
+        copy.reserve(list.size());
+        for (MTempoEvent* point : list) {
             point->setFlags(point->getFlags() & ~kFirstPointFlags);
-            double duration = 0.0;
-            if (point->getTempoType() == MTempoEvent::kJump)
-                duration = (point->getStart() - previous->getStart()) * double(previous->getSecondsPerBeat()) /
-                           kTicksPerQuarter;
-            else if (point->getTempoType() == MTempoEvent::kRamp)
-                duration = rampSeconds(*previous, *point, point->getStart());
-            point->setSeconds(previous->getSeconds() + duration);
-            previous = point;
+            copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
         }
+        if (!list.empty()) {
+            list.front()->setFlags(list.front()->getFlags() | kFirstPointFlags);
+            list.front()->setStart(0.0);
+            copy.front().position = 0.0;
+        }
+        TTempoMap::computeSeconds(copy);
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i]->setSeconds(copy[i].seconds);
+        node->setSecondsCacheValid(true);
     }
-    node->setSecondsCacheValid(true);
+    publishMap();
 }
 
-double MTempoTrackEvent::ticksToSeconds(double ticks)
+void MTempoTrackEvent::publishMap() const
 {
-    if (rehearsalMode_)
-        return double(float(60.0 / double(rehearsalTempo_))) * ticks / kTicksPerQuarter;
     MTempoTrackNode* node = getTempoNode();
-    MTempoEvent* first = node ? node->firstPoint() : nullptr;
-    if (ticks < 0.0)
-        return first ? double(first->getSecondsPerBeat()) * ticks / kTicksPerQuarter : ticks * 0.5 / kTicksPerQuarter;
-    updateSecondsCache();
-    MTempoEvent* following = nullptr;
-    MTempoEvent* point = segmentAt(ticks, following);
-    if (!point)
-        return ticks * 0.5 / kTicksPerQuarter;
-    const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
-    if (type == MTempoEvent::kJump)
-        return (ticks - point->getStart()) * double(point->getSecondsPerBeat()) / kTicksPerQuarter + point->getSeconds();
-    if (type == MTempoEvent::kRamp)
-        return point->getSeconds() + rampSeconds(*point, *following, ticks);
-    return ticks * 0.5 / kTicksPerQuarter;
-}
-
-double MTempoTrackEvent::secondsToTicks(double seconds)
-{
-    if (rehearsalMode_)
-        return seconds / double(float(60.0 / double(rehearsalTempo_))) * kTicksPerQuarter;
-    MTempoTrackNode* node = getTempoNode();
-    MTempoEvent* point = node ? node->firstPoint() : nullptr;
-    if (seconds <= 0.0)
-        return point ? seconds / double(point->getSecondsPerBeat()) * kTicksPerQuarter : seconds * 2.0 * kTicksPerQuarter;
-    updateSecondsCache();
-    if (!point)
-        return seconds * 2.0 * kTicksPerQuarter;
-    // The seconds grow with the position: the segment is the last point not after the time.
-    if (!(node->getNodeFlags() & MDataNode::kIndexStale))
-        for (MEvent* indexed : node->getIndex()) {
-            if (static_cast<MTempoEvent*>(indexed)->getSeconds() > seconds)
-                break;
-            point = static_cast<MTempoEvent*>(indexed);
-        }
-    for (MTempoEvent* next = nextPoint(point); next && next->getSeconds() <= seconds; next = nextPoint(point))
-        point = next;
-    double result = 0.0;
-    for (;;) {
-        MTempoEvent* following = nextPoint(point);
-        const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
-        if (type == MTempoEvent::kJump) {
-            result = (seconds - point->getSeconds()) / double(point->getSecondsPerBeat()) * kTicksPerQuarter +
-                     point->getStart();
-            break;
-        }
-        if (type != MTempoEvent::kRamp) {
-            result = seconds * 2.0 * kTicksPerQuarter;
-            break;
-        }
-        double slope = 0.0;
-        double intercept = 0.0;
-        if (!rampSlope(*point, *following, slope, intercept)) {
-            point = following;
-            continue;
-        }
-        const double elapsed = seconds - point->getSeconds();
-        if (slope != 0.0)
-            result = (std::exp(std::log(point->getStart() * slope / kTicksPerQuarter + intercept) + elapsed * slope / 60.0) -
-                      intercept) / (slope / kTicksPerQuarter);
-        else
-            result = elapsed * (intercept * kTicksPerQuarter) / 60.0 + point->getStart();
-        break;
-    }
-    return std::floor(result * 1000.0 + 0.5) / 1000.0;
+    std::vector<TTempoMap::Point> copy;
+    for (const MTempoEvent* point : points())
+        copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
+    maps_.publish(std::move(copy), rehearsalTempo_, rehearsalMode_);
+    mapNode_ = node;
+    mapChanges_ = node ? node->countChanges() : 0;
 }
 
 void MTempoTrackEvent::announceSettings()
@@ -338,7 +272,18 @@ void MTempoTrackEvent::setFixedTempo(float bpm)
     if (!(bpm > 0.0f) || bpm == rehearsalTempo_)
         return;
     rehearsalTempo_ = bpm;
+    publishMap();
     announceSettings();
+}
+
+float MTempoTrackEvent::getFixedTempo()
+{
+    return readMap([&](const TTempoMap& map) { return map.getFixedTempo(); });
+}
+
+bool MTempoTrackEvent::isFixedTempo()
+{
+    return readMap([&](const TTempoMap& map) { return map.isFixedMode(); });
 }
 
 void MTempoTrackEvent::setFixedTempoMode(bool fixed)
@@ -346,6 +291,7 @@ void MTempoTrackEvent::setFixedTempoMode(bool fixed)
     if (fixed == rehearsalMode_)
         return;
     rehearsalMode_ = fixed;
+    publishMap();
     announceSettings();
 }
 
@@ -467,6 +413,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     rehearsalMode_ = rehearsalMode != 0;
     // The stored seconds are trusted until the next change.
     node->setSecondsCacheValid(true);
+    publishMap();
     return archive.getResult() == 0;
 }
 

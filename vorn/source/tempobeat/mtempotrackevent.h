@@ -7,7 +7,9 @@
 #include "tempobeat/itempotrack.h"
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/tlocaltempotrack.h"
+#include "tempobeat/ttempomap.h"
 
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -17,7 +19,7 @@ class MTempoTrackEvent;
 
 // The tempo track's list node: its points in position order and whether the seconds cached in
 // them are up to date. Any change of the points through the node, its accessors or its
-// announcements marks the cache stale. GUI thread.
+// announcements marks the cache stale and counts a change. GUI thread.
 class MTempoTrackNode : public MListNode
 {
 public:
@@ -35,7 +37,15 @@ public:
     void deferUpdate(int32_t message = kMsgChanged) override;
 
     bool isSecondsCacheValid() const { return (getNodeFlags() & kSecondsCacheValid) != 0; }
-    void setSecondsCacheValid(bool valid) { setNodeFlag(kSecondsCacheValid, valid); }
+    void setSecondsCacheValid(bool valid)
+    {
+        if (!valid)
+            ++changes_;
+        setNodeFlag(kSecondsCacheValid, valid);
+    }
+    // Grows with every mark of a stale cache: the tracks that share the node tell by it
+    // whether the map they published is older than the points.
+    uint32_t countChanges() const { return changes_; }
 
     // The first point; null for an empty node or one that starts with another event. No
     // reference added.
@@ -50,13 +60,17 @@ protected:
 
 private:
     static constexpr uint32_t kSecondsCacheValid = 0x200000;
+    uint32_t changes_ = 0;
 };
 
 // The project's tempo map: tempo points in ticks (the first always at 0), each with a tempo and
 // the curve that leads to it, converting ticks to seconds and back; or, while in fixed-tempo
-// (rehearsal) mode, one fixed tempo whatever the points say. Conversions may run on any thread
-// while the GUI thread does not change the points; they allocate nothing. Edits run in the GUI
-// thread through the commands and edit methods of the tempo track.
+// (rehearsal) mode, one fixed tempo whatever the points say. Edits run in the GUI thread through
+// the commands and edit methods of the tempo track, also while the engine plays. The
+// conversions read an unchangeable copy of the map (TTempoMap): on the GUI thread (the
+// controller's main thread; without a controller the thread that made the track) they first
+// bring it up to date with the points; any other thread (the engine's blocks, the transport's
+// clock) reads the copy the GUI thread published last, without allocating or locking.
 class MTempoTrackEvent : public MTrackEvent, public ITempoTrack
 {
 public:
@@ -84,9 +98,9 @@ public:
     double ticksToSeconds(double ticks) override;
     // A tempo of 0 or below is refused; an unchanged one announces nothing.
     void setFixedTempo(float bpm) override;
-    float getFixedTempo() override { return rehearsalTempo_; }
+    float getFixedTempo() override;
     void setFixedTempoMode(bool fixed) override;
-    bool isFixedTempo() override { return rehearsalMode_; }
+    bool isFixedTempo() override;
     bool testTrackFlags() override { return false; }
 
     // The tempo by the points alone, whatever the mode: a jump holds the previous point's
@@ -97,9 +111,14 @@ public:
     // is inserted. In a project (no drag under way) it is the undoable action "Set Tempo";
     // false there when nothing would change. Without a project the change is direct.
     bool setTempoAt(double position, float bpm, int32_t type);
-    // Brings the points' cached seconds up to date and pins the first point at 0 with the
-    // first-point flags.
+    // Brings the points' cached seconds up to date, pins the first point at 0 with the
+    // first-point flags and publishes the map for the other threads when it changed. GUI
+    // thread.
     void updateSecondsCache() const;
+    // The published map, for a reader that converts several times with one map (an engine
+    // block, a step of the transport's clock). Any thread; a GUI caller brings it up to date
+    // first with updateSecondsCache.
+    const TTempoMapSlot& getMapSlot() const { return maps_; }
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
@@ -111,7 +130,7 @@ public:
     // The points in order; no references added.
     std::vector<MTempoEvent*> points() const;
 
-    // Only tempo nodes are taken.
+    // Only tempo nodes are taken; the map follows the new node's points.
     bool setListNode(MListNode* node) override;
     // A change of the track's own node brings the seconds cache up to date.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -137,9 +156,21 @@ private:
     MTempoEvent* segmentAt(double ticks, MTempoEvent*& following) const;
     void announceSettings();
     void addFirstPoint(float tempo);
+    // The thread whose conversions bring the map up to date.
+    bool isModelThread() const;
+    // What the reading gives of the map in force, brought up to date first on the GUI thread.
+    template <class Read>
+    auto readMap(Read read) const;
+    // A new map of the points as they are and the fixed tempo; the seconds are those cached.
+    void publishMap() const;
 
     float rehearsalTempo_ = TLocalTempoTrack::kDefaultTempo;
     bool rehearsalMode_ = false;
+    const std::thread::id madeOn_ = std::this_thread::get_id();
+    mutable TTempoMapSlot maps_;
+    // The node and its change count the published map was made from.
+    mutable const MTempoTrackNode* mapNode_ = nullptr;
+    mutable uint32_t mapChanges_ = 0;
 };
 
 } // namespace vorn

@@ -41,11 +41,13 @@ void TCycleTransformer::resync(bool preloadCheck)
     }
     const bool locatorsChanged = !left.isEqual(left_) || !right.isEqual(right_) || left.getKind() != left_.getKind()
                                  || right.getKind() != right_.getKind();
+    // Slices cut with another offset map to other project positions: their readers cut again.
+    const bool offsetMoved = engine - position != offset_.getValue();
     position_.setValue(position);
     left_ = left;
     right_ = right;
     offset_.setValue(engine - position);
-    if ((locatorsChanged && mode != kPlain) || mode != mode_)
+    if ((locatorsChanged && mode != kPlain) || mode != mode_ || offsetMoved)
         changeCount_++;
     mode_ = mode;
 }

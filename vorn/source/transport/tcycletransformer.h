@@ -33,6 +33,7 @@ public:
     // Reads the mode, the locators, the position and the offset from the global transport;
     // nothing without one.
     void resync(bool preloadCheck) override;
+    // Grows with the mode, with the locators while cycling, and with a moved offset.
     int32_t getChangeCount() override { return changeCount_; }
     // Always true: the caller tests the range.
     bool getProjectSlices(double from, double to, const TTimeDomain& domain, TProjectSlices& slices) override;

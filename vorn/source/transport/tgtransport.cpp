@@ -7,6 +7,7 @@
 #include "transport/tcycletransformer.h"
 #include "transport/teternaltransformer.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/treferenceclock.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -156,6 +157,11 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         if (signatureTrack_)
             signatureTrack_->release();
         tempoTrack_ = tempo;
+        // The project's tempo track is edited while the blocks play: they and the clock read
+        // its published maps.
+        auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
+        tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
+        tempoGeneration_ = publishedTempoGeneration();
         signatureTrack_ = signature;
         // Without both tracks the musical domain stays as it was: a domain needs both.
         if (tempo && signature) {
@@ -248,6 +254,37 @@ void TGTransport::updateMusicalPosition()
 {
     if (tempoTrack_ && phase_.load() == kRunning && musicalDomain_.isMusical())
         musicalPosition_.setValue(tempoTrack_->secondsToTicks(position_.getValue()));
+}
+
+uint64_t TGTransport::publishedTempoGeneration() const
+{
+    if (!tempoMaps_)
+        return 0;
+    TTempoMapSlot::Reader map(*tempoMaps_);
+    return map.get() ? map->getGeneration() : 0;
+}
+
+void TGTransport::followTempoMap()
+{
+    if (!tempoMaps_)
+        return;
+    TTempoMapSlot::Reader map(*tempoMaps_);
+    if (!map.get() || map->getGeneration() == tempoGeneration_)
+        return;
+    tempoGeneration_ = map->getGeneration();
+    const int32_t phase = phase_.load();
+    // Offline the renderer sets the position; under external sync the source does.
+    if (state != kTransportOwnClock || !(phase == kStarted || phase == kRunning) || !musicalDomain_.isMusical())
+        return;
+    const double seconds = map->ticksToSeconds(musicalPosition_.getValue());
+    if (seconds == position_.getValue())
+        return;
+    position_.setValue(seconds);
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        mapping->resync(false);
+    cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;
+    TTransport::jump();
+    deferUpdate(kMsgChanged);
 }
 
 void TGTransport::computeLeadTime()
@@ -688,6 +725,7 @@ void TGTransport::executeLocate()
         return;
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
+    tempoGeneration_ = publishedTempoGeneration();
     musicalPosition_.assignConverted(t);
     position_.setValue(target);
     setEnginePosition(target);
@@ -732,6 +770,7 @@ void TGTransport::tick()
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();
+    followTempoMap();
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
     tickStamp_ = microsecondCounter();

@@ -5,6 +5,7 @@
 
 #include "base/flock.h"
 #include "base/tlinkedlist.h"
+#include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
 #include "transport/ttime.h"
@@ -139,7 +140,10 @@ public:
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
     bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
 
-    // The tick of the transport clock.
+    // The tick of the transport clock. A tempo map published since the last tick comes into
+    // force first: while started or running on its own clock, the position moves to the
+    // seconds the new map gives its musical position (the last step's, counted by the old map),
+    // the engine time runs on and the mapping follows, as at a loop's jump.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);
@@ -224,6 +228,11 @@ public:
     // The engine's blocks, which read the tracks unguarded, are stopped meanwhile: not from them.
     bool setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureTrack);
     ITempoTrack* getTempoTrack() const { return tempoTrack_; }
+    // The published maps of the tempo track when it is the project's, which the GUI thread
+    // edits while the blocks and the clock read it; null for a track that nothing changes while
+    // it is shared. Stays while the tracks stay.
+    const TTempoMapSlot* getPublishedTempoMap() const { return tempoMaps_; }
+
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
     // Beats per minute; 0 without a tempo track.
     float getTempo(double seconds) const;
@@ -312,6 +321,10 @@ private:
     void stopRecordingIfOn();
     // The musical position from the position, while running with a tempo track.
     void updateMusicalPosition();
+    // The generation of the published tempo map (0 without one).
+    uint64_t publishedTempoGeneration() const;
+    // Keeps the bar and beat of the position across a newly published tempo map.
+    void followTempoMap();
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
     static void runTasks(TaskList& tasks, double time);
@@ -367,6 +380,9 @@ private:
     IRefClock* referenceClock_;
     double startTime_ = 0.0;
     ITempoTrack* tempoTrack_ = nullptr;
+    const TTempoMapSlot* tempoMaps_ = nullptr;
+    // The map generation the positions are counted by; written where the positions are.
+    uint64_t tempoGeneration_ = 0;
     ISignatureTrack* signatureTrack_ = nullptr;
     TTimeDomain musicalDomain_;
     TTimeDomain displayDomain_;

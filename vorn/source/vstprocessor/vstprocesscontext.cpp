@@ -5,6 +5,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/ttempomap.h"
 #include "transport/tgtransport.h"
 #include "transport/transportdevice.h"
 #include "transport/ttime.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace vorn {
@@ -24,6 +26,37 @@ using Context = Vst::ProcessContext;
 constexpr double kTicksPerClock = kTicksPerQuarter / 24.0;
 // A position computed through the tempo map lands a hair beside the clock it stands on.
 constexpr double kClockTolerance = 1e-6;
+
+// The tempo for one block: the project tempo track's published map, held for the whole block so
+// that an edit on the GUI thread meanwhile reaches the next block whole; or the transport's
+// tempo track itself, which nothing changes while it is shared.
+class BlockTempo
+{
+public:
+    BlockTempo(const TTempoMapSlot* maps, ITempoTrack& track) : track_(track)
+    {
+        if (maps)
+            map_.emplace(*maps);
+    }
+    double secondsToTicks(double seconds) const
+    {
+        return published() ? published()->secondsToTicks(seconds) : track_.secondsToTicks(seconds);
+    }
+    double ticksToSeconds(double ticks) const
+    {
+        return published() ? published()->ticksToSeconds(ticks) : track_.ticksToSeconds(ticks);
+    }
+    float getTempoAt(double ticks) const
+    {
+        return published() ? published()->getTempoAt(ticks) : track_.getTempoAt(ticks);
+    }
+
+private:
+    const TTempoMap* published() const { return map_ ? map_->get() : nullptr; }
+
+    std::optional<TTempoMapSlot::Reader> map_;
+    ITempoTrack& track_;
+};
 
 } // namespace
 
@@ -56,14 +89,15 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
             seconds = mapped;
         }
     }
-    const double ticks = tempoTrack->secondsToTicks(seconds);
+    const BlockTempo tempo(transport->getPublishedTempoMap(), *tempoTrack);
+    const double ticks = tempo.secondsToTicks(seconds);
     context_.projectTimeMusic = ticks / kTicksPerQuarter;
-    context_.tempo = tempoTrack->getTempoAt(ticks);
+    context_.tempo = tempo.getTempoAt(ticks);
 
     const double left = transport->getLeftLocator().getSeconds();
     const double right = transport->getRightLocator().getSeconds();
-    context_.cycleStartMusic = tempoTrack->secondsToTicks(left) / kTicksPerQuarter;
-    context_.cycleEndMusic = tempoTrack->secondsToTicks(right) / kTicksPerQuarter;
+    context_.cycleStartMusic = tempo.secondsToTicks(left) / kTicksPerQuarter;
+    context_.cycleEndMusic = tempo.secondsToTicks(right) / kTicksPerQuarter;
     state |= Context::kProjectTimeMusicValid | Context::kTempoValid | Context::kCycleValid;
     cycleSeconds_ = right - left;
 
@@ -88,7 +122,7 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
 
     // The clock at or before the block start: below zero the clocks count down from 0.
     const double clock = std::floor(ticks / kTicksPerClock + kClockTolerance) * kTicksPerClock;
-    const double clockSamples = tempoTrack->ticksToSeconds(clock) * sampleRate;
+    const double clockSamples = tempo.ticksToSeconds(clock) * sampleRate;
     context_.samplesToNextClock =
         std::min(0, static_cast<int32_t>(clockSamples - double(context_.projectTimeSamples)));
     state |= Context::kClockValid;

@@ -1,0 +1,106 @@
+// Tests of the unchangeable tempo map copy and of its hand-over slot.
+#include "tempobeat/ttempomap.h"
+
+#include "tempobeat/mtempoevent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using Point = TTempoMap::Point;
+
+std::unique_ptr<const TTempoMap> mapOf(std::vector<Point> points, float fixedTempo = 120.0f, bool fixedMode = false)
+{
+    TTempoMap::computeSeconds(points);
+    return std::make_unique<const TTempoMap>(std::move(points), fixedTempo, fixedMode);
+}
+
+// 120 BPM to tick 960, then 60 BPM to tick 1920, then a ramp up to 120 BPM at tick 2880.
+std::unique_ptr<const TTempoMap> threeSegments()
+{
+    return mapOf({{0.0, 0.0, 0.5f, MTempoEvent::kJump},
+                  {960.0, 0.0, 1.0f, MTempoEvent::kJump},
+                  {2880.0, 0.0, 0.5f, MTempoEvent::kRamp}});
+}
+
+TEST(TTempoMap, SecondsFollowTheJumpsAndRampsOfThePoints)
+{
+    const std::unique_ptr<const TTempoMap> map = threeSegments();
+    const std::vector<Point>& points = map->getPoints();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_DOUBLE_EQ(points[1].seconds, 1.0);
+    // A ramp from 60 to 120 BPM over four quarters lasts 4 ln 2 seconds.
+    EXPECT_NEAR(points[2].seconds, 1.0 + 4.0 * std::log(2.0), 1e-9);
+    struct Case
+    {
+        double ticks;
+        double seconds;
+        float tempo;
+    };
+    const Case cases[] = {
+        {-480.0, -0.5, 120.0f}, {480.0, 0.5, 120.0f}, {960.0, 1.0, 60.0f},
+        {1440.0, 1.0 + 4.0 * std::log(1.25), 75.0f},
+        {2880.0, 1.0 + 4.0 * std::log(2.0), 120.0f}, {3360.0, 1.5 + 4.0 * std::log(2.0), 120.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        EXPECT_NEAR(map->ticksToSeconds(c.ticks), c.seconds, 1e-9);
+        EXPECT_NEAR(map->secondsToTicks(c.seconds), c.ticks, 0.001);
+        EXPECT_NEAR(map->getTempoAt(c.ticks), c.tempo, 1e-3);
+    }
+    EXPECT_NEAR(map->getTempoAtSeconds(1.0 + 4.0 * std::log(1.25)), 75.0f, 1e-3);
+}
+
+TEST(TTempoMap, FixedModeIgnoresThePointsAndAnEmptyMapCountsAt120)
+{
+    std::vector<Point> points = threeSegments()->getPoints();
+    const std::unique_ptr<const TTempoMap> fixed = mapOf(points, 90.0f, true);
+    EXPECT_FLOAT_EQ(fixed->getTempoAt(1440.0), 90.0f);
+    EXPECT_NEAR(fixed->ticksToSeconds(1440.0), 2.0, 1e-6);
+    EXPECT_NEAR(fixed->secondsToTicks(2.0), 1440.0, 1e-3);
+    EXPECT_FLOAT_EQ(fixed->getTempoByRule(1440.0), 75.0f);
+
+    const std::unique_ptr<const TTempoMap> empty = mapOf({});
+    EXPECT_DOUBLE_EQ(empty->ticksToSeconds(960.0), 1.0);
+    EXPECT_DOUBLE_EQ(empty->secondsToTicks(1.0), 960.0);
+    EXPECT_FLOAT_EQ(empty->getTempoAt(960.0), 120.0f);
+}
+
+// One point at 0 with the tempo, for a slot.
+std::vector<Point> single(float secondsPerBeat) { return {{0.0, 0.0, secondsPerBeat, MTempoEvent::kJump}}; }
+
+TEST(TTempoMapSlot, AReaderKeepsItsMapAcrossAPublicationAndTheNextReaderSeesTheNewOne)
+{
+    TTempoMapSlot slot;
+    {
+        TTempoMapSlot::Reader none(slot);
+        EXPECT_EQ(none.get(), nullptr);
+    }
+    slot.publish(single(0.5f), 120.0f, false);
+    TTempoMapSlot::Reader held(slot);
+    ASSERT_NE(held.get(), nullptr);
+    slot.publish(single(1.0f), 120.0f, false);
+    // The replaced map stays readable (the test build's address checks would see it freed).
+    EXPECT_DOUBLE_EQ(held->ticksToSeconds(960.0), 1.0);
+    TTempoMapSlot::Reader next(slot);
+    EXPECT_DOUBLE_EQ(next->ticksToSeconds(960.0), 2.0);
+    EXPECT_EQ(next->getGeneration(), held->getGeneration() + 1);
+}
+
+TEST(TTempoMapSlot, EachPublicationIsANewGenerationWithItsFixedTempo)
+{
+    TTempoMapSlot slot;
+    for (uint64_t generation = 1; generation <= 3; ++generation) {
+        slot.publish(single(0.5f), 60.0f, generation == 2);
+        TTempoMapSlot::Reader map(slot);
+        EXPECT_EQ(map->getGeneration(), generation);
+        EXPECT_DOUBLE_EQ(map->ticksToSeconds(960.0), generation == 2 ? 2.0 : 1.0);
+    }
+}
+
+} // namespace
+} // namespace vorn

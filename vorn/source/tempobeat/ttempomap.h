@@ -1,0 +1,118 @@
+// TTempoMap, an unchangeable copy of the project's tempo map that any thread may convert with,
+// and TTempoMapSlot, through which the GUI thread hands new copies to the threads that read
+// them without a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// The tempo points in position order (the first at 0), each with its tempo as seconds per
+// quarter note, the curve type that leads to it and its time in seconds, and the fixed
+// (rehearsal) tempo with its mode. Built on the GUI thread; never changed afterwards, so its
+// conversions run on any thread and neither allocate nor lock. Conversions without points take
+// 120 quarter notes per minute.
+class TTempoMap
+{
+public:
+    struct Point
+    {
+        double position = 0.0; // ticks
+        double seconds = 0.0;
+        float secondsPerBeat = 0.5f;
+        int32_t type = 0;      // the curve leading to the point: 0 jump, 1 ramp
+    };
+
+    // The generation tells the maps of one slot apart: each publication counts one up.
+    TTempoMap(std::vector<Point> points, float fixedTempo, bool fixedMode, uint64_t generation = 0)
+        : points_(std::move(points)), fixedTempo_(fixedTempo), fixedMode_(fixedMode), generation_(generation)
+    {
+    }
+
+    // The fixed tempo in fixed mode, else getTempoByRule.
+    float getTempoAt(double ticks) const;
+    float getTempoAtSeconds(double seconds) const;
+    // A jump holds the previous point's tempo, a ramp is the straight line between its points;
+    // 120 for an unknown curve type.
+    float getTempoByRule(double ticks) const;
+    double ticksToSeconds(double ticks) const;
+    // Rounded to a thousandth of a tick on the points' path.
+    double secondsToTicks(double seconds) const;
+
+    // The seconds of every point after the first from the positions, tempos and curve types;
+    // the first point's are 0.
+    static void computeSeconds(std::vector<Point>& points);
+
+    const std::vector<Point>& getPoints() const { return points_; }
+    float getFixedTempo() const { return fixedTempo_; }
+    bool isFixedMode() const { return fixedMode_; }
+    uint64_t getGeneration() const { return generation_; }
+
+private:
+    // The last point not after the position (the first when every point is later); -1
+    // without points.
+    int32_t segmentAt(double ticks) const;
+    int32_t following(int32_t index) const { return index + 1 < int32_t(points_.size()) ? index + 1 : -1; }
+    int32_t typeOf(int32_t index) const;
+
+    const std::vector<Point> points_;
+    const float fixedTempo_;
+    const bool fixedMode_;
+    const uint64_t generation_;
+};
+
+// The map in force for the reading threads. The GUI thread publishes a new map with one
+// pointer exchange; a reader counts itself in before it loads the pointer and out when it is
+// done, all in one order with the exchange, so a replaced map is freed on the GUI thread once
+// no reader is inside: a reader that counts itself in later loads the new one.
+class TTempoMapSlot
+{
+public:
+    TTempoMapSlot() = default;
+    TTempoMapSlot(const TTempoMapSlot&) = delete;
+    TTempoMapSlot& operator=(const TTempoMapSlot&) = delete;
+    // No reader may be inside any more.
+    ~TTempoMapSlot();
+
+    // Makes a map of the points (their seconds given) and the fixed tempo, of the next
+    // generation, the one readers load; the previous one is freed now or by a later publish or
+    // freeRetired. GUI thread.
+    void publish(std::vector<TTempoMap::Point> points, float fixedTempo, bool fixedMode);
+    // Frees the replaced maps when no reader is inside. GUI thread.
+    void freeRetired();
+    // Whether a map was published. GUI thread.
+    bool hasMap() const { return current_.load(std::memory_order_relaxed) != nullptr; }
+
+    // Holds the map in force at construction for its own life; null before the first publish.
+    // Any thread: no allocation, no lock.
+    class Reader
+    {
+    public:
+        explicit Reader(const TTempoMapSlot& slot) : slot_(slot)
+        {
+            slot_.readers_.fetch_add(1, std::memory_order_seq_cst);
+            map_ = slot_.current_.load(std::memory_order_seq_cst);
+        }
+        ~Reader() { slot_.readers_.fetch_sub(1, std::memory_order_release); }
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        const TTempoMap* get() const { return map_; }
+        const TTempoMap* operator->() const { return map_; }
+
+    private:
+        const TTempoMapSlot& slot_;
+        const TTempoMap* map_;
+    };
+
+private:
+    std::atomic<const TTempoMap*> current_{nullptr};
+    mutable std::atomic<int32_t> readers_{0};
+    std::vector<std::unique_ptr<const TTempoMap>> retired_;
+    uint64_t generations_ = 0;
+};
+
+} // namespace vorn

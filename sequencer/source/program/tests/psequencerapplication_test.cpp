@@ -40,8 +40,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -241,6 +243,53 @@ TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
     ASSERT_TRUE(active->isTypeOf("PArrangement"));
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(active)->getAuthor()).text8()), "Saved");
     EXPECT_EQ(project->getRefCount(), 1) << "the old project is let go";
+}
+
+TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Characters)
+{
+    const std::string name = std::string(150, 'a') + "/" + std::string(150, 'b') + "/Deep.vpr";
+    IPtr<FNPath> path = pathOf(name);
+    ASSERT_GT(path->fullLength(), 259);
+    PArrangement* project = newProject();
+    project->setPath(path);
+    project->setAuthor(ConstString("Deep down"));
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    EXPECT_TRUE(exists(name));
+    EXPECT_FALSE(project->isModified());
+    IPtr<GDocument> reopened = IPtr<GDocument>::adopt(application->loadDocument(pathOf(name), true));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->isTypeOf("PArrangement"));
+    EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
+}
+
+TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
+{
+    std::string tooDeep;
+    while (temp_.native(tooDeep).size() <= size_t(FNPath::kMaxNativeLength))
+        tooDeep += std::string(200, 'n') + "/";
+    temp_.makeFolder("Taken.vpr");
+    temp_.write("plain.txt", "a file, not a folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {tooDeep + "Long.vpr", "This name is too long."},
+        {"Taken.vpr", "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EISDIR))},
+        {"plain.txt/Inside.vpr",
+         "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EEXIST))},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(reason);
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setModified();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(project, nullptr));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("The project could not be saved.\n" + reason + "\n"), std::string::npos) << said;
+        EXPECT_TRUE(project->isModified());
+        answer('D', U'd');
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(temp_.read("plain.txt"), "a file, not a folder");
 }
 
 TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)

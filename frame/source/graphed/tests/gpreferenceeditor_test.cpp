@@ -8,6 +8,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
+#include "gui/app/uviewfilter.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/menus/gaction.h"
@@ -534,6 +535,69 @@ TEST_F(PreferenceEditorTest, TheConfigurationsBarComesWithThePresets)
     ASSERT_FALSE(editor->getBarButtons().empty());
     EXPECT_GT(menuTop.y, pagesBottom.y);
     EXPECT_LT(menuTop.y + menu->getHeight(), editor->getBarButtons().front()->getFrameRect().top);
+    finish(editor);
+}
+
+// The view's frame in the coordinates of its window.
+URect inWindow(UView& view)
+{
+    UPoint corner(0, 0);
+    view.localToWindow(corner);
+    return URect(corner.x, corner.y, corner.x + view.getWidth(), corner.y + view.getHeight());
+}
+
+TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    addTwoPages(general, editing);
+    manager().setPresetsEnabled(true);
+    IPtr<GPreferenceEditor> editor = open(0);
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor->findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    const URect placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor->getWidth());
+    ASSERT_FALSE(editor->getBarButtons().empty());
+    EXPECT_GE(editor->getBarButtons().back()->getFrameRect().right, placed.right)
+        << "the standard buttons follow the wider window";
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, AFieldRowKeepsItsWholeTitleAndTheWindowGrowsForIt)
+{
+    Setting mode;
+    Setting name;
+    const char16_t* folder[] = {u"VST", nullptr};
+    const struct
+    {
+        int32_t kind;
+        const char16_t* title;
+    } rows[] = {{GPreferenceValue::kOptionMenu, u"Default Stereo Panner Mode, and a title longer than any row"},
+                {GPreferenceValue::kTextField, u"A text field whose title is as long as it gets here"}};
+    std::vector<GPreferenceValue*> made;
+    for (const auto& row : rows) {
+        auto* preference = new GPreferenceValue(row.kind, row.title, linkTo(mode), 1, nullptr);
+        ASSERT_TRUE(manager().addPreference(preference, folder, nullptr, true));
+        made.push_back(preference);
+    }
+    addCheckBox(u"VST", u"Short", name, "Short");
+    IPtr<GPreferenceEditor> editor = open(0);
+    ASSERT_NE(editor->getCurrentPage(), nullptr);
+    const URect area = inWindow(*editor->getPageContainer());
+    for (GPreferenceValue* preference : made) {
+        UControl* row = rowOf(*editor, preference);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isTypeOf("UTextDisplay", true));
+        SCOPED_TRACE(String(row->getName()).text8());
+        auto* field = static_cast<UTextDisplay*>(row);
+        EXPECT_GE(field->getFrameRect().getWidth(), field->getFittedWidth()) << "room for the whole title";
+        EXPECT_LE(inWindow(*row).right, area.right) << "inside the page area";
+    }
+    EXPECT_GT(editor->getWidth(), 550) << "the window grew for the titles";
     finish(editor);
 }
 

@@ -115,6 +115,13 @@ protected:
         addCheckBox(u"General", u"A", general, "A");
         addCheckBox(u"Editing", u"B", editing, "B");
     }
+    // The two pages with the configurations bar, shown on the first.
+    IPtr<GPreferenceEditor> openWithPresets(Setting& general, Setting& editing)
+    {
+        addTwoPages(general, editing);
+        manager().setPresetsEnabled(true);
+        return open(0);
+    }
     PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
     {
         auto* page = new PagePreference(title, size, attachment);
@@ -551,9 +558,7 @@ TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox
     SettingsSandbox sandbox;
     Setting general;
     Setting editing;
-    addTwoPages(general, editing);
-    manager().setPresetsEnabled(true);
-    IPtr<GPreferenceEditor> editor = open(0);
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
     UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
     UView* box = editor->findSubView(byTitle, true);
     ASSERT_NE(box, nullptr);
@@ -638,9 +643,7 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
     SettingsSandbox sandbox;
     Setting general;
     Setting editing;
-    addTwoPages(general, editing);
-    manager().setPresetsEnabled(true);
-    IPtr<GPreferenceEditor> editor = open(0);
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
     const int32_t width = editor->getWidth();
     const int32_t treeWidth = editor->getTreeView()->getWidth();
     IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);

@@ -62,6 +62,20 @@ struct NativeText
     bool ok;
 };
 
+// Single native calls on a path, kept out of the frames of the recursive folder walks: the
+// native text is as long as the system's path limit, and deep trees must not multiply it.
+[[gnu::noinline]] bool makeNativeFolder(const FNPath& path)
+{
+    const NativeText text(path);
+    return text.ok && ::mkdir(text.text, 0777) == 0;
+}
+
+[[gnu::noinline]] bool removeNativeEntry(const FNPath& path, bool folder)
+{
+    const NativeText text(path);
+    return text.ok && (folder ? ::rmdir(text.text) : ::unlink(text.text)) == 0;
+}
+
 void storeError(int32_t* error, int code)
 {
     if (error)
@@ -763,10 +777,7 @@ bool FNFileSystem::makeFolders(FNPath& path)
         return false;
     }
     FNPath parent(path);
-    if (!parent.ascend() || !makeFolders(parent))
-        return false;
-    const NativeText text(path);
-    if (!text.ok || ::mkdir(text.text, 0777) != 0)
+    if (!parent.ascend() || !makeFolders(parent) || !makeNativeFolder(path))
         return false;
     path.setKind(kFolder);
     changed(1, &path, nullptr);
@@ -799,8 +810,7 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive)
             FNPath* item = static_cast<FNPath*>(entry);
             bool ok = false;
             if (link) {
-                const NativeText text(*item);
-                ok = text.ok && ::unlink(text.text) == 0;
+                ok = removeNativeEntry(*item, false);
             } else if (item->isFolder()) {
                 FNPath sub(*item);
                 ok = removeFolder(&sub, true);
@@ -811,8 +821,7 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive)
                 return false;
         }
     }
-    const NativeText text(*native);
-    return text.ok && ::rmdir(text.text) == 0;
+    return removeNativeEntry(*native, true);
 }
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)

@@ -466,6 +466,22 @@ TEST(FNFileSystem, APathBeyondTheSystemsLimitIsRefusedAsTooLongAndMakesNothing)
     EXPECT_FALSE(temp.exists(std::string(200, 'n'))) << "not even the first folder";
 }
 
+TEST(FNFileSystem, DeepFolderTreesAreMadeAndRemovedWithinTheStack)
+{
+    // 900 levels: the native text of one path each level would hold passes the thread's stack.
+    TempFolder temp;
+    std::string relative = "top";
+    for (int level = 0; level < 900; ++level)
+        relative += "/d";
+    IPtr<FNPath> deepest = temp.folder(relative);
+    ASSERT_LT(deepest->fullLength(), FNPath::kMaxNativeLength);
+    ASSERT_TRUE(files().createFolder(deepest));
+    EXPECT_TRUE(temp.exists(relative));
+    IPtr<FNPath> top = temp.folder("top");
+    EXPECT_TRUE(files().removeFolder(top, true));
+    EXPECT_FALSE(temp.exists("top"));
+}
+
 TEST(FNFileSystem, DriveAndNetworkPathsHaveNoNativeForm)
 {
     IPtr<FNPath> drive = IPtr<FNPath>::adopt(new FNPath(ConstString(u"C:\\pagefile.sys"), kFile));

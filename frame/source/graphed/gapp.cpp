@@ -122,6 +122,7 @@ void GApplication::setDefaultProcessor(GActionProcessor* processor)
 
 bool GApplication::saveDocument(GDocument* document, FPath* path)
 {
+    saveError_ = 0;
     if (!document)
         return false;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document->getPath();
@@ -130,15 +131,21 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     IPtr<FPath> keepTarget(target);
     FNFileSystem& files = FNFileSystem::instance();
     // The stream writes beside the file and puts itself in place only when closed whole.
-    FStream* stream = files.createStream(target, kStreamRead | kStreamWrite, nullptr);
+    FStream* stream = files.createStream(target, kStreamRead | kStreamWrite, &saveError_);
     if (!stream)
         return false;
     const bool written = writeDocumentFile(*document, *stream) && stream->isOk();
-    if (!written && stream->isTypeOf("FFileStream", true))
-        static_cast<FFileStream*>(stream)->discard();
+    FFileStream* file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
+    if (!written && file)
+        file->discard();
+    // Kept past the close, which records the error of a file that could not be put in place.
+    IPtr<FFileStream> keepFile(file);
     const bool closed = files.closeStream(stream);
+    if (file)
+        saveError_ = file->getError(true);
     if (!written || !closed)
         return false;
+    saveError_ = 0;
     if (!path && document->getPath())
         addRecentDocument(document->getPath());
     document->clearModified();

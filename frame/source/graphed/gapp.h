@@ -52,6 +52,9 @@ public:
     // document's own. The file is replaced only when it was written whole: a failed save
     // keeps the old file and answers false.
     virtual bool saveDocument(GDocument* document, FPath* path);
+    // The system's error (errno) that made the last failed saveDocument fail; 0 when it failed
+    // for another reason or did not fail.
+    int32_t getSaveError() const { return saveError_; }
     // The document file's content: one reference for the caller, null when the stream holds
     // no document. Here the root object of a binary object archive.
     virtual GDocument* readDocumentFile(FStream& stream);
@@ -172,6 +175,7 @@ private:
     IPtr<GActionProcessor> current_;
     IPtr<GActionProcessor> default_;
     IPtr<CmObject> documentManager_;
+    int32_t saveError_ = 0;
 };
 
 } // namespace vorn

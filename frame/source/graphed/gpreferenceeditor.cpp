@@ -58,6 +58,17 @@ std::vector<GPreference*> pageItemsByName(const GPreferenceManager::Entry& folde
     return items;
 }
 
+// A titled field whose title does not fit its row gets the width of the whole title: the page,
+// and with it the window, grows to show it.
+void widenToTitle(UView& row)
+{
+    if (!row.isTypeOf("UTextDisplay", true))
+        return;
+    auto& display = static_cast<UTextDisplay&>(row);
+    if (display.hasTitle() && display.getFittedWidth() > row.getFrameRect().getWidth())
+        display.sizeToFit();
+}
+
 } // namespace
 
 FString GPreferenceTreeInformer::getTitle(CmObject* object)
@@ -109,12 +120,13 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
     tree_->openAll(true);
 
     const URect outerFrame(s, s, getWidth() - s, getHeight() - 2 * s - h);
+    int32_t barLacks = 0;
     if (manager->arePresetsEnabled()) {
         // The bar goes below the outer frame: the window grows by it before anything is attached.
         const int32_t m3 = scheme.getMetric(UScheme::kDataFieldHeight);
         const int32_t barHeight = 3 * s + m3 + std::max(m3, h);
         setSize(UPoint(getWidth(), getHeight() + barHeight + s));
-        buildConfigurationsBar(URect(s, outerFrame.bottom + s, outerFrame.right, outerFrame.bottom + s + barHeight));
+        barLacks = buildConfigurationsBar(URect(s, outerFrame.bottom + s, outerFrame.right, outerFrame.bottom + s + barHeight));
     }
     auto* outer = new UFrame(outerFrame, UFrame::kDialogFrameStyle, ConstString());
     outer->setAttachment(UView::kAttachAll);
@@ -147,6 +159,8 @@ GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t focusI
     addButton(kApplyTag, u"Apply", right);
     right -= scheme.getMetric(UScheme::kButtonWidth) + s;
     addButton(kDefaultsTag, u"Defaults", right);
+    // Everything is attached: the views follow the window as it grows to the bar's need.
+    growBy(barLacks, 0);
 
     manager->forEachPreference([](GPreference& preference) { preference.setEditing(false); });
 
@@ -316,6 +330,7 @@ UView* GPreferenceEditor::buildPage(GTreeEntry* entry, const URect& rect)
             if (preference->getPreferencePath(path))
                 row->setTooltipExId(path);
             preference->setEditing(true);
+            widenToTitle(*row);
             const URect& frame = row->getFrameRect();
             top = frame.bottom + s;
             right = std::max(right, frame.right);
@@ -351,7 +366,7 @@ void GPreferenceEditor::resetSelectedPage()
             child->preference->resetToDefault();
 }
 
-void GPreferenceEditor::buildConfigurationsBar(const URect& frame)
+int32_t GPreferenceEditor::buildConfigurationsBar(const URect& frame)
 {
     UScheme& scheme = *getScheme();
     const int32_t s = scheme.getMetric(UScheme::kMargin);
@@ -394,10 +409,13 @@ void GPreferenceEditor::buildConfigurationsBar(const URect& frame)
     }
     IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);
     markedOnly->setController(this, kMarkedOnlyTag, false);
-    if (UControl* box = getControlScheme(this).createControl(
-            UScheme::kCheckBoxControl, URect(left, top, left + m2, top + h), 0, markedOnly.get(),
-            UTranslator::translateText(u"Store marked preferences only")))
-        bar->addView(box);
+    UControl* box = getControlScheme(this).createControl(UScheme::kCheckBoxControl, URect(left, top, left + m2, top + h),
+                                                         0, markedOnly.get(),
+                                                         UTranslator::translateText(u"Store marked preferences only"));
+    if (!box)
+        return 0;
+    bar->addView(box);
+    return box->getFrameRect().right + s - frame.getWidth();
 }
 
 void GPreferenceEditor::copyMarks()

@@ -115,7 +115,8 @@ protected:
 
 private:
     void buildTree(GTreeEntry* parent, GPreferenceManager::Entry& entry);
-    void buildConfigurationsBar(const URect& frame);
+    // Answers the width the bar lacks for its controls (the check box fits its title).
+    int32_t buildConfigurationsBar(const URect& frame);
     // The manager's marks follow those of the dialog's tree.
     void copyMarks();
     void addButton(int32_t tag, const char16_t* title, int32_t right);

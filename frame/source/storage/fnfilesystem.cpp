@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
@@ -33,14 +34,47 @@ namespace vorn {
 namespace {
 
 const UTranslatedString kNoErrorText("No error occurred.");
+// The texts of the file error codes -2001 to -2006, then the catch-all one (-2000).
+const UTranslatedString kFileErrorTexts[] = {
+    UTranslatedString("A reading/writing error occurred. This disk is not working normaly."),
+    UTranslatedString("The file/folder could not be found at this location."),
+    UTranslatedString("This name is too long."),
+    UTranslatedString("This disk is full."),
+    UTranslatedString("This disk is read only."),
+    UTranslatedString("This operation is not allowed."),
+    UTranslatedString("An unexpected error occurred. The system's description is: "),
+};
 
-// Native text of a path, or an empty text; see FNFileSystem::getNativeText.
+// A legal name keeps at most this many characters.
+constexpr int32_t kLegalNameLength = 260;
+
+// Native text of a path, or an empty text; see FNFileSystem::getNativeText. Without a text,
+// errno says why, as a failed system call would: the path is too long or names nothing here.
 struct NativeText
 {
-    explicit NativeText(const FNPath& path) { ok = FNFileSystem::getNativeText(path, text); }
+    explicit NativeText(const FNPath& path)
+    {
+        ok = FNFileSystem::getNativeText(path, text);
+        if (!ok)
+            errno = path.fullLength() >= FNPath::kNativeBufferSize ? ENAMETOOLONG : ENOENT;
+    }
     char text[FNFileSystem::kNativeTextSize];
     bool ok;
 };
+
+// Single native calls on a path, kept out of the frames of the recursive folder walks: the
+// native text is as long as the system's path limit, and deep trees must not multiply it.
+[[gnu::noinline]] bool makeNativeFolder(const FNPath& path)
+{
+    const NativeText text(path);
+    return text.ok && ::mkdir(text.text, 0777) == 0;
+}
+
+[[gnu::noinline]] bool removeNativeEntry(const FNPath& path, bool folder)
+{
+    const NativeText text(path);
+    return text.ok && (folder ? ::rmdir(text.text) : ::unlink(text.text)) == 0;
+}
 
 void storeError(int32_t* error, int code)
 {
@@ -346,11 +380,14 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 {
     const IPtr<FNPath> usable = usableNativePath(path);
     FNPath* native = usable.get();
-    if (!native || !createFolder(native))
+    if (!native)
         return nullptr;
+    // A path without native text makes no folders either.
     const NativeText text(*native);
-    if (!text.ok)
+    if (!text.ok || !createFolder(native)) {
+        storeError(error, errno);
         return nullptr;
+    }
     std::string target = text.text;
     struct stat info;
     if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -724,8 +761,10 @@ bool FNFileSystem::createFolder(FPath* path)
 
 bool FNFileSystem::makeFolders(FNPath& path)
 {
-    if (path.getFolder().isEmpty())
+    if (path.getFolder().isEmpty()) {
+        errno = ENOENT;
         return false;
+    }
     if (path.isFile()) {
         FNPath parent(path);
         parent.ascend();
@@ -733,13 +772,12 @@ bool FNFileSystem::makeFolders(FNPath& path)
     }
     if (folderExists(&path))
         return true;
-    if (path.isRoot())
+    if (path.isRoot()) {
+        errno = ENOENT;
         return false;
+    }
     FNPath parent(path);
-    if (!parent.ascend() || !makeFolders(parent))
-        return false;
-    const NativeText text(path);
-    if (!text.ok || ::mkdir(text.text, 0777) != 0)
+    if (!parent.ascend() || !makeFolders(parent) || !makeNativeFolder(path))
         return false;
     path.setKind(kFolder);
     changed(1, &path, nullptr);
@@ -772,8 +810,7 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive)
             FNPath* item = static_cast<FNPath*>(entry);
             bool ok = false;
             if (link) {
-                const NativeText text(*item);
-                ok = text.ok && ::unlink(text.text) == 0;
+                ok = removeNativeEntry(*item, false);
             } else if (item->isFolder()) {
                 FNPath sub(*item);
                 ok = removeFolder(&sub, true);
@@ -784,8 +821,7 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive)
                 return false;
         }
     }
-    const NativeText text(*native);
-    return text.ok && ::rmdir(text.text) == 0;
+    return removeNativeEntry(*native, true);
 }
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
@@ -849,8 +885,8 @@ bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
     bool changedName = false;
     if (trim && name.trim())
         changedName = true;
-    if (name.length() > FNPath::kNativeBufferSize) {
-        name.remove(FNPath::kNativeBufferSize);
+    if (name.length() > kLegalNameLength) {
+        name.remove(kLegalNameLength);
         changedName = true;
     }
     name.toWideString(kCodePageSystem);
@@ -1170,6 +1206,23 @@ void FNFileSystem::describeNativeError(int32_t platformError, String& text)
     }
     char buffer[256];
     text.assignUtf8(::strerror_r(platformError, buffer, sizeof(buffer)));
+}
+
+void FNFileSystem::describeFileError(int32_t platformError, String& text)
+{
+    const int32_t code = mapNativeError(platformError);
+    if (code == 0) {
+        text.assign16(kNoErrorText.text());
+        return;
+    }
+    constexpr int32_t kCatchAll = int32_t(std::size(kFileErrorTexts)) - 1;
+    const int32_t index = code <= -2001 && code >= -2006 ? -2001 - code : kCatchAll;
+    text.assign16(kFileErrorTexts[index].text());
+    if (index == kCatchAll) {
+        String system;
+        describeNativeError(platformError, system);
+        text.append(system);
+    }
 }
 
 FNFileIterator::FNFileIterator(FPath* folder, int32_t option, bool noFileTypes)

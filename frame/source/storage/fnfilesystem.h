@@ -174,6 +174,9 @@ public:
     static int32_t mapNativeError(int32_t platformError);
     // Replaces text by the translated "No error occurred." for 0, else by the system's message.
     static void describeNativeError(int32_t platformError, String& text);
+    // Replaces text by the file system's translated text for the condition of the error
+    // (errno): one per file error code, the catch-all text followed by the system's message.
+    static void describeFileError(int32_t platformError, String& text);
 
     // The native text of a path (UTF-8, "/" separators) into a caller's buffer of
     // kNativeTextSize bytes; false (empty text) when the path has none.

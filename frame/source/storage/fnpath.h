@@ -5,6 +5,7 @@
 
 #include "storage/fpath.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace vorn {
@@ -27,8 +28,9 @@ class FNPath : public FPath
 public:
     VORN_DECLARE_CMCLASS(FNPath, FPath)
 
-    // Native text holds at most kMaxNativeLength characters before its terminator.
-    static constexpr int32_t kNativeBufferSize = 260;
+    // Native text holds at most kMaxNativeLength characters before its terminator: the system's
+    // path limit (PATH_MAX counts the terminator). No stored form holds a buffer of this size.
+    static constexpr int32_t kNativeBufferSize = PATH_MAX;
     static constexpr int32_t kMaxNativeLength = kNativeBufferSize - 1;
 
     explicit FNPath(uint16_t kind = kFile);

@@ -492,6 +492,12 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     }
     if (lastError_.isEmpty())
         lastError_ = UTranslator::translateText(u"The project could not be saved.");
+    if (getSaveError() != 0) {
+        String reason;
+        FNFileSystem::describeFileError(getSaveError(), reason);
+        lastError_.appendChar16(u'\n');
+        lastError_.append(reason);
+    }
     reportProjectFailure(lastError_);
     return false;
 }

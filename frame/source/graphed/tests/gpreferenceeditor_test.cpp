@@ -8,6 +8,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
+#include "gui/app/uviewfilter.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/menus/gaction.h"
@@ -113,6 +114,13 @@ protected:
     {
         addCheckBox(u"General", u"A", general, "A");
         addCheckBox(u"Editing", u"B", editing, "B");
+    }
+    // The two pages with the configurations bar, shown on the first.
+    IPtr<GPreferenceEditor> openWithPresets(Setting& general, Setting& editing)
+    {
+        addTwoPages(general, editing);
+        manager().setPresetsEnabled(true);
+        return open(0);
     }
     PagePreference* addPage(const char16_t* folder, const char16_t* title, const URect& size, uint16_t attachment)
     {
@@ -537,6 +545,67 @@ TEST_F(PreferenceEditorTest, TheConfigurationsBarComesWithThePresets)
     finish(editor);
 }
 
+// The view's frame in the coordinates of its window.
+URect inWindow(UView& view)
+{
+    UPoint corner(0, 0);
+    view.localToWindow(corner);
+    return URect(corner.x, corner.y, corner.x + view.getWidth(), corner.y + view.getHeight());
+}
+
+TEST_F(PreferenceEditorTest, TheConfigurationsBarShowsTheWholeTitleOfItsCheckBox)
+{
+    SettingsSandbox sandbox;
+    Setting general;
+    Setting editing;
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
+    UViewTitleFilter byTitle{ConstString("Store marked preferences only")};
+    UView* box = editor->findSubView(byTitle, true);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getParent(), nullptr);
+    const URect placed = inWindow(*box);
+    EXPECT_LE(placed.right, inWindow(*box->getParent()).right) << "inside the bar";
+    EXPECT_LE(placed.right, editor->getWidth());
+    ASSERT_FALSE(editor->getBarButtons().empty());
+    EXPECT_GE(editor->getBarButtons().back()->getFrameRect().right, placed.right)
+        << "the standard buttons follow the wider window";
+    finish(editor);
+}
+
+TEST_F(PreferenceEditorTest, AFieldRowKeepsItsWholeTitleAndTheWindowGrowsForIt)
+{
+    Setting mode;
+    Setting name;
+    const char16_t* folder[] = {u"VST", nullptr};
+    const struct
+    {
+        int32_t kind;
+        const char16_t* title;
+    } rows[] = {{GPreferenceValue::kOptionMenu, u"Default Stereo Panner Mode, and a title longer than any row"},
+                {GPreferenceValue::kTextField, u"A text field whose title is as long as it gets here"}};
+    std::vector<GPreferenceValue*> made;
+    for (const auto& row : rows) {
+        auto* preference = new GPreferenceValue(row.kind, row.title, linkTo(mode), 1, nullptr);
+        ASSERT_TRUE(manager().addPreference(preference, folder, nullptr, true));
+        made.push_back(preference);
+    }
+    addCheckBox(u"VST", u"Short", name, "Short");
+    IPtr<GPreferenceEditor> editor = open(0);
+    ASSERT_NE(editor->getCurrentPage(), nullptr);
+    const URect area = inWindow(*editor->getPageContainer());
+    for (GPreferenceValue* preference : made) {
+        UControl* row = rowOf(*editor, preference);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isTypeOf("UTextDisplay", true));
+        SCOPED_TRACE(String(row->getName()).text8());
+        auto* field = static_cast<UTextDisplay*>(row);
+        EXPECT_GE(field->getFrameRect().getWidth(), field->getFittedWidth()) << "room for the whole title";
+        EXPECT_LE(inWindow(*row).right, area.right) << "inside the page area";
+    }
+    EXPECT_GT(editor->getWidth(), 550) << "the window grew for the titles";
+    finish(editor);
+}
+
 TEST_F(PreferenceEditorTest, AStoredConfigurationComesBackThroughApply)
 {
     SettingsSandbox sandbox;
@@ -574,9 +643,7 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
     SettingsSandbox sandbox;
     Setting general;
     Setting editing;
-    addTwoPages(general, editing);
-    manager().setPresetsEnabled(true);
-    IPtr<GPreferenceEditor> editor = open(0);
+    IPtr<GPreferenceEditor> editor = openWithPresets(general, editing);
     const int32_t width = editor->getWidth();
     const int32_t treeWidth = editor->getTreeView()->getWidth();
     IPtr<UValue> markedOnly = IPtr<UValue>::adopt(new UValue);

@@ -24,7 +24,9 @@ namespace vorn {
 
 namespace {
 
-constexpr int32_t kFolderBufferSize = FNPath::kNativeBufferSize;
+// Components pass buffers of 260 characters for the application folder, whatever the system's
+// path limit is.
+constexpr int32_t kFolderBufferSize = 260;
 
 // The texts handed out: filled from the application on first request, kept to the end.
 struct KeptTexts
@@ -104,10 +106,10 @@ bool isGuiThread()
 }
 
 // The path's full text; false for a missing path or an empty text.
-bool fullPathOf(IPath* path, char16_t (&buffer)[kFolderBufferSize])
+bool fullPathOf(IPath* path, char16_t (&buffer)[FNPath::kNativeBufferSize])
 {
     buffer[0] = 0;
-    return path && path->getFullPath(buffer, kFolderBufferSize) == kResultOk && buffer[0] != 0;
+    return path && path->getFullPath(buffer, FNPath::kNativeBufferSize) == kResultOk && buffer[0] != 0;
 }
 
 // Before any component is loaded.
@@ -324,10 +326,10 @@ tresult UHostApplication::passToDocumentManager(int64_t* value)
 
 tresult UHostApplication::openFile(IPath* path, IPath* projectFolder)
 {
-    char16_t file[kFolderBufferSize];
+    char16_t file[FNPath::kNativeBufferSize];
     if (!fullPathOf(path, file))
         return kResultFalse;
-    char16_t folder[kFolderBufferSize];
+    char16_t folder[FNPath::kNativeBufferSize];
     const bool withFolder = fullPathOf(projectFolder, folder);
     if (!isGuiThread()) {
         postOpenFile(file, withFolder ? folder : nullptr);

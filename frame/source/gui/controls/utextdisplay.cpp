@@ -383,14 +383,20 @@ void UTextDisplay::setName(const ConstString& name)
         invalidateFrame();
 }
 
+int32_t UTextDisplay::getFittedWidth() const
+{
+    const int32_t width = wrapCoordinate(int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap);
+    if (!hasStyle(kBorder))
+        return width;
+    return wrapCoordinate(int64_t(width) + (hasStyle(kLed) ? 1 : 2 * int64_t(getBorderWidth())));
+}
+
 void UTextDisplay::sizeToFit()
 {
     if (!hasTitle())
         return;
     updateSizeFromFrame();
-    int32_t width = wrapCoordinate(int64_t(getSizeRect().getWidth()) + getTitleWidth() + kTitleGap);
-    if (hasStyle(kBorder))
-        width = wrapCoordinate(int64_t(width) + (hasStyle(kLed) ? 1 : 2 * int64_t(getBorderWidth())));
+    const int32_t width = getFittedWidth();
     URect frame = getFrameRect();
     if (frame.getWidth() == width)
         return;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -409,6 +410,76 @@ TEST(FNFileSystem, MapsPlatformErrors)
     EXPECT_EQ(text(message), u"No error occurred.");
     FNFileSystem::describeNativeError(ENOENT, message);
     EXPECT_FALSE(message.isEmpty());
+}
+
+TEST(FNFileSystem, EachFileErrorCodeHasItsOwnText)
+{
+    const std::pair<int32_t, std::string> cases[] = {
+        {0, "No error occurred."},
+        {EIO, "A reading/writing error occurred. This disk is not working normaly."},
+        {ENOENT, "The file/folder could not be found at this location."},
+        {ENAMETOOLONG, "This name is too long."},
+        {ENOSPC, "This disk is full."},
+        {EROFS, "This disk is read only."},
+        {EACCES, "This operation is not allowed."},
+        {EPIPE, "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EPIPE))},
+    };
+    for (const auto& [platform, expected] : cases) {
+        SCOPED_TRACE(platform);
+        String message(u"before");
+        FNFileSystem::describeFileError(platform, message);
+        EXPECT_EQ(std::string(message.text8()), expected);
+    }
+}
+
+TEST(FNFileSystem, PathsBeyondTheOldWindowsLimitAreWrittenAndRead)
+{
+    TempFolder temp;
+    // Folders of 200 characters, deeper than 259 characters and than one name may be.
+    std::string relative = std::string(200, 'a') + "/" + std::string(200, 'b') + "/song.vpr";
+    ASSERT_GT(temp.native(relative).size(), 400u);
+    IPtr<FNPath> path = temp.path(relative);
+    ASSERT_TRUE(save(path, "long way down"));
+    EXPECT_EQ(temp.read(relative), "long way down");
+    EXPECT_TRUE(files().exists(path));
+    FStream* stream = files().openStream(path, kStreamRead, nullptr);
+    ASSERT_NE(stream, nullptr);
+    char back[4] = {};
+    EXPECT_EQ(stream->readRaw(back, 4), 4);
+    EXPECT_EQ(std::string(back, 4), "long");
+    EXPECT_TRUE(files().closeStream(stream));
+}
+
+TEST(FNFileSystem, APathBeyondTheSystemsLimitIsRefusedAsTooLongAndMakesNothing)
+{
+    TempFolder temp;
+    std::string relative;
+    while (temp.native(relative).size() <= size_t(FNPath::kMaxNativeLength))
+        relative += std::string(200, 'n') + "/";
+    relative += "song.vpr";
+    IPtr<FNPath> path = temp.path(relative);
+    ASSERT_GT(path->fullLength(), FNPath::kMaxNativeLength);
+    int32_t error = 0;
+    EXPECT_EQ(files().createStream(path, kStreamRead | kStreamWrite, &error), nullptr);
+    EXPECT_EQ(error, ENAMETOOLONG);
+    EXPECT_EQ(FNFileSystem::mapNativeError(error), -2003);
+    EXPECT_FALSE(temp.exists(std::string(200, 'n'))) << "not even the first folder";
+}
+
+TEST(FNFileSystem, DeepFolderTreesAreMadeAndRemovedWithinTheStack)
+{
+    // 900 levels: the native text of one path each level would hold passes the thread's stack.
+    TempFolder temp;
+    std::string relative = "top";
+    for (int level = 0; level < 900; ++level)
+        relative += "/d";
+    IPtr<FNPath> deepest = temp.folder(relative);
+    ASSERT_LT(deepest->fullLength(), FNPath::kMaxNativeLength);
+    ASSERT_TRUE(files().createFolder(deepest));
+    EXPECT_TRUE(temp.exists(relative));
+    IPtr<FNPath> top = temp.folder("top");
+    EXPECT_TRUE(files().removeFolder(top, true));
+    EXPECT_FALSE(temp.exists("top"));
 }
 
 TEST(FNFileSystem, DriveAndNetworkPathsHaveNoNativeForm)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn {
@@ -75,12 +77,26 @@ TEST(FNFileTreeIterator, MissingRootsGiveNothingAndTooLongPathsEndTheWalk)
     IPtr<FNFileTreeIterator> none = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({missing.get(), nullptr}));
     EXPECT_EQ(none->next(), nullptr);
 
-    // Nested folders until the native path no longer fits the buffer.
-    std::string relative;
-    while (folder.native(relative).size() < size_t(FNPath::kNativeBufferSize) + 20) {
-        relative += (relative.empty() ? "" : "/") + std::string(40, 'n');
-        folder.makeFolder(relative);
+    // Nested folders until the native path no longer fits the buffer. Past the system's limit
+    // a folder is only reached from its parent, so each is made inside the one above.
+    const std::string level(200, 'n');
+    size_t length = folder.native().size();
+    std::vector<int> levels{::open(folder.native().c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(levels.back(), 0);
+    while (length < size_t(FNPath::kNativeBufferSize) + 20) {
+        ASSERT_EQ(::mkdirat(levels.back(), level.c_str(), 0777), 0);
+        levels.push_back(::openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(levels.back(), 0);
+        length += 1 + level.size();
     }
+    // The temporary folder's removal cannot name the deepest ones: they go here, deepest first.
+    auto removeLevels = [&levels, &level] {
+        for (size_t i = levels.size() - 1; i > 0; --i) {
+            ::close(levels[i]);
+            ::unlinkat(levels[i - 1], level.c_str(), AT_REMOVEDIR);
+        }
+        ::close(levels[0]);
+    };
     IPtr<FNPath> root = folder.folder();
     IPtr<FNFileTreeIterator> tree = IPtr<FNFileTreeIterator>::adopt(new FNFileTreeIterator({root.get()}));
     int count = 0;
@@ -89,6 +105,7 @@ TEST(FNFileTreeIterator, MissingRootsGiveNothingAndTooLongPathsEndTheWalk)
     EXPECT_LT(count, 100) << "the walk ends";
     EXPECT_GT(count, 0);
     EXPECT_EQ(tree->next(), nullptr) << "and stays ended";
+    removeLevels();
 }
 
 } // namespace

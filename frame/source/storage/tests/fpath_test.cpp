@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -219,17 +222,24 @@ TEST(FPath, InsideNeedsAFolderBoundary)
     EXPECT_FALSE(native(u"\\Audio\\x.wav")->isInside(plain));
 }
 
-TEST(FNPath, NativeTextStopsAt259Characters)
+TEST(FNPath, NativeTextReachesTheSystemsPathLimit)
 {
-    std::u16string name(259 - 3, u'n');
-    FNPath path(ConstString(name.c_str()), FNPath(ConstString(u"C:\\"), kFolder), kFile);
-    ASSERT_EQ(path.fullLength(), 259);
-    char16_t buffer[FNPath::kNativeBufferSize];
-    path.getNativePath(buffer);
-    EXPECT_EQ(std::u16string(buffer), u"C:\\" + name);
-    path.setName(ConstString((name + u"x").c_str()));
-    path.getNativePath(buffer);
-    EXPECT_EQ(buffer[0], 0);
+    ASSERT_EQ(FNPath::kNativeBufferSize, PATH_MAX);
+    const struct
+    {
+        int32_t length;
+        bool given;
+    } cases[] = {{259, true}, {260, true}, {300, true}, {FNPath::kMaxNativeLength, true},
+                 {FNPath::kMaxNativeLength + 1, false}, {FNPath::kMaxNativeLength + 40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::u16string name(size_t(c.length - 3), u'n');
+        FNPath path(ConstString(name.c_str()), FNPath(ConstString(u"C:\\"), kFolder), kFile);
+        ASSERT_EQ(path.fullLength(), c.length);
+        std::vector<char16_t> buffer(FNPath::kNativeBufferSize, u'x');
+        path.getNativePath(buffer.data());
+        EXPECT_EQ(std::u16string(buffer.data()), c.given ? u"C:\\" + name : u"") << "never a cut text";
+    }
 }
 
 TEST(FNPath, AppliesTheTypeExtension)
@@ -251,10 +261,15 @@ TEST(FNPath, AppliesTheTypeExtension)
     kept.applyTypeExtension(false);
     EXPECT_EQ(text(kept.getName()), u"song.aif.wav");
 
-    FNPath longName(ConstString(std::u16string(300, u'a').c_str()), kFile);
-    longName.setFileType(kWave);
-    longName.applyTypeExtension(false);
-    EXPECT_EQ(longName.getName().length(), 256 + 4);
+    // Names are cut only where the whole text would pass the native limit.
+    const std::pair<int32_t, int32_t> lengths[] = {{300, 300 + 4},
+                                                   {FNPath::kMaxNativeLength + 40, FNPath::kMaxNativeLength - 3 + 4}};
+    for (const auto& [given, kept] : lengths) {
+        FNPath longName(ConstString(std::u16string(size_t(given), u'a').c_str()), kFile);
+        longName.setFileType(kWave);
+        longName.applyTypeExtension(false);
+        EXPECT_EQ(longName.getName().length(), kept) << given;
+    }
 }
 
 TEST(FNPath, MakeLegalRepairsNameAndFolder)

@@ -358,8 +358,9 @@ TEST_F(FResourceArchiveTest, OverLongNameIsCutAndStaysInsideTheDestination)
     ASSERT_TRUE(archive);
     EXPECT_EQ(readEntry(*archive, ("\\" + std::string(255, 'n')).c_str()), "abc");
     temp.makeFolder("out");
-    // Too long for a native name: the extraction fails, and nothing lands outside.
-    EXPECT_FALSE(archive->extractAll(temp.folder("out"), nullptr));
+    // The cut name is as long as a native name may be: it lands in the destination, nowhere else.
+    EXPECT_TRUE(archive->extractAll(temp.folder("out"), nullptr));
+    EXPECT_EQ(temp.read("out/" + std::string(255, 'n')), "abc");
     int32_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
         entries += entry.is_regular_file() || entry.is_directory() ? 1 : 0;

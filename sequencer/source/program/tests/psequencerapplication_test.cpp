@@ -21,7 +21,10 @@
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
+#include "gui/skin/ftagnode.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/view/ulabel.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
@@ -40,8 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -241,6 +246,93 @@ TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
     ASSERT_TRUE(active->isTypeOf("PArrangement"));
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(active)->getAuthor()).text8()), "Saved");
     EXPECT_EQ(project->getRefCount(), 1) << "the old project is let go";
+}
+
+TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Characters)
+{
+    const std::string name = std::string(150, 'a') + "/" + std::string(150, 'b') + "/Deep.vpr";
+    IPtr<FNPath> path = pathOf(name);
+    ASSERT_GT(path->fullLength(), 259);
+    PArrangement* project = newProject();
+    project->setPath(path);
+    project->setAuthor(ConstString("Deep down"));
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    EXPECT_TRUE(exists(name));
+    EXPECT_FALSE(project->isModified());
+    IPtr<GDocument> reopened = IPtr<GDocument>::adopt(application->loadDocument(pathOf(name), true));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->isTypeOf("PArrangement"));
+    EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
+}
+
+TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
+{
+    std::string tooDeep;
+    while (temp_.native(tooDeep).size() <= size_t(FNPath::kMaxNativeLength))
+        tooDeep += std::string(200, 'n') + "/";
+    temp_.makeFolder("Taken.vpr");
+    temp_.write("plain.txt", "a file, not a folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {tooDeep + "Long.vpr", "This name is too long."},
+        {"Taken.vpr", "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EISDIR))},
+        {"plain.txt/Inside.vpr",
+         "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EEXIST))},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(reason);
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setModified();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(project, nullptr));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("The project could not be saved.\n" + reason + "\n"), std::string::npos) << said;
+        EXPECT_TRUE(project->isModified());
+        answer('D', U'd');
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(temp_.read("plain.txt"), "a file, not a folder");
+}
+
+// The views of the tree whose frames, in the coordinates of the tree's top view, pass its right
+// or bottom edge: their titles are clipped there.
+void collectOverhangs(const UView& view, int32_t left, int32_t top, const URect& bounds, std::vector<std::string>& out)
+{
+    for (int32_t i = 0; i < view.countSubViews(); ++i) {
+        const UView* child = static_cast<const UView*>(view.getSubViews().at(i));
+        const URect& frame = child->getFrameRect();
+        const URect placed(left + frame.left, top + frame.top, left + frame.right, top + frame.bottom);
+        if (child->isVisible() && (placed.right > bounds.right || placed.bottom > bounds.bottom))
+            out.push_back(std::string(String(child->getName()).text8()) + " ends at " + std::to_string(placed.right) + ","
+                          + std::to_string(placed.bottom));
+        collectOverhangs(*child, placed.left, placed.top, bounds, out);
+    }
+}
+
+TEST_F(ProgramProjects, EveryViewOfTheDefaultSkinsTemplatesLiesInsideItsTemplate)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    const std::string pack = (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)))
+        << wizard->getValidationMessage().text8();
+    FTagNode* templates = wizard->getDescription()->getRootSection(34);
+    ASSERT_NE(templates, nullptr);
+    int32_t built = 0;
+    for (int32_t i = 0; i < templates->countChildren(); ++i) {
+        const String name(templates->getChild(i)->getName());
+        SCOPED_TRACE(name.text8());
+        IPtr<UView> view = IPtr<UView>::adopt(wizard->createView(name.text8(), nullptr));
+        if (!view)
+            continue;
+        ++built;
+        std::vector<std::string> overhangs;
+        collectOverhangs(*view, 0, 0, URect(0, 0, view->getWidth(), view->getHeight()), overhangs);
+        EXPECT_EQ(overhangs, std::vector<std::string>{}) << "in " << view->getWidth() << " x " << view->getHeight();
+    }
+    EXPECT_GT(built, 10);
+    wizard->setDescription(previous.get());
 }
 
 TEST_F(ProgramProjects, SavingOverAFileOfAnotherVersionAsksFirst)

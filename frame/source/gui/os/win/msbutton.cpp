@@ -38,7 +38,7 @@ void frame(OsGraphics& g, const Rect& r, OsColorRef color)
 
 MsButton::MsButton(UPlatformControl* control, Kind kind) : MsControl(control), kind_(kind)
 {
-    font_ = createNativeFont(UFont());
+    font_ = createNativeFont(buttonTitleFont());
 }
 
 void MsButton::setCheckFromValue(UValue* value)

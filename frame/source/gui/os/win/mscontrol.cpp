@@ -306,6 +306,12 @@ std::string MsControl::toUtf8(const std::u16string& text)
     return out;
 }
 
+UFont buttonTitleFont()
+{
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    return scheme ? scheme->getFont(UScheme::kLabelFont) : UFont();
+}
+
 bool measureButtonTitle(UControl* control, URect& rect)
 {
     if (!control)
@@ -322,8 +328,7 @@ bool measureButtonTitle(UControl* control, URect& rect)
     std::unique_ptr<OsSurface> scratch = OsSurface::create(1, 1);
     if (scratch && !name.empty()) {
         OsGraphics g(*scratch);
-        UScheme* scheme = UDelegatingScheme::getDefaultScheme();
-        g.setFont(*createNativeFont(scheme ? scheme->getFont(UScheme::kLabelFont) : UFont()));
+        g.setFont(*createNativeFont(buttonTitleFont()));
         width = g.textExtent(MsControl::toUtf8(name)).x;
     }
     rect.right = rect.left + width + extra;

@@ -114,5 +114,8 @@ protected:
 // 1) + 25 (text button) or
 // + 20, its bottom top + the control's height; true. False for other controls, nothing changed.
 bool measureButtonTitle(UControl* control, URect& rect);
+// The face of the button kinds' titles, the one measureButtonTitle measures with: the default
+// scheme's label font (font 1), a plain font without a scheme.
+UFont buttonTitleFont();
 
 } // namespace vorn

@@ -4,12 +4,14 @@
 #include "gui/os/win/msbutton.h"
 
 #include "gui/app/udesktop.h"
+#include "gui/controls/uplatformcheckbox.h"
 #include "gui/os/win/msprogressbar.h"
 #include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/tests/nativecontroltesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vorn {
@@ -271,6 +273,39 @@ TEST_F(NativeControlTest, MeasureButtonTitleAddsTheMarginsOfTheKind)
     URect untouched(1, 2, 3, 4);
     EXPECT_FALSE(measureButtonTitle(bar, untouched));
     EXPECT_EQ(untouched, URect(1, 2, 3, 4));
+}
+
+TEST_F(NativeControlTest, CheckBoxAndRadioTitlesFitTheWidthTheyAreMeasuredFor)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        auto* row = new UView(URect(10, 20, 310, 60), ConstString());
+        window->addView(row);
+        IPtr<UValue> value = IPtr<UValue>::adopt(new UIntValue(0, 1));
+        const ConstString title("Adjust to Zoom, Workspace Presets (in Project)");
+        const URect frame(0, 0, 280, 20);
+        UPlatformControl* control = kind == 0 ? static_cast<UPlatformControl*>(new UPlatformCheckBox(frame, value, title))
+                                              : new UPlatformRadioButton(frame, value, title);
+        row->addView(control);
+        auto* wrapper = static_cast<MsControl*>(control->getPlatformControl());
+        ASSERT_NE(wrapper, nullptr);
+        OsWindow* native = wrapper->getNativeWindow();
+        ASSERT_NE(native, nullptr);
+        const int32_t width = native->clientRect().getWidth();
+        ASSERT_EQ(width, control->getWidth());
+        native->update();
+        int32_t lastInk = -1;
+        for (int32_t y = 0; y < native->clientRect().getHeight(); ++y)
+            for (int32_t x = 14; x < width; ++x)
+                if ((native->surface().pixelAt(x, y) & 0xFFu) < 0x60)
+                    lastInk = std::max(lastInk, x);
+        // The width holds the mark (13), its gap (4) and the title as measured: a title drawn
+        // in another face runs past it and is cut at the edge.
+        EXPECT_GT(lastInk, width / 2) << "the title is drawn";
+        EXPECT_LT(lastInk, width - 3) << "within the width it was measured for";
+        window->removeView(row);
+        row->release();
+    }
 }
 
 TEST_F(NativeControlTest, ProgressBarFollowsTheNormalisedValue)

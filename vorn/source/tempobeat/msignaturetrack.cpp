@@ -28,8 +28,6 @@ namespace vorn {
 
 namespace {
 
-constexpr int64_t kNoNextSignature = std::numeric_limits<int64_t>::max();
-
 FUnknown* createSignatureEvent() { return static_cast<FObject*>(static_cast<MEvent*>(new MTimeSignatureEvent)); }
 FUnknown* createSignatureNode() { return static_cast<FObject*>(new MSignatureTrackNode); }
 FUnknown* createSignatureCommand() { return static_cast<FObject*>(new MTimeSignatureCommand); }
@@ -41,16 +39,6 @@ FUnknown* createSignatureTrack()
 MTimeSignatureEvent* nextSignature(const MEvent* event)
 {
     return static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(event->getNext()));
-}
-
-// start + bars x length, the largest value when it does not fit.
-int64_t advance(int64_t start, int64_t bars, int64_t length)
-{
-    int64_t span = 0;
-    int64_t end = 0;
-    if (__builtin_mul_overflow(bars, length, &span) || __builtin_add_overflow(start, span, &end))
-        return kNoNextSignature;
-    return end;
 }
 
 // Signatures a user or a caller may set: every bar and beat at least one tick long.
@@ -133,12 +121,9 @@ void MTimeSignatureEvent::setBar(int64_t bar)
     bar_ = bar;
 }
 
-int64_t MTimeSignatureEvent::getBeatLength() const { return denominator_ != 0 ? 1920 / denominator_ : 480; }
+int64_t MTimeSignatureEvent::getBeatLength() const { return TSignatureMap::beatLengthOf(denominator_); }
 
-int64_t MTimeSignatureEvent::getBarLength() const
-{
-    return denominator_ != 0 ? int64_t(numerator_) * (1920 / denominator_) : 1920;
-}
+int64_t MTimeSignatureEvent::getBarLength() const { return TSignatureMap::barLengthOf(numerator_, denominator_); }
 
 tresult MTimeSignatureEvent::setSignature(FUnknown* context, int32_t numerator, int32_t denominator, FUnknown* edit)
 {
@@ -262,6 +247,12 @@ MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominato
         denominator = 4;
     }
     addInitialSignature(int16_t(numerator), int16_t(denominator));
+    updateMap();
+}
+
+MSignatureTrackEvent::MSignatureTrackEvent(const MSignatureTrackEvent& other) : MTrackEvent(other), ISignatureTrack()
+{
+    updateMap();
 }
 
 void MSignatureTrackEvent::addInitialSignature(int16_t numerator, int16_t denominator)
@@ -289,7 +280,62 @@ bool MSignatureTrackEvent::setListNode(MListNode* node)
 {
     if (node && !node->isTypeOf("MSignatureTrackNode", true))
         return false;
-    return MTrackEvent::setListNode(node);
+    if (!MTrackEvent::setListNode(node))
+        return false;
+    updateMap();
+    return true;
+}
+
+void MSignatureTrackEvent::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (changedObject && changedObject == static_cast<CmObject*>(getListNode()))
+        updateMap();
+    MTrackEvent::onChanged(changedObject, message);
+}
+
+bool MSignatureTrackEvent::mapMatchesEvents() const
+{
+    TSignatureMapSlot::Reader map(maps_);
+    if (!map.get())
+        return false;
+    MSignatureTrackNode* node = getSignatureNode();
+    MTimeSignatureEvent* event = node ? node->firstSignature() : nullptr;
+    for (const TSignatureMap::Signature& signature : map->getSignatures()) {
+        if (!event || event->getBar() != signature.bar || event->getNumerator() != signature.numerator ||
+            event->getDenominator() != signature.denominator)
+            return false;
+        event = nextSignature(event);
+    }
+    return !event;
+}
+
+void MSignatureTrackEvent::updateMap() const
+{
+    // The walk allocates nothing: the GUI thread's many reads publish only after a change.
+    if (mapMatchesEvents()) {
+        maps_.freeRetired();
+        return;
+    }
+    std::vector<TSignatureMap::Signature> copy;
+    for (const MTimeSignatureEvent* event : signatures())
+        copy.push_back({event->getBar(), int16_t(event->getNumerator()), int16_t(event->getDenominator())});
+    maps_.publish(std::move(copy));
+}
+
+template <class Read>
+auto MSignatureTrackEvent::readMap(Read read) const
+{
+    if (isModelThread(madeOn_))
+        updateMap();
+    return maps_.read(read);
+}
+
+MTimeSignatureEvent* MSignatureTrackEvent::signatureAt(int32_t index) const
+{
+    MTimeSignatureEvent* event = getSignatureNode() ? getSignatureNode()->firstSignature() : nullptr;
+    for (; event && index > 0; --index)
+        event = nextSignature(event);
+    return event;
 }
 
 std::vector<MTimeSignatureEvent*> MSignatureTrackEvent::signatures() const
@@ -303,73 +349,26 @@ std::vector<MTimeSignatureEvent*> MSignatureTrackEvent::signatures() const
 
 int32_t MSignatureTrackEvent::getNumerator() const
 {
-    MTimeSignatureEvent* first = getSignatureNode() ? getSignatureNode()->firstSignature() : nullptr;
-    return first ? first->getNumerator() : 4;
+    return readMap([](const TSignatureMap& map) {
+        return map.getSignatures().empty() ? 4 : int32_t(map.getSignatures().front().numerator);
+    });
 }
 
 int32_t MSignatureTrackEvent::getDenominator() const
 {
-    MTimeSignatureEvent* first = getSignatureNode() ? getSignatureNode()->firstSignature() : nullptr;
-    return first ? first->getDenominator() : 4;
+    return readMap([](const TSignatureMap& map) {
+        return map.getSignatures().empty() ? 4 : int32_t(map.getSignatures().front().denominator);
+    });
 }
 
 bool MSignatureTrackEvent::findBar(double ticks, BarInfo& info, MTimeSignatureEvent** governing) const
 {
-    MSignatureTrackNode* node = getSignatureNode();
-    MTimeSignatureEvent* first = node ? node->firstSignature() : nullptr;
-    const double a = std::fabs(ticks);
-    const double b = std::floor(a + 0.0000001);
-    if (!first || !(b < 9.0e18))
+    const int32_t index = readMap([&](const TSignatureMap& map) { return map.findBar(ticks, info); });
+    if (index < 0)
         return false;
-    const double fraction = a - b;
-    int64_t c = int64_t(b);
-    if (c == 0x7FFFFFFF)
-        c = 0x7FFFFFFE;
-    if (ticks < 0.0) {
-        const int64_t length = first->getBarLength();
-        const int64_t beat = first->getBeatLength();
-        const int64_t m = c / length;
-        int64_t r = c % length;
-        const bool inside = r != 0;
-        if (inside)
-            r = length - r;
-        info.barStart = -(c + r);
-        info.barEnd = std::min<int64_t>(info.barStart + length, 0);
-        info.barIndex = -m - (inside ? 1 : 0);
-        info.beatIndex = int32_t(r / beat);
-        info.ticksInBeat = double(r % beat) + fraction;
-        info.signatureStart = 0;
-        info.nextSignatureStart = 0;
-        info.numerator = int16_t(first->getNumerator());
-        info.denominator = int16_t(first->getDenominator());
-        if (governing)
-            *governing = first;
-        return true;
-    }
-    int64_t start = 0;
-    for (MTimeSignatureEvent* event = first; event; event = nextSignature(event)) {
-        const int64_t length = event->getBarLength();
-        MTimeSignatureEvent* following = nextSignature(event);
-        const int64_t next = following ? advance(start, following->getBar() - event->getBar(), length) : kNoNextSignature;
-        if (c < next) {
-            const int64_t beat = event->getBeatLength();
-            const int64_t u = (c - start) % length;
-            info.barStart = c - u;
-            info.barEnd = std::min(advance(info.barStart, 1, length), next);
-            info.barIndex = (c - start) / length + event->getBar();
-            info.beatIndex = int32_t(u / beat);
-            info.ticksInBeat = double(u % beat) + fraction;
-            info.signatureStart = start;
-            info.nextSignatureStart = next;
-            info.numerator = int16_t(event->getNumerator());
-            info.denominator = int16_t(event->getDenominator());
-            if (governing)
-                *governing = event;
-            return true;
-        }
-        start = next;
-    }
-    return false;
+    if (governing)
+        *governing = signatureAt(index);
+    return true;
 }
 
 int64_t MSignatureTrackEvent::getBarIndex(int64_t ticks) const
@@ -380,45 +379,12 @@ int64_t MSignatureTrackEvent::getBarIndex(int64_t ticks) const
 
 double MSignatureTrackEvent::barToTicks(int64_t bar, int32_t beat, double ticks)
 {
-    MSignatureTrackNode* node = getSignatureNode();
-    MTimeSignatureEvent* event = node ? node->firstSignature() : nullptr;
-    if (!event)
-        return double(kNoNextSignature);
-    int64_t start = 0;
-    for (MTimeSignatureEvent* next = nextSignature(event); next && next->getBar() <= bar; next = nextSignature(event)) {
-        start = advance(start, next->getBar() - event->getBar(), event->getBarLength());
-        event = next;
-    }
-    return double(start) + double(bar - event->getBar()) * double(event->getBarLength()) +
-           double(beat) * double(event->getBeatLength()) + ticks;
+    return readMap([&](const TSignatureMap& map) { return map.barToTicks(bar, beat, ticks); });
 }
 
 int64_t MSignatureTrackEvent::snapToBar(int64_t position, int32_t mode, int32_t tolerance) const
 {
-    if (position < 0)
-        return 0;
-    MSignatureTrackNode* node = getSignatureNode();
-    MTimeSignatureEvent* governing = node ? node->firstSignature() : nullptr;
-    if (!governing)
-        return position;
-    int64_t start = 0;
-    int64_t governingStart = 0;
-    for (MTimeSignatureEvent* event = governing; event && start <= position; event = nextSignature(event)) {
-        if (start == position)
-            return position;
-        governing = event;
-        governingStart = start;
-        MTimeSignatureEvent* following = nextSignature(event);
-        start = following ? advance(start, following->getBar() - event->getBar(), event->getBarLength()) : kNoNextSignature;
-    }
-    const int64_t length = governing->getBarLength();
-    const int64_t rest = (position - governingStart) % length;
-    const int64_t before = position - rest;
-    if (mode == kSnapNearest)
-        return rest > length / 2 ? before + length : before;
-    if (mode == kSnapForward)
-        return rest > tolerance ? before + length : before;
-    return before;
+    return readMap([&](const TSignatureMap& map) { return map.snapToBar(position, mode, tolerance); });
 }
 
 void MSignatureTrackEvent::setSignature(double position, int32_t numerator, int32_t denominator)
@@ -449,6 +415,7 @@ void MSignatureTrackEvent::setSignature(double position, int32_t numerator, int3
         command->executeAsAction(UTranslator::translateText(title), root);
     else
         command->execute();
+    updateMap();
 }
 
 bool MSignatureTrackEvent::hasChanged() const
@@ -482,6 +449,7 @@ bool MSignatureTrackEvent::removeDuplicateSignatures(MMacroCommand* macro)
             removed = true;
         }
     }
+    updateMap();
     return removed;
 }
 
@@ -510,7 +478,7 @@ bool MSignatureTrackEvent::writeBinary(CmStreamContext& archive) const
     for (size_t i = 0; i < list.size(); ++i) {
         const MTimeSignatureEvent* event = list[i];
         if (i > 0)
-            start = advance(start, event->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
+            start = TSignatureMap::advance(start, event->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
         // The form holds 32-bit tick starts: a start beyond them would come back elsewhere.
         if (start > std::numeric_limits<int32_t>::max())
             return false;
@@ -563,6 +531,7 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
     }
     if (read.empty())
         addInitialSignature(4, 4);
+    updateMap();
     return archive.getResult() == 0;
 }
 
@@ -572,7 +541,7 @@ bool MSignatureTrackEvent::store(FAttributes& attributes) const
     int64_t start = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i > 0)
-            start = advance(start, list[i]->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
+            start = TSignatureMap::advance(start, list[i]->getBar() - list[i - 1]->getBar(), list[i - 1]->getBarLength());
         list[i]->setIntAttribute(MTimeSignatureEvent::kIdStoredPosition, start);
     }
     getSignatureNode()->storeSignatures(attributes);
@@ -612,6 +581,7 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
     }
     if (!previous)
         addInitialSignature(4, 4);
+    updateMap();
     restoreAttributeList(attributes);
     return true;
 }

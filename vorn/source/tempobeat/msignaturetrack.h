@@ -6,8 +6,10 @@
 #include "engine/mdatanode.h"
 #include "engine/mtrackevent.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/tsignaturemap.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -160,18 +162,21 @@ private:
 };
 
 // The project's signature map: events in bar order, the first at bar 0; each event starts in
-// ticks where the bars of the one before it end. Lookups walk the events from the first (a
-// track holds few) and allocate nothing; they may run on any thread while the GUI thread does
-// not change the events. Edits run in the GUI thread.
+// ticks where the bars of the one before it end. Edits run in the GUI thread, also while the
+// engine plays. The lookups read an unchangeable copy of the signatures (TSignatureMap): on the
+// GUI thread (the controller's main thread; without a controller the thread that made the
+// track) they first bring it up to date with the events; any other thread (the engine's blocks,
+// the metronome, the transport's clock) reads the copy the GUI thread published last, without
+// allocating or locking.
 class MSignatureTrackEvent : public MTrackEvent, public ISignatureTrack
 {
 public:
     VORN_DECLARE_CMCLASS(MSignatureTrackEvent, MTrackEvent)
 
     // Modes of snapToBar.
-    static constexpr int32_t kSnapNearest = 0;
-    static constexpr int32_t kSnapBackward = 1;
-    static constexpr int32_t kSnapForward = 2;
+    static constexpr int32_t kSnapNearest = TSignatureMap::kSnapNearest;
+    static constexpr int32_t kSnapBackward = TSignatureMap::kSnapBackward;
+    static constexpr int32_t kSnapForward = TSignatureMap::kSnapForward;
     // Modes of processBars.
     enum BarMode : int32_t
     {
@@ -184,7 +189,7 @@ public:
     // One event at bar 0 with the signature; a list node and an implementation of its own.
     MSignatureTrackEvent(int32_t numerator = 4, int32_t denominator = 4);
     // Shares node and implementation as a track copy does.
-    MSignatureTrackEvent(const MSignatureTrackEvent& other) : MTrackEvent(other), ISignatureTrack() {}
+    MSignatureTrackEvent(const MSignatureTrackEvent& other);
 
     CmObject* clone() const override { return new MSignatureTrackEvent(*this); }
     tresult queryInterface(const uint8_t* iid, void** obj) override;
@@ -195,7 +200,8 @@ public:
     bool barInfo(double ticks, BarInfo& info) override { return findBar(ticks, info, nullptr); }
     // The largest 64-bit value without events.
     double barToTicks(int64_t bar, int32_t beat, double ticks) override;
-    // barInfo, also naming the event that rules the position (no reference added).
+    // barInfo, also naming the event that rules the position (no reference added; GUI thread
+    // when asked for).
     bool findBar(double ticks, BarInfo& info, MTimeSignatureEvent** governing) const;
     // The 0-based bar of the position; 0 without events.
     int64_t getBarIndex(int64_t ticks) const;
@@ -232,8 +238,10 @@ public:
     int32_t getNumerator() const;
     int32_t getDenominator() const;
 
-    // Only signature nodes are taken.
+    // Only signature nodes are taken; the map follows the new node's events.
     bool setListNode(MListNode* node) override;
+    // A change of the track's own node publishes the map.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     MEditMethods& getEditMethods() const override;
     // The translated "Signature" when the node has no name.
     FString getName() const override;
@@ -256,6 +264,17 @@ protected:
 
 private:
     void addInitialSignature(int16_t numerator, int16_t denominator);
+    // Publishes a map of the events when they differ from the one in force, else frees the
+    // replaced maps no reader holds. GUI thread.
+    void updateMap() const;
+    // What the reading gives of the map in force, brought up to date first on the GUI thread.
+    template <class Read>
+    auto readMap(Read read) const;
+    bool mapMatchesEvents() const;
+    MTimeSignatureEvent* signatureAt(int32_t index) const;
+
+    const std::thread::id madeOn_ = std::this_thread::get_id();
+    mutable TSignatureMapSlot maps_;
 };
 
 } // namespace vorn

@@ -11,7 +11,6 @@
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
-#include "gui/app/ucontroller.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempoevent.h"
 
@@ -179,19 +178,12 @@ MTempoEvent* MTempoTrackEvent::segmentAt(double ticks, MTempoEvent*& following) 
     return point;
 }
 
-bool MTempoTrackEvent::isModelThread() const
-{
-    UController* controller = UController::instance();
-    return controller ? controller->isMainThread() : std::this_thread::get_id() == madeOn_;
-}
-
 template <class Read>
 auto MTempoTrackEvent::readMap(Read read) const
 {
-    if (isModelThread())
+    if (isModelThread(madeOn_))
         updateSecondsCache();
-    TTempoMapSlot::Reader map(maps_);
-    return read(*map.get());
+    return maps_.read(read);
 }
 
 float MTempoTrackEvent::getTempoByRule(double ticks) const

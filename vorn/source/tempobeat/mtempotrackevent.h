@@ -156,8 +156,6 @@ private:
     MTempoEvent* segmentAt(double ticks, MTempoEvent*& following) const;
     void announceSettings();
     void addFirstPoint(float tempo);
-    // The thread whose conversions bring the map up to date.
-    bool isModelThread() const;
     // What the reading gives of the map in force, brought up to date first on the GUI thread.
     template <class Read>
     auto readMap(Read read) const;

@@ -1,7 +1,8 @@
-// TTempoMap: conversions over an unchangeable copy of the tempo points; TTempoMapSlot: its
-// hand-over to the reading threads.
+// TTempoMap: conversions over an unchangeable copy of the tempo points; which thread publishes
+// the maps.
 #include "tempobeat/ttempomap.h"
 
+#include "gui/app/ucontroller.h"
 #include "tempobeat/itempotrack.h"
 #include "tempobeat/mtempoevent.h"
 
@@ -164,25 +165,10 @@ double TTempoMap::secondsToTicks(double seconds) const
     return std::floor(result * 1000.0 + 0.5) / 1000.0;
 }
 
-TTempoMapSlot::~TTempoMapSlot()
+bool isModelThread(std::thread::id madeOn)
 {
-    delete current_.exchange(nullptr);
-}
-
-void TTempoMapSlot::publish(std::vector<TTempoMap::Point> points, float fixedTempo, bool fixedMode)
-{
-    auto* map = new TTempoMap(std::move(points), fixedTempo, fixedMode, ++generations_);
-    if (const TTempoMap* old = current_.exchange(map, std::memory_order_seq_cst))
-        retired_.emplace_back(old);
-    freeRetired();
-}
-
-void TTempoMapSlot::freeRetired()
-{
-    // Every retired map left the slot before this load: a reader counted in later holds a newer
-    // one, and one counted out has finished reading.
-    if (!retired_.empty() && readers_.load(std::memory_order_seq_cst) == 0)
-        retired_.clear();
+    UController* controller = UController::instance();
+    return controller ? controller->isMainThread() : std::this_thread::get_id() == madeOn;
 }
 
 } // namespace vorn

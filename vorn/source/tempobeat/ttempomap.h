@@ -1,11 +1,13 @@
 // TTempoMap, an unchangeable copy of the project's tempo map that any thread may convert with,
-// and TTempoMapSlot, through which the GUI thread hands new copies to the threads that read
-// them without a lock.
+// and TMapSlot, through which the GUI thread hands new copies of such a map (tempo, signature)
+// to the threads that read them without a lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -67,22 +69,36 @@ private:
 // The map in force for the reading threads. The GUI thread publishes a new map with one
 // pointer exchange; a reader counts itself in before it loads the pointer and out when it is
 // done, all in one order with the exchange, so a replaced map is freed on the GUI thread once
-// no reader is inside: a reader that counts itself in later loads the new one.
-class TTempoMapSlot
+// no reader is inside: a reader that counts itself in later loads the new one. A map is made
+// of the published arguments and its generation, which each publication counts one up.
+template <class Map>
+class TMapSlot
 {
 public:
-    TTempoMapSlot() = default;
-    TTempoMapSlot(const TTempoMapSlot&) = delete;
-    TTempoMapSlot& operator=(const TTempoMapSlot&) = delete;
+    TMapSlot() = default;
+    TMapSlot(const TMapSlot&) = delete;
+    TMapSlot& operator=(const TMapSlot&) = delete;
     // No reader may be inside any more.
-    ~TTempoMapSlot();
+    ~TMapSlot() { delete current_.exchange(nullptr); }
 
-    // Makes a map of the points (their seconds given) and the fixed tempo, of the next
-    // generation, the one readers load; the previous one is freed now or by a later publish or
-    // freeRetired. GUI thread.
-    void publish(std::vector<TTempoMap::Point> points, float fixedTempo, bool fixedMode);
+    // Makes a map of the arguments, of the next generation, the one readers load; the previous
+    // one is freed now or by a later publish or freeRetired. GUI thread.
+    template <class... Args>
+    void publish(Args&&... args)
+    {
+        auto* map = new Map(std::forward<Args>(args)..., ++generations_);
+        if (const Map* old = current_.exchange(map, std::memory_order_seq_cst))
+            retired_.emplace_back(old);
+        freeRetired();
+    }
     // Frees the replaced maps when no reader is inside. GUI thread.
-    void freeRetired();
+    void freeRetired()
+    {
+        // Every retired map left the slot before this load: a reader counted in later holds a
+        // newer one, and one counted out has finished reading.
+        if (!retired_.empty() && readers_.load(std::memory_order_seq_cst) == 0)
+            retired_.clear();
+    }
     // Whether a map was published. GUI thread.
     bool hasMap() const { return current_.load(std::memory_order_relaxed) != nullptr; }
 
@@ -91,7 +107,7 @@ public:
     class Reader
     {
     public:
-        explicit Reader(const TTempoMapSlot& slot) : slot_(slot)
+        explicit Reader(const TMapSlot& slot) : slot_(slot)
         {
             slot_.readers_.fetch_add(1, std::memory_order_seq_cst);
             map_ = slot_.current_.load(std::memory_order_seq_cst);
@@ -100,19 +116,34 @@ public:
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
 
-        const TTempoMap* get() const { return map_; }
-        const TTempoMap* operator->() const { return map_; }
+        const Map* get() const { return map_; }
+        const Map* operator->() const { return map_; }
 
     private:
-        const TTempoMapSlot& slot_;
-        const TTempoMap* map_;
+        const TMapSlot& slot_;
+        const Map* map_;
     };
 
+    // What the reading gives of the map in force, which it must hold (published once at least).
+    // Any thread: no allocation, no lock.
+    template <class Read>
+    auto read(Read reading) const
+    {
+        Reader map(*this);
+        return reading(*map.get());
+    }
+
 private:
-    std::atomic<const TTempoMap*> current_{nullptr};
+    std::atomic<const Map*> current_{nullptr};
     mutable std::atomic<int32_t> readers_{0};
-    std::vector<std::unique_ptr<const TTempoMap>> retired_;
+    std::vector<std::unique_ptr<const Map>> retired_;
     uint64_t generations_ = 0;
 };
+
+using TTempoMapSlot = TMapSlot<TTempoMap>;
+
+// Whether the calling thread is the one that edits the global tracks and publishes their maps:
+// the controller's main thread, without a controller the thread that made the track.
+bool isModelThread(std::thread::id madeOn);
 
 } // namespace vorn

@@ -651,6 +651,17 @@ void translationSeeds()
 }
 
 // A skin description read and written back by the description's own writer.
+void saveCompiledSkin(UIDescription& description, const char* name)
+{
+    IPtr<FMemoryStream> compiled = newStream();
+    if (!writeCompiledSkin(*compiled, description)) {
+        std::fprintf(stderr, "the skin %s does not compile\n", name);
+        ++gFailures;
+        return;
+    }
+    save("compiledskin", name, bytesOf(*compiled));
+}
+
 // The skin the program starts with, as the file it reads and in its compiled form: every element
 // kind the program's own windows use.
 void programSkinSeeds()
@@ -665,13 +676,7 @@ void programSkinSeeds()
     }
     save("skin", "program-skin", skin);
     auto description = IPtr<UIDescription>::adopt(parser.takeDescription(false));
-    IPtr<FMemoryStream> compiled = newStream();
-    if (!writeCompiledSkin(*compiled, *description)) {
-        std::fprintf(stderr, "the program's skin does not compile\n");
-        ++gFailures;
-        return;
-    }
-    save("compiledskin", "program-skin", bytesOf(*compiled));
+    saveCompiledSkin(*description, "program-skin");
 }
 
 void skinSeeds()
@@ -711,14 +716,7 @@ void skinSeeds()
     description->writeXml(*writer, nullptr);
     UIDescription::setWritingMode(mode);
     save("skin", "written", bytesOf(*stream));
-
-    IPtr<FMemoryStream> compiled = newStream();
-    if (!writeCompiledSkin(*compiled, *description)) {
-        std::fprintf(stderr, "the sample skin does not compile\n");
-        ++gFailures;
-        return;
-    }
-    save("compiledskin", "written", bytesOf(*compiled));
+    saveCompiledSkin(*description, "written");
     programSkinSeeds();
 }
 

@@ -1287,6 +1287,24 @@ void presetSeeds()
         lists->CmContainer::writeBinary(archive);
     }
     save("presets", "legacy-store", Bytes(1, '\2') + bytesOf(*stream));
+
+    // A preset file of a folder list, as storing a key-commands preset writes it.
+    fs::create_directories(folder);
+    folderText.assignUtf8(folder.c_str());
+    const FNPath base(folderText, kFolder);
+    FPresetList* keys = pool->getPresetList(u"Key Commands", kPresetListFolder, &base);
+    fs::create_directories(folder / "Presets" / "Key Commands");
+    auto chosen = IPtr<FAttributes>::adopt(new FAttributes);
+    chosen->setString("Key", ConstString("Ctrl+Shift+K"), true);
+    chosen->setInt("Flags", 3);
+    if (keys)
+        keys->addPreset(chosen.get(), u"Mine", true, -1);
+    std::ifstream in(folder / "Presets" / "Key Commands" / "Mine.xml", std::ios::binary);
+    const Bytes preset((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (keys)
+        keys->releaseList();
+    fs::remove_all(folder);
+    save("presets", "folder-preset", Bytes(1, '\3') + preset);
 }
 
 } // namespace

@@ -169,6 +169,24 @@ void xmlSeeds()
     for (const char encoding : {'\x00', '\x01', '\x02'})
         save("xmlparser2", encoding == 0 ? "written" : encoding == 1 ? "written-utf8" : "written-latin1",
              Bytes(1, encoding) + xml);
+    // What the writer does not write: a document type, an instruction, single quotes, character
+    // references (also one per byte of a UTF-8 text), CDATA sections, raw UTF-8, deep nesting.
+    const Bytes features = R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE vorn>
+<?vorn-instruction data?>
+<!-- before the root -->
+<root a='single' b="double &quot;q&quot;" c="&#x41;&#66;&#xc3;&#xa4;">
+  <empty/>
+  <text>caf&#xE9; &amp; &lt;tag&gt; &apos;x&apos;</text>
+  <data><![CDATA[<not a tag> & raw]]></data>
+  <nested><deeper x="1" y = "2"><deepest/></deeper></nested>
+  <unicode>Gr)" "\xC3\xBC\xC3\x9F" R"(e</unicode>
+</root>
+)";
+    save("xmlparser", "features", Bytes(1, '\0') + features);
+    save("xmlparser", "features-bytewise", Bytes(1, '\x81') + features);
+    save("xmlparser2", "features", Bytes(1, '\0') + features);
+    save("xmldocument", "features", features);
 
     auto root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("root"), nullptr));
     auto child = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("child"), root));
@@ -458,6 +476,73 @@ void textSeeds()
     save("numbertext", "decimal", utf16(real));
 }
 
+// A BMP file made by hand: the file header, an info header of infoSize bytes (12 is the old
+// core form), the colour table (3 bytes an entry in the core form, else 4) and the pixel bytes.
+Bytes bmpFile(int32_t infoSize, int32_t width, int32_t height, int32_t bits, int32_t compression,
+              const std::vector<uint32_t>& colors, const Bytes& pixels)
+{
+    Bytes info;
+    auto put = [](Bytes& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(value >> (8 * i)));
+    };
+    const int entrySize = infoSize == 12 ? 3 : 4;
+    put(info, uint32_t(infoSize), 4);
+    if (infoSize == 12) {
+        put(info, uint32_t(width), 2);
+        put(info, uint32_t(height), 2);
+        put(info, 1, 2);
+        put(info, uint32_t(bits), 2);
+    } else {
+        put(info, uint32_t(width), 4);
+        put(info, uint32_t(height), 4);
+        put(info, 1, 2);
+        put(info, uint32_t(bits), 2);
+        put(info, uint32_t(compression), 4);
+        put(info, uint32_t(pixels.size()), 4);
+        put(info, 2835, 4);
+        put(info, 2835, 4);
+        put(info, uint32_t(colors.size()), 4);
+        put(info, 0, 4);
+        info.resize(size_t(infoSize), '\0');
+    }
+    for (uint32_t color : colors)
+        put(info, color, entrySize);
+    Bytes file = "BM";
+    put(file, uint32_t(14 + info.size() + pixels.size()), 4);
+    put(file, 0, 4);
+    put(file, uint32_t(14 + info.size()), 4);
+    return file + info + pixels;
+}
+
+// BMP forms the writer does not make: the core header, 1-, 4-, 8- and 16-bit rows, a top-down
+// image, both run-length forms (runs, literal runs, a jump, line and bitmap ends), the 64-byte
+// header with an alpha channel.
+void bmpFormSeeds()
+{
+    const std::vector<uint32_t> four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    std::vector<uint32_t> sixteen;
+    for (uint32_t i = 0; i < 16; ++i)
+        sixteen.push_back(i * 0x111111u);
+    save("imagebmp", "core-4bit", bmpFile(12, 5, 2, 4, 0, sixteen, Bytes("\x01\x23\x40\0\x56\x78\x90\0", 8)));
+    save("imagebmp", "indexed-1bit", bmpFile(40, 10, 2, 1, 0, {0x000000, 0xFFFFFF}, Bytes("\xA5\x40\0\0\x5A\x80\0\0", 8)));
+    save("imagebmp", "indexed-8bit-top-down",
+         bmpFile(40, 3, -2, 8, 0, four, Bytes("\x00\x01\x02\0\x03\x02\x01\0", 8)));
+    save("imagebmp", "rgb-16bit", bmpFile(40, 2, 2, 16, 0, {}, Bytes("\x1F\x00\xE0\x03\x00\x7C\xFF\x7F", 8)));
+    // Two pixels of colour 1, three literal pixels, the line end, a jump right by one, two pixels,
+    // then the bitmap end.
+    save("imagebmp", "rle8",
+         bmpFile(40, 6, 3, 8, 1, four, Bytes("\x02\x01\x00\x03\x02\x03\x01\x00\x00\x00\x00\x02\x01\x00\x02\x03\x00\x01", 18)));
+    save("imagebmp", "rle4",
+         bmpFile(40, 6, 3, 4, 2, sixteen, Bytes("\x04\x12\x00\x03\x34\x50\x00\x00\x00\x02\x02\x01\x03\x67\x00\x01", 16)));
+    Bytes alpha;
+    for (uint32_t pixel : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40404040u}) {
+        for (int i = 0; i < 4; ++i)
+            alpha.push_back(char(pixel >> (8 * i)));
+    }
+    save("imagebmp", "info64-alpha", bmpFile(64, 2, 2, 32, 0, {}, alpha));
+}
+
 void imageSeeds()
 {
     auto bitmap = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(8, 6), 32));
@@ -482,6 +567,7 @@ void imageSeeds()
     IPtr<FMemoryStream> bmpStream = newStream();
     bmp->exportBitmap(*bitmap, *bmpStream, 0);
     save("imagebmp", "gradient", bytesOf(*bmpStream));
+    bmpFormSeeds();
 }
 
 // A Windows cursor file: the directory and one 32 x 32 monochrome image (header, palette, the
@@ -565,6 +651,34 @@ void translationSeeds()
 }
 
 // A skin description read and written back by the description's own writer.
+void saveCompiledSkin(UIDescription& description, const char* name)
+{
+    IPtr<FMemoryStream> compiled = newStream();
+    if (!writeCompiledSkin(*compiled, description)) {
+        std::fprintf(stderr, "the skin %s does not compile\n", name);
+        ++gFailures;
+        return;
+    }
+    save("compiledskin", name, bytesOf(*compiled));
+}
+
+// The skin the program starts with, as the file it reads and in its compiled form: every element
+// kind the program's own windows use.
+void programSkinSeeds()
+{
+    std::ifstream in(fs::path(VORN_SKIN_PACK_PATH) / "skin.xml", std::ios::binary);
+    const Bytes skin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    UIDescriptionParser parser(skin.data(), int32_t(skin.size()));
+    if (skin.empty() || !parser.parseDescription()) {
+        std::fprintf(stderr, "the program's skin cannot be read\n");
+        ++gFailures;
+        return;
+    }
+    save("skin", "program-skin", skin);
+    auto description = IPtr<UIDescription>::adopt(parser.takeDescription(false));
+    saveCompiledSkin(*description, "program-skin");
+}
+
 void skinSeeds()
 {
     const char* const skin = R"(<skin>
@@ -602,14 +716,8 @@ void skinSeeds()
     description->writeXml(*writer, nullptr);
     UIDescription::setWritingMode(mode);
     save("skin", "written", bytesOf(*stream));
-
-    IPtr<FMemoryStream> compiled = newStream();
-    if (!writeCompiledSkin(*compiled, *description)) {
-        std::fprintf(stderr, "the sample skin does not compile\n");
-        ++gFailures;
-        return;
-    }
-    save("compiledskin", "written", bytesOf(*compiled));
+    saveCompiledSkin(*description, "written");
+    programSkinSeeds();
 }
 
 // A command table with keys and a macro, in every form the key-commands harness reads; the first
@@ -799,9 +907,17 @@ void saveRootBinary(MRoot* root, const char* name)
         }
     }
     save("rootbinary", name, bytesOf(*stream));
+    // The same project as the attribute document a project file holds.
+    IPtr<FMemoryStream> document = newStream();
+    if (!root->writeDocument(*document)) {
+        std::fprintf(stderr, "the sample project %s does not write as a document\n", name);
+        ++gFailures;
+        return;
+    }
+    save("projectdocument", name, bytesOf(*document));
 }
 
-// A project root in its binary form: two tracks (one in a folder), markers and a user marker
+// A project root in its binary form and as a document: two tracks (one in a folder), markers and a user marker
 // attribute, a working folder and identifiers of a track and a part.
 void rootBinarySeeds()
 {
@@ -915,13 +1031,16 @@ void tipFileSeeds()
 }
 
 // The settings of a mixer's two audio channels and stereo output, as its "Save" writes them.
-void mixerSettingsSeeds()
+// The settings file of a mixer of two audio channels and a stereo output, each channel set up by
+// the given step first.
+template <typename Change>
+void mixerSettingsSeed(const char* name, Change change)
 {
     const std::string path = (fs::temp_directory_path() / "vorn-seed-mixer.vmx").string();
     auto* mixer = new VSTMixerDevice();
     mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
-    mixer->createChannel(nullptr, kChannelAudio);
-    mixer->createChannel(nullptr, kChannelAudio);
+    for (int32_t i = 0; i < 2; ++i)
+        change(*mixer->createChannel(nullptr, kChannelAudio), i);
     String message;
     const bool saved = mixer->saveMixerSettings(ConstString(path.c_str()), false, message);
     mixer->release();
@@ -929,16 +1048,28 @@ void mixerSettingsSeeds()
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove(path);
     if (!saved) {
-        std::fprintf(stderr, "the sample mixer settings do not save\n");
+        std::fprintf(stderr, "the sample mixer settings %s do not save\n", name);
         ++gFailures;
         return;
     }
-    save("mixersettings", "two-channels", bytes);
+    save("mixersettings", name, bytes);
 }
 
-// An older project's binary mixer archive, which the program only reads: written here, its
-// integers big-endian: one effect return, no master inserts, no rack instrument, two master
-// levels and a "vBus" block of one input and one output pair.
+void mixerSettingsSeeds()
+{
+    mixerSettingsSeed("two-channels", [](VSTChannel&, int32_t) {});
+    // Every value away from its default: level, mute, input gain and phase, bypass, pan law, name.
+    mixerSettingsSeed("changed-channels", [](VSTChannel& channel, int32_t index) {
+        channel.setVolume(index == 0 ? 0.5f : 1.5f);
+        channel.setMute(index == 0);
+        channel.setInputGain(0.25f);
+        channel.setInputPhase(true);
+        channel.setBypassAll(index == 1);
+        channel.setPanLaw(index + 1);
+        channel.setChannelName(index == 0 ? "Bass" : "Lead Vox");
+    });
+}
+
 void mixerLegacySeeds()
 {
     Bytes out;
@@ -1156,6 +1287,24 @@ void presetSeeds()
         lists->CmContainer::writeBinary(archive);
     }
     save("presets", "legacy-store", Bytes(1, '\2') + bytesOf(*stream));
+
+    // A preset file of a folder list, as storing a key-commands preset writes it.
+    fs::create_directories(folder);
+    folderText.assignUtf8(folder.c_str());
+    const FNPath base(folderText, kFolder);
+    FPresetList* keys = pool->getPresetList(u"Key Commands", kPresetListFolder, &base);
+    fs::create_directories(folder / "Presets" / "Key Commands");
+    auto chosen = IPtr<FAttributes>::adopt(new FAttributes);
+    chosen->setString("Key", ConstString("Ctrl+Shift+K"), true);
+    chosen->setInt("Flags", 3);
+    if (keys)
+        keys->addPreset(chosen.get(), u"Mine", true, -1);
+    std::ifstream in(folder / "Presets" / "Key Commands" / "Mine.xml", std::ios::binary);
+    const Bytes preset((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (keys)
+        keys->releaseList();
+    fs::remove_all(folder);
+    save("presets", "folder-preset", Bytes(1, '\3') + preset);
 }
 
 } // namespace

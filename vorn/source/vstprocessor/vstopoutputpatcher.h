@@ -102,9 +102,11 @@ public:
         // into ones published before them.
         const int32_t written = h.writeCount.load(std::memory_order_acquire);
         const Tables* t = h.tables.load(std::memory_order_acquire);
-        h.found = t;
-        if (h.seenSerial.load(std::memory_order_relaxed) != t->serial)
+        // Stored only when they change, as a new set is rare.
+        if (h.found != t) {
+            h.found = t;
             h.seenSerial.store(t->serial, std::memory_order_release);
+        }
         if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) ||
             t->ring.empty())
             return false;

@@ -392,8 +392,7 @@ void VstOpOutputPatcher::freeRetiredTables()
 
 void VstOpOutputPatcher::resetReaderTables()
 {
-    handOver_.found = tables_.get();
-    handOver_.seenSerial.store(tables_->serial);
+    takeTables(tables_.get());
     retired_.clear();
 }
 

@@ -93,8 +93,8 @@ public:
 
     // The bus side, on the bus's thread, once per block: true when the oldest unread entry
     // carries the stamp; older entries are dropped for good, a newer one stays. Loads the tables
-    // the block reads. Inline, with everything it reads in one cache line beside the tables': the
-    // bus asks every source every block.
+    // the block reads. Inline, with everything it reads but the ring's entries in one cache
+    // line: the bus asks every source every block.
     bool isReadyForStamp(int64_t stamp)
     {
         HandOver& h = handOver_;
@@ -102,19 +102,15 @@ public:
         // into ones published before them.
         const int32_t written = h.writeCount.load(std::memory_order_acquire);
         const Tables* t = h.tables.load(std::memory_order_acquire);
-        // Stored only when they change, as a new set is rare.
-        if (h.found != t) {
-            h.found = t;
-            h.seenSerial.store(t->serial, std::memory_order_release);
-        }
-        if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) ||
-            t->ring.empty())
+        if (h.found != t)
+            takeTables(t);
+        if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) || !h.ring)
             return false;
         int32_t read = h.readCount.load(std::memory_order_relaxed);
         while (read != written) {
-            const int32_t slot = t->ring[static_cast<uint32_t>(read) & t->mask].queuedSlot;
+            const int32_t slot = h.ring[static_cast<uint32_t>(read) & h.mask].queuedSlot;
             h.foundSlot = slot;
-            const int64_t entry = t->ring[static_cast<size_t>(slot)].stamp;
+            const int64_t entry = h.ring[slot].stamp;
             if (entry == stamp)
                 return true;
             if (entry > stamp)
@@ -137,12 +133,11 @@ public:
     float* const* getFoundOutputs() const
     {
         const HandOver& h = handOver_;
-        const auto slot = static_cast<size_t>(static_cast<uint32_t>(h.foundSlot));
-        return slot < h.found->ring.size() ? h.found->ring[slot].buffers : nullptr;
+        return h.ring && static_cast<uint32_t>(h.foundSlot) <= h.mask ? h.ring[h.foundSlot].buffers : nullptr;
     }
     // Output bus 0's activity bytes and channel count in the same tables.
-    const uint8_t* getFoundActivity() const { return handOver_.found->activity.data(); }
-    int32_t getFoundChannels() const { return handOver_.found->channels; }
+    const uint8_t* getFoundActivity() const { return handOver_.activity; }
+    int32_t getFoundChannels() const { return handOver_.channels; }
     // Called by the bus's start and stop: readerRun is odd while the bus runs.
     void markReaderStarted();
     void markReaderStopped();
@@ -182,9 +177,9 @@ protected:
     };
     // One published set: the ring, output bus 0's activity bytes and channels, and each slot's
     // buffers of bus 0 (the ring entries point into them). Once published only the entries'
-    // stamps and queue positions change, written by the owning unit per block. What the bus
-    // reads per block fills the first cache line. serial counts the publications.
-    struct alignas(64) Tables
+    // stamps and queue positions change, written by the owning unit per block. serial counts
+    // the publications.
+    struct Tables
     {
         uint32_t serial = 0;
         uint32_t mask = 0;
@@ -195,8 +190,9 @@ protected:
         std::vector<float*> buffers;  // [slot * channels + channel]
     };
     // What both sides of the hand-over read every block, in one cache line: the counters, the
-    // published tables, the ones the bus's block loaded with the found entry, and the serial of
-    // the latest tables the bus loaded.
+    // published tables, and the bus's side: the tables its blocks read with the found entry,
+    // their serial, and their ring, mask, activity bytes and channels, taken once when the bus
+    // meets a new set so that its blocks read no line of the set but the entries.
     struct alignas(64) HandOver
     {
         std::atomic<int32_t> writeCount{0};
@@ -204,10 +200,26 @@ protected:
         std::atomic<int32_t> readerRun{0};
         std::atomic<int32_t> lastSeenRun{0};
         int32_t foundSlot = 0;
+        uint32_t mask = 0;
         std::atomic<Tables*> tables{nullptr};
         const Tables* found = nullptr;
+        const RingEntry* ring = nullptr;
+        const uint8_t* activity = nullptr;
         std::atomic<uint32_t> seenSerial{0};
+        int32_t channels = 0;
     };
+    // The bus's side takes the set: its blocks read it from now on, and the control thread
+    // learns that the sets before it are read no more. The bus's thread, or while no bus reads.
+    void takeTables(const Tables* t)
+    {
+        HandOver& h = handOver_;
+        h.found = t;
+        h.ring = t->ring.empty() ? nullptr : t->ring.data();
+        h.mask = t->mask;
+        h.activity = t->activity.data();
+        h.channels = t->channels;
+        h.seenSerial.store(t->serial, std::memory_order_release);
+    }
 
     // Renews the published tables.
     void outputTablesRenewed() override { renewTables(); }

@@ -252,12 +252,11 @@ bool VstOpOutputPatcher::process()
 void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
-    Tables* t = h.tables.load(std::memory_order_acquire);
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
-        currentSlot_ < t->slots) {
+        currentSlot_ < writerSlots_) {
         const int32_t count = h.writeCount.load(std::memory_order_relaxed);
-        t->ring[static_cast<size_t>(currentSlot_)].stamp = root_ ? root_->getPosition() : 0;
-        t->ring[static_cast<uint32_t>(count) & t->mask].queuedSlot = currentSlot_;
+        writerRing_[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
+        writerRing_[static_cast<uint32_t>(count) & writerMask_].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }
@@ -371,6 +370,9 @@ void VstOpOutputPatcher::renewTables()
 
 void VstOpOutputPatcher::publishTables(std::unique_ptr<Tables> tables)
 {
+    writerRing_ = tables->ring.empty() ? nullptr : tables->ring.data();
+    writerMask_ = tables->mask;
+    writerSlots_ = writerRing_ ? tables->slots : 0;
     handOver_.tables.store(tables.get(), std::memory_order_release);
     if (tables_)
         retired_.push_back(std::move(tables_));

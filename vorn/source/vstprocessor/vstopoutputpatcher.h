@@ -251,6 +251,11 @@ protected:
     VstOpBus* destination_ = nullptr;
     // The slots the ring is made for; 0 while the buffers are released.
     int32_t ringSlots_ = 0;
+    // The published set's ring, mask and slots for the owning unit's blocks, set with each
+    // publication while the unit is held.
+    RingEntry* writerRing_ = nullptr;
+    uint32_t writerMask_ = 0;
+    int32_t writerSlots_ = 0;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
     HandOver handOver_;

@@ -40,19 +40,31 @@ MetaClass VstOpOutputSplitterPatcher::metaClass("VstOpOutputSplitterPatcher", &c
 MetaClass VstOpDownmixPatcher::metaClass("VstOpDownmixPatcher", &createDownmixPatcher, nullptr,
                                          &VstOpPatcher::metaClass);
 
-VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name) {}
+VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name)
+{
+    publishTables(std::make_unique<Tables>());
+    resetReaderTables();
+}
 
 VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     : VstOpPatcher(other), pathLatency_(other.pathLatency_), compensationBase_(other.compensationBase_),
-      ring_(other.ring_)
+      ringSlots_(other.ringSlots_)
 {
-    handOver_.slots = other.handOver_.slots;
     handOver_.writeCount.store(other.handOver_.writeCount.load());
     handOver_.readCount.store(other.handOver_.readCount.load());
     handOver_.readerRun.store(other.handOver_.readerRun.load());
     handOver_.lastSeenRun.store(other.handOver_.lastSeenRun.load());
     handOver_.foundSlot = other.handOver_.foundSlot;
-    outputTablesRenewed();
+    // Tables of its own buffer tables, holding the original's ring entries.
+    publishTables(std::make_unique<Tables>());
+    renewTables();
+    std::vector<RingEntry>& ring = tables_->ring;
+    const std::vector<RingEntry>& theirs = other.tables_->ring;
+    for (size_t i = 0; i < ring.size() && i < theirs.size(); ++i) {
+        ring[i].stamp = theirs[i].stamp;
+        ring[i].queuedSlot = theirs[i].queuedSlot;
+    }
+    resetReaderTables();
 }
 
 VstOpOutputPatcher::~VstOpOutputPatcher()
@@ -77,6 +89,7 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     destination_ = bus;
     if (bus)
         bus->addSource(this);
+    resetReaderTables();
     handOver_.writeCount.store(0);
     handOver_.readCount.store(0);
     handOver_.readerRun.store(0);
@@ -239,11 +252,11 @@ bool VstOpOutputPatcher::process()
 void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
-    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && h.ring && currentSlot_ >= 0 &&
-        currentSlot_ < h.slots) {
+    if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
+        currentSlot_ < writerSlots_) {
         const int32_t count = h.writeCount.load(std::memory_order_relaxed);
-        h.ring[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        h.ring[static_cast<uint32_t>(count) & h.mask].queuedSlot = currentSlot_;
+        writerRing_[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
+        writerRing_[static_cast<uint32_t>(count) & writerMask_].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }
@@ -296,6 +309,7 @@ bool VstOpOutputPatcher::prepareBuffers(ABufferPool* pool)
         const int32_t speaker = own.getSpeakerType(p);
         setOutputBinding(0, p, getOutputBuffer(0, speaker), isOutputActive(0, speaker) ? 1 : 0);
     }
+    renewTables();
     return true;
 }
 
@@ -311,34 +325,77 @@ float* VstOpOutputPatcher::getInputBuffer(int32_t bus, int32_t speaker)
 
 void VstOpOutputPatcher::releaseBuffers()
 {
+    ringSlots_ = 0;
     VstOpPatcher::releaseBuffers();
-    ring_ = std::vector<RingEntry>();
-    handOver_.slots = 0;
-    outputTablesRenewed();
 }
 
 void VstOpOutputPatcher::allocateBuffers()
 {
+    if (ringSlots_ == 0)
+        ringSlots_ = slotCount_ > 0 ? slotCount_ : 1;
     VstOperator::allocateBuffers();
-    if (ring_.empty()) {
-        handOver_.slots = slotCount_ > 0 ? slotCount_ : 1;
-        ring_.assign(std::bit_ceil(static_cast<size_t>(handOver_.slots)), RingEntry());
-    }
-    outputTablesRenewed();
 }
 
-void VstOpOutputPatcher::outputTablesRenewed()
+void VstOpOutputPatcher::renewTables()
 {
-    HandOver& h = handOver_;
-    h.ring = ring_.empty() ? nullptr : ring_.data();
-    h.mask = ring_.empty() ? 0 : static_cast<uint32_t>(ring_.size() - 1);
-    for (size_t s = 0; s < ring_.size(); ++s) {
-        const bool held = s < static_cast<size_t>(h.slots) && s < out_.slots.size() && !out_.slots[s].empty() &&
-                          !out_.slots[s][0].empty();
-        ring_[s].buffers = held ? out_.slots[s][0].data() : nullptr;
+    const Tables& current = *tables_;
+    auto next = std::make_unique<Tables>();
+    next->slots = ringSlots_;
+    next->channels = ringSlots_ > 0 ? first_.outChannels : 0;
+    const auto channels = static_cast<size_t>(next->channels);
+    if (first_.outActive)
+        next->activity.assign(first_.outActive, first_.outActive + channels);
+    next->buffers.assign(static_cast<size_t>(next->slots) * channels, nullptr);
+    for (size_t s = 0; s < static_cast<size_t>(next->slots) && s < out_.slots.size(); ++s) {
+        if (channels > 0 && !out_.slots[s].empty() && out_.slots[s][0].size() >= channels)
+            std::copy_n(out_.slots[s][0].begin(), channels, next->buffers.begin() + static_cast<std::ptrdiff_t>(s * channels));
     }
-    h.activity = first_.outActive;
-    h.channels = first_.outChannels;
+    if (next->slots == current.slots && next->channels == current.channels && next->activity == current.activity &&
+        next->buffers == current.buffers)
+        return;
+    if (next->slots == current.slots)
+        next->ring = current.ring;
+    else if (next->slots > 0)
+        next->ring.assign(std::bit_ceil(static_cast<size_t>(next->slots)), RingEntry());
+    next->mask = next->ring.empty() ? 0 : static_cast<uint32_t>(next->ring.size() - 1);
+    // A slot without buffers (no channels, or none allocated) has no buffers entry: the bus
+    // takes its blocks and mixes nothing.
+    for (size_t s = 0; s < next->ring.size(); ++s) {
+        const bool held = s < static_cast<size_t>(next->slots) && channels > 0 && next->buffers[s * channels];
+        next->ring[s].buffers = held ? next->buffers.data() + s * channels : nullptr;
+    }
+    next->serial = current.serial + 1;
+    publishTables(std::move(next));
+}
+
+void VstOpOutputPatcher::publishTables(std::unique_ptr<Tables> tables)
+{
+    writerRing_ = tables->ring.empty() ? nullptr : tables->ring.data();
+    writerMask_ = tables->mask;
+    writerSlots_ = writerRing_ ? tables->slots : 0;
+    handOver_.tables.store(tables.get(), std::memory_order_release);
+    if (tables_)
+        retired_.push_back(std::move(tables_));
+    tables_ = std::move(tables);
+    freeRetiredTables();
+}
+
+void VstOpOutputPatcher::freeRetiredTables()
+{
+    // The bus loads the tables at the start of each block: once it has loaded a set, its blocks
+    // that read the sets before it have ended. The set its last block found stays for the
+    // found-entry queries, which may follow the block.
+    const uint32_t seen = handOver_.seenSerial.load(std::memory_order_acquire);
+    const Tables* found = destination_ ? nullptr : handOver_.found;
+    std::erase_if(retired_, [this, seen, found](const std::unique_ptr<Tables>& retired) {
+        return destination_ ? static_cast<int32_t>(seen - retired->serial) > 0 : retired.get() != found;
+    });
+}
+
+void VstOpOutputPatcher::resetReaderTables()
+{
+    takeTables(tables_.get());
+    retired_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

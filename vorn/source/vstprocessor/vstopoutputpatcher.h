@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -19,9 +20,12 @@ struct VstLatencyPassContext;
 // The patcher publishes each processed block in the ring, stamped with the root's sample
 // position; its destination bus takes the entry whose stamp equals its own block's position,
 // possibly on another real-time thread. The hand-over takes no lock: each counter has one
-// writer (writeCount and lastSeenRun the patcher's unit, readCount and foundSlot the bus,
-// readerRun the control thread that starts and stops the bus). Destination and tables change
-// only in control threads while the units concerned are not processed.
+// writer (writeCount and lastSeenRun the patcher's unit, readCount, foundSlot and the seen
+// serial the bus, readerRun the control thread that starts and stops the bus). The ring and the
+// buffer tables the bus reads are one set, made aside in a control thread while the owning unit
+// is held and published with one pointer store; the bus loads it once per block, so a renewal
+// while the bus runs never shows it half a set, and a replaced set is freed only once the bus
+// has loaded a later one. The destination changes only while both units are not processed.
 class VstOpOutputPatcher : public VstOpPatcher
 {
 public:
@@ -44,7 +48,7 @@ public:
     // calls it after them.
     void publishBlock();
     // The helpers' buffers; then output channel p records the buffer that feeds speaker p and
-    // its activity, which is what the bus reads.
+    // its activity, and the tables the bus reads are renewed.
     bool prepareBuffers(ABufferPool* pool) override;
     // The destination's answer for its bus 0; false (none) without destination.
     bool isInputActive(int32_t bus, int32_t speaker) override;
@@ -87,13 +91,19 @@ public:
     void setDestination(VstOpBus* bus);
     VstOpBus* getDestination() const { return destination_; }
 
-    // The bus side, on the bus's thread: true when the oldest unread entry carries the stamp;
-    // older entries are dropped for good, a newer one stays. Inline, with everything it reads in
-    // one cache line and the ring beside it: the bus asks every source every block.
+    // The bus side, on the bus's thread, once per block: true when the oldest unread entry
+    // carries the stamp; older entries are dropped for good, a newer one stays. Loads the tables
+    // the block reads. Inline, with everything it reads but the ring's entries in one cache
+    // line: the bus asks every source every block.
     bool isReadyForStamp(int64_t stamp)
     {
         HandOver& h = handOver_;
+        // The count before the tables: an entry counted here was written into these tables or
+        // into ones published before them.
         const int32_t written = h.writeCount.load(std::memory_order_acquire);
+        const Tables* t = h.tables.load(std::memory_order_acquire);
+        if (h.found != t)
+            takeTables(t);
         if (h.readerRun.load(std::memory_order_relaxed) != h.lastSeenRun.load(std::memory_order_relaxed) || !h.ring)
             return false;
         int32_t read = h.readCount.load(std::memory_order_relaxed);
@@ -117,15 +127,15 @@ public:
     {
         handOver_.readCount.store(handOver_.readCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-    // The found entry's buffers of output bus 0; null when the slot has none or the ring, made
-    // again since, no longer holds the slot.
+    // The found entry's buffers of output bus 0 in the tables isReadyForStamp loaded (the
+    // current ones before the bus's first block); null when the slot has none. The bus's
+    // thread, after isReadyForStamp in the same block.
     float* const* getFoundOutputs() const
     {
         const HandOver& h = handOver_;
         return h.ring && static_cast<uint32_t>(h.foundSlot) <= h.mask ? h.ring[h.foundSlot].buffers : nullptr;
     }
-    // Output bus 0's activity bytes and channel count, as getOutputActivity(0) and
-    // getOutputChannels answer them, kept in the hand-over's line for the bus.
+    // Output bus 0's activity bytes and channel count in the same tables.
     const uint8_t* getFoundActivity() const { return handOver_.activity; }
     int32_t getFoundChannels() const { return handOver_.channels; }
     // Called by the bus's start and stop: readerRun is odd while the bus runs.
@@ -165,10 +175,24 @@ protected:
         float* const* buffers = nullptr;
         int32_t queuedSlot = 0;
     };
+    // One published set: the ring, output bus 0's activity bytes and channels, and each slot's
+    // buffers of bus 0 (the ring entries point into them). Once published only the entries'
+    // stamps and queue positions change, written by the owning unit per block. serial counts
+    // the publications.
+    struct Tables
+    {
+        uint32_t serial = 0;
+        uint32_t mask = 0;
+        int32_t channels = 0;
+        int32_t slots = 0;
+        std::vector<RingEntry> ring;
+        std::vector<uint8_t> activity;
+        std::vector<float*> buffers;  // [slot * channels + channel]
+    };
     // What both sides of the hand-over read every block, in one cache line: the counters, the
-    // ring and the found entry, the slots the ring was made for (its entries beyond them hold
-    // only queue positions), output bus 0's activity bytes and channels. ring, mask, activity
-    // and channels follow every change of the ring and the buffer tables.
+    // published tables, and the bus's side: the tables its blocks read with the found entry,
+    // their serial, and their ring, mask, activity bytes and channels, taken once when the bus
+    // meets a new set so that its blocks read no line of the set but the entries.
     struct alignas(64) HandOver
     {
         std::atomic<int32_t> writeCount{0};
@@ -177,14 +201,40 @@ protected:
         std::atomic<int32_t> lastSeenRun{0};
         int32_t foundSlot = 0;
         uint32_t mask = 0;
-        RingEntry* ring = nullptr;
+        std::atomic<Tables*> tables{nullptr};
+        const Tables* found = nullptr;
+        const RingEntry* ring = nullptr;
         const uint8_t* activity = nullptr;
+        std::atomic<uint32_t> seenSerial{0};
         int32_t channels = 0;
-        int32_t slots = 0;
     };
+    // The bus's side takes the set: its blocks read it from now on, and the control thread
+    // learns that the sets before it are read no more. The bus's thread, or while no bus reads.
+    void takeTables(const Tables* t)
+    {
+        HandOver& h = handOver_;
+        h.found = t;
+        h.ring = t->ring.empty() ? nullptr : t->ring.data();
+        h.mask = t->mask;
+        h.activity = t->activity.data();
+        h.channels = t->channels;
+        h.seenSerial.store(t->serial, std::memory_order_release);
+    }
 
-    // The ring's buffers, the activity bytes and channels from the current tables.
-    void outputTablesRenewed() override;
+    // Renews the published tables.
+    void outputTablesRenewed() override { renewTables(); }
+    // Makes the tables from the output side's current slot tables, with the published ring's
+    // entries, and publishes them unless they hold the same buffers, activity and slots; the
+    // set they replace is retired. Control thread, the owning unit held.
+    void renewTables();
+    // Publishes the set; the replaced one waits until the bus has passed a block boundary.
+    void publishTables(std::unique_ptr<Tables> tables);
+    // Frees the retired sets no block of the bus can still read: without destination all but
+    // the one the bus's last block found, else those older than the latest set the bus loaded.
+    void freeRetiredTables();
+    // The reader's side starts from the current tables; every retired set goes. Only while no
+    // bus reads.
+    void resetReaderTables();
 
     void releaseOutputDelay();
     // Puts the operator between every producer of the link's speakers and the link.
@@ -199,7 +249,15 @@ protected:
     int32_t compensationBase_ = 0;
     VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
-    std::vector<RingEntry> ring_;
+    // The slots the ring is made for; 0 while the buffers are released.
+    int32_t ringSlots_ = 0;
+    // The published set's ring, mask and slots for the owning unit's blocks, set with each
+    // publication while the unit is held.
+    RingEntry* writerRing_ = nullptr;
+    uint32_t writerMask_ = 0;
+    int32_t writerSlots_ = 0;
+    std::unique_ptr<Tables> tables_;
+    std::vector<std::unique_ptr<Tables>> retired_;
     HandOver handOver_;
 };
 

@@ -697,8 +697,8 @@ bool VstOpVelkorOutputBus::process()
     int64_t stamp = root_ ? root_->getPosition() : 0;
     if (source && source->isReadyForStamp(stamp)) {
         float* const* buffers = source->getFoundOutputs();
-        const uint8_t* active = source->getOutputActivity(0);
-        int32_t shared = buffers && active ? std::min(channels, source->getOutputChannels()) : 0;
+        const uint8_t* active = source->getFoundActivity();
+        int32_t shared = buffers && active ? std::min(channels, source->getFoundChannels()) : 0;
         for (int32_t i = 0; i < shared; ++i) {
             if (!outActive[i] || !active[i])
                 continue;

@@ -128,9 +128,35 @@ void VstProcessUnit::stop()
     stopped_ = true;
 }
 
+void VstProcessUnit::fadeIn()
+{
+    if (beginFadeWalk())
+        VstProcessNode::fadeIn();
+    fading_.store(false);
+}
+
+void VstProcessUnit::fadeOut()
+{
+    if (beginFadeWalk())
+        VstProcessNode::fadeOut();
+    fading_.store(false);
+}
+
+bool VstProcessUnit::beginFadeWalk()
+{
+    // Raised before the request is read, as a hold stores its request before it reads this:
+    // either the walk sees the hold and leaves the children alone, or the hold waits for it.
+    fading_.store(true);
+    return !stopRequested_.load();
+}
+
 bool VstProcessUnit::suspendForChange()
 {
     stopRequested_.store(true);
+    // The root's fade walk runs outside the blocks' processing; one that entered the unit before
+    // the request leaves it within a few calls.
+    while (fading_.load())
+        std::this_thread::yield();
     int64_t begin = getNanosecondClock();
     if (VstProcessRoot* root = getRoot()) {
         while (busy_.load()) {

@@ -38,6 +38,10 @@ public:
     void start() override;
     void stop() override;
     bool process() override { return false; }
+    // The root's fade walk reaches the unit's operators only while no change holds the unit:
+    // the held unit's children may be changing, and it runs no block anyway. Real-time thread.
+    void fadeIn() override;
+    void fadeOut() override;
 
     // Adds the unit's sources, then (when enabled) the unit itself, to the order; a unit already
     // in the list, or met again through a routing cycle, is left where it is. The secondary list
@@ -67,8 +71,9 @@ public:
     // Prepares every slot's buffers from a recycled pool; postponed to the next start while the unit has no root or
     // the root is stopped. Control thread.
     void prepareBuffers();
-    // Waits, polling every 50 ms, until the unit is between blocks, then stops it. False when
-    // it stays busy for more than 1000 ms: the caller then leaves the unit unchanged.
+    // Waits, polling every 50 ms, until the unit is between blocks (and no fade walk is inside
+    // it), then stops it. False when it stays busy for more than 1000 ms: the caller then leaves
+    // the unit unchanged.
     bool suspendForChange();
     // Starts the unit again when the root runs.
     void resumeAfterChange();
@@ -126,6 +131,10 @@ protected:
         return false;
     }
 
+    // Marks the fade walk inside the unit; false when a change holds it, so that the walk
+    // leaves the children alone. The walk ends by clearing fading_.
+    bool beginFadeWalk();
+
     ABufferPool* bufferPool_ = nullptr;
     VstUnitPerformanceRecord performanceRecord_;
     int64_t performanceHandle_ = 0;
@@ -133,6 +142,8 @@ protected:
     int32_t latencySamples_ = 0;
     std::atomic<bool> busy_{false};
     std::atomic<bool> stopRequested_{false};
+    // Set while the root's fade walk is inside the unit.
+    std::atomic<bool> fading_{false};
     bool stopped_ = true;
     bool preparePending_ = false;
     // Set while collectProcessOrder walks the unit's sources.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -281,11 +282,22 @@ TEST_F(VstOpBusTest, ARingOfSlotsThatIsNoPowerOfTwoHandsOverEveryBlockInTurn)
     }
 }
 
-// The bus reads a source's buffers, activity bytes and channels from the patcher's hand-over
-// record: every change of the patcher's slots, tables or arrangement must renew it (a stale
-// record hands over another slot's or freed tables, which the sanitizers catch).
+// The bus reads a source's buffers, activity bytes and channels from the tables the patcher
+// publishes: every change of the patcher's slots, tables or arrangement must renew them (stale
+// tables hand over another slot's or freed buffers, which the sanitizers catch).
 TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
 {
+    // The found entry hands over the patcher's current buffers, activity bytes and channels.
+    const auto expectCurrent = [](VstOpOutputPatcher* patcher, const std::string& what) {
+        ASSERT_EQ(patcher->getFoundChannels(), patcher->getOutputChannels()) << what;
+        float* const* found = patcher->getFoundOutputs();
+        float* const* outputs = patcher->getOutputs(0);
+        ASSERT_EQ(found == nullptr, outputs == nullptr) << what;
+        for (int32_t k = 0; found && k < patcher->getOutputChannels(); ++k) {
+            EXPECT_EQ(found[k], outputs[k]) << what << ", channel " << k;
+            EXPECT_EQ(patcher->getFoundActivity()[k], patcher->getOutputActivity(0)[k]) << what << ", channel " << k;
+        }
+    };
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     IPtr<VstOpBus> bus = stereoBus(root);
     ASpeakerArrangement mono = speakers({kC});
@@ -309,9 +321,7 @@ TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
             root->setPosition(stamp);
             patcher->process();
             ASSERT_TRUE(patcher->isReadyForStamp(stamp)) << change << ", slot " << s;
-            EXPECT_EQ(patcher->getFoundOutputs(), patcher->getOutputs(0)) << change << ", slot " << s;
-            EXPECT_EQ(patcher->getFoundActivity(), patcher->getOutputActivity(0)) << change;
-            EXPECT_EQ(patcher->getFoundChannels(), patcher->getOutputChannels()) << change;
+            expectCurrent(patcher, std::string(change) + ", slot " + std::to_string(s));
             patcher->consumeBlock();
         }
         reader->stop();
@@ -324,10 +334,15 @@ TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
     ASSERT_EQ(a.patcher->getOutputChannels(), 1);
     prepareAndCheck(monoBus, "a mono destination");
     a.patcher->releaseBuffers();
+    // The bus's next block loads the released tables.
+    monoBus->start();
+    EXPECT_FALSE(a.patcher->isReadyForStamp(stamp));
     EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "released tables are handed over no more";
     a.patcher->setSlotCount(2);
     ASSERT_EQ(a.patcher->getFoundSlot(), 2);
+    EXPECT_FALSE(a.patcher->isReadyForStamp(stamp));
     EXPECT_EQ(a.patcher->getFoundOutputs(), nullptr) << "a found slot the smaller ring lacks hands over nothing";
+    monoBus->stop();
     prepareAndCheck(monoBus, "tables made again");
     a.patcher->setOutputArrangement(0, &mono);
     prepareAndCheck(monoBus, "output bus 0 set up again, its channel lists empty");
@@ -340,7 +355,8 @@ TEST_F(VstOpBusTest, TheHandOverFollowsEveryChangeOfThePatchersTables)
     auto copy = IPtr<VstOpOutputPatcher>::adopt(static_cast<VstOpOutputPatcher*>(a.patcher->clone()));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->getFoundActivity(), a.patcher->getFoundActivity()) << "a copy hands over its own bytes";
-    EXPECT_EQ(copy->getFoundOutputs(), copy->getOutputs(0)) << "a copy hands over its own tables";
+    EXPECT_NE(copy->getFoundOutputs(), a.patcher->getFoundOutputs()) << "a copy hands over its own tables";
+    expectCurrent(copy, "a copy");
 }
 
 TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)

@@ -1,9 +1,11 @@
 // Tests of VstOpOutputPatcher and VstOpDownmixPatcher: the arrangement that follows the
-// destination, the output delay the bus hears, and the downmix that keeps its arrangement.
+// destination, the output delay the bus hears, the downmix that keeps its arrangement, and the
+// tables the bus reads renewed while it runs.
 #include "vstprocessor/vstopoutputpatcher.h"
 
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopdelay.h"
@@ -13,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -214,6 +220,191 @@ TEST_F(VstOpOutputPatcherTest, OutputSplitterSitsBetweenTheProducersAndTheOutput
     patcher->detach();
     EXPECT_EQ(patcher->getSplitter(), nullptr);
     EXPECT_EQ(patcher->getDestination(), nullptr);
+}
+
+// Two ramps, either of which feeds a link and an output patcher into a mono bus, as an insert
+// placed in a channel changes the producer its output patcher reads. Each ramp takes its buffer
+// from a pool of its own, so that the two feed the patcher different buffers; the bus keeps its
+// buffers while the patcher's side is prepared again.
+class VstOpOutputPatcherRenewal : public VstOpOutputPatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        VstOpOutputPatcherTest::SetUp();
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        speaker_ = mono.getSpeakerType(0);
+        bus_ = keep(new VstOpBus("bus"));
+        bus_->setArrangements(&mono, &mono);
+        ramps_[0] = keep(new Ramp());
+        ramps_[1] = keep(new Ramp());
+        previous_ = keep(new VstOpPatcher("previous"));
+        previous_->setArrangement(&mono, false);
+        patcher_ = keep(new VstOpOutputPatcher("out"));
+        patcher_->setPrevious(previous_);
+        previous_->setNext(patcher_);
+        patcher_->setDestination(bus_);
+        feed(0);
+        patcher_->rebuild();
+        prepareWriter();
+        bus_->prepareBuffers(pool_);
+        bus_->start();
+    }
+
+    void feed(int32_t ramp)
+    {
+        ASSERT_TRUE(previous_->connectInput(ramps_[ramp], 0, speaker_, 0, speaker_));
+        fed_ = ramp;
+    }
+    // What the held unit's preparation does: every slot's buffers of the patcher's side again.
+    void prepareWriter()
+    {
+        ABufferPool* pool = writerPools_[fed_];
+        pool->recycle();
+        ramps_[fed_]->prepareBuffers(pool);
+        previous_->prepareBuffers(pool);
+        for (int32_t s = 0; s < patcher_->getSlotCount(); ++s) {
+            patcher_->setCurrentSlot(s);
+            patcher_->prepareBuffers(pool);
+        }
+        patcher_->setCurrentSlot(0);
+    }
+    // The patcher's unit runs a block at the position.
+    void writeBlock(int64_t position)
+    {
+        root_->setPosition(position);
+        ramps_[fed_]->position = position;
+        patcher_->refreshRing();
+        ramps_[fed_]->process();
+        patcher_->process();
+    }
+    const float* fedBuffer() const { return ramps_[fed_]->getOutputs(0)[0]; }
+
+    IPtr<ABufferPool> writerPools_[2] = {IPtr<ABufferPool>::adopt(new ABufferPool()),
+                                         IPtr<ABufferPool>::adopt(new ABufferPool())};
+    int32_t speaker_ = 0;
+    VstOpBus* bus_ = nullptr;
+    Ramp* ramps_[2] = {};
+    VstOpPatcher* previous_ = nullptr;
+    VstOpOutputPatcher* patcher_ = nullptr;
+    int32_t fed_ = 0;
+};
+
+TEST_F(VstOpOutputPatcherRenewal, ABusBlockReadsTheTablesItFoundWhileTheHeldUnitRenewsThem)
+{
+    struct RenewalCase
+    {
+        const char* name;
+        std::function<void()> renew;
+    };
+    const RenewalCase cases[] = {
+        {"another producer", [this] { feed(1 - fed_); }},
+        {"another slot count", [this] { patcher_->setSlotCount(2); }},
+        {"the buffers released and made again",
+         [this] {
+             patcher_->releaseBuffers();
+             patcher_->allocateBuffers();
+         }},
+    };
+    int64_t position = 0;
+    for (const RenewalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBlock(position);
+        const float* written = fedBuffer();
+        // The bus's block has found the entry; the patcher's unit is held and changed before
+        // the bus mixes it.
+        ASSERT_TRUE(patcher_->isReadyForStamp(position));
+        float* const* found = patcher_->getFoundOutputs();
+        ASSERT_NE(found, nullptr);
+        c.renew();
+        prepareWriter();
+        EXPECT_EQ(patcher_->getFoundOutputs(), found);
+        EXPECT_EQ(found[0], written) << "the block still reads the buffer its entry was written to";
+        ASSERT_EQ(patcher_->getFoundChannels(), 1);
+        EXPECT_EQ(patcher_->getFoundActivity()[0], 1);
+        patcher_->consumeBlock();
+
+        // The unit resumes: the next block is written and read with the renewed tables.
+        position += kFrames;
+        writeBlock(position);
+        ASSERT_TRUE(bus_->process());
+        const float* heard = bus_->getOutputs(0)[0];
+        for (int32_t i = 0; i < kFrames; ++i)
+            ASSERT_EQ(heard[i], static_cast<float>(position + i + 1)) << i;
+        EXPECT_EQ(patcher_->getFoundOutputs()[0], fedBuffer());
+        position += kFrames;
+    }
+}
+
+TEST_F(VstOpOutputPatcherRenewal, APreparationThatChangesNothingKeepsThePublishedTables)
+{
+    writeBlock(0);
+    ASSERT_TRUE(bus_->process());
+    float* const* before = patcher_->getFoundOutputs();
+    prepareWriter();
+    prepareWriter();
+    writeBlock(kFrames);
+    ASSERT_TRUE(bus_->process());
+    EXPECT_EQ(patcher_->getFoundOutputs(), before);
+    feed(1);
+    prepareWriter();
+    writeBlock(2 * kFrames);
+    ASSERT_TRUE(bus_->process());
+    EXPECT_NE(patcher_->getFoundOutputs(), before) << "a change is published";
+}
+
+// The bus runs on its own real-time thread, block after block, while this thread runs the
+// patcher's unit and, between its blocks, holds it for a change as the channel's insert changes
+// do: each held change waits until the bus has taken every block (as the hold does) and renews
+// the tables. Every block the bus hears is the ramp of the block after the one before it.
+TEST_F(VstOpOutputPatcherRenewal, BlocksHeardWhileTheTablesAreRenewedAreWholeAndInOrder)
+{
+    constexpr int32_t kRounds = 3000;
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> heard{0};
+    std::atomic<int64_t> wrong{0};
+    testing::RealtimeAllocationGuard::reset();
+    std::thread reader([&] {
+        testing::RealtimeAllocationGuard guard;
+        int64_t last = -kFrames;
+        while (!done.load()) {
+            if (!bus_->process())
+                continue;
+            const float* out = bus_->getOutputs(0)[0];
+            const auto start = static_cast<int64_t>(out[0]) - 1;
+            bool whole = start == last + kFrames;
+            for (int32_t i = 1; i < kFrames; ++i)
+                whole = whole && out[i] == static_cast<float>(start + i + 1);
+            if (!whole)
+                wrong.fetch_add(1);
+            last = start;
+            heard.fetch_add(1);
+        }
+    });
+    const auto taken = [this] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (patcher_->getReadCount() != patcher_->getWriteCount()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    bool allTaken = true;
+    for (int32_t round = 0; round < kRounds && allTaken; ++round) {
+        writeBlock(int64_t{round} * kFrames);
+        allTaken = taken();
+        feed(1 - fed_);
+        if (round % 5 == 0)
+            patcher_->setSlotCount(round % 10 == 0 ? 2 : 1);
+        prepareWriter();
+    }
+    done.store(true);
+    reader.join();
+    ASSERT_TRUE(allTaken) << "the bus took every block";
+    EXPECT_EQ(heard.load(), kRounds);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
 }
 
 } // namespace

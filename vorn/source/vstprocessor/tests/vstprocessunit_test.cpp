@@ -1,5 +1,5 @@
-// Tests of VstProcessUnit: preparation, start and stop, the hold for changes, the processing
-// order and its levels, and the level barrier.
+// Tests of VstProcessUnit: preparation, start and stop, the hold for changes and the fades it
+// keeps out, the processing order and its levels, and the level barrier.
 #include "vstprocessor/vstprocessunit.h"
 
 #include "vstprocessor/tests/graphtestunits.h"
@@ -141,6 +141,45 @@ TEST_F(VstProcessUnitTest, SuspendForChangeGivesUpOnAUnitThatStaysBusy)
     EXPECT_FALSE(u->suspendForChange());
     EXPECT_FALSE(u->isStopped());
     EXPECT_FALSE(u->isStopRequested());
+}
+
+// A child node that counts the fades that reach it.
+class FadeCounter : public VstProcessNode
+{
+public:
+    void fadeIn() override
+    {
+        ++fades;
+        VstProcessNode::fadeIn();
+    }
+    void fadeOut() override
+    {
+        ++fades;
+        VstProcessNode::fadeOut();
+    }
+    int32_t fades = 0;
+};
+
+TEST_F(VstProcessUnitTest, TheRootsFadesReachAUnitsChildrenOnlyWhileNoChangeHoldsIt)
+{
+    TestUnit* u = unit("u");
+    auto counter = IPtr<FadeCounter>::adopt(new FadeCounter());
+    u->addChild(counter);
+    root_->setStopped(false);
+    u->start();
+    for (const bool held : {false, true, false}) {
+        SCOPED_TRACE(held ? "held" : "running");
+        if (held) {
+            ASSERT_TRUE(u->suspendForChange());
+        }
+        const int32_t before = counter->fades;
+        root_->fadeIn();
+        root_->fadeOut();
+        EXPECT_EQ(counter->fades - before, held ? 0 : 2);
+        if (held)
+            u->resumeAfterChange();
+    }
+    u->removeChild(counter);
 }
 
 TEST_F(VstProcessUnitTest, SingleOrderPutsSourcesFirstOnceEach)

@@ -74,11 +74,10 @@ bool initApplicationFolders()
     }
     setFromNative(*f.system, "/usr/lib");
     const char* temporary = nonEmptyEnvironment("TMPDIR");
-    String temporaryText;
-    temporaryText.assignUtf8(temporary ? temporary : "/tmp");
-    if (temporaryText.length() > FNPath::kNativeBufferSize)
-        temporaryText.remove(FNPath::kNativeBufferSize);
-    f.temporary->setPath(temporaryText, kFolder);
+    setFromNative(*f.temporary, temporary ? temporary : "/tmp");
+    // A cut text would name another folder: one past the path limit gives way to /tmp.
+    if (f.temporary->fullLength() > FNPath::kMaxNativeLength)
+        setFromNative(*f.temporary, "/tmp");
 
     FNFileSystem& files = FNFileSystem::instance();
     IPtr<FNPath> appData = IPtr<FNPath>::adopt(readShellFolder(ConstString(u"AppData")));

@@ -13,11 +13,11 @@ class FNPath;
 
 // Written once on the main thread by initApplicationFolders, read from any thread afterwards.
 // On this platform: the program folder is the executable's folder (/proc/self/exe), the
-// system folder /usr/lib, the temporary folder $TMPDIR (else /tmp), and the user settings
-// folder the shell folder "AppData" (see readShellFolder), then the maker folder name, then
-// the application name made legal with "_64" appended; both created when missing. Without
-// that shell folder the program folder is the user settings folder. The system has no common
-// program files folder, so the common maker folder stays empty.
+// system folder /usr/lib, the temporary folder $TMPDIR (else, or past the path limit, /tmp),
+// and the user settings folder the shell folder "AppData" (see readShellFolder), then the maker
+// folder name, then the application name made legal with "_64" appended; both created when
+// missing. Without that shell folder the program folder is the user settings folder. The
+// system has no common program files folder, so the common maker folder stays empty.
 
 // Fills the values; true. Called again it reads the environment afresh. The GUI controller
 // calls it at construction and then has the event loop create the main window.

@@ -62,8 +62,9 @@ struct NativeText
     bool ok;
 };
 
-// Single native calls on a path, kept out of the frames of the recursive folder walks: the
-// native text is as long as the system's path limit, and deep trees must not multiply it.
+// Single native calls on a path, kept out of the frames of the recursive walks up and down
+// folder trees: the native text is as long as the system's path limit, and deep trees must not
+// multiply it.
 [[gnu::noinline]] bool makeNativeFolder(const FNPath& path)
 {
     const NativeText text(path);
@@ -74,6 +75,26 @@ struct NativeText
 {
     const NativeText text(path);
     return text.ok && (folder ? ::rmdir(text.text) : ::unlink(text.text)) == 0;
+}
+
+bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// The mode that makes the entry writable or read-only; false when its mode cannot be read or
+// already is so.
+[[gnu::noinline]] bool writableModeOf(const FNPath& path, bool writable, mode_t& mode)
+{
+    const NativeText text(path);
+    struct stat info;
+    if (!text.ok || ::stat(text.text, &info) != 0 || isReadOnlyMode(info.st_mode) != writable)
+        return false;
+    mode = (writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))) & 07777;
+    return true;
+}
+
+[[gnu::noinline]] bool changeNativeMode(const FNPath& path, mode_t mode)
+{
+    const NativeText text(path);
+    return text.ok && ::chmod(text.text, mode) == 0;
 }
 
 void storeError(int32_t* error, int code)
@@ -176,8 +197,6 @@ bool withPrecomposedRetry(FNPath& path, Call call)
     path.parse(ConstString(folded));
     return true;
 }
-
-bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
 // Moves an entry without ever replacing one that exists: across file systems a file is
 // copied and its source removed.
@@ -405,7 +424,7 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
     if (existed && isReadOnlyMode(info.st_mode)) {
         const bool madeWritable = (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true);
         if (!madeWritable) {
-            storeError(error, EACCES);
+            storeError(error, EROFS);
             return nullptr;
         }
         ::stat(target.c_str(), &info);
@@ -484,7 +503,7 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
             // A read-only file refuses writers, as the read-only state promises, even to root.
             struct stat info;
             if (::stat(text, &info) == 0 && isReadOnlyMode(info.st_mode)) {
-                errno = EACCES;
+                errno = EROFS;
                 return false;
             }
         }
@@ -777,8 +796,14 @@ bool FNFileSystem::makeFolders(FNPath& path)
         return false;
     }
     FNPath parent(path);
-    if (!parent.ascend() || !makeFolders(parent) || !makeNativeFolder(path))
+    if (!parent.ascend() || !makeFolders(parent))
         return false;
+    if (!makeNativeFolder(path)) {
+        // What stands there is no folder, so no folder is found at this location.
+        if (errno == EEXIST)
+            errno = ENOTDIR;
+        return false;
+    }
     path.setKind(kFolder);
     changed(1, &path, nullptr);
     return true;
@@ -1153,23 +1178,17 @@ uint32_t FNFileSystem::getVolumeSerial(FPath* path)
 
 bool FNFileSystem::setWritable(FNPath* path, bool writable)
 {
-    if (!path)
+    mode_t mode = 0;
+    if (!path || !writableModeOf(*path, writable, mode))
         return false;
-    const NativeText text(*path);
-    struct stat info;
-    if (!text.ok || ::stat(text.text, &info) != 0)
-        return false;
-    if (isReadOnlyMode(info.st_mode) != writable)
-        return false;
-    const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-    if (::chmod(text.text, mode & 07777) == 0)
+    if (changeNativeMode(*path, mode))
         return true;
     if (!writable || path->isRoot())
         return false;
     FNPath parent(*path);
     if (!parent.ascend() || !setWritable(&parent, true))
         return false;
-    return ::chmod(text.text, mode & 07777) == 0;
+    return changeNativeMode(*path, mode);
 }
 
 int32_t FNFileSystem::mapNativeError(int32_t platformError)

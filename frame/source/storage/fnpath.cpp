@@ -17,6 +17,9 @@ namespace vorn {
 
 namespace {
 
+// A name with its type extension keeps at most this many characters, whatever the path limit.
+constexpr int32_t kMaxExtendedNameLength = 259;
+
 FUnknown* createNativePath() { return new FNPath; }
 
 bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -192,7 +195,7 @@ void FNPath::applyTypeExtension(bool replaceExisting)
         if (start > 0)
             name_.remove(start - 1);
     }
-    const int32_t limit = kMaxNativeLength - extension.length();
+    const int32_t limit = kMaxExtendedNameLength - extension.length();
     if (name_.length() > limit)
         name_.remove(limit < 0 ? 0 : limit);
     name_.appendChar16(u'.');

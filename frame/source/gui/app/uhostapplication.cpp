@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace vorn {
 
@@ -225,9 +226,11 @@ tresult UHostApplication::getApplicationFolder(char** buffer)
         return kResultOk;
     String folder = applicationFolder();
     const char* text = folder.text8();
-    const size_t length = std::min(std::strlen(text), size_t(kFolderBufferSize - 1));
-    std::memcpy(*buffer, text, length);
-    (*buffer)[length] = 0;
+    // A cut text would name another folder, or end inside a character: none is handed out.
+    const size_t length = std::strlen(text);
+    **buffer = 0;
+    if (length < size_t(kFolderBufferSize))
+        std::memcpy(*buffer, text, length + 1);
     return kResultOk;
 }
 
@@ -237,11 +240,10 @@ tresult UHostApplication::WideFace::getApplicationFolder(char16_t* buffer)
         return kResultOk;
     String folder = applicationFolder();
     const char16_t* text = folder.text16();
-    size_t length = 0;
-    while (text[length] && length < size_t(kFolderBufferSize - 1))
-        ++length;
-    std::copy(text, text + length, buffer);
-    buffer[length] = 0;
+    const size_t length = std::char_traits<char16_t>::length(text);
+    buffer[0] = 0;
+    if (length < size_t(kFolderBufferSize))
+        std::copy(text, text + length + 1, buffer);
     return kResultOk;
 }
 

@@ -15,7 +15,11 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -103,8 +107,11 @@ TEST(FNFileSystem, ReadOnlyFilesNeedTheMakeWritableBit)
     IPtr<FNPath> path = temp.path("locked.txt");
     int32_t error = 0;
     EXPECT_EQ(files().openStream(path, kStreamWrite, &error), nullptr);
-    EXPECT_EQ(error, EACCES);
-    EXPECT_EQ(files().createStream(path, kStreamWrite, nullptr), nullptr);
+    EXPECT_EQ(error, EROFS);
+    EXPECT_EQ(FNFileSystem::mapNativeError(error), -2005) << "This disk is read only.";
+    error = 0;
+    EXPECT_EQ(files().createStream(path, kStreamWrite, &error), nullptr);
+    EXPECT_EQ(error, EROFS);
     FStream* stream = files().openStream(path, kStreamWrite | kStreamMakeWritable, nullptr);
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(files().closeStream(stream));
@@ -480,6 +487,65 @@ TEST(FNFileSystem, DeepFolderTreesAreMadeAndRemovedWithinTheStack)
     IPtr<FNPath> top = temp.folder("top");
     EXPECT_TRUE(files().removeFolder(top, true));
     EXPECT_FALSE(temp.exists("top"));
+}
+
+TEST(FNFileSystem, AFileWhereAFolderIsNeededIsNoFolderFoundThere)
+{
+    TempFolder temp;
+    temp.write("plain.txt", "a file");
+    IPtr<FNPath> inside = temp.path("plain.txt/deeper/inside.bin");
+    int32_t error = 0;
+    EXPECT_EQ(files().createStream(inside, kStreamWrite, &error), nullptr);
+    EXPECT_EQ(error, ENOTDIR);
+    EXPECT_EQ(FNFileSystem::mapNativeError(error), -2002);
+    IPtr<FNPath> folder = temp.folder("plain.txt/deeper");
+    errno = 0;
+    EXPECT_FALSE(files().createFolder(folder));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(temp.read("plain.txt"), "a file");
+}
+
+// Drops the right to change the mode of entries owned by others; false when the system refuses.
+bool dropOwnerOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~(1u << CAP_FOWNER);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(FNFileSystem, MakingADeepEntryWritableClimbsItsReadOnlyFoldersWithinTheStack)
+{
+    // Entries of another user refuse the change, so each level asks its folder to become
+    // writable first, up to a folder that already is: 900 levels pass the thread's stack when
+    // each holds the native text of its path.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to give entries to another user";
+    TempFolder temp;
+    std::vector<std::string> levels{"top"};
+    for (int level = 0; level < 900; ++level)
+        levels.push_back(levels.back() + "/d");
+    const std::string& relative = levels.back();
+    IPtr<FNPath> deepest = temp.folder(relative);
+    ASSERT_LT(deepest->fullLength(), FNPath::kMaxNativeLength);
+    ASSERT_TRUE(files().createFolder(deepest));
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        const std::string native = temp.native(*level);
+        ASSERT_EQ(::chown(native.c_str(), 65534, 65534), 0) << *level;
+        ASSERT_EQ(::chmod(native.c_str(), 0555), 0) << *level;
+    }
+    EXPECT_EXIT(
+        {
+            if (!dropOwnerOverride())
+                ::_exit(2);
+            ::_exit(files().setWritable(deepest, true) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat info;
+    ASSERT_EQ(::stat(temp.native(relative).c_str(), &info), 0);
+    EXPECT_FALSE(info.st_mode & S_IWUSR) << "nothing was changed";
 }
 
 TEST(FNFileSystem, DriveAndNetworkPathsHaveNoNativeForm)

@@ -261,14 +261,15 @@ TEST(FNPath, AppliesTheTypeExtension)
     kept.applyTypeExtension(false);
     EXPECT_EQ(text(kept.getName()), u"song.aif.wav");
 
-    // Names are cut only where the whole text would pass the native limit.
-    const std::pair<int32_t, int32_t> lengths[] = {{300, 300 + 4},
-                                                   {FNPath::kMaxNativeLength + 40, FNPath::kMaxNativeLength - 3 + 4}};
+    // Long names are cut to 256 characters before ".wav", whatever the path limit.
+    const std::pair<int32_t, int32_t> lengths[] = {{255, 255 + 4}, {256, 256 + 4}, {300, 256 + 4},
+                                                   {FNPath::kMaxNativeLength + 40, 256 + 4}};
     for (const auto& [given, kept] : lengths) {
         FNPath longName(ConstString(std::u16string(size_t(given), u'a').c_str()), kFile);
         longName.setFileType(kWave);
         longName.applyTypeExtension(false);
         EXPECT_EQ(longName.getName().length(), kept) << given;
+        EXPECT_EQ(text(longName.getName()).substr(size_t(kept - 4)), u".wav") << given;
     }
 }
 

@@ -90,6 +90,28 @@ TEST_F(StandardFolders, PlacesPathsInTheSettingsFolderAndCreatesIt)
     EXPECT_TRUE(program.isInside(getProgramFolder()));
 }
 
+TEST_F(StandardFolders, ATemporaryFolderPastThePathLimitGivesWayToTmp)
+{
+    // Cut to the limit, the text would name another folder.
+    const struct
+    {
+        size_t length;
+        bool kept;
+    } cases[] = {{300, true}, {size_t(FNPath::kMaxNativeLength) - 1, true}, {size_t(FNPath::kMaxNativeLength) + 1, false},
+                 {size_t(FNPath::kMaxNativeLength) + 900, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string given = "/" + std::string(c.length - 1, 'n');
+        ::setenv("TMPDIR", given.c_str(), 1);
+        initApplicationFolders();
+        String expected;
+        expected.assignUtf8(c.kept ? given.c_str() : "/tmp");
+        const FNPath wanted(expected, kFolder);
+        EXPECT_EQ(getTemporaryFolder().compare(&wanted), 0);
+        EXPECT_LE(getTemporaryFolder().fullLength(), FNPath::kMaxNativeLength);
+    }
+}
+
 TEST_F(StandardFolders, NewStandardFolderPathsAreCopies)
 {
     EXPECT_EQ(newStandardFolderPath(0), nullptr);

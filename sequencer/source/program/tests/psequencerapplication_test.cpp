@@ -276,8 +276,7 @@ TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
     const std::pair<std::string, std::string> cases[] = {
         {tooDeep + "Long.vpr", "This name is too long."},
         {"Taken.vpr", "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EISDIR))},
-        {"plain.txt/Inside.vpr",
-         "An unexpected error occurred. The system's description is: " + std::string(std::strerror(EEXIST))},
+        {"plain.txt/Inside.vpr", "The file/folder could not be found at this location."},
     };
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(reason);

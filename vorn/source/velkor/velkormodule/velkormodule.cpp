@@ -3,6 +3,7 @@
 // RtAudio back ends that have a device, then the null device), opens them, streams the first
 // open device and watches it for a stall, stream errors and late buffers.
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkorcallbackwatch.h"
 #include "velkor/velkormodule/velkordevices.h"
 
 #include <RtAudio.h>
@@ -127,13 +128,17 @@ public:
 
     tresult start() override
     {
+        int64_t countAtStart = 0;
         {
             std::lock_guard<std::mutex> lock(control_);
             Device* device = streamingDevice();
-            if (!device || released_ || !device->start())
+            if (!device || released_)
+                return kResultFalse;
+            countAtStart = device->countCallbacks();
+            if (!device->start())
                 return kResultFalse;
         }
-        startWatchdog();
+        startWatchdog(countAtStart);
         return kResultOk;
     }
 
@@ -374,12 +379,13 @@ private:
             receiver->receiveVelkorMessage(id, index, device);
     }
 
-    void startWatchdog()
+    // countAtStart: the device's callback count read before it was started.
+    void startWatchdog(int64_t countAtStart)
     {
         stopWatchdog();
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = true;
-        watchdog_ = std::thread([this] { watch(); });
+        watchdog_ = std::thread([this, countAtStart] { watch(countAtStart); });
     }
 
     void stopWatchdog()
@@ -395,28 +401,21 @@ private:
 
     // The watchdog's thread: a device that made no callback for eight buffers (at least 100 ms)
     // or whose stream reported an error is stopped and "velkorStopped" is sent; late buffers
-    // give "overloadDetected". A device not yet called back since the watch began is starting
-    // (a busy machine may run a new callback thread late): it is stopped only when its first
-    // callback has not come within kFirstCallbackLimit.
-    void watch()
+    // give "overloadDetected". A device not yet called back since its start is starting: it is
+    // stopped only when its first callback has not come within the limit (see CallbackWatch).
+    void watch(int64_t countAtStart)
     {
-        int64_t callbacks = -1;
-        int64_t overloads = 0;
+        CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now());
+        int64_t overloads = -1;
         int64_t errors = countStreamErrors();
-        bool calledBack = false;
-        const auto began = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(watchLock_);
         while (watching_) {
             Device* device = nullptr;
             {
                 std::lock_guard<std::mutex> control(control_);
                 device = streamingDevice();
-                if (device) {
-                    if (callbacks < 0) {
-                        callbacks = device->countCallbacks();
-                        overloads = device->countOverloads();
-                    }
-                }
+                if (device && overloads < 0)
+                    overloads = device->countOverloads();
             }
             if (!device)
                 return;
@@ -427,27 +426,20 @@ private:
             std::lock_guard<std::mutex> control(control_);
             if (device != streamingDevice())
                 return;
-            const int64_t nowCallbacks = device->countCallbacks();
             const int64_t nowOverloads = device->countOverloads();
             const int64_t nowErrors = countStreamErrors();
             if (nowOverloads != overloads) {
                 overloads = nowOverloads;
                 send("overloadDetected");
             }
-            if (nowCallbacks != callbacks)
-                calledBack = true;
-            const bool starting = !calledBack && std::chrono::steady_clock::now() - began < kFirstCallbackLimit;
-            if ((nowCallbacks == callbacks && !starting) || nowErrors != errors) {
+            if (callbacks.stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
                 device->stop();
                 watching_ = false;
                 send("velkorStopped");
                 return;
             }
-            callbacks = nowCallbacks;
         }
     }
-
-    static constexpr std::chrono::seconds kFirstCallbackLimit{2};
 
     std::vector<Driver> drivers_;
     std::vector<Device*> devices_;

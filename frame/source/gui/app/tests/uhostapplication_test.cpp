@@ -12,11 +12,19 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
 #include "storage/fservicemanager.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -181,16 +189,52 @@ TEST_F(HostApplication, TheApplicationFolderIsWrittenIntoTheCallersBuffer)
     folder.getFullPath(expected);
     ASSERT_FALSE(expected.isEmpty());
 
+    // Components pass buffers of 260 characters: a folder that does not fit whole is not handed
+    // out at all, never cut (see the next case, which runs this one from a long folder).
+    const std::string whole = expected.text8();
+    const bool fits8 = whole.size() < 260;
+    const bool fits16 = std::char_traits<char16_t>::length(expected.text16()) < 260;
+
     char narrow[FNPath::kNativeBufferSize];
     std::memset(narrow, 'x', sizeof(narrow));
     char* pointer = narrow;
     EXPECT_EQ(host.getApplicationFolder(&pointer), kResultOk);
-    EXPECT_EQ(std::string(narrow), std::string(expected.text8()));
+    EXPECT_EQ(std::string(narrow), fits8 ? whole : "");
     EXPECT_EQ(host.getApplicationFolder(static_cast<char**>(nullptr)), kResultOk);
 
     char16_t wide[FNPath::kNativeBufferSize];
+    std::fill(std::begin(wide), std::end(wide), u'x');
     EXPECT_EQ(host.getWideInterface()->getApplicationFolder(wide), kResultOk);
-    EXPECT_EQ(text8(wide), std::string(expected.text8()));
+    EXPECT_EQ(text8(wide), fits16 ? whole : "");
+}
+
+TEST_F(HostApplication, AnApplicationFolderPastTheCallersBufferIsHandedOutEmpty)
+{
+    // The program folder is the executable's: a link to this test program in a folder of more
+    // than 260 characters runs the case above there.
+    char self[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", self, PATH_MAX);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    TempFolder temp;
+    const std::string folder = std::string(200, 'f') + "/" + std::string(200, 'g');
+    temp.makeFolder(std::string(200, 'f'));
+    temp.makeFolder(folder);
+    const std::string program = temp.native(folder + "/program");
+    ASSERT_GT(program.size(), 260u);
+    if (::link(self, program.c_str()) != 0)
+        GTEST_SKIP() << "no link to the test program here: " << std::strerror(errno);
+    const std::string command =
+        program + " --gtest_filter=HostApplication.TheApplicationFolderIsWrittenIntoTheCallersBuffer 2>&1";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char chunk[4096];
+    while (const size_t got = std::fread(chunk, 1, sizeof(chunk), run))
+        said.append(chunk, got);
+    const int status = ::pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
 }
 
 TEST_F(HostApplication, LanguageAndTranslationsGoIntoTheCallersBuffer)

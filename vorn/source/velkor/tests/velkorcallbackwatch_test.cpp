@@ -1,0 +1,53 @@
+// Tests of how the watchdog tells a stalled device from one that is starting: callbacks made
+// before its first look count, only a device without any callback since its start waits.
+#include "velkor/velkormodule/velkorcallbackwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Look
+{
+    int64_t count;
+    milliseconds at;
+    bool stalled;
+};
+
+struct Case
+{
+    const char* name;
+    int64_t countAtStart;
+    std::vector<Look> looks;
+};
+
+TEST(CallbackWatch, ADeviceThatCalledBackAndStopsIsStalledAtOnceOneWithoutACallbackWaitsForItsFirst)
+{
+    const Case cases[] = {
+        // Callbacks came between the start and the first look, then none: a stall, not a start.
+        {"called back before the first look", 40, {{43, milliseconds(100), false}, {43, milliseconds(200), true}}},
+        {"stops after calling back", 0, {{3, milliseconds(100), false}, {9, milliseconds(200), false},
+                                         {9, milliseconds(300), true}}},
+        // Counts go on from earlier runs of the device: only new ones are calls.
+        {"no call since a restart", 500, {{500, milliseconds(100), false}, {500, milliseconds(1900), false},
+                                          {500, milliseconds(2000), true}}},
+        {"a late first call", 0, {{0, milliseconds(100), false}, {0, milliseconds(1500), false},
+                                  {2, milliseconds(1600), false}, {5, milliseconds(1700), false},
+                                  {5, milliseconds(1800), true}}},
+    };
+    const CallbackWatch::Clock::time_point started{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallbackWatch watch(c.countAtStart, started);
+        for (const Look& look : c.looks)
+            EXPECT_EQ(watch.stalled(look.count, started + look.at), look.stalled) << look.at.count() << " ms";
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -13,14 +13,16 @@
 #include "storage/fnpath.h"
 #include "storage/fservicemanager.h"
 #include "storage/tests/filetesting.h"
+#include "childprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -224,15 +226,18 @@ TEST_F(HostApplication, AnApplicationFolderPastTheCallersBufferIsHandedOutEmpty)
     ASSERT_GT(program.size(), 260u);
     if (::link(self, program.c_str()) != 0)
         GTEST_SKIP() << "no link to the test program here: " << std::strerror(errno);
-    const std::string command =
-        program + " --gtest_filter=HostApplication.TheApplicationFolderIsWrittenIntoTheCallersBuffer 2>&1";
-    FILE* run = ::popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    std::string said;
-    char chunk[4096];
-    while (const size_t got = std::fread(chunk, 1, sizeof(chunk), run))
-        said.append(chunk, got);
-    const int status = ::pclose(run);
+    // The child starts with an environment of its own: no sharding of the run it came from
+    // filters its one test away.
+    ChildFolders folders;
+    ASSERT_TRUE(folders.isReady());
+    const std::filesystem::path output = folders.root() / "output";
+    const pid_t child = startChild({program, "--gtest_filter=HostApplication.TheApplicationFolderIsWrittenIntoTheCallersBuffer"},
+                                   folders, {}, output, output);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::ifstream file(output);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
 }

@@ -47,6 +47,8 @@ TGTransport::~TGTransport()
     changed(kMsgDestroyed);
     shutdown();
     referenceClock_->release();
+    if (tempoMaps_)
+        tempoMaps_->withdrawFromForce();
     if (tempoTrack_)
         tempoTrack_->release();
     if (signatureTrack_)
@@ -153,6 +155,8 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         VstDeck* engine = VstDeck::getEngineDevice();
         VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
         FScopedLock guard(taskLock_);
+        if (tempoMaps_)
+            tempoMaps_->withdrawFromForce();
         if (tempoTrack_)
             tempoTrack_->release();
         if (signatureTrack_)
@@ -162,7 +166,12 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         // its published maps.
         auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
         tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
-        tempoGeneration_ = publishedTempoGeneration();
+        tempoGeneration_ = 0;
+        if (tempoMaps_) {
+            TTempoMapSlot::Reader map(*tempoMaps_);
+            tempoGeneration_ = map.get() ? map->getGeneration() : 0;
+            tempoMaps_->bringIntoForce(map);
+        }
         signatureTrack_ = signature;
         // Without both tracks the musical domain stays as it was: a domain needs both.
         if (tempo && signature) {
@@ -781,6 +790,9 @@ void TGTransport::tick()
         map.emplace(*tempoMaps_);
     const TTempoMap* tickMap = map ? map->get() : nullptr;
     followTempoMap(tickMap);
+    // Anchored to it: the blocks play by it from now on.
+    if (map)
+        tempoMaps_->bringIntoForce(*map);
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
     tickStamp_ = microsecondCounter();
@@ -836,8 +848,10 @@ void TGTransport::advanceOffline(double engineTime)
     FScopedLock guard(taskLock_);
     if (engineTime > enginePosition_.getValue()) {
         std::optional<TTempoMapSlot::Reader> map;
-        if (tempoMaps_)
+        if (tempoMaps_) {
             map.emplace(*tempoMaps_);
+            tempoMaps_->bringIntoForce(*map);
+        }
         TProjectSlices slices;
         if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
             mapping->getProjectSlices(enginePosition_.getValue(), engineTime, TTimeDomain::secondsDomain(), slices);

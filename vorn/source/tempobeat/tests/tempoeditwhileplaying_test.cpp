@@ -98,9 +98,12 @@ TEST_F(TempoWhilePlaying, BlocksReadWholeMapsWithoutAllocatingWhileTheTempoIsEdi
             far->release();
         }
         tempo->updateSecondsCache();
+        // The clock brings each map into force for the blocks.
+        tickAt(0.0);
     }
     ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
     tempo->updateSecondsCache();
+    tickAt(0.0);
     // The last edit reaches the blocks.
     const int64_t slowBefore = slow.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -137,6 +140,10 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
 
         c.apply(*tempo);
         tempo->updateSecondsCache();
+        // Until the clock has re-anchored the position, the blocks play by the old map.
+        ASSERT_TRUE(blocks.update(kRate, kInverse, true, 0, samples(2.0)));
+        EXPECT_NEAR(blocks.get().projectTimeMusic, 4.0, 1e-6);
+        EXPECT_EQ(blocks.get().tempo, 120.0);
         // The next tick of the clock, at the same clock time, counts by the new map.
         tickAt(clock + 2.0);
 

@@ -219,29 +219,36 @@ void MTempoTrackEvent::updateSecondsCache() const
         maps_.freeRetired();
         return;
     }
-    if (stale) {
-        const std::vector<MTempoEvent*> list = points();
-        std::vector<TTempoMap::Point> copy;
-        copy.reserve(list.size());
-        for (MTempoEvent* point : list) {
-            point->setFlags(point->getFlags() & ~kFirstPointFlags);
-            copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
-        }
-        if (!list.empty()) {
-            list.front()->setFlags(list.front()->getFlags() | kFirstPointFlags);
-            list.front()->setStart(0.0);
-            copy.front().position = 0.0;
-        }
-        TTempoMap::computeSeconds(copy);
-        for (size_t i = 0; i < list.size(); ++i)
-            list[i]->setSeconds(copy[i].seconds);
-        node->setSecondsCacheValid(true);
-    }
     publishMap();
+}
+
+void MTempoTrackEvent::recomputeStaleSeconds() const
+{
+    MTempoTrackNode* node = getTempoNode();
+    if (!node || node->isSecondsCacheValid())
+        return;
+    const std::vector<MTempoEvent*> list = points();
+    std::vector<TTempoMap::Point> copy;
+    copy.reserve(list.size());
+    for (MTempoEvent* point : list) {
+        point->setFlags(point->getFlags() & ~kFirstPointFlags);
+        copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
+    }
+    if (!list.empty()) {
+        list.front()->setFlags(list.front()->getFlags() | kFirstPointFlags);
+        list.front()->setStart(0.0);
+        copy.front().position = 0.0;
+    }
+    TTempoMap::computeSeconds(copy);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->setSeconds(copy[i].seconds);
+    node->setSecondsCacheValid(true);
 }
 
 void MTempoTrackEvent::publishMap() const
 {
+    // A map goes out with the seconds of its points as they are now.
+    recomputeStaleSeconds();
     MTempoTrackNode* node = getTempoNode();
     std::vector<TTempoMap::Point> copy;
     for (const MTempoEvent* point : points())

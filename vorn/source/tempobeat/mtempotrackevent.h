@@ -159,7 +159,9 @@ private:
     // What the reading gives of the map in force, brought up to date first on the GUI thread.
     template <class Read>
     auto readMap(Read read) const;
-    // A new map of the points as they are and the fixed tempo; the seconds are those cached.
+    // Computes the seconds of every point when an edit made them stale.
+    void recomputeStaleSeconds() const;
+    // A new map of the points as they are and the fixed tempo, with their seconds up to date.
     void publishMap() const;
 
     float rehearsalTempo_ = TLocalTempoTrack::kDefaultTempo;

@@ -66,11 +66,14 @@ private:
     const uint64_t generation_;
 };
 
-// The map in force for the reading threads. The GUI thread publishes a new map with one
-// pointer exchange; a reader counts itself in before it loads the pointer and out when it is
-// done, all in one order with the exchange, so a replaced map is freed on the GUI thread once
-// no reader is inside: a reader that counts itself in later loads the new one. A map is made
-// of the published arguments and its generation, which each publication counts one up.
+// The maps for the reading threads. The GUI thread publishes a new map with one pointer
+// exchange; a reader counts itself in before it loads a pointer and out when it is done, all in
+// one order with the exchange. The follower (the transport's clock) brings the newest map into
+// force once it has anchored the position to it, and readers whose times hang on that anchoring
+// (the engine's blocks) read the map in force; until a map was brought into force they read the
+// newest. A replaced map is freed on the GUI thread once no reader is inside, save the one in
+// force: a reader that counts itself in later loads the newest or the one in force. A map is
+// made of the published arguments and its generation, which each publication counts one up.
 template <class Map>
 class TMapSlot
 {
@@ -91,27 +94,32 @@ public:
             retired_.emplace_back(old);
         freeRetired();
     }
-    // Frees the replaced maps when no reader is inside. GUI thread.
+    // Frees the replaced maps but the one in force when no reader is inside. GUI thread.
     void freeRetired()
     {
-        // Every retired map left the slot before this load: a reader counted in later holds a
-        // newer one, and one counted out has finished reading.
-        if (!retired_.empty() && readers_.load(std::memory_order_seq_cst) == 0)
-            retired_.clear();
+        // Every retired map left the slot before this load: a reader counted in later loads the
+        // newest or the one in force, which only a reader counted in can change (to the newest),
+        // and one counted out has finished reading.
+        if (retired_.empty() || readers_.load(std::memory_order_seq_cst) != 0)
+            return;
+        const Map* inForce = inForce_.load(std::memory_order_seq_cst);
+        std::erase_if(retired_, [inForce](const std::unique_ptr<const Map>& map) { return map.get() != inForce; });
     }
     // Whether a map was published. GUI thread.
     bool hasMap() const { return current_.load(std::memory_order_relaxed) != nullptr; }
 
-    // Holds the map in force at construction for its own life; null before the first publish.
-    // Any thread: no allocation, no lock.
+    enum Which
+    {
+        kNewest,
+        kInForce
+    };
+
+    // Holds the newest map or the one in force at construction for its own life; null before
+    // the first publish. Any thread: no allocation, no lock.
     class Reader
     {
     public:
-        explicit Reader(const TMapSlot& slot) : slot_(slot)
-        {
-            slot_.readers_.fetch_add(1, std::memory_order_seq_cst);
-            map_ = slot_.current_.load(std::memory_order_seq_cst);
-        }
+        explicit Reader(const TMapSlot& slot, Which which = kNewest) : slot_(slot), map_(slot.enter(which)) {}
         ~Reader() { slot_.readers_.fetch_sub(1, std::memory_order_release); }
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
@@ -124,7 +132,12 @@ public:
         const Map* map_;
     };
 
-    // What the reading gives of the map in force, which it must hold (published once at least).
+    // Brings the held map into force, or none (readers of the map in force then read the
+    // newest). The follower's thread; one follower at a time.
+    void bringIntoForce(const Reader& held) const { inForce_.store(held.get(), std::memory_order_seq_cst); }
+    void withdrawFromForce() const { inForce_.store(nullptr, std::memory_order_seq_cst); }
+
+    // What the reading gives of the newest map, which it must hold (published once at least).
     // Any thread: no allocation, no lock.
     template <class Read>
     auto read(Read reading) const
@@ -134,7 +147,17 @@ public:
     }
 
 private:
+    // Counts a reader in, then loads the map it reads.
+    const Map* enter(Which which) const
+    {
+        readers_.fetch_add(1, std::memory_order_seq_cst);
+        const Map* inForce = which == kInForce ? inForce_.load(std::memory_order_seq_cst) : nullptr;
+        return inForce ? inForce : current_.load(std::memory_order_seq_cst);
+    }
+
     std::atomic<const Map*> current_{nullptr};
+    // The newest map or a retired one; the latter is freed once it is out of force.
+    mutable std::atomic<const Map*> inForce_{nullptr};
     mutable std::atomic<int32_t> readers_{0};
     std::vector<std::unique_ptr<const Map>> retired_;
     uint64_t generations_ = 0;

@@ -9,7 +9,7 @@
 namespace vorn {
 
 TCycleTransformer::TCycleTransformer(const TCycleTransformer& other)
-    : CmObject(other), IEternalTransformer(), mode_(other.mode_), left_(other.left_), right_(other.right_),
+    : CmObject(other), IEternalTransformer(), mode_(other.mode_.load()), left_(other.left_), right_(other.right_),
       position_(other.position_), offset_(other.offset_), changeCount_(other.changeCount_)
 {
 }

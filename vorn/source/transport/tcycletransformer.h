@@ -6,10 +6,12 @@
 #include "transport/teternaltransformer.h"
 #include "transport/ttime.h"
 
+#include <atomic>
+
 namespace vorn {
 
 // Takes no lock of its own: it is read under the mapping's read lock and re-synchronised under
-// its write lock.
+// its write lock. The mode is also read without that lock (installedCycleMode), so it is atomic.
 class TCycleTransformer : public CmObject, public IEternalTransformer
 {
 public:
@@ -52,7 +54,7 @@ protected:
     ~TCycleTransformer() override = default;
 
 private:
-    int32_t mode_ = kPlain;
+    std::atomic<int32_t> mode_{kPlain};
     TTime left_;
     TTime right_;
     TTime position_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace vorn {
@@ -46,6 +47,8 @@ TGTransport::~TGTransport()
     changed(kMsgDestroyed);
     shutdown();
     referenceClock_->release();
+    if (tempoMaps_)
+        tempoMaps_->withdrawFromForce();
     if (tempoTrack_)
         tempoTrack_->release();
     if (signatureTrack_)
@@ -152,6 +155,8 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         VstDeck* engine = VstDeck::getEngineDevice();
         VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
         FScopedLock guard(taskLock_);
+        if (tempoMaps_)
+            tempoMaps_->withdrawFromForce();
         if (tempoTrack_)
             tempoTrack_->release();
         if (signatureTrack_)
@@ -161,7 +166,12 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         // its published maps.
         auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
         tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
-        tempoGeneration_ = publishedTempoGeneration();
+        tempoGeneration_ = 0;
+        if (tempoMaps_) {
+            TTempoMapSlot::Reader map(*tempoMaps_);
+            tempoGeneration_ = map.get() ? map->getGeneration() : 0;
+            tempoMaps_->bringIntoForce(map);
+        }
         signatureTrack_ = signature;
         // Without both tracks the musical domain stays as it was: a domain needs both.
         if (tempo && signature) {
@@ -250,10 +260,12 @@ bool TGTransport::setFrameRateKind(int32_t kind)
     return true;
 }
 
-void TGTransport::updateMusicalPosition()
+void TGTransport::updateMusicalPosition(const TTempoMap* map)
 {
-    if (tempoTrack_ && phase_.load() == kRunning && musicalDomain_.isMusical())
-        musicalPosition_.setValue(tempoTrack_->secondsToTicks(position_.getValue()));
+    if (!tempoTrack_ || phase_.load() != kRunning || !musicalDomain_.isMusical())
+        return;
+    const double seconds = position_.getValue();
+    musicalPosition_.setValue(map ? map->secondsToTicks(seconds) : tempoTrack_->secondsToTicks(seconds));
 }
 
 uint64_t TGTransport::publishedTempoGeneration() const
@@ -264,18 +276,19 @@ uint64_t TGTransport::publishedTempoGeneration() const
     return map.get() ? map->getGeneration() : 0;
 }
 
-void TGTransport::followTempoMap()
+void TGTransport::followTempoMap(const TTempoMap* map)
 {
-    if (!tempoMaps_)
-        return;
-    TTempoMapSlot::Reader map(*tempoMaps_);
-    if (!map.get() || map->getGeneration() == tempoGeneration_)
+    if (!map || map->getGeneration() == tempoGeneration_)
         return;
     tempoGeneration_ = map->getGeneration();
     const int32_t phase = phase_.load();
-    // Offline the renderer sets the position; under external sync the source does.
-    if (state != kTransportOwnClock || !(phase == kStarted || phase == kRunning) || !musicalDomain_.isMusical())
+    // Offline the renderer sets the position; under external sync the source does; stopped
+    // the position keeps its seconds.
+    if (state != kTransportOwnClock || !(phase == kStarted || phase == kRunning) || !musicalDomain_.isMusical()) {
+        if (musicalDomain_.isMusical())
+            musicalPosition_.setValue(map->secondsToTicks(position_.getValue()));
         return;
+    }
     const double seconds = map->ticksToSeconds(musicalPosition_.getValue());
     if (seconds == position_.getValue())
         return;
@@ -770,7 +783,16 @@ void TGTransport::tick()
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();
-    followTempoMap();
+    // One map for the rest of the tick: the re-anchoring and every conversion after it count by
+    // the same map, so that a publication meanwhile reaches the next tick whole.
+    std::optional<TTempoMapSlot::Reader> map;
+    if (tempoMaps_)
+        map.emplace(*tempoMaps_);
+    const TTempoMap* tickMap = map ? map->get() : nullptr;
+    followTempoMap(tickMap);
+    // Anchored to it: the blocks play by it from now on.
+    if (map)
+        tempoMaps_->bringIntoForce(*map);
     if (phase_.load() == kStopped && locateAfterAutoStop_)
         autoStopTime_ = -1.0;
     tickStamp_ = microsecondCounter();
@@ -793,7 +815,7 @@ void TGTransport::tick()
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
                 position_.setValue(slice.start);
-                updateMusicalPosition();
+                updateMusicalPosition(tickMap);
                 realignTasks(musicalTasks_, musicalPosition_.getValue());
                 TTransport::jump();
                 if (i == 0 && mapping)
@@ -809,7 +831,7 @@ void TGTransport::tick()
                     stopAtAutoStop();
                     return;
                 }
-                updateMusicalPosition();
+                updateMusicalPosition(tickMap);
                 runTasks(secondsTasks_, enginePosition_.getValue());
                 runTasks(musicalTasks_, musicalPosition_.getValue());
             }
@@ -825,6 +847,11 @@ void TGTransport::advanceOffline(double engineTime)
 {
     FScopedLock guard(taskLock_);
     if (engineTime > enginePosition_.getValue()) {
+        std::optional<TTempoMapSlot::Reader> map;
+        if (tempoMaps_) {
+            map.emplace(*tempoMaps_);
+            tempoMaps_->bringIntoForce(*map);
+        }
         TProjectSlices slices;
         if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
             mapping->getProjectSlices(enginePosition_.getValue(), engineTime, TTimeDomain::secondsDomain(), slices);
@@ -837,7 +864,7 @@ void TGTransport::advanceOffline(double engineTime)
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
                 position_.setValue(position_.getValue() + step);
                 setEnginePosition(enginePosition_.getValue() + step);
-                updateMusicalPosition();
+                updateMusicalPosition(map ? map->get() : nullptr);
                 runTasks(secondsTasks_, enginePosition_.getValue());
                 runTasks(musicalTasks_, musicalPosition_.getValue());
                 fireWakeups(enginePosition_.getValue(), false);

@@ -319,12 +319,14 @@ private:
     // Clears the armed punch pointers that refer to a wake-up about to be freed.
     void forgetWakeup(const TWakeup* wakeup);
     void stopRecordingIfOn();
-    // The musical position from the position, while running with a tempo track.
-    void updateMusicalPosition();
+    // The musical position from the position, while running with a tempo track: by the map
+    // when there is one, else by the tempo track.
+    void updateMusicalPosition(const TTempoMap* map);
     // The generation of the published tempo map (0 without one).
     uint64_t publishedTempoGeneration() const;
-    // Keeps the bar and beat of the position across a newly published tempo map.
-    void followTempoMap();
+    // Keeps the bar and beat of the position across a newly published tempo map, the one the
+    // tick holds; while nothing re-anchors, the musical position is counted by it anew.
+    void followTempoMap(const TTempoMap* map);
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
     static void runTasks(TaskList& tasks, double time);

@@ -27,16 +27,17 @@ constexpr double kTicksPerClock = kTicksPerQuarter / 24.0;
 // A position computed through the tempo map lands a hair beside the clock it stands on.
 constexpr double kClockTolerance = 1e-6;
 
-// The tempo for one block: the project tempo track's published map, held for the whole block so
-// that an edit on the GUI thread meanwhile reaches the next block whole; or the transport's
-// tempo track itself, which nothing changes while it is shared.
+// The tempo for one block: the project tempo track's map in force (the one the clock has
+// anchored the position to), held for the whole block so that an edit on the GUI thread
+// meanwhile reaches a later block whole; or the transport's tempo track itself, which nothing
+// changes while it is shared.
 class BlockTempo
 {
 public:
-    BlockTempo(const TTempoMapSlot* maps, ITempoTrack& track) : track_(track)
+    BlockTempo(const TTempoMapSlot* maps, ITempoTrack& track)
+        : map_(maps ? std::optional<TTempoMapSlot::Reader>(std::in_place, *maps, TTempoMapSlot::kInForce) : std::nullopt),
+          track_(track)
     {
-        if (maps)
-            map_.emplace(*maps);
     }
     double secondsToTicks(double seconds) const
     {

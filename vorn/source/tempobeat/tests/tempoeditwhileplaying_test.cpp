@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 
 namespace vorn {
@@ -97,9 +98,12 @@ TEST_F(TempoWhilePlaying, BlocksReadWholeMapsWithoutAllocatingWhileTheTempoIsEdi
             far->release();
         }
         tempo->updateSecondsCache();
+        // The clock brings each map into force for the blocks.
+        tickAt(0.0);
     }
     ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
     tempo->updateSecondsCache();
+    tickAt(0.0);
     // The last edit reaches the blocks.
     const int64_t slowBefore = slow.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -136,6 +140,10 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
 
         c.apply(*tempo);
         tempo->updateSecondsCache();
+        // Until the clock has re-anchored the position, the blocks play by the old map.
+        ASSERT_TRUE(blocks.update(kRate, kInverse, true, 0, samples(2.0)));
+        EXPECT_NEAR(blocks.get().projectTimeMusic, 4.0, 1e-6);
+        EXPECT_EQ(blocks.get().tempo, 120.0);
         // The next tick of the clock, at the same clock time, counts by the new map.
         tickAt(clock + 2.0);
 
@@ -198,6 +206,61 @@ TEST_F(TempoWhilePlaying, AnEditWhileStoppedKeepsTheSecondsOfThePosition)
     EXPECT_DOUBLE_EQ(projectTimeOfEngine(), 2.0);
     EXPECT_TRUE(listener.log.empty());
     EXPECT_DOUBLE_EQ(transport->secondsToTicks(2.0), 960.0);
+    EXPECT_DOUBLE_EQ(transport->getMusicalPosition(), 960.0) << "counted by the new map";
+}
+
+// Publishes the first point at 60 BPM from inside the clock's tick, at its first call.
+class PublishOnFirstCall : public IWakeup
+{
+public:
+    explicit PublishOnFirstCall(MTempoTrackEvent& tempo) : tempo_(tempo) {}
+    void wakeup(int32_t, double) override
+    {
+        if (published_)
+            return;
+        published_ = true;
+        tempo_.setTempoAt(0.0, 60.0f, MTempoEvent::kJump);
+        tempo_.updateSecondsCache();
+    }
+
+private:
+    MTempoTrackEvent& tempo_;
+    bool published_ = false;
+};
+
+TEST_F(TempoWhilePlaying, APublicationDuringATickReachesTheNextTickWhole)
+{
+    playTwoSeconds(1.0);
+    PublishOnFirstCall publisher(*tempo);
+    ASSERT_NE(transport->addTask(&publisher, 1, 0.1, 1, false), nullptr);
+    // The task publishes at the tick's first step; its later steps still count by 120 BPM.
+    tickAt(3.5);
+    EXPECT_NEAR(transport->getPositionSeconds(), 2.5, 1e-9);
+    EXPECT_NEAR(transport->getMusicalPosition(), 2400.0, 1e-6);
+    // The next tick re-anchors tick 2400 by 60 BPM.
+    tickAt(3.5);
+    EXPECT_NEAR(transport->getPositionSeconds(), 5.0, 1e-9);
+    EXPECT_NEAR(transport->getMusicalPosition(), 2400.0, 1e-6);
+}
+
+// A change of the fixed tempo publishes the map with the seconds of a point edit not yet
+// brought up to date: 60 BPM from tick 960 lies 1 s into the project at 120 BPM.
+TEST_F(TempoWhilePlaying, AFixedTempoChangePublishesTheSecondsOfAPendingPointEdit)
+{
+    const std::pair<const char*, std::function<void(MTempoTrackEvent&)>> cases[] = {
+        {"fixed tempo", [](MTempoTrackEvent& t) { t.setFixedTempo(100.0f); }},
+        {"fixed mode", [](MTempoTrackEvent& t) { t.setFixedTempoMode(true); }},
+    };
+    for (const auto& [name, apply] : cases) {
+        SCOPED_TRACE(name);
+        IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(120.0f));
+        ASSERT_TRUE(track->setTempoAt(960.0, 60.0f, MTempoEvent::kJump));
+        apply(*track);
+        TTempoMapSlot::Reader map(track->getMapSlot());
+        ASSERT_NE(map.get(), nullptr);
+        ASSERT_EQ(map->getPoints().size(), 2u);
+        EXPECT_DOUBLE_EQ(map->getPoints()[1].seconds, 1.0);
+    }
 }
 
 } // namespace

@@ -102,5 +102,37 @@ TEST(TTempoMapSlot, EachPublicationIsANewGenerationWithItsFixedTempo)
     }
 }
 
+TEST(TTempoMapSlot, TheMapInForceOutlivesNewerPublicationsUntilTheFollowerBringsAnother)
+{
+    TTempoMapSlot slot;
+    slot.publish(single(0.5f), 120.0f, false);
+    {
+        TTempoMapSlot::Reader follower(slot);
+        slot.bringIntoForce(follower);
+    }
+    slot.publish(single(1.0f), 120.0f, false);
+    slot.publish(single(1.5f), 120.0f, false);
+    slot.freeRetired();
+    {
+        // Read after the frees (the test build's address checks would see it freed).
+        TTempoMapSlot::Reader inForce(slot, TTempoMapSlot::kInForce);
+        EXPECT_EQ(inForce->getGeneration(), 1u);
+        EXPECT_DOUBLE_EQ(inForce->ticksToSeconds(960.0), 1.0);
+        TTempoMapSlot::Reader newest(slot);
+        EXPECT_EQ(newest->getGeneration(), 3u);
+        slot.bringIntoForce(newest);
+    }
+    slot.freeRetired();
+    {
+        TTempoMapSlot::Reader inForce(slot, TTempoMapSlot::kInForce);
+        EXPECT_EQ(inForce->getGeneration(), 3u);
+    }
+    // Without a follower the readers of the map in force read the newest.
+    slot.withdrawFromForce();
+    slot.publish(single(0.5f), 120.0f, false);
+    TTempoMapSlot::Reader inForce(slot, TTempoMapSlot::kInForce);
+    EXPECT_EQ(inForce->getGeneration(), 4u);
+}
+
 } // namespace
 } // namespace vorn

@@ -786,7 +786,10 @@ bool FNFileSystem::makeFolders(FNPath& path)
     }
     if (path.isFile()) {
         FNPath parent(path);
-        parent.ascend();
+        if (!parent.ascend()) {
+            errno = ENOENT;
+            return false;
+        }
         return makeFolders(parent);
     }
     if (folderExists(&path))
@@ -796,7 +799,11 @@ bool FNFileSystem::makeFolders(FNPath& path)
         return false;
     }
     FNPath parent(path);
-    if (!parent.ascend() || !makeFolders(parent))
+    if (!parent.ascend()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!makeFolders(parent))
         return false;
     if (!makeNativeFolder(path)) {
         // What stands there is no folder, so no folder is found at this location.

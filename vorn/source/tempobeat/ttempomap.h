@@ -97,12 +97,14 @@ public:
     // Frees the replaced maps but the one in force when no reader is inside. GUI thread.
     void freeRetired()
     {
-        // Every retired map left the slot before this load: a reader counted in later loads the
-        // newest or the one in force, which only a reader counted in can change (to the newest),
-        // and one counted out has finished reading.
-        if (retired_.empty() || readers_.load(std::memory_order_seq_cst) != 0)
-            return;
+        // Every retired map left the slot before this count: a reader counted in later loads the
+        // newest or the one in force, and one counted out has finished reading. The follower may
+        // bring the newest into force after the count while a block read the one before: the map
+        // in force is read on both sides of the count, and nothing is freed when it moved.
         const Map* inForce = inForce_.load(std::memory_order_seq_cst);
+        if (retired_.empty() || readers_.load(std::memory_order_seq_cst) != 0 ||
+            inForce_.load(std::memory_order_seq_cst) != inForce)
+            return;
         std::erase_if(retired_, [inForce](const std::unique_ptr<const Map>& map) { return map.get() != inForce; });
     }
     // Whether a map was published. GUI thread.

@@ -132,6 +132,8 @@ void VstProcessUnit::fadeIn()
 {
     if (beginFadeWalk())
         VstProcessNode::fadeIn();
+    else
+        skippedFadeIn_.store(true);
     fading_.store(false);
 }
 
@@ -139,6 +141,8 @@ void VstProcessUnit::fadeOut()
 {
     if (beginFadeWalk())
         VstProcessNode::fadeOut();
+    else
+        skippedFadeIn_.store(false);
     fading_.store(false);
 }
 
@@ -179,6 +183,10 @@ void VstProcessUnit::resumeAfterChange()
     VstProcessRoot* root = getRoot();
     if (stopped_ && root && !root->isStopped())
         start();
+    // The root's fade-in passed the unit while the change held it: the unit takes it now, still
+    // held, so that its first block after the change starts from silence.
+    if (skippedFadeIn_.exchange(false) && !stopped_)
+        VstProcessNode::fadeIn();
     stopRequested_.store(false);
 }
 

@@ -144,6 +144,8 @@ protected:
     std::atomic<bool> stopRequested_{false};
     // Set while the root's fade walk is inside the unit.
     std::atomic<bool> fading_{false};
+    // Set when the root's fade-in walk left the held unit alone (and no fade-out came after).
+    std::atomic<bool> skippedFadeIn_{false};
     bool stopped_ = true;
     bool preparePending_ = false;
     // Set while collectProcessOrder walks the unit's sources.

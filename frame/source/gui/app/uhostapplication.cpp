@@ -229,8 +229,9 @@ tresult UHostApplication::getApplicationFolder(char** buffer)
     // A cut text would name another folder, or end inside a character: none is handed out.
     const size_t length = std::strlen(text);
     **buffer = 0;
-    if (length < size_t(kFolderBufferSize))
-        std::memcpy(*buffer, text, length + 1);
+    if (length >= size_t(kFolderBufferSize))
+        return kResultFalse;
+    std::memcpy(*buffer, text, length + 1);
     return kResultOk;
 }
 
@@ -242,8 +243,9 @@ tresult UHostApplication::WideFace::getApplicationFolder(char16_t* buffer)
     const char16_t* text = folder.text16();
     const size_t length = std::char_traits<char16_t>::length(text);
     buffer[0] = 0;
-    if (length < size_t(kFolderBufferSize))
-        std::copy(text, text + length + 1, buffer);
+    if (length >= size_t(kFolderBufferSize))
+        return kResultFalse;
+    std::copy(text, text + length + 1, buffer);
     return kResultOk;
 }
 

@@ -27,8 +27,8 @@ public:
     virtual const char* getVersion() = 0;
     virtual const char* getBuild() = 0;
     // Writes the application folder's full path, terminated, into the buffer *buffer points at,
-    // which must hold 260 bytes; a path that does not fit whole gives the empty text. kResultOk,
-    // also for null.
+    // which must hold 260 bytes; a path that does not fit whole gives the empty text and
+    // kResultFalse. kResultOk otherwise, also for null.
     virtual tresult getApplicationFolder(char** buffer) = 0;
     // The main frame window's native handle for an application of menu mode 0, else 0.
     virtual tresult getMainWindow(uintptr_t* handle) = 0;
@@ -74,8 +74,8 @@ public:
     virtual const char16_t* getName() = 0;
     virtual const char16_t* getVersion() = 0;
     virtual const char16_t* getBuild() = 0;
-    // The path, terminated, into the caller's buffer of 260 characters; the empty text when it
-    // does not fit whole.
+    // The path, terminated, into the caller's buffer of 260 characters; the empty text and
+    // kResultFalse when it does not fit whole.
     virtual tresult getApplicationFolder(char16_t* buffer) = 0;
     // Kept for the interface's layout; kResultOk.
     virtual tresult reserved() = 0;

@@ -178,7 +178,16 @@ TEST_F(VstProcessUnitTest, TheRootsFadesReachAUnitsChildrenOnlyWhileNoChangeHold
         EXPECT_EQ(counter->fades - before, held ? 0 : 2);
         if (held)
             u->resumeAfterChange();
+        // The fade-out after the fade-in leaves nothing to make up.
+        EXPECT_EQ(counter->fades - before, held ? 0 : 2);
     }
+    // A fade-in the held unit missed reaches it when the change resumes it.
+    ASSERT_TRUE(u->suspendForChange());
+    const int32_t before = counter->fades;
+    root_->fadeIn();
+    EXPECT_EQ(counter->fades, before);
+    u->resumeAfterChange();
+    EXPECT_EQ(counter->fades, before + 1);
     u->removeChild(counter);
 }
 

@@ -200,13 +200,13 @@ TEST_F(HostApplication, TheApplicationFolderIsWrittenIntoTheCallersBuffer)
     char narrow[FNPath::kNativeBufferSize];
     std::memset(narrow, 'x', sizeof(narrow));
     char* pointer = narrow;
-    EXPECT_EQ(host.getApplicationFolder(&pointer), kResultOk);
+    EXPECT_EQ(host.getApplicationFolder(&pointer), fits8 ? kResultOk : kResultFalse);
     EXPECT_EQ(std::string(narrow), fits8 ? whole : "");
     EXPECT_EQ(host.getApplicationFolder(static_cast<char**>(nullptr)), kResultOk);
 
     char16_t wide[FNPath::kNativeBufferSize];
     std::fill(std::begin(wide), std::end(wide), u'x');
-    EXPECT_EQ(host.getWideInterface()->getApplicationFolder(wide), kResultOk);
+    EXPECT_EQ(host.getWideInterface()->getApplicationFolder(wide), fits16 ? kResultOk : kResultFalse);
     EXPECT_EQ(text8(wide), fits16 ? whole : "");
 }
 

@@ -308,8 +308,8 @@ public:
     // be left).
     bool locate(const TTime& time, LocateReason reason = kLocateEverywhere);
     // After a tempo edit: without an external machine the transport is located at once to the
-    // time (a running transport plays on from there); with one, a running device stops, the
-    // machine and the transport are located and the device starts again. GUI thread.
+    // time (a running transport plays on from there); with one, a transport that runs or starts
+    // is stopped, the machine and the transport are located and started again. GUI thread.
     void relocate(const TTime& time);
     // Only the display position changes; the real locate follows after the delay in the idle
     // step, or at the next start. Not direct, while an external machine is attached and follows
@@ -522,7 +522,8 @@ private:
     // "signature": the signature track gives the bar at the display position the value's
     // signature; the value then shows what the track answers there.
     void onSignature();
-    // "masterOn": the tempo track is active when on, in its fixed state when off.
+    // "masterOn": the tempo track is active when on, in its fixed state when off; the device
+    // announces a change.
     void onMasterOn(bool on);
     // The transport's position as a musical time (bar and beat kept across a tempo change);
     // false without a musical domain.

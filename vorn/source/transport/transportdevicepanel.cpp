@@ -93,6 +93,9 @@ void TransportDevice::handleValueChange(UValue* value)
     case kRewind:
     case kFastRewind:
         onWind(tag);
+        // In edit mode what follows the transport follows the wind too.
+        if (intOf(kEditMode))
+            rereadTransportSettings();
         return;
     case kOneButtonRecord:
         if (on)

@@ -224,6 +224,27 @@ TEST_F(TempoValues, EditModeAndTheRollsHaveTheTransportReadTheSettingsAgain)
     FObject::removeDependent(transport.get(), counter.get());
 }
 
+TEST_F(TempoValues, InEditModeAWindHasTheTransportReadItsStateAgain)
+{
+    test::ScopedChangeHub hub;
+    IPtr<ChangeCounter> counter = IPtr<ChangeCounter>::adopt(new ChangeCounter);
+    FObject::addDependent(transport.get(), counter.get());
+    standAt(4.0, 1.0);
+    for (const int32_t editMode : {0, 1}) {
+        device->getValue("editMode")->setInt(editMode);
+        UpdateHandler::instance()->triggerDeferedUpdates(transport.get());
+        counter->changes = 0;
+        edit("forward", 1);
+        edit("forward", 0);
+        UpdateHandler::instance()->triggerDeferedUpdates(transport.get());
+        if (editMode)
+            EXPECT_GE(counter->changes, 1);
+        else
+            EXPECT_EQ(counter->changes, 0);
+    }
+    FObject::removeDependent(transport.get(), counter.get());
+}
+
 TEST_F(TempoValues, SwitchingPrecountOffDuringACountInStopsIt)
 {
     IPtr<TMetronome> metronome = IPtr<TMetronome>::adopt(new TMetronome());

@@ -55,6 +55,10 @@ public:
     virtual bool barInfo(double ticks, BarInfo& info) = 0;
     // bar × bar length + beat × beat length + ticks, the lengths those of the bar's signature.
     virtual double barToTicks(int64_t bar, int32_t beat, double ticks) = 0;
+    // The bar that holds the position (ticks) takes the signature from there on; a track may
+    // refuse a signature whose bars would have no length, and a one-signature track ignores the
+    // position.
+    virtual void setSignature(double ticks, int32_t numerator, int32_t denominator) = 0;
 };
 
 // A new default track (one reference for the caller) of the class registered for the

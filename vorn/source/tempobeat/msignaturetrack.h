@@ -215,7 +215,7 @@ public:
     // Signature") or a new one is added ("Add Signature"), one undoable step in a project (not
     // while a drag is under way), else directly. Nothing for a locked track or a signature
     // whose bars would have no length (numerator below 1, denominator outside 1 to 1920).
-    void setSignature(double position, int32_t numerator, int32_t denominator);
+    void setSignature(double position, int32_t numerator, int32_t denominator) override;
     // Whether a change of the events waits for its announcement.
     bool hasChanged() const;
     // Removes each event at the bar of the one before it: through remove commands added to the

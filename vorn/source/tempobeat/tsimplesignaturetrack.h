@@ -45,7 +45,7 @@ public:
 
     // The position is ignored. Each part is taken only when above 0 (a denominator also only
     // up to 1920) and different; taking either sets the changed flag.
-    void setSignature(double position, int32_t numerator, int32_t denominator);
+    void setSignature(double position, int32_t numerator, int32_t denominator) override;
     // The bar start before (kSnapBackward), after (kSnapForward, also from a bar start) or
     // nearest to (kSnapNearest, a tie goes forward) the position, when it lies within the
     // tolerance (negative counts as 0); otherwise, and for other modes, the position. 0 for a

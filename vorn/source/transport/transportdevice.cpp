@@ -682,6 +682,8 @@ void TransportDevice::followTransport()
         show(kPunchIn, 0);
         global->setPunchInOn(false);
     }
+    if (ITempoTrack* tempo = global->getTempoTrack())
+        show(kMasterOn, tempo->isFixedTempo() ? 0 : 1);
     static_cast<TTempoValue*>(findValue(kTempo))->setFloat(global->getTempo(global->getPositionSeconds()));
     showSignatureAt(global->getPosition());
     // A new engine rate: the format values' domains take it up, and the times that follow
@@ -1210,6 +1212,22 @@ bool TransportDevice::locate(const TTime& time, LocateReason reason)
     shuttleClock_->locate(position->getTime(), false);
     show(kShuttleSpeed, kShuttleCentre);
     return true;
+}
+
+void TransportDevice::relocate(const TTime& time)
+{
+    if (!externalMachine_) {
+        if (TGTransport* global = transport())
+            global->locateNow(time);
+        return;
+    }
+    // The machine does not follow the transport's clock: it is stopped, located and started.
+    const bool wasRunning = transportRunsOrStarts();
+    if (wasRunning)
+        stop();
+    locate(time);
+    if (wasRunning)
+        start();
 }
 
 void TransportDevice::setPosition(const TTime& time, bool direct)

@@ -307,6 +307,10 @@ public:
     // The locate sequence; false when nothing was located (no target, or jog mode that may not
     // be left).
     bool locate(const TTime& time, LocateReason reason = kLocateEverywhere);
+    // After a tempo edit: without an external machine the transport is located at once to the
+    // time (a running transport plays on from there); with one, a transport that runs or starts
+    // is stopped, the machine and the transport are located and started again. GUI thread.
+    void relocate(const TTime& time);
     // Only the display position changes; the real locate follows after the delay in the idle
     // step, or at the next start. Not direct, while an external machine is attached and follows
     // the mouse and the device winds neither forward nor backward itself, the machine is located
@@ -512,6 +516,28 @@ private:
     // Tells the metronome to stop counting in; the record switch goes off. Nothing without a
     // count-in.
     void stopCountIn();
+    // "tempo": in the tempo track's fixed state the track takes it as its fixed tempo; the value
+    // then shows the track's tempo at the display position.
+    void onTempo();
+    // "signature": the signature track gives the bar at the display position the value's
+    // signature; the value then shows what the track answers there.
+    void onSignature();
+    // "masterOn": the tempo track is active when on, in its fixed state when off; the device
+    // announces a change.
+    void onMasterOn(bool on);
+    // The transport's position as a musical time (bar and beat kept across a tempo change);
+    // false without a musical domain.
+    bool musicalPosition(TTime& out) const;
+    // A tempo edit made here keeps the transport at the bar it stood at. A transport that plays
+    // on its own clock follows the new tempo by itself.
+    void keepBarAfterTempoEdit(const TTime& bar);
+    // The command "Project" / "Open Tempo Track"; nothing where no one takes it.
+    void openTempoTrack();
+    // The metronome's own dialog, or the "Metronome Setup" dialog when there is no metronome.
+    void openMetronomeSetup();
+    // The transport's dependents read the device's settings again (a deferred change of the
+    // transport).
+    void rereadTransportSettings();
     void onCycle();
     void onLocators();
     void onTime();

@@ -15,8 +15,6 @@
 #include "midi/pcapturebuffer.h"
 #include "tempobeat/itempotrack.h"
 #include "transport/tgtransport.h"
-#include "transport/tmetronome.h"
-#include "transport/tmetronomecontroller.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportwindow.h"
@@ -234,10 +232,7 @@ int32_t TransportDevice::performCommand(GAction* action, const FString& name)
         return 1;
     }
     if (text == "Metronome Setup") {
-        if (TMetronome* metronome = metronome_ ? metronome_ : TMetronome::instance())
-            metronome->openSetupDialog();
-        else
-            TMetronomeController::openDialog();
+        openMetronomeSetup();
         return 1;
     }
     if (text == "Project Synchronization Setup") {

@@ -25,6 +25,7 @@
 #include "transport/tgtransport.h"
 #include "transport/itransportdisplay.h"
 #include "transport/tmetronome.h"
+#include "transport/tmetronomecontroller.h"
 #include "transport/transportcommands.h"
 #include "transport/transportpopup.h"
 #include "transport/transportvaluetable.h"
@@ -57,6 +58,13 @@ bool modifierHeld()
     return controller && controller->getModifiers() != 0;
 }
 
+// A switch clicked with Ctrl opens its set-up instead and is set back.
+bool ctrlHeld()
+{
+    UController* controller = UController::instance();
+    return controller && (controller->getModifiers() & UModifier::kCtrl);
+}
+
 } // namespace
 
 // ---- panel actions ----
@@ -85,6 +93,9 @@ void TransportDevice::handleValueChange(UValue* value)
     case kRewind:
     case kFastRewind:
         onWind(tag);
+        // In edit mode what follows the transport follows the wind too.
+        if (intOf(kEditMode))
+            rereadTransportSettings();
         return;
     case kOneButtonRecord:
         if (on)
@@ -178,22 +189,64 @@ void TransportDevice::handleValueChange(UValue* value)
         if (on)
             onSwapTimeFormats();
         return;
+    case kTempo:
+        onTempo();
+        return;
+    case kSignature:
+        onSignature();
+        return;
+    case kMasterOn:
+        if (ctrlHeld()) {
+            show(kMasterOn, on ? 0 : 1);
+            openTempoTrack();
+            return;
+        }
+        onMasterOn(on);
+        return;
+    case kEditMode:
+    case kPreRoll:
+    case kPostRoll:
+        rereadTransportSettings();
+        return;
     case kUsePreRoll:
-        if (on && intOf(kPrecountOn))
+    case kUsePostRoll: {
+        const bool pre = tag == kUsePreRoll;
+        // Pre-roll and count-in exclude each other.
+        if (pre && on && intOf(kPrecountOn))
             show(kPrecountOn, 0);
-        values_->enableValue(kPreRoll, on);
+        // With Ctrl the other roll follows; it sees the same state and leaves this one alone.
+        const int32_t partner = pre ? kUsePostRoll : kUsePreRoll;
+        if (ctrlHeld() && intOf(partner) != int32_t(on))
+            findValue(partner)->editInt(on ? 1 : 0);
+        values_->enableValue(pre ? kPreRoll : kPostRoll, on);
+        rereadTransportSettings();
         return;
-    case kUsePostRoll:
-        values_->enableValue(kPostRoll, on);
-        return;
+    }
     case kPrecountOn:
+        if (ctrlHeld()) {
+            // A precount switched off while pre-roll is on stays off: the two exclude each other.
+            if (intOf(kUsePreRoll) && !on)
+                return;
+            show(kPrecountOn, on ? 0 : 1);
+            openMetronomeSetup();
+            return;
+        }
         if (on)
             show(kUsePreRoll, 0);
+        else
+            stopCountIn();
         values_->enableValue(kPreRoll, intOf(kUsePreRoll) != 0);
         tellMetronome();
+        changed(kMsgChanged);
         return;
     case kMetronomeOn:
+        if (ctrlHeld()) {
+            show(kMetronomeOn, on ? 0 : 1);
+            openMetronomeSetup();
+            return;
+        }
         tellMetronome();
+        changed(kMsgChanged);
         return;
     case kMidiRecordMode:
     case kMidiCycleRecordMode:
@@ -203,8 +256,7 @@ void TransportDevice::handleValueChange(UValue* value)
         onShuttleWheel();
         return;
     case kSyncActive:
-        // With Ctrl the switch opens the synchronisation set-up instead and is set back.
-        if (UController* controller = UController::instance(); controller && (controller->getModifiers() & UModifier::kCtrl)) {
+        if (ctrlHeld()) {
             show(kSyncActive, on ? 0 : 1);
             openSyncDialog();
             return;
@@ -449,6 +501,88 @@ void TransportDevice::beginCountIn()
     updateButtonStates();
     FMessage countIn("CountIn");
     metronome_->notify(&countIn);
+}
+
+void TransportDevice::onTempo()
+{
+    TGTransport* global = transport();
+    ITempoTrack* tempo = global ? global->getTempoTrack() : nullptr;
+    if (!tempo)
+        return;
+    auto* value = static_cast<TTempoValue*>(findValue(kTempo));
+    if (tempo->isFixedTempo()) {
+        TTime bar;
+        const bool musical = musicalPosition(bar);
+        tempo->setFixedTempo(value->getFloat());
+        if (musical)
+            keepBarAfterTempoEdit(bar);
+    }
+    TTime shown;
+    getDisplayPosition(shown);
+    value->setFloat(global->getTempo(shown.getSeconds()));
+}
+
+void TransportDevice::onSignature()
+{
+    TGTransport* global = transport();
+    ISignatureTrack* signatures = global ? global->getSignatureTrack() : nullptr;
+    if (!signatures)
+        return;
+    TTime shown;
+    getDisplayPosition(shown);
+    const auto* value = static_cast<TSignatureValue*>(findValue(kSignature));
+    signatures->setSignature(shown.getValueIn(global->getMusicalDomain()), value->getNumerator(),
+                             value->getDenominator());
+    showSignatureAt(shown);
+}
+
+void TransportDevice::onMasterOn(bool on)
+{
+    TGTransport* global = transport();
+    if (ITempoTrack* tempo = global ? global->getTempoTrack() : nullptr) {
+        TTime bar;
+        const bool musical = musicalPosition(bar);
+        tempo->setFixedTempoMode(!on);
+        if (musical)
+            keepBarAfterTempoEdit(bar);
+    }
+    changed(kMsgChanged);
+}
+
+bool TransportDevice::musicalPosition(TTime& out) const
+{
+    TGTransport* global = transport();
+    if (!global || !global->getMusicalDomain().isMusical())
+        return false;
+    out = TTime(global->getMusicalDomain(), global->getPosition().getValueIn(global->getMusicalDomain()));
+    return true;
+}
+
+void TransportDevice::keepBarAfterTempoEdit(const TTime& bar)
+{
+    TGTransport* global = transport();
+    if (externalMachine_ || (global && !global->isPlaying()))
+        relocate(bar);
+}
+
+void TransportDevice::openTempoTrack()
+{
+    IPtr<GAction> open = IPtr<GAction>::adopt(new GAction("Project", "Open Tempo Track"));
+    interpretAction(open.get(), true);
+}
+
+void TransportDevice::openMetronomeSetup()
+{
+    if (TMetronome* metronome = metronome_ ? metronome_ : TMetronome::instance())
+        metronome->openSetupDialog();
+    else
+        TMetronomeController::openDialog();
+}
+
+void TransportDevice::rereadTransportSettings()
+{
+    if (TGTransport* global = transport())
+        global->deferUpdate(kMsgChanged);
 }
 
 void TransportDevice::openSyncDialog()

@@ -196,6 +196,21 @@ public:
         return startOf(i) + static_cast<double>(bar - c.bar) * barLength(c) + beat * (1920.0 / c.denominator) + ticks;
     }
 
+    // The change at the bar of the position is replaced, or a new one is put in bar order.
+    void setSignature(double ticks, int32_t numerator, int32_t denominator) override
+    {
+        BarInfo info;
+        barInfo(ticks, info);
+        const Change change{info.barIndex, static_cast<int16_t>(numerator), static_cast<int16_t>(denominator)};
+        auto at = changes_.begin();
+        while (at != changes_.end() && at->bar < change.bar)
+            ++at;
+        if (at != changes_.end() && at->bar == change.bar)
+            *at = change;
+        else
+            changes_.insert(at, change);
+    }
+
     bool store(FAttributes& attributes) const override
     {
         attributes.setInt("Numerator", changes_[0].numerator);

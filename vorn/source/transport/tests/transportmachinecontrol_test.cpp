@@ -5,7 +5,10 @@
 
 #include "collect/fattributes.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/values/unumericvalue.h"
 #include "remote/itransportcontrolmaster.h"
+#include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/tsimplesignaturetrack.h"
 #include "transport/tests/transportdevicefixture.h"
 
 #include <algorithm>
@@ -119,6 +122,54 @@ TEST_F(MachineControlFixture, StartStopAndLocatesGoToTheMachineAndTheTransportFo
     machine.log.clear();
     edit("stop", 1);
     EXPECT_TRUE(machine.heard("stop"));
+}
+
+TEST_F(MachineControlFixture, RelocateStopsARunningMachineLocatesItAndStartsItAgain)
+{
+    machine.chased = transport.get();
+    const struct
+    {
+        bool running;
+        std::vector<std::string> log;
+    } cases[] = {
+        {true, {"stop", "locate 6.000", "start"}},
+        {false, {"locate 6.000"}},
+    };
+    for (const auto& c : cases) {
+        standAt(1.0, 1.0);
+        if (c.running)
+            edit("start", 1);
+        tickAt(1.1);
+        ASSERT_EQ(transport->getRequestedState() == TGTransport::kRequestStart, c.running);
+        machine.log.clear();
+        device->relocate(seconds(6.0));
+        EXPECT_EQ(machine.log, c.log) << c.running;
+        EXPECT_EQ(transport->getRequestedState() == TGTransport::kRequestStart, c.running) << c.running;
+        tickAt(1.2);
+        EXPECT_NEAR(transport->getPositionSeconds(), 6.0, 1e-9) << c.running;
+        device->stop();
+        tickAt(1.3);
+    }
+}
+
+TEST_F(MachineControlFixture, AFixedTempoEditWhileTheMachineRunsRelocatesItToTheSameBar)
+{
+    IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(120.0f));
+    IPtr<TSimpleSignatureTrack> signature = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    tempo->setFixedTempoMode(true);
+    machine.chased = transport.get();
+    standAt(4.0, 1.0);
+    edit("start", 1);
+    tickAt(1.1);
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    machine.log.clear();
+    // Still at 4 s (tick 3840) while the start's lead time runs: at 60 BPM that bar lies at 8 s.
+    static_cast<UFloatValue*>(device->getValue("tempo"))->editFloat(60.0f);
+    EXPECT_EQ(machine.log, (std::vector<std::string>{"stop", "locate 8.000", "start"}));
+    EXPECT_FLOAT_EQ(tempo->getFixedTempo(), 60.0f);
+    device->stop();
+    transport->setTracks(nullptr, nullptr);
 }
 
 TEST_F(MachineControlFixture, FrameNudgesLocateOnlyTheMachine)

@@ -476,5 +476,26 @@ TEST_F(TransportWindowFixture, TheMetronomeSetupCommandRunsItsDialog)
     FDefaultPool::instance().removeSection("Metronome", 0);
 }
 
+TEST_F(TransportWindowFixture, CtrlOnTheClickAndPrecountSwitchesSetsThemBackAndRunsTheMetronomeSetup)
+{
+    ASSERT_EQ(TMetronome::instance(), nullptr);
+    for (const char* name : {"metronomeOn", "precountOn"}) {
+        FDefaultPool::instance().removeSection("Metronome", 0);
+        UValue* value = device->getValue(name);
+        ASSERT_EQ(value->getInt(), 0) << name;
+        // OK in the dialog stores its settings: the proof that it ran.
+        pressKey(shelltest::kVkReturn);
+        controller().setModifiers(UModifier::kCtrl);
+        value->editInt(1);
+        controller().setModifiers(0);
+        EXPECT_EQ(value->getInt(), 0) << name;
+        FDefaults* stored = FDefaultPool::instance().getSection("Metronome", 0, false);
+        ASSERT_NE(stored, nullptr) << name;
+        int32_t mode = -1;
+        EXPECT_TRUE(stored->getIntChecked("prerollClickMode", mode)) << name;
+    }
+    FDefaultPool::instance().removeSection("Metronome", 0);
+}
+
 } // namespace
 } // namespace vorn

@@ -378,8 +378,15 @@ void GTreeViewerBase::updateContentSize(bool recompute, bool withHeight)
         height = std::max(height, container->getHeight());
     }
     const URect& frame = getFrameRect();
-    if (frame.getWidth() != width || frame.getHeight() != height)
-        setFrame(URect(frame.left, frame.top, frame.left + width, frame.top + height), false);
+    if (frame.getWidth() == width && frame.getHeight() == height)
+        return;
+    const URect sized(frame.left, frame.top, frame.left + width, frame.top + height);
+    // Through the container, so that a scroll view around the viewer follows the new size with
+    // its scroll ranges.
+    if (UView* container = getParent())
+        container->setChildFrame(this, sized, false);
+    else
+        setFrame(sized, false);
 }
 
 bool GTreeViewerBase::treeContains(const GTreeEntry* entry) const

@@ -40,6 +40,16 @@ bool registerAtStart()
 
 const OneTimeProcedure gStart(true, &registerAtStart, "TWindspeedPreference", 50);
 
+// A radio button at the left edge of the frame: fitted to its title while attached to the left,
+// it keeps that edge, so that the choices line up one below the other.
+UPlatformRadioButton* leftRadioButton(const URect& frame, UValue* value, const UTranslatedString& title)
+{
+    auto* button = new UPlatformRadioButton(frame, value, ConstString(""));
+    button->setAttachment(UView::kAttachLeft | UView::kAttachTop);
+    button->setName(ConstString(title.text()));
+    return button;
+}
+
 // The process-wide switches of the transport device on the page "Transport".
 struct Switch
 {
@@ -116,8 +126,8 @@ UView* TWindspeedPreference::createEditor(const URect& rect)
     if (TransportDevice* device = TransportDevice::instance())
         loadFrom(*device);
     auto* frame = new UView(URect(rect.left, rect.top, rect.left + 240, rect.top + 4 * kRow), ConstString());
-    frame->addView(new UPlatformRadioButton(URect(0, 0, 200, kRow - 2), adjust_.get(), ConstString(kAdjustTitle.text())));
-    frame->addView(new UPlatformRadioButton(URect(0, kRow, 200, 2 * kRow - 2), fixed_.get(), ConstString(kFixedTitle.text())));
+    frame->addView(leftRadioButton(URect(0, 0, 200, kRow - 2), adjust_.get(), kAdjustTitle));
+    frame->addView(leftRadioButton(URect(0, kRow, 200, 2 * kRow - 2), fixed_.get(), kFixedTitle));
     frame->addView(new UValueBox(URect(0, 2 * kRow, 200, 3 * kRow - 2), 0, speed_.get(), ConstString(kSpeedTitle.text()), kBoxWidth));
     frame->addView(new UValueBox(URect(0, 3 * kRow, 200, 4 * kRow - 2), 0, fast_.get(), ConstString(kFastTitle.text()), kBoxWidth));
     edited_ = true;

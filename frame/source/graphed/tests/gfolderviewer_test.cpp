@@ -11,6 +11,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ucolumnview.h"
+#include "gui/values/uvalue.h"
 #include "gui/view/useparatorview.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,26 @@ TEST_F(FolderViewerTest, ScrollViewsHoldTheirViewersAndFindEntries)
     EXPECT_EQ(row, 1);
     EXPECT_FALSE(treeView->entryAt(UPoint(client.left + 10, client.top + 6 + 2 * 16 + 3), entry, row));
     EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(FolderViewerTest, ATreeViewScrollsToRowsThatExpandingAllBringsBelowItsBottom)
+{
+    IPtr<GTreeView> treeView = IPtr<GTreeView>::adopt(new GTreeView(
+        URect(0, 0, 150, 50), informer_.get(), GTreeViewerBase::kHideRoot, int32_t(UScrollView::kVerticalBar)));
+    GTreeViewer* viewer = treeView->getTreeViewer();
+    UValue* vertical = treeView->getVerticalValue();
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_EQ(viewer->countRows(), 2) << "A and E fit";
+    EXPECT_EQ(vertical->getMax(), 0);
+
+    viewer->expandAll(true);
+    ASSERT_EQ(viewer->countRows(), 5);
+    URect needed;
+    viewer->getContentSize(needed);
+    ASSERT_GT(needed.getHeight(), treeView->getClientRect().getHeight());
+    EXPECT_EQ(viewer->getHeight(), needed.getHeight());
+    // The range reaches the last row: what lies below the bottom can be scrolled to.
+    EXPECT_EQ(vertical->getMax(), needed.getHeight() - treeView->getClientRect().getHeight());
 }
 
 TEST_F(FolderViewerTest, ExpandClicksAtAPointOfTheTreeViewOpenAndCloseTheRowUnderIt)

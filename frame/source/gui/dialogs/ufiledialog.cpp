@@ -13,10 +13,12 @@
 #include "gui/graphics/upen.h"
 #include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
+#include "gui/shell/ualertbox.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -57,6 +59,18 @@ String displayText(const FNPath& path)
     else
         path.getFullPath(text);
     return text;
+}
+
+// Tells the user that a typed name leads nowhere: the path, and the file system's text for a
+// file or folder that is not there below it. The dialog stays open for another name.
+void reportMissing(const FNPath& path)
+{
+    String message = displayText(path);
+    String reason;
+    FNFileSystem::describeFileError(ENOENT, reason);
+    message.appendChar16(u'\n');
+    message.append(reason);
+    showAlert(message.text16(), kAlertWarning);
 }
 
 bool endsWithIgnoringCase(const String& text, const String& tail)
@@ -837,9 +851,16 @@ bool UFileDialog::chooseTyped(const String& text)
         }
         if (mode_ == UFileSelector::kSaveFile) {
             FNPath parent(*path);
-            if (!parent.ascend() || !files.folderExists(&parent))
+            if (!parent.ascend()) {
+                reportMissing(*path);
                 return false;
+            }
+            if (!files.folderExists(&parent)) {
+                reportMissing(parent);
+                return false;
+            }
         } else if (!files.exists(path)) {
+            reportMissing(*path);
             return false;
         }
         chosen.push_back(path);

@@ -315,7 +315,10 @@ OsWindow* X11Display::windowAt(Point screen) const
 
 OsWindow* X11Display::activeWindow() const
 {
-    return active_;
+    // The window holding a focus just asked for is the one becoming active: a window of ours
+    // losing the activation before the server's answer arrives must not take it that another
+    // program got it.
+    return requestedFocus_ ? requestedFocus_->topLevel() : active_;
 }
 
 void X11Display::forgetRefusedFocus()

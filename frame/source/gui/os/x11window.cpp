@@ -562,6 +562,14 @@ void X11Window::toFront()
     XFlush(dpy_);
 }
 
+X11Window* X11Window::topLevel()
+{
+    X11Window* window = this;
+    while ((window->style_ & OsWindowStyle::kChild) && window->parent_)
+        window = window->parent_;
+    return window;
+}
+
 void X11Window::setFocus()
 {
     if (visible_) {

@@ -127,6 +127,8 @@ public:
     // The menu band of the parent, which lies above the client area in the parent's X window.
     int32_t parentBand() const { return parent_ ? parent_->bandHeight_ : 0; }
     bool hasCapture() const { return captured_; }
+    // The window itself when it is a top-level one, else the top-level window it lies in.
+    X11Window* topLevel();
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
 

@@ -110,6 +110,26 @@ TEST_F(WindSpeedFixture, EditedPageIsStoredAndReadBack)
     EXPECT_EQ(second->getFastWindFactor()->getInt(), 5);
 }
 
+TEST_F(WindSpeedFixture, TheEditorsChoicesLineUpAtTheLeftOneBelowTheOther)
+{
+    IPtr<UView> editor = IPtr<UView>::adopt(page->createEditor(URect(0, 0, 300, 200)));
+    ASSERT_NE(editor, nullptr);
+    std::vector<UView*> radios;
+    for (UView* child = editor->getFirstSubView(); child; child = editor->getNextSubView(child))
+        if (child->isTypeOf("UPlatformRadioButton"))
+            radios.push_back(child);
+    ASSERT_EQ(radios.size(), 2u);
+    const URect& adjust = radios[0]->getFrameRect();
+    const URect& fixed = radios[1]->getFrameRect();
+    EXPECT_EQ(radios[0]->getName(), ConstString(u"Adjust to Zoom"));
+    EXPECT_EQ(radios[1]->getName(), ConstString(u"Fixed"));
+    // Fitted to their titles, of different widths, from the same left edge.
+    EXPECT_GT(adjust.getWidth(), fixed.getWidth());
+    EXPECT_EQ(adjust.left, 0);
+    EXPECT_EQ(fixed.left, 0);
+    EXPECT_LT(adjust.bottom, fixed.top + 1);
+}
+
 TEST_F(WindSpeedFixture, TransportPageHoldsTheSwitchesAndTheWindSpeedPage)
 {
     IPtr<GPreferenceManager> manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager());

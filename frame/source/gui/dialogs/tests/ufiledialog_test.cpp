@@ -10,6 +10,8 @@
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/ufileselector.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/values/uvalue.h"
 #include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>
@@ -266,22 +268,49 @@ TEST_F(FileDialog, EscapeCancelsWithoutResults)
         EXPECT_NE(type, "OkClicked");
 }
 
-TEST_F(FileDialog, OpeningNeedsAnExistingFile)
+TEST_F(FileDialog, ATypedNameThatLeadsNowhereIsReportedAndTheDialogStaysOpen)
 {
     IPtr<FNPath> start = temp_.folder();
-    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
-    then([&] {
-        display().typeText("missing.tst");
-        display().typeKey(key::kReturn);
-    });
-    then([&] {
-        // The dialog stays open for a name that names nothing.
-        ASSERT_NE(frontDialog(), nullptr);
-        EXPECT_FALSE(frontDialog()->isFinished());
-        display().typeKey(key::kEscape);
-    });
-    EXPECT_EQ(selector->run(), 0);
-    EXPECT_FALSE(display().exhausted);
+    const struct
+    {
+        const char* what;
+        int32_t mode;
+        const char* typed;
+        std::string missing; // the path the alert names
+    } cases[] = {
+        {"open, no such file", UFileSelector::kOpenFile, "missing.tst", temp_.native("missing.tst")},
+        {"save, no such folder", UFileSelector::kSaveFile, "absent/take", temp_.native("absent")},
+        {"save, a path whose folder is not there", UFileSelector::kSaveFile, "", temp_.native("gone/deeper")},
+    };
+    for (const auto& c : cases) {
+        IPtr<UFileSelector> selector = makeSelector(c.mode, start);
+        std::string message;
+        then([&] {
+            display().typeText(*c.typed ? std::string(c.typed) : c.missing + "/take");
+            display().typeKey(key::kReturn);
+        });
+        then([&] {
+            // An alert in front of the dialog says what is missing; Return closes it.
+            UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
+            ASSERT_NE(alert, nullptr) << c.what;
+            auto* controller = static_cast<CmObject*>(alert->getController());
+            ASSERT_TRUE(controller && controller->isTypeOf("UAlertController", true)) << c.what;
+            String text;
+            static_cast<UAlertController*>(controller)->getValue("message")->toString(text);
+            message = text.text8();
+            display().typeKey(key::kReturn);
+        });
+        then([&] {
+            // The dialog stays open for another name.
+            ASSERT_NE(frontDialog(), nullptr) << c.what;
+            EXPECT_FALSE(frontDialog()->isFinished()) << c.what;
+            display().typeKey(key::kEscape);
+        });
+        EXPECT_EQ(selector->run(), 0) << c.what;
+        EXPECT_FALSE(display().exhausted) << c.what;
+        EXPECT_EQ(message, c.missing + "\nThe file/folder could not be found at this location.") << c.what;
+    }
+    EXPECT_FALSE(FNFileSystem::instance().exists(temp_.folder("absent")));
 }
 
 TEST_F(FileDialog, ClickingAFileFillsTheNameAndReportsIt)

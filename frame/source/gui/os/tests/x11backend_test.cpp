@@ -197,6 +197,50 @@ TEST(X11Display, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTo
     EXPECT_EQ(parentRecorder.losses, 0);
 }
 
+TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindowsSeesThatWindowActive)
+{
+    // A dialog opened from a dialog puts the focus into its edit field at once. The server tells
+    // the first dialog it lost the activation before it tells the new one it has it: asking then
+    // which window is active must not answer "none", which would read as the program losing the
+    // activation and end the edit just begun.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    struct ActivationRecorder : FocusRecorder
+    {
+        void onActivate(OsWindow&, bool active) override
+        {
+            if (!active)
+                activeWhenLost.push_back(display->activeWindow());
+        }
+        OsDisplay* display = nullptr;
+        std::vector<OsWindow*> activeWhenLost;
+    };
+    ActivationRecorder outerRecorder;
+    outerRecorder.display = display.get();
+    FocusRecorder innerRecorder;
+    FocusRecorder fieldRecorder;
+    auto outer = shownWindow(*display, outerRecorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(outer, nullptr);
+    outer->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return outerRecorder.gains > 0; }));
+    ASSERT_EQ(display->activeWindow(), outer.get());
+    auto inner = shownWindow(*display, innerRecorder, nullptr, Rect(60, 60, 260, 160));
+    ASSERT_NE(inner, nullptr);
+    auto field = shownWindow(*display, fieldRecorder, inner.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(field, nullptr);
+
+    field->setFocus();
+    EXPECT_EQ(display->activeWindow(), inner.get());
+    ASSERT_TRUE(pumpUntil(*display, [&] { return fieldRecorder.gains > 0; }));
+    ASSERT_EQ(outerRecorder.activeWhenLost.size(), 1u);
+    EXPECT_EQ(outerRecorder.activeWhenLost.front(), inner.get());
+    EXPECT_EQ(display->activeWindow(), inner.get());
+    EXPECT_EQ(fieldRecorder.gains, 1);
+    EXPECT_EQ(innerRecorder.gains, 0);
+}
+
 } // namespace vorn
 
 namespace vorn {

@@ -3,8 +3,9 @@
 // control with many attributes read the same two ways. Each runs beside a plain reader doing the
 // same in the same run: Expat filling a tree whose elements keep their attributes in order with a
 // std::unordered_map index by name (looked up as the check looks up the bitmap references), and
-// the same tree read from length-prefixed records. The counter "ratio" is the skin reader's time
-// over the plain reader's (above 1: the skin reader is slower).
+// the same tree read from length-prefixed records. The counters "ns" and "refNs" are the time of
+// one read by each, "ratio" the skin reader's time over the plain reader's (above 1: the skin
+// reader is slower).
 #include "ratio.h"
 
 #include "base/fstreamer.h"
@@ -265,7 +266,6 @@ void compareTextReaders(benchmark::State& state, const std::string& text)
             std::unique_ptr<PlainElement> root = readPlainText(text);
             benchmark::DoNotOptimize(root ? countBitmapReferences(*root) : 0);
         });
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
 void compareRecordReaders(benchmark::State& state, const std::string& text)
@@ -279,7 +279,6 @@ void compareRecordReaders(benchmark::State& state, const std::string& text)
             RecordCursor cursor{plain.data(), plain.data() + plain.size()};
             benchmark::DoNotOptimize(readPlainRecord(cursor).get());
         });
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(compiled.size()));
 }
 
 void BM_SkinText(benchmark::State& state)

@@ -7,7 +7,6 @@
 #include "collect/cmarray.h"
 #include "collect/ffiletype.h"
 #include "collect/fstream.h"
-#include "collect/fxmlparser.h"
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapsection.h"
 #include "gui/controls/ufilmstrip.h"
@@ -438,13 +437,8 @@ void FAnimationNode::readAttributes(const CmArray& attributes)
 void FAnimationNode::writeAttributes(CmArray& attributes) const
 {
     FTagNode::writeAttributes(attributes);
-    if (attributes_) {
-        for (int32_t i = 0; i < attributes_->count(); ++i) {
-            const auto* attribute = static_cast<const FXmlAttribute*>(attributes_->at(i));
-            if (attribute)
-                setAttribute(attributes, attribute->getName().text8(), attribute->getValue().text8());
-        }
-    }
+    if (attributes_)
+        setAttributes(attributes, *attributes_);
     if (!attributes_ || !getAttribute(*attributes_, "bitmap"))
         setAttribute(attributes, "bitmap", "");
     if (!attributes_ || !getAttribute(*attributes_, "mode"))

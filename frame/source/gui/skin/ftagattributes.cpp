@@ -10,9 +10,8 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 
+#include <charconv>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -144,15 +143,19 @@ String& translationBuffer()
     return buffer;
 }
 
-void setFormatted(CmArray& list, const char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
-void setFormatted(CmArray& list, const char* name, const char* format, ...)
+// Sets the integers, in decimal and joined by commas, as the attribute's text.
+template <class... Values>
+void setIntegers(CmArray& list, const char* name, Values... values)
 {
-    char buffer[96];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
+    // Up to 11 characters a number, and a comma or the terminator after each.
+    char buffer[12 * sizeof...(Values)];
+    char* at = buffer;
+    for (const int32_t value : {int32_t(values)...}) {
+        if (at != buffer)
+            *at++ = ',';
+        at = std::to_chars(at, buffer + sizeof buffer, value).ptr;
+    }
+    *at = 0;
     setAttribute(list, name, buffer);
 }
 
@@ -412,22 +415,22 @@ bool readFilePath(const CmArray& list, const char* name, String& text)
 
 void setAttributeInt(CmArray& list, const char* name, int32_t value)
 {
-    setFormatted(list, name, "%d", value);
+    setIntegers(list, name, value);
 }
 
 void setAttributeRect(CmArray& list, const char* name, const Rect& rectangle)
 {
-    setFormatted(list, name, "%d,%d,%d,%d", rectangle.left, rectangle.top, rectangle.right, rectangle.bottom);
+    setIntegers(list, name, rectangle.left, rectangle.top, rectangle.right, rectangle.bottom);
 }
 
 void setAttributePoint(CmArray& list, const char* name, const Point& point)
 {
-    setFormatted(list, name, "%d,%d", point.x, point.y);
+    setIntegers(list, name, point.x, point.y);
 }
 
 void setAttributePositionAndSize(CmArray& list, const char* name, const Point& point, int32_t width, int32_t height)
 {
-    setFormatted(list, name, "%d,%d,%d,%d", point.x, point.y, width, height);
+    setIntegers(list, name, point.x, point.y, width, height);
 }
 
 void setAttributeColor(CmArray& list, const char* name, const UColor& colour)

@@ -11,10 +11,15 @@
 #include "gui/skin/uiwizard.h"
 #include "storage/fxmlwriter.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -35,12 +40,26 @@ int32_t findAttributeIndex(const CmArray& list, const char* name)
 {
     if (!name)
         return -1;
+    // The first letters are compared before the whole names: most names of a list differ there.
     for (int32_t i = 0; i < list.count(); ++i) {
         const FXmlAttribute* attribute = attributeAt(list, i);
-        if (attribute && std::strcmp(attribute->getName().text8(), name) == 0)
+        const char* text = attribute ? attribute->getName().text8() : nullptr;
+        if (text && text[0] == name[0] && std::strcmp(text, name) == 0)
             return i;
     }
     return -1;
+}
+
+// Adds the attribute, doubling a full list first when it grows by steps: attribute lists grow
+// by 10 slots, which would copy a list of many attributes over again for every tenth one added.
+// A list of fixed size stays as it is.
+bool addAttribute(CmArray& list, FXmlAttribute* attribute)
+{
+    if (list.getGrowth() > 0 && list.count() == list.total()) {
+        const int64_t doubled = std::max<int64_t>(10, int64_t(list.total()) * 2);
+        list.setCapacity(int32_t(std::min<int64_t>(doubled, std::numeric_limits<int32_t>::max())));
+    }
+    return list.add(attribute);
 }
 
 } // namespace
@@ -80,11 +99,20 @@ int32_t kindOfTagName(const char* tag)
 {
     if (!tag)
         return -1;
-    for (int32_t code = 0; code < kTagKindCount; ++code) {
-        if (std::strcmp(kTagTable[code].tag, tag) == 0)
-            return code;
-    }
-    return -1;
+    // The kind codes in the order of their tags, made once: a binary search in place of a scan
+    // of the table for every element read. The tags of the table are distinct.
+    static const std::array<int32_t, kTagKindCount> byTag = [] {
+        std::array<int32_t, kTagKindCount> codes{};
+        for (int32_t code = 0; code < kTagKindCount; ++code)
+            codes[size_t(code)] = code;
+        std::sort(codes.begin(), codes.end(),
+                  [](int32_t a, int32_t b) { return std::strcmp(kTagTable[a].tag, kTagTable[b].tag) < 0; });
+        return codes;
+    }();
+    const auto found = std::lower_bound(byTag.begin(), byTag.end(), tag, [](int32_t code, const char* wanted) {
+        return std::strcmp(kTagTable[code].tag, wanted) < 0;
+    });
+    return found != byTag.end() && std::strcmp(kTagTable[*found].tag, tag) == 0 ? *found : -1;
 }
 
 // ---- attribute lists ----
@@ -103,10 +131,56 @@ bool setAttribute(CmArray& list, const char* name, const char* text)
     if (!attribute)
         return false;
     const int32_t index = findAttributeIndex(list, name);
-    const bool stored = index >= 0 ? list.replaceAt(index, attribute) : list.add(attribute);
+    const bool stored = index >= 0 ? list.replaceAt(index, attribute) : addAttribute(list, attribute);
     if (!stored)
         attribute->release();
     return stored;
+}
+
+bool setAttributes(CmArray& list, const CmArray& from)
+{
+    // Positions in the list by name, the first of a name winning: an open-addressing table that
+    // reads the names from the list itself, sized so that it stays at most half full with every
+    // name of both lists.
+    size_t size = 16;
+    while (size < 2 * (size_t(list.count()) + size_t(from.count())))
+        size *= 2;
+    std::vector<int32_t> positions;
+    try {
+        positions.assign(size, -1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const size_t mask = size - 1;
+    // The slot holding the name's position, else the free slot where it goes.
+    const auto slotOf = [&](std::string_view name) {
+        size_t slot = std::hash<std::string_view>{}(name) & mask;
+        while (positions[slot] >= 0 && attributeAt(list, positions[slot])->getName().text8() != name)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
+    for (int32_t i = 0; i < list.count(); ++i) {
+        const size_t slot = slotOf(attributeAt(list, i)->getName().text8());
+        if (positions[slot] < 0)
+            positions[slot] = i;
+    }
+    for (int32_t i = 0; i < from.count(); ++i) {
+        const FXmlAttribute* source = attributeAt(from, i);
+        FXmlAttribute* attribute =
+            new (std::nothrow) FXmlAttribute(source->getName().text8(), source->getValue().text8());
+        if (!attribute)
+            return false;
+        const size_t slot = slotOf(attribute->getName().text8());
+        const bool stored =
+            positions[slot] >= 0 ? list.replaceAt(positions[slot], attribute) : addAttribute(list, attribute);
+        if (!stored) {
+            attribute->release();
+            return false;
+        }
+        if (positions[slot] < 0)
+            positions[slot] = list.count() - 1;
+    }
+    return true;
 }
 
 const char* getAttributeAt(const CmArray& list, int32_t index)
@@ -126,14 +200,14 @@ CmArray* makeAttributeList()
 CmArray* copyAttributeList(const CmArray& list)
 {
     CmArray* copy = makeAttributeList();
+    // An attribute is never changed once made, so the copy holds the same ones.
     for (int32_t i = 0; copy && i < list.count(); ++i) {
-        const FXmlAttribute* attribute = attributeAt(list, i);
+        auto* attribute = const_cast<FXmlAttribute*>(attributeAt(list, i));
         if (!attribute)
             continue;
-        FXmlAttribute* clone =
-            new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
-        if (clone && !copy->add(clone))
-            clone->release();
+        attribute->addRef();
+        if (!addAttribute(*copy, attribute))
+            attribute->release();
     }
     return copy;
 }
@@ -147,7 +221,7 @@ CmArray* makeAttributeList(const FXmlAttributeList& attributes)
             continue;
         FXmlAttribute* copy =
             new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
-        if (copy && !list->add(copy))
+        if (copy && !addAttribute(*list, copy))
             copy->release();
     }
     return list;
@@ -181,7 +255,7 @@ bool readCompiledAttributes(FStreamer& reader, CmArray& list)
         FXmlAttribute* attribute = new (std::nothrow) FXmlAttribute(name.text8(), value.text8());
         if (!attribute)
             return false;
-        if (!list.add(attribute)) {
+        if (!addAttribute(list, attribute)) {
             attribute->release();
             return false;
         }
@@ -225,24 +299,31 @@ bool readCompiledString(FStreamer& reader, String& text)
         reader.seek(n, FStreamer::kSeekCurrent);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(n) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
+    // Most strings are names and short values: they are read on the stack.
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* bytes = small;
+    if (size_t(n) >= sizeof small) {
+        try {
+            large.resize(size_t(n) + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        bytes = large.data();
     }
-    if (reader.readRaw(bytes.data(), n) != n)
+    if (reader.readRaw(bytes, n) != n)
         return false;
+    bytes[n] = 0;
     const auto isMark = [&](int32_t at) { return bytes[at] == 0xEF && bytes[at + 1] == 0xBB && bytes[at + 2] == 0xBF; };
     if (n >= 4 && isMark(n - 3)) {
         bytes[size_t(n - 4)] = 0;
-        text.assignUtf8(reinterpret_cast<const char*>(bytes.data()));
+        text.assignUtf8(reinterpret_cast<const char*>(bytes));
     } else if (n >= 4 && isMark(0)) {
         bytes[size_t(n - 1)] = 0;
-        text.assignUtf8(reinterpret_cast<const char*>(bytes.data() + 3));
+        text.assignUtf8(reinterpret_cast<const char*>(bytes + 3));
     } else {
         const int32_t length = bytes[size_t(n - 1)] == 0 ? n - 1 : n;
-        text.assign8(reinterpret_cast<const char*>(bytes.data()), length, false);
+        text.assign8(reinterpret_cast<const char*>(bytes), length, false);
     }
     return true;
 }

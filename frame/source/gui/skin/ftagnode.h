@@ -172,9 +172,15 @@ const char* getAttribute(const CmArray& list, const char* name);
 // Replaces the value of the first attribute of that name, else appends one; false for a null
 // name or when the list cannot grow. A null text is stored as an empty one.
 bool setAttribute(CmArray& list, const char* name, const char* text);
+// Sets every attribute of from, in its order, as setAttribute called for each would: a name the
+// list holds takes the new value in place of its first attribute, another name is appended. One
+// pass over both lists, however many attributes they hold. False when the list cannot grow or
+// memory runs out; the attributes set before that stay.
+bool setAttributes(CmArray& list, const CmArray& from);
 // The value of the attribute at the index; null out of range.
 const char* getAttributeAt(const CmArray& list, int32_t index);
-// A new owning list holding a copy of every attribute, in order.
+// A new owning list holding every attribute of the list, in order. The attributes themselves are
+// shared: an attribute never changes once made (setAttribute puts a new one in its place).
 CmArray* copyAttributeList(const CmArray& list);
 // A new, empty owning list.
 CmArray* makeAttributeList();

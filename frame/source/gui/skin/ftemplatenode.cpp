@@ -4,7 +4,6 @@
 
 #include "base/fstreamer.h"
 #include "collect/cmarray.h"
-#include "collect/fxmlparser.h"
 #include "gui/os/win/iplatformwindow.h"
 #include "gui/skin/fimagenodes.h"
 #include "gui/skin/ftagattributes.h"
@@ -158,13 +157,8 @@ void FControlNode::readAttributes(const CmArray& attributes)
 
 void FControlNode::writeAttributes(CmArray& attributes) const
 {
-    if (kept_) {
-        for (int32_t i = 0; i < kept_->count(); ++i) {
-            const auto* attribute = static_cast<const FXmlAttribute*>(kept_->at(i));
-            if (attribute)
-                setAttribute(attributes, attribute->getName().text8(), attribute->getValue().text8());
-        }
-    }
+    if (kept_)
+        setAttributes(attributes, *kept_);
     if (!getAttribute(attributes, "class"))
         setAttribute(attributes, "class", "");
     FViewNode::writeAttributes(attributes);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -64,6 +65,8 @@ TEST(FTagNode, TagNamesCompareExactly)
     EXPECT_EQ(kindOfTagName("Bitmap"), -1);
     EXPECT_EQ(kindOfTagName("bitmap "), -1);
     EXPECT_EQ(kindOfTagName(nullptr), -1);
+    for (const char* name : {"", "0", "aa", "bitma", "bitmaps", "zzz", "\xff"})
+        EXPECT_EQ(kindOfTagName(name), -1) << name;
     AttributeList attributes;
     EXPECT_EQ(FTagNode::createByTag("Skin", *attributes), nullptr);
     EXPECT_EQ(FTagNode::createByTag("nosuchtag", *attributes), nullptr);
@@ -437,6 +440,109 @@ TEST(FTagNode, AttributeListFirstNameWinsAndSetReplaces)
     copy->release();
 }
 
+using AttributePairs = std::vector<std::pair<std::string, std::string>>;
+
+// The names and values of a list, in order.
+AttributePairs attributePairs(const CmArray& list)
+{
+    AttributePairs pairs;
+    for (int32_t i = 0; i < list.count(); ++i) {
+        const auto* attribute = static_cast<const FXmlAttribute*>(list.at(i));
+        pairs.emplace_back(attribute->getName().text8(), attribute->getValue().text8());
+    }
+    return pairs;
+}
+
+// A list holding the pairs as given, equal names included.
+void fillList(CmArray& list, const AttributePairs& pairs)
+{
+    for (const auto& [name, value] : pairs)
+        ASSERT_TRUE(list.add(new FXmlAttribute(name.c_str(), value.c_str())));
+}
+
+AttributePairs numberedPairs(int count, const char* prefix, const char* value)
+{
+    AttributePairs pairs;
+    for (int i = 0; i < count; ++i)
+        pairs.emplace_back(prefix + std::to_string(i), value + std::to_string(i));
+    return pairs;
+}
+
+TEST(FTagNode, SetAttributesActsAsSettingEachInTurn)
+{
+    struct Case
+    {
+        const char* what;
+        AttributePairs list;
+        AttributePairs from;
+        AttributePairs expected;
+    };
+    const Case cases[] = {
+        {"into an empty list", {}, {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "2"}}},
+        {"nothing to set", {{"a", "1"}}, {}, {{"a", "1"}}},
+        {"a known name is replaced in place",
+         {{"a", "1"}, {"b", "2"}},
+         {{"b", "3"}, {"c", "4"}},
+         {{"a", "1"}, {"b", "3"}, {"c", "4"}}},
+        {"the first of equal names in the list takes the value",
+         {{"x", "1"}, {"y", "2"}, {"x", "3"}},
+         {{"x", "9"}},
+         {{"x", "9"}, {"y", "2"}, {"x", "3"}}},
+        {"equal names set keep the first place and the last value",
+         {{"a", "1"}},
+         {{"n", "1"}, {"a", "2"}, {"n", "3"}},
+         {{"a", "2"}, {"n", "3"}}},
+        {"names compare exactly", {{"Name", "1"}}, {{"name", "2"}, {"", "e"}}, {{"Name", "1"}, {"name", "2"}, {"", "e"}}},
+    };
+    for (const Case& c : cases) {
+        AttributeList list;
+        AttributeList from;
+        fillList(*list, c.list);
+        fillList(*from, c.from);
+        EXPECT_TRUE(setAttributes(*list, *from)) << c.what;
+        EXPECT_EQ(attributePairs(*list), c.expected) << c.what;
+        EXPECT_EQ(attributePairs(*from), c.from) << c.what;
+    }
+}
+
+TEST(FTagNode, SetAttributesOfManyNamesMatchesSettingEachInTurn)
+{
+    // Enough names that the positions collide and the table is sized beyond its first size; every
+    // third name of the list is set again, and new names follow.
+    AttributePairs start = numberedPairs(700, "attribute", "old ");
+    AttributePairs set = numberedPairs(1000, "attribute", "new ");
+    for (size_t i = 0; i < set.size(); i += 3)
+        set[i].first = "extra" + std::to_string(i);
+    AttributeList list;
+    AttributeList from;
+    AttributeList oneByOne;
+    fillList(*list, start);
+    fillList(*oneByOne, start);
+    fillList(*from, set);
+    ASSERT_TRUE(setAttributes(*list, *from));
+    for (const auto& [name, value] : set)
+        ASSERT_TRUE(setAttribute(*oneByOne, name.c_str(), value.c_str()));
+    EXPECT_EQ(attributePairs(*list), attributePairs(*oneByOne));
+    // 334 new names and 200 numbered ones past the list's.
+    EXPECT_EQ(list->count(), 700 + 334 + 200);
+}
+
+TEST(FTagNode, ListsOfFixedSizeAreNotGrown)
+{
+    CmArray* list = new CmArray(2, 0);
+    list->setOwnership(CmContainer::kTakesOver);
+    EXPECT_TRUE(setAttribute(*list, "a", "1"));
+    EXPECT_TRUE(setAttribute(*list, "b", "2"));
+    EXPECT_FALSE(setAttribute(*list, "c", "3"));
+    EXPECT_TRUE(setAttribute(*list, "a", "4"));
+    AttributeList more{{"d", "5"}};
+    EXPECT_FALSE(setAttributes(*list, *more));
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->total(), 2);
+    EXPECT_EQ(attributePairs(*list), (AttributePairs{{"a", "4"}, {"b", "2"}}));
+    list->release();
+}
+
 TEST(FTagNode, XmlOutputWritesTagsTextAndComments)
 {
     FTagNode* definitions = FTagNode::createByKind(kTagDefinitions);
@@ -485,6 +591,29 @@ TEST(FTagNode, CompiledStringsRoundTrip)
     stream->release();
 }
 
+TEST(FTagNode, CompiledStringsOfManyLengthsRoundTrip)
+{
+    // Around the length that the reader takes on the stack, for the 8-bit texts (one byte a
+    // character and the terminator) and the 16-bit ones (two bytes a character as UTF-8, the
+    // terminator and the end mark).
+    for (const size_t length : {size_t(1), size_t(125), size_t(126), size_t(127), size_t(254), size_t(255),
+                                size_t(256), size_t(4000)}) {
+        const std::string plain(length, 'p');
+        const String wide(std::u16string(length, u'\u00e9').c_str());
+        FMemoryStream* stream = new FMemoryStream;
+        ASSERT_TRUE(writeCompiledString(*stream, ConstString(plain.c_str())));
+        ASSERT_TRUE(writeCompiledString(*stream, wide));
+        stream->rewind();
+        String text;
+        ASSERT_TRUE(readCompiledString(*stream, text)) << length;
+        EXPECT_EQ(std::string(text.text8()), plain) << length;
+        ASSERT_TRUE(readCompiledString(*stream, text)) << length;
+        EXPECT_EQ(text.compare(wide), 0) << length;
+        EXPECT_EQ(text.length(), int32_t(length));
+        stream->release();
+    }
+}
+
 TEST(FTagNode, CompiledStringRefusesOversizedCounts)
 {
     FMemoryStream* stream = new FMemoryStream;
@@ -519,6 +648,26 @@ TEST(FTagNode, CompiledAttributeListsRoundTrip)
     AttributeList empty;
     ASSERT_TRUE(readCompiledAttributes(*stream, *empty));
     EXPECT_EQ(empty->count(), 0);
+    stream->release();
+}
+
+TEST(FTagNode, CompiledListsOfManyAttributesKeepTheirOrder)
+{
+    const AttributePairs pairs = numberedPairs(3000, "option", "value ");
+    AttributeList list;
+    fillList(*list, pairs);
+    FMemoryStream* stream = new FMemoryStream;
+    ASSERT_TRUE(writeCompiledAttributes(*stream, list.get()));
+    stream->rewind();
+    AttributeList back{{"first", "kept"}};
+    ASSERT_TRUE(readCompiledAttributes(*stream, *back));
+    AttributePairs expected{{"first", "kept"}};
+    expected.insert(expected.end(), pairs.begin(), pairs.end());
+    EXPECT_EQ(attributePairs(*back), expected);
+    CmArray* copy = copyAttributeList(*back);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(attributePairs(*copy), expected);
+    copy->release();
     stream->release();
 }
 

@@ -2,10 +2,14 @@
 // elements: their attributes, writers, compiled records, completeness and resolution.
 #include "gui/skin/ftemplatenode.h"
 
+#include "collect/fxmlparser.h"
 #include "gui/skin/tests/controlnodetesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -124,6 +128,28 @@ TEST(FControlNode, KeepsEveryAttributeAndWritesThemBackUnderTheCommonOnes)
     EXPECT_STREQ(getAttribute(*list, "color"), "red");
     EXPECT_STREQ(getAttribute(*list, "range"), "0,10");
     EXPECT_STREQ(getAttribute(*list, "size"), "1,2,3,4");
+}
+
+TEST(FControlNode, ManyKeptAttributesAreWrittenBackOnceEachInTheirOrder)
+{
+    skintest::SkinOptionsScope options(kPlainOptions);
+    IPtr<CmArray> list = makeList({{"class", "Meter"}});
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(setAttribute(*list, ("option" + std::to_string(i)).c_str(), std::to_string(i * 7).c_str()));
+    FControlNode element;
+    element.readAttributes(*list);
+    IPtr<CmArray> out = written(element);
+    ASSERT_GE(out->count(), list->count());
+    std::set<std::string> names;
+    for (int32_t i = 0; i < out->count(); ++i) {
+        const auto* attribute = static_cast<const FXmlAttribute*>(out->at(i));
+        EXPECT_TRUE(names.insert(attribute->getName().text8()).second) << attribute->getName().text8();
+        if (i < list->count()) {
+            const auto* kept = static_cast<const FXmlAttribute*>(list->at(i));
+            EXPECT_STREQ(attribute->getName().text8(), kept->getName().text8()) << i;
+            EXPECT_STREQ(attribute->getValue().text8(), kept->getValue().text8()) << i;
+        }
+    }
 }
 
 TEST(FControlNode, CommonAttributesOverrideKeptOnes)

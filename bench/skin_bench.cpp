@@ -1,0 +1,310 @@
+// Benchmarks of the skin reader: a description of many templates read from its XML text as a load
+// reads it (parsed, checked, templates resolved) and read back from its compiled record, and one
+// control with many attributes read the same two ways. Each runs beside a plain reader doing the
+// same in the same run: Expat filling a tree whose elements keep their attributes in order with a
+// std::unordered_map index by name (looked up as the check looks up the bitmap references), and
+// the same tree read from length-prefixed records. The counters "ns" and "refNs" are the time of
+// one read by each, "ratio" the skin reader's time over the plain reader's (above 1: the skin
+// reader is slower).
+#include "ratio.h"
+
+#include "base/fstreamer.h"
+#include "collect/fmemorystream.h"
+#include "gui/skin/ucompiledskin.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionparser.h"
+#include "gui/skin/uskinvalidator.h"
+#include "storage/fpath.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A description of 200 templates, each a control of eight attributes holding buttons, texts and
+// sliders as windows hold them: about 600 KB.
+std::string makeDescription()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin name=\"Bench\">\n  <templates>\n";
+    for (int t = 0; t < 200; ++t) {
+        const std::string n = std::to_string(t);
+        text += "    <template name=\"Window" + n + "\" size=\"0,0,640,360\" title=\"Window " + n + "\">\n";
+        text += "      <control class=\"Panel\" name=\"panel" + n
+                + "\" size=\"0,0,640,360\" band=\"Band\" tooltip=\"Panel &amp; more\" color=\"#1E2A33\""
+                  " style=\"border\" mode=\"fixed\">\n";
+        for (int c = 0; c < 20; ++c) {
+            const std::string k = std::to_string(c);
+            const std::string place = "\" size=\"" + std::to_string(10 + c * 20) + ",28,90,20\"";
+            text += "        <button name=\"button" + k + "\" title=\"Press " + k + place + "/>\n";
+            text += "        <text name=\"text" + k + place + " style=\"border\"/>\n";
+            text += "        <slider name=\"slider" + k + place + " style=\"horizontal\"/>\n";
+        }
+        text += "      </control>\n    </template>\n";
+    }
+    return text + "  </templates>\n</skin>\n";
+}
+
+// One template holding one control of the given number of attributes.
+std::string makeWideControl(int64_t attributes)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin name=\"Bench\">\n  <templates>\n"
+                       "    <template name=\"Wide\" size=\"0,0,640,360\">\n"
+                       "      <control class=\"Panel\" name=\"wide\" size=\"0,0,640,360\"";
+    for (int64_t i = 3; i < attributes; ++i)
+        text += " option" + std::to_string(i) + "=\"value " + std::to_string(i) + "\"";
+    return text + "/>\n    </template>\n  </templates>\n</skin>\n";
+}
+
+const std::string& descriptionText()
+{
+    static const std::string text = makeDescription();
+    return text;
+}
+
+// ---- the skin reader ----
+
+// The description parsed from the text, checked and with its templates resolved; null when any
+// step fails.
+IPtr<UIDescription> readSkinText(const std::string& text)
+{
+    UIDescriptionParser parser(text.data(), int32_t(text.size()));
+    if (!parser.parseDescription())
+        return IPtr<UIDescription>();
+    IPtr<UIDescription> description = IPtr<UIDescription>::adopt(parser.takeDescription(false));
+    UIDescription::LoadFailure failure;
+    if (!description || !USkinValidator::check(*description, failure))
+        return IPtr<UIDescription>();
+    description->resolveTemplates();
+    return description;
+}
+
+std::string compiledRecordOf(const std::string& text)
+{
+    IPtr<UIDescription> description = readSkinText(text);
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    IBStreamer writer(stream->getIBStream());
+    if (!description || !writeCompiledSkin(writer, *description))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+}
+
+IPtr<UIDescription> readCompiledRecord(const std::string& record)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(
+        new FMemoryStream(const_cast<char*>(record.data()), int32_t(record.size())));
+    IBStreamer reader(stream->getIBStream());
+    return IPtr<UIDescription>::adopt(readCompiledSkin(reader, false, FPath(), nullptr));
+}
+
+// ---- the plain reader ----
+
+struct PlainElement
+{
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::unordered_map<std::string_view, size_t> index;
+    std::vector<std::unique_ptr<PlainElement>> children;
+
+    // Indexes the attributes by name, the first of a name winning.
+    void makeIndex()
+    {
+        index.reserve(attributes.size());
+        for (size_t i = 0; i < attributes.size(); ++i)
+            index.emplace(attributes[i].first, i);
+    }
+};
+
+struct PlainReader
+{
+    std::unique_ptr<PlainElement> root;
+    std::vector<PlainElement*> open;
+};
+
+std::unique_ptr<PlainElement> readPlainText(const std::string& text)
+{
+    PlainReader state;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto& reader = *static_cast<PlainReader*>(data);
+            auto element = std::make_unique<PlainElement>();
+            element->tag = name;
+            for (const XML_Char** a = attributes; *a; a += 2)
+                element->attributes.emplace_back(a[0], a[1]);
+            element->makeIndex();
+            PlainElement* placed = element.get();
+            if (reader.open.empty())
+                reader.root = std::move(element);
+            else
+                reader.open.back()->children.push_back(std::move(element));
+            reader.open.push_back(placed);
+        },
+        [](void* data, const XML_Char*) { static_cast<PlainReader*>(data)->open.pop_back(); });
+    const bool parsed = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return parsed ? std::move(state.root) : nullptr;
+}
+
+// The number of elements naming a bitmap, looked up through each element's index.
+int64_t countBitmapReferences(const PlainElement& element)
+{
+    int64_t found = element.index.count("bitmap") > 0 ? 1 : 0;
+    for (const auto& child : element.children)
+        found += countBitmapReferences(*child);
+    return found;
+}
+
+void putCount(std::string& out, size_t count)
+{
+    const auto value = uint32_t(count);
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putText(std::string& out, const std::string& text)
+{
+    putCount(out, text.size());
+    out += text;
+}
+
+void writePlainRecord(std::string& out, const PlainElement& element)
+{
+    putText(out, element.tag);
+    putCount(out, element.attributes.size());
+    for (const auto& [name, value] : element.attributes) {
+        putText(out, name);
+        putText(out, value);
+    }
+    putCount(out, element.children.size());
+    for (const auto& child : element.children)
+        writePlainRecord(out, *child);
+}
+
+struct RecordCursor
+{
+    const char* at;
+    const char* end;
+
+    bool count(uint32_t& value)
+    {
+        if (end - at < ptrdiff_t(sizeof value))
+            return false;
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+        return true;
+    }
+
+    bool text(std::string& value)
+    {
+        uint32_t length = 0;
+        if (!count(length) || end - at < ptrdiff_t(length))
+            return false;
+        value.assign(at, length);
+        at += length;
+        return true;
+    }
+};
+
+std::unique_ptr<PlainElement> readPlainRecord(RecordCursor& cursor)
+{
+    auto element = std::make_unique<PlainElement>();
+    uint32_t attributes = 0;
+    if (!cursor.text(element->tag) || !cursor.count(attributes))
+        return nullptr;
+    element->attributes.resize(attributes);
+    for (auto& [name, value] : element->attributes) {
+        if (!cursor.text(name) || !cursor.text(value))
+            return nullptr;
+    }
+    element->makeIndex();
+    uint32_t children = 0;
+    if (!cursor.count(children))
+        return nullptr;
+    for (uint32_t i = 0; i < children; ++i) {
+        std::unique_ptr<PlainElement> child = readPlainRecord(cursor);
+        if (!child)
+            return nullptr;
+        element->children.push_back(std::move(child));
+    }
+    return element;
+}
+
+std::string plainRecordOf(const std::string& text)
+{
+    std::string record;
+    if (std::unique_ptr<PlainElement> root = readPlainText(text))
+        writePlainRecord(record, *root);
+    return record;
+}
+
+// ---- the benchmarks ----
+
+void failUnless(benchmark::State& state, bool ok, const char* what)
+{
+    if (!ok)
+        state.SkipWithError(what);
+}
+
+void compareTextReaders(benchmark::State& state, const std::string& text)
+{
+    failUnless(state, readSkinText(text) && readPlainText(text), "the text cannot be read");
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(readSkinText(text).get()); },
+        [&] {
+            std::unique_ptr<PlainElement> root = readPlainText(text);
+            benchmark::DoNotOptimize(root ? countBitmapReferences(*root) : 0);
+        });
+}
+
+void compareRecordReaders(benchmark::State& state, const std::string& text)
+{
+    const std::string compiled = compiledRecordOf(text);
+    const std::string plain = plainRecordOf(text);
+    failUnless(state, readCompiledRecord(compiled) && !plain.empty(), "the records cannot be read");
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(readCompiledRecord(compiled).get()); },
+        [&] {
+            RecordCursor cursor{plain.data(), plain.data() + plain.size()};
+            benchmark::DoNotOptimize(readPlainRecord(cursor).get());
+        });
+}
+
+void BM_SkinText(benchmark::State& state)
+{
+    compareTextReaders(state, descriptionText());
+}
+
+void BM_SkinCompiled(benchmark::State& state)
+{
+    compareRecordReaders(state, descriptionText());
+}
+
+void BM_WideControlText(benchmark::State& state)
+{
+    compareTextReaders(state, makeWideControl(state.range(0)));
+}
+
+void BM_WideControlCompiled(benchmark::State& state)
+{
+    compareRecordReaders(state, makeWideControl(state.range(0)));
+}
+
+BENCHMARK(BM_SkinText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinCompiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideControlText)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WideControlCompiled)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace vorn

@@ -462,7 +462,7 @@ void TMetronome::placeGrid(double position, double playback)
     nextClickPlayback_ = playback;
     lastSliceEnd_ = position;
     BarInfo bar;
-    if (!transport_->getSignatureTrack() || !tracks.barInfo(nextClickTicks_, bar))
+    if (!tracks.barInfo(nextClickTicks_, bar))
         return;
     const double step = stepTicks(bar.denominator);
     const double beat = bar.denominator ? 1920.0 / bar.denominator : 480.0;

@@ -325,9 +325,7 @@ void MSignatureTrackEvent::updateMap() const
 template <class Read>
 auto MSignatureTrackEvent::readMap(Read read) const
 {
-    if (isModelThread(madeOn_))
-        updateMap();
-    return maps_.read(read);
+    return currentMaps().read(read);
 }
 
 MTimeSignatureEvent* MSignatureTrackEvent::signatureAt(int32_t index) const

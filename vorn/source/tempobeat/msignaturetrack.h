@@ -196,6 +196,9 @@ public:
     uint32_t addRef() override { return MTrackEvent::addRef(); }
     uint32_t release() override { return MTrackEvent::release(); }
 
+    // The published map brought up to date first on the GUI thread, for a reader that looks up
+    // several times with one map. Any thread.
+    const TSignatureMapSlot& currentMaps() const { return maps_.upToDate(madeOn_, [this] { updateMap(); }); }
     // False, info untouched, without events or for a position beyond the tick range.
     bool barInfo(double ticks, BarInfo& info) override { return findBar(ticks, info, nullptr); }
     // The largest 64-bit value without events.

@@ -181,9 +181,7 @@ MTempoEvent* MTempoTrackEvent::segmentAt(double ticks, MTempoEvent*& following) 
 template <class Read>
 auto MTempoTrackEvent::readMap(Read read) const
 {
-    if (isModelThread(madeOn_))
-        updateSecondsCache();
-    return maps_.read(read);
+    return currentMaps().read(read);
 }
 
 float MTempoTrackEvent::getTempoByRule(double ticks) const

@@ -117,8 +117,10 @@ public:
     void updateSecondsCache() const;
     // The published map, for a reader that converts several times with one map (an engine
     // block, a step of the transport's clock). Any thread; a GUI caller brings it up to date
-    // first with updateSecondsCache.
+    // first with updateSecondsCache, or takes currentMaps.
     const TTempoMapSlot& getMapSlot() const { return maps_; }
+    // The published map brought up to date first on the GUI thread. Any thread.
+    const TTempoMapSlot& currentMaps() const { return maps_.upToDate(madeOn_, [this] { updateSecondsCache(); }); }
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one

@@ -66,6 +66,10 @@ private:
     const uint64_t generation_;
 };
 
+// Whether the calling thread is the one that edits the global tracks and publishes their maps:
+// the controller's main thread, without a controller the thread that made the track.
+bool isModelThread(std::thread::id madeOn);
+
 // The maps for the reading threads. The GUI thread publishes a new map with one pointer
 // exchange; a reader counts itself in before it loads a pointer and out when it is done, all in
 // one order with the exchange. The follower (the transport's clock) brings the newest map into
@@ -94,18 +98,22 @@ public:
             retired_.emplace_back(old);
         freeRetired();
     }
-    // Frees the replaced maps but the one in force when no reader is inside. GUI thread.
+    // Frees the replaced maps but the one in force and the kept one when no reader is inside.
+    // GUI thread.
     void freeRetired()
     {
         // Every retired map left the slot before this count: a reader counted in later loads the
-        // newest or the one in force, and one counted out has finished reading. The follower may
-        // bring the newest into force after the count while a block read the one before: the map
-        // in force is read on both sides of the count, and nothing is freed when it moved.
+        // newest, the one in force or one the keeper handed on. The follower may bring the newest
+        // into force after the count while a block read the one before, and the keeper may keep
+        // another: both are read on both sides of the count, and nothing is freed when one moved.
         const Map* inForce = inForce_.load(std::memory_order_seq_cst);
+        const Map* kept = kept_.load(std::memory_order_seq_cst);
         if (retired_.empty() || readers_.load(std::memory_order_seq_cst) != 0 ||
-            inForce_.load(std::memory_order_seq_cst) != inForce)
+            inForce_.load(std::memory_order_seq_cst) != inForce || kept_.load(std::memory_order_seq_cst) != kept)
             return;
-        std::erase_if(retired_, [inForce](const std::unique_ptr<const Map>& map) { return map.get() != inForce; });
+        std::erase_if(retired_, [inForce, kept](const std::unique_ptr<const Map>& map) {
+            return map.get() != inForce && map.get() != kept;
+        });
     }
     // Whether a map was published. GUI thread.
     bool hasMap() const { return current_.load(std::memory_order_relaxed) != nullptr; }
@@ -138,6 +146,11 @@ public:
     // newest). The follower's thread; one follower at a time.
     void bringIntoForce(const Reader& held) const { inForce_.store(held.get(), std::memory_order_seq_cst); }
     void withdrawFromForce() const { inForce_.store(nullptr, std::memory_order_seq_cst); }
+    // Spares the held map from freeing until another is kept, for the one keeper that hands
+    // maps on to other readers through a publication of its own (the engine's slice lists): it
+    // publishes the map while it holds it and keeps it after, and its readers count themselves
+    // in here before they load the publication. One keeper at a time.
+    void keep(const Reader& held) const { kept_.store(held.get(), std::memory_order_seq_cst); }
 
     // What the reading gives of the newest map, which it must hold (published once at least).
     // Any thread: no allocation, no lock.
@@ -146,6 +159,16 @@ public:
     {
         Reader map(*this);
         return reading(*map.get());
+    }
+    // The slot for a reading now, its newest map first brought up to date by update (which
+    // publishes the edits of the maps' track) when the calling thread edits that track, the
+    // track made on madeOn.
+    template <class Update>
+    const TMapSlot& upToDate(std::thread::id madeOn, Update update) const
+    {
+        if (isModelThread(madeOn))
+            update();
+        return *this;
     }
 
 private:
@@ -160,15 +183,13 @@ private:
     std::atomic<const Map*> current_{nullptr};
     // The newest map or a retired one; the latter is freed once it is out of force.
     mutable std::atomic<const Map*> inForce_{nullptr};
+    // A retired map kept stays until another is kept.
+    mutable std::atomic<const Map*> kept_{nullptr};
     mutable std::atomic<int32_t> readers_{0};
     std::vector<std::unique_ptr<const Map>> retired_;
     uint64_t generations_ = 0;
 };
 
 using TTempoMapSlot = TMapSlot<TTempoMap>;
-
-// Whether the calling thread is the one that edits the global tracks and publishes their maps:
-// the controller's main thread, without a controller the thread that made the track.
-bool isModelThread(std::thread::id madeOn);
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 #include "transport/teternaltransformer.h"
 #include "tempobeat/itempotrack.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/ttrackview.h"
 #include "transport/treferenceclock.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -166,6 +167,7 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         // its published maps.
         auto* projectTempo = dynamic_cast<MTempoTrackEvent*>(tempo);
         tempoMaps_ = projectTempo ? &projectTempo->getMapSlot() : nullptr;
+        tracksChanges_.fetch_add(1, std::memory_order_acq_rel);
         tempoGeneration_ = 0;
         if (tempoMaps_) {
             TTempoMapSlot::Reader map(*tempoMaps_);
@@ -208,8 +210,10 @@ bool TGTransport::getSignatureAtBar(int32_t bar, int32_t& numerator, int32_t& de
 {
     if (!signatureTrack_)
         return false;
+    // Both lookups by one map: the bar's start and the signature there.
+    const TTrackView tracks(nullptr, signatureTrack_);
     BarInfo info;
-    if (!signatureTrack_->barInfo(signatureTrack_->barToTicks(bar, 0, 0.0), info))
+    if (!tracks.barInfo(tracks.barToTicks(bar, 0, 0.0), info))
         return false;
     numerator = info.numerator;
     denominator = info.denominator;
@@ -266,14 +270,6 @@ void TGTransport::updateMusicalPosition(const TTempoMap* map)
         return;
     const double seconds = position_.getValue();
     musicalPosition_.setValue(map ? map->secondsToTicks(seconds) : tempoTrack_->secondsToTicks(seconds));
-}
-
-uint64_t TGTransport::publishedTempoGeneration() const
-{
-    if (!tempoMaps_)
-        return 0;
-    TTempoMapSlot::Reader map(*tempoMaps_);
-    return map.get() ? map->getGeneration() : 0;
 }
 
 void TGTransport::followTempoMap(const TTempoMap* map)
@@ -738,8 +734,16 @@ void TGTransport::executeLocate()
         return;
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
-    tempoGeneration_ = publishedTempoGeneration();
-    musicalPosition_.assignConverted(t);
+    // The generation the positions count by and the musical position, by one map.
+    std::optional<TTempoMapSlot::Reader> map;
+    if (tempoMaps_)
+        map.emplace(*tempoMaps_);
+    const TTempoMap* located = map ? map->get() : nullptr;
+    tempoGeneration_ = located ? located->getGeneration() : 0;
+    if (located && musicalPosition_.getDomain().isMusical())
+        musicalPosition_.setValue(located->secondsToTicks(target));
+    else
+        musicalPosition_.assignConverted(t);
     position_.setValue(target);
     setEnginePosition(target);
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())

@@ -135,6 +135,8 @@ public:
     // The task lock, for callers that must not race the tick.
     void lock() { taskLock_.lock(); }
     void unlock() { taskLock_.unlock(); }
+    // Never waits: false while a tick or another holder has the task lock.
+    bool tryLock() { return taskLock_.tryLock(); }
 
     // Bit 0 is set while an export or freeze renders. Any thread.
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
@@ -232,6 +234,9 @@ public:
     // edits while the blocks and the clock read it; null for a track that nothing changes while
     // it is shared. Stays while the tracks stay.
     const TTempoMapSlot* getPublishedTempoMap() const { return tempoMaps_; }
+    // Counts every setTracks of every transport, so that what was read from tracks that are gone
+    // is told apart from what the present ones give. Any thread.
+    static uint64_t getTracksChange() { return tracksChanges_.load(std::memory_order_acquire); }
 
     ISignatureTrack* getSignatureTrack() const { return signatureTrack_; }
     // Beats per minute; 0 without a tempo track.
@@ -322,8 +327,6 @@ private:
     // The musical position from the position, while running with a tempo track: by the map
     // when there is one, else by the tempo track.
     void updateMusicalPosition(const TTempoMap* map);
-    // The generation of the published tempo map (0 without one).
-    uint64_t publishedTempoGeneration() const;
     // Keeps the bar and beat of the position across a newly published tempo map, the one the
     // tick holds; while nothing re-anchors, the musical position is counted by it anew.
     void followTempoMap(const TTempoMap* map);
@@ -383,6 +386,7 @@ private:
     double startTime_ = 0.0;
     ITempoTrack* tempoTrack_ = nullptr;
     const TTempoMapSlot* tempoMaps_ = nullptr;
+    static inline std::atomic<uint64_t> tracksChanges_{0};
     // The map generation the positions are counted by; written where the positions are.
     uint64_t tempoGeneration_ = 0;
     ISignatureTrack* signatureTrack_ = nullptr;

@@ -11,6 +11,7 @@
 #include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
 #include "storage/fdefaultpool.h"
+#include "tempobeat/ttrackview.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tmetronomecontroller.h"
 #include "transport/transportdevice.h"
@@ -455,21 +456,22 @@ bool TMetronome::locate(const TTime& position)
 
 void TMetronome::placeGrid(double position, double playback)
 {
-    nextClickTicks_ = transport_->secondsToTicks(position);
+    // Every lookup of the grid by the same tempo and signature maps.
+    const TTrackView tracks(transport_->getTempoTrack(), transport_->getSignatureTrack());
+    nextClickTicks_ = tracks.secondsToTicks(position);
     nextClickPlayback_ = playback;
     lastSliceEnd_ = position;
-    ISignatureTrack* signature = transport_->getSignatureTrack();
     BarInfo bar;
-    if (!signature || !signature->barInfo(nextClickTicks_, bar))
+    if (!tracks.barInfo(nextClickTicks_, bar))
         return;
     const double step = stepTicks(bar.denominator);
     const double beat = bar.denominator ? 1920.0 / bar.denominator : 480.0;
     const int32_t offset = static_cast<int32_t>(bar.beatIndex * beat + bar.ticksInBeat);
     const double clickTicks = bar.barStart + step * std::ceil(offset / step);
-    if (!signature->barInfo(clickTicks, clickBarInfo_))
+    if (!tracks.barInfo(clickTicks, clickBarInfo_))
         return;
     hasClickBar_ = true;
-    const double shift = transport_->ticksToSeconds(clickTicks) - position;
+    const double shift = tracks.ticksToSeconds(clickTicks) - position;
     nextClickTicks_ = clickTicks;
     nextClickPlayback_ += shift;
     lastSliceEnd_ += shift;

@@ -90,6 +90,7 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     if (bus)
         bus->addSource(this);
     resetReaderTables();
+    readerStopped_ = false;
     handOver_.writeCount.store(0);
     handOver_.readCount.store(0);
     handOver_.readerRun.store(0);
@@ -263,14 +264,18 @@ void VstOpOutputPatcher::publishBlock()
 
 void VstOpOutputPatcher::markReaderStarted()
 {
+    readerStopped_ = false;
     if ((handOver_.readerRun.load() & 1) == 0)
         handOver_.readerRun.fetch_add(1);
 }
 
 void VstOpOutputPatcher::markReaderStopped()
 {
-    if (handOver_.readerRun.load() & 1)
-        handOver_.readerRun.fetch_add(1);
+    if ((handOver_.readerRun.load() & 1) == 0)
+        return;
+    handOver_.readerRun.fetch_add(1);
+    readerStopped_ = true;
+    freeRetiredTables();
 }
 
 void VstOpOutputPatcher::refreshRing()
@@ -382,6 +387,12 @@ void VstOpOutputPatcher::publishTables(std::unique_ptr<Tables> tables)
 
 void VstOpOutputPatcher::freeRetiredTables()
 {
+    // A stopped bus was stopped between its unit's blocks and is started before the next one it
+    // processes: no block of it reads a set now, and it starts from the current one.
+    if (readerStopped_) {
+        resetReaderTables();
+        return;
+    }
     // The bus loads the tables at the start of each block: once it has loaded a set, its blocks
     // that read the sets before it have ended. The set its last block found stays for the
     // found-entry queries, which may follow the block.

@@ -138,7 +138,9 @@ public:
     // Output bus 0's activity bytes and channel count in the same tables.
     const uint8_t* getFoundActivity() const { return handOver_.activity; }
     int32_t getFoundChannels() const { return handOver_.channels; }
-    // Called by the bus's start and stop: readerRun is odd while the bus runs.
+    // Called by the bus's start and stop, between the blocks of the bus's unit: readerRun is
+    // odd while the bus runs. A stop of the running bus frees the retired sets, and until the
+    // next start or destination the replaced sets go at once.
     void markReaderStarted();
     void markReaderStopped();
     // The writer's acknowledgement of a reader start or stop; after a stop unread blocks are
@@ -229,8 +231,9 @@ protected:
     void renewTables();
     // Publishes the set; the replaced one waits until the bus has passed a block boundary.
     void publishTables(std::unique_ptr<Tables> tables);
-    // Frees the retired sets no block of the bus can still read: without destination all but
-    // the one the bus's last block found, else those older than the latest set the bus loaded.
+    // Frees the retired sets no block of the bus can still read: all of them while the bus is
+    // stopped (its reading side then takes the current set), without destination all but the
+    // one the bus's last block found, else those older than the latest set the bus loaded.
     void freeRetiredTables();
     // The reader's side starts from the current tables; every retired set goes. Only while no
     // bus reads.
@@ -251,6 +254,8 @@ protected:
     VstOpBus* destination_ = nullptr;
     // The slots the ring is made for; 0 while the buffers are released.
     int32_t ringSlots_ = 0;
+    // The destination's bus was stopped and not started since. Control thread.
+    bool readerStopped_ = false;
     // The published set's ring, mask and slots for the owning unit's blocks, set with each
     // publication while the unit is held.
     RingEntry* writerRing_ = nullptr;

@@ -425,21 +425,14 @@ void VstOpVelkorBus::updateBuffers()
     VstProcessUnit* unit = getOwnerUnit();
     if (!unit)
         return;
-    // The units that read the unit's output patchers are held as well: the preparation renews the
-    // patchers' tables those units' blocks read.
-    std::vector<VstProcessUnit*> held{unit};
-    for (int32_t i = 0; i < unit->countTargets(); ++i) {
-        VstProcessUnit* target = unit->getTarget(i);
-        if (target && std::find(held.begin(), held.end(), target) == held.end())
-            held.push_back(target);
+    // Only the unit is held: the units that read its output patchers load whole table sets, so
+    // they play on while it prepares. A unit that stays busy is asked again later.
+    if (!unit->suspendForChange()) {
+        requestBufferUpdate();
+        return;
     }
-    size_t suspended = 0;
-    while (suspended < held.size() && held[suspended]->suspendForChange())
-        ++suspended;
-    if (suspended == held.size())
-        unit->prepareBuffers();
-    for (size_t i = 0; i < suspended; ++i)
-        held[i]->resumeAfterChange();
+    unit->prepareBuffers();
+    unit->resumeAfterChange();
 }
 
 PDevice* VstOpVelkorBus::getConnectedDevice() const

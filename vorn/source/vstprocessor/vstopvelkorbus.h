@@ -164,8 +164,8 @@ protected:
     // Disconnects the pins and cancels messages still posted to the bus.
     ~VstOpVelkorBus() override;
 
-    // Prepares the buffers of every slot of the owning unit again, with the unit and its targets
-    // held; nothing when one of them stays busy.
+    // Prepares the buffers of every slot of the owning unit again, with the unit held; when the
+    // unit stays busy, posts the update again.
     void updateBuffers();
     // A new pin of the bus for the speaker, with the bus's exclusive and disabled states.
     IPtr<VstVelkorBusPin> makePin(int32_t speakerType);

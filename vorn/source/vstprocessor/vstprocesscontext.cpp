@@ -27,37 +27,37 @@ constexpr double kTicksPerClock = kTicksPerQuarter / 24.0;
 // A position computed through the tempo map lands a hair beside the clock it stands on.
 constexpr double kClockTolerance = 1e-6;
 
-// The tempo for one block: the project tempo track's map in force (the one the clock has
-// anchored the position to), held for the whole block so that an edit on the GUI thread
-// meanwhile reaches a later block whole; or the transport's tempo track itself, which nothing
-// changes while it is shared.
+// The tempo for one block: the map its slices were cut under or, without slices of the present
+// tracks, the project tempo track's map in force (the one the clock has anchored the position
+// to), held by the caller for the whole block so that an edit on the GUI thread meanwhile
+// reaches a later block whole; else the transport's tempo track itself, which nothing changes
+// while it is shared.
 class BlockTempo
 {
 public:
-    BlockTempo(const TTempoMapSlot* maps, ITempoTrack& track)
-        : map_(maps ? std::optional<TTempoMapSlot::Reader>(std::in_place, *maps, TTempoMapSlot::kInForce) : std::nullopt),
-          track_(track)
-    {
-    }
+    BlockTempo(const TTempoMap* map, ITempoTrack& track) : map_(map), track_(track) {}
     double secondsToTicks(double seconds) const
     {
-        return published() ? published()->secondsToTicks(seconds) : track_.secondsToTicks(seconds);
+        return map_ ? map_->secondsToTicks(seconds) : track_.secondsToTicks(seconds);
     }
-    double ticksToSeconds(double ticks) const
-    {
-        return published() ? published()->ticksToSeconds(ticks) : track_.ticksToSeconds(ticks);
-    }
-    float getTempoAt(double ticks) const
-    {
-        return published() ? published()->getTempoAt(ticks) : track_.getTempoAt(ticks);
-    }
+    double ticksToSeconds(double ticks) const { return map_ ? map_->ticksToSeconds(ticks) : track_.ticksToSeconds(ticks); }
+    float getTempoAt(double ticks) const { return map_ ? map_->getTempoAt(ticks) : track_.getTempoAt(ticks); }
 
 private:
-    const TTempoMap* published() const { return map_ ? map_->get() : nullptr; }
-
-    std::optional<TTempoMapSlot::Reader> map_;
+    const TTempoMap* map_;
     ITempoTrack& track_;
 };
+
+// The position through the slices; the position itself when no slice holds it.
+double throughSlices(const TProjectSlices& slices, double seconds)
+{
+    for (int32_t i = 0; i < slices.total(); ++i) {
+        const TProjectSlice& slice = slices[i];
+        if (seconds >= slice.start + slice.offset && seconds <= slice.end + slice.offset)
+            return seconds - slice.offset;
+    }
+    return seconds;
+}
 
 } // namespace
 
@@ -81,16 +81,27 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
 
     context_.systemTime = systemTimeNs;
     context_.projectTimeSamples = projectSamples;
+    // Counted in before the slice list loads: the map the list carries stays while this holds.
+    const TTempoMapSlot* maps = transport->getPublishedTempoMap();
+    std::optional<TTempoMapSlot::Reader> inForce;
+    if (maps)
+        inForce.emplace(*maps, TTempoMapSlot::kInForce);
+    const TTempoMap* map = inForce ? inForce->get() : nullptr;
     double seconds = double(projectSamples) * sampleRateInverse;
     // Offline the renderer's position is the project position already.
     if (!offline) {
-        const double mapped = mapTime(seconds);
+        mapping_.store(true, std::memory_order_seq_cst);
+        const int32_t index = sliceIndex_.load(std::memory_order_seq_cst);
+        const double mapped = mapThrough(index, seconds);
+        if (index >= 0 && lists_[index].map && lists_[index].tracksChange == TGTransport::getTracksChange())
+            map = lists_[index].map;
+        mapping_.store(false, std::memory_order_release);
         if (mapped != seconds) {
             context_.projectTimeSamples = static_cast<int64_t>(mapped * sampleRate);
             seconds = mapped;
         }
     }
-    const BlockTempo tempo(transport->getPublishedTempoMap(), *tempoTrack);
+    const BlockTempo tempo(map, *tempoTrack);
     const double ticks = tempo.secondsToTicks(seconds);
     context_.projectTimeMusic = ticks / kTicksPerQuarter;
     context_.tempo = tempo.getTempoAt(ticks);
@@ -162,22 +173,17 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     return true;
 }
 
+double VstProcessContext::mapThrough(int32_t index, double seconds)
+{
+    return index >= 0 ? throughSlices(lists_[index].slices, seconds) : seconds;
+}
+
 double VstProcessContext::mapTime(double seconds)
 {
     mapping_.store(true, std::memory_order_seq_cst);
-    const int32_t index = sliceIndex_.load(std::memory_order_acquire);
-    if (index >= 0) {
-        const TProjectSlices& slices = slices_[index];
-        for (int32_t i = 0; i < slices.total(); ++i) {
-            const TProjectSlice& slice = slices[i];
-            if (seconds >= slice.start + slice.offset && seconds <= slice.end + slice.offset) {
-                seconds -= slice.offset;
-                break;
-            }
-        }
-    }
+    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds);
     mapping_.store(false, std::memory_order_release);
-    return seconds;
+    return mapped;
 }
 
 bool VstProcessContext::isDiscontinuous(double from, double to)
@@ -190,21 +196,49 @@ void VstProcessContext::refreshSlices(double playSeconds)
 {
     if (mapping_.load(std::memory_order_seq_cst))
         return;
+    // Under the transport's task lock no tick re-anchors the position to another tempo map and
+    // the tracks stay. Only tried: the tick's tasks take locks that a caller may hold.
+    TGTransport* transport = TGTransport::instance();
+    if (transport && !transport->tryLock())
+        return;
+    struct Unlock
+    {
+        TGTransport* transport;
+        ~Unlock()
+        {
+            if (transport)
+                transport->unlock();
+        }
+    } unlock{transport};
     FScopedLock guard(refreshLock_);
+    const TTempoMapSlot* maps = transport ? transport->getPublishedTempoMap() : nullptr;
+    std::optional<TTempoMapSlot::Reader> anchored;
+    if (maps)
+        anchored.emplace(*maps, TTempoMapSlot::kInForce);
+    const TTempoMap* map = anchored ? anchored->get() : nullptr;
+    const uint64_t generation = map ? map->getGeneration() : 0;
+    const uint64_t tracksChange = TGTransport::getTracksChange();
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     const int32_t version = mapping ? mapping->getChangeCount() : -1;
-    const int32_t current = sliceIndex_.load(std::memory_order_acquire);
-    if (current >= 0 && version == sliceVersion_ && std::fabs(sliceTime_ - playSeconds) <= kRefreshDistance)
+    const int32_t current = sliceIndex_.load(std::memory_order_seq_cst);
+    if (current >= 0 && version == sliceVersion_ && lists_[current].generation == generation
+        && lists_[current].tracksChange == tracksChange && std::fabs(sliceTime_ - playSeconds) <= kRefreshDistance)
         return;
     const int32_t next = current == kSliceLists - 1 ? 0 : current + 1;
-    TProjectSlices& list = slices_[next];
-    list.removeAll();
+    SliceList& list = lists_[next];
+    list.slices.removeAll();
     if (mapping)
         mapping->getProjectSlices(std::max(playSeconds - kSliceReach, 0.0), playSeconds + kSliceReach,
-                                  TTimeDomain::secondsDomain(), list);
+                                  TTimeDomain::secondsDomain(), list.slices);
+    list.map = map;
+    list.generation = generation;
+    list.tracksChange = tracksChange;
     sliceVersion_ = version;
     sliceTime_ = playSeconds;
-    sliceIndex_.store(next, std::memory_order_release);
+    // Published while the map is held, kept after: a block that loads this list finds its map.
+    sliceIndex_.store(next, std::memory_order_seq_cst);
+    if (anchored)
+        maps->keep(*anchored);
 }
 
 bool VstProcessContext::waitForSlices(int32_t timeoutMs) const
@@ -222,7 +256,7 @@ bool VstProcessContext::waitForSlices(int32_t timeoutMs) const
 const TProjectSlices* VstProcessContext::getCurrentSlices() const
 {
     const int32_t index = sliceIndex_.load(std::memory_order_acquire);
-    return index >= 0 ? &slices_[index] : nullptr;
+    return index >= 0 ? &lists_[index].slices : nullptr;
 }
 
 } // namespace vorn

@@ -13,9 +13,14 @@
 
 namespace vorn {
 
+class TTempoMap;
+
 // update, copyShifted, mapTime and isDiscontinuous run on the driver thread (offline: the thread
 // that renders) and neither allocate nor lock. refreshSlices runs on the disk preload thread or a
-// control thread; it writes the list after the current one and publishes it by its index.
+// control thread; it writes the list after the current one and publishes it by its index. Each
+// list carries the tempo map the transport had anchored the position to when it was cut, and a
+// block converts by the map its slices carry, so that it never pairs slices of one anchoring with
+// another map.
 class VstProcessContext
 {
 public:
@@ -41,8 +46,9 @@ public:
     // The mapped length of [from, to] differs from its length by 1e-4 s or more.
     bool isDiscontinuous(double from, double to);
     // Refills the next slice list around the play position (seconds of engine time) unless the
-    // slices did not change and the position is within 1.5 s of the last refill, or a mapping
-    // runs right now. Not the real-time thread: it allocates.
+    // slices and the tempo map in force did not change and the position is within 1.5 s of the
+    // last refill, or a mapping runs right now, or a tick of the transport runs (it may be
+    // re-anchoring the position: a later pass refills). Not the real-time thread: it allocates.
     void refreshSlices(double playSeconds);
     // Polls every 10 ms until a slice list is present or timeoutMs passed; true when present.
     bool waitForSlices(int32_t timeoutMs) const;
@@ -54,8 +60,21 @@ public:
     const TProjectSlices* getCurrentSlices() const;
 
 private:
+    // The slices and the map they were cut under: valid while the tracks of that change count
+    // stay, kept alive by the map slot for the blocks that count themselves in before they load
+    // the list's index. Null without published maps.
+    struct SliceList
+    {
+        TProjectSlices slices;
+        const TTempoMap* map = nullptr;
+        uint64_t generation = 0;
+        uint64_t tracksChange = 0;
+    };
+
+    double mapThrough(int32_t index, double seconds);
+
     Vst::ProcessContext context_;
-    TProjectSlices slices_[kSliceLists];
+    SliceList lists_[kSliceLists];
     std::atomic<int32_t> sliceIndex_{-1};
     int32_t sliceVersion_ = -1;
     double sliceTime_ = -1000.0;

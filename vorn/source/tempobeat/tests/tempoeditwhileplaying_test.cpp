@@ -123,11 +123,13 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
         const char* edit;
         std::function<void(MTempoTrackEvent&)> apply;
         double secondsOfTick1920; // under the new map
+        float tempoOfTick1920;
     };
     const Case cases[] = {
-        {"first point to 60 BPM", [](MTempoTrackEvent& t) { t.setTempoAt(0.0, 60.0f, MTempoEvent::kJump); }, 4.0},
-        {"60 BPM from tick 960", [](MTempoTrackEvent& t) { t.setTempoAt(960.0, 60.0f, MTempoEvent::kJump); }, 3.0},
-        {"fixed tempo 240", [](MTempoTrackEvent& t) { t.setFixedTempo(240.0f); t.setFixedTempoMode(true); }, 1.0},
+        {"first point to 60 BPM", [](MTempoTrackEvent& t) { t.setTempoAt(0.0, 60.0f, MTempoEvent::kJump); }, 4.0, 60.0f},
+        {"60 BPM from tick 960", [](MTempoTrackEvent& t) { t.setTempoAt(960.0, 60.0f, MTempoEvent::kJump); }, 3.0, 60.0f},
+        {"fixed tempo 240", [](MTempoTrackEvent& t) { t.setFixedTempo(240.0f); t.setFixedTempoMode(true); }, 1.0,
+         240.0f},
     };
     double clock = 1.0;
     for (const Case& c : cases) {
@@ -152,10 +154,16 @@ TEST_F(TempoWhilePlaying, AnEditWhilePlayingKeepsTheBarAndBeatAndTheEngineTimeRu
         EXPECT_NEAR(transport->getEnginePosition().getSeconds(), 2.0, 1e-9);
         EXPECT_NEAR(projectTimeOfEngine(), c.secondsOfTick1920, 1e-9);
         EXPECT_NE(std::find(listener.log.begin(), listener.log.end(), "jump"), listener.log.end());
+        // Until the slices are cut again under the new anchoring, the blocks play by the map the
+        // present slices were cut under: the same beat, not the old seconds through the new map.
+        ASSERT_TRUE(blocks.update(kRate, kInverse, true, 0, samples(2.0)));
+        EXPECT_NEAR(blocks.get().projectTimeMusic, 4.0, 1e-6);
+        EXPECT_EQ(blocks.get().tempo, 120.0);
         // The blocks cut their slices again at once and play on from the same beat.
         blocks.refreshSlices(2.0);
         ASSERT_TRUE(blocks.update(kRate, kInverse, true, 0, samples(2.0)));
         EXPECT_NEAR(blocks.get().projectTimeMusic, 4.0, 1e-6);
+        EXPECT_EQ(blocks.get().tempo, c.tempoOfTick1920);
 
         tickAt(clock + 2.5);
         EXPECT_NEAR(transport->getPositionSeconds(), c.secondsOfTick1920 + 0.5, 1e-9);

@@ -134,5 +134,53 @@ TEST(TTempoMapSlot, TheMapInForceOutlivesNewerPublicationsUntilTheFollowerBrings
     EXPECT_EQ(inForce->getGeneration(), 4u);
 }
 
+// A map that counts its living copies, so that a test sees which ones the slot freed.
+struct CountedMap
+{
+    CountedMap(int32_t value, uint64_t generation) : value(value), generation(generation) { ++living; }
+    ~CountedMap() { --living; }
+    static inline int32_t living = 0;
+    int32_t value;
+    uint64_t generation;
+};
+
+TEST(TTempoMapSlot, TheKeptMapOutlivesNewerPublicationsUntilAnotherIsKept)
+{
+    TMapSlot<CountedMap> slot;
+    slot.publish(1);
+    {
+        TMapSlot<CountedMap>::Reader keeper(slot);
+        slot.keep(keeper);
+    }
+    slot.publish(2);
+    slot.publish(3);
+    {
+        TMapSlot<CountedMap>::Reader newest(slot);
+        slot.bringIntoForce(newest);
+    }
+    slot.freeRetired();
+    // The kept first, the second nothing holds, the third in force and newest.
+    EXPECT_EQ(CountedMap::living, 2);
+    {
+        TMapSlot<CountedMap>::Reader keeper(slot);
+        EXPECT_EQ(keeper->value, 3);
+        slot.keep(keeper);
+    }
+    slot.freeRetired();
+    EXPECT_EQ(CountedMap::living, 1);
+    // Out of force only the keeper holds the third; while a reader is inside, one it let go stays.
+    slot.withdrawFromForce();
+    slot.publish(4);
+    EXPECT_EQ(CountedMap::living, 2);
+    {
+        TMapSlot<CountedMap>::Reader inside(slot);
+        slot.keep(inside);
+        slot.freeRetired();
+        EXPECT_EQ(CountedMap::living, 2);
+    }
+    slot.freeRetired();
+    EXPECT_EQ(CountedMap::living, 1);
+}
+
 } // namespace
 } // namespace vorn

@@ -222,6 +222,14 @@ TEST_F(VstOpOutputPatcherTest, OutputSplitterSitsBetweenTheProducersAndTheOutput
     EXPECT_EQ(patcher->getDestination(), nullptr);
 }
 
+// An output patcher that tells how many replaced table sets it still holds.
+class CountingPatcher : public VstOpOutputPatcher
+{
+public:
+    explicit CountingPatcher(const char* name) : VstOpOutputPatcher(name) {}
+    size_t countRetired() const { return retired_.size(); }
+};
+
 // Two ramps, either of which feeds a link and an output patcher into a mono bus, as an insert
 // placed in a channel changes the producer its output patcher reads. Each ramp takes its buffer
 // from a pool of its own, so that the two feed the patcher different buffers; the bus keeps its
@@ -240,7 +248,7 @@ protected:
         ramps_[1] = keep(new Ramp());
         previous_ = keep(new VstOpPatcher("previous"));
         previous_->setArrangement(&mono, false);
-        patcher_ = keep(new VstOpOutputPatcher("out"));
+        patcher_ = keep(new CountingPatcher("out"));
         patcher_->setPrevious(previous_);
         previous_->setNext(patcher_);
         patcher_->setDestination(bus_);
@@ -286,7 +294,7 @@ protected:
     VstOpBus* bus_ = nullptr;
     Ramp* ramps_[2] = {};
     VstOpPatcher* previous_ = nullptr;
-    VstOpOutputPatcher* patcher_ = nullptr;
+    CountingPatcher* patcher_ = nullptr;
     int32_t fed_ = 0;
 };
 
@@ -351,6 +359,35 @@ TEST_F(VstOpOutputPatcherRenewal, APreparationThatChangesNothingKeepsThePublishe
     writeBlock(2 * kFrames);
     ASSERT_TRUE(bus_->process());
     EXPECT_NE(patcher_->getFoundOutputs(), before) << "a change is published";
+}
+
+TEST_F(VstOpOutputPatcherRenewal, SetsReplacedWhileTheBusIsStoppedAreFreedAndItStartsFromTheCurrentOne)
+{
+    writeBlock(0);
+    ASSERT_TRUE(patcher_->isReadyForStamp(0));
+    patcher_->consumeBlock();
+    // The running bus may still read the set its block found.
+    feed(1);
+    prepareWriter();
+    EXPECT_EQ(patcher_->countRetired(), 1u);
+    bus_->stop();
+    EXPECT_EQ(patcher_->countRetired(), 0u);
+    for (int32_t ramp : {0, 1}) {
+        feed(ramp);
+        prepareWriter();
+        EXPECT_EQ(patcher_->countRetired(), 0u);
+    }
+    EXPECT_EQ(patcher_->getFoundOutputs()[0], fedBuffer());
+
+    bus_->start();
+    writeBlock(kFrames);
+    ASSERT_TRUE(bus_->process());
+    const float* heard = bus_->getOutputs(0)[0];
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(heard[i], static_cast<float>(kFrames + i + 1)) << i;
+    feed(0);
+    prepareWriter();
+    EXPECT_EQ(patcher_->countRetired(), 1u);
 }
 
 // The bus runs on its own real-time thread, block after block, while this thread runs the

@@ -323,13 +323,13 @@ class TargetWatchingUnit : public testing::TestUnit
 public:
     bool prepareSlotBuffers(ABufferPool* pool) override
     {
-        targetHeld.push_back(targets[0]->isStopRequested());
+        targetHeld.push_back(targets[0]->isStopRequested() || targets[0]->isStopped());
         return TestUnit::prepareSlotBuffers(pool);
     }
     std::vector<bool> targetHeld;
 };
 
-TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheUnitsThatReadTheOwningUnit)
+TEST_F(VstOpVelkorBusTest, ABufferUpdateLeavesTheReadingUnitsPlayingAndABusyUnitIsAskedAgain)
 {
     FMessenger* messenger = FMessenger::instance();
     ASSERT_NE(messenger, nullptr);
@@ -348,18 +348,21 @@ TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheUnitsThatReadTheOwningUnit)
     unit->start();
     target->start();
 
+    // A target inside its block does not hold the update up: no gap behind the bus.
+    target->setBusy(true);
+    root->setInProcess(true);
     bus->requestBufferUpdate();
     messenger->deliverPostedMessages();
+    root->setInProcess(false);
+    target->setBusy(false);
     ASSERT_FALSE(unit->targetHeld.empty());
-    EXPECT_EQ(std::count(unit->targetHeld.begin(), unit->targetHeld.end(), false), 0);
-    for (testing::TestUnit* held : {static_cast<testing::TestUnit*>(unit.get()), target.get()}) {
-        EXPECT_FALSE(held->isStopRequested());
-        EXPECT_FALSE(held->isStopped());
-    }
+    EXPECT_EQ(std::count(unit->targetHeld.begin(), unit->targetHeld.end(), true), 0);
+    EXPECT_FALSE(unit->isStopRequested());
+    EXPECT_FALSE(unit->isStopped());
 
-    // A target that stays inside its block: the unit is left as it was, and running.
+    // The owning unit stays inside its block: the update waits for a later turn, not lost.
     unit->targetHeld.clear();
-    target->setBusy(true);
+    unit->setBusy(true);
     root->setInProcess(true);
     bus->requestBufferUpdate();
     messenger->deliverPostedMessages();
@@ -367,7 +370,12 @@ TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheUnitsThatReadTheOwningUnit)
     EXPECT_TRUE(unit->targetHeld.empty());
     EXPECT_FALSE(unit->isStopRequested());
     EXPECT_FALSE(unit->isStopped());
-    EXPECT_FALSE(target->isStopRequested());
+    EXPECT_TRUE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
+    EXPECT_TRUE(messenger->hasMessages(bus.get(), "UpdateBuffers"));
+    unit->setBusy(false);
+    messenger->deliverPostedMessages();
+    EXPECT_FALSE(unit->targetHeld.empty());
+    EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
 
     root->setStopped(true);
     root->removeChild(target);

@@ -804,6 +804,52 @@ void VstProcessChannel::compileProgram()
             programRuns_.push_back({step.op, Run::kPanner});
     }
     fuseOutput();
+    listHotMemory();
+}
+
+void VstProcessChannel::addHotOperator(const VstOperator* op, size_t bytes)
+{
+    if (!op)
+        return;
+    // The operator base's first lines (the node's block fields and the first busses), then the
+    // derived type's own fields.
+    constexpr size_t kOperatorHead = 3 * kHotLineBytes;
+    addHotMemory(op, kOperatorHead);
+    if (bytes > sizeof(VstOperator))
+        addHotMemory(reinterpret_cast<const char*>(op) + sizeof(VstOperator), bytes - sizeof(VstOperator));
+    // The buffer tables, then the first lines of each buffer: the prefetcher follows a buffer
+    // once its block reads the start of it.
+    constexpr size_t kBufferHead = 2 * kHotLineBytes;
+    const size_t head = std::min(kBufferHead, static_cast<size_t>(std::max(blockFrames_, 0)) * sizeof(float));
+    float* const* inputs = op->getInputs(0);
+    float* const* outputs = op->getOutputs(0);
+    addHotMemory(inputs, static_cast<size_t>(op->getInputChannels()) * sizeof(float*));
+    addHotMemory(outputs, static_cast<size_t>(op->getOutputChannels()) * sizeof(float*));
+    for (int32_t c = 0; outputs && c < op->getOutputChannels(); ++c)
+        addHotMemory(outputs[c], head);
+}
+
+void VstProcessChannel::listHotMemory()
+{
+    clearHotMemory();
+    addHotMemory(this, sizeof(*this));
+    addHotMemory(programRuns_.data(), programRuns_.size() * sizeof(Run));
+    addHotMemory(connectedOutputs_.data(), connectedOutputs_.size() * sizeof(VstOpOutputPatcher*));
+    addHotMemory(outputEffects_.data(), outputEffects_.size() * sizeof(VstOpEffect*));
+    addHotOperator(source_, sizeof(VstOpBus));
+    addHotOperator(inputSplitter_, sizeof(VstOpChannelVuVolumeSplitter));
+    for (const Run& run : programRuns_) {
+        if (run.kind != Run::kFused) {
+            addHotOperator(run.op, sizeof(VstOperator));
+            continue;
+        }
+        addHotOperator(fused_.fader, sizeof(VstOpChannelVolumeSplitter));
+        addHotOperator(fused_.post, sizeof(VstOpChannelVuSplitter));
+        addHotOperator(fused_.panner, sizeof(VstOpEffect));
+        addHotOperator(fused_.output, sizeof(VstOpChannelVuSplitter));
+    }
+    for (const VstOpOutputPatcher* output : connectedOutputs_)
+        addHotOperator(output, sizeof(VstOpOutputPatcher));
 }
 
 void VstProcessChannel::fuseOutput()

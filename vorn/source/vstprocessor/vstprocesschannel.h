@@ -351,6 +351,11 @@ protected:
     void compileProgram();
     void compileLink(VstOpPatcher* link);
     void fuseOutput();
+    // The unit's hot memory after a compilation: the unit, its program, the operators a block
+    // runs with their buffer tables, the outputs it hands over and the first lines of the
+    // buffers, in the order a block reaches them.
+    void listHotMemory();
+    void addHotOperator(const VstOperator* op, size_t bytes);
     // Real-time thread: the program with the block's silence flags.
     void runProgram(bool silenceFlags);
     // Real-time thread: the fused step. A block that holds the fader's and the panner's gains,

@@ -143,6 +143,13 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             levelStart = getNanosecondClock();
             continue;
         }
+        // The next units of the claimed run: the next one's memory, the one after its list.
+        if (prefetching_ && runNext_ < runEnd_) {
+            const Level& level = levels_[level_.load(std::memory_order_relaxed)];
+            level.stack[static_cast<size_t>(runNext_)]->prefetchHotMemory();
+            if (runNext_ + 1 < runEnd_)
+                level.stack[static_cast<size_t>(runNext_ + 1)]->prefetchHotList();
+        }
         unit->setThreadIndex(threadIndex_);
         unit->process();
         ++completed;

@@ -73,6 +73,10 @@ public:
     // processors (0 the driver thread's); the thread index until set. Only while no block runs.
     void setArrivalPlace(int32_t place) { arrivalPlace_ = place; }
     int32_t getArrivalPlace() const { return arrivalPlace_; }
+    // Whether the thread asks for the memory of the next units of its claimed run while it runs
+    // one (see VstProcessUnit::prefetchHotMemory). Only while no block runs.
+    void setPrefetching(bool on) { prefetching_ = on; }
+    bool isPrefetching() const { return prefetching_; }
     int32_t getLevelCount() const { return levelCount_; }
     int64_t getPosition() const { return position_; }
     // The units in the level's stack; 0 outside the levels.
@@ -118,6 +122,7 @@ private:
     int32_t threadIndex_;
     int32_t arrivalPlace_;
     bool stealing_ = false;
+    bool prefetching_ = false;
     // The rest of the run the owner claimed last at its current level: stack entries runNext_ up
     // to runEnd_, taken without a fence. Owning thread only.
     int32_t runNext_ = 0;

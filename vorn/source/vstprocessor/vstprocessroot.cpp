@@ -35,6 +35,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <unistd.h>
+
 namespace vorn {
 
 namespace {
@@ -609,7 +611,7 @@ bool VstProcessRoot::process()
         const bool timed = blockSpread_ == BlockSpread::kMeasured && spreadChoice_.timesChosenBlock();
         const int64_t begin = timed ? getNanosecondClock() : 0;
         if (alone) {
-            runInOrder(aloneOrder_);
+            runInOrder(aloneOrder_, prefetchInOrder_);
             // Only the thread that runs the blocks writes the count: no locked addition.
             blocksAlone_.store(blocksAlone_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         } else {
@@ -620,7 +622,7 @@ bool VstProcessRoot::process()
     } else {
         if (unpinDriverThread_.load(std::memory_order_relaxed))
             unpinCallingThread();
-        runInOrder(singleOrder_);
+        runInOrder(singleOrder_, prefetchInOrder_);
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
@@ -642,12 +644,37 @@ bool VstProcessRoot::runsAlone()
     return spreadChoice_.nextRunsAlone(getThreadCount(), budgetNs);
 }
 
-void VstProcessRoot::runInOrder(const std::vector<VstProcessUnit*>& order)
+void VstProcessRoot::runInOrder(const std::vector<VstProcessUnit*>& order, bool prefetching)
 {
-    for (VstProcessUnit* unit : order) {
+    // Each unit's memory is asked for while the unit before it runs, and its list of that
+    // memory one unit earlier still.
+    const size_t count = order.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (prefetching && i + 2 < count)
+            order[i + 2]->prefetchHotList();
+        if (prefetching && i + 1 < count)
+            order[i + 1]->prefetchHotMemory();
+        VstProcessUnit* unit = order[i];
         unit->setThreadIndex(0);
         unit->process();
     }
+}
+
+void VstProcessRoot::choosePrefetching()
+{
+    constexpr long kAssumedCacheBytes = 512 * 1024;
+    const long reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    const auto cacheBytes = static_cast<size_t>(reported > 0 ? reported : kAssumedCacheBytes);
+    const std::vector<VstProcessUnit*>& order = multiprocessing_ ? aloneOrder_ : singleOrder_;
+    size_t hotBytes = 0;
+    for (const VstProcessUnit* unit : order)
+        hotBytes += static_cast<size_t>(unit->countHotLines()) * VstProcessUnit::kHotLineBytes;
+    prefetchInOrder_ = hotBytes > cacheBytes;
+    const bool shareExceeds = hotBytes / static_cast<size_t>(getThreadCount()) > cacheBytes;
+    if (mainProcessor_)
+        mainProcessor_->setPrefetching(shareExceeds);
+    for (const auto& worker : workers_)
+        worker->getProcessor()->setPrefetching(shareExceeds);
 }
 
 int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
@@ -789,6 +816,7 @@ void VstProcessRoot::restart()
 
     stopped_.store(false);
     start();
+    choosePrefetching();
     position_.store(0);
     ringSlot_ = 0;
     // The first blocks map through slices of the position they start at, whether or not the

@@ -229,6 +229,9 @@ public:
     double getBlockInverse() const { return blockInverse_; }
     int32_t getTotalLatency() const { return totalLatency_; }
     const std::vector<VstProcessUnit*>& getSingleOrder() const { return singleOrder_; }
+    // Whether the blocks the driver thread runs alone prefetch the next unit's memory, as the
+    // last restart chose; the workers' choice is their processors'.
+    bool isPrefetchingInOrder() const { return prefetchInOrder_; }
 
     // True while processing is stopped; true at construction.
     bool isStopped() const { return stopped_.load(); }
@@ -343,8 +346,14 @@ protected:
     bool dispatch();
     // Whether the coming block with workers runs on the driver thread alone.
     bool runsAlone();
-    // Runs the units in order on the calling thread, as thread 0.
-    static void runInOrder(const std::vector<VstProcessUnit*>& order);
+    // Runs the units in order on the calling thread, as thread 0; with prefetching, each unit's
+    // memory is asked for while the unit before it runs.
+    static void runInOrder(const std::vector<VstProcessUnit*>& order, bool prefetching);
+    // After a restart's preparations: a thread prefetches its units' memory only where its share
+    // of the memory the units list (see VstProcessUnit::prefetchHotMemory) exceeds the
+    // processor's own cache; below that the memory stays in the cache from block to block, and
+    // the prefetches would only cost their time.
+    void choosePrefetching();
     // Pins the calling thread to processor 0, noting the processors it had unless it is pinned
     // already; and gives them back when the calling thread is the pinned one. Processing threads.
     void pinCallingThread();
@@ -399,6 +408,8 @@ protected:
     int32_t leaveLimitMs_ = 5000;
     bool graphChanged_ = false;
     bool multiprocessing_ = false;
+    // Whether the orders run on the driver thread prefetch (see choosePrefetching).
+    bool prefetchInOrder_ = false;
     bool reserveProcessor_ = false;
     bool powerScheme_ = false;
     int32_t graphClosed_ = 0;

@@ -71,6 +71,26 @@ CmObject* VstProcessUnit::clone() const
     return new VstProcessUnit(*this);
 }
 
+void VstProcessUnit::addHotMemory(const void* begin, size_t bytes)
+{
+    if (!begin || bytes == 0)
+        return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(kHotLineBytes - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
+    int32_t count = hotLineCount_.load(std::memory_order_relaxed);
+    for (uintptr_t line = first; line < end && count < kMaxHotLines; line += kHotLineBytes) {
+        const auto* address = reinterpret_cast<const void*>(line);
+        const auto listed = hotLines_.begin() + count;
+        const auto same = [address](const std::atomic<const void*>& entry) {
+            return entry.load(std::memory_order_relaxed) == address;
+        };
+        if (std::find_if(hotLines_.begin(), listed, same) != listed)
+            continue;
+        hotLines_[static_cast<size_t>(count++)].store(address, std::memory_order_relaxed);
+        hotLineCount_.store(count, std::memory_order_relaxed);
+    }
+}
+
 void VstProcessUnit::prepareBuffers()
 {
     preparePending_ = true;

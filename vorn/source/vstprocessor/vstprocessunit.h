@@ -5,7 +5,9 @@
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessnode.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +102,26 @@ public:
             threadIndex_ = index;
     }
     int32_t getThreadIndex() const { return threadIndex_; }
+    // Starts loading the memory the unit's blocks read (as its last preparation listed it) into
+    // the cache, so that a thread overlaps the unit's cache misses with the block of the unit it
+    // runs before it. Reads the list: a thread asks for prefetchHotList one unit earlier still.
+    // The list may be made again meanwhile for a held unit: a line of the old list or the new one
+    // is only loaded, never read. Real-time thread.
+    void prefetchHotMemory() const
+    {
+        const int32_t count = hotLineCount_.load(std::memory_order_relaxed);
+        for (int32_t i = 0; i < count; ++i)
+            __builtin_prefetch(hotLines_[static_cast<size_t>(i)].load(std::memory_order_relaxed), 0, 2);
+    }
+    void prefetchHotList() const
+    {
+        __builtin_prefetch(&hotLineCount_);
+        for (size_t line = 0; line < sizeof hotLines_; line += kHotLineBytes)
+            __builtin_prefetch(reinterpret_cast<const char*>(hotLines_.data()) + line);
+    }
+    int32_t countHotLines() const { return hotLineCount_.load(std::memory_order_relaxed); }
+    static constexpr size_t kHotLineBytes = 64;
+    static constexpr int32_t kMaxHotLines = 96;
     // Set by process, cleared once the unit has settled after a stop request; any thread.
     void setBusy(bool busy) { busy_.store(busy); }
     bool isBusy() const { return busy_.load(); }
@@ -131,6 +153,12 @@ protected:
         return false;
     }
 
+    // The list of prefetchHotMemory, made again by each preparation (control thread, the unit
+    // not processed): emptied, then given the cache lines of each range added; a line already
+    // listed is not listed twice, and lines beyond kMaxHotLines are left out.
+    void clearHotMemory() { hotLineCount_.store(0, std::memory_order_relaxed); }
+    void addHotMemory(const void* begin, size_t bytes);
+
     // Marks the fade walk inside the unit; false when a change holds it, so that the walk
     // leaves the children alone. The walk ends by clearing fading_.
     bool beginFadeWalk();
@@ -150,6 +178,8 @@ protected:
     bool preparePending_ = false;
     // Set while collectProcessOrder walks the unit's sources.
     bool collectingOrder_ = false;
+    std::atomic<int32_t> hotLineCount_{0};
+    alignas(kHotLineBytes) std::array<std::atomic<const void*>, kMaxHotLines> hotLines_{};
 };
 
 } // namespace vorn

@@ -21,6 +21,7 @@
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstrealtimethread.h"
 
@@ -42,6 +43,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -114,6 +117,71 @@ TEST_F(VstProcessChannelTest, SineReachesTheOutputBusSampleBySample)
         }
     }
     EXPECT_GT(channels_[0]->getOutputSplitter()->getPeak(0), 0.24f);
+}
+
+// A number of channels like the first one whose listed memory outgrows the cache `shares` times
+// over, with a quarter to spare: channels list a line more or less as their buffers fall.
+size_t channelsOutgrowingCache(const VstProcessChannel& first, size_t shares)
+{
+    constexpr long kAssumedCacheBytes = 512 * 1024;
+    const long reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    const auto cache = static_cast<size_t>(reported > 0 ? reported : kAssumedCacheBytes);
+    const auto channelBytes = static_cast<size_t>(first.countHotLines()) * VstProcessUnit::kHotLineBytes;
+    return shares * cache * 5 / 4 / channelBytes + 1;
+}
+
+class VstProcessChannelPrefetchTest : public VstProcessChannelTest
+{
+protected:
+    // One channel of sine(0), started with the workers: it lists more than its own object, and
+    // that alone prefetches nothing. Answers the number of its lines.
+    int32_t startWithOneChannel(const std::vector<int32_t>& workers)
+    {
+        addChannel(0);
+        startGraph(workers);
+        const int32_t lines = channels_[0]->countHotLines();
+        EXPECT_GT(lines, static_cast<int32_t>(sizeof(VstProcessChannel) / VstProcessUnit::kHotLineBytes));
+        EXPECT_FALSE(root_->isPrefetchingInOrder());
+        return lines;
+    }
+    // Channels of sine(0) added up to the count; then, after the restart's fade-in block, the
+    // output holds the count times the sine in each block.
+    void addUpToAndHearEverySum(size_t count)
+    {
+        while (channels_.size() < count)
+            addChannel(0);
+        ASSERT_TRUE(runBlock(0));
+        for (int64_t b = 1; b < 4; ++b) {
+            ASSERT_TRUE(runBlock(b));
+            const float* const* heard = outputBus()->getOutputs(0);
+            ASSERT_NE(heard, nullptr);
+            for (int32_t c = 0; c < 2; ++c) {
+                for (int32_t i = 0; i < kFrames; ++i) {
+                    const float expected = static_cast<float>(count) * sineSample(b * kFrames + i, c);
+                    ASSERT_NEAR(heard[c][i], expected, 1e-5f * static_cast<float>(count))
+                        << "block " << b << " channel " << c << " frame " << i;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(VstProcessChannelPrefetchTest, TheDriverThreadPrefetchesOnceTheChannelsOutgrowTheCache)
+{
+    startWithOneChannel({});
+    const size_t count = channelsOutgrowingCache(*channels_[0], 1);
+    addUpToAndHearEverySum(count);
+    EXPECT_TRUE(root_->isPrefetchingInOrder());
+}
+
+TEST_F(VstProcessChannelPrefetchTest, WorkersPrefetchOnceTheirShareOutgrowsTheCache)
+{
+    startWithOneChannel({1});
+    ASSERT_EQ(root_->countWorkers(), 1);
+    EXPECT_FALSE(root_->getWorker(0)->getProcessor()->isPrefetching());
+    addUpToAndHearEverySum(channelsOutgrowingCache(*channels_[0], 2));
+    EXPECT_TRUE(root_->isPrefetchingInOrder());
+    EXPECT_TRUE(root_->getWorker(0)->getProcessor()->isPrefetching());
 }
 
 TEST_F(VstProcessChannelTest, RoutingChangesWhileTheEngineRunsRestartItWithTheNewRouting)

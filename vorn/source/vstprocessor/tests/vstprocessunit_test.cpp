@@ -355,5 +355,46 @@ TEST(VstMpBarrierProcess, OneParticipantPassesAtOnceAndSeveralCountTheirUnits)
     EXPECT_EQ(barrier->getProgress(), 3);
 }
 
+// A unit whose list of hot memory the test fills itself.
+class ListingUnit : public TestUnit
+{
+public:
+    using VstProcessUnit::addHotMemory;
+    using VstProcessUnit::clearHotMemory;
+};
+
+TEST(VstProcessUnitHotMemory, ListsEachCacheLineOfARangeOnceUpToTheLimit)
+{
+    constexpr size_t kLine = VstProcessUnit::kHotLineBytes;
+    alignas(kLine) static char memory[(VstProcessUnit::kMaxHotLines + 8) * kLine];
+    struct Case
+    {
+        size_t offset;
+        size_t bytes;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {5, 1, 1}, {0, kLine, 1}, {0, 2 * kLine, 2}, {kLine / 2, 2 * kLine, 3}, {kLine - 1, 2, 2},
+    };
+    auto unit = IPtr<ListingUnit>::adopt(new ListingUnit());
+    for (const Case& c : cases) {
+        unit->clearHotMemory();
+        unit->addHotMemory(memory + c.offset, c.bytes);
+        EXPECT_EQ(unit->countHotLines(), c.lines) << "offset " << c.offset << ", " << c.bytes << " bytes";
+        // The same range again, and a range inside it, add no line.
+        unit->addHotMemory(memory + c.offset, c.bytes);
+        unit->addHotMemory(memory + c.offset, c.bytes / 2);
+        EXPECT_EQ(unit->countHotLines(), c.lines) << "offset " << c.offset << ", " << c.bytes << " bytes again";
+    }
+    unit->clearHotMemory();
+    unit->addHotMemory(nullptr, kLine);
+    EXPECT_EQ(unit->countHotLines(), 0);
+    unit->addHotMemory(memory, sizeof memory);
+    EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotLines);
+    // A full list takes no more.
+    unit->addHotMemory(memory + sizeof memory - 1, 1);
+    EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotLines);
+}
+
 } // namespace
 } // namespace vorn

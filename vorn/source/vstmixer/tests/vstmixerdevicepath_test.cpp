@@ -53,7 +53,6 @@ namespace vorn {
 namespace {
 
 using testing::VelkorComponent;
-using testing::deliverUntil;
 
 // A sine with a period of 100 frames, its right channel a quarter period on.
 float sineSample(int64_t frame, int32_t channel)
@@ -385,15 +384,21 @@ TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)
     ASSERT_NE(input, nullptr);
     VstOpRecorder* recorder = input->getRecorder();
     ASSERT_GT(recorder->getRingFrames(), 0);
-    // The captured range moves on with every block the recorder captures.
+    // The captured range moves on with every block the recorder captures. A busy machine may
+    // stall the engine meanwhile: the driver's buffers go on but nothing is captured until the
+    // mixer's idle tick restarts the engine, whose recorder starts its range afresh, so the range
+    // is measured again from the restart.
     int64_t before = 0;
-    int32_t count = 0;
-    ASSERT_TRUE(recorder->getCapturedRange(before, count));
-    const int64_t blocks = root->countDriverBuffers();
-    ASSERT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > blocks + 8; }));
     int64_t after = 0;
-    ASSERT_TRUE(recorder->getCapturedRange(after, count));
-    EXPECT_GE(after, before + 4 * manager->getBlockSize());
+    int32_t count = 0;
+    int64_t stalls = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (root->countStalls() != stalls) {
+            stalls = root->countStalls();
+            recorder->getCapturedRange(before, count);
+        }
+        return recorder->getCapturedRange(after, count) && after >= before + 4 * manager->getBlockSize();
+    })) << "the range stays at " << after << " from " << before;
     // The null device's inputs are silent: so is what was captured.
     std::vector<float> captured(size_t(manager->getBlockSize()) * 2, 1.0f);
     ASSERT_TRUE(recorder->read(after + count - manager->getBlockSize(), manager->getBlockSize(), captured.data()));

@@ -17,6 +17,7 @@
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
@@ -672,8 +673,31 @@ protected:
         VstExporter::setPause(nullptr);
     }
 
-    // Exports [start, end) of the channel into the file; the frames read back.
+    // Exports [start, end) of the channel into the file; the frames read back. A machine too busy
+    // for a moment lets the driver's watchdog stop the device, and a real-time run then times
+    // out: the program restarts the device when it delivers the watchdog's posted message, which
+    // nothing delivers while the run holds this thread. Here it is delivered after the run, and
+    // a run that the driver's stop cut short is taken again.
     std::vector<float> exportTo(const char* suffix, double start, double end, bool realTime, bool& done)
+    {
+        constexpr int kAttempts = 4;
+        for (int attempt = 1;; ++attempt) {
+            const int64_t stalls = root_->countStalls();
+            overload_.reported.store(0);
+            std::vector<float> frames = exportOnce(suffix, start, end, realTime, done);
+            FMessenger::instance()->deliverPostedMessages();
+            if (root_->countStalls() == stalls)
+                return frames;
+            EXPECT_LT(attempt, kAttempts) << "the driver stopped in every run";
+            EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
+                << "the stopped device is restarted";
+            if (attempt == kAttempts)
+                return frames;
+        }
+    }
+
+    // One run of exportTo.
+    std::vector<float> exportOnce(const char* suffix, double start, double end, bool realTime, bool& done)
     {
         VstExportFileWriter writer;
         const double rate = channel_->getProcessingUnit()->getSampleRate();

@@ -25,6 +25,7 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "transport/transportdevice.h"
 #include "transport/ttime.h"
 #include "transport/ttimevalue.h"
 
@@ -435,9 +436,20 @@ bool TTimeControl::negativePossible() const
 {
     UValue* value = getValue();
     if (value && value->isTypeOf("TTimeValue")) {
+        auto* time = static_cast<TTimeValue*>(value);
         TTime minimum;
-        static_cast<TTimeValue*>(value)->getMinimum(minimum);
-        return minimum.getValue() < 0.0;
+        time->getMinimum(minimum);
+        if (minimum.getValue() < 0.0)
+            return true;
+        // A position is shown with the project's offsets: one below zero shows times before zero.
+        TransportDevice* device = TransportDevice::instance();
+        if (!device || time->isRelative() || time->isLength())
+            return false;
+        if (fields_.kind == kTimeTicks)
+            return device->getBarOffset() < 0;
+        if (isFilmKind(fields_.kind) && hasTimeDisplayFlag(kFeetFromProjectStart))
+            return false;
+        return device->getTimecodeStart().getValue() < 0.0;
     }
     return value && value->isTypeOf("TDiffTimeValue");
 }

@@ -133,6 +133,8 @@ private:
     void commit();
     void typeDigit(int32_t digit);
     void eraseDigit();
+    // Whether "-" may make the fields negative: the value's range reaches below 0, or it is a
+    // position shown with the project's offsets and those start the display before 0.
     bool negativePossible() const;
     void giveFocusBack();
     // While its fields are edited the control is the desktop's focused text control: the

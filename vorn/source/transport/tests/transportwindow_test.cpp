@@ -22,6 +22,7 @@
 #include "gui/menus/gkeycommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/shell/udocwindow.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
@@ -535,6 +536,42 @@ TEST_F(TypedLocatorFixture, FieldsTypedBeyondTheirLimitsLeaveTheLeftLocatorAsItW
     display().injectKey(0x0D, true, 0);
     display().injectKey(0x0D, false, 0);
     EXPECT_EQ(leftLocatorText(), "0:12:34.000") << "fields within their limits are taken";
+}
+
+TEST_F(TransportWindowFixture, AMinusTypedIntoAPositionCountsWhileTheDisplayStartsBeforeZero)
+{
+    // Project time 0 shows as minus one hour, so a position at two hours shows one hour.
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice::instance()->setDisplayOffset(TTime(TTimeDomain::secondsDomain(), 3600.0));
+    IPtr<TTimeValue> position =
+        IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 7200.0)));
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+    auto* control = new TTimeControl(URect(0, 0, 280, 30), 0, position.get(), ConstString(), -1);
+    panel->addView(control);
+    panel->addRef();
+    ASSERT_TRUE(panel->show());
+    ASSERT_TRUE(control->takeFocus());
+    ASSERT_FALSE(control->getFields().isNegative());
+    // The day before 0 at 23:30 is half an hour before the display's zero: project time 1800 s.
+    const auto press = [control](uint8_t type) { control->keyDown(UKeyCode(0, type, 0)); };
+    const auto type = [control](const char16_t* keys) {
+        for (const char16_t* k = keys; *k; ++k)
+            control->keyDown(UKeyCode(*k, 0, 0));
+    };
+    type(u"30");
+    press(UKeyType::kLeft);
+    press(UKeyType::kLeft);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kHour);
+    type(u"23");
+    press(UKeyType::kLeft);
+    press(UKeyType::kLeft);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kDay);
+    type(u"1-");
+    EXPECT_TRUE(control->getFields().isNegative());
+    press(UKeyType::kReturn);
+    EXPECT_DOUBLE_EQ(position->getTime().getSeconds(), 1800.0);
+    panel->cancel();
+    TransportDevice::shutDown();
 }
 
 TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedControl)

@@ -25,6 +25,7 @@
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "transport/transportdevice.h"
 #include "transport/ttime.h"
 #include "transport/ttimevalue.h"
 
@@ -292,7 +293,19 @@ void TTimeControl::onFocusGained()
         state_ |= kFirstFieldKept;
     else
         state_ &= ~kFirstFieldKept;
+    registerTextControl(true);
     invalidate();
+}
+
+void TTimeControl::registerTextControl(bool editing)
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!desktop)
+        return;
+    if (editing)
+        desktop->setFocusedTextControl(this);
+    else if (desktop->getFocusedTextControl() == this)
+        desktop->setFocusedTextControl(nullptr);
 }
 
 void TTimeControl::onFocusLost()
@@ -300,6 +313,7 @@ void TTimeControl::onFocusLost()
     if (!isFieldEditing())
         return;
     state_ &= ~kEditing;
+    registerTextControl(false);
     UValue* value = getValue();
     if (value)
         value->setEditing(false);
@@ -309,18 +323,31 @@ void TTimeControl::onFocusLost()
     invalidate();
 }
 
+bool TTimeControl::fieldsWithinLimits() const
+{
+    for (int32_t i = 0; i < fields_.fieldCount(); ++i)
+        if (!fields_.isWithinLimit(i))
+            return false;
+    return true;
+}
+
 void TTimeControl::commit()
 {
-    if (TTimeValueBase* value = timeValue()) {
+    TTimeValueBase* value = timeValue();
+    if (!value)
+        return;
+    // A typed field beyond its limit (75 seconds, 30 hours) would carry into a time nobody
+    // typed: the value keeps its time, and the fields show it again.
+    if (fieldsWithinLimits())
         value->setFields(fields_, true);
-        value->getFields(fields_);
-    }
+    value->getFields(fields_);
 }
 
 bool TTimeControl::removed(UView* parent)
 {
     if (isFieldEditing()) {
         state_ &= ~kEditing;
+        registerTextControl(false);
         if (UValue* value = getValue(); value && value->isEditing())
             value->setEditing(false);
     }
@@ -409,9 +436,20 @@ bool TTimeControl::negativePossible() const
 {
     UValue* value = getValue();
     if (value && value->isTypeOf("TTimeValue")) {
+        auto* time = static_cast<TTimeValue*>(value);
         TTime minimum;
-        static_cast<TTimeValue*>(value)->getMinimum(minimum);
-        return minimum.getValue() < 0.0;
+        time->getMinimum(minimum);
+        if (minimum.getValue() < 0.0)
+            return true;
+        // A position is shown with the project's offsets: one below zero shows times before zero.
+        TransportDevice* device = TransportDevice::instance();
+        if (!device || time->isRelative() || time->isLength())
+            return false;
+        if (fields_.kind == kTimeTicks)
+            return device->getBarOffset() < 0;
+        if (isFilmKind(fields_.kind) && hasTimeDisplayFlag(kFeetFromProjectStart))
+            return false;
+        return device->getTimecodeStart().getValue() < 0.0;
     }
     return value && value->isTypeOf("TDiffTimeValue");
 }
@@ -431,6 +469,11 @@ void TTimeControl::nudgeField(int32_t index, int64_t delta)
     TTimeValueBase* time = timeValue();
     if (delta == 0 || !time || !value->isEnabled() || isDisplayOnly())
         return;
+    // Steps carry over-full fields on purpose; a typed field beyond its limit is dropped first.
+    if (!fieldsWithinLimits()) {
+        time->getFields(fields_);
+        typedDigits_ = 0;
+    }
     TTimeFields stepped = fields_;
     stepped.addToField(index, delta);
     // Steps in an "Add Time" popup are no edits: only its commit adds the offset.
@@ -681,6 +724,7 @@ void TTimeControl::beginTextEntry()
 {
     // Field editing ends without a commit; the in-place editor's text goes to the value's parser.
     state_ &= ~kEditing;
+    registerTextControl(false);
     if (UValue* value = getValue(); value && value->isEditing())
         value->setEditing(false);
     invalidate();

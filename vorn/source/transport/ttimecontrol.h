@@ -65,11 +65,13 @@ public:
     // The field whose cell holds the horizontal position (own coordinates), -1 left of all.
     int32_t fieldAt(int32_t x) const;
     // Steps the field by delta through the value (which carries over-full fields); nothing for
-    // 0, a disabled value or a display-only control.
+    // 0, a disabled value or a display-only control. Typed digits that put a field beyond its
+    // limit are dropped first: the step starts from the value's time.
     void nudgeField(int32_t index, int64_t delta);
 
     // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
-    // Return and Enter (commit) and Escape (discard); Ctrl+C copies the time to the program's
+    // Return and Enter (commit; fields typed beyond their limits leave the value as it was) and
+    // Escape (discard); Ctrl+C copies the time to the program's
     // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
     // Field editing begins (the value is being edited) and ends with a commit.
@@ -124,11 +126,20 @@ private:
     TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
+    // Whether every field is within its format's limit (typed digits can go beyond it).
+    bool fieldsWithinLimits() const;
+    // Hands the fields to the value and shows what it holds then; fields beyond their limits
+    // are not handed over.
     void commit();
     void typeDigit(int32_t digit);
     void eraseDigit();
+    // Whether "-" may make the fields negative: the value's range reaches below 0, or it is a
+    // position shown with the project's offsets and those start the display before 0.
     bool negativePossible() const;
     void giveFocusBack();
+    // While its fields are edited the control is the desktop's focused text control: the
+    // letters and signs it has no use for are typed into it, not taken for key commands.
+    void registerTextControl(bool editing);
     void dragSteps();
     void clickSteps(int32_t direction);
     // +1 in the top quarter, -1 in the bottom one, in the text-input mouse mode without the

@@ -137,6 +137,22 @@ bool TTimeFields::isNegative() const
     return false;
 }
 
+bool TTimeFields::isWithinLimit(int32_t index) const
+{
+    const int64_t number = getNumber(index);
+    if (kind == kTimeTicks) {
+        if (index == kBar)
+            return true;
+        if (index == kTick)
+            return number >= 0 && static_cast<double>(number) < getPPQBase() * 0.25;
+        const int64_t shown = getDisplayNumber(index);
+        return shown >= 0 && shown <= fieldLimit(index) && number >= -1;
+    }
+    if (index == 0)
+        return number >= 0;
+    return number >= 0 && number < fieldLimit(index);
+}
+
 int64_t TTimeFields::fieldLimit(int32_t index) const
 {
     if (index < 0 || index >= fieldCount())

@@ -64,6 +64,10 @@ struct TTimeFields
     // frame rate.
     int64_t fieldLimit(int32_t index) const;
     int32_t fieldWidth(int32_t index) const;
+    // Whether the field holds a number its format can show: below its limit, the open first
+    // field excepted; beat and sixteenth of the musical kind may read as 0 (the start of the bar
+    // or beat). A typed number beyond it is no time the user can have meant.
+    bool isWithinLimit(int32_t index) const;
     // The separator written after the field; 0 after the last one.
     char16_t separatorAfter(int32_t index) const;
     bool isZeroPadded(int32_t index) const;

@@ -93,24 +93,6 @@ bool parseDigits(const char16_t* from, int32_t count, int64_t& value)
     return true;
 }
 
-// A field beyond its limit: the open first field excepted; beat and sixteenth may read as 0 (the
-// start of the bar or beat).
-bool isInRange(const TTimeFields& fields, int32_t index)
-{
-    const int64_t number = fields.getNumber(index);
-    if (fields.kind == kTimeTicks) {
-        if (index == TTimeFields::kBar)
-            return true;
-        if (index == TTimeFields::kTick)
-            return number >= 0 && static_cast<double>(number) < getPPQBase() * 0.25;
-        const int64_t shown = fields.getDisplayNumber(index);
-        return shown >= 0 && shown <= fields.fieldLimit(index) && number >= -1;
-    }
-    if (index == 0)
-        return number >= 0;
-    return number >= 0 && number < fields.fieldLimit(index);
-}
-
 } // namespace
 
 const char16_t* timeFormatName(int32_t kind)
@@ -262,7 +244,7 @@ bool parseTimeFields(const ConstString& text, TTimeFields& fields)
                 return false;
         }
         for (int32_t field = first; field <= last; field++) {
-            if (!isInRange(record, field))
+            if (!record.isWithinLimit(field))
                 return false;
         }
     }

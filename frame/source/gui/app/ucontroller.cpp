@@ -689,6 +689,16 @@ bool offerToViewUnderMouse(const UKeyCode& key, bool down)
     return false;
 }
 
+// A key of the main keyboard that types a visible character, with no Control, Alt or Meta held.
+// The named keys (Space, the keypad, function keys) are no typing keys: they keep their key
+// commands while a text control has the focus.
+bool isTypingKey(const UKeyCode& key)
+{
+    const bool characterKey = key.type == UKeyType::kNone || key.type >= UKeyType::kCharacterKey;
+    return characterKey && key.character > u' ' && key.character != 0x7F &&
+           (key.modifiers & (UModifier::kCtrl | UModifier::kAlt | UModifier::kMeta)) == 0;
+}
+
 bool offerToWindowOfKind(UDesktop* desktop, int32_t kind, const UKeyCode& key, bool down)
 {
     UWindow* window = desktop ? desktop->findWindowByType(kind) : nullptr;
@@ -718,6 +728,9 @@ bool UController::keyDown(const UKeyCode& key)
         if (UView* focus = desktop->getFocusView()) {
             IPtr<UView> holder(focus);
             if (focus->keyDown(key))
+                return true;
+            // What is typed into a text control is text, also where the control has no use for it.
+            if (focus == desktop->getFocusedTextControl() && isTypingKey(key))
                 return true;
         }
         if (desktop->handleFocusKey(key))

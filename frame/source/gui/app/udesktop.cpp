@@ -156,6 +156,7 @@ UDesktop::UDesktop() : UWindow(URect(), ConstString(""))
 UDesktop::UDesktop(const UDesktop& other, CloneTag)
     : UWindow(other.getFrameRect(), ConstString("")), focusView_(other.focusView_),
       previousFocusView_(other.previousFocusView_), inlineEdit_(other.inlineEdit_),
+      focusedTextControl_(other.focusedTextControl_),
       activeWindow_(other.activeWindow_), mainWindow_(other.mainWindow_), hoverWindow_(other.hoverWindow_),
       captureWindow_(other.captureWindow_),
       windows_(other.windows_), nativeModalCount_(other.nativeModalCount_), currentCursor_(other.currentCursor_),
@@ -247,6 +248,8 @@ bool UDesktop::windowRemoved(UWindow* window)
         focusView_ = nullptr;
     if (isOrBelongsTo(inlineEdit_, window))
         inlineEdit_ = nullptr;
+    if (isOrBelongsTo(focusedTextControl_, window))
+        focusedTextControl_ = nullptr;
     if (activeWindow_ == window)
         activeWindow_ = nullptr;
     if (mainWindow_ == window)
@@ -302,6 +305,8 @@ void UDesktop::viewDestroyed(UView* view)
         previousFocusView_ = nullptr;
     if (inlineEdit_ == view)
         inlineEdit_ = nullptr;
+    if (focusedTextControl_ == view)
+        focusedTextControl_ = nullptr;
     if (pendingFocus_ == view)
         pendingFocus_ = nullptr;
     if (wheelTarget_ == view)

@@ -213,6 +213,12 @@ public:
     void setInlineEdit(UView* view) { inlineEdit_ = view; }
     void setTextEditFocus(UView* textEdit) { setInlineEdit(textEdit); }
     UView* getInlineEdit() const { return inlineEdit_; }
+    // The focused text control: a control that edits text with keys of its own while it has the
+    // focus (the time control registers itself while it edits its fields). Typing keys it leaves
+    // go no further than it, so no key command runs from them. Not retained; forgotten with its
+    // window or when it is destroyed. Null: none.
+    void setFocusedTextControl(UView* view) { focusedTextControl_ = view; }
+    UView* getFocusedTextControl() const { return focusedTextControl_; }
     // Ends inline editing (only when the edit lies in the window, unless the window is null);
     // when the edit held the focus the focus is cleared and its window forgets it.
     void endInlineEdit(UWindow* window);
@@ -304,6 +310,7 @@ private:
     UView* focusView_ = nullptr;
     UView* previousFocusView_ = nullptr;
     UView* inlineEdit_ = nullptr;
+    UView* focusedTextControl_ = nullptr;
     UWindow* activeWindow_ = nullptr;
     UWindow* mainWindow_ = nullptr;
     UWindow* hoverWindow_ = nullptr;

@@ -10,15 +10,19 @@
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fmessenger.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uvalueproxy.h"
+#include "gui/os/headlessbackend.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/gkeycommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/tests/shelltesting.h"
+#include "gui/shell/udocwindow.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uiwizard.h"
@@ -415,6 +419,159 @@ TEST_F(TransportWindowFixture, PositionTypedIntoThePopupLocatesTheTransportAndCl
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 90.0);
     controller().pumpUntilIdle();
     EXPECT_EQ(TransportPopup::findPositionPopup(), nullptr) << "the field closes its popup";
+}
+
+// Presses the keys that type the text on the main keyboard: letters, digits, "-" and ":".
+void typeOnKeyboard(HeadlessDisplay& screen, const std::string& text)
+{
+    for (char c : text) {
+        uint8_t virtualKey = uint8_t(c);
+        if (c >= 'a' && c <= 'z')
+            virtualKey = uint8_t(c - 'a' + 'A');
+        else if (c == '-')
+            virtualKey = 0xBD;
+        else if (c == ':')
+            virtualKey = 0xBA;
+        screen.injectKey(virtualKey, true, char32_t(c));
+        screen.injectKey(virtualKey, false, 0);
+    }
+}
+
+// The key "c" assigned to the click, under an application that runs the key commands.
+struct TypedLocatorFixture : TransportWindowFixture
+{
+    IPtr<UApplication> application;
+    const UKeyCode click{u'c', 0, 0};
+    bool addedCommand = false;
+    bool assignedKey = false;
+
+    void SetUp() override
+    {
+        TransportWindowFixture::SetUp();
+        application = IPtr<UApplication>::adopt(new UApplication());
+        GCommandManager* commands = GCommandManager::instance();
+        ASSERT_NE(commands, nullptr);
+        if (!commands->findCommand("Transport", "Metronome On")) {
+            commands->addCommand("Transport", "Metronome On", ConstString(u"Metronome On"), UKeyCode());
+            addedCommand = true;
+        }
+        // Earlier tests of the run may have registered the transport's default keys.
+        if (GKeyCommand* assigned = commands->findKeyCommand(click)) {
+            ASSERT_EQ(std::string(assigned->getName().text8()), "Metronome On");
+        } else {
+            ASSERT_TRUE(commands->assignKey("Transport", "Metronome On", click));
+            assignedKey = true;
+        }
+        static_cast<TTimeDomainValue*>(device->getValue("timeFormat"))->selectKind(kTimeSeconds);
+        device->getValue("timeFormat")->editInt(device->getValue("timeFormat")->getInt());
+    }
+    void TearDown() override
+    {
+        GCommandManager* commands = GCommandManager::instance();
+        if (assignedKey)
+            commands->unassignKey(click);
+        if (addedCommand)
+            commands->removeCommand("Transport", "Metronome On");
+        TransportWindowFixture::TearDown();
+        application = nullptr;
+    }
+    int32_t clickState() { return device->getValue("metronomeOn")->getInt(); }
+    TTimeControl* focusLeftLocator()
+    {
+        if (perform("Input Left Locator") != 1)
+            return nullptr;
+        UWindow* window = findTransportWindow();
+        UControl* left = window ? controlOf(window, device->getValue("cycleLeftTime")) : nullptr;
+        return left && left->isTypeOf("TTimeControl") ? static_cast<TTimeControl*>(left) : nullptr;
+    }
+    std::string leftLocatorText()
+    {
+        String text;
+        device->getValue("cycleLeftTime")->toString(text);
+        return text.text8();
+    }
+};
+
+TEST_F(TypedLocatorFixture, LettersTypedIntoTheLeftLocatorRunNoKeyCommand)
+{
+    ASSERT_NE(device->createView(0), nullptr);
+    const int32_t before = clickState();
+    typeOnKeyboard(display(), "c");
+    const int32_t toggled = clickState();
+    ASSERT_NE(toggled, before) << "with no field in editing the key runs its command";
+    TTimeControl* left = focusLeftLocator();
+    ASSERT_NE(left, nullptr);
+    ASSERT_TRUE(left->isFieldEditing());
+    typeOnKeyboard(display(), "abc");
+    EXPECT_EQ(clickState(), toggled) << "the letters went into the field";
+    EXPECT_TRUE(left->isFieldEditing());
+    EXPECT_EQ(UDesktop::instance()->getFocusedTextControl(), left);
+    display().injectKey(0x1B, true, 0);
+    display().injectKey(0x1B, false, 0);
+    EXPECT_FALSE(left->isFieldEditing());
+    EXPECT_EQ(UDesktop::instance()->getFocusedTextControl(), nullptr);
+    typeOnKeyboard(display(), "c");
+    EXPECT_EQ(clickState(), before) << "the field left, the key runs its command again";
+}
+
+TEST_F(TypedLocatorFixture, FieldsTypedBeyondTheirLimitsLeaveTheLeftLocatorAsItWas)
+{
+    const std::string before = leftLocatorText();
+    TTimeControl* left = focusLeftLocator();
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    display().injectKey(0x25, true, 0);
+    display().injectKey(0x25, false, 0);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kHour);
+    // 99 hours and 77 seconds: no time of day.
+    typeOnKeyboard(display(), "abc-99:77");
+    display().injectKey(0x0D, true, 0);
+    display().injectKey(0x0D, false, 0);
+    EXPECT_FALSE(left->isFieldEditing());
+    EXPECT_EQ(leftLocatorText(), before);
+    EXPECT_EQ(left->getFields().getNumber(TTimeFields::kHour), 0) << "the field shows the locator again";
+
+    ASSERT_EQ(perform("Input Left Locator"), 1);
+    typeOnKeyboard(display(), "1234");
+    display().injectKey(0x0D, true, 0);
+    display().injectKey(0x0D, false, 0);
+    EXPECT_EQ(leftLocatorText(), "0:12:34.000") << "fields within their limits are taken";
+}
+
+TEST_F(TransportWindowFixture, AMinusTypedIntoAPositionCountsWhileTheDisplayStartsBeforeZero)
+{
+    // Project time 0 shows as minus one hour, so a position at two hours shows one hour.
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice::instance()->setDisplayOffset(TTime(TTimeDomain::secondsDomain(), 3600.0));
+    IPtr<TTimeValue> position =
+        IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 7200.0)));
+    IPtr<UPanel> panel = IPtr<UPanel>::adopt(new UPanel(URect(100, 100, 400, 140), 0, ConstString(u"Time")));
+    auto* control = new TTimeControl(URect(0, 0, 280, 30), 0, position.get(), ConstString(), -1);
+    panel->addView(control);
+    panel->addRef();
+    ASSERT_TRUE(panel->show());
+    ASSERT_TRUE(control->takeFocus());
+    ASSERT_FALSE(control->getFields().isNegative());
+    // The day before 0 at 23:30 is half an hour before the display's zero: project time 1800 s.
+    const auto press = [control](uint8_t type) { control->keyDown(UKeyCode(0, type, 0)); };
+    const auto type = [control](const char16_t* keys) {
+        for (const char16_t* k = keys; *k; ++k)
+            control->keyDown(UKeyCode(*k, 0, 0));
+    };
+    type(u"30");
+    press(UKeyType::kLeft);
+    press(UKeyType::kLeft);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kHour);
+    type(u"23");
+    press(UKeyType::kLeft);
+    press(UKeyType::kLeft);
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kDay);
+    type(u"1-");
+    EXPECT_TRUE(control->getFields().isNegative());
+    press(UKeyType::kReturn);
+    EXPECT_DOUBLE_EQ(position->getTime().getSeconds(), 1800.0);
+    panel->cancel();
+    TransportDevice::shutDown();
 }
 
 TEST_F(TransportWindowFixture, RecordModeFieldsOpenTheirPopupBelowTheClickedControl)

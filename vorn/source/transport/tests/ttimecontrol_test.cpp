@@ -149,6 +149,61 @@ TEST_F(TimeControlFixture, TypedBarNumberAndReturnLocateToTheStartOfThatBar)
     EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBeat), 1);
 }
 
+TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsKeepTheValue)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 4, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    struct Case
+    {
+        TTimeDomain domain;
+        double time;
+        const char16_t* keys;
+    };
+    // Each from the field editing starts at: minutes 75; seconds 60; frame 25 at 25 fps; frame
+    // 45 of 40; beat 17.
+    const Case cases[] = {
+        {TTimeDomain::secondsDomain(), 65.0, u"75"},
+        {TTimeDomain::secondsDomain(), 65.0, u":60"},
+        {TTimeDomain(kTime25, 0.0), 30.0, u"0000" u"25"},
+        {TTimeDomain(kTimeFeet16, 0.0), 85.0, u"3.45"},
+        {ticks, 1920.0, u"2.17"},
+    };
+    bind(TTime(TTimeDomain::secondsDomain(), 0.0));
+    for (const Case& c : cases) {
+        IPtr<TTimeValue> bound = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(c.domain, c.time)));
+        control->setValue(bound.get());
+        ASSERT_TRUE(control->takeFocus());
+        type(c.keys);
+        control->keyDown(named(UKeyType::kReturn));
+        EXPECT_FALSE(control->isFieldEditing());
+        EXPECT_DOUBLE_EQ(bound->getTime().getValue(), c.time) << "kind " << c.domain.getKind();
+        TTimeFields shown(c.domain.getKind());
+        bound->getFields(shown);
+        for (int32_t i = 0; i < shown.fieldCount(); ++i)
+            EXPECT_EQ(control->getFields().getNumber(i), shown.getNumber(i)) << "the fields show the value";
+    }
+    IPtr<TTimeValue> bound = IPtr<TTimeValue>::adopt(new TTimeValue(TTime(TTimeDomain::secondsDomain(), 65.0)));
+    control->setValue(bound.get());
+    ASSERT_TRUE(control->takeFocus());
+    type(u"59");
+    control->keyDown(named(UKeyType::kReturn));
+    EXPECT_DOUBLE_EQ(bound->getTime().getSeconds(), 59 * 60.0 + 5.0) << "a field within its limit is taken";
+}
+
+TEST_F(TimeControlFixture, AStepAfterAFieldTypedBeyondItsLimitStepsTheValue)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 65.0));
+    ASSERT_TRUE(control->takeFocus());
+    type(u"75");
+    control->keyDown(named(UKeyType::kLeft));
+    ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+    control->keyDown(named(UKeyType::kUp));
+    EXPECT_DOUBLE_EQ(seconds(), 125.0) << "1:05 one minute on, not 75 minutes";
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kMinute), 2);
+}
+
 TEST_F(TimeControlFixture, CtrlCCopiesTheTimeAndCtrlVPastesATimeButNothingElse)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 12.5));

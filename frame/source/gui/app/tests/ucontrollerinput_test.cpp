@@ -538,6 +538,46 @@ TEST_F(ControllerKeyViews, OtherKeysGoToTheFocusViewBeforeTheApplication)
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "under"), 0) << "only modifier keys go by the mouse";
 }
 
+TEST_F(ControllerKeyViews, TypingKeysStopAtTheFocusedTextControlNamedAndCommandKeysGoOn)
+{
+    UDesktop* desktop = UDesktop::instance();
+    desktop->setFocusView(focus_);
+    desktop->setFocusedTextControl(focus_);
+    IPtr<KeyApplication> application = IPtr<KeyApplication>::adopt(new KeyApplication(log_));
+    const struct
+    {
+        UKeyCode key;
+        bool reachesApplication;
+    } cases[] = {
+        {{u'c', uint8_t(UKeyType::kCharacterKey + ('C' - '0')), 0}, false},
+        {{u'C', uint8_t(UKeyType::kCharacterKey + ('C' - '0')), UModifier::kShift}, false},
+        {{u':', UKeyType::kNone, 0}, false},
+        {{u'c', uint8_t(UKeyType::kCharacterKey + ('C' - '0')), UModifier::kCtrl}, true},
+        {{u'c', uint8_t(UKeyType::kCharacterKey + ('C' - '0')), UModifier::kAlt}, true},
+        {{u' ', UKeyType::kSpace, 0}, true},
+        {{u'*', UKeyType::kPadMultiply, 0}, true},
+        {{0, UKeyType::kF1, 0}, true},
+    };
+    for (const auto& c : cases) {
+        log_.clear();
+        EXPECT_TRUE(controller().keyDown(c.key));
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.front(), "focus") << "the text control is asked first";
+        EXPECT_EQ(log_.back() == "application", c.reachesApplication) << int(c.key.character) << " " << int(c.key.type);
+    }
+    desktop->setFocusedTextControl(nullptr);
+    log_.clear();
+    EXPECT_TRUE(controller().keyDown(cases[0].key));
+    EXPECT_EQ(log_.back(), "application") << "a focus view that is no text control passes the letter on";
+}
+
+TEST_F(ControllerKeyViews, TheFocusedTextControlIsForgottenWithItsWindow)
+{
+    UDesktop::instance()->setFocusedTextControl(focus_);
+    window_->close();
+    EXPECT_EQ(UDesktop::instance()->getFocusedTextControl(), nullptr);
+}
+
 } // namespace
 
 } // namespace vorn

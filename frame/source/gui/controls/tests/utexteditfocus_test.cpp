@@ -5,6 +5,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/menus/gcommand.h"
@@ -314,6 +315,35 @@ TEST_F(TextEditFocusTest, FocusKeyCommandsMoveTheEditForwardsAndBackwards)
     typeKey(kF7Key);
     typeKey(kF7Key);
     EXPECT_EQ(desktop().getFocusView(), edits[2]) << "backwards from the first wraps to the last";
+}
+
+// An application that counts the keys that reach its key handling.
+class CountingKeyApplication : public UApplication
+{
+public:
+    bool handleKey(const UKeyCode& key) override
+    {
+        ++keys;
+        return true;
+    }
+    int keys = 0;
+
+protected:
+    ~CountingKeyApplication() override = default;
+};
+
+TEST_F(TextEditFocusTest, LettersTypedIntoAnEditReachNoKeyCommand)
+{
+    IPtr<CountingKeyApplication> application = IPtr<CountingKeyApplication>::adopt(new CountingKeyApplication());
+    UTextEdit* edit = addEdit(0);
+    typeText("c");
+    ASSERT_EQ(application->keys, 1) << "outside an edit the key reaches the key commands";
+    clickAt(Point(100, 32));
+    ASSERT_TRUE(edit->isEditing());
+    typeText("abc");
+    EXPECT_EQ(application->keys, 1);
+    typeKey(kReturnKey);
+    EXPECT_EQ(valueText(edit), u"abc");
 }
 
 TEST_F(TextEditFocusTest, FocusCommandsInterpretedByTheWindowMoveAndHitTheFocus)

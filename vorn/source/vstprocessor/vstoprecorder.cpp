@@ -43,16 +43,41 @@ VstOpRecorder::VstOpRecorder(const char* name, int32_t busType, bool skipRingLen
 
 VstOpRecorder::VstOpRecorder(const VstOpRecorder& other)
     : VstOpBus(other), ringFrames_(other.ringFrames_), ringChannels_(other.ringChannels_),
-      historyIndex_(other.historyIndex_.load())
+      historyCount_(other.historyCount_.load())
 {
-    std::copy(std::begin(other.history_), std::end(other.history_), std::begin(history_));
+    for (uint32_t i = 0; i < kHistorySize; ++i)
+        history_[i].store(other.history_[i].load());
+}
+
+void VstOpRecorder::HistorySlot::store(const HistoryEntry& entry)
+{
+    writePos.store(entry.writePos, std::memory_order_release);
+    enginePosition.store(entry.enginePosition, std::memory_order_release);
+    songPosition.store(entry.songPosition, std::memory_order_release);
+}
+
+VstOpRecorder::HistoryEntry VstOpRecorder::HistorySlot::load() const
+{
+    return {writePos.load(std::memory_order_acquire), enginePosition.load(std::memory_order_acquire),
+            songPosition.load(std::memory_order_acquire)};
 }
 
 void VstOpRecorder::resetHistory()
 {
-    for (HistoryEntry& entry : history_)
-        entry = HistoryEntry();
-    historyIndex_.store(0);
+    for (HistorySlot& slot : history_)
+        slot.store(HistoryEntry());
+    historyCount_.store(0);
+}
+
+VstOpRecorder::HistoryEntry VstOpRecorder::latest() const
+{
+    for (;;) {
+        const uint32_t count = historyCount_.load(std::memory_order_acquire);
+        const HistoryEntry entry = history_[count % kHistorySize].load();
+        // The capture rewrites this slot after publishing count + 3; until then the read is whole.
+        if (historyCount_.load(std::memory_order_acquire) - count < kHistorySize - 1)
+            return entry;
+    }
 }
 
 void VstOpRecorder::updateRingLength()
@@ -129,8 +154,8 @@ void VstOpRecorder::captureBlock()
         return;
     float* const* outputs = getOutputs(0);
     const int32_t channels = outputs ? std::min(getOutputChannels(), ringChannels_) : 0;
-    const int32_t current = historyIndex_.load(std::memory_order_relaxed);
-    int32_t pos = history_[current].writePos;
+    const uint32_t count = historyCount_.load(std::memory_order_relaxed);
+    int32_t pos = history_[count % kHistorySize].writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
     while (remaining > 0) {
@@ -144,13 +169,13 @@ void VstOpRecorder::captureBlock()
         remaining -= n;
         done += n;
     }
-    const int32_t next = (current + 1) % 4;
-    HistoryEntry& entry = history_[next];
+    HistoryEntry entry;
     entry.writePos = pos;
     entry.enginePosition = (root_ ? root_->getPosition() : 0) + blockFrames_;
     entry.songPosition = root_ && root_->isClockRunning() ? root_->getProjectSamplePosition(false) + getTimeOffsetSamples()
                                                          : -1;
-    historyIndex_.store(next, std::memory_order_release);
+    history_[(count + 1) % kHistorySize].store(entry);
+    historyCount_.store(count + 1, std::memory_order_release);
 }
 
 bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
@@ -162,7 +187,7 @@ bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 
 bool VstOpRecorder::getSongOffset(int64_t& offset)
 {
-    const HistoryEntry& entry = latest();
+    const HistoryEntry entry = latest();
     if (entry.songPosition < 0)
         return false;
     offset = entry.enginePosition - blockFrames_ - entry.songPosition;
@@ -178,7 +203,7 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
 {
     if (!ring_ || !dst || frames < 0 || ringFrames_ <= 0)
         return false;
-    const HistoryEntry& entry = latest();
+    const HistoryEntry entry = latest();
     // A start at or past the latest captured position would read the previous lap's samples.
     if (engineStart >= entry.enginePosition)
         return false;

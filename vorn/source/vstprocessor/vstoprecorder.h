@@ -65,6 +65,19 @@ protected:
         int64_t enginePosition = 0;
         int64_t songPosition = -1;
     };
+    // One entry of the history ring. The capture rewrites a slot four blocks after it published
+    // it, so a reader that was overtaken meanwhile could mix two blocks' fields: the fields are
+    // stored with release and loaded with acquire, and a reader that sees a later capture's field
+    // sees the count that tells it to read again.
+    struct HistorySlot
+    {
+        std::atomic<int32_t> writePos{0};
+        std::atomic<int64_t> enginePosition{0};
+        std::atomic<int64_t> songPosition{-1};
+
+        void store(const HistoryEntry& entry);
+        HistoryEntry load() const;
+    };
     struct Free
     {
         void operator()(float* ring) const { std::free(ring); }
@@ -78,14 +91,17 @@ protected:
     // The read with channel i taken from ring channel map[i] (count entries), or from ring
     // channel i without a map.
     bool readChannels(int64_t engineStart, int32_t frames, float* dst, const int32_t* map, int32_t count);
-    const HistoryEntry& latest() const { return history_[historyIndex_.load(std::memory_order_acquire)]; }
+    // The entry the last capture published, read whole. Any thread.
+    HistoryEntry latest() const;
 
     int32_t ringFrames_ = 0;
     int32_t ringChannels_ = 0;
     std::unique_ptr<float, Free> ring_;
     int32_t ringBytes_ = 0;
-    HistoryEntry history_[4];
-    std::atomic<int32_t> historyIndex_{0};
+    static constexpr uint32_t kHistorySize = 4;
+    HistorySlot history_[kHistorySize];
+    // The captures published since the last reset; the latest lies in slot count % kHistorySize.
+    std::atomic<uint32_t> historyCount_{0};
 
     friend class VstOpRecorderChild;
 };

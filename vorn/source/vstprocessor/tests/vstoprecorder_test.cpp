@@ -1,5 +1,6 @@
 // Tests of VstOpRecorder and VstOpRecorderChild: the ring length from the pre-record time, the
-// capture of blocks that wrap around the ring, reads by engine position and through a child.
+// capture of blocks that wrap around the ring, reads by engine position and through a child, and
+// reads on another thread while the blocks run.
 #include "vstprocessor/vstoprecorder.h"
 
 #include "vstprocessor/abufferpool.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -210,6 +213,39 @@ TEST_F(VstOpRecorderTest, ChildReadsItsSpeakersInParentOrderWithoutARing)
     auto orphan = IPtr<VstOpRecorderChild>::adopt(new VstOpRecorderChild("orphan"));
     EXPECT_FALSE(orphan->read(0, 4, out.data()));
     EXPECT_FALSE(orphan->getCapturedRange(first, count));
+}
+
+TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAsksFor)
+{
+    build(2, 4096);
+    std::atomic<bool> capturing{true};
+    std::thread capture([&] {
+        for (int64_t position = 0; position < 400000; position += kFrames)
+            block(position);
+        capturing = false;
+    });
+    // The newest block the range names must hold its own positions; a read whose range the
+    // capture overtook meanwhile proves nothing and is skipped.
+    int32_t checked = 0;
+    int32_t wrong = 0;
+    std::vector<float> out(2 * kFrames);
+    while (capturing) {
+        int64_t first = 0;
+        int32_t count = 0;
+        ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+        const int64_t start = first + count - kFrames;
+        if (start < 0 || !recorder_->read(start, kFrames, out.data()))
+            continue;
+        int64_t firstAfter = 0;
+        ASSERT_TRUE(recorder_->getCapturedRange(firstAfter, count));
+        if (firstAfter > start)
+            continue;
+        ++checked;
+        wrong += out[0] != float(start) || out[2 * kFrames - 1] != float(1000 + start + kFrames - 1);
+    }
+    capture.join();
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
 } // namespace

@@ -240,10 +240,14 @@ bool VstOpPatcher::setArrangement(const ASpeakerArrangement* arrangement, bool p
     // Connections of the old speakers go with the bus change; the routes are re-made below.
     setInputArrangement(0, &united);
     setOutputArrangement(0, &united);
+    // The kept speakers' routes move over: the old lists are dropped right after.
+    inputRoutes_.reserve(static_cast<size_t>(united.countSpeakers()));
+    outputRoutes_.reserve(static_cast<size_t>(united.countSpeakers()));
     for (int32_t e = 0; e < united.countSpeakers(); ++e) {
-        int32_t o = old.indexOfSpeaker(united.getSpeakerType(e));
-        inputRoutes_.push_back(o >= 0 ? copyRoutes(oldInputs[static_cast<size_t>(o)]) : RouteList());
-        outputRoutes_.push_back(o >= 0 ? copyRoutes(oldOutputs[static_cast<size_t>(o)]) : RouteList());
+        const int32_t o = old.indexOfSpeaker(united.getSpeakerType(e));
+        const bool kept = o >= 0 && static_cast<size_t>(o) < oldInputs.size() && static_cast<size_t>(o) < oldOutputs.size();
+        inputRoutes_.push_back(kept ? std::move(oldInputs[static_cast<size_t>(o)]) : RouteList());
+        outputRoutes_.push_back(kept ? std::move(oldOutputs[static_cast<size_t>(o)]) : RouteList());
     }
 
     auto dropDirect = [this, &united](std::vector<RouteList>& lists) {
@@ -508,7 +512,7 @@ void VstOpPatcher::buildInputMergers(std::vector<VstOpMerger*>& mergerList)
     const ASpeakerArrangement& own = getArrangement();
     for (int32_t i = 0; i < own.countSpeakers() && static_cast<size_t>(i) < inputRoutes_.size(); ++i) {
         const int32_t speaker = own.getSpeakerType(i);
-        for (const IPtr<VstSpeakerConnection>& route : RouteList(inputRoutes_[static_cast<size_t>(i)])) {
+        for (const IPtr<VstSpeakerConnection>& route : inputRoutes_[static_cast<size_t>(i)]) {
             VstOperator* peer = route->getPeer();
             if (!peer || isPatcher(peer) ||
                 !arrangementHas(peer->getOutputArrangement(route->getPeerBus()), route->getPeerSpeakerType()))
@@ -526,7 +530,7 @@ void VstOpPatcher::buildSplitters(std::vector<VstOpMerger*>& mergerList, bool en
     if (enabled) {
         for (int32_t i = 0; i < own.countSpeakers() && static_cast<size_t>(i) < outputRoutes_.size(); ++i) {
             const int32_t speaker = own.getSpeakerType(i);
-            for (const IPtr<VstSpeakerConnection>& route : RouteList(outputRoutes_[static_cast<size_t>(i)])) {
+            for (const IPtr<VstSpeakerConnection>& route : outputRoutes_[static_cast<size_t>(i)]) {
                 VstOperator* peer = route->getPeer();
                 if (!peer || !arrangementHas(peer->getInputArrangement(route->getPeerBus()), route->getPeerSpeakerType()))
                     continue;

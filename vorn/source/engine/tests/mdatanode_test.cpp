@@ -412,6 +412,32 @@ TEST(MListAccessor, SeekingBlocksInOrderReadsOnlyTheStartsNearEachBlock)
     }
 }
 
+TEST(MListAccessor, SeekFromAHiddenCursorLandsOnAnAcceptedEventNotAfterThePosition)
+{
+    struct Even : MEventFilter {
+        bool accept(MEvent* e) const override { return static_cast<LeafEvent*>(e)->tag % 2 == 0; }
+    } even;
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    std::vector<LeafEvent*> events;
+    for (int32_t i = 0; i < 4; ++i) {
+        events.push_back(makeLeaf(i + 1));
+        events.back()->tag = i;
+        node->addEvent(events.back());
+    }
+    MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+    accessor->setFilter(&even);
+    // Cursors on hidden events at, before and after the position.
+    for (LeafEvent* hidden : {events[1], events[3]}) {
+        accessor->setTo(hidden);
+        accessor->seek(2.0);
+        EXPECT_EQ(accessor->current(), events[0]) << hidden->getStart();
+        accessor->setTo(hidden);
+        accessor->seek(3.5);
+        EXPECT_EQ(accessor->current(), events[2]) << hidden->getStart();
+    }
+    accessor->release();
+}
+
 // The place the base rule gives: the first, in list order, of the accepted events of the latest
 // start not after the position, or the first accepted event when all start later.
 MEvent* modelSeek(const std::vector<MEvent*>& list, const MEventFilter* filter, double position)

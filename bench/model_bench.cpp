@@ -1,6 +1,6 @@
 // Benchmark of the project model: finding the events of a 10-ms block in a project of 100 tracks
 // with 10,000 events each, through the nodes' accessors, against a binary search over one sorted
-// vector of the same events' starts.
+// vector of the same events' starts; for blocks far apart and for blocks in order.
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -83,8 +83,17 @@ int32_t countInVector(const std::vector<double>& starts, double from)
     return n;
 }
 
+// The start of the block after the one at from when blocks follow each other by step, back at
+// the project's start where the next block would run past its end.
+double nextBlock(double from, double step)
+{
+    return from + step < kProjectSeconds - kBlock ? from + step : from + step - kProjectSeconds + kBlock;
+}
+
+// Steps of 1.37 s visit blocks far apart; steps of one block walk them in order, as the player
+// does while it plays.
 template <class Walk>
-void blockSearch(benchmark::State& state, Walk&& walk)
+void blockSearch(benchmark::State& state, double step, Walk&& walk)
 {
     Project& p = project();
     double own = 0.0;
@@ -95,12 +104,11 @@ void blockSearch(benchmark::State& state, Walk&& walk)
         state, 64,
         [&] {
             found += walk(p, own);
-            own = own + 1.37 < kProjectSeconds - kBlock ? own + 1.37 : own + 1.37 - kProjectSeconds + kBlock;
+            own = nextBlock(own, step);
         },
         [&] {
             expected += countInVector(p.starts, reference);
-            reference = reference + 1.37 < kProjectSeconds - kBlock ? reference + 1.37
-                                                                     : reference + 1.37 - kProjectSeconds + kBlock;
+            reference = nextBlock(reference, step);
         });
     // Both sides visit the same blocks, so they must find the same events.
     if (found != expected)
@@ -108,27 +116,33 @@ void blockSearch(benchmark::State& state, Walk&& walk)
     state.counters["eventsPerBlock"] = double(expected) / double(std::max<int64_t>(1, state.iterations() * 64));
 }
 
-void BM_BlockOfPartNodes(benchmark::State& state)
+int32_t countInPartNodes(Project& p, double from)
 {
-    blockSearch(state, [](Project& p, double from) {
-        int32_t n = 0;
-        for (MEvent* part : p.parts)
-            n += countInBlock(part->getListNode(), from);
-        return n;
-    });
+    int32_t n = 0;
+    for (MEvent* part : p.parts)
+        n += countInBlock(part->getListNode(), from);
+    return n;
 }
+
+int32_t countInArrayNodes(Project& p, double from)
+{
+    int32_t n = 0;
+    for (const IPtr<MArrayNode>& node : p.arrays)
+        n += countInBlock(node.get(), from);
+    return n;
+}
+
+void BM_BlockOfPartNodes(benchmark::State& state) { blockSearch(state, 1.37, countInPartNodes); }
 BENCHMARK(BM_BlockOfPartNodes);
 
-void BM_BlockOfArrayNodes(benchmark::State& state)
-{
-    blockSearch(state, [](Project& p, double from) {
-        int32_t n = 0;
-        for (const IPtr<MArrayNode>& node : p.arrays)
-            n += countInBlock(node.get(), from);
-        return n;
-    });
-}
+void BM_BlocksInOrderOfPartNodes(benchmark::State& state) { blockSearch(state, kBlock, countInPartNodes); }
+BENCHMARK(BM_BlocksInOrderOfPartNodes);
+
+void BM_BlockOfArrayNodes(benchmark::State& state) { blockSearch(state, 1.37, countInArrayNodes); }
 BENCHMARK(BM_BlockOfArrayNodes);
+
+void BM_BlocksInOrderOfArrayNodes(benchmark::State& state) { blockSearch(state, kBlock, countInArrayNodes); }
+BENCHMARK(BM_BlocksInOrderOfArrayNodes);
 
 } // namespace
 } // namespace vorn

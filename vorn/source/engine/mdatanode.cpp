@@ -352,6 +352,7 @@ void MListNode::clearEvents()
     }
     index_.clear();
     hint_ = nullptr;
+    sought_.store(nullptr, std::memory_order_relaxed);
     flags_ |= kIndexStale;
 }
 
@@ -685,18 +686,31 @@ void MListAccessor::seek(double position)
 {
     if (node_->getNodeFlags() & MDataNode::kIndexStale)
         node_->rebuildIndex();
+    // In the sorted list the base seek lands on the same event from wherever it starts, so it
+    // starts from the latest of the index entry, the node's last seek and this cursor that
+    // does not start after the position.
+    MEvent* from = nullptr;
     const std::vector<MEvent*>& index = node_->index_;
     if (index.size() > 1 && position > 0.0) {
-        for (size_t i = 0; i < index.size(); ++i) {
-            if (i + 1 == index.size() || index[i + 1]->getStart() > position) {
-                cursor_ = index[i];
-                if (filter_ && !accepts(cursor_))
-                    previous();
-                break;
-            }
-        }
+        // The entry before the first later one that starts after the position.
+        auto after = std::upper_bound(index.begin() + 1, index.end(), position,
+                                      [](double p, const MEvent* e) { return p < e->getStart(); });
+        from = *(after - 1);
+    }
+    for (MEvent* candidate : {node_->sought_.load(std::memory_order_relaxed), cursor_})
+        if (candidate && candidate->getStart() <= position && (!from || candidate->getStart() > from->getStart()))
+            from = candidate;
+    // Without a place before the position the base seek starts from the cursor, which must
+    // be an accepted one as well.
+    if (!from)
+        from = cursor_;
+    if (from) {
+        cursor_ = from;
+        if (filter_ && !accepts(cursor_))
+            previous();
     }
     MAccessor::seek(position);
+    node_->sought_.store(cursor_, std::memory_order_relaxed);
 }
 
 bool MListAccessor::removeCurrent()
@@ -717,6 +731,8 @@ bool MListAccessor::remove(MEvent* event)
     node_->setNodeFlag(MDataNode::kIndexStale, true);
     auto* neighbour = static_cast<MEvent*>(event->getPrevious() ? event->getPrevious() : event->getNext());
     node_->hint_ = neighbour;
+    if (node_->sought_.load(std::memory_order_relaxed) == event)
+        node_->sought_.store(neighbour, std::memory_order_relaxed);
     // The list's reference goes to the caller.
     return node_->events_.remove(static_cast<CmIDLink*>(event));
 }

@@ -7,6 +7,7 @@
 #include "engine/maccessor.h"
 #include "transport/ttime.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -209,6 +210,11 @@ private:
     // never owned): an event moved by a little lands a few steps from it, which keeps moving
     // many events linear where a walk from the tail each time is quadratic.
     MEvent* hint_ = nullptr;
+    // An event of this list where the last seek landed (null or listed, never owned). A seek to
+    // a later position walks on from it rather than from an index entry, so that blocks sought
+    // in order cost the events between them. Readers holding the root's read lock together
+    // share it, hence atomic.
+    mutable std::atomic<MEvent*> sought_{nullptr};
 
     friend class MListAccessor;
 };

@@ -391,5 +391,127 @@ TEST(MListNode, RandomMovesKeepTheInsertionRuleOfEveryOrderKind)
     }
 }
 
+TEST(MListAccessor, SeekingBlocksInOrderReadsOnlyTheStartsNearEachBlock)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    int32_t reads = 0;
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; i < 4000; ++i) {
+        events.push_back(new CountingLeaf(i * 0.5, &reads));
+        ASSERT_TRUE(node->addEvent(events.back()));
+    }
+    node->rebuildIndex();
+    // Each block is two events long; a fresh accessor seeks every block, as the player does.
+    for (int32_t block = 1; block < 1000; ++block) {
+        MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+        reads = 0;
+        accessor->seek(block + 0.25);
+        EXPECT_LT(reads, 40) << block;
+        EXPECT_EQ(accessor->current(), events[size_t(2 * block)]) << block;
+        accessor->release();
+    }
+}
+
+TEST(MListAccessor, SeekFromAHiddenCursorLandsOnAnAcceptedEventNotAfterThePosition)
+{
+    struct Even : MEventFilter {
+        bool accept(MEvent* e) const override { return static_cast<LeafEvent*>(e)->tag % 2 == 0; }
+    } even;
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    std::vector<LeafEvent*> events;
+    for (int32_t i = 0; i < 4; ++i) {
+        events.push_back(makeLeaf(i + 1));
+        events.back()->tag = i;
+        node->addEvent(events.back());
+    }
+    MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+    accessor->setFilter(&even);
+    // Cursors on hidden events at, before and after the position.
+    for (LeafEvent* hidden : {events[1], events[3]}) {
+        accessor->setTo(hidden);
+        accessor->seek(2.0);
+        EXPECT_EQ(accessor->current(), events[0]) << hidden->getStart();
+        accessor->setTo(hidden);
+        accessor->seek(3.5);
+        EXPECT_EQ(accessor->current(), events[2]) << hidden->getStart();
+    }
+    accessor->release();
+}
+
+// The place the base rule gives: the first, in list order, of the accepted events of the latest
+// start not after the position, or the first accepted event when all start later.
+MEvent* modelSeek(const std::vector<MEvent*>& list, const MEventFilter* filter, double position)
+{
+    MEvent* found = nullptr;
+    for (MEvent* e : list) {
+        if (filter && !filter->accept(e))
+            continue;
+        if (e->getStart() > position)
+            return found ? found : e;
+        if (!found || found->getStart() != e->getStart())
+            found = e;
+    }
+    return found;
+}
+
+TEST(MListAccessor, SeeksThroughRandomEditsLandWhereTheWalkFromTheStartLands)
+{
+    struct Even : MEventFilter {
+        bool accept(MEvent* e) const override { return static_cast<LeafEvent*>(e)->tag % 2 == 0; }
+    } even;
+    std::mt19937 random(18);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    std::vector<LeafEvent*> listed;
+    int32_t tags = 0;
+    auto add = [&](double start) {
+        LeafEvent* event = makeLeaf(start);
+        event->tag = tags++;
+        ASSERT_TRUE(node->addEvent(event));
+        listed.push_back(event);
+    };
+    // Starts in steps of a quarter, many of them equal, over more than one index step.
+    for (int32_t i = 0; i < 900; ++i)
+        add(double(random() % 800) * 0.25);
+    double position = 0.0;
+    for (int32_t step = 0; step < 3000 && !HasFailure(); ++step) {
+        switch (random() % 4) {
+        case 0:
+            add(double(random() % 800) * 0.25);
+            break;
+        case 1: {
+            const size_t which = random() % listed.size();
+            LeafEvent* event = listed[which];
+            ASSERT_TRUE(node->removeEvent(event));
+            event->release();
+            listed.erase(listed.begin() + std::ptrdiff_t(which));
+            break;
+        }
+        case 2: {
+            LeafEvent* event = listed[random() % listed.size()];
+            ASSERT_TRUE(node->removeEvent(event));
+            event->setStart(std::max(0.0, event->getStart() + double(int32_t(random() % 9) - 4) * 0.25));
+            ASSERT_TRUE(node->addEvent(event));
+            break;
+        }
+        default:
+            break;
+        }
+        // Mostly the next block, at times a jump anywhere, before the first event or after the last.
+        const int32_t jump = int32_t(random() % 10);
+        position = jump == 0 ? double(random() % 840) * 0.25 - 10.0 : position + double(jump) * 0.125;
+        const MEventFilter* filter = random() % 3 == 0 ? &even : nullptr;
+        const std::vector<MEvent*> order = eventsOf(node.get());
+        MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+        if (filter)
+            accessor->setFilter(filter);
+        // A cursor left anywhere, as a walk leaves it, must not change where the seek lands.
+        if (random() % 2 == 0)
+            accessor->setTo(order[random() % order.size()]);
+        accessor->seek(position);
+        ASSERT_EQ(accessor->current(), modelSeek(order, filter, position)) << "step " << step << " at " << position;
+        accessor->release();
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -266,6 +266,20 @@ TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFoc
     EXPECT_TRUE(pumpUntil(*display, [&] { return recorder.losses > 0; }));
     EXPECT_EQ(display->activeWindow(), nullptr);
     EXPECT_EQ(display->focusWindow(), nullptr);
+
+    // Asked again while it has the focus, then another of our windows is focused from outside:
+    // that window gets the focus, rather than seem to pass it on to the one asked for.
+    FocusRecorder secondRecorder;
+    auto second = shownWindow(*display, secondRecorder, nullptr, Rect(300, 20, 500, 120));
+    ASSERT_NE(second, nullptr);
+    window->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return recorder.gains > 1; }));
+    window->setFocus();
+    XSetInputFocus(other.get(), Window(second->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other.get(), False);
+    EXPECT_TRUE(pumpUntil(*display, [&] { return secondRecorder.gains > 0; }));
+    EXPECT_EQ(display->focusWindow(), second.get());
+    EXPECT_EQ(display->activeWindow(), second.get());
 }
 
 } // namespace vorn

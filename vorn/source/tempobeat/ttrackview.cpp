@@ -8,12 +8,11 @@ namespace vorn {
 
 TTrackView::TTrackView(ITempoTrack* tempo, ISignatureTrack* signature) : tempo_(tempo), signature_(signature)
 {
-    // A track that has published no map yet is asked itself.
-    if (const auto* project = dynamic_cast<const MTempoTrackEvent*>(tempo); project && !tempoMap_.emplace(project->currentMaps()).get())
-        tempoMap_.reset();
-    if (const auto* project = dynamic_cast<const MSignatureTrackEvent*>(signature);
-        project && !signatureMap_.emplace(project->currentMaps()).get())
-        signatureMap_.reset();
+    // The project's tracks publish their first map when they are made.
+    if (const auto* project = dynamic_cast<const MTempoTrackEvent*>(tempo))
+        tempoMap_.emplace(project->currentMaps());
+    if (const auto* project = dynamic_cast<const MSignatureTrackEvent*>(signature))
+        signatureMap_.emplace(project->currentMaps());
 }
 
 double TTrackView::secondsToTicks(double seconds) const

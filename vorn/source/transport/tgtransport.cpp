@@ -734,10 +734,12 @@ void TGTransport::executeLocate()
         return;
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
-    // The generation the positions count by and the musical position, by one map.
+    // The generation the positions count by and the musical position, by one map: on the
+    // editing thread the map with its edits published first, so that a locate right after an
+    // edit anchors to the edited map.
     std::optional<TTempoMapSlot::Reader> map;
-    if (tempoMaps_)
-        map.emplace(*tempoMaps_);
+    if (const auto* project = dynamic_cast<const MTempoTrackEvent*>(tempoTrack_))
+        map.emplace(project->currentMaps());
     const TTempoMap* located = map ? map->get() : nullptr;
     tempoGeneration_ = located ? located->getGeneration() : 0;
     if (located && musicalPosition_.getDomain().isMusical())

@@ -154,7 +154,8 @@ VstOpVelkorBus::VstOpVelkorBus(const char* name, int32_t busType)
 {
 }
 
-VstOpVelkorBus::VstOpVelkorBus(const VstOpVelkorBus& other) : VstOpBus(other), deviceFlags_(other.deviceFlags_)
+VstOpVelkorBus::VstOpVelkorBus(const VstOpVelkorBus& other)
+    : VstOpBus(other), deviceFlags_(other.deviceFlags_ & ~kUpdatePosted)
 {
     for (const IPtr<VstVelkorBusPin>& pin : other.pins_) {
         auto copy = IPtr<VstVelkorBusPin>::adopt(static_cast<VstVelkorBusPin*>(pin->clone()));
@@ -402,37 +403,60 @@ void VstOpVelkorBus::setPinsEnabled(bool enabled)
 
 void VstOpVelkorBus::requestBufferUpdate()
 {
-    if (!(deviceFlags_ & kUpdatePending)) {
-        if (FMessenger* messenger = FMessenger::instance())
-            messenger->postMessage(this, new FMessage(kUpdateBuffers));
-    }
+    updateRetries_ = 0;
+    postBufferUpdate(0);
     deviceFlags_ |= kUpdatePending;
+}
+
+void VstOpVelkorBus::postBufferUpdate(int32_t delay)
+{
+    if (deviceFlags_ & kUpdatePosted)
+        return;
+    if (FMessenger* messenger = FMessenger::instance()) {
+        messenger->postMessage(this, new FMessage(kUpdateBuffers), false, delay);
+        deviceFlags_ |= kUpdatePosted;
+    }
 }
 
 int64_t VstOpVelkorBus::notify(FMessage* message)
 {
     if (!message || !message->isId(kUpdateBuffers))
         return VstOpBus::notify(message);
-    if (deviceFlags_ & kUpdatePending) {
+    deviceFlags_ &= ~kUpdatePosted;
+    if ((deviceFlags_ & kUpdatePending) && updateBuffers())
         deviceFlags_ &= ~kUpdatePending;
-        updateBuffers();
-    }
     return 1;
 }
 
-void VstOpVelkorBus::updateBuffers()
+bool VstOpVelkorBus::updateBuffers()
 {
     VstProcessUnit* unit = getOwnerUnit();
     if (!unit)
-        return;
-    // Only the unit is held: the units that read its output patchers load whole table sets, so
-    // they play on while it prepares. A unit that stays busy is asked again later.
-    if (!unit->suspendForChange()) {
-        requestBufferUpdate();
-        return;
+        return true;
+    // The units that read the unit's output patchers are held as well: the preparation recycles
+    // the pool buffers their blocks mix from.
+    std::vector<VstProcessUnit*> held{unit};
+    for (int32_t i = 0; i < unit->countTargets(); ++i) {
+        VstProcessUnit* target = unit->getTarget(i);
+        if (target && std::find(held.begin(), held.end(), target) == held.end())
+            held.push_back(target);
     }
-    unit->prepareBuffers();
-    unit->resumeAfterChange();
+    size_t suspended = 0;
+    while (suspended < held.size() && held[suspended]->suspendForChange())
+        ++suspended;
+    if (suspended == held.size())
+        unit->prepareBuffers();
+    for (size_t i = 0; i < suspended; ++i)
+        held[i]->resumeAfterChange();
+    if (suspended == held.size())
+        return true;
+    // A unit that stays busy is asked again a few passes later, a few times at most: each try
+    // holds the GUI thread while it waits. After that the update stays pending for the next change.
+    if (updateRetries_ < kUpdateRetryLimit) {
+        ++updateRetries_;
+        postBufferUpdate(kUpdateRetryDelay);
+    }
+    return false;
 }
 
 PDevice* VstOpVelkorBus::getConnectedDevice() const

@@ -78,12 +78,17 @@ public:
         kExclusive = 2,
         kUpdatePending = 4,
         kPinsDisabled = 8,
+        kUpdatePosted = 16,
     };
+
+    // How often a busy unit is asked again for one request, and how many delivery passes apart.
+    static constexpr int32_t kUpdateRetryLimit = 3;
+    static constexpr int32_t kUpdateRetryDelay = 4;
 
     // Bit 0 is set unless the type is the device output bus type.
     explicit VstOpVelkorBus(const char* name = "", int32_t busType = kVstBusDefault);
 
-    // The flags and clones of the pins, which belong to the copy.
+    // The flags (no posted update) and clones of the pins, which belong to the copy.
     CmObject* clone() const override { return new VstOpVelkorBus(*this); }
 
     virtual bool isInputBus() const { return (deviceFlags_ & kInputBus) != 0; }
@@ -147,7 +152,7 @@ public:
     void disconnectAllPins();
     void setExclusive(bool exclusive);
     void setPinsEnabled(bool enabled);
-    // Posts "UpdateBuffers" to the bus unless an update is pending; marks it pending.
+    // Posts "UpdateBuffers" to the bus unless one is posted already; marks the update pending.
     void requestBufferUpdate();
     // The device owning the port of the first connected pin; null when none.
     PDevice* getConnectedDevice() const;
@@ -164,13 +169,17 @@ protected:
     // Disconnects the pins and cancels messages still posted to the bus.
     ~VstOpVelkorBus() override;
 
-    // Prepares the buffers of every slot of the owning unit again, with the unit held; when the
-    // unit stays busy, posts the update again.
-    void updateBuffers();
+    // Prepares the buffers of every slot of the owning unit again, with the unit and the units
+    // reading it held; true when done. When one stays busy, posts the update again a few passes
+    // later, at most kUpdateRetryLimit times per request, and answers false.
+    bool updateBuffers();
+    // Posts "UpdateBuffers" with the delay unless one is posted already.
+    void postBufferUpdate(int32_t delay);
     // A new pin of the bus for the speaker, with the bus's exclusive and disabled states.
     IPtr<VstVelkorBusPin> makePin(int32_t speakerType);
 
     int32_t deviceFlags_ = 0;
+    int32_t updateRetries_ = 0;
     std::vector<IPtr<VstVelkorBusPin>> pins_;
 };
 

@@ -194,13 +194,18 @@ bool VstProcessContext::isDiscontinuous(double from, double to)
 
 void VstProcessContext::refreshSlices(double playSeconds)
 {
-    if (mapping_.load(std::memory_order_seq_cst))
+    // A refill left out marks the lists stale until a later one has run from its start.
+    if (mapping_.load(std::memory_order_seq_cst)) {
+        missedRefills_.fetch_add(1, std::memory_order_seq_cst);
         return;
+    }
     // Under the transport's task lock no tick re-anchors the position to another tempo map and
     // the tracks stay. Only tried: the tick's tasks take locks that a caller may hold.
     TGTransport* transport = TGTransport::instance();
-    if (transport && !transport->tryLock())
+    if (transport && !transport->tryLock()) {
+        missedRefills_.fetch_add(1, std::memory_order_seq_cst);
         return;
+    }
     struct Unlock
     {
         TGTransport* transport;
@@ -211,6 +216,7 @@ void VstProcessContext::refreshSlices(double playSeconds)
         }
     } unlock{transport};
     FScopedLock guard(refreshLock_);
+    const uint32_t missed = missedRefills_.load(std::memory_order_seq_cst);
     const TTempoMapSlot* maps = transport ? transport->getPublishedTempoMap() : nullptr;
     std::optional<TTempoMapSlot::Reader> anchored;
     if (maps)
@@ -222,8 +228,10 @@ void VstProcessContext::refreshSlices(double playSeconds)
     const int32_t version = mapping ? mapping->getChangeCount() : -1;
     const int32_t current = sliceIndex_.load(std::memory_order_seq_cst);
     if (current >= 0 && version == sliceVersion_ && lists_[current].generation == generation
-        && lists_[current].tracksChange == tracksChange && std::fabs(sliceTime_ - playSeconds) <= kRefreshDistance)
+        && lists_[current].tracksChange == tracksChange && std::fabs(sliceTime_ - playSeconds) <= kRefreshDistance) {
+        servedRefills_.store(missed, std::memory_order_seq_cst);
         return;
+    }
     const int32_t next = current == kSliceLists - 1 ? 0 : current + 1;
     SliceList& list = lists_[next];
     list.slices.removeAll();
@@ -239,13 +247,18 @@ void VstProcessContext::refreshSlices(double playSeconds)
     sliceIndex_.store(next, std::memory_order_seq_cst);
     if (anchored)
         maps->keep(*anchored);
+    servedRefills_.store(missed, std::memory_order_seq_cst);
 }
 
 bool VstProcessContext::waitForSlices(int32_t timeoutMs) const
 {
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
-    while (!hasSlices()) {
+    const uint32_t missed = missedRefills_.load(std::memory_order_seq_cst);
+    const auto served = [&] {
+        return static_cast<int32_t>(servedRefills_.load(std::memory_order_seq_cst) - missed) >= 0;
+    };
+    while (!hasSlices() || !served()) {
         if (steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(milliseconds(10));

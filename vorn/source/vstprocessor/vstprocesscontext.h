@@ -48,9 +48,11 @@ public:
     // Refills the next slice list around the play position (seconds of engine time) unless the
     // slices and the tempo map in force did not change and the position is within 1.5 s of the
     // last refill, or a mapping runs right now, or a tick of the transport runs (it may be
-    // re-anchoring the position: a later pass refills). Not the real-time thread: it allocates.
+    // re-anchoring the position: a later pass refills; until one has, the lists count as stale).
+    // Not the real-time thread: it allocates.
     void refreshSlices(double playSeconds);
-    // Polls every 10 ms until a slice list is present or timeoutMs passed; true when present.
+    // Polls every 10 ms until a slice list is present and no refill left out before the call
+    // waits for a later one, or timeoutMs passed; true when so.
     bool waitForSlices(int32_t timeoutMs) const;
     bool hasSlices() const { return sliceIndex_.load(std::memory_order_acquire) >= 0; }
 
@@ -81,6 +83,9 @@ private:
     double cycleSeconds_ = 0.0;
     double sampleRateInverse_ = 1.0 / 44100.0;
     std::atomic<bool> mapping_{false};
+    // Refills left out, and the count of them a refill had seen when it began and then ran.
+    std::atomic<uint32_t> missedRefills_{0};
+    std::atomic<uint32_t> servedRefills_{0};
     // Keeps two refreshers (the preload thread and a restart) out of the same list.
     FLock refreshLock_{"FLock"};
 };

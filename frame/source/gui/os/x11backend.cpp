@@ -327,6 +327,17 @@ void X11Display::forgetRefusedFocus()
         requestedFocus_ = nullptr;
 }
 
+void X11Display::forgetFocusTakenElsewhere()
+{
+    if (!requestedFocus_)
+        return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (!findWindow(focus))
+        requestedFocus_ = nullptr;
+}
+
 OsWindow* X11Display::focusWindow() const
 {
     // A focus just asked for counts at once: code that runs before the server's answer must

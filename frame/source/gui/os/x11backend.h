@@ -89,6 +89,9 @@ private:
     // Drops the focus asked for when the server refused it (a window not viewable yet): no
     // FocusIn comes for it, and every other window's FocusIn would seem to pass by.
     void forgetRefusedFocus();
+    // Drops the focus asked for when the server's focus now lies outside our windows: another
+    // program took it, and no FocusIn for the window asked for follows.
+    void forgetFocusTakenElsewhere();
 
     Display* display_;
     int screen_ = 0;

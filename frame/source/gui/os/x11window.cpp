@@ -575,7 +575,11 @@ void X11Window::setFocus()
     if (visible_) {
         display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
-        display_.requestedFocus_ = this;
+        // The server sends no FocusIn to the window that has the focus already: a request for it
+        // is done at once, unless one for another window is still on its way.
+        const bool alreadyThere =
+            display_.focus_ == this && (!display_.requestedFocus_ || display_.requestedFocus_ == this);
+        display_.requestedFocus_ = alreadyThere ? nullptr : this;
     }
     XFlush(dpy_);
 }
@@ -919,6 +923,7 @@ void X11Window::handle(XEvent& event)
             break;
         if (inputContext_)
             XUnsetICFocus(inputContext_);
+        display_.forgetFocusTakenElsewhere();
         // Focus passing to a window inside this one stays in it: the inner window's FocusIn
         // takes it over, and this window is not told it lost the focus.
         if (display_.focus_ == this && event.xfocus.detail != NotifyInferior) {

@@ -217,6 +217,22 @@ TEST_F(TempoWhilePlaying, AnEditWhileStoppedKeepsTheSecondsOfThePosition)
     EXPECT_DOUBLE_EQ(transport->getMusicalPosition(), 960.0) << "counted by the new map";
 }
 
+TEST_F(TempoWhilePlaying, ALocateRightAfterAnUnpublishedEditAnchorsToTheEditedMap)
+{
+    playTwoSeconds(1.0);
+    // The edit is not published yet when the locate comes: 10 s lie at tick 4800 at 60 BPM.
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    transport->locateNow(seconds(10.0));
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0);
+    EXPECT_NEAR(transport->getMusicalPosition(), 4800.0, 1e-6);
+    transport->start();
+    tempo->updateSecondsCache();
+    tickAt(3.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_NEAR(transport->getPositionSeconds(), 10.0, 1e-9);
+    EXPECT_NEAR(transport->getMusicalPosition(), 4800.0, 1e-6);
+}
+
 // Publishes the first point at 60 BPM from inside the clock's tick, at its first call.
 class PublishOnFirstCall : public IWakeup
 {

@@ -329,7 +329,18 @@ public:
     std::vector<bool> targetHeld;
 };
 
-TEST_F(VstOpVelkorBusTest, ABufferUpdateLeavesTheReadingUnitsPlayingAndABusyUnitIsAskedAgain)
+// Delivery passes until nothing is posted to the bus, at most limit of them; answers the count.
+int32_t deliverUntilQuiet(FMessenger* messenger, VstOpVelkorBus* bus, int32_t limit)
+{
+    int32_t passes = 0;
+    while (passes < limit && messenger->hasMessages(bus, "UpdateBuffers")) {
+        messenger->deliverPostedMessages();
+        ++passes;
+    }
+    return passes;
+}
+
+TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheReadingUnitsAndABusyUnitIsAskedAgainAFewTimes)
 {
     FMessenger* messenger = FMessenger::instance();
     ASSERT_NE(messenger, nullptr);
@@ -348,31 +359,54 @@ TEST_F(VstOpVelkorBusTest, ABufferUpdateLeavesTheReadingUnitsPlayingAndABusyUnit
     unit->start();
     target->start();
 
-    // A target inside its block does not hold the update up: no gap behind the bus.
+    // The reading unit mixes from the buffers the preparation recycles: it is held meanwhile.
+    bus->requestBufferUpdate();
+    messenger->deliverPostedMessages();
+    ASSERT_FALSE(unit->targetHeld.empty());
+    EXPECT_EQ(std::count(unit->targetHeld.begin(), unit->targetHeld.end(), false), 0);
+    for (testing::TestUnit* held : {static_cast<testing::TestUnit*>(unit.get()), target.get()}) {
+        EXPECT_FALSE(held->isStopRequested());
+        EXPECT_FALSE(held->isStopped());
+    }
+    EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
+
+    // A reading unit inside its block: nothing is prepared, and the update is asked again on a
+    // later pass, which does it once the unit is free.
+    unit->targetHeld.clear();
     target->setBusy(true);
     root->setInProcess(true);
     bus->requestBufferUpdate();
     messenger->deliverPostedMessages();
     root->setInProcess(false);
     target->setBusy(false);
-    ASSERT_FALSE(unit->targetHeld.empty());
-    EXPECT_EQ(std::count(unit->targetHeld.begin(), unit->targetHeld.end(), true), 0);
-    EXPECT_FALSE(unit->isStopRequested());
-    EXPECT_FALSE(unit->isStopped());
+    EXPECT_TRUE(unit->targetHeld.empty());
+    EXPECT_FALSE(target->isStopRequested());
+    EXPECT_FALSE(target->isStopped());
+    EXPECT_TRUE(messenger->hasMessages(bus.get(), "UpdateBuffers"));
+    deliverUntilQuiet(messenger, bus.get(), 100);
+    EXPECT_FALSE(unit->targetHeld.empty());
+    EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
 
-    // The owning unit stays inside its block: the update waits for a later turn, not lost.
+    // An owning unit that stays inside its block: asked again a bounded number of times, then
+    // the update stays pending without a message.
     unit->targetHeld.clear();
     unit->setBusy(true);
     root->setInProcess(true);
     bus->requestBufferUpdate();
-    messenger->deliverPostedMessages();
+    const int32_t passes = deliverUntilQuiet(messenger, bus.get(), 100);
     root->setInProcess(false);
+    unit->setBusy(false);
+    EXPECT_GT(passes, VstOpVelkorBus::kUpdateRetryLimit);
+    EXPECT_LT(passes, 100);
+    EXPECT_FALSE(messenger->hasMessages(bus.get(), "UpdateBuffers"));
     EXPECT_TRUE(unit->targetHeld.empty());
+    EXPECT_TRUE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
     EXPECT_FALSE(unit->isStopRequested());
     EXPECT_FALSE(unit->isStopped());
-    EXPECT_TRUE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);
+
+    // The next change posts again and does the pending update.
+    bus->requestBufferUpdate();
     EXPECT_TRUE(messenger->hasMessages(bus.get(), "UpdateBuffers"));
-    unit->setBusy(false);
     messenger->deliverPostedMessages();
     EXPECT_FALSE(unit->targetHeld.empty());
     EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending);

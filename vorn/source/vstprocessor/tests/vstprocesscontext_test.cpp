@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -244,6 +246,34 @@ TEST_F(ProcessContextTest, WaitForSlicesGivesUpAfterTheTimeout)
     EXPECT_FALSE(context.waitForSlices(30));
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
     context.refreshSlices(0.0);
+    EXPECT_TRUE(context.waitForSlices(30));
+}
+
+TEST_F(ProcessContextTest, ARefillLeftOutWhileATickRunsMakesTheWaitWaitForTheNextRefill)
+{
+    context.refreshSlices(4.0);
+    const TProjectSlices* old = context.getCurrentSlices();
+    ASSERT_NE(old, nullptr);
+    // Another thread holds the transport's task lock, as a tick does.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread tick([&] {
+        transport->lock();
+        held.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        transport->unlock();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    context.refreshSlices(20.0);
+    EXPECT_EQ(context.getCurrentSlices(), old);
+    // The list there is for another position: the wait does not take it.
+    EXPECT_FALSE(context.waitForSlices(30));
+    release.store(true);
+    tick.join();
+    context.refreshSlices(20.0);
+    EXPECT_NE(context.getCurrentSlices(), old);
     EXPECT_TRUE(context.waitForSlices(30));
 }
 

@@ -241,6 +241,47 @@ TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindows
     EXPECT_EQ(innerRecorder.gains, 0);
 }
 
+TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFocus)
+{
+    // The server sends no FocusIn to the window that has the focus already; the request must not
+    // stay open, or the display names our window active after the user went to another program.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    // Another program's connection.
+    std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(other, nullptr);
+    FocusRecorder recorder;
+    auto window = shownWindow(*display, recorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(window, nullptr);
+    window->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return recorder.gains > 0; }));
+    ASSERT_EQ(display->activeWindow(), window.get());
+
+    window->setFocus();
+    EXPECT_EQ(display->focusWindow(), window.get());
+    XSetInputFocus(other.get(), DefaultRootWindow(other.get()), RevertToParent, CurrentTime);
+    XSync(other.get(), False);
+    EXPECT_TRUE(pumpUntil(*display, [&] { return recorder.losses > 0; }));
+    EXPECT_EQ(display->activeWindow(), nullptr);
+    EXPECT_EQ(display->focusWindow(), nullptr);
+
+    // Asked again while it has the focus, then another of our windows is focused from outside:
+    // that window gets the focus, rather than seem to pass it on to the one asked for.
+    FocusRecorder secondRecorder;
+    auto second = shownWindow(*display, secondRecorder, nullptr, Rect(300, 20, 500, 120));
+    ASSERT_NE(second, nullptr);
+    window->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return recorder.gains > 1; }));
+    window->setFocus();
+    XSetInputFocus(other.get(), Window(second->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(other.get(), False);
+    EXPECT_TRUE(pumpUntil(*display, [&] { return secondRecorder.gains > 0; }));
+    EXPECT_EQ(display->focusWindow(), second.get());
+    EXPECT_EQ(display->activeWindow(), second.get());
+}
+
 } // namespace vorn
 
 namespace vorn {

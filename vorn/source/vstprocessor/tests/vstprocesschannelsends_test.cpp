@@ -510,6 +510,49 @@ TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocati
     EXPECT_EQ(single[1 * block + 4 * kChannelFrames + 5], 0.0f);
 }
 
+TEST_F(ChannelSendsTest, EveryBlockCarriesTheSignalWhileTheBlocksSwitchBetweenWorkersAndTheDriverThreadAlone)
+{
+    makeChannel(0, 1, 0, 0, false);
+    VstOpBus* fx = addBus("fx");
+    startGraph(someWorkers());
+    ASendSlot* send = slotOf(sends_, 0);
+    send->setOn(true);
+    send->setDestination(fx);
+    // Each round restarts the graph as a change does, spreads its first two blocks and runs the
+    // third alone, as the measured choice does after a restart, then switches every few blocks.
+    // The blocks follow each other as the driver calls them: no wait for the workers between.
+    constexpr int32_t kRounds = 40;
+    constexpr int32_t kBlocksPerRound = 12;
+    const auto alone = [](int32_t k) { return k == 2 || (k >= 5 && k % 3 != 0); };
+    RealtimeAllocationGuard::reset();
+    int64_t b = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        root_->stopProcessing();
+        root_->resumeProcessing();
+        for (int32_t k = 0; k < kBlocksPerRound; ++k, ++b) {
+            root_->setBlockSpread(alone(k) ? VstProcessRoot::BlockSpread::kNever : VstProcessRoot::BlockSpread::kAlways);
+            {
+                RealtimeAllocationGuard guard;
+                root_->processBuffer(0, b * kChannelFrames);
+            }
+            // The restart's fade-in block ramps the channel and its send in.
+            if (k == 0)
+                continue;
+            ASSERT_TRUE(static_cast<HeardBus*>(fx)->delivered) << "round " << round << " block " << k;
+            const int64_t first = sources_[0]->made - kChannelFrames;
+            const float* left = outputBus()->getOutputs(0)[0];
+            const float* sent = fx->getOutputs(0)[0];
+            for (int32_t i = 0; i < kChannelFrames; ++i) {
+                ASSERT_FLOAT_EQ(left[i], sineSample(first + i, 0)) << "round " << round << " block " << k << " frame " << i;
+                ASSERT_FLOAT_EQ(sent[i], sineSample(first + i, 0)) << "round " << round << " block " << k << " frame " << i;
+            }
+        }
+    }
+    EXPECT_EQ(sources_[0]->made, b * kChannelFrames) << "every block ran the channel once";
+    EXPECT_GT(root_->countBlocksRunAlone(), 0);
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
 class ChannelSoloFeedsTest : public ::testing::Test
 {
 protected:

@@ -217,15 +217,16 @@ TEST_F(VstOpRecorderTest, ChildReadsItsSpeakersInParentOrderWithoutARing)
 
 TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAsksFor)
 {
-    build(2, 4096);
+    // The ring outlasts the run, so the capture never writes over samples a read may be taking.
+    constexpr int32_t kRunFrames = 400000;
+    build(2, 1 << 19);
     std::atomic<bool> capturing{true};
     std::thread capture([&] {
-        for (int64_t position = 0; position < 400000; position += kFrames)
+        for (int64_t position = 0; position < kRunFrames; position += kFrames)
             block(position);
         capturing = false;
     });
-    // The newest block the range names must hold its own positions; a read whose range the
-    // capture overtook meanwhile proves nothing and is skipped.
+    // The newest block the range names must hold its own positions.
     int32_t checked = 0;
     int32_t wrong = 0;
     std::vector<float> out(2 * kFrames);
@@ -235,10 +236,6 @@ TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAs
         ASSERT_TRUE(recorder_->getCapturedRange(first, count));
         const int64_t start = first + count - kFrames;
         if (start < 0 || !recorder_->read(start, kFrames, out.data()))
-            continue;
-        int64_t firstAfter = 0;
-        ASSERT_TRUE(recorder_->getCapturedRange(firstAfter, count));
-        if (firstAfter > start)
             continue;
         ++checked;
         wrong += out[0] != float(start) || out[2 * kFrames - 1] != float(1000 + start + kFrames - 1);

@@ -72,8 +72,9 @@ protected:
         levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(index));
     }
     // Runs blocks past the faders' ramps and the restart's fade-in, then checks every frame of
-    // the next blocks against the sum of the channels left.
-    void expectSettledSum(const std::string& when, const float (&gains)[2] = {1.0f, 1.0f})
+    // the next blocks against the sum of the channels left, each side times its gain, in the
+    // output bus or the bus given.
+    void expectSettledSum(const std::string& when, const float (&gains)[2] = {1.0f, 1.0f}, VstOpBus* bus = nullptr)
     {
         for (int32_t b = 0; b < 8; ++b)
             ASSERT_TRUE(runBlock(block_++)) << when;
@@ -84,7 +85,7 @@ protected:
         }
         for (int32_t b = 0; b < 4; ++b) {
             ASSERT_TRUE(runBlock(block_++)) << when;
-            const float* const* heard = outputBus()->getOutputs(0);
+            const float* const* heard = (bus ? bus : outputBus())->getOutputs(0);
             for (int32_t side = 0; side < 2; ++side)
                 for (int32_t i = 0; i < root_->getBlockFrames(); ++i)
                     ASSERT_NEAR(heard[side][i], expected[side], 1e-4f * expected[side])
@@ -105,11 +106,17 @@ protected:
         channel->setVolume(kVolume);
         mixerChannel->getPanner()->setPanX(kPan);
         auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
-        channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects_->getOperator()));
-        channel->getPreSplitter()->setSendLevel(0, 1.0f);
-        channel->getPreSplitter()->setSendEnabled(0, true);
-        channel->rebuildConnectedOutputs();
-        channel->prepareBuffers();
+        {
+            // The send changes the unit's targets and the effect bus's sources: under a stop, as
+            // the channel's own send connection makes it, so that the restart orders the unit
+            // before the bus and the bus starts reading the new source.
+            VstScopedRootStop change(root_);
+            channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects_->getOperator()));
+            channel->getPreSplitter()->setSendLevel(0, 1.0f);
+            channel->getPreSplitter()->setSendEnabled(0, true);
+            channel->rebuildConnectedOutputs();
+            channel->prepareBuffers();
+        }
         sources_.push_back(source);
         sends_.push_back(send);
         mixerChannels_.push_back(mixerChannel);
@@ -164,7 +171,7 @@ TEST_P(VstChannelGrowthTest, ChannelsRemovedOneAtATimeFromARunningGraphLeaveTheO
     expectSettledSum("after the last removal");
 }
 
-TEST_P(VstChannelGrowthTest, MixerChannelsAddedOneAtATimeAsTheBenchmarkAddsThemAllReachTheOutput)
+TEST_P(VstChannelGrowthTest, MixerChannelsWithASendAddedOneAtATimeReachTheOutputAndTheEffectBus)
 {
     testing::ChannelDefines defines({{"kNumSendsSlotFx", 1}});
     effects_ = IPtr<VstProcessBus>::adopt(new VstProcessBus("effects"));
@@ -181,6 +188,8 @@ TEST_P(VstChannelGrowthTest, MixerChannelsAddedOneAtATimeAsTheBenchmarkAddsThemA
     }
     const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
     expectSettledSum("after the last channel", {kVolume * pan.left, kVolume * pan.right});
+    // The sends leave before the fader and the panner, at full level.
+    expectSettledSum("the sends after the last channel", {1.0f, 1.0f}, static_cast<VstOpBus*>(effects_->getOperator()));
     root_->stopProcessing();
     for (auto& mixerChannel : mixerChannels_)
         root_->removeChild(mixerChannel->getProcessUnit());

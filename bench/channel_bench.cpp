@@ -102,11 +102,18 @@ struct ChannelGraph
             channel->setVolume(kVolume);
             mixerChannel->getPanner()->setPanX(kPan);
             auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
-            channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects->getOperator()));
-            channel->getPreSplitter()->setSendLevel(0, kSendLevel);
-            channel->getPreSplitter()->setSendEnabled(0, true);
-            channel->rebuildConnectedOutputs();
-            channel->prepareBuffers();
+            {
+                // A send set on the splitter itself changes the unit's targets and the effect
+                // bus's sources, which a running root takes in only with a restart: under a stop,
+                // as the channel's own send connection makes it (nothing while the graph is built
+                // before its start).
+                VstScopedRootStop change(root.get());
+                channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects->getOperator()));
+                channel->getPreSplitter()->setSendLevel(0, kSendLevel);
+                channel->getPreSplitter()->setSendEnabled(0, true);
+                channel->rebuildConnectedOutputs();
+                channel->prepareBuffers();
+            }
             sources.push_back(source);
             sends.push_back(send);
             mixerChannels.push_back(mixerChannel);

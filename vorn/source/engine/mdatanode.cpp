@@ -88,11 +88,16 @@ void MDataNode::updateDone(int32_t)
     if (flags_ & kQueued)
         return;
     if (!root_ || root_->areUpdatesSuspended()) {
+        // Without root nothing is shared under a lock; while updates are suspended the lock
+        // may be held by the suspending code, so what settles waits for the next batch.
+        if (!root_)
+            settle();
         pending_ = 0;
         return;
     }
     FRwLock& lock = root_->getEventLock();
     lock.lockWrite();
+    settle();
     pending_ = 0;
     lock.unlockWrite();
 }
@@ -350,10 +355,21 @@ void MListNode::clearEvents()
         event->setParentNode(nullptr);
         event->release();
     }
-    index_.clear();
     hint_ = nullptr;
     sought_.store(nullptr, std::memory_order_relaxed);
+    markIndexStale();
+}
+
+void MListNode::markIndexStale()
+{
     flags_ |= kIndexStale;
+    index_.clear();
+}
+
+void MListNode::settle()
+{
+    if (flags_ & kIndexStale)
+        rebuildIndex();
 }
 
 MEvent* MListNode::eventAt(int32_t index) const
@@ -489,7 +505,7 @@ bool MListNode::restoreEvents(const FAttributes& attributes, const char* listNam
         }
         event->setParentNode(this);
     }
-    flags_ |= kIndexStale;
+    markIndexStale();
     return whole;
 }
 
@@ -538,7 +554,7 @@ bool MListNode::readBinary(CmStreamContext& archive)
         // The list holds the reference the archive gave.
         event->setParentNode(this);
     });
-    flags_ |= kIndexStale;
+    markIndexStale();
     flags_ &= ~kMaxPriorityValid;
     return read;
 }
@@ -684,8 +700,10 @@ void MListAccessor::last()
 
 void MListAccessor::seek(double position)
 {
-    if (node_->getNodeFlags() & MDataNode::kIndexStale)
-        node_->rebuildIndex();
+    // The index is only read here: an edit empties it and the delivery of the edits rebuilds it
+    // (settle), so that readers seeking together never write it and the player's walk does not
+    // allocate. An empty index leaves the seek to the other starting places.
+    //
     // In the sorted list the base seek lands on the same event from wherever it starts, so it
     // starts from the latest of the index entry, the node's last seek and this cursor that
     // does not start after the position.
@@ -728,7 +746,7 @@ bool MListAccessor::remove(MEvent* event)
     if (cursor_ == event)
         cursor_ = following(event);
     node_->releaseEvent(event);
-    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    node_->markIndexStale();
     auto* neighbour = static_cast<MEvent*>(event->getPrevious() ? event->getPrevious() : event->getNext());
     node_->hint_ = neighbour;
     if (node_->sought_.load(std::memory_order_relaxed) == event)
@@ -747,7 +765,7 @@ bool MListAccessor::add(MEvent* event)
         return false;
     node_->hint_ = event;
     node_->takeEvent(event);
-    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    node_->markIndexStale();
     return true;
 }
 
@@ -766,7 +784,7 @@ bool MListAccessor::link(MEvent* event, MEvent* reference, Place place)
         return false;
     node_->hint_ = event;
     node_->takeEvent(event);
-    node_->setNodeFlag(MDataNode::kIndexStale, true);
+    node_->markIndexStale();
     return true;
 }
 

@@ -67,8 +67,8 @@ public:
     // still tell what changed. Nothing without root or while the root's updates are suspended.
     // GUI thread.
     void applyUpdate();
-    // Completes the update: clears the pending bits under the root's write lock, unless the
-    // node is queued again (its bits wait for the next pass). GUI thread.
+    // Completes the update: settles the node and clears the pending bits under the root's write
+    // lock, unless the node is queued again (its bits wait for the next pass). GUI thread.
     void updateDone(int32_t message) override;
 
     virtual void setName(const ConstString& name);
@@ -138,6 +138,10 @@ public:
 protected:
     ~MDataNode() override;
 
+    // Brings what the node derives from its content up to date once a batch of edits is
+    // delivered; under the root's write lock when the node has a root.
+    virtual void settle() {}
+
     FString name_;
     TTimeDomain domain_;
     MRoot* root_ = nullptr;
@@ -174,8 +178,11 @@ public:
 
     // Releases every event.
     void clearEvents();
+    // Refills the index from the list; it writes the index, so it runs where no seek can run
+    // at the same time (under the root's write lock, or on a node not yet shared).
     void rebuildIndex();
-    // The index entries (for tests and seeking); valid while the index is not stale.
+    // The index entries (for tests and seeking): empty while the index is stale, so that a
+    // seek never starts from an entry an edit has moved or removed.
     const std::vector<MEvent*>& getIndex() const { return index_; }
 
     bool store(FAttributes& attributes) const override;
@@ -190,6 +197,9 @@ public:
 protected:
     ~MListNode() override;
 
+    // Rebuilds a stale index.
+    void settle() override;
+
     // The events as a non-owning object list of that name, in list order.
     void storeEvents(FAttributes& attributes, const char* listName) const;
     // Appends the list's events of class "MEvent" in order, each pointing to this node; false
@@ -199,6 +209,8 @@ protected:
     MEvent* tail() const;
 
 private:
+    // Every edit of the list: the index is emptied (which frees nothing) until it is rebuilt.
+    void markIndexStale();
     // Links the event in order; false when it is in this list already (or in another list).
     bool insertOrdered(MEvent* event);
     // The last event whose start is not after start, or null when every event starts later.

@@ -513,5 +513,62 @@ TEST(MListAccessor, SeeksThroughRandomEditsLandWhereTheWalkFromTheStartLands)
     }
 }
 
+TEST(MListAccessor, ReadersSeekingTogetherAfterEditsLeaveTheIndexToTheDeliveryOfTheEdits)
+{
+    ScopedChangeHub hub;
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->setUpdater(true);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    node->setRoot(root.get());
+    std::mt19937 random(88);
+    std::vector<MEvent*> listed;
+    for (int32_t i = 0; i < 1000; ++i) {
+        listed.push_back(makeLeaf(double(random() % 2000) * 0.5));
+        ASSERT_TRUE(node->addEvent(listed.back()));
+    }
+    root->deliverChanges();
+    for (int32_t round = 0; round < 40 && !HasFailure(); ++round) {
+        // A batch of edits: events moved, the player and an editor seek before it is delivered.
+        for (int32_t edit = 0; edit < 10; ++edit) {
+            MEvent* event = listed[random() % listed.size()];
+            ASSERT_TRUE(node->removeEvent(event));
+            event->setStart(double(random() % 2000) * 0.5);
+            ASSERT_TRUE(node->addEvent(event));
+        }
+        ASSERT_EQ(root->countChangedNodes(), 1);
+        const std::vector<MEvent*> order = eventsOf(node.get());
+        std::vector<double> positions;
+        for (int32_t i = 0; i < 200; ++i)
+            positions.push_back(double(random() % 2100) * 0.5 - 5.0);
+        std::vector<MEvent*> expected;
+        for (double position : positions)
+            expected.push_back(modelSeek(order, nullptr, position));
+        auto seekAll = [&](std::vector<MEvent*>& landed) {
+            for (double position : positions) {
+                MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+                accessor->seek(position);
+                landed.push_back(accessor->current());
+                accessor->release();
+            }
+        };
+        std::vector<MEvent*> player;
+        std::vector<MEvent*> editor;
+        std::thread other([&] { seekAll(editor); });
+        seekAll(player);
+        other.join();
+        EXPECT_EQ(player, expected) << "round " << round;
+        EXPECT_EQ(editor, expected) << "round " << round;
+        // The readers left the stale index alone; the delivery rebuilds it.
+        EXPECT_TRUE(node->getIndex().empty()) << "round " << round;
+        root->deliverChanges();
+        EXPECT_FALSE(node->getNodeFlags() & MDataNode::kIndexStale) << "round " << round;
+        std::vector<MEvent*> everyStep;
+        for (size_t i = 0; i < order.size(); i += MListNode::kIndexStep)
+            everyStep.push_back(order[i]);
+        EXPECT_EQ(node->getIndex(), everyStep) << "round " << round;
+    }
+    node->setRoot(nullptr);
+}
+
 } // namespace
 } // namespace vorn

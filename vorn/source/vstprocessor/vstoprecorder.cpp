@@ -204,8 +204,9 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
     if (!ring_ || !dst || frames < 0 || ringFrames_ <= 0)
         return false;
     const HistoryEntry entry = latest();
-    // A start at or past the latest captured position would read the previous lap's samples.
-    if (engineStart >= entry.enginePosition)
+    // A start at or past the latest captured position would read the previous lap's samples, one
+    // more than a ring's length before it a later lap's.
+    if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_)
         return false;
     int64_t p = entry.writePos + engineStart - entry.enginePosition;
     if (p < 0)
@@ -224,7 +225,10 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
                 at = 0;
         }
     }
-    return true;
+    // A capture published during the copy may have come round onto the range: a range that no
+    // longer lies within the captured one may hold a later lap's samples.
+    const int64_t latestAfter = latest().enginePosition;
+    return latestAfter == entry.enginePosition || engineStart >= latestAfter + 2 * int64_t(blockFrames_) - ringFrames_;
 }
 
 VstOpBus* VstOpRecorder::createChildBus(const char* name, ASpeakerArrangement* speakers)

@@ -266,6 +266,20 @@ bool VstProcessContext::waitForSlices(int32_t timeoutMs) const
     return true;
 }
 
+bool VstProcessContext::refreshAndWait(double playSeconds, int32_t timeoutMs)
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        refreshSlices(playSeconds);
+        if (waitForSlices(0))
+            return true;
+        if (steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
 const TProjectSlices* VstProcessContext::getCurrentSlices() const
 {
     const int32_t index = sliceIndex_.load(std::memory_order_acquire);

@@ -54,6 +54,11 @@ public:
     // Polls every 10 ms until a slice list is present and no refill left out before the call
     // waits for a later one, or timeoutMs passed; true when so.
     bool waitForSlices(int32_t timeoutMs) const;
+    // Refills around the play position and, while a tick or a mapping leaves the refill out,
+    // tries again every millisecond until one has run or timeoutMs passed; true when so. For a
+    // restart, which must not wait for the preloader: it does not come round while rendering
+    // offline.
+    bool refreshAndWait(double playSeconds, int32_t timeoutMs);
     bool hasSlices() const { return sliceIndex_.load(std::memory_order_acquire) >= 0; }
 
     const Vst::ProcessContext& get() const { return context_; }

@@ -823,8 +823,7 @@ void VstProcessRoot::restart()
     // disk preloader has come round yet. Without a sample rate no position can be told in
     // seconds: the slices of the project's start stand in, rather than a wait for slices that
     // nothing would bring.
-    context_.refreshSlices(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0);
-    context_.waitForSlices(kSliceWaitMs);
+    context_.refreshAndWait(sampleRate_ > 0.0 ? double(getProjectSamplePosition(true)) / sampleRate_ : 0.0, kSliceWaitMs);
     for (const auto& worker : workers_) {
         worker->reset();
         worker->start();

@@ -171,6 +171,12 @@ TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
     EXPECT_FALSE(recorder_->read(21, 4, out.data()));
     EXPECT_EQ(recorder_->getChannelBuffer(1)[3], 1019.0f);
     EXPECT_EQ(recorder_->getChannelBuffer(2), nullptr);
+    // One block on, the ring holds 14 .. 23 and writes next at 4: positions 12 and 13 are gone,
+    // their places hold 22 and 23.
+    block(20);
+    EXPECT_FALSE(recorder_->read(12, 4, out.data()));
+    ASSERT_TRUE(recorder_->read(14, 4, out.data()));
+    EXPECT_EQ(out[0], 14.0f);
 
     int64_t offset = 0;
     EXPECT_FALSE(recorder_->getSongOffset(offset));
@@ -217,32 +223,39 @@ TEST_F(VstOpRecorderTest, ChildReadsItsSpeakersInParentOrderWithoutARing)
 
 TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAsksFor)
 {
-    // The ring outlasts the run, so the capture never writes over samples a read may be taking.
+    // A ring that outlasts the run (no read is ever overtaken) and one that the capture comes
+    // round every 16 blocks: a read it overtook must say so rather than give a later lap.
     constexpr int32_t kRunFrames = 400000;
-    build(2, 1 << 19);
-    std::atomic<bool> capturing{true};
-    std::thread capture([&] {
-        for (int64_t position = 0; position < kRunFrames; position += kFrames)
-            block(position);
-        capturing = false;
-    });
-    // The newest block the range names must hold its own positions.
-    int32_t checked = 0;
-    int32_t wrong = 0;
-    std::vector<float> out(2 * kFrames);
-    while (capturing) {
-        int64_t first = 0;
-        int32_t count = 0;
-        ASSERT_TRUE(recorder_->getCapturedRange(first, count));
-        const int64_t start = first + count - kFrames;
-        if (start < 0 || !recorder_->read(start, kFrames, out.data()))
-            continue;
-        ++checked;
-        wrong += out[0] != float(start) || out[2 * kFrames - 1] != float(1000 + start + kFrames - 1);
+    for (int32_t ringFrames : {1 << 19, 16 * kFrames}) {
+        build(2, ringFrames);
+        std::atomic<bool> reading{false};
+        std::atomic<bool> capturing{true};
+        std::thread capture([&] {
+            while (!reading)
+                std::this_thread::yield();
+            for (int64_t position = 0; position < kRunFrames; position += kFrames)
+                block(position);
+            capturing = false;
+        });
+        // The newest block the range names must hold its own positions.
+        int32_t checked = 0;
+        int32_t wrong = 0;
+        std::vector<float> out(2 * kFrames);
+        reading = true;
+        while (capturing) {
+            int64_t first = 0;
+            int32_t count = 0;
+            ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+            const int64_t start = first + count - kFrames;
+            if (start < 0 || !recorder_->read(start, kFrames, out.data()))
+                continue;
+            ++checked;
+            wrong += out[0] != float(start) || out[2 * kFrames - 1] != float(1000 + start + kFrames - 1);
+        }
+        capture.join();
+        EXPECT_GT(checked, 0) << ringFrames;
+        EXPECT_EQ(wrong, 0) << "of " << checked << ", ring " << ringFrames;
     }
-    capture.join();
-    EXPECT_GT(checked, 0);
-    EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
 } // namespace

@@ -277,6 +277,27 @@ TEST_F(ProcessContextTest, ARefillLeftOutWhileATickRunsMakesTheWaitWaitForTheNex
     EXPECT_TRUE(context.waitForSlices(30));
 }
 
+TEST_F(ProcessContextTest, ARefillLeftOutWhileATickRunsIsTriedAgainUntilItRuns)
+{
+    context.refreshSlices(4.0);
+    const TProjectSlices* old = context.getCurrentSlices();
+    ASSERT_NE(old, nullptr);
+    // A tick holds the transport's task lock for a while; nothing else refills (no preloader,
+    // as while rendering offline).
+    std::atomic<bool> held{false};
+    std::thread tick([&] {
+        transport->lock();
+        held.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        transport->unlock();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    EXPECT_TRUE(context.refreshAndWait(20.0, 10000));
+    tick.join();
+    EXPECT_NE(context.getCurrentSlices(), old);
+}
+
 TEST(ProcessContext, WithoutATransportNothingChanges)
 {
     ASSERT_EQ(TGTransport::instance(), nullptr);

@@ -548,6 +548,14 @@ void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
     VstProcessNode::setBlockSize(blockFrames, rampFrames);
 }
 
+void VstProcessRoot::addChild(VstProcessNode* child)
+{
+    if (!child || hasChild(child))
+        return;
+    VstScopedRootStop change(this);
+    VstProcessNode::addChild(child);
+}
+
 void VstProcessRoot::removeChild(VstProcessNode* child)
 {
     if (!hasChild(child))
@@ -804,7 +812,7 @@ void VstProcessRoot::restart()
         }
         spreadChoice_.reset();
         endBarrier_ = new VstMpBarrierProcess("realtime end barrier", participants);
-        addChild(endBarrier_);
+        VstProcessNode::addChild(endBarrier_);
         if (!main.empty())
             main.insert(main.end(), static_cast<size_t>(participants), endBarrier_);
         thinBarriers(main);
@@ -919,7 +927,7 @@ VstMpBarrierProcess* VstProcessRoot::createBarrier(int32_t participants)
     String barrierName;
     barrierName.printf8("barrier %d", countBarriers());
     auto* barrier = new VstMpBarrierProcess(barrierName.text8(), participants);
-    addChild(barrier);
+    VstProcessNode::addChild(barrier);
     barriers_.push_back(barrier);
     return barrier;
 }

@@ -166,6 +166,9 @@ public:
     // it: no thread runs it once this returns, so the caller may free it. Also the detach of a
     // unit's destruction; a caller still stops the root before the last release of a unit, since
     // the unit's own destructors run before that detach. Control thread.
+    // Under a stop of the root, as removal is: the blocks' walks read the children, and the
+    // restart takes the new child into the order.
+    void addChild(VstProcessNode* child) override;
     void removeChild(VstProcessNode* child) override;
     // Also the engine clock's sample rate.
     void setSampleRate(double rate) override;

@@ -348,6 +348,19 @@ TEST_F(VstProcessRootTest, OnlyTheLastOutstandingStopRestarts)
     EXPECT_TRUE(root_->isStopped());
 }
 
+TEST_F(VstProcessRootTest, AUnitAddedWhileTheRootRunsPlaysFromTheNextBlock)
+{
+    unit("a");
+    startRoot();
+    root_->processBuffer(0, 0);
+    unit("b");
+    EXPECT_FALSE(root_->isStopped());
+    log_.clear();
+    root_->processBuffer(0, 64);
+    EXPECT_NE(std::find(log_.begin(), log_.end(), "b"), log_.end());
+    EXPECT_NE(std::find(log_.begin(), log_.end(), "a"), log_.end());
+}
+
 TEST(VstProcessRootSlices, ARestartWithoutASampleRateMapsThroughTheProjectStartsSlices)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

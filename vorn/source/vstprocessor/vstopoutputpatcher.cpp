@@ -77,6 +77,10 @@ VstOpOutputPatcher::~VstOpOutputPatcher()
 
 void VstOpOutputPatcher::setDestination(VstOpBus* bus)
 {
+    // The ring's counters start again and the bus learns of its new source: not while the
+    // patcher's unit or the bus runs a block. A patcher not yet under a unit has no root of
+    // its own; the bus's is the one that runs.
+    VstScopedRootStop change(root_ ? root_ : bus ? bus->getProcessRoot() : nullptr);
     if (destination_)
         destination_->removeSource(this);
     destination_ = nullptr;
@@ -86,15 +90,16 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     else if (VstOpPatcher* previous = previousLink())
         arrangement.assign(previous->getArrangement());
     setOwnArrangement(&arrangement);
-    destination_ = bus;
-    if (bus)
-        bus->addSource(this);
     resetReaderTables();
     readerStopped_ = false;
     handOver_.writeCount.store(0);
     handOver_.readCount.store(0);
     handOver_.readerRun.store(0);
     handOver_.lastSeenRun.store(0);
+    // Last: a running bus marks its new source started, which the reset would undo.
+    destination_ = bus;
+    if (bus)
+        bus->addSource(this);
 }
 
 void VstOpOutputPatcher::forgetDestination(VstOpBus* bus)

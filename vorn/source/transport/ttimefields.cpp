@@ -161,13 +161,17 @@ void TTimeFields::roundUpSkippedLabel()
     }
 }
 
+int64_t sixteenthsPerBeat(int32_t denominator)
+{
+    return static_cast<int64_t>(std::ceil(1920.0 / std::max(denominator, 1) / 120.0));
+}
+
 bool TTimeFields::fitsBar(int32_t numerator, int32_t denominator) const
 {
     const double beatTicks = 1920.0 / std::max(denominator, 1);
-    const int64_t sixteenthsPerBeat = static_cast<int64_t>(std::ceil(beatTicks / 120.0));
     const int64_t beat = getNumber(kBeat);
     const int64_t sixteenth = getNumber(kSixteenth);
-    if (beat >= numerator || sixteenth >= sixteenthsPerBeat)
+    if (beat >= numerator || sixteenth >= sixteenthsPerBeat(denominator))
         return false;
     const double tick = static_cast<double>(getNumber(kTick)) * 480.0 / getPPQBase();
     return static_cast<double>(std::max<int64_t>(sixteenth, 0)) * 120.0 + tick < beatTicks;

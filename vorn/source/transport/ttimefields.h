@@ -96,6 +96,10 @@ private:
     void setFlag(uint16_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
 };
 
+// The sixteenths that start inside one beat of a signature with that denominator (a beat of
+// 1920 / denominator ticks): 4 in quarter-note beats, 2 in eighth-note beats, at least 1.
+int64_t sixteenthsPerBeat(int32_t denominator);
+
 // The integer counting of a kind: x (in the kind's unit, not negative) as milliseconds,
 // subframes, drop-frame label subframes or whole units; fromCount is the inverse.
 int64_t toCount(int32_t kind, double x);

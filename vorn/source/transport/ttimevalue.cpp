@@ -591,18 +591,20 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
     int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
     int64_t ticks = to[TTimeFields::kTick] - from[TTimeFields::kTick];
+    // Borrows go by the signature at the earlier time: the sixteenths of its beat (2 in 6/8,
+    // 8 in 2/2) and the beats of its bar.
+    BarInfo info;
+    if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
+        signature->barInfo(earlier.getValue(), info);
     if (ticks < 0) {
         ticks += static_cast<int64_t>(getPPQBase() / 4.0);
         sixteenths--;
     }
     if (sixteenths < 0) {
-        sixteenths += 4;
+        sixteenths += sixteenthsPerBeat(info.denominator);
         beats--;
     }
     if (beats < 0) {
-        BarInfo info;
-        if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
-            signature->barInfo(earlier.getValue(), info);
         beats += info.numerator;
         bars--;
     }

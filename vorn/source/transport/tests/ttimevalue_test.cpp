@@ -200,6 +200,36 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheBeatsOfTheEarlierBar)
     EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
 }
 
+TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    const struct
+    {
+        testing::TestSignatureTrack::Change signature;
+        double start, end;
+        int64_t sixteenths;
+    } cases[] = {
+        {{0, 4, 4}, 360.0, 600.0, 2},
+        {{0, 6, 8}, 120.0, 240.0, 1},
+        {{0, 2, 2}, 720.0, 1080.0, 3},
+    };
+    for (const auto& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({c.signature}));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        length->getFields(fields);
+        EXPECT_EQ(fields.numbers[TTimeFields::kBar], 0) << c.signature.denominator;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 0) << c.signature.denominator;
+        EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.signature.denominator;
+        EXPECT_TRUE(length->fieldsWithinLimits(fields)) << "what the length shows can be typed again";
+        length->setUnits(c.start, c.start);
+        length->setFields(fields, false);
+        EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.signature.denominator;
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());

@@ -124,8 +124,10 @@ bool TTimeValueBase::parse(const char16_t* text, bool notify)
 {
     if (!text)
         return false;
+    // The text counts as the value shows it: a length between two times counts its bars and
+    // beats from 0 also without the length option.
     TTimeFields fields(getDomain().getKind());
-    fields.setLength(isLength());
+    getFields(fields);
     String typed;
     typed.assign16(text);
     if (!parseTimeFields(typed, fields) || !fieldsWithinLimits(fields))

@@ -262,6 +262,21 @@ TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
     }
 }
 
+TEST(TDiffTimeValue, TypedMusicalTextCountsBarsBeatsAndSixteenthsFromZero)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 3, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, 480.0, 960.0));
+    EXPECT_EQ(textOf(*length), "0.01.00.000");
+    length->setString(u"1.2.1", false);
+    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0);
+    EXPECT_EQ(textOf(*length), "1.02.01.000");
+    length->setString(u"0.3", false);
+    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0) << "three beats are a 3/4 bar";
+}
+
 TEST(TDiffTimeValue, LinearLengthsAndSteps)
 {
     IPtr<TDiffTimeValue> length =

@@ -171,7 +171,9 @@ bool TTimeFields::fitsBar(int32_t numerator, int32_t denominator) const
     const double beatTicks = 1920.0 / std::max(denominator, 1);
     const int64_t beat = getNumber(kBeat);
     const int64_t sixteenth = getNumber(kSixteenth);
-    if (beat >= numerator || sixteenth >= sixteenthsPerBeat(denominator))
+    // A position's beat and sixteenth shown as 0 name the bar's start only together; one alone
+    // would count back into the beat or bar before.
+    if ((beat < 0) != (sixteenth < 0) || beat >= numerator || sixteenth >= sixteenthsPerBeat(denominator))
         return false;
     const double tick = static_cast<double>(getNumber(kTick)) * 480.0 / getPPQBase();
     return static_cast<double>(std::max<int64_t>(sixteenth, 0)) * 120.0 + tick < beatTicks;

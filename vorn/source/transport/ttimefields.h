@@ -68,7 +68,7 @@ struct TTimeFields
     // Whether the field holds a number its format can show: below its limit, the open first
     // field excepted. A typed number beyond it is no time the user can have meant. The musical
     // kind's beat and sixteenth are only held to their lower ends here (a position's may read as
-    // 0, the start of the bar or beat): how far they reach depends on the bar (fitsBar).
+    // 0): how far they reach depends on the bar (fitsBar).
     bool isWithinLimit(int32_t index) const;
     // A typed drop-frame label that the count skips (frames 0 and 1 of a minute not divisible
     // by ten) becomes the first label of that minute, frame 2: the conversion would read frame 1
@@ -76,7 +76,8 @@ struct TTimeFields
     void roundUpSkippedLabel();
     // Whether the beat, sixteenth and tick of a musical record lie inside a bar of that
     // signature: beats up to the numerator, sixteenths up to the last that starts inside a beat
-    // (whose length the denominator gives), ticks below a sixteenth and inside the beat.
+    // (whose length the denominator gives), ticks below a sixteenth and inside the beat. A
+    // position's beat and sixteenth may read as 0 together (the bar's start), not one alone.
     bool fitsBar(int32_t numerator, int32_t denominator) const;
     // The separator written after the field; 0 after the last one.
     char16_t separatorAfter(int32_t index) const;

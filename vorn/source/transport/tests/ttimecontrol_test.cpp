@@ -219,6 +219,8 @@ TEST_F(TimeControlFixture, TypedBeatsAndSixteenthsFollowTheSignatureOfTheTypedBa
         {u"5.6.2", 6720.0 + 5 * 240.0 + 120.0},
         {u"7.3", -1.0},          {u"7.2.8", 9600.0 + 960.0 + 7 * 120.0},
         {u"7.2.9", -1.0},
+        // Beat and sixteenth shown as 0 name the bar's start together, never one alone.
+        {u"3.0.0", 3840.0},      {u"3.0.2", -1.0},          {u"3.2.0", -1.0},
     };
     // Bar 1, beat 2: the sixteenth and tick fields the cases leave read 1 and 0.
     const double start = 480.0;

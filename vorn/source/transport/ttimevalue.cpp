@@ -599,7 +599,9 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
         signature->barInfo(earlier.getValue(), info);
     if (ticks < 0) {
-        ticks += static_cast<int64_t>(getPPQBase() / 4.0);
+        // A sixteenth is cut short by a beat smaller than it (a thirty-second in 7/32).
+        const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
+        ticks += static_cast<int64_t>(std::min(120.0, beatTicks) * getPPQBase() / 480.0);
         sixteenths--;
     }
     if (sixteenths < 0) {
@@ -649,23 +651,33 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
         BarInfo info;
         signature->barInfo(std::trunc(startTime_.getValue()), info);
         // Ticks carry by the beat of the start's signature (an eighth in 6/8, not always a
-        // quarter); beats past the bar carry once into the next bar, whose own signature
-        // places the rest.
+        // quarter).
         const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
         double ticks = static_cast<double>(fields.numbers[TTimeFields::kSixteenth]) * 120.0
-                       + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase() + info.ticksInBeat;
-        int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
-        while (ticks >= beatTicks) {
-            ticks -= beatTicks;
-            beats++;
+                       + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase();
+        double end = 0.0;
+        if (fields.isNegative()) {
+            // A span back from the start: its length by the start's signature, taken off.
+            const double beats = static_cast<double>(fields.numbers[TTimeFields::kBar]) * info.numerator
+                                 + static_cast<double>(fields.numbers[TTimeFields::kBeat]);
+            end = startTime_.getValue() - beats * beatTicks - ticks;
+        } else {
+            // Beats past the bar carry once into the next bar, whose own signature places the
+            // rest.
+            ticks += info.ticksInBeat;
+            int64_t beats = fields.numbers[TTimeFields::kBeat] + info.beatIndex;
+            while (ticks >= beatTicks) {
+                ticks -= beatTicks;
+                beats++;
+            }
+            int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
+            if (beats > info.numerator) {
+                bars++;
+                beats -= info.numerator;
+            }
+            end = signature->barToTicks(bars, static_cast<int32_t>(beats), ticks);
         }
-        int64_t bars = fields.numbers[TTimeFields::kBar] + info.barIndex;
-        if (beats > info.numerator) {
-            bars++;
-            beats -= info.numerator;
-        }
-        const double end = std::max(0.0, signature->barToTicks(bars, static_cast<int32_t>(beats), ticks));
-        endTime_.assignConverted(TTime(startTime_.getDomain(), end));
+        endTime_.assignConverted(TTime(startTime_.getDomain(), std::max(0.0, end)));
     }
     if (notify)
         reportEdit();

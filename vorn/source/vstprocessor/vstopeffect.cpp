@@ -486,6 +486,9 @@ bool VstOpEffect::removeSideChainBus()
     if (!sideChainBus_)
         return false;
     VstOpBus* bus = sideChainBus_;
+    // One stop for the whole removal: each source let go would otherwise stop and restart the
+    // engine on its own.
+    VstScopedRootStop change(bus->getProcessRoot());
     for (VstOperator* source : std::vector<VstOperator*>(bus->getSources()))
         if (source && source->isTypeOf("VstOpOutputPatcher"))
             static_cast<VstOpOutputPatcher*>(source)->setDestination(nullptr);

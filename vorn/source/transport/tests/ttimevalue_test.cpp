@@ -208,10 +208,14 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
         testing::TestSignatureTrack::Change signature;
         double start, end;
         int64_t sixteenths;
+        double ticks; // at 480 a quarter
     } cases[] = {
-        {{0, 4, 4}, 360.0, 600.0, 2},
-        {{0, 6, 8}, 120.0, 240.0, 1},
-        {{0, 2, 2}, 720.0, 1080.0, 3},
+        {{0, 4, 4}, 360.0, 600.0, 2, 0.0},
+        {{0, 6, 8}, 120.0, 240.0, 1, 0.0},
+        {{0, 2, 2}, 720.0, 1080.0, 3, 0.0},
+        // A beat shorter than a sixteenth lends only its own ticks.
+        {{0, 7, 32}, 30.0, 70.0, 0, 40.0},
+        {{0, 7, 64}, 20.0, 40.0, 0, 20.0},
     };
     for (const auto& c : cases) {
         IPtr<testing::TestSignatureTrack> signature =
@@ -223,10 +227,38 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
         EXPECT_EQ(fields.numbers[TTimeFields::kBar], 0) << c.signature.denominator;
         EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 0) << c.signature.denominator;
         EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.signature.denominator;
+        EXPECT_DOUBLE_EQ(static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase(), c.ticks)
+            << c.signature.denominator;
         EXPECT_TRUE(length->fieldsWithinLimits(fields)) << "what the length shows can be typed again";
         length->setUnits(c.start, c.start);
         length->setFields(fields, false);
         EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.signature.denominator;
+    }
+}
+
+TEST(TDiffTimeValue, ABackwardsMusicalSpanCommittedAsShownKeepsItsEnd)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    const struct
+    {
+        testing::TestSignatureTrack::Change signature;
+        double start, end;
+    } cases[] = {
+        {{0, 4, 4}, 2400.0, 1920.0},
+        {{0, 4, 4}, 4000.0, 590.0},
+        {{0, 6, 8}, 3000.0, 1230.0},
+        {{0, 7, 32}, 1000.0, 130.0},
+    };
+    for (const auto& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({c.signature}));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        span->getFields(fields);
+        ASSERT_TRUE(fields.isNegative()) << c.start;
+        span->setFields(fields, false);
+        EXPECT_DOUBLE_EQ(span->getEndTime().getValue(), c.end) << c.start << " back to " << c.end;
     }
 }
 

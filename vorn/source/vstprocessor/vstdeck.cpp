@@ -251,6 +251,10 @@ bool VstDeck::activate()
         idleClient_ = true;
     }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
+        // The stored driver opens before the engine starts, also where the studio activates the
+        // front end after this device: the graph takes that device's rate and block size, not
+        // the front end's defaults without a device.
+        driver->applyStoredDriver();
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);
         driver->setProcessor(&processor_);

@@ -277,8 +277,12 @@ bool VstDeck::deactivate()
     if (UController* controller = UController::instance(); controller && idleClient_)
         controller->removeIdleClient(this);
     idleClient_ = false;
-    if (root_)
+    // Only a driver that still calls is asked to answer the stop: the studio deactivates the
+    // front end, which stops the driver, before this device.
+    if (root_) {
+        root_->setDriverProcessing(isDriverCallingBack());
         root_->closeGraph();
+    }
     if (TGTransport* transport = TGTransport::instance())
         transport->removeListener(&transportListener_);
     if (PVelkorManager* driver = PVelkorManager::instance()) {

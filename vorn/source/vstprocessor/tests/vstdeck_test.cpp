@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -239,6 +240,21 @@ TEST(VstDeck, AnEngineActivatedBeforeTheDriverFrontEndRunsAtTheBlockSizeOfTheDri
         ++first;
     ASSERT_LT(first, played.size() / 2);
     EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
+}
+
+TEST(VstDeck, AnEngineDeactivatedAfterItsDriverStoppedDoesNotWaitForTheDriversAnswer)
+{
+    EngineSetup setup(Activation::kEngineFirst);
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 4; }));
+    // The studio deactivates its devices in reverse order: the front end, which stops the
+    // driver, before the engine device.
+    ASSERT_TRUE(setup.manager->deactivate());
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(setup.deck->deactivate());
+    // A stop asked of a driver that no longer calls waits out the whole answer limit of 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_TRUE(setup.root->isStopped());
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,

@@ -251,6 +251,10 @@ bool VstDeck::activate()
         idleClient_ = true;
     }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
+        // The stored driver opens before the engine starts, also where the studio activates the
+        // front end after this device: the graph takes that device's rate and block size, not
+        // the front end's defaults without a device.
+        driver->applyStoredDriver();
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);
         driver->setProcessor(&processor_);
@@ -273,8 +277,12 @@ bool VstDeck::deactivate()
     if (UController* controller = UController::instance(); controller && idleClient_)
         controller->removeIdleClient(this);
     idleClient_ = false;
-    if (root_)
+    // Only a driver that still calls is asked to answer the stop: the studio deactivates the
+    // front end, which stops the driver, before this device.
+    if (root_) {
+        root_->setDriverProcessing(isDriverCallingBack());
         root_->closeGraph();
+    }
     if (TGTransport* transport = TGTransport::instance())
         transport->removeListener(&transportListener_);
     if (PVelkorManager* driver = PVelkorManager::instance()) {

@@ -290,13 +290,19 @@ TEST(FAutoEvent, ResetClearsASignal)
 TEST(FAutoEvent, EachSignalReleasesOneWaitingThread)
 {
     FAutoEvent event;
+    std::atomic<int32_t> started{0};
     std::atomic<int32_t> released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
+            ++started;
             event.wait();
             ++released;
         });
+    // A busy machine may start the threads late: two back-to-back signals before two of them
+    // wait would leave one signal for both, and a waiter for ever.
+    while (started < 3)
+        std::this_thread::yield();
     std::this_thread::sleep_for(kSettle);
     EXPECT_EQ(released, 0);
     event.signal();

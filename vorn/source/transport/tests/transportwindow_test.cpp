@@ -229,6 +229,20 @@ TEST_F(TransportWindowFixture, CloseValueAboveZeroClosesTheWindowLater)
     EXPECT_EQ(findTransportWindow(), nullptr);
 }
 
+TEST_F(TransportWindowFixture, AWindowClosedWithAllTheOthersAsAtQuitGivesUpItsOwnReference)
+{
+    IPtr<UWindow> window(device->createView(0));
+    ASSERT_NE(window.get(), nullptr);
+    UDesktop* desktop = UDesktop::peek();
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(desktop->closeAllWindows());
+    controller().pumpUntilIdle();
+    controller().idle(false);
+    EXPECT_FALSE(window->isOpen());
+    // Left closed but not cancelled, it would outlive the quit with its views and surfaces.
+    EXPECT_TRUE(window->isCanceled());
+}
+
 TEST_F(TransportWindowFixture, InputCommandsFocusTheirFieldsAndOpenTheWindowForTheLocators)
 {
     EXPECT_EQ(perform("Input Left Locator"), 1);

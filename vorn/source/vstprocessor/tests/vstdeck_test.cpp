@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -102,12 +103,16 @@ public:
     std::vector<std::string> heard;
 };
 
+// Which device the setup activates first: the driver front end, or the engine device, as the
+// program's studio does (the engine device joins the studio before the front end).
+enum class Activation { kDriverFirst, kEngineFirst };
+
 // The driver front end with the null device, its output ports in use, a root with the tone
 // unit, and the engine device over them.
 class EngineSetup
 {
 public:
-    EngineSetup()
+    explicit EngineSetup(Activation order = Activation::kDriverFirst)
     {
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         FDefaults* engine = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
@@ -117,6 +122,8 @@ public:
         unit = IPtr<ToneUnit>::adopt(new ToneUnit());
         root->addChild(unit.get());
         deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+        if (order == Activation::kEngineFirst)
+            deck->activate();
         manager->activate();
         device = manager->getCurrentDevice();
         if (!device)
@@ -214,6 +221,40 @@ TEST(VstDeck, EngineRootRunsTheGraphPerBufferAndItsOutputReachesTheDevice)
         ++first;
     ASSERT_LT(first, played.size() / 2);
     EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
+}
+
+TEST(VstDeck, AnEngineActivatedBeforeTheDriverFrontEndRunsAtTheBlockSizeOfTheDriverItOpens)
+{
+    EngineSetup setup(Activation::kEngineFirst);
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_NE(setup.hardware, nullptr);
+    // The null device's own block size, not the front end's answer without a device.
+    EXPECT_EQ(setup.manager->getBlockSize(), 256);
+    EXPECT_EQ(setup.root->getBlockFrames(), setup.manager->getBlockSize());
+    EXPECT_EQ(setup.root->getSampleRate(), setup.manager->getSampleRate());
+    // Every frame of every buffer carries the tone: none is left silent behind a shorter block.
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 4096));
+    size_t first = 0;
+    while (first < played.size() / 2 && played[first * 2 + 1] == 0.0f)
+        ++first;
+    ASSERT_LT(first, played.size() / 2);
+    EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
+}
+
+TEST(VstDeck, AnEngineDeactivatedAfterItsDriverStoppedDoesNotWaitForTheDriversAnswer)
+{
+    EngineSetup setup(Activation::kEngineFirst);
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 4; }));
+    // The studio deactivates its devices in reverse order: the front end, which stops the
+    // driver, before the engine device.
+    ASSERT_TRUE(setup.manager->deactivate());
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(setup.deck->deactivate());
+    // A stop asked of a driver that no longer calls waits out the whole answer limit of 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_TRUE(setup.root->isStopped());
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,

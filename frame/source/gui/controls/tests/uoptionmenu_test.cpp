@@ -115,6 +115,31 @@ TEST_F(OptionMenuTest, EscapeClosesWithoutAChange)
     EXPECT_TRUE(recorder_->edits.empty());
 }
 
+TEST_F(OptionMenuTest, TheReleaseOfTheOpeningClickChoosesNothingWhereTheMenuOpensOverTheControl)
+{
+    // Near the bottom of the work area the entries open upwards, over the field the click hit.
+    window_->setPosition(UPoint(kWindowLeft, 1040 - 200));
+    auto* menu = new UOptionMenu(URect(10, 170, 130, 190), 0, value_, ConstString(""), -1);
+    show(menu);
+    int32_t passes = 0;
+    int32_t passesAfterRelease = 0;
+    osSetMenuIdleHandler([&] {
+        ++passes;
+        if (passes == 1) {
+            // The button comes up where it went down, without a move in between.
+            display().injectMouseButton(display().mousePosition(), OsButton::kLeft, false);
+            return;
+        }
+        ++passesAfterRelease;
+        display().injectKey(kVkEscape, true);
+        display().injectKey(kVkEscape, false);
+    });
+    press(menu, UPoint(5, 5), {}, false);
+    EXPECT_GT(passesAfterRelease, 0) << "the menu stays open after the release";
+    EXPECT_EQ(value_->getInt(), 3);
+    EXPECT_TRUE(recorder_->edits.empty());
+}
+
 TEST_F(OptionMenuTest, ChoosingTheCurrentEntryChangesNothingUnlessAlwaysNotify)
 {
     struct Case

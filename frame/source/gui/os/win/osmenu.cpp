@@ -440,7 +440,10 @@ void MenuTracker::onMouse(OsWindow& window, const OsMouseEvent& event)
         break;
     case OsMouseEventType::up: {
         uint32_t choosing = OsButton::kLeft | ((flags_ & OsTrackFlag::kRightButton) ? OsButton::kRight : 0);
-        if (inside && row >= 0 && (event.button & choosing)) {
+        // Only the row the pointer moved or pressed onto is chosen: a menu that opened under a
+        // pointer at rest (flipped over its control near the screen's edge) is not answered by
+        // the release of the click that opened it.
+        if (inside && row >= 0 && row == levels_[depth]->highlight && (event.button & choosing)) {
             const OsMenuItem& item = levels_[depth]->items[size_t(row)];
             if (selectable(item) && !item.submenu)
                 finish(item.id);

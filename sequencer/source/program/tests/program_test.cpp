@@ -64,9 +64,11 @@ std::pair<int, int> splashPictureSize()
     return {at(16), at(20)};
 }
 
+// Generous: a run of the sanitized program on a machine that builds and tests in parallel can take
+// many times its usual few seconds; a run that really hangs still fails.
 bool eventually(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;

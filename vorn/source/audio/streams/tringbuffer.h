@@ -91,7 +91,8 @@ public:
         const int32_t write = writeIndex_.load(std::memory_order_acquire);
         const int32_t filled = write >= read ? write - read : capacity_ - read + write;
         const int32_t taken = count < filled ? (count > 0 ? count : 0) : filled;
-        const int32_t first = taken < capacity_ - read ? taken : capacity_ - read;
+        const int32_t room = capacity_ - read > 0 ? capacity_ - read : 0;
+        const int32_t first = taken < room ? taken : room;
         if (first > 0)
             std::memcpy(destination, data_ + read, static_cast<size_t>(first) * sizeof(T));
         if (taken > first)

@@ -75,19 +75,38 @@ void VstProcessUnit::addHotMemory(const void* begin, size_t bytes)
 {
     if (!begin || bytes == 0)
         return;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(kHotLineBytes - 1);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~kRunLengthMask;
     const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
-    int32_t count = hotLineCount_.load(std::memory_order_relaxed);
-    for (uintptr_t line = first; line < end && count < kMaxHotLines; line += kHotLineBytes) {
-        const auto* address = reinterpret_cast<const void*>(line);
-        const auto listed = hotLines_.begin() + count;
-        const auto same = [address](const std::atomic<const void*>& entry) {
-            return entry.load(std::memory_order_relaxed) == address;
-        };
-        if (std::find_if(hotLines_.begin(), listed, same) != listed)
+    int32_t runs = hotList_.runCount.load(std::memory_order_relaxed);
+    int32_t lines = hotList_.lineCount.load(std::memory_order_relaxed);
+    const auto listed = [this, &runs](uintptr_t line) {
+        for (int32_t r = 0; r < runs; ++r) {
+            const uintptr_t run = hotList_.runs[static_cast<size_t>(r)].load(std::memory_order_relaxed);
+            const uintptr_t start = run & ~kRunLengthMask;
+            if (line >= start && line <= start + (run & kRunLengthMask) * kHotLineBytes)
+                return true;
+        }
+        return false;
+    };
+    for (uintptr_t line = first; line < end && lines < kMaxHotLines; line += kHotLineBytes) {
+        if (listed(line))
             continue;
-        hotLines_[static_cast<size_t>(count++)].store(address, std::memory_order_relaxed);
-        hotLineCount_.store(count, std::memory_order_relaxed);
+        // A line right behind the last run lengthens it while it has room.
+        if (runs > 0) {
+            std::atomic<uintptr_t>& last = hotList_.runs[static_cast<size_t>(runs - 1)];
+            const uintptr_t run = last.load(std::memory_order_relaxed);
+            const uintptr_t length = run & kRunLengthMask;
+            if (length < kRunLengthMask && (run & ~kRunLengthMask) + (length + 1) * kHotLineBytes == line) {
+                last.store(run + 1, std::memory_order_relaxed);
+                hotList_.lineCount.store(++lines, std::memory_order_relaxed);
+                continue;
+            }
+        }
+        if (runs == kMaxHotRuns)
+            return;
+        hotList_.runs[static_cast<size_t>(runs)].store(line, std::memory_order_relaxed);
+        hotList_.runCount.store(++runs, std::memory_order_relaxed);
+        hotList_.lineCount.store(++lines, std::memory_order_relaxed);
     }
 }
 

@@ -109,19 +109,29 @@ public:
     // is only loaded, never read. Real-time thread.
     void prefetchHotMemory() const
     {
-        const int32_t count = hotLineCount_.load(std::memory_order_relaxed);
-        for (int32_t i = 0; i < count; ++i)
-            __builtin_prefetch(hotLines_[static_cast<size_t>(i)].load(std::memory_order_relaxed), 0, 2);
+        const int32_t count = hotList_.runCount.load(std::memory_order_relaxed);
+        for (int32_t r = 0; r < count; ++r) {
+            const uintptr_t run = hotList_.runs[static_cast<size_t>(r)].load(std::memory_order_relaxed);
+            const auto* line = reinterpret_cast<const char*>(run & ~kRunLengthMask);
+            const char* const end = line + ((run & kRunLengthMask) + 1) * kHotLineBytes;
+            do {
+                __builtin_prefetch(line, 0, 2);
+                line += kHotLineBytes;
+            } while (line != end);
+        }
     }
     void prefetchHotList() const
     {
-        __builtin_prefetch(&hotLineCount_);
-        for (size_t line = 0; line < sizeof hotLines_; line += kHotLineBytes)
-            __builtin_prefetch(reinterpret_cast<const char*>(hotLines_.data()) + line);
+        for (size_t line = 0; line < sizeof hotList_; line += kHotLineBytes)
+            __builtin_prefetch(reinterpret_cast<const char*>(&hotList_) + line);
     }
-    int32_t countHotLines() const { return hotLineCount_.load(std::memory_order_relaxed); }
+    int32_t countHotLines() const { return hotList_.lineCount.load(std::memory_order_relaxed); }
+    // The runs of consecutive lines the list holds them in.
+    int32_t countHotRuns() const { return hotList_.runCount.load(std::memory_order_relaxed); }
     static constexpr size_t kHotLineBytes = 64;
     static constexpr int32_t kMaxHotLines = 96;
+    // The list fills six cache lines: its counts and the runs.
+    static constexpr int32_t kMaxHotRuns = static_cast<int32_t>((6 * kHotLineBytes - 2 * sizeof(int32_t)) / sizeof(uintptr_t));
     // Set by process, cleared once the unit has settled after a stop request; any thread.
     void setBusy(bool busy) { busy_.store(busy); }
     bool isBusy() const { return busy_.load(); }
@@ -155,8 +165,13 @@ protected:
 
     // The list of prefetchHotMemory, made again by each preparation (control thread, the unit
     // not processed): emptied, then given the cache lines of each range added; a line already
-    // listed is not listed twice, and lines beyond kMaxHotLines are left out.
-    void clearHotMemory() { hotLineCount_.store(0, std::memory_order_relaxed); }
+    // listed is not listed twice, and lines beyond kMaxHotLines, or beyond what kMaxHotRuns runs
+    // hold, are left out.
+    void clearHotMemory()
+    {
+        hotList_.runCount.store(0, std::memory_order_relaxed);
+        hotList_.lineCount.store(0, std::memory_order_relaxed);
+    }
     void addHotMemory(const void* begin, size_t bytes);
 
     // Marks the fade walk inside the unit; false when a change holds it, so that the walk
@@ -178,8 +193,17 @@ protected:
     bool preparePending_ = false;
     // Set while collectProcessOrder walks the unit's sources.
     bool collectingOrder_ = false;
-    std::atomic<int32_t> hotLineCount_{0};
-    alignas(kHotLineBytes) std::array<std::atomic<const void*>, kMaxHotLines> hotLines_{};
+    // A run is its first line's address with the number of its lines less one in the bits below
+    // the line size, so that a unit's list of objects and buffers lying together stays a few
+    // lines long.
+    static constexpr uintptr_t kRunLengthMask = kHotLineBytes - 1;
+    struct alignas(kHotLineBytes) HotList
+    {
+        std::atomic<int32_t> runCount{0};
+        std::atomic<int32_t> lineCount{0};
+        std::array<std::atomic<uintptr_t>, kMaxHotRuns> runs{};
+    };
+    HotList hotList_;
 };
 
 } // namespace vorn

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -394,6 +395,52 @@ TEST(VstProcessUnitHotMemory, ListsEachCacheLineOfARangeOnceUpToTheLimit)
     // A full list takes no more.
     unit->addHotMemory(memory + sizeof memory - 1, 1);
     EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotLines);
+}
+
+// Lines that follow each other are kept as one run, as long as no other range came between them;
+// a run holds at most 64 lines, and a list of as many runs as it holds takes no new run.
+TEST(VstProcessUnitHotMemory, KeepsFollowingLinesAsOneRun)
+{
+    constexpr size_t kLine = VstProcessUnit::kHotLineBytes;
+    alignas(kLine) static char memory[4 * VstProcessUnit::kMaxHotLines * kLine];
+    auto unit = IPtr<ListingUnit>::adopt(new ListingUnit());
+    struct Range
+    {
+        size_t offset;
+        size_t bytes;
+    };
+    struct Case
+    {
+        std::vector<Range> ranges;
+        int32_t lines;
+        int32_t runs;
+    };
+    const Case cases[] = {
+        {{{0, 3 * kLine}}, 3, 1},
+        {{{0, kLine}, {kLine, kLine}, {2 * kLine, 2 * kLine}}, 4, 1},
+        {{{kLine / 2, kLine}, {2 * kLine, kLine}}, 3, 1},
+        {{{0, kLine}, {2 * kLine, kLine}}, 2, 2},
+        {{{0, kLine}, {10 * kLine, kLine}, {kLine, kLine}}, 3, 3},
+        {{{0, 2 * kLine}, {kLine, 3 * kLine}}, 4, 1},
+        {{{0, 64 * kLine}, {64 * kLine, 8 * kLine}}, 72, 2},
+    };
+    for (const Case& c : cases) {
+        unit->clearHotMemory();
+        for (const Range& range : c.ranges)
+            unit->addHotMemory(memory + range.offset, range.bytes);
+        EXPECT_EQ(unit->countHotLines(), c.lines) << "case with " << c.ranges.size() << " ranges, " << c.lines << " lines";
+        EXPECT_EQ(unit->countHotRuns(), c.runs) << "case with " << c.ranges.size() << " ranges, " << c.lines << " lines";
+    }
+    // Every other line: each is a run of its own, until the runs are used up.
+    unit->clearHotMemory();
+    for (size_t line = 0; line < 2 * static_cast<size_t>(VstProcessUnit::kMaxHotRuns) + 8; line += 2)
+        unit->addHotMemory(memory + line * kLine, 1);
+    EXPECT_EQ(unit->countHotRuns(), VstProcessUnit::kMaxHotRuns);
+    EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotRuns);
+    // A line that lengthens the last run still fits.
+    unit->addHotMemory(memory + (2 * static_cast<size_t>(VstProcessUnit::kMaxHotRuns) - 1) * kLine, 1);
+    EXPECT_EQ(unit->countHotRuns(), VstProcessUnit::kMaxHotRuns);
+    EXPECT_EQ(unit->countHotLines(), VstProcessUnit::kMaxHotRuns + 1);
 }
 
 } // namespace

@@ -23,11 +23,16 @@ void require(bool condition)
         std::abort();
 }
 
-bool sameRecord(const TTimeFields& a, const TTimeFields& b)
+// The fields the text of the first record shows hold the same numbers in both; a large bar
+// number hides the ticks.
+bool sameShownFields(const TTimeFields& a, const TTimeFields& b)
 {
     if (a.kind != b.kind || a.isNegative() != b.isNegative())
         return false;
-    for (int32_t i = 0; i < a.fieldCount(); i++) {
+    int32_t first = 0;
+    int32_t last = 0;
+    a.visibleRange(true, first, last);
+    for (int32_t i = first; i <= last; i++) {
         if (a.getNumber(i) != b.getNumber(i))
             return false;
     }
@@ -56,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         formatTimeFields(fields, false, shown);
         TTimeFields again(kind);
         again.setLength(fields.isLength());
-        require(parseTimeFields(shown, again) && sameRecord(fields, again));
+        require(parseTimeFields(shown, again) && sameShownFields(fields, again));
     }
 
     auto tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(float(40 + (options >> 2))));

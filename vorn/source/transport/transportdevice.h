@@ -193,7 +193,8 @@ public:
     // "Idle", "EndEdit", "DisplayMessage", "UpdateValue", "Interpret" and "CanInterpret": 1
     // handled, 0 not handled or not possible, -1 refused.
     int64_t notify(FMessage* message) override;
-    // The behaviour of a value, dispatched by its tag.
+    // The behaviour of a value, dispatched by its tag. Edits of the punch switches and times,
+    // the locators and the cycle switch are announced to the device's dependents (a change).
     void handleValueChange(UValue* value);
 
     // The transport operations of the device's components. Start presses "start" and answers
@@ -540,6 +541,8 @@ private:
     void rereadTransportSettings();
     void onCycle();
     void onLocators();
+    // A punch switch or time goes to the transport.
+    void onPunch(int32_t tag, bool on);
     void onTime();
     void onTimeFormat();
     void onTimeFormat2();

@@ -102,23 +102,10 @@ void TransportDevice::handleValueChange(UValue* value)
             onOneButtonRecord();
         return;
     case kPunchIn:
-        if (global)
-            global->setPunchInOn(on);
-        return;
     case kPunchOut:
-        if (global) {
-            global->setPunchOutOn(on);
-            if (!on && recordingEngaged_ && isStopAfterAutoPunchOut())
-                global->setAutoStop(-1.0, false);
-        }
-        return;
     case kPunchInTime:
-        if (global)
-            global->setPunchInTime(timeValue(kPunchInTime)->getTime());
-        return;
     case kPunchOutTime:
-        if (global)
-            global->setPunchOutTime(timeValue(kPunchOutTime)->getTime());
+        onPunch(tag, on);
         return;
     case kCycle:
         onCycle();
@@ -659,6 +646,7 @@ void TransportDevice::onCycle()
         global->setCycleOn(!machineControlsCycle() && intOf(kCycle) != 0);
     if (!machineControlsCycle())
         show(kCycle, global->isCycleOn() ? 1 : 0);
+    changed(kMsgChanged);
 }
 
 void TransportDevice::onLocators()
@@ -670,6 +658,31 @@ void TransportDevice::onLocators()
         global->setLocators(timeValue(kCycleLeftTime)->getTime(), timeValue(kCycleRightTime)->getTime());
     timeValue(kCycleLeftTime)->setTime(global->getLeftLocator());
     timeValue(kCycleRightTime)->setTime(global->getRightLocator());
+    changed(kMsgChanged);
+}
+
+void TransportDevice::onPunch(int32_t tag, bool on)
+{
+    TGTransport* global = transport();
+    if (!global)
+        return;
+    switch (tag) {
+    case kPunchIn:
+        global->setPunchInOn(on);
+        break;
+    case kPunchOut:
+        global->setPunchOutOn(on);
+        if (!on && recordingEngaged_ && isStopAfterAutoPunchOut())
+            global->setAutoStop(-1.0, false);
+        break;
+    case kPunchInTime:
+        global->setPunchInTime(timeValue(kPunchInTime)->getTime());
+        break;
+    default:
+        global->setPunchOutTime(timeValue(kPunchOutTime)->getTime());
+        break;
+    }
+    changed(kMsgChanged);
 }
 
 void TransportDevice::onTime()

@@ -325,10 +325,8 @@ void TTimeControl::onFocusLost()
 
 bool TTimeControl::fieldsWithinLimits() const
 {
-    for (int32_t i = 0; i < fields_.fieldCount(); ++i)
-        if (!fields_.isWithinLimit(i))
-            return false;
-    return true;
+    const TTimeValueBase* value = timeValue();
+    return value && value->fieldsWithinLimits(fields_);
 }
 
 void TTimeControl::commit()
@@ -336,10 +334,13 @@ void TTimeControl::commit()
     TTimeValueBase* value = timeValue();
     if (!value)
         return;
-    // A typed field beyond its limit (75 seconds, 30 hours) would carry into a time nobody
-    // typed: the value keeps its time, and the fields show it again.
-    if (fieldsWithinLimits())
+    // A typed field beyond its limit (75 seconds, 30 hours, beat 5 of a 4/4 bar) would carry
+    // into a time nobody typed: the value keeps its time, and the fields show it again. A typed
+    // drop-frame label that does not exist names the start of its minute.
+    if (fieldsWithinLimits()) {
+        fields_.roundUpSkippedLabel();
         value->setFields(fields_, true);
+    }
     value->getFields(fields_);
 }
 

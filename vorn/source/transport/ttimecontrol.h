@@ -126,10 +126,11 @@ private:
     TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
-    // Whether every field is within its format's limit (typed digits can go beyond it).
+    // Whether every field is within its limit as the value judges it (typed digits can go
+    // beyond it): the format's, and for bars and beats the signature of the typed bar.
     bool fieldsWithinLimits() const;
     // Hands the fields to the value and shows what it holds then; fields beyond their limits
-    // are not handed over.
+    // are not handed over, a skipped drop-frame label goes over as the first of its minute.
     void commit();
     void typeDigit(int32_t digit);
     void eraseDigit();

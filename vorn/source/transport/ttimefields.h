@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class ISignatureTrack;
 class TTime;
 
 // A plain record, copied by value.
@@ -65,9 +66,19 @@ struct TTimeFields
     int64_t fieldLimit(int32_t index) const;
     int32_t fieldWidth(int32_t index) const;
     // Whether the field holds a number its format can show: below its limit, the open first
-    // field excepted; beat and sixteenth of the musical kind may read as 0 (the start of the bar
-    // or beat). A typed number beyond it is no time the user can have meant.
+    // field excepted. A typed number beyond it is no time the user can have meant. The musical
+    // kind's beat and sixteenth are only held to their lower ends here (a position's may read as
+    // 0): how far they reach depends on the bar (fitsBar).
     bool isWithinLimit(int32_t index) const;
+    // A typed drop-frame label that the count skips (frames 0 and 1 of a minute not divisible
+    // by ten) becomes the first label of that minute, frame 2: the conversion would read frame 1
+    // back as the last frame of the minute before. Other records stay as they are.
+    void roundUpSkippedLabel();
+    // Whether the beat, sixteenth and tick of a musical record lie inside a bar of that
+    // signature: beats up to the numerator, sixteenths up to the last that starts inside a beat
+    // (whose length the denominator gives), ticks below a sixteenth and inside the beat. A
+    // position's beat and sixteenth may read as 0 together (the bar's start), not one alone.
+    bool fitsBar(int32_t numerator, int32_t denominator) const;
     // The separator written after the field; 0 after the last one.
     char16_t separatorAfter(int32_t index) const;
     bool isZeroPadded(int32_t index) const;
@@ -86,6 +97,10 @@ private:
     void setFlag(uint16_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
 };
 
+// The sixteenths that start inside one beat of a signature with that denominator (a beat of
+// 1920 / denominator ticks): 4 in quarter-note beats, 2 in eighth-note beats, at least 1.
+int64_t sixteenthsPerBeat(int32_t denominator);
+
 // The integer counting of a kind: x (in the kind's unit, not negative) as milliseconds,
 // subframes, drop-frame label subframes or whole units; fromCount is the inverse.
 int64_t toCount(int32_t kind, double x);
@@ -98,5 +113,9 @@ void toFields(TTimeFields& fields, const TTime& time);
 // Sets the time's value from the record; false (time unchanged) when the kinds differ, a
 // musical time has no signature track or the numbers count beyond the 64-bit range.
 bool fromFields(const TTimeFields& fields, TTime& time);
+// Whether a musical record fits the bar its own bar field names (no offsets; negated by the
+// negative flag) under the signature the track has there; true for other kinds and without a
+// track, which gives nothing to judge by.
+bool fitsOwnBar(const TTimeFields& fields, ISignatureTrack* signature);
 
 } // namespace vorn

@@ -249,6 +249,7 @@ bool parseTimeFields(const ConstString& text, TTimeFields& fields)
         }
     }
     record.setNegative(negative);
+    record.roundUpSkippedLabel();
     fields = record;
     return true;
 }
@@ -263,7 +264,7 @@ void TTime::toString(String& text) const
 int32_t TTime::fromString(const ConstString& text)
 {
     TTimeFields fields(getKind());
-    if (parseTimeFields(text, fields)) {
+    if (parseTimeFields(text, fields) && fitsOwnBar(fields, getDomain().getSignatureTrack())) {
         TTime parsed(*this);
         if (fromFields(fields, parsed))
             value_ = parsed.value_;

@@ -25,7 +25,9 @@ void formatTimeFields(const TTimeFields& fields, bool compact, String& text);
 // and sign. The musical format reads left to right, the others from the right, so that a short
 // entry fills the least significant fields. False, with the record unchanged, for an empty text,
 // a text without digits, characters other than digits, a leading "-" and the separators
-// " :;.'+", more fields than the format shows, and a field beyond its limit.
+// " :;.'+", more fields than the format shows, and a field beyond its limit (TTimeFields::
+// isWithinLimit; how far beats and sixteenths reach depends on the bar, which the caller checks).
+// A drop-frame label that the count skips reads as the first label of its minute.
 bool parseTimeFields(const ConstString& text, TTimeFields& fields);
 
 } // namespace vorn

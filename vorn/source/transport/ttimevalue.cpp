@@ -112,15 +112,25 @@ void TTimeValueBase::toCompactString(String& out)
     timeFlags_ = saved;
 }
 
+bool TTimeValueBase::fieldsWithinLimits(const TTimeFields& fields) const
+{
+    for (int32_t i = 0; i < fields.fieldCount(); ++i)
+        if (!fields.isWithinLimit(i))
+            return false;
+    return true;
+}
+
 bool TTimeValueBase::parse(const char16_t* text, bool notify)
 {
     if (!text)
         return false;
+    // The text counts as the value shows it: a length between two times counts its bars and
+    // beats from 0 also without the length option.
     TTimeFields fields(getDomain().getKind());
-    fields.setLength(isLength());
+    getFields(fields);
     String typed;
     typed.assign16(text);
-    if (!parseTimeFields(typed, fields))
+    if (!parseTimeFields(typed, fields) || !fieldsWithinLimits(fields))
         return false;
     setFields(fields, notify);
     return true;
@@ -371,6 +381,20 @@ void TTimeValue::setFields(const TTimeFields& fields, bool notify)
         reportEdit();
 }
 
+bool TTimeValue::fieldsWithinLimits(const TTimeFields& fields) const
+{
+    if (!TTimeValueBase::fieldsWithinLimits(fields))
+        return false;
+    if (fields.kind != kTimeTicks)
+        return true;
+    TTimeFields record = fields;
+    applyFieldOptions(record);
+    TransportDevice* device = TransportDevice::instance();
+    if (device && takesBarOffset(record.kind, timeFlags_))
+        record.addToField(TTimeFields::kBar, -int64_t(device->getBarOffset()));
+    return fitsOwnBar(record, getDomain().getSignatureTrack());
+}
+
 void TTimeValue::afterRead(const TTimeDomain& before)
 {
     if (!before.isSameUnit(time_.getDomain())) {
@@ -569,18 +593,20 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     int64_t beats = to[TTimeFields::kBeat] - from[TTimeFields::kBeat];
     int64_t sixteenths = to[TTimeFields::kSixteenth] - from[TTimeFields::kSixteenth];
     int64_t ticks = to[TTimeFields::kTick] - from[TTimeFields::kTick];
+    // Borrows go by the signature at the earlier time: the sixteenths of its beat (2 in 6/8,
+    // 8 in 2/2) and the beats of its bar.
+    BarInfo info;
+    if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
+        signature->barInfo(earlier.getValue(), info);
     if (ticks < 0) {
         ticks += static_cast<int64_t>(getPPQBase() / 4.0);
         sixteenths--;
     }
     if (sixteenths < 0) {
-        sixteenths += 4;
+        sixteenths += sixteenthsPerBeat(info.denominator);
         beats--;
     }
     if (beats < 0) {
-        BarInfo info;
-        if (ISignatureTrack* signature = earlier.getDomain().getSignatureTrack())
-            signature->barInfo(earlier.getValue(), info);
         beats += info.numerator;
         bars--;
     }
@@ -590,6 +616,21 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     fields.numbers[TTimeFields::kSixteenth] = sixteenths;
     fields.numbers[TTimeFields::kTick] = ticks;
     fields.setNegative(backwards && (bars != 0 || beats != 0 || sixteenths != 0 || ticks != 0));
+}
+
+bool TDiffTimeValue::fieldsWithinLimits(const TTimeFields& fields) const
+{
+    if (!TTimeValueBase::fieldsWithinLimits(fields))
+        return false;
+    ISignatureTrack* signature = startTime_.getDomain().getSignatureTrack();
+    if (fields.kind != kTimeTicks || !signature)
+        return true;
+    BarInfo info;
+    if (!signature->barInfo(std::trunc(startTime_.getValue()), info))
+        return true;
+    TTimeFields record = fields;
+    record.setLength(true);
+    return record.fitsBar(info.numerator, info.denominator);
 }
 
 void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)

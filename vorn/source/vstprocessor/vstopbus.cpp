@@ -224,6 +224,7 @@ void VstOpBus::start()
             if (source)
                 source->markReaderStarted();
         }
+        running_ = true;
     }
     VstOperator::start();
 }
@@ -235,6 +236,7 @@ void VstOpBus::stop()
             if (source)
                 source->markReaderStopped();
         }
+        running_ = false;
     }
     VstOperator::stop();
 }
@@ -264,8 +266,14 @@ void VstOpBus::addSource(VstOperator* patcher)
 {
     if (!patcher || std::find(sources_.begin(), sources_.end(), patcher) != sources_.end())
         return;
+    // The tables the bus's blocks read are made again, and the bus's unit now follows the
+    // source's: not while blocks run. The restart starts the new source with the others.
+    VstScopedRootStop change(root_);
     sources_.push_back(patcher);
     rebuildSourceTable();
+    // A bus that runs without a root to restart it reads the new source from its next block.
+    if (running_ && sourceTable_.back())
+        sourceTable_.back()->markReaderStarted();
 }
 
 void VstOpBus::removeSource(VstOperator* patcher)
@@ -273,6 +281,7 @@ void VstOpBus::removeSource(VstOperator* patcher)
     auto found = std::find(sources_.begin(), sources_.end(), patcher);
     if (found == sources_.end())
         return;
+    VstScopedRootStop change(root_);
     sources_.erase(found);
     rebuildSourceTable();
 }

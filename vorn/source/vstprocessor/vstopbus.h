@@ -58,6 +58,7 @@ public:
     // Always true.
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     // Only while enabled: the sources learn that their reader runs (stops); then the children.
+    // The bus runs from its start to its stop.
     void start() override;
     void stop() override;
     // "Name", "Bus UID", "Bus Type", both arrangements and the "Child Bus" list; always true.
@@ -74,7 +75,10 @@ public:
     virtual void clearOutputs();
     // True as soon as one output sample's magnitude exceeds the threshold.
     virtual bool hasSignalAbove(float threshold);
-    // Nothing for a source already listed (removeSource: not listed).
+    // Nothing for a source already listed (removeSource: not listed). The change is made under
+    // a stop of the bus's root when that runs, whose restart starts the source with the others;
+    // a running bus without a running root tells the new source at once that it reads it.
+    // Control thread.
     virtual void addSource(VstOperator* patcher);
     virtual void removeSource(VstOperator* patcher);
     // The own sources plus those of every child.
@@ -154,6 +158,8 @@ protected:
     int32_t busUid_ = 0;
     int32_t tag_ = 0;
     int32_t flags_ = kFlagRoutable;
+    // The sources were told that the bus reads them: from a start to a stop, each while enabled.
+    bool running_ = false;
 };
 
 // Its output channels are its parent's buffers of the same speakers; its sources add into them

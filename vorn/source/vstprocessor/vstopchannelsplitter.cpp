@@ -5,6 +5,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoppatcher.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
@@ -251,6 +252,9 @@ void VstOpChannelSplitter::setSend(int32_t index, VstOpOutputPatcher* outputPatc
 {
     if (!validSend(index))
         return;
+    // The unit's targets and the bus's sources change: under a stop, whose restart puts the
+    // unit before the bus in the order and starts the bus's reading of the send.
+    VstScopedRootStop change(root_);
     Send& send = sends_[static_cast<size_t>(index)];
     if (!target || !outputPatcher) {
         if (VstOpOutputPatcher* patcher = send.outputPatcher ? send.outputPatcher : outputPatcher) {

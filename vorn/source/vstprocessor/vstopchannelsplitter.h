@@ -53,6 +53,7 @@ public:
 
     // Without a bus the send is taken down; with one, the output patcher feeds it through the
     // send's source patcher. The splitter holds a reference to the patcher while installed.
+    // Under a stop of the splitter's root when that runs. Control thread.
     void setSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
     // Hands the send with its gain, level and requested state to the other splitter.
     void moveSend(int32_t index, VstOpChannelSplitter* other);

@@ -77,6 +77,10 @@ VstOpOutputPatcher::~VstOpOutputPatcher()
 
 void VstOpOutputPatcher::setDestination(VstOpBus* bus)
 {
+    // The ring's counters start again and the bus learns of its new source: not while the
+    // patcher's unit or the bus runs a block. A patcher not yet under a unit has no root of
+    // its own; the bus's is the one that runs.
+    VstScopedRootStop change(root_ ? root_ : bus ? bus->getProcessRoot() : nullptr);
     if (destination_)
         destination_->removeSource(this);
     destination_ = nullptr;
@@ -86,15 +90,16 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     else if (VstOpPatcher* previous = previousLink())
         arrangement.assign(previous->getArrangement());
     setOwnArrangement(&arrangement);
-    destination_ = bus;
-    if (bus)
-        bus->addSource(this);
     resetReaderTables();
     readerStopped_ = false;
     handOver_.writeCount.store(0);
     handOver_.readCount.store(0);
     handOver_.readerRun.store(0);
     handOver_.lastSeenRun.store(0);
+    // Last: a running bus marks its new source started, which the reset would undo.
+    destination_ = bus;
+    if (bus)
+        bus->addSource(this);
 }
 
 void VstOpOutputPatcher::forgetDestination(VstOpBus* bus)
@@ -105,17 +110,22 @@ void VstOpOutputPatcher::forgetDestination(VstOpBus* bus)
 
 bool VstOpOutputPatcher::setArrangement(const ASpeakerArrangement* arrangement, bool propagate)
 {
-    if (destination_)
-        return true;
-    return setOwnArrangement(arrangement);
+    if (!destination_)
+        takeArrangement(arrangement);
+    return true;
+}
+
+void VstOpOutputPatcher::takeArrangement(const ASpeakerArrangement* arrangement)
+{
+    VstOpPatcher::setArrangement(arrangement, false);
+    allocateBuffers();
 }
 
 bool VstOpOutputPatcher::setOwnArrangement(const ASpeakerArrangement* arrangement)
 {
     ASpeakerArrangement old;
     old.assign(getArrangement());
-    VstOpPatcher::setArrangement(arrangement, false);
-    allocateBuffers();
+    takeArrangement(arrangement);
     if (VstOpPatcher* previous = previousLink()) {
         ASpeakerArrangement previousOutput;
         previousOutput.assign(previous->getArrangement());
@@ -341,23 +351,54 @@ void VstOpOutputPatcher::allocateBuffers()
     VstOperator::allocateBuffers();
 }
 
-void VstOpOutputPatcher::renewTables()
+const std::vector<float*>* VstOpOutputPatcher::slotOutputs(size_t slot, size_t channels) const
+{
+    if (channels == 0 || slot >= out_.slots.size() || out_.slots[slot].empty() || out_.slots[slot][0].size() < channels)
+        return nullptr;
+    return &out_.slots[slot][0];
+}
+
+bool VstOpOutputPatcher::tablesAreCurrent(int32_t slots, int32_t channels) const
 {
     const Tables& current = *tables_;
+    const auto count = static_cast<size_t>(channels);
+    if (slots != current.slots || channels != current.channels ||
+        current.buffers.size() != static_cast<size_t>(slots) * count)
+        return false;
+    if (first_.outActive ? !std::equal(first_.outActive, first_.outActive + count, current.activity.begin(),
+                                       current.activity.end())
+                         : !current.activity.empty())
+        return false;
+    for (size_t s = 0; s < static_cast<size_t>(slots); ++s) {
+        const std::vector<float*>* outputs = slotOutputs(s, count);
+        const auto held = current.buffers.begin() + static_cast<std::ptrdiff_t>(s * count);
+        if (outputs ? !std::equal(outputs->begin(), outputs->begin() + static_cast<std::ptrdiff_t>(count), held)
+                    : std::any_of(held, held + static_cast<std::ptrdiff_t>(count), [](float* b) { return b != nullptr; }))
+            return false;
+    }
+    return true;
+}
+
+void VstOpOutputPatcher::renewTables()
+{
+    // Most preparations leave the tables as they are: they are compared in place, and a new
+    // set is made only for a change.
+    const int32_t slots = ringSlots_;
+    const int32_t channelCount = ringSlots_ > 0 ? first_.outChannels : 0;
+    if (tablesAreCurrent(slots, channelCount))
+        return;
+    const Tables& current = *tables_;
     auto next = std::make_unique<Tables>();
-    next->slots = ringSlots_;
-    next->channels = ringSlots_ > 0 ? first_.outChannels : 0;
-    const auto channels = static_cast<size_t>(next->channels);
+    next->slots = slots;
+    next->channels = channelCount;
+    const auto channels = static_cast<size_t>(channelCount);
     if (first_.outActive)
         next->activity.assign(first_.outActive, first_.outActive + channels);
-    next->buffers.assign(static_cast<size_t>(next->slots) * channels, nullptr);
-    for (size_t s = 0; s < static_cast<size_t>(next->slots) && s < out_.slots.size(); ++s) {
-        if (channels > 0 && !out_.slots[s].empty() && out_.slots[s][0].size() >= channels)
-            std::copy_n(out_.slots[s][0].begin(), channels, next->buffers.begin() + static_cast<std::ptrdiff_t>(s * channels));
+    next->buffers.assign(static_cast<size_t>(slots) * channels, nullptr);
+    for (size_t s = 0; s < static_cast<size_t>(slots); ++s) {
+        if (const std::vector<float*>* outputs = slotOutputs(s, channels))
+            std::copy_n(outputs->begin(), channels, next->buffers.begin() + static_cast<std::ptrdiff_t>(s * channels));
     }
-    if (next->slots == current.slots && next->channels == current.channels && next->activity == current.activity &&
-        next->buffers == current.buffers)
-        return;
     if (next->slots == current.slots)
         next->ring = current.ring;
     else if (next->slots > 0)

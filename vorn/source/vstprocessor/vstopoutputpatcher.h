@@ -56,7 +56,9 @@ public:
     void releaseBuffers() override;
     void allocateBuffers() override;
     void selectFirstSlot() override { VstOperator::selectFirstSlot(); }
-    // Follows the destination's arrangement while it has one.
+    // Follows the destination's arrangement while it has one; else takes the arrangement and,
+    // as a link does, keeps the routes of the speakers it still has: the previous link that
+    // passes its arrangement on routes the patcher right after. True.
     bool setArrangement(const ASpeakerArrangement* arrangement, bool propagate) override;
     // An output patcher has no next link.
     void addOutputRoute(int32_t speaker, VstOperator* target, int32_t bus, int32_t targetSpeaker) override {}
@@ -225,6 +227,13 @@ protected:
 
     // Renews the published tables.
     void outputTablesRenewed() override { renewTables(); }
+    // The link's arrangement without next-link steps, and its buffer tables.
+    void takeArrangement(const ASpeakerArrangement* arrangement);
+    // Output bus 0's buffers of the slot when they cover the channels; null otherwise.
+    const std::vector<float*>* slotOutputs(size_t slot, size_t channels) const;
+    // Whether the published tables hold these slots and channels with the output side's
+    // current activity and buffers.
+    bool tablesAreCurrent(int32_t slots, int32_t channels) const;
     // Makes the tables from the output side's current slot tables, with the published ring's
     // entries, and publishes them unless they hold the same buffers, activity and slots; the
     // set they replace is retired. Control thread, the owning unit held.

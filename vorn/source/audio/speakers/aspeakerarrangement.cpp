@@ -309,10 +309,13 @@ bool ASpeakerProperty::writeBinary(CmStreamContext& archive) const
 
 // ASpeakerArrangement
 
-ASpeakerArrangement::ASpeakerArrangement(int32_t arrangementType) : speakers_(10)
+// The block of speaker slots is made by the first speaker: an empty arrangement, the most
+// common kind of temporary, allocates nothing. Built without announcing: nothing can depend on
+// an arrangement under construction.
+ASpeakerArrangement::ASpeakerArrangement(int32_t arrangementType) : speakers_(0, kSpeakerSlots)
 {
     speakers_.setOwnership(CmContainer::kTakesOver);
-    setArrangementType(arrangementType);
+    fillWithType(arrangementType);
 }
 
 ASpeakerArrangement::ASpeakerArrangement(const ASpeakerArrangement& other)
@@ -370,13 +373,18 @@ void ASpeakerArrangement::addSpeaker(int32_t type)
     changed(kMsgChanged);
 }
 
+void ASpeakerArrangement::insertOrdered(int32_t type)
+{
+    if (hasSpeaker(type))
+        return;
+    auto* speaker = new ASpeakerProperty(type);
+    if (!speakers_.addSorted(speaker))
+        speaker->release();
+}
+
 void ASpeakerArrangement::includeSpeaker(int32_t type)
 {
-    if (!hasSpeaker(type)) {
-        auto* speaker = new ASpeakerProperty(type);
-        if (!speakers_.addSorted(speaker))
-            speaker->release();
-    }
+    insertOrdered(type);
     changed(kMsgChanged);
 }
 
@@ -419,14 +427,21 @@ void ASpeakerArrangement::sortSpeakers()
     changed(kMsgChanged);
 }
 
-void ASpeakerArrangement::setArrangementType(int32_t type)
+bool ASpeakerArrangement::fillWithType(int32_t type)
 {
     clearSpeakers();
     const ArrangementRecord* record = arrangementOf(type);
     if (!record)
-        return;
+        return false;
     for (int32_t i = 0; i < record->count; ++i)
-        includeSpeaker(record->speakers[i]);
+        insertOrdered(record->speakers[i]);
+    return true;
+}
+
+void ASpeakerArrangement::setArrangementType(int32_t type)
+{
+    if (fillWithType(type))
+        changed(kMsgChanged);
 }
 
 int32_t ASpeakerArrangement::getArrangementType() const
@@ -506,9 +521,7 @@ int32_t ASpeakerArrangement::countTypeSpeakers(int32_t type)
 
 void ASpeakerArrangement::setGenericSpeakers(int32_t count)
 {
-    removeAllSpeakers();
-    if (count <= 0)
-        return;
+    clearSpeakers();
     for (int32_t n = 1; n <= count; ++n) {
         const int32_t number = count == 5 && n >= 4 ? n + 1 : n;
         append(-number);
@@ -537,7 +550,7 @@ void ASpeakerArrangement::setSpeakerMask(uint64_t mask)
         if (remaining == 0)
             break;
         if (record.vst3Bit & remaining) {
-            includeSpeaker(record.type);
+            insertOrdered(record.type);
             remaining &= ~record.vst3Bit;
         }
     }
@@ -545,7 +558,7 @@ void ASpeakerArrangement::setSpeakerMask(uint64_t mask)
         clearSpeakers();
         const int32_t bits = std::popcount(mask);
         for (int32_t n = 1; n <= bits; ++n)
-            includeSpeaker(-n);
+            insertOrdered(-n);
     }
     changed(kMsgChanged);
 }
@@ -579,7 +592,7 @@ void ASpeakerArrangement::setChannelMask(uint32_t mask)
         if (remaining == 0)
             break;
         if (record.fileMaskBit & remaining) {
-            includeSpeaker(record.type);
+            insertOrdered(record.type);
             remaining &= ~record.fileMaskBit;
         }
     }
@@ -628,36 +641,40 @@ bool containsEqual(const std::vector<int32_t>& types, int32_t type)
 
 } // namespace
 
-// The sources are read into lists first, so that the result may be one of them.
+// The sources are read into lists first, so that the result may be one of them. The result
+// announces once, with all its speakers in place.
 void ASpeakerArrangement::subtract(const ASpeakerArrangement& other, ASpeakerArrangement& result) const
 {
     const std::vector<int32_t> mine = typesOf(*this);
     const std::vector<int32_t> theirs = typesOf(other);
-    result.removeAllSpeakers();
+    result.clearSpeakers();
     for (int32_t type : mine)
         if (!containsEqual(theirs, type))
-            result.includeSpeaker(type);
+            result.insertOrdered(type);
+    result.changed(kMsgChanged);
 }
 
 void ASpeakerArrangement::intersect(const ASpeakerArrangement& other, ASpeakerArrangement& result) const
 {
     const std::vector<int32_t> mine = typesOf(*this);
     const std::vector<int32_t> theirs = typesOf(other);
-    result.removeAllSpeakers();
+    result.clearSpeakers();
     for (int32_t type : mine)
         if (containsEqual(theirs, type))
-            result.includeSpeaker(type);
+            result.insertOrdered(type);
+    result.changed(kMsgChanged);
 }
 
 void ASpeakerArrangement::unite(const ASpeakerArrangement& other, ASpeakerArrangement& result) const
 {
     const std::vector<int32_t> mine = typesOf(*this);
     const std::vector<int32_t> theirs = typesOf(other);
-    result.removeAllSpeakers();
+    result.clearSpeakers();
     for (int32_t type : mine)
-        result.includeSpeaker(type);
+        result.insertOrdered(type);
     for (int32_t type : theirs)
-        result.includeSpeaker(type);
+        result.insertOrdered(type);
+    result.changed(kMsgChanged);
 }
 
 void ASpeakerArrangement::uniteOf(const ASpeakerArrangement* a, const ASpeakerArrangement* b, ASpeakerArrangement& result)

@@ -67,7 +67,8 @@ private:
 
 // A channel layout: speaker i is channel i of every buffer that carries it. Used as a value
 // (copied with assign or the copy constructor) and on the GUI thread; every change that the
-// operations below call announcing sends changed(kMsgChanged) to the dependents.
+// operations below call announcing sends changed(kMsgChanged) to the dependents, once per
+// operation, after all its speakers are in place. An empty arrangement holds no heap block.
 class ASpeakerArrangement : public CmObject
 {
 public:
@@ -82,6 +83,7 @@ public:
     static constexpr int32_t k71Cine = 22;
     static constexpr int32_t kBFormat = 32;
 
+    // Built without announcing.
     explicit ASpeakerArrangement(int32_t arrangementType = kEmpty);
     ASpeakerArrangement(const ASpeakerArrangement& other);
     ASpeakerArrangement& operator=(const ASpeakerArrangement&) = delete;
@@ -113,8 +115,8 @@ public:
     void moveSpeaker(int32_t type, int32_t newIndex);
     void sortSpeakers();
 
-    // Empties the arrangement, then includes the speakers of the type; -1, 29 and unknown
-    // numbers leave it empty.
+    // Empties the arrangement, then includes the speakers of the type and announces; -1, 29 and
+    // unknown numbers leave it empty without announcing.
     void setArrangementType(int32_t type);
     // The standard type the speakers make, -1 when none fits.
     int32_t getArrangementType() const;
@@ -126,7 +128,7 @@ public:
     // The number of channels of a standard type, 0 for the others.
     static int32_t countTypeSpeakers(int32_t type);
 
-    // count generic speakers -1, -2, ...; a count of 5 skips the Lfe position.
+    // count generic speakers -1, -2, ...; a count of 5 skips the Lfe position. Announces.
     void setGenericSpeakers(int32_t count);
     uint64_t getSpeakerMask() const;
     void setSpeakerMask(uint64_t mask);
@@ -140,7 +142,7 @@ public:
     // announces in every case.
     void assign(const ASpeakerArrangement& source);
     // Result (which may be this or other) gets, in order and free of duplicates, the speakers
-    // of this one missing from other, present in other, or of either.
+    // of this one missing from other, present in other, or of either; result announces.
     void subtract(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
     void intersect(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
     void unite(const ASpeakerArrangement& other, ASpeakerArrangement& result) const;
@@ -163,8 +165,16 @@ public:
     CmObject* clone() const override { return new ASpeakerArrangement(*this); }
 
 private:
+    // The slots the first speaker's block holds, and each growth adds.
+    static constexpr int32_t kSpeakerSlots = 10;
+
     // Appends without announcing.
     void append(int32_t type);
+    // includeSpeaker without announcing.
+    void insertOrdered(int32_t type);
+    // Empties, then inserts the type's speakers without announcing; false for a number that
+    // names no layout.
+    bool fillWithType(int32_t type);
     void clearSpeakers();
 
     CmArray speakers_;

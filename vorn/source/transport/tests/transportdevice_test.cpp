@@ -978,6 +978,42 @@ TEST_F(TransportDeviceFixture, NewProjectOffsetsRefreshThePositionValuesAndFormT
     FObject::removeDependent(static_cast<IDependent*>(time), counter.get());
 }
 
+TEST_F(TransportDeviceFixture, PunchLocatorAndCycleEditsAreAnnouncedToTheDevicesDependents)
+{
+    IPtr<ChangeCounter> counter = IPtr<ChangeCounter>::adopt(new ChangeCounter);
+    FObject::addDependent(static_cast<CmObject*>(device), counter.get());
+    const auto setTime = [&](const char* name, double s) {
+        return [this, name, s] { static_cast<TTimeValue*>(device->getValue(name))->setTimeAndReportEdit(seconds(s)); };
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"punch-in on", [this] { edit("punchIn", 1); }},
+        {"punch-out on", [this] { edit("punchOut", 1); }},
+        {"punch-in time", setTime("punchInTime", 1.0)},
+        {"punch-out time", setTime("punchOutTime", 3.0)},
+        {"left locator", setTime("cycleLeftTime", 2.0)},
+        {"right locator", setTime("cycleRightTime", 6.0)},
+        {"cycle on", [this] { edit("cycle", 1); }},
+        {"punch-in off", [this] { edit("punchIn", 0); }},
+    };
+    for (const auto& c : cases) {
+        const int32_t before = counter->changes;
+        c.edit();
+        EXPECT_GT(counter->changes, before) << c.what;
+    }
+    EXPECT_TRUE(transport->isPunchOutOn());
+    EXPECT_FALSE(transport->isPunchInOn());
+    EXPECT_DOUBLE_EQ(transport->getPunchInTime().getSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(transport->getPunchOutTime().getSeconds(), 3.0);
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(transport->getRightLocator().getSeconds(), 6.0);
+    EXPECT_TRUE(transport->isCycleOn());
+    FObject::removeDependent(static_cast<CmObject*>(device), counter.get());
+}
+
 TEST_F(TransportCommandFixture, QueriesAnswerTheTableAndOtherCategoriesAreNotTaken)
 {
     EXPECT_EQ(ask("Stop"), 1);

@@ -538,6 +538,30 @@ TEST_F(TypedLocatorFixture, FieldsTypedBeyondTheirLimitsLeaveTheLeftLocatorAsItW
     EXPECT_EQ(leftLocatorText(), "0:12:34.000") << "fields within their limits are taken";
 }
 
+// Counts the changes the transport device announces.
+class DeviceChanges : public FObject
+{
+public:
+    void update(FUnknown*, int32_t message) override { changes += message == kMsgChanged; }
+    int32_t changes = 0;
+};
+
+TEST_F(TypedLocatorFixture, ALeftLocatorTypedIntoThePanelReachesTheTransportAndIsAnnounced)
+{
+    IPtr<DeviceChanges> counter = IPtr<DeviceChanges>::adopt(new DeviceChanges);
+    FObject::addDependent(static_cast<CmObject*>(device), counter.get());
+    TTimeControl* left = focusLeftLocator();
+    ASSERT_NE(left, nullptr);
+    typeOnKeyboard(display(), "0012");
+    ASSERT_EQ(counter->changes, 0) << "nothing goes out before the commit";
+    display().injectKey(0x0D, true, 0);
+    display().injectKey(0x0D, false, 0);
+    EXPECT_EQ(leftLocatorText(), "0:00:12.000");
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 12.0);
+    EXPECT_GT(counter->changes, 0);
+    FObject::removeDependent(static_cast<CmObject*>(device), counter.get());
+}
+
 TEST_F(TransportWindowFixture, AMinusTypedIntoAPositionCountsWhileTheDisplayStartsBeforeZero)
 {
     // Project time 0 shows as minus one hour, so a position at two hours shows one hour.

@@ -192,6 +192,116 @@ TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsKeepTheValue)
     EXPECT_DOUBLE_EQ(bound->getTime().getSeconds(), 59 * 60.0 + 5.0) << "a field within its limit is taken";
 }
 
+// Bars 1 and 2 in 4/4, 3 and 4 in 3/4, 5 and 6 in 6/8, from bar 7 on 2/2 (bars as shown).
+struct SignatureChanges
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature = IPtr<testing::TestSignatureTrack>::adopt(
+        new testing::TestSignatureTrack({{0, 4, 4}, {2, 3, 4}, {4, 6, 8}, {6, 2, 2}}));
+    TTimeDomain ticks{tempo.get(), signature.get()};
+};
+
+// The keys typed from the bar field on and Return; the value either takes the ticks or keeps
+// its time (-1).
+struct TypedMusicalTime
+{
+    const char16_t* keys;
+    double ticks;
+};
+
+TEST_F(TimeControlFixture, TypedBeatsAndSixteenthsFollowTheSignatureOfTheTypedBar)
+{
+    const SignatureChanges tracks;
+    const TypedMusicalTime cases[] = {
+        {u"1.5", -1.0},          {u"1.4", 3 * 480.0},
+        {u"3.4", -1.0},          {u"3.3", 3840.0 + 2 * 480.0},
+        {u"5.7", -1.0},          {u"5.6.3", -1.0},
+        {u"5.6.2", 6720.0 + 5 * 240.0 + 120.0},
+        {u"7.3", -1.0},          {u"7.2.8", 9600.0 + 960.0 + 7 * 120.0},
+        {u"7.2.9", -1.0},
+        // Beat and sixteenth shown as 0 name the bar's start together, never one alone.
+        {u"3.0.0", 3840.0},      {u"3.0.2", -1.0},          {u"3.2.0", -1.0},
+    };
+    // Bar 1, beat 2: the sixteenth and tick fields the cases leave read 1 and 0.
+    const double start = 480.0;
+    bind(TTime(tracks.ticks, start));
+    for (const TypedMusicalTime& c : cases) {
+        value->setTime(TTime(tracks.ticks, start));
+        ASSERT_TRUE(control->takeFocus());
+        type(c.keys);
+        control->keyDown(named(UKeyType::kReturn));
+        const double expected = c.ticks < 0.0 ? start : c.ticks;
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), expected) << "typed " << String(c.keys).text8();
+        value->setTime(TTime(tracks.ticks, start));
+        value->fromString(c.keys);
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), expected) << "text " << String(c.keys).text8();
+    }
+}
+
+TEST_F(TimeControlFixture, TypedLengthsCountBeatsAndSixteenthsWithinTheirBar)
+{
+    const SignatureChanges tracks;
+    const TypedMusicalTime lengths[] = {
+        {u"0.4", -1.0}, {u"0.0.4", -1.0}, {u"0.3.3", 3 * 480.0 + 3 * 120.0}, {u"1.16", -1.0},
+        {u"2.3", -1.0}, {u"2.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0},
+    };
+    const double start = 480.0;
+    bind(TTime(tracks.ticks, start));
+    value->setLength(true);
+    for (const TypedMusicalTime& c : lengths) {
+        value->setTime(TTime(tracks.ticks, start));
+        ASSERT_TRUE(control->takeFocus());
+        type(c.keys);
+        control->keyDown(named(UKeyType::kReturn));
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.ticks < 0.0 ? start : c.ticks) << String(c.keys).text8();
+    }
+
+    // A length between two times counts its beats by the signature at its start (3/4 here).
+    const TypedMusicalTime spans[] = {{u"0.3", -1.0}, {u"0.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0}};
+    for (const TypedMusicalTime& c : spans) {
+        IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(tracks.ticks, 3840.0, 3840.0 + 480.0));
+        control->setValue(span.get());
+        ASSERT_TRUE(control->takeFocus());
+        type(c.keys);
+        control->keyDown(named(UKeyType::kReturn));
+        EXPECT_DOUBLE_EQ(span->getEndTime().getValue(), c.ticks < 0.0 ? 3840.0 + 480.0 : c.ticks) << String(c.keys).text8();
+    }
+}
+
+TEST_F(TimeControlFixture, TypedSkippedDropFrameLabelsNameTheFirstFrameOfTheirMinute)
+{
+    const TTimeDomain dropFrame(kTime2997Drop, 0.0);
+    const struct
+    {
+        const char16_t* keys; // from the minutes field on
+        const char16_t* text;
+        double frames;
+    } cases[] = {
+        {u"010000", u"1:00;00", 1800.0}, {u"010001", u"1:00;01", 1800.0},  {u"010002", u"1:00;02", 1800.0},
+        {u"005929", u"0:59;29", 1799.0}, {u"100000", u"10:00;00", 17982.0}, {u"100001", u"10:00;01", 17983.0},
+        {u"110001", u"11:00;01", 17982.0 + 1798.0 + 2.0},
+    };
+    const double start = 5.0;
+    bind(TTime(dropFrame, start));
+    for (const auto& c : cases) {
+        value->setTime(TTime(dropFrame, start));
+        ASSERT_TRUE(control->takeFocus());
+        ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
+        type(c.keys);
+        control->keyDown(named(UKeyType::kReturn));
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.frames) << String(c.keys).text8();
+        value->setTime(TTime(dropFrame, start));
+        value->fromString(c.text);
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.frames) << String(c.text).text8();
+    }
+    // A step down from the first frame of a minute still reaches the last frame before it.
+    value->setTime(TTime(dropFrame, 1800.0));
+    ASSERT_TRUE(control->takeFocus());
+    control->selectField(TTimeFields::kFrame);
+    control->keyDown(named(UKeyType::kDown));
+    EXPECT_DOUBLE_EQ(value->getTime().getValue(), 1799.0);
+}
+
 TEST_F(TimeControlFixture, AStepAfterAFieldTypedBeyondItsLimitStepsTheValue)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 65.0));

@@ -200,6 +200,36 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheBeatsOfTheEarlierBar)
     EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 2);
 }
 
+TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    const struct
+    {
+        testing::TestSignatureTrack::Change signature;
+        double start, end;
+        int64_t sixteenths;
+    } cases[] = {
+        {{0, 4, 4}, 360.0, 600.0, 2},
+        {{0, 6, 8}, 120.0, 240.0, 1},
+        {{0, 2, 2}, 720.0, 1080.0, 3},
+    };
+    for (const auto& c : cases) {
+        IPtr<testing::TestSignatureTrack> signature =
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({c.signature}));
+        const TTimeDomain ticks(tempo.get(), signature.get());
+        IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
+        TTimeFields fields;
+        length->getFields(fields);
+        EXPECT_EQ(fields.numbers[TTimeFields::kBar], 0) << c.signature.denominator;
+        EXPECT_EQ(fields.numbers[TTimeFields::kBeat], 0) << c.signature.denominator;
+        EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.signature.denominator;
+        EXPECT_TRUE(length->fieldsWithinLimits(fields)) << "what the length shows can be typed again";
+        length->setUnits(c.start, c.start);
+        length->setFields(fields, false);
+        EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.signature.denominator;
+    }
+}
+
 TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
@@ -230,6 +260,21 @@ TEST(TDiffTimeValue, TypedMusicalLengthsCarryByTheStartsSignature)
         length->setFields(fields, false);
         EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.sixteenths << " " << c.beats;
     }
+}
+
+TEST(TDiffTimeValue, TypedMusicalTextCountsBarsBeatsAndSixteenthsFromZero)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({{0, 3, 4}}));
+    const TTimeDomain ticks(tempo.get(), signature.get());
+    IPtr<TDiffTimeValue> length = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, 480.0, 960.0));
+    EXPECT_EQ(textOf(*length), "0.01.00.000");
+    length->setString(u"1.2.1", false);
+    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0);
+    EXPECT_EQ(textOf(*length), "1.02.01.000");
+    length->setString(u"0.3", false);
+    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0) << "three beats are a 3/4 bar";
 }
 
 TEST(TDiffTimeValue, LinearLengthsAndSteps)

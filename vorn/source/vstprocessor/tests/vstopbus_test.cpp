@@ -387,6 +387,48 @@ TEST_F(VstOpBusTest, ChildBusAddsItsSourcesIntoTheParentsChannel)
     EXPECT_FALSE(child->process());
 }
 
+TEST_F(VstOpBusTest, ASourceAddedToARunningBusOrChildIsHeardFromItsFirstBlock)
+{
+    struct Case
+    {
+        const char* name;
+        bool toChild;
+    };
+    const Case cases[] = {{"the bus", false}, {"a child bus", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<VstOpBus> bus = stereoBus();
+        ASpeakerArrangement r = speakers({kR});
+        VstOpBus* child = bus->createChildBus("child", &r);
+        ASSERT_NE(child, nullptr);
+        configure(child, nullptr);
+        Source first = makeSource(bus, 0.25f, nullptr);
+        prepare(first, pool_);
+        ASSERT_TRUE(bus->prepareBuffers(pool_));
+        bus->start();
+        run(first);
+        ASSERT_TRUE(bus->process());
+
+        Source added = makeSource(c.toChild ? child : bus.get(), 0.125f, nullptr);
+        prepare(added, pool_);
+        ASSERT_TRUE(bus->prepareBuffers(pool_));
+        EXPECT_EQ(added.patcher->getReaderRun() % 2, 1);
+        run(first);
+        run(added);
+        ASSERT_TRUE(bus->process());
+        EXPECT_EQ(added.patcher->getReadCount(), 1);
+        EXPECT_FLOAT_EQ(bus->getOutputs(0)[0][0], c.toChild ? 0.25f : 0.375f);
+        EXPECT_FLOAT_EQ(bus->getOutputs(0)[1][0], 0.375f);
+
+        // A source added after the bus stopped waits for its start, as the others do.
+        bus->stop();
+        Source late = makeSource(bus, 0.5f, nullptr);
+        EXPECT_EQ(late.patcher->getReaderRun() % 2, 0);
+        bus->start();
+        EXPECT_EQ(late.patcher->getReaderRun() % 2, 1);
+    }
+}
+
 TEST_F(VstOpBusTest, ArrangementsBecomeTheUnionAndAReorderChangesNothing)
 {
     auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());

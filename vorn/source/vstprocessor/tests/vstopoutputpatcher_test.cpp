@@ -119,6 +119,62 @@ TEST_F(VstOpOutputPatcherTest, ArrangementFollowsTheDestinationOrThePreviousLink
     EXPECT_TRUE(downmix->getArrangement().hasSameSpeakers(stereo));
 }
 
+// An output patcher that counts its automatic routings.
+class RoutingCounter : public VstOpOutputPatcher
+{
+public:
+    explicit RoutingCounter(const char* name) : VstOpOutputPatcher(name) {}
+    void autoRoute(const ASpeakerArrangement* oldPreviousOutput, const ASpeakerArrangement* oldInput,
+                   bool adaptTheOperator) override
+    {
+        ++routings;
+        VstOpOutputPatcher::autoRoute(oldPreviousOutput, oldInput, adaptTheOperator);
+    }
+    int32_t routings = 0;
+};
+
+TEST_F(VstOpOutputPatcherTest, AnArrangementPassedDownTheChainRoutesThePatcherOnceOverEverySpeaker)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t from;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {"wider", ASpeakerArrangement::kStereo, ASpeakerArrangement::k51},
+        {"narrower", ASpeakerArrangement::k51, ASpeakerArrangement::kMono},
+        {"the same speakers in another order", ASpeakerArrangement::kStereo, ASpeakerArrangement::kStereo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASpeakerArrangement from = ofType(c.from);
+        ASpeakerArrangement to = ofType(c.to);
+        if (c.from == c.to)
+            to.moveSpeaker(to.getSpeakerType(1), 0);
+        auto* previous = keep(new VstOpPatcher("previous"));
+        auto* patcher = keep(new RoutingCounter("out"));
+        previous->setArrangement(&from, false);
+        patcher->setPrevious(previous);
+        previous->setNext(patcher);
+        patcher->setOwnArrangement(&from);
+        patcher->routings = 0;
+        ASSERT_TRUE(previous->setArrangement(&to, true));
+        EXPECT_LE(patcher->routings, 1);
+        ASSERT_TRUE(patcher->getArrangement().hasSameSpeakers(to));
+        for (int32_t i = 0; i < to.countSpeakers(); ++i) {
+            const int32_t speaker = to.getSpeakerType(i);
+            VstOpPatcher::RouteList* in = patcher->getInputRoutes(speaker);
+            VstOpPatcher::RouteList* out = previous->getOutputRoutes(speaker);
+            ASSERT_TRUE(in && out) << speaker;
+            ASSERT_EQ(in->size(), 1u) << speaker;
+            ASSERT_EQ(out->size(), 1u) << speaker;
+            EXPECT_EQ(in->front()->getPeer(), previous) << speaker;
+            EXPECT_EQ(out->front()->getPeer(), patcher) << speaker;
+        }
+    }
+}
+
 TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
 {
     ASpeakerArrangement mono(ASpeakerArrangement::kMono);
@@ -228,6 +284,7 @@ class CountingPatcher : public VstOpOutputPatcher
 public:
     explicit CountingPatcher(const char* name) : VstOpOutputPatcher(name) {}
     size_t countRetired() const { return retired_.size(); }
+    void renew() { renewTables(); }
 };
 
 // Two ramps, either of which feeds a link and an output patcher into a mono bus, as an insert
@@ -359,6 +416,27 @@ TEST_F(VstOpOutputPatcherRenewal, APreparationThatChangesNothingKeepsThePublishe
     writeBlock(2 * kFrames);
     ASSERT_TRUE(bus_->process());
     EXPECT_NE(patcher_->getFoundOutputs(), before) << "a change is published";
+}
+
+TEST_F(VstOpOutputPatcherRenewal, TablesThatWouldNotChangeAreNotMade)
+{
+    writeBlock(0);
+    ASSERT_TRUE(bus_->process());
+    float* const* before = patcher_->getFoundOutputs();
+    const size_t retired = patcher_->countRetired();
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        patcher_->renew();
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(patcher_->countRetired(), retired) << "no set was replaced";
+    writeBlock(kFrames);
+    ASSERT_TRUE(bus_->process());
+    EXPECT_EQ(patcher_->getFoundOutputs(), before);
+    const float* heard = bus_->getOutputs(0)[0];
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(heard[i], static_cast<float>(kFrames + i + 1)) << i;
 }
 
 TEST_F(VstOpOutputPatcherRenewal, SetsReplacedWhileTheBusIsStoppedAreFreedAndItStartsFromTheCurrentOne)

@@ -8,6 +8,7 @@
 #include "collect/fmemorystream.h"
 #include "gui/menus/umenu.h"
 #include "storage/cmobjectarchive.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -288,15 +289,88 @@ TEST(ASpeakerArrangement, AnnouncesAsEachOperationSays)
     CountingArrangement arrangement;
     CountingArrangement& counter = arrangement;
     arrangement.setArrangementType(ASpeakerArrangement::kStereo);
-    EXPECT_EQ(counter.changes, 2);
+    EXPECT_EQ(counter.changes, 1);
     arrangement.removeSpeaker(1);
-    EXPECT_EQ(counter.changes, 2);
+    EXPECT_EQ(counter.changes, 1);
     arrangement.removeSpeakerAt(9);
-    EXPECT_EQ(counter.changes, 3);
+    EXPECT_EQ(counter.changes, 2);
     arrangement.assign(arrangementOf({2}));
-    EXPECT_EQ(counter.changes, 4);
+    EXPECT_EQ(counter.changes, 3);
     arrangement.setSpeakerMask(0x3);
-    EXPECT_EQ(counter.changes, 7);
+    EXPECT_EQ(counter.changes, 4);
+    arrangement.setArrangementType(29);
+    EXPECT_EQ(counter.changes, 4);
+}
+
+// A listener sees a whole change once, with every speaker already in place.
+class WatchingArrangement : public ASpeakerArrangement
+{
+public:
+    void updateDone(int32_t message) override
+    {
+        if (message == kMsgChanged)
+            seen.push_back(typesOf(*this));
+    }
+    std::vector<std::vector<int32_t>> seen;
+};
+
+TEST(ASpeakerArrangement, AWholeChangeAnnouncesOnceWithItsResult)
+{
+    const ASpeakerArrangement front = arrangementOf({3, 1, 2});
+    const ASpeakerArrangement surround(ASpeakerArrangement::k51);
+    struct Case
+    {
+        const char* name;
+        void (*change)(ASpeakerArrangement& target, const ASpeakerArrangement& a, const ASpeakerArrangement& b);
+        std::vector<int32_t> result;
+    };
+    const Case cases[] = {
+        {"type", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) { t.setArrangementType(15); },
+         {1, 2, 3, 4, 5, 6}},
+        {"generic", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) { t.setGenericSpeakers(5); },
+         {-1, -2, -3, -5, -6}},
+        {"no generic", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) { t.setGenericSpeakers(0); },
+         {}},
+        {"speaker mask", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) { t.setSpeakerMask(0x3F); },
+         {1, 2, 3, 4, 5, 6}},
+        {"unknown mask bit", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) {
+             t.setSpeakerMask(0x10000003);
+         },
+         {-1, -2, -3}},
+        {"channel mask", [](ASpeakerArrangement& t, const ASpeakerArrangement&, const ASpeakerArrangement&) { t.setChannelMask(0x10F); },
+         {1, 2, 3, 4, 9}},
+        {"unite", [](ASpeakerArrangement& t, const ASpeakerArrangement& a, const ASpeakerArrangement& b) { a.unite(b, t); },
+         {1, 2, 3, 4, 5, 6}},
+        {"intersect", [](ASpeakerArrangement& t, const ASpeakerArrangement& a, const ASpeakerArrangement& b) { b.intersect(a, t); },
+         {1, 2, 3}},
+        {"subtract", [](ASpeakerArrangement& t, const ASpeakerArrangement& a, const ASpeakerArrangement& b) { b.subtract(a, t); },
+         {4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        WatchingArrangement target;
+        target.addSpeaker(-9);
+        target.seen.clear();
+        c.change(target, front, surround);
+        ASSERT_EQ(target.seen.size(), 1u) << c.name;
+        EXPECT_EQ(target.seen[0], c.result) << c.name;
+    }
+}
+
+TEST(ASpeakerArrangement, AnEmptyArrangementAllocatesNothing)
+{
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        const ASpeakerArrangement empty;
+        const ASpeakerArrangement copy(empty);
+        const ASpeakerArrangement none(ASpeakerArrangement::kEmpty);
+        EXPECT_EQ(empty.countSpeakers() + copy.countSpeakers() + none.countSpeakers(), 0);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    ASpeakerArrangement grown;
+    grown.addSpeaker(1);
+    grown.includeSpeaker(2);
+    EXPECT_EQ(typesOf(grown), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(ASpeakerArrangement, AssignAndCopiesKeepTheSourceOrder)

@@ -51,6 +51,9 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "project/pappversion.h"
+#include "tempobeat/tsimplesignaturetrack.h"
+#include "tempobeat/tsingletempotrack.h"
+#include "transport/ttime.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
 #include "storage/cmobjectarchive.h"
@@ -1249,6 +1252,54 @@ void midiSeeds()
                                                 "\xf0\x7e\x7f\x09\x01\xf7\x0f\x05\xf0\x01\x02\xf7", 25));
 }
 
+// Times as the time fields show them, each behind its kind and option bytes (bars and beats,
+// seconds, drop-frame timecode, film feet, samples), and the typed forms without separators.
+void timeTextSeeds()
+{
+    auto tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    auto signature = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(3, 4));
+    const struct
+    {
+        const char* name;
+        int32_t kind;
+        double value;
+    } times[] = {{"bars", kTimeTicks, 10000.0}, {"seconds", kTimeSeconds, 3725.25},
+                 {"drop-frame", kTime2997Drop, 107892.0}, {"feet", kTimeFeet35, 1234.0},
+                 {"samples", kTimeSamples, 4410000.0}};
+    for (const auto& time : times) {
+        const TTimeDomain domain = time.kind == kTimeTicks ? TTimeDomain(tempo.get(), signature.get())
+                                                           : TTimeDomain(time.kind, 44100.0);
+        String text;
+        TTime(domain, time.value).toString(text);
+        Bytes bytes{char(time.kind), '\x06'};
+        const Bytes typed = utf16(text);
+        bytes.insert(bytes.end(), typed.begin(), typed.end());
+        save("timetext", time.name, bytes);
+    }
+    save("timetext", "typed-timecode", Bytes("\x03\x01", 2) + utf16(u"-12:34"));
+    save("timetext", "typed-bars", Bytes("\x00\x00", 2) + utf16(u"12 3 4 120"));
+}
+
+// Incoming timecode: two whole labels of quarter frames forwards, the pieces of one backwards,
+// a full frame and a time-code response.
+void mtcSeeds()
+{
+    save("mtcposition", "forwards", Bytes("\x04\x11\x23\x30\x45\x50\x61\x72\x06\x11\x23\x30\x45\x50\x61\x72", 16));
+    save("mtcposition", "backwards", Bytes("\x72\x61\x50\x45\x30\x23\x11\x04\x72", 9));
+    save("mtcposition", "full-frame", Bytes("\xf0\x0a\xf0\x7f\x7f\x01\x01\x21\x02\x03\x04\xf7"
+                                            "\xf0\x0b\xf0\x7f\x7f\x07\x01\x01\x02\x03\x04\x00\xf7", 25));
+}
+
+// Another program's clipboard: a text in every text target, a URI list with an escaped name, a
+// comment and an entry of another scheme, and rich text.
+void foreignDataSeeds()
+{
+    save("foreigndata", "text", Bytes("\x0f", 1) + "Gr\xc3\xbc\xc3\x9f" "e, Take 2");
+    save("foreigndata", "files", Bytes("\x20", 1) + "# dropped\r\nfile:///tmp/Take%201.wav\r\nfile://host/tmp\r\n"
+                                                    "http://example.org/a.wav\nfile:/tmp/b.aif");
+    save("foreigndata", "rich-text", Bytes("\x10", 1) + "{\\rtf1\\ansi {\\b Verse} chorus}");
+}
+
 // Preset stores as the pool saves them (the in-memory lists' document, an own-file list) and the
 // legacy binary store of lists; the first byte chooses the form the harness reads.
 void presetSeeds()
@@ -1352,6 +1403,9 @@ int main(int argc, char** argv)
     helpFileSeeds();
     midiSeeds();
     presetSeeds();
+    timeTextSeeds();
+    mtcSeeds();
+    foreignDataSeeds();
     writeSeeds(argv[1]);
     return gFailures == 0 ? 0 : 1;
 }

@@ -15,6 +15,13 @@ namespace {
 
 constexpr int64_t U = TTimeFields::kUnlimited;
 
+// The count times the field's limit plus the field's number; false when that leaves the 64-bit
+// range, as a typed count of film feet can.
+bool appendField(int64_t& count, int64_t limit, int64_t number)
+{
+    return !__builtin_mul_overflow(count, limit, &count) && !__builtin_add_overflow(count, number, &count);
+}
+
 struct FieldLayout
 {
     int32_t count;
@@ -408,7 +415,8 @@ bool fromFields(const TTimeFields& fields, TTime& time)
         int64_t count = 0;
         int64_t perDayCount = 24;
         for (int32_t i = 1; i <= last; i++) {
-            count = count * fields.fieldLimit(i) + fields.numbers[i];
+            if (!appendField(count, fields.fieldLimit(i), fields.numbers[i]))
+                return false;
             if (i >= 2)
                 perDayCount *= fields.fieldLimit(i);
         }
@@ -437,7 +445,8 @@ bool fromFields(const TTimeFields& fields, TTime& time)
     int64_t count = 0;
     for (int32_t i = 0; i <= last; i++) {
         const int64_t limit = i == 0 ? 1 : fields.fieldLimit(i);
-        count = count * limit + fields.numbers[i];
+        if (!appendField(count, limit, fields.numbers[i]))
+            return false;
     }
     time.setValue(fromCount(kind, negative ? -count : count));
     return true;

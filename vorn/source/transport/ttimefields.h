@@ -110,8 +110,8 @@ double fromCount(int32_t kind, int64_t count);
 // recomputed and its other flags are kept. A musical time without a signature track leaves
 // the numbers as they were.
 void toFields(TTimeFields& fields, const TTime& time);
-// Sets the time's value from the record; false (time unchanged) when the kinds differ or a
-// musical time has no signature track.
+// Sets the time's value from the record; false (time unchanged) when the kinds differ, a
+// musical time has no signature track or the numbers count beyond the 64-bit range.
 bool fromFields(const TTimeFields& fields, TTime& time);
 // Whether a musical record fits the bar its own bar field names (no offsets; negated by the
 // negative flag) under the signature the track has there; true for other kinds and without a

@@ -170,6 +170,20 @@ TEST(TTimeFields, LinearKindsRoundTripThroughTheirFields)
     }
 }
 
+TEST(TTimeFields, FilmFeetBeyondTheCountRangeSetNoTime)
+{
+    for (int32_t kind : {kTimeFeet16, kTimeFeet35}) {
+        TTimeFields fields(kind);
+        fields.numbers[0] = 999999999999999999;
+        TTime time(kind, 48000, 12.0);
+        EXPECT_FALSE(fromFields(fields, time)) << "kind " << kind;
+        EXPECT_EQ(time.getValue(), 12.0) << "kind " << kind;
+        fields.numbers[0] = 1000;
+        EXPECT_TRUE(fromFields(fields, time)) << "kind " << kind;
+        EXPECT_GT(time.getValue(), 12.0) << "kind " << kind;
+    }
+}
+
 TEST(TTimeFields, UnitsPerDayOfTheTimecodeKindsCountLabels)
 {
     for (int32_t kind = kTimeSeconds; kind < kTimeBars; kind++) {

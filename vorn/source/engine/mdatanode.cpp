@@ -185,13 +185,13 @@ MEvent* MDataNode::getOwner(int32_t index) const
 
 int32_t MDataNode::getInstanceCount() const
 {
-    if (flags_ & kInstanceCountValid)
-        return instanceCount_;
+    if (flags_.load(std::memory_order_acquire) & kInstanceCountValid)
+        return instanceCount_.load(std::memory_order_relaxed);
     int32_t sum = 0;
     for (MEvent* owner : owners_)
         sum += owner->getInstanceCount();
-    instanceCount_ = sum;
-    const_cast<MDataNode*>(this)->flags_ |= kInstanceCountValid;
+    instanceCount_.store(sum, std::memory_order_relaxed);
+    const_cast<MDataNode*>(this)->flags_.fetch_or(kInstanceCountValid, std::memory_order_release);
     return sum;
 }
 

@@ -103,8 +103,16 @@ public:
     virtual void lock(int32_t kind, bool on) const;
 
     MRoot* getRoot() const { return root_; }
-    uint32_t getNodeFlags() const { return flags_; }
-    void setNodeFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    // The flags are read and set by readers under the root's read lock (the player, the updater
+    // taking the node off its queue), so each change is one atomic operation on the word.
+    uint32_t getNodeFlags() const { return flags_.load(std::memory_order_relaxed); }
+    void setNodeFlag(uint32_t flag, bool on)
+    {
+        if (on)
+            flags_.fetch_or(flag, std::memory_order_relaxed);
+        else
+            flags_.fetch_and(~flag, std::memory_order_relaxed);
+    }
     uint32_t getPending() const { return pending_; }
     void addDirtyFlags(uint32_t bits);
     void clearDirtyFlags(uint32_t bits) { pending_ &= ~bits; }
@@ -145,11 +153,12 @@ protected:
     FString name_;
     TTimeDomain domain_;
     MRoot* root_ = nullptr;
-    uint32_t flags_ = kKeepsContextList;
+    std::atomic<uint32_t> flags_{kKeepsContextList};
 
 private:
     std::vector<MEvent*> owners_;
-    mutable int32_t instanceCount_ = 0;
+    // Cached by readers under the read lock; published before the flag that says it is valid.
+    mutable std::atomic<int32_t> instanceCount_{0};
     uint32_t pending_ = 0;
     int32_t maxPriority_ = 0;
 };

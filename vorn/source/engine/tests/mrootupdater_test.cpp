@@ -3,6 +3,7 @@
 #include "engine/mrootupdater.h"
 
 #include "automation/mautomationnode.h"
+#include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
 #include "engine/iprojectedit.h"
 #include "engine/meditcontext.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -518,6 +521,47 @@ TEST(MRootUpdater, ACopyHoldsTheQueuedNodesAndTheDestroyedUpdaterReleasesThem)
     EXPECT_EQ(node->getNodeFlags() & MDataNode::kQueued, 0u);
     copy.reset();
     EXPECT_EQ(node->getRefCount(), 1);
+}
+
+TEST(MRootUpdater, ReadersOfANodesFlagsWhileItsBatchIsWorkedOutLeaveItFreeToQueueAgain)
+{
+    // The player reads a node's flags (and caches its instance count in them) under the read
+    // lock while the updater takes the node off its queue, also under the read lock. A flag
+    // word written by both at once could keep the queued bit of a node that has left the queue,
+    // and such a node never queues again: its changes would stay undelivered.
+    test::ScopedChangeHub hub;
+    SmallProject project;
+    project.root->setUpdater(true);
+    MListNode* node = project.trackNode();
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrongCounts{0};
+    std::thread player([&] {
+        while (!stop.load()) {
+            MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+            if (node->getInstanceCount() != 1)
+                wrongCounts.fetch_add(1);
+            accessor->release();
+        }
+    });
+    const int32_t rounds = 2000;
+    int32_t round = 0;
+    bool queued = true;
+    bool added = true;
+    for (; round < rounds && queued && added; ++round) {
+        // An edit that also invalidates the content, so that the player caches the count again.
+        MAccessor* edit = node->newAccessor(MAccessor::kWrite);
+        added = edit->add(test::makeLeaf(double(round)));
+        node->addDirtyFlags(MDataNode::kInvalidated);
+        edit->release();
+        queued = project.root->countChangedNodes() == 1;
+        project.root->deliverChanges();
+    }
+    stop.store(true);
+    player.join();
+    EXPECT_TRUE(added) << "after " << round << " rounds";
+    EXPECT_TRUE(queued) << "an edit left the node unqueued after " << round << " rounds";
+    EXPECT_EQ(wrongCounts.load(), 0);
+    EXPECT_EQ(node->countEvents(), round);
 }
 
 } // namespace

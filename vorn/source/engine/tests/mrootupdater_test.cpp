@@ -16,6 +16,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
+#include "midi/mmidievents.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,54 @@ TEST_F(RootUpdaterTest, ATrackAddedToTheProjectIsNumberedInTheMixerAtIdle)
     EXPECT_EQ(implementation->getMixerIndex(), 0);
     idle();
     EXPECT_EQ(implementation->getMixerIndex(), 2);
+}
+
+TEST_F(RootUpdaterTest, ALongPartFilledByAnyPathIsIndexedOnceItsChangesAreDelivered)
+{
+    // A paste into the part, the undo of a removal of all its events and a deep copy of it:
+    // seeks in the part afterwards start from an index that matches its list.
+    auto* part = new MMidiPartEvent(0.0, 10.0);
+    ASSERT_TRUE(project.trackNode()->addEvent(part));
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MListNode* node = part->getListNode();
+    auto indexed = [](MListNode* list) {
+        std::vector<MEvent*> expected;
+        for (int32_t i = 0; i < list->countEvents(); i += MListNode::kIndexStep)
+            expected.push_back(list->eventAt(i));
+        return !(list->getNodeFlags() & MDataNode::kIndexStale) && list->getIndex() == expected;
+    };
+    // Pasted: many events through one write.
+    MAccessor* paste = node->newAccessor(MAccessor::kWrite);
+    for (int32_t i = 0; i < 900; ++i)
+        ASSERT_TRUE(paste->add(new MMidiNote(double((i * 37) % 900) * 0.01, 0.1, 60)));
+    paste->release();
+    idle();
+    EXPECT_TRUE(indexed(node)) << "paste";
+    // Removed and given back, as the undo of the removal does.
+    std::vector<MEvent*> removed;
+    MAccessor* removal = node->newAccessor(MAccessor::kWrite);
+    while (MEvent* event = removal->current()) {
+        ASSERT_TRUE(removal->removeCurrent());
+        removed.push_back(event);
+    }
+    removal->release();
+    idle();
+    EXPECT_TRUE(node->getIndex().empty());
+    MAccessor* undo = node->newAccessor(MAccessor::kWrite);
+    for (MEvent* event : removed)
+        ASSERT_TRUE(undo->add(event));
+    undo->release();
+    idle();
+    EXPECT_TRUE(indexed(node)) << "undo of the removal";
+    // Copied with its content, as a duplicated track's parts are.
+    MEvent* copy = part->copy(MEvent::kCopyDeep);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getListNode(), node);
+    ASSERT_TRUE(project.trackNode()->addEvent(copy));
+    idle();
+    ASSERT_EQ(copy->getListNode()->countEvents(), 900);
+    EXPECT_TRUE(indexed(copy->getListNode())) << "copy";
 }
 
 TEST_F(RootUpdaterTest, BeforeTheFirstActivationNodesCompleteAtOnce)

@@ -1,12 +1,16 @@
 // Benchmark of the project model: finding the events of a 10-ms block in a project of 100 tracks
 // with 10,000 events each, through the nodes' accessors, against a binary search over one sorted
-// vector of the same events' starts; for blocks far apart and for blocks in order.
+// vector of the same events' starts; for blocks far apart and for blocks in order, and for blocks
+// far apart in the same project written to its binary record and read back, as a locate in a
+// project just opened seeks.
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/meventarray.h"
 #include "engine/mroot.h"
+#include "collect/fmemorystream.h"
 #include "midi/mmidievents.h"
+#include "storage/cmobjectarchive.h"
 #include "ratio.h"
 
 #include <algorithm>
@@ -45,6 +49,8 @@ struct Project
             }
         }
         std::sort(starts.begin(), starts.end());
+        // Shown, as the program shows a project: the nodes filled before build their index.
+        root->activate();
     }
 
     IPtr<MRoot> root;
@@ -56,6 +62,35 @@ struct Project
 Project& project()
 {
     static Project* p = new Project;
+    return *p;
+}
+
+// The project read back from its binary record, with its parts in track order.
+struct LoadedProject
+{
+    LoadedProject()
+    {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            CmObjectArchive writer(*stream, true);
+            writer.writeObject(static_cast<CmObject*>(project().root.get()));
+        }
+        stream->seek(0, FStreamer::kSeekSet);
+        CmObjectArchive reader(*stream, false);
+        root = IPtr<MRoot>::adopt(static_cast<MRoot*>(reader.readObject("MRoot")));
+        MListNode* tracks = root ? root->getListNode() : nullptr;
+        for (int32_t t = 0; tracks && t < tracks->countEvents(); ++t)
+            if (MListNode* track = tracks->eventAt(t)->getListNode(); track && track->countEvents() > 0)
+                parts.push_back(track->eventAt(0));
+    }
+
+    IPtr<MRoot> root;
+    std::vector<MEvent*> parts;
+};
+
+LoadedProject& loadedProject()
+{
+    static LoadedProject* p = new LoadedProject;
     return *p;
 }
 
@@ -124,6 +159,14 @@ int32_t countInPartNodes(Project& p, double from)
     return n;
 }
 
+int32_t countInLoadedPartNodes(Project&, double from)
+{
+    int32_t n = 0;
+    for (MEvent* part : loadedProject().parts)
+        n += countInBlock(part->getListNode(), from);
+    return n;
+}
+
 int32_t countInArrayNodes(Project& p, double from)
 {
     int32_t n = 0;
@@ -137,6 +180,14 @@ BENCHMARK(BM_BlockOfPartNodes);
 
 void BM_BlocksInOrderOfPartNodes(benchmark::State& state) { blockSearch(state, kBlock, countInPartNodes); }
 BENCHMARK(BM_BlocksInOrderOfPartNodes);
+
+void BM_BlockOfLoadedPartNodes(benchmark::State& state)
+{
+    // Written and read outside the timed blocks.
+    loadedProject();
+    blockSearch(state, 1.37, countInLoadedPartNodes);
+}
+BENCHMARK(BM_BlockOfLoadedPartNodes);
 
 void BM_BlockOfArrayNodes(benchmark::State& state) { blockSearch(state, 1.37, countInArrayNodes); }
 BENCHMARK(BM_BlockOfArrayNodes);

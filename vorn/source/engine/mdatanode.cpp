@@ -44,13 +44,19 @@ MDataNode::~MDataNode()
 
 void MDataNode::deferUpdate(int32_t message)
 {
+    // A change that completes at once leaves settling for later where that can wait: settling
+    // at every write walks the whole list each time, which makes writing many events quadratic.
+    // A node without root (whose change the hub completes at once unless someone depends on
+    // it) settles when it enters a project.
     if (!root_) {
         CmObject::deferUpdate(message);
         return;
     }
     if (!root_->addChangedNode(this)) {
         applyUpdate();
-        updateDone(message);
+        // A root that does not queue yet settles its nodes when it starts to (activation); one
+        // that queues without a hub to deliver the queue has no later time.
+        complete(root_->queuesChanges());
     }
 }
 
@@ -83,23 +89,46 @@ void MDataNode::applyUpdate()
     lock.unlockWrite();
 }
 
-void MDataNode::updateDone(int32_t)
+void MDataNode::updateDone(int32_t) { complete(root_ != nullptr); }
+
+void MDataNode::complete(bool settling)
 {
     if (flags_ & kQueued)
         return;
     if (!root_ || root_->areUpdatesSuspended()) {
         // Without root nothing is shared under a lock; while updates are suspended the lock
         // may be held by the suspending code, so what settles waits for the next batch.
-        if (!root_)
+        if (!root_ && settling)
             settle();
         pending_ = 0;
         return;
     }
     FRwLock& lock = root_->getEventLock();
     lock.lockWrite();
-    settle();
+    if (settling)
+        settle();
     pending_ = 0;
     lock.unlockWrite();
+}
+
+void MDataNode::settleTree()
+{
+    settle();
+    MAccessor* accessor = newAccessor(MAccessor::kUnlocked);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next())
+        settleContentOf(*event);
+    accessor->release();
+}
+
+void settleContentOf(const MEvent& event)
+{
+    if (MListNode* content = event.getListNode())
+        content->settleTree();
+    for (int32_t i = 0; i < event.countExtraNodes(); ++i)
+        if (MDataNode* extra = event.getExtraNode(i))
+            extra->settleTree();
 }
 
 void MDataNode::setName(const ConstString& name)
@@ -141,7 +170,7 @@ void MDataNode::setRoot(MRoot* root)
     if (root_)
         root_->removeChangedNode(this);
     else
-        updateDone(kMsgChanged);
+        complete(true);
     root_ = root;
 }
 
@@ -185,13 +214,13 @@ MEvent* MDataNode::getOwner(int32_t index) const
 
 int32_t MDataNode::getInstanceCount() const
 {
-    if (flags_ & kInstanceCountValid)
-        return instanceCount_;
+    if (flags_.load(std::memory_order_acquire) & kInstanceCountValid)
+        return instanceCount_.load(std::memory_order_relaxed);
     int32_t sum = 0;
     for (MEvent* owner : owners_)
         sum += owner->getInstanceCount();
-    instanceCount_ = sum;
-    const_cast<MDataNode*>(this)->flags_ |= kInstanceCountValid;
+    instanceCount_.store(sum, std::memory_order_relaxed);
+    const_cast<MDataNode*>(this)->flags_.fetch_or(kInstanceCountValid, std::memory_order_release);
     return sum;
 }
 

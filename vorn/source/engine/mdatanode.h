@@ -68,8 +68,13 @@ public:
     // GUI thread.
     void applyUpdate();
     // Completes the update: settles the node and clears the pending bits under the root's write
-    // lock, unless the node is queued again (its bits wait for the next pass). GUI thread.
+    // lock, unless the node is queued again (its bits wait for the next pass). A node without
+    // root only clears them: it settles when it enters a project. GUI thread.
     void updateDone(int32_t message) override;
+    // Settles this node and every node below it (the content and further nodes of its events):
+    // what a node derives from its content and left for later is brought up to date. Under the
+    // root's write lock, or where no other thread reaches the nodes. GUI thread.
+    void settleTree();
 
     virtual void setName(const ConstString& name);
     FString getName() const { return name_; }
@@ -103,8 +108,16 @@ public:
     virtual void lock(int32_t kind, bool on) const;
 
     MRoot* getRoot() const { return root_; }
-    uint32_t getNodeFlags() const { return flags_; }
-    void setNodeFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+    // The flags are read and set by readers under the root's read lock (the player, the updater
+    // taking the node off its queue), so each change is one atomic operation on the word.
+    uint32_t getNodeFlags() const { return flags_.load(std::memory_order_relaxed); }
+    void setNodeFlag(uint32_t flag, bool on)
+    {
+        if (on)
+            flags_.fetch_or(flag, std::memory_order_relaxed);
+        else
+            flags_.fetch_and(~flag, std::memory_order_relaxed);
+    }
     uint32_t getPending() const { return pending_; }
     void addDirtyFlags(uint32_t bits);
     void clearDirtyFlags(uint32_t bits) { pending_ &= ~bits; }
@@ -139,17 +152,23 @@ protected:
     ~MDataNode() override;
 
     // Brings what the node derives from its content up to date once a batch of edits is
-    // delivered; under the root's write lock when the node has a root.
+    // delivered, when the node enters a project, and when a project that did not queue its
+    // changes starts to; under the root's write lock when the node has a root.
     virtual void settle() {}
 
     FString name_;
     TTimeDomain domain_;
     MRoot* root_ = nullptr;
-    uint32_t flags_ = kKeepsContextList;
+    std::atomic<uint32_t> flags_{kKeepsContextList};
 
 private:
+    // Clears the pending bits (under the root's write lock when there is a root), settling the
+    // node first when asked; nothing while the node is queued.
+    void complete(bool settling);
+
     std::vector<MEvent*> owners_;
-    mutable int32_t instanceCount_ = 0;
+    // Cached by readers under the read lock; published before the flag that says it is valid.
+    mutable std::atomic<int32_t> instanceCount_{0};
     uint32_t pending_ = 0;
     int32_t maxPriority_ = 0;
 };
@@ -251,6 +270,9 @@ protected:
 // bytes left cannot hold is refused before anything is read. Answers whether the archive is
 // still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
+
+// Settles the event's content node and further nodes with every node below them.
+void settleContentOf(const MEvent& event);
 
 // An empty node of the node's class with its name and domain (the caller's reference); null for
 // none.

@@ -906,8 +906,19 @@ bool MRoot::activate()
     result = MGroupEvent::activate() && result;
     // From the first activation on, changed nodes queue with the updater; the root does its
     // idle work while it is active (listed once however often it is activated).
+    const bool queuedBefore = hasUpdater_;
     hasUpdater_ = true;
     rootFlags_ = (rootFlags_ & ~(kModified | kActivating)) | modified | kActivated;
+    // Nodes written while the root did not queue completed at once and left settling (their
+    // seek index) to now.
+    if (!queuedBefore) {
+        eventLock_.lockWrite();
+        settleContentOf(*this);
+        for (MTrackEvent* global : getGlobalTracks())
+            if (!global->getParentNode())
+                settleContentOf(*global);
+        eventLock_.unlockWrite();
+    }
     if (UController* controller = UController::instance()) {
         controller->removeIdleClient(this);
         controller->addIdleClient(this);

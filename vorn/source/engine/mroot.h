@@ -328,6 +328,7 @@ public:
     // out at the next idle (or when deliverChanges is called); before, addChangedNode refuses
     // and the node completes its change at once. Activation switches queueing on.
     void setUpdater(bool on) { hasUpdater_ = on; }
+    bool queuesChanges() const { return hasUpdater_; }
     MRootUpdater* getUpdater() const { return updater_; }
     // Suspended updates drop the nodes' pending changes instead of delivering them, and the
     // root stops hearing its updater; resuming announces the nodes queued meanwhile.

@@ -3,8 +3,10 @@
 #include "engine/mdatanode.h"
 
 #include "audio/edit/meventfilter.h"
+#include "engine/mpartevent.h"
 #include "engine/mroot.h"
 #include "base/tests/testchangehub.h"
+#include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
 
 #include <gtest/gtest.h>
@@ -568,6 +570,60 @@ TEST(MListAccessor, ReadersSeekingTogetherAfterEditsLeaveTheIndexToTheDeliveryOf
         EXPECT_EQ(node->getIndex(), everyStep) << "round " << round;
     }
     node->setRoot(nullptr);
+}
+
+// The every-200th entries of the list's order.
+std::vector<MEvent*> everyIndexStep(const std::vector<MEvent*>& order)
+{
+    std::vector<MEvent*> entries;
+    for (size_t i = 0; order.size() > size_t(MListNode::kIndexStep) && i < order.size(); i += MListNode::kIndexStep)
+        entries.push_back(order[i]);
+    return entries;
+}
+
+TEST(MListNode, WritesThatCompleteAtOnceLeaveTheIndexToTheNodesEntryIntoAnActiveProject)
+{
+    // Before the root's first activation, and in a node without root, every write completes
+    // at once; rebuilding the index there walked the whole list per write, which made a
+    // project built before it is shown, or content made before it enters one, quadratic in
+    // its events. The index is built when the project is activated or the node enters one.
+    test::SmallProject project;
+    auto* part = new MPartEvent;
+    part->setListNode(IPtr<MListNode>::adopt(new MPartNode).get());
+    part->setLength(600.0);
+    ASSERT_TRUE(project.trackNode()->addEvent(part));
+    MListNode* inProject = part->getListNode();
+    IPtr<MListNode> loose = IPtr<MListNode>::adopt(new MPartNode);
+    std::mt19937 random(19);
+    for (int32_t i = 0; i < 1000; ++i) {
+        const double start = double(random() % 6000) * 0.1;
+        ASSERT_TRUE(inProject->addEvent(makeLeaf(start)));
+        ASSERT_TRUE(loose->addEvent(makeLeaf(start)));
+    }
+    EXPECT_EQ(project.root->countChangedNodes(), 0);
+    EXPECT_EQ(inProject->getPending(), 0u);
+    for (MListNode* node : {inProject, loose.get()}) {
+        EXPECT_TRUE(node->getIndex().empty());
+        EXPECT_TRUE(node->getNodeFlags() & MDataNode::kIndexStale);
+        // Seeks meanwhile land where a walk from the start lands.
+        const std::vector<MEvent*> order = eventsOf(node);
+        for (double position : {-1.0, 0.0, 123.4, 599.9, 333.3, 601.0}) {
+            MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+            accessor->seek(position);
+            EXPECT_EQ(accessor->current(), modelSeek(order, nullptr, position)) << position;
+            accessor->release();
+        }
+    }
+    ASSERT_TRUE(project.root->activate());
+    EXPECT_FALSE(inProject->getNodeFlags() & MDataNode::kIndexStale);
+    EXPECT_EQ(inProject->getIndex(), everyIndexStep(eventsOf(inProject)));
+    auto* second = new MPartEvent;
+    second->setListNode(loose.get());
+    second->setLength(600.0);
+    ASSERT_TRUE(project.trackNode()->addEvent(second));
+    EXPECT_FALSE(loose->getNodeFlags() & MDataNode::kIndexStale);
+    EXPECT_EQ(loose->getIndex(), everyIndexStep(eventsOf(loose.get())));
+    project.root->deactivate();
 }
 
 } // namespace

@@ -771,5 +771,33 @@ TEST(AutomationNodeBinary, WhetherTheNodeShowsAutomationIsReadBackAndOlderRecord
     }
 }
 
+TEST(RootLoading, ALongPartReadInEitherFormIsIndexedForSeeksAtOnce)
+{
+    // A locate in a project just opened seeks from the part's index, not from its head.
+    IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+    auto* track = new MMidiTrackEvent(ConstString("Long"));
+    ASSERT_TRUE(project->getListNode()->addEvent(track));
+    auto* part = new MMidiPartEvent(0.0, 600.0);
+    ASSERT_TRUE(track->getListNode()->addEvent(part));
+    for (int32_t i = 0; i < 1000; ++i)
+        ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(double((i * 7919) % 6000) * 0.1, 0.1, 60)));
+    project->setRoot(project.get());
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(project->writeDocument(*stream));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    const IPtr<MRoot> loaded[] = {readRoot(archived(static_cast<MGroupEvent*>(project.get()))),
+                                  IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error))};
+    for (const IPtr<MRoot>& back : loaded) {
+        ASSERT_TRUE(back);
+        MListNode* node = back->getListNode()->eventAt(0)->getListNode()->eventAt(0)->getListNode();
+        ASSERT_EQ(node->countEvents(), 1000);
+        EXPECT_FALSE(node->getNodeFlags() & MDataNode::kIndexStale);
+        ASSERT_EQ(node->getIndex().size(), 5u);
+        for (size_t entry = 0; entry < node->getIndex().size(); ++entry)
+            EXPECT_EQ(node->getIndex()[entry], node->eventAt(int32_t(entry) * MListNode::kIndexStep)) << entry;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "engine/mrootupdater.h"
 
 #include "automation/mautomationnode.h"
+#include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
 #include "engine/iprojectedit.h"
 #include "engine/meditcontext.h"
@@ -15,11 +16,14 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
+#include "midi/mmidievents.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -199,6 +203,54 @@ TEST_F(RootUpdaterTest, ATrackAddedToTheProjectIsNumberedInTheMixerAtIdle)
     EXPECT_EQ(implementation->getMixerIndex(), 0);
     idle();
     EXPECT_EQ(implementation->getMixerIndex(), 2);
+}
+
+TEST_F(RootUpdaterTest, ALongPartFilledByAnyPathIsIndexedOnceItsChangesAreDelivered)
+{
+    // A paste into the part, the undo of a removal of all its events and a deep copy of it:
+    // seeks in the part afterwards start from an index that matches its list.
+    auto* part = new MMidiPartEvent(0.0, 10.0);
+    ASSERT_TRUE(project.trackNode()->addEvent(part));
+    ASSERT_TRUE(project.root->activate());
+    idle();
+    MListNode* node = part->getListNode();
+    auto indexed = [](MListNode* list) {
+        std::vector<MEvent*> expected;
+        for (int32_t i = 0; i < list->countEvents(); i += MListNode::kIndexStep)
+            expected.push_back(list->eventAt(i));
+        return !(list->getNodeFlags() & MDataNode::kIndexStale) && list->getIndex() == expected;
+    };
+    // Pasted: many events through one write.
+    MAccessor* paste = node->newAccessor(MAccessor::kWrite);
+    for (int32_t i = 0; i < 900; ++i)
+        ASSERT_TRUE(paste->add(new MMidiNote(double((i * 37) % 900) * 0.01, 0.1, 60)));
+    paste->release();
+    idle();
+    EXPECT_TRUE(indexed(node)) << "paste";
+    // Removed and given back, as the undo of the removal does.
+    std::vector<MEvent*> removed;
+    MAccessor* removal = node->newAccessor(MAccessor::kWrite);
+    while (MEvent* event = removal->current()) {
+        ASSERT_TRUE(removal->removeCurrent());
+        removed.push_back(event);
+    }
+    removal->release();
+    idle();
+    EXPECT_TRUE(node->getIndex().empty());
+    MAccessor* undo = node->newAccessor(MAccessor::kWrite);
+    for (MEvent* event : removed)
+        ASSERT_TRUE(undo->add(event));
+    undo->release();
+    idle();
+    EXPECT_TRUE(indexed(node)) << "undo of the removal";
+    // Copied with its content, as a duplicated track's parts are.
+    MEvent* copy = part->copy(MEvent::kCopyDeep);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getListNode(), node);
+    ASSERT_TRUE(project.trackNode()->addEvent(copy));
+    idle();
+    ASSERT_EQ(copy->getListNode()->countEvents(), 900);
+    EXPECT_TRUE(indexed(copy->getListNode())) << "copy";
 }
 
 TEST_F(RootUpdaterTest, BeforeTheFirstActivationNodesCompleteAtOnce)
@@ -518,6 +570,47 @@ TEST(MRootUpdater, ACopyHoldsTheQueuedNodesAndTheDestroyedUpdaterReleasesThem)
     EXPECT_EQ(node->getNodeFlags() & MDataNode::kQueued, 0u);
     copy.reset();
     EXPECT_EQ(node->getRefCount(), 1);
+}
+
+TEST(MRootUpdater, ReadersOfANodesFlagsWhileItsBatchIsWorkedOutLeaveItFreeToQueueAgain)
+{
+    // The player reads a node's flags (and caches its instance count in them) under the read
+    // lock while the updater takes the node off its queue, also under the read lock. A flag
+    // word written by both at once could keep the queued bit of a node that has left the queue,
+    // and such a node never queues again: its changes would stay undelivered.
+    test::ScopedChangeHub hub;
+    SmallProject project;
+    project.root->setUpdater(true);
+    MListNode* node = project.trackNode();
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrongCounts{0};
+    std::thread player([&] {
+        while (!stop.load()) {
+            MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+            if (node->getInstanceCount() != 1)
+                wrongCounts.fetch_add(1);
+            accessor->release();
+        }
+    });
+    const int32_t rounds = 2000;
+    int32_t round = 0;
+    bool queued = true;
+    bool added = true;
+    for (; round < rounds && queued && added; ++round) {
+        // An edit that also invalidates the content, so that the player caches the count again.
+        MAccessor* edit = node->newAccessor(MAccessor::kWrite);
+        added = edit->add(test::makeLeaf(double(round)));
+        node->addDirtyFlags(MDataNode::kInvalidated);
+        edit->release();
+        queued = project.root->countChangedNodes() == 1;
+        project.root->deliverChanges();
+    }
+    stop.store(true);
+    player.join();
+    EXPECT_TRUE(added) << "after " << round << " rounds";
+    EXPECT_TRUE(queued) << "an edit left the node unqueued after " << round << " rounds";
+    EXPECT_EQ(wrongCounts.load(), 0);
+    EXPECT_EQ(node->countEvents(), round);
 }
 
 } // namespace

@@ -846,8 +846,11 @@ protected:
         APluginSlot* first = addInsert(*output(0), VstPlugGain::classId(), "Gain A");
         APluginSlot* second = addInsert(*output(0), VstPlugGain::classId(), "Gain B");
         ASSERT_TRUE(first && second);
-        gainOf(first)->setGain(0.25f);
-        gainOf(second)->setGain(0.5f);
+        VstPlugGain* firstGain = gainOf(first);
+        VstPlugGain* secondGain = gainOf(second);
+        ASSERT_TRUE(firstGain && secondGain);
+        firstGain->setGain(0.25f);
+        secondGain->setGain(0.5f);
         second->setOn(false);
         output(0)->getInserts()->setPreFaderCount(1);
         output(0)->getProcessUnit()->setEqPosition(2);

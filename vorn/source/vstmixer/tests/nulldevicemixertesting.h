@@ -8,6 +8,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "storage/fdefaultpool.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
@@ -83,10 +84,11 @@ public:
             std::chrono::milliseconds(8000));
     }
 
-    // Fills the frames (stereo, interleaved) with what the device plays. A machine too busy for a
-    // moment lets a worker fall a ring behind: the engine stalls and the mixer restarts it at its
-    // next idle tick, leaving a gap in the capture; such a capture is taken again. Prepare (may be
-    // empty) runs before each attempt starts. Call through ASSERT_NO_FATAL_FAILURE.
+    // Fills the frames (stereo, interleaved) with what the device plays, from when no posted
+    // change is left to run. A machine too busy for a moment lets a worker fall a ring behind:
+    // the engine stalls and the mixer restarts it at its next idle tick, leaving a gap in the
+    // capture; such a capture is taken again. Prepare (may be empty) runs before each attempt
+    // starts. Call through ASSERT_NO_FATAL_FAILURE.
     void capture(float* frames, int64_t frameCount, const std::function<void()>& prepare = {})
     {
         // However the test ends, the device lets go of the buffer.
@@ -100,6 +102,11 @@ public:
             const int64_t stalls = root->countStalls();
             if (prepare)
                 prepare();
+            // A change still posted (a device bus preparing its buffers again after the graph
+            // changed) holds the units it changes, which play silence meanwhile: the capture
+            // starts once every posted change has run.
+            ASSERT_TRUE(runUntil([] { return !FMessenger::instance()->hasMessages(); }))
+                << "posted changes are still pending";
             hardware->setCapture(frames, frameCount);
             ASSERT_TRUE(runUntil([&] { return hardware->getCapturedFrames() == frameCount; }));
             hardware->setCapture(nullptr, 0);

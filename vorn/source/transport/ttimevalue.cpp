@@ -657,10 +657,29 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
                        + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase();
         double end = 0.0;
         if (fields.isNegative()) {
-            // A span back from the start: its length by the start's signature, taken off.
-            const double beats = static_cast<double>(fields.numbers[TTimeFields::kBar]) * info.numerator
-                                 + static_cast<double>(fields.numbers[TTimeFields::kBeat]);
-            end = startTime_.getValue() - beats * beatTicks - ticks;
+            // A span back from the start, shown as the start's fields less the end's: taken off
+            // field by field, a borrow going by the bar it lands in, as the display borrows by
+            // the earlier time's bar.
+            int64_t bars = info.barIndex - fields.numbers[TTimeFields::kBar];
+            int64_t beats = info.beatIndex - fields.numbers[TTimeFields::kBeat];
+            ticks = info.ticksInBeat - ticks;
+            BarInfo landing;
+            auto borrowBeat = [&] {
+                while (beats < 0) {
+                    signature->barInfo(signature->barToTicks(--bars, 0, 0.0), landing);
+                    beats += std::max<int16_t>(landing.numerator, 1);
+                }
+            };
+            borrowBeat();
+            signature->barInfo(signature->barToTicks(bars, 0, 0.0), landing);
+            if (ticks < 0.0) {
+                const double beatLength = 1920.0 / std::max<int16_t>(landing.denominator, 1);
+                const double borrowed = std::ceil(-ticks / beatLength);
+                ticks += borrowed * beatLength;
+                beats -= static_cast<int64_t>(borrowed);
+                borrowBeat();
+            }
+            end = signature->barToTicks(bars, static_cast<int32_t>(beats), ticks);
         } else {
             // Beats past the bar carry once into the next bar, whose own signature places the
             // rest.

@@ -241,17 +241,21 @@ TEST(TDiffTimeValue, ABackwardsMusicalSpanCommittedAsShownKeepsItsEnd)
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
     const struct
     {
-        testing::TestSignatureTrack::Change signature;
+        std::vector<testing::TestSignatureTrack::Change> changes;
         double start, end;
     } cases[] = {
-        {{0, 4, 4}, 2400.0, 1920.0},
-        {{0, 4, 4}, 4000.0, 590.0},
-        {{0, 6, 8}, 3000.0, 1230.0},
-        {{0, 7, 32}, 1000.0, 130.0},
+        {{{0, 4, 4}}, 2400.0, 1920.0},
+        {{{0, 4, 4}}, 4000.0, 590.0},
+        {{{0, 6, 8}}, 3000.0, 1230.0},
+        {{{0, 7, 32}}, 1000.0, 130.0},
+        // Across a change to 3/4 at bar 4: bars of both lengths lie between the two times.
+        {{{0, 4, 4}, {4, 3, 4}}, 10560.0, 3840.0},
+        {{{0, 4, 4}, {4, 3, 4}}, 9000.0, 3000.0},
+        {{{0, 3, 4}, {2, 6, 8}}, 5000.0, 100.0},
     };
     for (const auto& c : cases) {
         IPtr<testing::TestSignatureTrack> signature =
-            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack({c.signature}));
+            IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack(c.changes));
         const TTimeDomain ticks(tempo.get(), signature.get());
         IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(ticks, c.start, c.end));
         TTimeFields fields;

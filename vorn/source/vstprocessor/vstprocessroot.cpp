@@ -480,7 +480,8 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
 
 bool VstProcessRoot::dispatch()
 {
-    const int32_t next = (ringSlot_ + 1) % kRing;
+    const int32_t slot = ringSlot_.load(std::memory_order_relaxed);
+    const int32_t next = (slot + 1) % kRing;
     for (size_t w = 0; w < workers_.size(); ++w) {
         if (ringWatch_.fills(w, next, [this, w] { return workers_[w]->getSlot(); })) {
             stalled_.store(true);
@@ -490,13 +491,13 @@ bool VstProcessRoot::dispatch()
             return false;
         }
     }
-    slotPositions_[ringSlot_] = position_.load();
+    slotPositions_[slot] = position_.load();
     // The slot's one unit of work opens it for the workers; the driver thread goes on at once.
-    gatePointers_[ringSlot_]->leave(0, 1);
+    gatePointers_[slot]->leave(0, 1);
     // Offline nothing is lost by waiting long, but a worker that does not come back must not
     // hold the rendering thread for ever.
-    const bool ran = mainProcessor_->runSlot(ringSlot_, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
-    ringSlot_ = next;
+    const bool ran = mainProcessor_->runSlot(slot, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
+    ringSlot_.store(next, std::memory_order_relaxed);
     return ran;
 }
 
@@ -826,7 +827,7 @@ void VstProcessRoot::restart()
     start();
     choosePrefetching();
     position_.store(0);
-    ringSlot_ = 0;
+    ringSlot_.store(0, std::memory_order_relaxed);
     // The first blocks map through slices of the position they start at, whether or not the
     // disk preloader has come round yet. Without a sample rate no position can be told in
     // seconds: the slices of the project's start stand in, rather than a wait for slices that
@@ -893,7 +894,7 @@ bool VstProcessRoot::processOffline()
     if (rendered && multiprocessing_ && gatePointers_[0]) {
         const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
         for (size_t w = 0; w < workers_.size() && rendered; ++w) {
-            while (workers_[w]->getSlot() != ringSlot_) {
+            while (workers_[w]->getSlot() != ringSlot_.load(std::memory_order_relaxed)) {
                 if (getNanosecondClock() > end) {
                     rendered = false;
                     break;

@@ -271,8 +271,8 @@ public:
     // Whether the pinned thread gets its earlier processors back with the next block it runs:
     // asked for when multiprocessing goes off.
     bool isDriverUnpinPending() const { return unpinDriverThread_.load(); }
-    // The block slot the next block uses.
-    int32_t getRingSlot() const { return ringSlot_; }
+    // The block slot the next block uses; other threads than the driver's may read it.
+    int32_t getRingSlot() const { return ringSlot_.load(std::memory_order_relaxed); }
     // The real-time workers and the driver thread.
     int32_t getThreadCount() const { return countWorkers() + 1; }
     // With workers: every block spread over them, every block on the driver thread alone, or
@@ -368,7 +368,7 @@ protected:
     std::unique_ptr<ArrivalGate> slotGates_[8];
     ArrivalGate* gatePointers_[8] = {};
     VstMpBarrierProcess* endBarrier_ = nullptr;
-    int32_t ringSlot_ = 0;
+    std::atomic<int32_t> ringSlot_{0};
     VstRingWatch ringWatch_;
     // The sample position of each slot's block, written before its gate opens.
     int64_t slotPositions_[8] = {};

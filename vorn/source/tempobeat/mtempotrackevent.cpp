@@ -22,9 +22,16 @@ namespace {
 
 FUnknown* createTempoTrack() { return static_cast<FObject*>(static_cast<MTrackEvent*>(new MTempoTrackEvent)); }
 
+// A stand-alone tempo map for whoever asks the class registry for a tempo track by its
+// interface: one point of 120 BPM.
+FUnknown* createStandaloneTempoTrack() { return static_cast<ITempoTrack*>(new MTempoTrackEvent(120.0f)); }
+
 } // namespace
 
 MetaClass MTempoTrackEvent::metaClass("MTempoTrackEvent", &createTempoTrack, nullptr, &MTrackEvent::metaClass, 2);
+// Projects of older versions name the track by its earlier class name.
+const MetaClass gOlderTempoTrackRecord("TTempoTrack", &createTempoTrack, nullptr, &MTrackEvent::metaClass, 1);
+const MetaClass gTempoTrackByInterface(nullptr, &createStandaloneTempoTrack, ITempoTrack::iid().data(), nullptr);
 
 // ---- MTempoTrackNode ----
 

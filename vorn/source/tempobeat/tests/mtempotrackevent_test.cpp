@@ -2,6 +2,7 @@
 // stored form in the project, refused damage, and the tempo change the updater fans out.
 #include "tempobeat/mtempotrackevent.h"
 
+#include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mmarkertrackevent.h"
@@ -90,6 +91,25 @@ TEST(MTempoTrackEvent, ANewProjectCountsMusicalTimeAt120InFourFour)
         EXPECT_NE(track->getTrackFlags() & MTrackEvent::kNoMixerChannel, 0u);
     }
     EXPECT_EQ(root->getListNode()->countEvents(), 0);
+}
+
+TEST(MTempoTrackEvent, TheRegistryMakesAStandaloneTempoMapByItsInterfaceAndKnowsTheOlderName)
+{
+    // Asked by the interface (as the transport asks for its default track): 120 BPM, a quarter
+    // of 480 ticks every half second.
+    ITempoTrack* track = createDefaultTempoTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_FLOAT_EQ(track->getTempoAt(0.0), 120.0f);
+    EXPECT_DOUBLE_EQ(track->secondsToTicks(1.5), 1440.0);
+    EXPECT_DOUBLE_EQ(track->ticksToSeconds(4800.0), 5.0);
+    track->release();
+
+    IPtr<FUnknown> older = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("TTempoTrack"));
+    ASSERT_NE(older, nullptr);
+    CmObject* object = toCmObject(older.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->className(), "MTempoTrackEvent");
+    EXPECT_EQ(ClassFactory::instance()->findByName("TTempoTrack")->version, 1);
 }
 
 TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)

@@ -100,13 +100,14 @@ public:
         constexpr int kAttempts = 4;
         for (int attempt = 1;; ++attempt) {
             const int64_t stalls = root->countStalls();
-            if (prepare)
-                prepare();
             // A change still posted (a device bus preparing its buffers again after the graph
             // changed) holds the units it changes, which play silence meanwhile: the capture
-            // starts once every posted change has run.
+            // starts once every posted change has run, and what prepare sets off (a click a few
+            // blocks ahead) is set off only then, so that it falls inside the capture.
             ASSERT_TRUE(runUntil([] { return !FMessenger::instance()->hasMessages(); }))
                 << "posted changes are still pending";
+            if (prepare)
+                prepare();
             hardware->setCapture(frames, frameCount);
             ASSERT_TRUE(runUntil([&] { return hardware->getCapturedFrames() == frameCount; }));
             hardware->setCapture(nullptr, 0);

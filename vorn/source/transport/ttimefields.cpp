@@ -168,14 +168,13 @@ void TTimeFields::roundUpSkippedLabel()
     }
 }
 
-int64_t sixteenthsPerBeat(int32_t denominator)
-{
-    return static_cast<int64_t>(std::ceil(1920.0 / std::max(denominator, 1) / 120.0));
-}
+double beatTicksOf(int32_t denominator) { return 1920.0 / std::max(denominator, 1); }
+
+int64_t sixteenthsPerBeat(int32_t denominator) { return static_cast<int64_t>(std::ceil(beatTicksOf(denominator) / 120.0)); }
 
 bool TTimeFields::fitsBar(int32_t numerator, int32_t denominator) const
 {
-    const double beatTicks = 1920.0 / std::max(denominator, 1);
+    const double beatTicks = beatTicksOf(denominator);
     const int64_t beat = getNumber(kBeat);
     const int64_t sixteenth = getNumber(kSixteenth);
     // A position's beat and sixteenth shown as 0 name the bar's start only together; one alone

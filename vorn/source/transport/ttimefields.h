@@ -97,8 +97,11 @@ private:
     void setFlag(uint16_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
 };
 
-// The sixteenths that start inside one beat of a signature with that denominator (a beat of
-// 1920 / denominator ticks): 4 in quarter-note beats, 2 in eighth-note beats, at least 1.
+// The ticks of one beat of a signature with that denominator: 1920 / denominator (a
+// denominator below 1 counts as 1).
+double beatTicksOf(int32_t denominator);
+// The sixteenths that start inside one beat of a signature with that denominator: 4 in
+// quarter-note beats, 2 in eighth-note beats, at least 1.
 int64_t sixteenthsPerBeat(int32_t denominator);
 
 // The integer counting of a kind: x (in the kind's unit, not negative) as milliseconds,

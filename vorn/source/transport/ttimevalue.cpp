@@ -600,7 +600,7 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
         signature->barInfo(earlier.getValue(), info);
     if (ticks < 0) {
         // A sixteenth is cut short by a beat smaller than it (a thirty-second in 7/32).
-        const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
+        const double beatTicks = beatTicksOf(info.denominator);
         ticks += static_cast<int64_t>(std::min(120.0, beatTicks) * getPPQBase() / 480.0);
         sixteenths--;
     }
@@ -652,7 +652,7 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
         signature->barInfo(std::trunc(startTime_.getValue()), info);
         // Ticks carry by the beat of the start's signature (an eighth in 6/8, not always a
         // quarter).
-        const double beatTicks = 1920.0 / std::max<int16_t>(info.denominator, 1);
+        const double beatTicks = beatTicksOf(info.denominator);
         double ticks = static_cast<double>(fields.numbers[TTimeFields::kSixteenth]) * 120.0
                        + static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase();
         double end = 0.0;
@@ -673,7 +673,7 @@ void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)
             borrowBeat();
             signature->barInfo(signature->barToTicks(bars, 0, 0.0), landing);
             if (ticks < 0.0) {
-                const double beatLength = 1920.0 / std::max<int16_t>(landing.denominator, 1);
+                const double beatLength = beatTicksOf(landing.denominator);
                 const double borrowed = std::ceil(-ticks / beatLength);
                 ticks += borrowed * beatLength;
                 beats -= static_cast<int64_t>(borrowed);

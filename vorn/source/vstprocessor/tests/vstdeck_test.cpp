@@ -540,6 +540,28 @@ TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
     EXPECT_GT(checkContinuousTone(played), 500);
 }
 
+// The engine restarts the driver after the watchdog's report, but the device still makes no
+// call: a change of the graph then stops the engine without waiting out the answer limit of 5 s.
+TEST(VstDeck, AChangeWhileTheDeviceMakesNoCallDoesNotWaitForItsAnswer)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 2; }));
+    setup.hardware->holdCallbacks(true);
+    ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        VstScopedRootStop change(setup.root.get());
+        EXPECT_TRUE(setup.root->isStopped());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_FALSE(setup.root->isStopped());
+    setup.hardware->holdCallbacks(false);
+    const int64_t blocks = setup.unit->blocks.load();
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
+}
+
 TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
 {
     EngineSetup setup;

@@ -254,6 +254,11 @@ void PVelkorManager::applyStoredDriver()
 {
     if (!component_ || component_->isSelectionBlocked() != 0 || countDrivers() <= 0)
         return;
+    // The engine device applies the choice before its graph starts, and the studio activates the
+    // front end after it: a driver already open is the choice applied, and a stored driver that
+    // failed once is not tried again (nor the open fallback closed for it).
+    if (PVelkorDevice* current = getCurrentDevice(); current && current->getDriverDevice())
+        return;
     FDefaultPool& pool = FDefaultPool::instance();
     std::string name;
     if (FDefaults* section = pool.getSection(kStoredSection, 0, false)) {

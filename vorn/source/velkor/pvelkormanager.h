@@ -44,7 +44,8 @@ public:
     // Null (no driver) or a driver name; replace: the new device takes the current one's place.
     // Answers the new or current device, or null with the component's reason in error.
     PVelkorDevice* selectDriver(const char* name, bool replace, std::string* error = nullptr);
-    // Opens the driver stored in the user defaults, falling back to driver 0 (or 1).
+    // Opens the driver stored in the user defaults, falling back to driver 0 (or 1); nothing
+    // while a device with an open driver is current.
     void applyStoredDriver();
     // The device at child 0 when it is a PVelkorDevice.
     PVelkorDevice* getCurrentDevice() const;

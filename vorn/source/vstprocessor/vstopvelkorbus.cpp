@@ -249,6 +249,8 @@ bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)
         createPins(arrangement);
     float* silence = VstProcessRoot::getSilenceBuffer();
     float* scratch = VstProcessRoot::getScratchBuffer();
+    boundDeviceBuffers_.assign(pins_.size(), nullptr);
+    devicesBound_ = true;
     std::vector<float*>* inputs = in_.current && !in_.current->empty() ? &(*in_.current)[0] : nullptr;
     std::vector<float*>* outputs = out_.current && !out_.current->empty() ? &(*out_.current)[0] : nullptr;
     bool found = false;
@@ -270,6 +272,7 @@ bool VstOpVelkorBus::prepareDeviceBuffers(ABufferPool* pool)
             (*outputs)[i] = device ? device : scratch;
             out_.active[0][i] = device ? 1 : 0;
         }
+        boundDeviceBuffers_[i] = device;
     }
     return input && found;
 }
@@ -423,9 +426,21 @@ int64_t VstOpVelkorBus::notify(FMessage* message)
     if (!message || !message->isId(kUpdateBuffers))
         return VstOpBus::notify(message);
     deviceFlags_ &= ~kUpdatePosted;
-    if ((deviceFlags_ & kUpdatePending) && updateBuffers())
+    // Connections changed and changed back, or a restart since the request prepared the buffers
+    // with them: the unit keeps playing, unheld.
+    if ((deviceFlags_ & kUpdatePending) && (isBoundAsConnected() || updateBuffers()))
         deviceFlags_ &= ~kUpdatePending;
     return 1;
+}
+
+bool VstOpVelkorBus::isBoundAsConnected() const
+{
+    if (!devicesBound_ || boundDeviceBuffers_.size() != pins_.size())
+        return false;
+    for (size_t i = 0; i < pins_.size(); ++i)
+        if (pins_[i]->getDeviceBuffer() != boundDeviceBuffers_[i])
+            return false;
+    return true;
 }
 
 bool VstOpVelkorBus::updateBuffers()

@@ -105,7 +105,8 @@ public:
     int32_t getLatencySamples() override;
     // The bus behaviour, then pins for the speakers; true.
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
-    // "UpdateBuffers" rebinds the buffers when an update is pending; answers 1.
+    // "UpdateBuffers" rebinds the buffers when an update is pending and a pin's device buffer is
+    // not the one its channel was last bound to; answers 1.
     int64_t notify(FMessage* message) override;
     // The bus keys, then "Connections": per pin the identifier of its first connection, or "".
     bool store(FAttributes& attributes) const override;
@@ -175,12 +176,19 @@ protected:
     bool updateBuffers();
     // Posts "UpdateBuffers" with the delay unless one is posted already.
     void postBufferUpdate(int32_t delay);
+    // True when the last preparation bound every pin's channel to the device buffer the pin's
+    // connection offers now (or to none, as now): preparing again would change nothing.
+    bool isBoundAsConnected() const;
     // A new pin of the bus for the speaker, with the bus's exclusive and disabled states.
     IPtr<VstVelkorBusPin> makePin(int32_t speakerType);
 
     int32_t deviceFlags_ = 0;
     int32_t updateRetries_ = 0;
     std::vector<IPtr<VstVelkorBusPin>> pins_;
+    // Per pin, the device buffer the last preparation bound (null: none), once one has run. Not
+    // copied: a clone is not prepared.
+    std::vector<float*> boundDeviceBuffers_;
+    bool devicesBound_ = false;
 };
 
 // Copies the device input buffers into engine buffers once per block.

@@ -708,10 +708,25 @@ void VstProcessRoot::stopProcessing()
     constexpr int64_t kAcknowledgeLimitNs = 5000LL * 1000 * 1000;
     if (driverProcessing_.load() && !offline_.load() && !stalled_.load()) {
         stopRequested_.store(true);
-        int64_t begin = getNanosecondClock();
+        const int64_t begin = getNanosecondClock();
+        // A driver that stopped calling back never answers: once it made no call for eight
+        // buffers (at least 250 ms), it is treated as stopped without waiting out the limit.
+        // Stopped early, a driver only misses the fade-out: a block it starts later sees the
+        // acknowledgement and runs nothing.
+        const double blockNs = sampleRate_ > 0.0 ? 1e9 * blockFrames_ / sampleRate_ : 0.0;
+        const int64_t quietLimitNs = std::max<int64_t>(250LL * 1000 * 1000, static_cast<int64_t>(8 * blockNs));
+        int64_t buffers = driverBuffers_.load(std::memory_order_relaxed);
+        int64_t lastCall = begin;
         while (!stopAcknowledged_.load()) {
-            if (getNanosecondClock() - begin > kAcknowledgeLimitNs)
+            const int64_t now = getNanosecondClock();
+            if (now - begin > kAcknowledgeLimitNs)
                 break;
+            if (const int64_t seen = driverBuffers_.load(std::memory_order_relaxed); seen != buffers) {
+                buffers = seen;
+                lastCall = now;
+            } else if (now - lastCall > quietLimitNs) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

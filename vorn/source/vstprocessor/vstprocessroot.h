@@ -174,10 +174,11 @@ public:
     void setSampleRate(double rate) override;
 
     // The stop handshake; nests. While the driver reports that it processes, waits (polling
-    // every 1 ms, at most 5000 ms) until the driver side has faded out. In every state it then
-    // waits until no thread is inside a block (the driver's, an offline one) and the workers
-    // have ended, each within the leave limit: once it returns, no thread runs the order.
-    // Control thread.
+    // every 1 ms, at most 5000 ms) until the driver side has faded out, or until the driver has
+    // made no call for eight buffers (at least 250 ms): a driver that stopped calling back never
+    // fades out. In every state it then waits until no thread is inside a block (the driver's,
+    // an offline one) and the workers have ended, each within the leave limit: once it returns,
+    // no thread runs the order. Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
     // the workers are kept, and a restart keeps processing stopped, and itself pending, until

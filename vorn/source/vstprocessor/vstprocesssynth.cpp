@@ -96,6 +96,10 @@ VstOpBus* VstProcessSynth::getOutputDestination(int32_t index) const
 
 void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
 {
+    // The pair joins or leaves the unit and the bus under one stop of the running root: the
+    // bus's own stop for its new source would restart the root before the pair is a child of
+    // the unit, and the replan would stop it again.
+    VstScopedRootStop change(getRoot() ? getRoot() : bus ? bus->getProcessRoot() : nullptr);
     VstOpPatcher* source = sourcePatchers_[size_t(index)];
     VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
     if (bus) {

@@ -55,7 +55,7 @@ public:
 
     // With a bus: output index's pair reads the instrument's output bus index speaker by
     // speaker and delivers to the bus; without: the pair leaves the graph. Prepares the buffers
-    // and asks the root for a new order.
+    // and asks the root for a new order; a running root restarts once, with the new order.
     void connectInstrumentOutput(int32_t index, VstOpBus* bus);
     void rebuildConnectedOutputs();
     // The operator becomes the output patcher's when that output has a destination.

@@ -264,6 +264,36 @@ TEST(PVelkorManager, StoredDriverChoice)
     FDefaultPool::instance().removeSection("VELKOR", 0);
 }
 
+// At start the engine device applies the stored choice before its graph starts, and the studio
+// activates the front end after it: a stored driver that refuses to open is tried once, and the
+// null device it falls back to opens once, announced to the engine once, and stays open.
+TEST(PVelkorManager, AStoredDriverThatRefusesIsTriedOnceAtStart)
+{
+    VelkorComponent component;
+    testing::RefusingDriverComponent refusing(component.get());
+    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", refusing.kRefusingDriverName);
+    {
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&refusing));
+        auto engine = IPtr<RecordingEngine>::adopt(new RecordingEngine());
+        manager->setEngine(engine.get());
+        manager->applyStoredDriver();
+        ASSERT_NE(manager->getCurrentDevice(), nullptr);
+        IVelkorDevice* opened = manager->getCurrentDevice()->getDriverDevice();
+        ASSERT_TRUE(manager->activate());
+        EXPECT_EQ(refusing.refusals, 1);
+        EXPECT_EQ(refusing.opens, 1);
+        EXPECT_EQ(refusing.closes, 0);
+        ASSERT_NE(manager->getCurrentDevice(), nullptr);
+        EXPECT_STREQ(manager->getCurrentDevice()->getName(), kVelkorNullDriverName);
+        EXPECT_EQ(manager->getCurrentDevice()->getDriverDevice(), opened);
+        EXPECT_EQ(engine->count("Sample Rate to be set"), 1);
+        EXPECT_TRUE(manager->isRunning());
+        manager->setEngine(nullptr);
+        manager->deactivate();
+    }
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+}
+
 TEST(PVelkorManager, SoundCardStreamsThroughItsBackEndWhereTheMachineHasOne)
 {
     VelkorComponent component;

@@ -6,6 +6,7 @@
 #include "storage/fmodule.h"
 #include "storage/fnpath.h"
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -34,6 +35,51 @@ VelkorComponent::~VelkorComponent()
     if (manager_)
         manager_->release();
     module_->release();
+}
+
+tresult RefusingDriverComponent::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid && (std::memcmp(iid, kIVelkorDeviceManagerId.bytes, 16) == 0 || std::memcmp(iid, kFUnknownId.bytes, 16) == 0)) {
+        *obj = static_cast<IVelkorDeviceManager*>(this);
+        return kResultOk;
+    }
+    return kNoInterface;
+}
+
+const char16_t* RefusingDriverComponent::getDriverTitle(int32_t index)
+{
+    if (index == 0)
+        return u"Null Device";
+    return index == 1 ? u"Refusing Driver" : nullptr;
+}
+
+const char* RefusingDriverComponent::getDriverName(int32_t index)
+{
+    if (index == 0)
+        return kVelkorNullDriverName;
+    return index == 1 ? kRefusingDriverName : nullptr;
+}
+
+IVelkorDevice* RefusingDriverComponent::openDevice(const char* driverName, char* error, int32_t errorSize)
+{
+    if (driverName && std::strcmp(driverName, kRefusingDriverName) == 0) {
+        ++refusals;
+        if (error && errorSize > 0)
+            std::snprintf(error, size_t(errorSize), "%s", kRefusal);
+        return nullptr;
+    }
+    IVelkorDevice* device = inner_->openDevice(driverName, error, errorSize);
+    opens += device ? 1 : 0;
+    return device;
+}
+
+tresult RefusingDriverComponent::closeDevice(IVelkorDevice* device)
+{
+    ++closes;
+    return inner_->closeDevice(device);
 }
 
 int64_t RecordingEngine::notify(FMessage* message)

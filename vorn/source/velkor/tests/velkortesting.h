@@ -34,6 +34,64 @@ private:
     IVelkorDeviceManager* manager_ = nullptr;
 };
 
+// The component with two drivers: the null device (driver 0) and kRefusingDriverName (driver
+// 1), which never opens and counts the attempts. Everything else goes to the component given,
+// which must outlive this one; the object lives as long as its owner (references not counted).
+class RefusingDriverComponent final : public IVelkorDeviceManager
+{
+public:
+    static constexpr const char* kRefusingDriverName = "Refusing Driver";
+    static constexpr const char* kRefusal = "The driver refuses to open.";
+
+    explicit RefusingDriverComponent(IVelkorDeviceManager* inner) : inner_(inner) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    tresult initialize(FUnknown* hostContext) override { return inner_->initialize(hostContext); }
+    tresult terminate() override { return inner_->terminate(); }
+    tresult start() override { return inner_->start(); }
+    tresult stop(bool wait) override { return inner_->stop(wait); }
+    bool isRunning() override { return inner_->isRunning(); }
+    tresult releaseHardware(bool release) override { return inner_->releaseHardware(release); }
+    int32_t countDrivers() override { return 2; }
+    const char16_t* getDriverTitle(int32_t index) override;
+    const char* getDriverName(int32_t index) override;
+    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
+    tresult resetDevice(IVelkorDevice* device) override { return inner_->resetDevice(device); }
+    tresult closeDevice(IVelkorDevice* device) override;
+    int32_t isSelectionBlocked() override { return 0; }
+    IVelkorDevice* getOpenDevice(int32_t index) override { return inner_->getOpenDevice(index); }
+    tresult refresh() override { return inner_->refresh(); }
+    bool canMonitorDirectly(IVelkorChannel* input, IVelkorChannel* output) override
+    {
+        return inner_->canMonitorDirectly(input, output);
+    }
+    tresult setDirectMonitorGain(IVelkorChannel* input, IVelkorChannel* output, double gain) override
+    {
+        return inner_->setDirectMonitorGain(input, output, gain);
+    }
+    tresult getTime(int64_t* nanoseconds) override { return inner_->getTime(nanoseconds); }
+    tresult setProcessor(IVelkorProcessor* processor) override { return inner_->setProcessor(processor); }
+    tresult setAudioBoost(bool on) override { return inner_->setAudioBoost(on); }
+    int32_t getProcessLevel() override { return inner_->getProcessLevel(); }
+    tresult setCallbackProcessor(int32_t processorIndex) override { return inner_->setCallbackProcessor(processorIndex); }
+    tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override { return inner_->setMessageReceiver(receiver); }
+    int32_t getBlockSize() override { return inner_->getBlockSize(); }
+    tresult setBlockSize(int32_t frames) override { return inner_->setBlockSize(frames); }
+    bool supportsSampleRate(double rate) override { return inner_->supportsSampleRate(rate); }
+    double getSampleRate() override { return inner_->getSampleRate(); }
+    tresult setSampleRate(double rate) override { return inner_->setSampleRate(rate); }
+
+    // Attempts to open the refusing driver, drivers opened through the component given, closes.
+    int32_t refusals = 0;
+    int32_t opens = 0;
+    int32_t closes = 0;
+
+private:
+    IVelkorDeviceManager* inner_;
+};
+
 // Records the identifiers of the messages it is told.
 class RecordingEngine : public PDevice
 {

@@ -65,6 +65,21 @@ public:
     bool inSync = true;
 };
 
+// Counts the root's restarts: each one starts the root's children again.
+class StartCountingUnit : public TestUnit
+{
+public:
+    explicit StartCountingUnit(const char* name = "start counter") : TestUnit(name) {}
+
+    void start() override
+    {
+        ++starts;
+        TestUnit::start();
+    }
+
+    int32_t starts = 0;
+};
+
 // Keeps a thread that enters it inside until the test lets it go (at most 5 s).
 class BlockHold
 {

@@ -242,6 +242,38 @@ TEST(VstDeck, AnEngineActivatedBeforeTheDriverFrontEndRunsAtTheBlockSizeOfTheDri
     EXPECT_EQ(checkContinuousTone(played), int64_t(played.size() / 2 - first));
 }
 
+// As the program's studio activates them, the engine device first: a stored driver that refuses
+// to open is tried once, and the engine runs on the null device it falls back to, which is not
+// closed and opened again when the front end comes up.
+TEST(VstDeck, AStoredDriverThatRefusesIsTriedOnceAndTheEngineRunsOnItsFallback)
+{
+    VelkorComponent component;
+    testing::RefusingDriverComponent refusing(component.get());
+    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", refusing.kRefusingDriverName);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+    {
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&refusing));
+        auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+        ASSERT_TRUE(deck->activate());
+        ASSERT_TRUE(manager->activate());
+        EXPECT_EQ(refusing.refusals, 1);
+        EXPECT_EQ(refusing.opens, 1);
+        EXPECT_EQ(refusing.closes, 0);
+        ASSERT_NE(manager->getCurrentDevice(), nullptr);
+        EXPECT_STREQ(manager->getCurrentDevice()->getName(), kVelkorNullDriverName);
+        EXPECT_EQ(root->getBlockFrames(), manager->getBlockSize());
+        EXPECT_TRUE(manager->isRunning());
+        EXPECT_FALSE(root->isStopped());
+        const int64_t buffers = root->countDriverBuffers();
+        EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
+        deck->deactivate();
+        manager->deactivate();
+    }
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+}
+
 TEST(VstDeck, AnEngineDeactivatedAfterItsDriverStoppedDoesNotWaitForTheDriversAnswer)
 {
     EngineSetup setup(Activation::kEngineFirst);
@@ -506,6 +538,28 @@ TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
     setup.hardware = static_cast<IVelkorNullDevice*>(object);
     ASSERT_TRUE(setup.capture(played, 1024));
     EXPECT_GT(checkContinuousTone(played), 500);
+}
+
+// The engine restarts the driver after the watchdog's report, but the device still makes no
+// call: a change of the graph then stops the engine without waiting out the answer limit of 5 s.
+TEST(VstDeck, AChangeWhileTheDeviceMakesNoCallDoesNotWaitForItsAnswer)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 2; }));
+    setup.hardware->holdCallbacks(true);
+    ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        VstScopedRootStop change(setup.root.get());
+        EXPECT_TRUE(setup.root->isStopped());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_FALSE(setup.root->isStopped());
+    setup.hardware->holdCallbacks(false);
+    const int64_t blocks = setup.unit->blocks.load();
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
 }
 
 TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -415,6 +416,96 @@ TEST_F(VstOpVelkorBusTest, ABufferUpdateHoldsTheReadingUnitsAndABusyUnitIsAskedA
     root->removeChild(target);
     root->removeChild(unit);
     unit->removeChild(bus);
+}
+
+// A unit over a device bus that prepares the bus with each of its slots and records whether it
+// was held meanwhile.
+class BusOwningUnit : public testing::TestUnit
+{
+public:
+    explicit BusOwningUnit(VstOpVelkorBus* bus) : TestUnit("bus owner"), bus_(bus) {}
+    bool prepareSlotBuffers(ABufferPool* pool) override
+    {
+        heldAtPreparation.push_back(isStopRequested());
+        bus_->prepareBuffers(pool);
+        return TestUnit::prepareSlotBuffers(pool);
+    }
+    std::vector<bool> heldAtPreparation;
+
+private:
+    VstOpVelkorBus* bus_;
+};
+
+// A posted update whose connections the bus is already bound to holds no unit, so no block of
+// the units goes silent for it; an update that changes a binding still holds and rebinds.
+TEST_F(VstOpVelkorBusTest, AnUpdateThatChangesNoBindingHoldsNoUnit)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    messenger->deliverPostedMessages();
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kRamp);
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", true));
+    configure(bus.get(), {kL, kR});
+    auto unit = IPtr<BusOwningUnit>::adopt(new BusOwningUnit(bus.get()));
+    auto target = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("target"));
+    target->feedFrom(unit.get());
+    unit->addChild(bus);
+    root->addChild(unit);
+    root->addChild(target);
+    root->setStopped(false);
+    unit->start();
+    target->start();
+    DevicePort* left = port("o1", kL, false);
+    DevicePort* right = port("o2", kR, false);
+    DevicePort* other = port("o3", kL, false);
+    ASSERT_TRUE(bus->getPin(0)->connect(left));
+    ASSERT_TRUE(bus->getPin(1)->connect(right));
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> make;
+        bool rebinds;
+        DevicePort* leftBinding;
+    };
+    const Case cases[] = {
+        // A restart after the connections changed prepared the unit with them.
+        {"prepared since the change", [&] { unit->prepareBuffers(); }, false, left},
+        {"a pin off and on the same port",
+         [&] {
+             bus->getPin(0)->disconnect(left);
+             ASSERT_TRUE(bus->getPin(0)->connect(left));
+         },
+         false, left},
+        {"a pin on another port", [&] { ASSERT_TRUE(bus->getPin(0)->connect(other)); }, true, other},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        ASSERT_TRUE(messenger->hasMessages(bus.get(), "UpdateBuffers")) << c.change;
+        unit->heldAtPreparation.clear();
+        messenger->deliverPostedMessages();
+        if (c.rebinds) {
+            ASSERT_FALSE(unit->heldAtPreparation.empty()) << c.change;
+            EXPECT_EQ(std::count(unit->heldAtPreparation.begin(), unit->heldAtPreparation.end(), false), 0) << c.change;
+        } else {
+            EXPECT_TRUE(unit->heldAtPreparation.empty()) << c.change;
+        }
+        EXPECT_FALSE(bus->getDeviceFlags() & VstOpVelkorBus::kUpdatePending) << c.change;
+        for (testing::TestUnit* unitOrTarget : {static_cast<testing::TestUnit*>(unit.get()), target.get()}) {
+            EXPECT_FALSE(unitOrTarget->isStopRequested()) << c.change;
+            EXPECT_FALSE(unitOrTarget->isStopped()) << c.change;
+        }
+        EXPECT_EQ(bus->getOutputs(0)[0], c.leftBinding->buffer.data()) << c.change;
+        EXPECT_EQ(bus->getOutputs(0)[1], right->buffer.data()) << c.change;
+    }
+
+    root->setStopped(true);
+    root->removeChild(target);
+    root->removeChild(unit);
+    unit->removeChild(bus);
+    bus->disconnectAllPins();
 }
 
 TEST_F(VstOpVelkorBusTest, AutoConnectMatchesSpeakersWhateverTheDeviceOrder)

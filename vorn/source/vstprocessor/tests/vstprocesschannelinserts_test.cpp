@@ -360,6 +360,49 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
     a->getPreSplitter()->setSend(0, nullptr, nullptr);
 }
 
+TEST_F(VstProcessChannelInsertTest, RemovingASideChainLetsGoOfAllItsSourcesUnderOneRestart)
+{
+    VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    VstOpEffect* effect = addEffect(component, "Comp");
+    slots_[0]->setPluginOperator(effect);
+    ASSERT_EQ(effect->createSideChainBusses(), 1);
+    effect->setEnabled(false);
+    ASSERT_TRUE(effect->setSideChainActive(true));
+    effect->setEnabled(true);
+    VstOpBus* sideChain = effect->getSideChain(0);
+    // Two channels feed the side chain through pre-fader sends.
+    std::vector<IPtr<VstProcessChannel>> senders;
+    std::vector<IPtr<VstOpOutputPatcher>> sends;
+    for (int32_t seed : {0, 2}) {
+        auto sender = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
+        adoptChannel(sender, testing::sine(seed), outputBus());
+        sends.push_back(IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send")));
+        sender->getPreSplitter()->setSend(0, sends.back(), sideChain);
+        sender->getPreSplitter()->setSendEnabled(0, true);
+        sender->rebuildConnectedOutputs();
+        senders.push_back(sender);
+    }
+    ASSERT_EQ(sideChain->countSources(), 2);
+    ASSERT_EQ(b->countSources(), 2);
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    const int32_t starts = counter->starts;
+
+    ASSERT_TRUE(effect->removeSideChainBus());
+    EXPECT_EQ(counter->starts, starts + 1) << "one restart for all the side chain's sources";
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_EQ(effect->countSideChains(), 0);
+    for (const IPtr<VstOpOutputPatcher>& send : sends)
+        EXPECT_EQ(send->getDestination(), nullptr);
+    renderLeft(2);
+    for (const IPtr<VstProcessChannel>& sender : senders)
+        sender->getPreSplitter()->setSend(0, nullptr, nullptr);
+    root_->removeChild(counter);
+}
+
 TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)
 {
     VstProcessChannel* channel = addInsertChannel(1, 1, testing::sine(0));

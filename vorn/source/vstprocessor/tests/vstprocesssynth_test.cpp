@@ -136,6 +136,23 @@ TEST_F(VstProcessSynthTest, ConnectingAnOutputWhileTheEngineRunsRestartsItWithTh
         << "the tone is heard";
 }
 
+TEST_F(VstProcessSynthTest, ConnectingOrDisconnectingAnOutputRestartsARunningEngineOnce)
+{
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", tone(1))));
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    for (VstOpBus* bus : {outputBus(), static_cast<VstOpBus*>(nullptr)}) {
+        const int32_t starts = counter->starts;
+        unit->connectInstrumentOutput(0, bus);
+        EXPECT_EQ(counter->starts, starts + 1) << (bus ? "connecting" : "disconnecting");
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_EQ(unit->getOutputDestination(0), bus);
+        renderLeft(1);
+    }
+    root_->removeChild(counter);
+}
+
 TEST_F(VstProcessSynthTest, OnlyConnectedOutputsAreTargetsAndDisconnectingRemovesThePair)
 {
     VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", tone(3))));

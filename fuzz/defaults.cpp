@@ -1,13 +1,16 @@
 // Fuzz harness of the user defaults file (and the component cache, stored alike): the attribute
 // document read as a separate pool loads it, each loaded section asked for every key in each
-// form, and the pool saved again: a saved document must read back.
+// form and registered as a module's cached classes, as the component registry does at start,
+// and the pool saved again: a saved document must read back.
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "fuzzinput.h"
+#include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fmodule.h"
 
 #include <cstdlib>
 #include <string>
@@ -20,6 +23,14 @@ IPtr<FDefaultPool> newPool()
 {
     FUnknown* made = ClassFactory::instance()->createInstance(FDefaultPool::separatePoolClassId().data());
     return IPtr<FDefaultPool>::adopt(static_cast<FDefaultPool*>(toCmObject(made)));
+}
+
+// A module without a file: a cache section that asks for the module's factory finds none.
+void registerCachedClasses(FDefaults& section)
+{
+    FComponentRegistry registry;
+    auto module = IPtr<FModule>::adopt(new FModule);
+    registry.registerFromCache(section, *module);
 }
 
 void askEveryKey(FDefaultPool& pool, const FAttributes& stored)
@@ -54,6 +65,8 @@ void askEveryKey(FDefaultPool& pool, const FAttributes& stored)
                     std::abort();
             }
         }
+        if (section)
+            registerCachedClasses(*section);
     }
 }
 

@@ -905,15 +905,18 @@ bool FComponentRegistry::registerFromCache(FDefaults& section, FModuleBase& base
     const int32_t count = section.getInt("NumClasses");
     if (count <= 0)
         return false;
+    // The records grow with the classes really read: a damaged count allocates nothing.
     std::vector<PClassInfoW> classes;
-    try {
-        classes.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        if (!readCachedClass(section, i, *this, classes[size_t(i)]))
+    for (int32_t i = 0; i < count; ++i) {
+        PClassInfoW info;
+        if (!readCachedClass(section, i, *this, info))
             return false;
+        try {
+            classes.push_back(info);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     String location;
     if (module.getPath())
         getLocation(*module.getPath(), location);

@@ -227,6 +227,22 @@ bool parseCount(const std::string& field, long& out)
     return true;
 }
 
+// A key path whose levels all have a name: not empty, no leading, trailing or doubled "\\".
+bool everyLevelNamed(const std::u16string& key)
+{
+    if (key.empty())
+        return false;
+    size_t start = 0;
+    for (;;) {
+        size_t separator = key.find(u'\\', start);
+        if (separator == start || start == key.size())
+            return false;
+        if (separator == std::u16string::npos)
+            return true;
+        start = separator + 1;
+    }
+}
+
 std::string serialise(const Tree& tree)
 {
     std::string out = std::string(kStoreHeader) + "\n";
@@ -259,7 +275,9 @@ bool parse(const std::string& text, Tree& tree)
         std::vector<std::string> fields = splitFields(lines[i]);
         if (fields[0] == "K" && fields.size() == 2) {
             std::u16string path;
-            if (!unescape(fields[1], path) || path.empty())
+            // A key with a nameless level could not be addressed, and would list itself as its
+            // own subkey (a key "a\\" under "a").
+            if (!unescape(fields[1], path) || !everyLevelNamed(path))
                 return false;
             auto [entry, added] = tree.emplace(fold(path), Key{path, {}});
             if (!added)
@@ -385,18 +403,7 @@ bool resolve(const FPath& path, std::u16string& key, std::u16string& valueName)
     key = keyText.text16();
     while (!key.empty() && key.back() == u'\\')
         key.pop_back();
-    if (key.empty())
-        return false;
-    // Every level needs a name.
-    size_t start = 0;
-    for (;;) {
-        size_t separator = key.find(u'\\', start);
-        if (separator == start)
-            return false;
-        if (separator == std::u16string::npos)
-            return true;
-        start = separator + 1;
-    }
+    return everyLevelNamed(key);
 }
 
 // The direct subkeys of a key, in name order.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -157,7 +158,9 @@ TEST_F(ComponentModules, SecondStartRegistersUnchangedModulesFromTheCacheWithout
 
 TEST_F(ComponentModules, IncompleteCacheSectionsAreRewrittenByLoading)
 {
-    const char* damages[] = {"NumClasses", "Class 00 - Category", "Class 01 - CID", "Class 00 - Cardinality"};
+    // "Class count" stands for a count far beyond the classes listed, which must not be allocated.
+    const char* damages[] = {"NumClasses", "Class count", "Class 00 - Category", "Class 01 - CID",
+                             "Class 00 - Cardinality"};
     modules_.addModule("Alpha.so");
     {
         FComponentRegistry first;
@@ -169,6 +172,8 @@ TEST_F(ComponentModules, IncompleteCacheSectionsAreRewrittenByLoading)
         ASSERT_NE(section, nullptr);
         if (std::strcmp(damage, "NumClasses") == 0)
             section->setInt(damage, 0);
+        else if (std::strcmp(damage, "Class count") == 0)
+            section->setInt("NumClasses", INT32_MAX);
         else if (std::strcmp(damage, "Class 01 - CID") == 0)
             section->setString16(damage, u"not an identifier");
         else

@@ -227,6 +227,10 @@ TEST_F(Registry, DamagedStoreFailsEveryOperationAndIsLeftAlone)
         "VORN-REGISTRY 1\nK a\nV x 1 0\nE 1\n",
         "VORN-REGISTRY 1\nK a\nK A\nE 2\n",
         "VORN-REGISTRY 1\nK %G1\nE 1\n",
+        // Keys with a nameless level: one ending in "\\" listed itself below its parent.
+        "VORN-REGISTRY 1\nK Software\nK Software\\\nE 2\n",
+        "VORN-REGISTRY 1\nK Software\nK \\Software\nE 2\n",
+        "VORN-REGISTRY 1\nK Software\nK Software\\\\Test\nE 2\n",
     };
     for (const std::string& content : damaged) {
         {

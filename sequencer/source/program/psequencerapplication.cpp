@@ -323,6 +323,10 @@ UMenuBar* PSequencerApplication::createMainMenu()
     UMenuBar* bar = GApplication::createMainMenu();
     if (!bar)
         return nullptr;
+    // The Edit History window of the current undo history, below Redo.
+    if (UMenuItem* redo = getMenuItem(kRedoItem))
+        if (UMenu* edit = redo->getParentMenu())
+            edit->appendCommand("Edit", "History", u"History...", edit->indexOfItem(redo) + 1, 0);
     bar->createWindowMenu();
     auto* help = new UMenu(ConstString(UTranslator::translateText(u"Help")));
     const String about = withApplicationName(u"About %s");

@@ -64,8 +64,9 @@ public:
     // map and the documentation list; the splash closes. Once the start window is open (the
     // start can no longer end here), the MIDI ports open.
     void initialize() override;
-    // The shell's File and Edit menus, the Window menu and the Help menu ("About Vorn 1" and the
-    // Documentation submenu when the documentation list names manuals).
+    // The shell's File and Edit menus ("History..." below Redo in the Edit menu), the Window menu
+    // and the Help menu ("About Vorn 1" and the Documentation submenu when the documentation list
+    // names manuals).
     UMenuBar* createMainMenu() override;
     // The devices start (the audio engine among them) and the audio engine's state is said,
     // then the shell's steps (the third start batch among them).

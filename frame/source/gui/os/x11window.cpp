@@ -91,10 +91,7 @@ X11Window::X11Window(X11Display& display, unsigned long xid, const OsWindowParam
         Atom protocols[] = {display_.atom("WM_DELETE_WINDOW")};
         XSetWMProtocols(dpy_, xid_, protocols, 1);
         writeNormalHints(client_);
-        XWMHints wm{};
-        wm.flags = InputHint;
-        wm.input = (style_ & kNoActivate) ? False : True;
-        XSetWMHints(dpy_, xid_, &wm);
+        writeWMHints(false);
         if (params.parent)
             XSetTransientForHint(dpy_, xid_, Window(params.parent->nativeHandle()));
         const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
@@ -339,6 +336,9 @@ void X11Window::show(OsShowCommand command)
     }
     if (!visible_) {
         visible_ = true;
+        // A window minimised or maximised before it is mapped is mapped so.
+        if (!(style_ & OsWindowStyle::kChild))
+            writeWMHints(sizeState_ == OsSizeState::minimized);
         XMapWindow(dpy_, xid_);
         invalidateAll();
     }
@@ -584,8 +584,40 @@ void X11Window::setFocus()
     XFlush(dpy_);
 }
 
+void X11Window::writeWMHints(bool iconic)
+{
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = (style_ & OsWindowStyle::kNoActivate) ? False : True;
+    wm.initial_state = iconic ? IconicState : NormalState;
+    XSetWMHints(dpy_, xid_, &wm);
+}
+
 void X11Window::setNetState(const char* state, bool on)
 {
+    if (!visible_) {
+        const Atom wanted = display_.atom(state);
+        std::vector<Atom> states;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, xid_, display_.atom("_NET_WM_STATE"), 0, 32, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                if (atoms[i] != wanted)
+                    states.push_back(atoms[i]);
+        }
+        if (data)
+            XFree(data);
+        if (on)
+            states.push_back(wanted);
+        XChangeProperty(dpy_, xid_, display_.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+        return;
+    }
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = xid_;
@@ -606,9 +638,10 @@ void X11Window::setSizeState(OsSizeState state)
     OsSizeState old = sizeState_;
     sizeState_ = state;
     if (state == OsSizeState::minimized) {
-        XIconifyWindow(dpy_, xid_, display_.screen_);
+        if (visible_)
+            XIconifyWindow(dpy_, xid_, display_.screen_);
     } else {
-        if (old == OsSizeState::minimized)
+        if (old == OsSizeState::minimized && visible_)
             XMapWindow(dpy_, xid_);
         bool maximize = state == OsSizeState::maximized;
         setNetState("_NET_WM_STATE_MAXIMIZED_VERT", maximize);

@@ -136,7 +136,12 @@ private:
     void destroyImage();
     void present();
     void applyShape();
+    // Asks the window manager to turn the state on or off; a window not mapped yet has the state
+    // written into its _NET_WM_STATE property instead, which the manager reads when it maps it
+    // (it ignores requests for windows it does not manage).
     void setNetState(const char* state, bool on);
+    // WM_HINTS: whether the window takes the focus, and whether it is mapped iconic.
+    void writeWMHints(bool iconic);
     void writeMotifHints();
     // WM_NORMAL_HINTS for the client rectangle: its place and size, and the fixed size of a
     // window without sizing border, else the size limits.

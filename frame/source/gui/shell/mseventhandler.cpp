@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -73,6 +74,30 @@ public:
 private:
     int32_t mode_;
 };
+
+// Set by SIGTERM or SIGINT while the message loop runs; the frame timer takes it.
+volatile std::sig_atomic_t endRequested = 0;
+
+void noteEndRequest(int) { endRequested = 1; }
+
+// The dispositions the message loop replaced, put back when it returns.
+struct EndSignals
+{
+    struct sigaction terminate{};
+    struct sigaction interrupt{};
+};
+
+EndSignals catchEndSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = &noteEndRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    EndSignals previous;
+    ::sigaction(SIGTERM, &action, &previous.terminate);
+    ::sigaction(SIGINT, &action, &previous.interrupt);
+    return previous;
+}
 
 // The socket address of an abstract name (no file: nothing is left behind by a crash).
 socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
@@ -577,6 +602,15 @@ bool MsEventHandler::receiveHandedOver()
 
 void MsEventHandler::frameTimer()
 {
+    if (endRequested) {
+        endRequested = 0;
+        // A second signal while the questions of the quit are open ends the process.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        if (UController* controller = UController::instance())
+            controller->requestQuit(true);
+        return;
+    }
     instance().receiveHandedOver();
     if (UController* controller = UController::instance())
         controller->idle(false);
@@ -585,7 +619,11 @@ void MsEventHandler::frameTimer()
 void MsEventHandler::messageLoop()
 {
     looping_ = true;
+    const EndSignals previous = catchEndSignals();
     UEventLoop::instance().run(&MsEventHandler::frameTimer);
+    ::sigaction(SIGTERM, &previous.terminate, nullptr);
+    ::sigaction(SIGINT, &previous.interrupt, nullptr);
+    endRequested = 0;
     looping_ = false;
 }
 

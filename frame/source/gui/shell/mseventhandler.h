@@ -91,7 +91,10 @@ public:
     // the screens' bounding box is cut to it. False (rect unchanged) for an empty rectangle.
     static bool placeStoredFrame(const Rect& stored, const Rect& desktop, const Rect& screen, Rect& rect);
     // Runs the event loop with the 10 ms frame timer (the handover of later starts, then the
-    // controller's idle pass) until stopLoop; the loop flag is set meanwhile.
+    // controller's idle pass) until stopLoop; the loop flag is set meanwhile. SIGTERM and SIGINT
+    // meanwhile end the session as logging off does: the frame timer asks the controller to
+    // quit as at the end of a session (the questions of modified documents included), and a
+    // second such signal ends the process at once.
     void messageLoop();
     void stopLoop();
     bool isLooping() const { return looping_; }

@@ -502,6 +502,27 @@ TEST_F(ProgramOnX11, ItsStartWindowHasAMenuBarWhoseQuitCommandEndsIt)
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
 
+TEST_F(ProgramOnX11, TerminateAndInterruptSignalsEndItAsQuittingDoes)
+{
+    // As a session manager or a terminal's Control+C ends it: the devices store their settings
+    // and stop, and the program exits normally.
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        if (signal != SIGTERM) {
+            start(server_.name());
+            const bool open =
+                eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; });
+            ASSERT_TRUE(open) << readFile(output()) << readFile(errors());
+        }
+        const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+        fs::remove(defaults);
+        ASSERT_EQ(::kill(pid_, signal), 0);
+        EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+        EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
+        EXPECT_NE(readFile(defaults).find("VSTMixerDevice"), std::string::npos) << "the settings were stored";
+    }
+}
+
 TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
 {
     // The start window lies inside the main window, titled as it is.

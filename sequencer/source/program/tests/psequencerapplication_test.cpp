@@ -11,13 +11,17 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/controls/uvaluebox.h"
+#include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
 #include "gui/app/tests/desktoptesting.h"
+#include "gui/app/udesktop.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/tests/actiontesting.h"
+#include "gui/menus/umenu.h"
+#include "gui/menus/umenubar.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
@@ -164,6 +168,43 @@ TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProject
     EXPECT_EQ(application->getCurrentProcessor(), application->getGlobalProcessor())
         << "a closed project's history is neither current nor the default";
     EXPECT_EQ(application->getDefaultProcessor(), application->getGlobalProcessor());
+}
+
+TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRedo)
+{
+    // The window is built from the program's skin, as at run time.
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    const std::filesystem::path skins = std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins";
+    const std::string pack = (skins / "skin" / "skin.xml").string();
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)));
+    PArrangement* project = newProject();
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    ASSERT_NE(bar, nullptr);
+    UMenu* edit = application->getEditMenu();
+    ASSERT_NE(edit, nullptr);
+    UMenuItem* redo = edit->findItemByTag(UApplication::kRedoItem);
+    ASSERT_NE(redo, nullptr);
+    UMenuItem* history = edit->getItem(edit->indexOfItem(redo) + 1);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(std::string(String(history->getTitle()).text8()), "History...");
+    const auto editHistory = []() -> UWindow* {
+        for (UWindow* open : UDesktop::instance()->getWindows())
+            if (String(open->getTitle()).compare(ConstString("Edit History")) == 0)
+                return open;
+        return nullptr;
+    };
+    EXPECT_EQ(editHistory(), nullptr);
+    EXPECT_TRUE(history->select());
+    UWindow* window = editHistory();
+    ASSERT_NE(window, nullptr) << "the item opens the window";
+    IPtr<UWindow> held(window);
+    const size_t windows = UDesktop::instance()->getWindows().size();
+    ASSERT_TRUE(openEditHistory(project->getRoot()->getActionProcessor(), nullptr));
+    EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "the window of the project's history was open";
+    window->close();
+    EXPECT_EQ(run("Close"), 1);
+    wizard->setDescription(previous.get());
 }
 
 TEST_F(ProgramProjects, DeviceRequestsGoToTheActiveProject)

@@ -10,8 +10,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -490,6 +492,80 @@ TEST(X11Display, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
     ASSERT_TRUE(pumpUntil(*display, [&] { return otherRecorder.gains > 0; }));
     EXPECT_EQ(display->focusWindow(), other.get());
     EXPECT_EQ(childRecorder.gains, 0);
+}
+
+namespace {
+
+// The atoms of the window's _NET_WM_STATE property, as the window manager reads them when it maps
+// the window.
+std::vector<Atom> netStates(X11Display& display, OsWindow& window)
+{
+    std::vector<Atom> states;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display.display(), "_NET_WM_STATE", False);
+    if (XGetWindowProperty(display.display(), Window(window.nativeHandle()), property, 0, 32, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    if (data)
+        XFree(data);
+    return states;
+}
+
+} // namespace
+
+TEST(X11Display, AWindowMaximisedOrMinimisedBeforeItIsShownIsMappedSo)
+{
+    // A window manager ignores state requests for a window it does not manage yet: the frame
+    // window, maximised before it is first shown, must carry the state into its mapping.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    const Atom vertical = XInternAtom(display->display(), "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display->display(), "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    struct Case
+    {
+        const char* what;
+        std::vector<OsSizeState> states;
+        bool maximized;
+        bool iconic;
+    };
+    const Case cases[] = {
+        {"maximised", {OsSizeState::maximized}, true, false},
+        {"maximised, then restored", {OsSizeState::maximized, OsSizeState::restored}, false, false},
+        {"minimised", {OsSizeState::minimized}, false, true},
+        {"minimised, then maximised", {OsSizeState::minimized, OsSizeState::maximized}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Painter painter;
+        OsWindowParams params;
+        params.clientRect = Rect(20, 20, 220, 120);
+        params.style = OsWindowStyle::kCaption | OsWindowStyle::kThickFrame | OsWindowStyle::kAppWindow;
+        std::unique_ptr<OsWindow> window = display->createWindow(params, &painter);
+        ASSERT_NE(window, nullptr);
+        for (OsSizeState state : c.states)
+            window->setSizeState(state);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display->display(), Window(window->nativeHandle()), &attributes);
+        EXPECT_EQ(attributes.map_state, IsUnmapped) << "a state set before does not show the window";
+        window->show(OsShowCommand::show);
+        const std::vector<Atom> states = netStates(*display, *window);
+        const auto holds = [&states](Atom atom) {
+            return std::find(states.begin(), states.end(), atom) != states.end();
+        };
+        EXPECT_EQ(holds(vertical), c.maximized);
+        EXPECT_EQ(holds(horizontal), c.maximized);
+        XWMHints* hints = XGetWMHints(display->display(), Window(window->nativeHandle()));
+        ASSERT_NE(hints, nullptr);
+        EXPECT_TRUE(hints->flags & InputHint) << "the window still takes the focus";
+        EXPECT_EQ((hints->flags & StateHint) && hints->initial_state == IconicState, c.iconic);
+        XFree(hints);
+    }
 }
 
 } // namespace vorn

@@ -141,7 +141,9 @@ void BM_DrawAlphaBitmaps(benchmark::State& state)
 BENCHMARK(BM_DrawAlphaBitmaps)->Unit(benchmark::kMillisecond);
 
 // The 48 x 48 bitmap in opaque colour and the magenta key in alternate rows of eight pixels,
-// drawn with its key left out (transfer mode 3) at the rectangles' corners.
+// drawn with its key left out (transfer mode 3) at the rectangles' corners. Its opacity is -1, as
+// a bitmap without alpha has, so that the key is left out by the keyed transfer and not by an
+// alpha channel made from the key.
 void BM_DrawKeyedBitmaps(benchmark::State& state)
 {
     constexpr int32_t kSide = 48;
@@ -149,6 +151,7 @@ void BM_DrawKeyedBitmaps(benchmark::State& state)
     const std::vector<URect> rects = rectangles();
     Canvas canvas;
     UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    tile->setOpacity(-1);
     std::vector<uint32_t> pixels(size_t(kSide) * kSide);
     for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; ++x)

@@ -161,8 +161,13 @@ bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, 
             ++step;
             ++at;
         } else if (lastRun != stepCount) {
+            // After a star comes a literal or the end: the next place where the literal stands
+            // is where the walk can go on.
             step = lastRun + 1;
-            at = ++resumeAt;
+            at = resumeAt + 1;
+            while (step < stepCount && at < length && !unitsEqual(text[at], steps[step].unit, caseSensitive))
+                ++at;
+            resumeAt = at;
         } else {
             return false;
         }

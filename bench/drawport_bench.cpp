@@ -1,10 +1,11 @@
 // Benchmarks of a view's draw port into a 32-bit bitmap beside Cairo on an image surface of the
-// same size: filled rectangles, opaque and half transparent, and a skin-sized bitmap with alpha
-// drawn at many places; and the same bitmap with a colour key beside a plain loop that copies the
-// pixels not of the key.
+// same size: filled rectangles, opaque and half transparent, lines of one pixel, and a skin-sized
+// bitmap with alpha drawn at many places; and the same bitmap with a colour key beside a plain
+// loop that copies the pixels not of the key.
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/graphics/upen.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/view/uview.h"
@@ -94,6 +95,41 @@ void BM_FillRectangles(benchmark::State& state)
 }
 BENCHMARK(BM_FillRectangles)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// Lines of one pixel between the rectangles' corners, in the pen's colour: through the port's
+// moveTo and lineTo, and by Cairo without antialiasing, each line stroked on its own as the port
+// draws it.
+void BM_DrawThinLines(benchmark::State& state)
+{
+    const std::vector<URect> rects = rectangles();
+    Canvas canvas;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_source_rgb(cr, 0.5, 0.25, 0.75);
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            UDrawPort port(canvas.root);
+            port.setPen(UPen(UColor(uint32_t(0x8040C0))));
+            for (const URect& r : rects) {
+                port.moveTo(UPoint(r.left, r.top));
+                port.lineTo(UPoint(r.right, r.bottom));
+            }
+        },
+        [&] {
+            for (const URect& r : rects) {
+                cairo_move_to(cr, r.left + 0.5, r.top + 0.5);
+                cairo_line_to(cr, r.right + 0.5, r.bottom + 0.5);
+                cairo_stroke(cr);
+            }
+            cairo_surface_flush(surface);
+        });
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_DrawThinLines)->Unit(benchmark::kMillisecond);
+
 // A 48 x 48 bitmap of three-quarter opaque pixels, the size of a skin's control images, drawn
 // (transfer mode 4: a 32-bit bitmap composites its premultiplied alpha) at the rectangles'
 // corners; Cairo composites the same pixels over its surface.
@@ -141,7 +177,9 @@ void BM_DrawAlphaBitmaps(benchmark::State& state)
 BENCHMARK(BM_DrawAlphaBitmaps)->Unit(benchmark::kMillisecond);
 
 // The 48 x 48 bitmap in opaque colour and the magenta key in alternate rows of eight pixels,
-// drawn with its key left out (transfer mode 3) at the rectangles' corners.
+// drawn with its key left out (transfer mode 3) at the rectangles' corners. Its opacity is -1, as
+// a bitmap without alpha has, so that the key is left out by the keyed transfer and not by an
+// alpha channel made from the key.
 void BM_DrawKeyedBitmaps(benchmark::State& state)
 {
     constexpr int32_t kSide = 48;
@@ -149,6 +187,7 @@ void BM_DrawKeyedBitmaps(benchmark::State& state)
     const std::vector<URect> rects = rectangles();
     Canvas canvas;
     UDIBitmap* tile = new UDIBitmap(Point(kSide, kSide), 32);
+    tile->setOpacity(-1);
     std::vector<uint32_t> pixels(size_t(kSide) * kSide);
     for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; ++x)

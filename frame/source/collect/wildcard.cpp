@@ -132,6 +132,51 @@ bool wildcardMatch(const PatternStep* steps, size_t stepCount, const char16_t* t
     return next[0] != 0;
 }
 
+// Whether the steps are literals and stars only.
+bool onlyLiteralsAndRuns(const PatternStep* steps, size_t stepCount)
+{
+    for (size_t j = 0; j < stepCount; ++j) {
+        if (steps[j].kind != PatternStep::kLiteral && steps[j].kind != PatternStep::kAnyRun)
+            return false;
+    }
+    return true;
+}
+
+// The match of literals and stars: the walk that takes each star as short as it can and, where
+// a literal fails, lets the last star take one character more. Its answers are the table's for
+// such patterns: a star that the text's end reaches is followed by nothing or by a literal (two
+// stars in a row make the pattern plain text), so it matches there as the table says. Time is
+// near the text's length for the usual names, at most its length times the pattern's.
+bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, size_t length, bool caseSensitive)
+{
+    size_t step = 0;
+    size_t at = 0;
+    size_t lastRun = stepCount;
+    size_t resumeAt = 0;
+    while (at < length) {
+        if (step < stepCount && steps[step].kind == PatternStep::kAnyRun) {
+            lastRun = step++;
+            resumeAt = at;
+        } else if (step < stepCount && unitsEqual(text[at], steps[step].unit, caseSensitive)) {
+            ++step;
+            ++at;
+        } else if (lastRun != stepCount) {
+            // After a star comes a literal or the end: the next place where the literal stands
+            // is where the walk can go on.
+            step = lastRun + 1;
+            at = resumeAt + 1;
+            while (step < stepCount && at < length && !unitsEqual(text[at], steps[step].unit, caseSensitive))
+                ++at;
+            resumeAt = at;
+        } else {
+            return false;
+        }
+    }
+    while (step < stepCount && steps[step].kind == PatternStep::kAnyRun)
+        ++step;
+    return step == stepCount;
+}
+
 size_t lengthOf(const char16_t* text)
 {
     size_t n = 0;
@@ -177,6 +222,8 @@ bool CmRegularExpression::match(const char16_t* text) const
     try {
         WorkingRoom<PatternStep, 64> steps(static_cast<size_t>(n));
         const size_t count = stepsOf(pattern, n, steps.get());
+        if (onlyLiteralsAndRuns(steps.get(), count))
+            return runMatch(steps.get(), count, text, lengthOf(text), caseSensitive_);
         return wildcardMatch(steps.get(), count, text, lengthOf(text), caseSensitive_);
     } catch (const std::bad_alloc&) {
         return false;

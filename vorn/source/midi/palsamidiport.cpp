@@ -121,18 +121,41 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
             ++at;
             continue;
         }
+        // The message's data bytes. A real-time byte among them is an event of its own, made
+        // before the message it interrupts; any other status in the middle of a message starts
+        // the next one.
         const int32_t needed = dataBytesOf(status);
-        if (count - at < needed)
+        uint8_t data[2] = {0, 0};
+        int32_t got = 0;
+        int32_t next = at;
+        while (got < needed && next < count && made < capacity) {
+            const uint8_t inside = bytes[next];
+            if (inside < 0x80) {
+                data[got++] = inside;
+                ++next;
+                continue;
+            }
+            if (inside < 0xF8)
+                break;
+            ++next;
+            if (dataBytesOf(inside) == 0) {
+                snd_seq_event_t& event = events[made++];
+                snd_seq_ev_clear(&event);
+                fillMessageEvent(event, inside, 0, 0);
+            }
+        }
+        if (made >= capacity)
             break;
-        // A status in the middle of a message starts the next one.
-        if ((needed >= 1 && (bytes[at] & 0x80)) || (needed == 2 && (bytes[at + 1] & 0x80))) {
-            at += (bytes[at] & 0x80) ? 0 : 1;
+        if (got < needed) {
+            if (next >= count)
+                break;
+            at = next;
             continue;
         }
         snd_seq_event_t& event = events[made++];
         snd_seq_ev_clear(&event);
-        fillMessageEvent(event, status, needed >= 1 ? bytes[at] : 0, needed == 2 ? bytes[at + 1] : 0);
-        at += needed;
+        fillMessageEvent(event, status, data[0], data[1]);
+        at = next;
     }
     return made;
 }

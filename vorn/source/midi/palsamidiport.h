@@ -33,7 +33,8 @@ public:
     // Fills up to capacity events from the complete messages in the bytes and answers how many.
     // A system-exclusive event points into the bytes, which must outlive it. Data bytes without
     // a status, undefined system bytes and an unfinished message make no event; a real-time
-    // byte keeps the running status, a system common message ends it.
+    // byte keeps the running status and may stand inside a message (its event comes first), a
+    // system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
     // The bytes of a playback event: its system-exclusive bytes, or its status and data bytes
     // copied into the scratch (the status and its data for a system status). Answers the count.

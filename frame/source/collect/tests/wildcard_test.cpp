@@ -78,6 +78,16 @@ const MatchCase kMatchCases[] = {
     {u"*take*.wav", true, u"drums_loop_8.wav", false},
     {u"*take*.wav", true, u"drums_take_8.aif", false},
     {u"*TAKE*.wav", false, u"drums_take_8.WAV", true},
+    {u"*ab*abc", true, u"abababc", true}, // a star takes more where the literals after it fail
+    {u"*aab", true, u"aaab", true},
+    {u"a*a*a", true, u"aa", false},
+    {u"a*a*a", true, u"aaa", true},
+    {u"*a*", true, u"", false},
+    {u"*a*", true, u"xax", true},
+    {u"*x", true, u"xyxyxz", false},
+    {u"\\**\\*", true, u"*ab*", true},
+    {u"\\**\\*", true, u"*ab", false},
+    {u"*AB*c", false, u"xaBxabC", true},
 };
 
 TEST(CmRegularExpression, MatchesTheTable)

@@ -306,6 +306,38 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
             std::memcpy(copy->view.row(y), src.row(y), size_t(src.width) * 4);
         source = copy->view;
     }
+    if (dw == srcRect.getWidth() && dh == srcRect.getHeight()) {
+        // Unscaled: the nearest source pixel is the one at the same offset, so the rows are
+        // walked directly instead of dividing for each pixel.
+        const int32_t offsetX = srcRect.left - dstRect.left;
+        const int32_t offsetY = srcRect.top - dstRect.top;
+        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+            const int32_t left = std::max(r.left, -offsetX);
+            const int32_t right = std::min(r.right, source.width - offsetX);
+            for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y) {
+                OsPixel* d = dst.row(y);
+                const OsPixel* s = source.row(y + offsetY) + offsetX;
+                int32_t x = left;
+#if defined(__SSE2__)
+                // Four pixels at a time: a key pixel keeps the target's pixel.
+                const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
+                const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
+                for (; x + 4 <= right; x += 4) {
+                    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                    const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                     _mm_or_si128(_mm_and_si128(key, to), _mm_andnot_si128(key, from)));
+                }
+#endif
+                for (; x < right; ++x) {
+                    if ((s[x] & kColorMask) != keyPixel)
+                        d[x] = s[x];
+                }
+            }
+        });
+        return;
+    }
     osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             int32_t sy = nearestIndex(y - dstRect.top, srcRect.top, srcRect.getHeight(), dh);

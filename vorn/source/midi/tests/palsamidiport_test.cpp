@@ -55,6 +55,8 @@ TEST(PAlsaMidiTranslator, TurnsEveryMessageKindIntoItsEvent)
         {"running status", {0x90, 60, 100, 62, 90, 64, 0}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEON, 0, 62, 90}, {SND_SEQ_EVENT_NOTEON, 0, 64, 0}}},
         {"running status of one data byte", {0xC1, 5, 6}, {{SND_SEQ_EVENT_PGMCHANGE, 1, 5, 0}, {SND_SEQ_EVENT_PGMCHANGE, 1, 6, 0}}},
         {"real-time byte inside running status", {0xB0, 1, 2, 0xF8, 3, 4}, {{SND_SEQ_EVENT_CONTROLLER, 0, 1, 2}, {SND_SEQ_EVENT_CLOCK, -1, -1, -1}, {SND_SEQ_EVENT_CONTROLLER, 0, 3, 4}}},
+        {"real-time byte inside a message", {0x90, 60, 0xF8, 100, 0xFE}, {{SND_SEQ_EVENT_CLOCK, -1, -1, -1}, {SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_SENSING, -1, -1, -1}}},
+        {"real-time bytes between status and data", {0xE1, 0xFA, 0xF9, 0x00, 0x40, 0xC2, 0xFC, 9}, {{SND_SEQ_EVENT_START, -1, -1, -1}, {SND_SEQ_EVENT_PITCHBEND, 1, 0, 0}, {SND_SEQ_EVENT_STOP, -1, -1, -1}, {SND_SEQ_EVENT_PGMCHANGE, 2, 9, 0}}},
         {"sysex", {0xF0, 0x43, 0x10, 0x4C, 0xF7}, {{SND_SEQ_EVENT_SYSEX, -1, 5, 0x43}}},
         {"sysex ends running status", {0x90, 60, 1, 0xF0, 0x7E, 0xF7, 61, 2}, {{SND_SEQ_EVENT_NOTEON, 0, 60, 1}, {SND_SEQ_EVENT_SYSEX, -1, 3, 0x7E}}},
         {"unfinished sysex", {0xF0, 0x43, 0x10}, {}},
@@ -87,6 +89,15 @@ TEST(PAlsaMidiTranslator, FillsNoMoreEventsThanThereIsRoomFor)
     snd_seq_event_t events[2];
     EXPECT_EQ(translator.translate(bytes, 7, events, 2), 2);
     EXPECT_EQ(events[1].data.note.note, 61);
+}
+
+TEST(PAlsaMidiTranslator, ARealTimeByteInsideAMessageFillingTheRoomEndsTheTranslation)
+{
+    PAlsaMidiTranslator translator;
+    const uint8_t bytes[] = {0x90, 60, 0xF8, 100, 61, 2};
+    snd_seq_event_t events[1];
+    ASSERT_EQ(translator.translate(bytes, 6, events, 1), 1);
+    EXPECT_EQ(seen(events[0]), (Seen{SND_SEQ_EVENT_CLOCK, -1, -1, -1}));
 }
 
 TEST(PAlsaMidiTranslator, ReadsTheBytesOfPlaybackEvents)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,51 @@ TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
     osColorKeyBlit(dst.view, Rect(0, 0, 2, 1), src.view, Rect(0, 0, 2, 1), osRgb(255, 0, 255), nullptr);
     EXPECT_EQ(dst.at(0, 0), 0xFF0000FFu);
     EXPECT_EQ(dst.at(1, 0), osPixelOf(osRgb(0, 255, 0)));
+}
+
+TEST(PixelOps, AnUnscaledColorKeyBlitCopiesEachPixelNotOfTheKeyFromTheSameOffset)
+{
+    // Every third source pixel is the key, its alpha byte whatever it is; the target pixels get
+    // the source pixel at their offset where it exists, is no key and lies inside the clip.
+    const OsColorRef key = osRgb(255, 0, 255);
+    Pixels original = noise(40, 20, 9);
+    for (size_t i = 0; i < original.memory.size(); i += 3)
+        original.memory[i] = (original.memory[i] & 0xFF000000u) | osPixelOf(key);
+    const OsRegion clip = twoRectangles();
+    const std::pair<Rect, Rect> transfers[] = {
+        {Rect(-3, 2, 15, 14), Rect(26, 5, 44, 17)},
+        {Rect(30, 10, 48, 24), Rect(2, 1, 20, 15)},
+        {Rect(5, -4, 20, 8), Rect(20, 10, 35, 22)},
+        {Rect(0, 0, 40, 20), Rect(-7, 3, 33, 23)},
+    };
+    const OsRegion* const regions[] = {nullptr, &clip};
+    for (const auto& [source, target] : transfers) {
+        for (const OsRegion* region : regions) {
+            for (const bool shared : {false, true}) {
+                Pixels into = shared ? original : noise(40, 20, 13);
+                Pixels from = original;
+                into.view.data = reinterpret_cast<uint8_t*>(into.memory.data());
+                from.view.data = reinterpret_cast<uint8_t*>(from.memory.data());
+                Pixels expected = into;
+                for (int32_t y = std::max(0, target.top); y < std::min(20, target.bottom); ++y) {
+                    for (int32_t x = std::max(0, target.left); x < std::min(40, target.right); ++x) {
+                        const int32_t sx = x - target.left + source.left;
+                        const int32_t sy = y - target.top + source.top;
+                        if (region && !region->contains(Point(x, y)))
+                            continue;
+                        if (sx < 0 || sx >= 40 || sy < 0 || sy >= 20)
+                            continue;
+                        const OsPixel pixel = original.at(sx, sy);
+                        if ((pixel & 0x00FFFFFFu) != (osPixelOf(key) & 0x00FFFFFFu))
+                            expected.memory[size_t(y) * 40 + size_t(x)] = pixel;
+                    }
+                }
+                osColorKeyBlit(into.view, target, shared ? into.view : from.view, source, key, region);
+                EXPECT_EQ(into.memory, expected.memory)
+                    << source.left << "," << source.top << " " << (region != nullptr) << " " << shared;
+            }
+        }
+    }
 }
 
 TEST(PixelOps, HalftoneAveragesAndNearestPicks)

@@ -1,0 +1,204 @@
+// Benchmarks of the MIDI translation between bytes and sequencer events, beside ALSA's own MIDI
+// event coder (snd_midi_event) on the same material: a stream of a played performance (notes
+// under running status, controllers, pitch bends, program changes, pressure and clock bytes
+// among them) turned into events, and the same events turned back into messages.
+#include "midi/palsamidiport.h"
+
+#include "ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+constexpr int32_t kMessages = 4096;
+
+// The performance's bytes: each message's status is left out where the one before had it, and
+// a clock byte falls between messages and inside some (a real-time byte may stand anywhere).
+std::vector<uint8_t> performance()
+{
+    std::vector<uint8_t> bytes;
+    uint32_t state = 4711;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    uint8_t running = 0;
+    for (int32_t m = 0; m < kMessages; ++m) {
+        const uint32_t pick = next(16);
+        const uint8_t channel = uint8_t(next(16) < 12 ? 0 : next(16));
+        uint8_t status;
+        if (pick < 9)
+            status = uint8_t((pick % 3 == 0 ? 0x80 : 0x90) | channel);
+        else if (pick < 12)
+            status = uint8_t(0xB0 | channel);
+        else if (pick < 14)
+            status = uint8_t(0xE0 | channel);
+        else if (pick < 15)
+            status = uint8_t(0xD0 | channel);
+        else
+            status = uint8_t(0xC0 | channel);
+        if (status != running)
+            bytes.push_back(status);
+        running = status;
+        const bool oneByte = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+        bytes.push_back(uint8_t(next(128)));
+        if (next(32) == 0)
+            bytes.push_back(0xF8);
+        if (!oneByte)
+            bytes.push_back(uint8_t(next(128)));
+        if (next(8) == 0)
+            bytes.push_back(0xF8);
+    }
+    return bytes;
+}
+
+// ALSA's coder over the bytes, one event per complete message; the count made.
+int32_t encodeWithAlsa(snd_midi_event_t* coder, const std::vector<uint8_t>& bytes, snd_seq_event_t* events,
+                       int32_t capacity)
+{
+    int32_t made = 0;
+    long at = 0;
+    const auto count = long(bytes.size());
+    while (at < count && made < capacity) {
+        snd_seq_event_t& event = events[made];
+        snd_seq_ev_clear(&event);
+        const long used = snd_midi_event_encode(coder, bytes.data() + at, count - at, &event);
+        if (used <= 0)
+            break;
+        at += used;
+        if (event.type != SND_SEQ_EVENT_NONE)
+            ++made;
+    }
+    return made;
+}
+
+// The same events from both: their kinds, channels and values.
+bool sameEvents(const snd_seq_event_t* a, const snd_seq_event_t* b, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (a[i].type != b[i].type)
+            return false;
+        const bool note = a[i].type == SND_SEQ_EVENT_NOTEON || a[i].type == SND_SEQ_EVENT_NOTEOFF;
+        const bool same = note ? a[i].data.note.channel == b[i].data.note.channel && a[i].data.note.note == b[i].data.note.note &&
+                                     a[i].data.note.velocity == b[i].data.note.velocity
+                               : a[i].data.control.channel == b[i].data.control.channel &&
+                                     a[i].data.control.param == b[i].data.control.param &&
+                                     a[i].data.control.value == b[i].data.control.value;
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+struct Coder
+{
+    Coder()
+    {
+        snd_midi_event_new(64, &coder);
+        // Whole messages out, as the translator writes them.
+        if (coder)
+            snd_midi_event_no_status(coder, 1);
+    }
+    ~Coder()
+    {
+        if (coder)
+            snd_midi_event_free(coder);
+    }
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+
+    snd_midi_event_t* coder = nullptr;
+};
+
+void BM_BytesToEventsVsAlsa(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = performance();
+    const int32_t capacity = 2 * kMessages;
+    std::vector<snd_seq_event_t> own(static_cast<size_t>(capacity)), reference(static_cast<size_t>(capacity));
+    Coder alsa;
+    if (!alsa.coder) {
+        state.SkipWithError("no ALSA coder");
+        return;
+    }
+    PAlsaMidiTranslator translator;
+    const int32_t ownCount = translator.translate(bytes.data(), int32_t(bytes.size()), own.data(), capacity);
+    snd_midi_event_reset_encode(alsa.coder);
+    const int32_t referenceCount = encodeWithAlsa(alsa.coder, bytes, reference.data(), capacity);
+    if (ownCount != referenceCount || !sameEvents(own.data(), reference.data(), ownCount)) {
+        state.SkipWithError("the translator and ALSA's coder made other events");
+        return;
+    }
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            PAlsaMidiTranslator fresh;
+            benchmark::DoNotOptimize(fresh.translate(bytes.data(), int32_t(bytes.size()), own.data(), capacity));
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            snd_midi_event_reset_encode(alsa.coder);
+            benchmark::DoNotOptimize(encodeWithAlsa(alsa.coder, bytes, reference.data(), capacity));
+            benchmark::ClobberMemory();
+        });
+    state.counters["events"] = ownCount;
+}
+BENCHMARK(BM_BytesToEventsVsAlsa)->Unit(benchmark::kMicrosecond);
+
+void BM_EventsToBytesVsAlsa(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = performance();
+    const int32_t capacity = 2 * kMessages;
+    std::vector<snd_seq_event_t> events(static_cast<size_t>(capacity));
+    PAlsaMidiTranslator translator;
+    const int32_t count = translator.translate(bytes.data(), int32_t(bytes.size()), events.data(), capacity);
+    Coder alsa;
+    if (!alsa.coder) {
+        state.SkipWithError("no ALSA coder");
+        return;
+    }
+    std::vector<uint8_t> own(size_t(count) * 3), reference(size_t(count) * 3);
+    const auto writeOwn = [&] {
+        size_t at = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t message[3];
+            const int32_t n = PAlsaMidiTranslator::messageOf(events[size_t(i)], message);
+            std::memcpy(own.data() + at, message, size_t(n));
+            at += size_t(n);
+        }
+        return at;
+    };
+    const auto writeReference = [&] {
+        size_t at = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const long n = snd_midi_event_decode(alsa.coder, reference.data() + at, long(reference.size() - at),
+                                                 &events[size_t(i)]);
+            at += n > 0 ? size_t(n) : 0;
+        }
+        return at;
+    };
+    const size_t ownBytes = writeOwn();
+    if (ownBytes == 0 || ownBytes != writeReference() || std::memcmp(own.data(), reference.data(), ownBytes) != 0) {
+        state.SkipWithError("the translator and ALSA's coder wrote other bytes");
+        return;
+    }
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            benchmark::DoNotOptimize(writeOwn());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            benchmark::DoNotOptimize(writeReference());
+            benchmark::ClobberMemory();
+        });
+    state.counters["events"] = count;
+}
+BENCHMARK(BM_EventsToBytesVsAlsa)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace vorn

@@ -7,6 +7,7 @@
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
 #include "audio/speakers/aspeakerarrangement.h"
+#include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
 #include "storage/fdefaultpool.h"
 #include "velkor/pvelkordevice.h"
@@ -77,6 +78,10 @@ TEST_F(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesThe
         constexpr int32_t kCaptured = 24000;
         constexpr int32_t kWritten = 9000;
         std::vector<float> played(size_t(kCaptured) * 2, 99.0f);
+        // The output bus's connections post a preparation of its buffers, which holds the bus's
+        // unit (silent blocks) while it runs: the sine is written once it has run.
+        ASSERT_TRUE(deliverUntil([] { return !FMessenger::instance()->hasMessages(); }))
+            << "posted changes are still pending";
         hardware->setCapture(played.data(), kCaptured);
 
         auto player = IPtr<AudioStreamPlayer>::adopt(AudioStreamPlayer::create(1));
@@ -89,10 +94,12 @@ TEST_F(VSTAudioStreamPlayerDevice, AMonoSineWrittenFromAProducerThreadReachesThe
             AudioAccessStream* access = player->openAccess(AudioStream::kWriteMode);
             opened = access != nullptr;
             if (opened) {
-                // The block after the engine resumed fades in: the sine starts after it.
-                const int64_t seen = root->countDriverBuffers();
+                // The first block the engine runs after the preview channel's restart fades in:
+                // the sine starts after it. The position counts the blocks run since that
+                // restart; a buffer the driver asked for while the engine stood still runs none.
+                const int64_t twoBlocks = 2 * int64_t(root->getBlockFrames());
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (root->countDriverBuffers() < seen + 2 && std::chrono::steady_clock::now() < deadline)
+                while (root->getPosition() < twoBlocks && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::yield();
                 std::vector<float> chunk(500);
                 for (int32_t first = 0; first < kWritten; first += int32_t(chunk.size())) {

@@ -291,10 +291,10 @@ void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
-        currentSlot_ < writerSlots_) {
+        currentSlot_ < writer_.slots) {
         const int32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writerRing_[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        writerRing_[static_cast<uint32_t>(count) & writerMask_].queuedSlot = currentSlot_;
+        writer_.entries[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
+        writer_.entries[static_cast<uint32_t>(count) & writer_.mask].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }
@@ -443,9 +443,9 @@ void VstOpOutputPatcher::renewTables()
 
 void VstOpOutputPatcher::publishTables(std::unique_ptr<Tables> tables)
 {
-    writerRing_ = tables->ring.empty() ? nullptr : tables->ring.data();
-    writerMask_ = tables->mask;
-    writerSlots_ = writerRing_ ? tables->slots : 0;
+    writer_.entries = tables->ring.empty() ? nullptr : tables->ring.data();
+    writer_.mask = tables->mask;
+    writer_.slots = writer_.entries ? tables->slots : 0;
     handOver_.tables.store(tables.get(), std::memory_order_release);
     if (tables_)
         retired_.push_back(std::move(tables_));

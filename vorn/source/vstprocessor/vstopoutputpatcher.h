@@ -289,13 +289,18 @@ protected:
     int32_t ringSlots_ = 0;
     // The destination's bus was stopped and not started since. Control thread.
     bool readerStopped_ = false;
-    // The published set's ring, mask and slots for the owning unit's blocks, set with each
-    // publication while the unit is held.
-    RingEntry* writerRing_ = nullptr;
-    uint32_t writerMask_ = 0;
-    int32_t writerSlots_ = 0;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
+    // The published set's ring, mask and slots for the owning unit's blocks, set with each
+    // publication while the unit is held. Aligned to their size, so that a block's publication
+    // reads them from one cache line, whatever lies before them.
+    struct alignas(16) WriterRing
+    {
+        RingEntry* entries = nullptr;
+        uint32_t mask = 0;
+        int32_t slots = 0;
+    };
+    WriterRing writer_;
     HandOver handOver_;
 };
 

@@ -95,7 +95,18 @@ bool VstOpBus::collectSources()
     int32_t* counts = mixCounts_.data();
     std::vector<float*>* lists = mixLists_.data();
     int32_t taken = 0;
-    for (VstOpOutputPatcher* source : sourceTable_) {
+    // Each source's hand-over line, its tables and its samples are loads that wait for the one
+    // before: the lines of the sources ahead are asked for early, the hand-over of a source
+    // before its tables, so that the misses of many sources are under way at once.
+    constexpr size_t kAhead = 8;
+    VstOpOutputPatcher* const* table = sourceTable_.data();
+    const size_t count = sourceTable_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count && table[i + 2 * kAhead])
+            table[i + 2 * kAhead]->prefetchHandOver();
+        if (i + kAhead < count && table[i + kAhead])
+            table[i + kAhead]->prefetchFoundTables();
+        VstOpOutputPatcher* source = table[i];
         if (!source || !source->isReadyForStamp(stamp))
             continue;
         active[taken++] = source;

@@ -167,7 +167,9 @@ protected:
 
     double inverseBlockFrames_ = 0.0;
     int32_t sendCount_ = 0;
-    std::atomic<int32_t> changeCount_{0};
+    // The counters, the applied count and the four flags after them fill 16 bytes: aligned to
+    // them, they never straddle two cache lines, so that a block reads them from one.
+    alignas(16) std::atomic<int32_t> changeCount_{0};
     std::atomic<int32_t> levelCount_{0};
     int32_t appliedCount_ = 0;
     // Read by every block, beside the counters. passThrough: in the current slot's tables every

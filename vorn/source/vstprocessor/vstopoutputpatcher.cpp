@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <new>
 
 namespace vorn {
 
@@ -40,6 +42,31 @@ MetaClass VstOpOutputSplitterPatcher::metaClass("VstOpOutputSplitterPatcher", &c
 MetaClass VstOpDownmixPatcher::metaClass("VstOpDownmixPatcher", &createDownmixPatcher, nullptr,
                                          &VstOpPatcher::metaClass);
 
+VstOpOutputPatcher::Tables::Tables(size_t ringSize, size_t bufferCount, size_t activityCount)
+{
+    const size_t ringBytes = ringSize * sizeof(RingEntry);
+    const size_t bufferBytes = bufferCount * sizeof(float*);
+    static_assert(sizeof(RingEntry) % alignof(float*) == 0, "the buffers follow the ring entries unpadded");
+    if (ringBytes + bufferBytes + activityCount == 0)
+        return;
+    block_.reset(static_cast<std::byte*>(
+        ::operator new(ringBytes + bufferBytes + activityCount, std::align_val_t{kTablesAlignment})));
+    auto* entries = reinterpret_cast<RingEntry*>(block_.get());
+    auto* held = reinterpret_cast<float**>(block_.get() + ringBytes);
+    auto* bytes = reinterpret_cast<uint8_t*>(block_.get() + ringBytes + bufferBytes);
+    std::uninitialized_default_construct_n(entries, ringSize);
+    std::uninitialized_value_construct_n(held, bufferCount);
+    std::uninitialized_value_construct_n(bytes, activityCount);
+    // An empty table keeps its null start: the hand-over reads null activity as a source with
+    // nothing to mix.
+    if (ringSize > 0)
+        ring = {entries, ringSize};
+    if (bufferCount > 0)
+        buffers = {held, bufferCount};
+    if (activityCount > 0)
+        activity = {bytes, activityCount};
+}
+
 VstOpOutputPatcher::VstOpOutputPatcher(const char* name) : VstOpPatcher(name)
 {
     publishTables(std::make_unique<Tables>());
@@ -58,8 +85,8 @@ VstOpOutputPatcher::VstOpOutputPatcher(const VstOpOutputPatcher& other)
     // Tables of its own buffer tables, holding the original's ring entries.
     publishTables(std::make_unique<Tables>());
     renewTables();
-    std::vector<RingEntry>& ring = tables_->ring;
-    const std::vector<RingEntry>& theirs = other.tables_->ring;
+    std::span<RingEntry> ring = tables_->ring;
+    std::span<const RingEntry> theirs = other.tables_->ring;
     for (size_t i = 0; i < ring.size() && i < theirs.size(); ++i) {
         ring[i].stamp = theirs[i].stamp;
         ring[i].queuedSlot = theirs[i].queuedSlot;
@@ -264,10 +291,10 @@ void VstOpOutputPatcher::publishBlock()
 {
     HandOver& h = handOver_;
     if (getInputChannels() > 0 && (h.lastSeenRun.load(std::memory_order_relaxed) & 1) && currentSlot_ >= 0 &&
-        currentSlot_ < writerSlots_) {
+        currentSlot_ < writer_.slots) {
         const int32_t count = h.writeCount.load(std::memory_order_relaxed);
-        writerRing_[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
-        writerRing_[static_cast<uint32_t>(count) & writerMask_].queuedSlot = currentSlot_;
+        writer_.entries[currentSlot_].stamp = root_ ? root_->getPosition() : 0;
+        writer_.entries[static_cast<uint32_t>(count) & writer_.mask].queuedSlot = currentSlot_;
         h.writeCount.store(count + 1, std::memory_order_release);
     }
 }
@@ -388,21 +415,21 @@ void VstOpOutputPatcher::renewTables()
     if (tablesAreCurrent(slots, channelCount))
         return;
     const Tables& current = *tables_;
-    auto next = std::make_unique<Tables>();
+    const bool sameSlots = slots == current.slots;
+    const size_t ringSize = sameSlots ? current.ring.size() : slots > 0 ? std::bit_ceil(static_cast<size_t>(slots)) : 0;
+    const auto channels = static_cast<size_t>(channelCount);
+    auto next =
+        std::make_unique<Tables>(ringSize, static_cast<size_t>(slots) * channels, first_.outActive ? channels : 0);
     next->slots = slots;
     next->channels = channelCount;
-    const auto channels = static_cast<size_t>(channelCount);
     if (first_.outActive)
-        next->activity.assign(first_.outActive, first_.outActive + channels);
-    next->buffers.assign(static_cast<size_t>(slots) * channels, nullptr);
+        std::copy_n(first_.outActive, channels, next->activity.begin());
     for (size_t s = 0; s < static_cast<size_t>(slots); ++s) {
         if (const std::vector<float*>* outputs = slotOutputs(s, channels))
             std::copy_n(outputs->begin(), channels, next->buffers.begin() + static_cast<std::ptrdiff_t>(s * channels));
     }
-    if (next->slots == current.slots)
-        next->ring = current.ring;
-    else if (next->slots > 0)
-        next->ring.assign(std::bit_ceil(static_cast<size_t>(next->slots)), RingEntry());
+    if (sameSlots)
+        std::copy(current.ring.begin(), current.ring.end(), next->ring.begin());
     next->mask = next->ring.empty() ? 0 : static_cast<uint32_t>(next->ring.size() - 1);
     // A slot without buffers (no channels, or none allocated) has no buffers entry: the bus
     // takes its blocks and mixes nothing.
@@ -416,9 +443,9 @@ void VstOpOutputPatcher::renewTables()
 
 void VstOpOutputPatcher::publishTables(std::unique_ptr<Tables> tables)
 {
-    writerRing_ = tables->ring.empty() ? nullptr : tables->ring.data();
-    writerMask_ = tables->mask;
-    writerSlots_ = writerRing_ ? tables->slots : 0;
+    writer_.entries = tables->ring.empty() ? nullptr : tables->ring.data();
+    writer_.mask = tables->mask;
+    writer_.slots = writer_.entries ? tables->slots : 0;
     handOver_.tables.store(tables.get(), std::memory_order_release);
     if (tables_)
         retired_.push_back(std::move(tables_));

@@ -6,8 +6,11 @@
 #include "vstprocessor/vstoppatcher.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 namespace vorn {
@@ -123,6 +126,12 @@ public:
         }
         return false;
     }
+    // Start loading what isReadyForStamp and the found-entry queries read: the hand-over line,
+    // and the tables the bus's side took last (the ring entries, buffers and activity bytes).
+    // A bus asks them of the sources ahead of the one it reads, so that the misses of several
+    // sources overlap rather than each waiting for the one before. The bus's thread.
+    void prefetchHandOver() const { __builtin_prefetch(&handOver_); }
+    void prefetchFoundTables() const { __builtin_prefetch(handOver_.ring); }
     // Takes the entry found by isReadyForStamp. The bus is the count's only writer: a plain
     // store publishes it, without the locked read-modify-write of an increment.
     void consumeBlock()
@@ -182,16 +191,31 @@ protected:
     // One published set: the ring, output bus 0's activity bytes and channels, and each slot's
     // buffers of bus 0 (the ring entries point into them). Once published only the entries'
     // stamps and queue positions change, written by the owning unit per block. serial counts
-    // the publications.
+    // the publications. The ring, the buffers and the activity bytes lie in this order in one
+    // block that starts a cache line: what a bus reads of a stereo source of one slot is one
+    // line, where three blocks of their own would cost it three misses per source and block.
     struct Tables
     {
+        Tables() = default;
+        // The block for ringSize entries, slots * channels buffers and channels activity bytes,
+        // the entries as made by default and the rest zero; the counts stay to be set.
+        Tables(size_t ringSize, size_t slots, size_t channels);
+
         uint32_t serial = 0;
         uint32_t mask = 0;
         int32_t channels = 0;
         int32_t slots = 0;
-        std::vector<RingEntry> ring;
-        std::vector<uint8_t> activity;
-        std::vector<float*> buffers;  // [slot * channels + channel]
+        std::span<RingEntry> ring;
+        std::span<float*> buffers;  // [slot * channels + channel]
+        std::span<uint8_t> activity;
+
+    private:
+        struct FreeBlock
+        {
+            void operator()(std::byte* block) const { ::operator delete(block, std::align_val_t{kTablesAlignment}); }
+        };
+        static constexpr size_t kTablesAlignment = 64;
+        std::unique_ptr<std::byte[], FreeBlock> block_;
     };
     // What both sides of the hand-over read every block, in one cache line: the counters, the
     // published tables, and the bus's side: the tables its blocks read with the found entry,
@@ -265,13 +289,18 @@ protected:
     int32_t ringSlots_ = 0;
     // The destination's bus was stopped and not started since. Control thread.
     bool readerStopped_ = false;
-    // The published set's ring, mask and slots for the owning unit's blocks, set with each
-    // publication while the unit is held.
-    RingEntry* writerRing_ = nullptr;
-    uint32_t writerMask_ = 0;
-    int32_t writerSlots_ = 0;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
+    // The published set's ring, mask and slots for the owning unit's blocks, set with each
+    // publication while the unit is held. Aligned to their size, so that a block's publication
+    // reads them from one cache line, whatever lies before them.
+    struct alignas(16) WriterRing
+    {
+        RingEntry* entries = nullptr;
+        uint32_t mask = 0;
+        int32_t slots = 0;
+    };
+    WriterRing writer_;
     HandOver handOver_;
 };
 

@@ -187,6 +187,51 @@ TEST_F(VstOpBusTest, TwoReadySourcesAreSummedPerChannelAndASilentChannelIsLeftOu
     EXPECT_EQ(bus->countSources(), 2);
 }
 
+TEST_F(VstOpBusTest, ManySourcesAreSummedAsTheyJoinAndLeaveARunningBus)
+{
+    // More sources than the bus reads ahead of the one it mixes, some silent on the right: each
+    // block hears exactly the sources the bus has at that block.
+    IPtr<VstOpBus> bus = stereoBus();
+    std::vector<Source> sources;
+    for (int32_t k = 0; k < 40; ++k) {
+        sources.push_back(makeSource(bus, static_cast<float>(k + 1) / 64.0f, nullptr));
+        sources.back().producer->silentIndex = k % 3 == 0 ? 1 : -1;
+        prepare(sources.back(), pool_);
+    }
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    bus->start();
+    const auto expectBlock = [&](const char* when) {
+        float left = 0.0f;
+        float right = 0.0f;
+        for (Source& source : sources) {
+            run(source);
+            if (source.patcher->getDestination() != bus.get())
+                continue;
+            left += source.producer->value;
+            right += source.producer->silentIndex == 1 ? 0.0f : source.producer->value;
+        }
+        ASSERT_TRUE(bus->process()) << when;
+        EXPECT_EQ(bus->getOutputs(0)[0][0], left) << when;
+        EXPECT_EQ(bus->getOutputs(0)[1][0], right) << when;
+    };
+    expectBlock("every source");
+    for (size_t k : {0, 17, 39})
+        sources[k].patcher->setDestination(nullptr);
+    ASSERT_EQ(bus->countSources(), 37);
+    expectBlock("three sources gone");
+    for (float value : {1.0f, 2.0f}) {
+        sources.push_back(makeSource(bus, value, nullptr));
+        prepare(sources.back(), pool_);
+    }
+    expectBlock("two sources joined");
+    Source& back = sources[17];
+    back.patcher->setDestination(bus);
+    for (int32_t type : {kL, kR})
+        ASSERT_TRUE(back.patcher->connectInput(back.producer, 0, type, 0, type));
+    prepare(back, pool_);
+    expectBlock("a source back");
+}
+
 TEST_F(VstOpBusTest, ABusWithoutBuffersStartsEveryBlockWithEmptyMixLists)
 {
     // The bus never got its slot tables: each block's source is collected but cannot be mixed;

@@ -300,11 +300,20 @@ int32_t equalFoldedPrefix(const char* a, const char* b, int32_t limit)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 16 <= limit; k += 16) {
-        const __m128i x = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)));
-        const __m128i y = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
-        if (const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu)
+    // One bit for each of the 16 characters from at that differ once folded.
+    const auto differing = [a, b](int32_t at) {
+        const __m128i x = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)));
+        const __m128i y = foldAscii8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+    for (; k + 16 <= limit; k += 16)
+        if (const uint32_t differ = differing(k))
             return k + __builtin_ctz(differ);
+    // The rest as the last 16 characters, when there are that many: those before k are already
+    // known to be equal, so the first difference lies at k or later.
+    if (k < limit && limit >= 16) {
+        const uint32_t differ = differing(limit - 16);
+        return differ ? limit - 16 + __builtin_ctz(differ) : limit;
     }
 #endif
     return k;
@@ -314,12 +323,19 @@ int32_t equalFoldedPrefix(const char16_t* a, const char16_t* b, int32_t limit)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 8 <= limit; k += 8) {
-        const __m128i x = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)));
-        const __m128i y = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
-        // Two mask bits per character.
-        if (const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) & 0xFFFFu)
+    // Two bits for each of the 8 characters from at that differ once folded.
+    const auto differing = [a, b](int32_t at) {
+        const __m128i x = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)));
+        const __m128i y = foldAscii16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) & 0xFFFFu;
+    };
+    for (; k + 8 <= limit; k += 8)
+        if (const uint32_t differ = differing(k))
             return k + __builtin_ctz(differ) / 2;
+    // The rest as the last 8 characters, as for 8-bit texts.
+    if (k < limit && limit >= 8) {
+        const uint32_t differ = differing(limit - 8);
+        return differ ? limit - 8 + __builtin_ctz(differ) / 2 : limit;
     }
 #endif
     return k;

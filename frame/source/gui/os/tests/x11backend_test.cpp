@@ -263,6 +263,9 @@ TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFoc
 
     window->setFocus();
     EXPECT_EQ(display->focusWindow(), window.get());
+    // Our request is done before the other program's: the server orders the requests of two
+    // connections only by when it reads them.
+    XSync(display->display(), False);
     XSetInputFocus(other.get(), DefaultRootWindow(other.get()), RevertToParent, CurrentTime);
     XSync(other.get(), False);
     EXPECT_TRUE(pumpUntil(*display, [&] { return recorder.losses > 0; }));
@@ -277,6 +280,7 @@ TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFoc
     window->setFocus();
     ASSERT_TRUE(pumpUntil(*display, [&] { return recorder.gains > 1; }));
     window->setFocus();
+    XSync(display->display(), False);
     XSetInputFocus(other.get(), Window(second->nativeHandle()), RevertToParent, CurrentTime);
     XSync(other.get(), False);
     EXPECT_TRUE(pumpUntil(*display, [&] { return secondRecorder.gains > 0; }));

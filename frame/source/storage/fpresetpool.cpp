@@ -31,8 +31,6 @@ FUnknown* createFilePresetList() { return static_cast<CmObject*>(new FFilePreset
 
 bool sameText(const ConstString& a, const ConstString& b) { return a.length() == b.length() && a.compare(b) == 0; }
 
-// Reads an attribute document from the file; false when the file does not open (whatever the
-// parse gave, the set holds what was read).
 // How far a document could be read.
 enum class DocumentRead
 {
@@ -42,6 +40,8 @@ enum class DocumentRead
     kComplete,
 };
 
+// Reads an attribute document from the file into the set, which holds a fragment when the
+// document is not whole.
 DocumentRead readDocument(FNPath& path, const char* root, FAttributes& set)
 {
     FNFileSystem& files = FNFileSystem::instance();

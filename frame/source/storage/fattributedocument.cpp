@@ -11,6 +11,7 @@
 #include "storage/fnpath.h"
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace vorn {
@@ -168,6 +169,36 @@ bool finishSafeWrite(bool result, FStream* stream, FNPath* copyPath)
         copyPath->release();
     }
     return ok;
+}
+
+bool setAsideUnreadableDocument(const ConstString& fileName)
+{
+    auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(fileName, kUserSettingsFolder));
+    return path && setAsideUnreadableFile(*path);
+}
+
+bool setAsideUnreadableFile(FNPath& path)
+{
+    FNFileSystem& files = FNFileSystem::instance();
+    if (!files.exists(&path))
+        return false;
+    String base;
+    path.getBaseName(base, true);
+    String extension;
+    path.getExtension(extension);
+    for (int32_t number = 1; number <= 99; ++number) {
+        String name(base);
+        name.append8(" (unreadable");
+        if (number > 1) {
+            name.append8(" ");
+            name.append8(std::to_string(number).c_str());
+        }
+        name.append8(").");
+        name.append(extension);
+        if (files.rename(&path, name))
+            return true;
+    }
+    return false;
 }
 
 FStream* openReadStream(const ConstString& fileName)

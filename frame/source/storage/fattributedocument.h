@@ -33,6 +33,13 @@ FStream* openSafeWriteStream(const ConstString& fileName, bool ask, FNPath*& cop
 // is what remains. Answers whether the new file is in place. Releases the stream and the copy
 // path.
 bool finishSafeWrite(bool result, FStream* stream, FNPath* copyPath);
+// Moves a document of the user settings folder that could not be read out of the way, to
+// "<name> (unreadable).xml" beside it, else "<name> (unreadable 2).xml" and so on up to 99, so
+// that the next save does not write over what the user may still want back. False when there is
+// no such file or no free name (the file then stays where it is).
+bool setAsideUnreadableDocument(const ConstString& fileName);
+// The same for a file at any path: afterwards the path names the file at its new place.
+bool setAsideUnreadableFile(FNPath& path);
 // The file from the user settings folder, else its "_old" copy there (left by a save that was
 // cut off), else the program folder; null when none opens. The caller releases the stream.
 FStream* openReadStream(const ConstString& fileName);

@@ -5,6 +5,7 @@
 #include "base/stringobject.h"
 #include "collect/fattributes.h"
 #include "collect/fxmlattributearchive.h"
+#include "storage/fattributedocument.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -588,7 +589,15 @@ void FDefaultPool::addAutoSaver(CmObject* object)
     }
 }
 
-bool FDefaultPool::load() { return loadFile(ConstString(kFileName), kRootName); }
+bool FDefaultPool::load()
+{
+    if (loadFile(ConstString(kFileName), kRootName))
+        return true;
+    // An unreadable file of the user's is kept aside rather than written over by the next save;
+    // the defaults then come from the program folder, as for a user who has none.
+    return !closed_ && setAsideUnreadableDocument(ConstString(kFileName)) &&
+           loadFile(ConstString(kFileName), kRootName);
+}
 
 bool FDefaultPool::save(bool runCallbacks)
 {

@@ -188,7 +188,8 @@ public:
     // Not retained: it stays alive until the pool is saved and closed.
     void addAutoSaver(CmObject* object);
     // Reads the defaults file (the user settings folder, then the program folder); false, the
-    // pool as it was, when there is none.
+    // pool as it was, when there is none. A file of the user's that cannot be read is set aside
+    // (setAsideUnreadableDocument) and the program folder's is read in its place.
     bool load();
     // Refused (false, nothing written) until applyLoaded has run; else the before-save
     // callbacks when asked, the file written, and true even when the write failed.

@@ -89,7 +89,8 @@ IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& dest
             progress->setCancelFlag(nullptr);
         progress->end();
     }
-    const bool success = complete && !cancelled;
+    // A read that failed ends the loop as the end of the file does: the source must be sound.
+    const bool success = complete && !cancelled && in->isOk();
     // A file stream replaces its file only when it is closed without fault and can drop what
     // it wrote, so an earlier destination file stays intact after a failure.
     const bool replacesOnClose = out->isTypeOf("FFileStream", true);

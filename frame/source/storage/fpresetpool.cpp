@@ -10,6 +10,7 @@
 #include "collect/fstream.h"
 #include "collect/fxmlattributearchive.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fattributedocument.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -30,20 +31,30 @@ FUnknown* createFilePresetList() { return static_cast<CmObject*>(new FFilePreset
 
 bool sameText(const ConstString& a, const ConstString& b) { return a.length() == b.length() && a.compare(b) == 0; }
 
-// Reads an attribute document from the file; false when the file does not open (whatever the
-// parse gave, the set holds what was read).
-bool readDocument(FNPath& path, const char* root, FAttributes& set)
+// How far a document could be read.
+enum class DocumentRead
+{
+    kNotOpened,
+    // Opened, but not a whole document: what the set holds is a fragment and is not used.
+    kDamaged,
+    kComplete,
+};
+
+// Reads an attribute document from the file into the set, which holds a fragment when the
+// document is not whole.
+DocumentRead readDocument(FNPath& path, const char* root, FAttributes& set)
 {
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(&path, kStreamRead, nullptr);
     if (!stream)
-        return false;
+        return DocumentRead::kNotOpened;
+    bool complete;
     {
         FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
-        archive.readAttributes(root, set);
+        complete = archive.readAttributes(root, set);
     }
     files.closeStream(stream);
-    return true;
+    return complete ? DocumentRead::kComplete : DocumentRead::kDamaged;
 }
 
 // Writes the document through a temporary file that replaces the target only when all went
@@ -220,7 +231,7 @@ CmObject* FFilePresetList::getPresetObject(int32_t index)
     if (!path)
         return nullptr;
     auto set = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
-    if (!set || !readDocument(*path, rootElement().text8(), *set))
+    if (!set || readDocument(*path, rootElement().text8(), *set) != DocumentRead::kComplete)
         return nullptr;
     return set->getObject("Preset", "CmObject");
 }
@@ -520,10 +531,15 @@ bool FPresetPool::load(const FNPath& folder)
     bool loaded = false;
     if (IPtr<FNPath> ramFile = fileIn(folder, ConstString("RAMPresets"), xmlPresetType())) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
-        if (readDocument(*ramFile, "Presets", *set)) {
-            loaded = true;
+        // An opened file counts as loaded even when damaged; a fragment of it restores nothing,
+        // and the file is kept aside so that the next save does not write over it.
+        const DocumentRead read = readDocument(*ramFile, "Presets", *set);
+        loaded = read != DocumentRead::kNotOpened;
+        if (read == DocumentRead::kComplete) {
             if (FAttributes* pool = set->getAttributes("Pool"))
                 restore(*pool);
+        } else if (read == DocumentRead::kDamaged) {
+            setAsideUnreadableFile(*ramFile);
         }
     }
     FNFileSystem& files = FNFileSystem::instance();
@@ -538,7 +554,7 @@ bool FPresetPool::load(const FNPath& folder)
     iterator->release();
     for (const IPtr<FNPath>& path : ownFiles) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
-        if (!readDocument(*path, "Presets", *set))
+        if (readDocument(*path, "Presets", *set) != DocumentRead::kComplete)
             continue;
         FAttributes* stored = set->getAttributes("PresetList");
         auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);

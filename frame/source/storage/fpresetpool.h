@@ -105,6 +105,8 @@ public:
     bool hasPresetList(const char16_t* id, int32_t kind) const;
 
     // Reads "RAMPresets.xml" and the ".pxml" files of the folder; true when any of them opened.
+    // Nothing is taken from a file that is not a whole document; a damaged "RAMPresets.xml" is
+    // set aside (setAsideUnreadableFile) so that the next save does not write over it.
     bool load(const FNPath& folder);
     // Writes the in-memory lists into the folder. A file whose write fails keeps its previous
     // version. True.

@@ -84,8 +84,9 @@ void setTranslated(String& message, const char16_t* key)
     message = UTranslator::translateText(key);
 }
 
-// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX" or a
-// chunk runs past the end or holds no readable tree. Unknown chunk identifiers end the list.
+// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", the file
+// is shorter than its filled-in length, or a chunk (or its header) runs past the end or holds no
+// readable tree. Unknown chunk identifiers end the list.
 bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 {
     char id[4];
@@ -95,8 +96,15 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
         std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
         return false;
     const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
+    // The writer fills the length in once the file is complete: one that promises more than the
+    // file holds tells of a copy cut short, even where the cut falls between two chunks.
+    if (length != 0 && static_cast<int64_t>(length) + 12 > end)
+        return false;
     int64_t position = stream.seek(12, FStreamer::kSeekSet);
-    while (position >= 0 && position + 12 <= end) {
+    while (position >= 0 && position < end) {
+        // Chunks follow one another without padding: a piece shorter than a header is a cut.
+        if (position + 12 > end)
+            return false;
         uint32_t size = 0;
         int32_t kind = 0;
         if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))

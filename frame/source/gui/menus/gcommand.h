@@ -291,7 +291,8 @@ public:
 
     // The settings file "Key Commands" (root "KeyCommands") of the user settings folder.
     // Loading falls back to the program folder's "Key Commands.bin", which is deleted when it
-    // cannot be read; both do nothing while the saving flag is clear.
+    // cannot be read; a settings file that cannot be read is set aside first, so that the next
+    // save does not write over it. Both do nothing while the saving flag is clear.
     void loadKeyCommands();
     void saveKeyCommands();
     void setSavesKeyCommands(bool saves);

@@ -17,6 +17,7 @@
 #include "gui/menus/umenubar.h"
 #include "gui/shell/ualertbox.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fattributedocument.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -383,6 +384,8 @@ void GCommandManager::loadKeyCommands()
         return;
     if (FAttributes::loadObjectFromXml(ConstString(kSettingsFile), kRootName, *this))
         return;
+    // A file that cannot be read is kept aside: the next save would write over the user's keys.
+    setAsideUnreadableDocument(ConstString(kSettingsFile));
     IPtr<FNPath> legacy = IPtr<FNPath>::adopt(new FNPath(ConstString(kLegacyFile), kProgramFolder, kFile, nullptr, false));
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(legacy, kStreamRead, nullptr);

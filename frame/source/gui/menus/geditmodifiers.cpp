@@ -20,6 +20,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "storage/fattributedocument.h"
 
 #include <map>
 #include <string>
@@ -359,7 +360,9 @@ void GEditModifierPreference::storeToDefaults()
 
 void GEditModifierPreference::loadFromDefaults()
 {
-    FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this);
+    // A document that cannot be read is kept aside rather than written over by the next store.
+    if (!FAttributes::loadObjectFromXml(ConstString(kSettingsName), kRootName, *this))
+        setAsideUnreadableDocument(ConstString(kSettingsName));
 }
 
 // ---- GEditModifierMatrix ----

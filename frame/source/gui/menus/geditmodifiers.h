@@ -143,6 +143,7 @@ public:
     // Appends the settings document's name, "Edit Modifiers"; true.
     bool getSettingsName(String& out) const;
     void storeToDefaults() override;
+    // A settings document that cannot be read is set aside (setAsideUnreadableDocument).
     void loadFromDefaults() override;
 
     // The copy of the program-wide pool taken before the stored assignments were first loaded;

@@ -12,8 +12,6 @@
 #include "gui/workspace/uwindowlayout.h"
 #include "storage/fattributedocument.h"
 #include "storage/fdefaultpool.h"
-#include "storage/fnfilesystem.h"
-#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -534,34 +532,12 @@ bool UWindowManager::restore(const FAttributes& attributes)
     return true;
 }
 
-namespace {
-
-// Moves an unreadable presets file out of the way under a name of its own, so that the next save
-// does not write over the layouts it still holds.
-void setAsideUnreadablePresets()
-{
-    auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(ConstString(UWindowManager::kPresetsFileName),
-                                                            kUserSettingsFolder));
-    FNFileSystem& files = FNFileSystem::instance();
-    if (!path || !files.exists(path))
-        return;
-    for (int32_t number = 1; number <= 99; ++number) {
-        std::string name = std::string(UWindowManager::kPresetsFileName) + " (unreadable";
-        if (number > 1)
-            name += " " + std::to_string(number);
-        name += ").xml";
-        if (files.rename(path, String().assignUtf8(name.c_str())))
-            return;
-    }
-}
-
-} // namespace
-
 bool UWindowManager::loadPresets()
 {
     if (FAttributes::loadObjectFromXml(ConstString(kPresetsFileName), kPresetsRootName, *this))
         return true;
-    setAsideUnreadablePresets();
+    // The next save must not write over the layouts the file still holds.
+    setAsideUnreadableDocument(ConstString(kPresetsFileName));
     return false;
 }
 

@@ -2,6 +2,8 @@
 #include "storage/fattributedocument.h"
 
 #include "collect/fattributes.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -150,6 +154,84 @@ TEST(FAttributesDocument, AnInterruptedSaveIsReadFromTheCopy)
     auto loaded = IPtr<Stored>::adopt(new Stored(0));
     ASSERT_TRUE(FAttributes::loadObjectFromXml("Prefs", "Root", *loaded));
     EXPECT_EQ(loaded->value(), 5);
+}
+
+// A set of several entries, nested, so that a cut can fall between two complete entries.
+IPtr<FAttributes> richSet()
+{
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    set->setInt("v", 5);
+    for (int i = 0; i < 8; ++i)
+        set->setInt(ConstString(("Entry" + std::to_string(i)).c_str()), 1000 + i);
+    auto inner = IPtr<FAttributes>::adopt(new FAttributes);
+    inner->setString8("Name", "inner text", true);
+    set->setObject("Inner", inner.detach(), true);
+    set->setInt("Last", 7);
+    return set;
+}
+
+TEST(FAttributesDocument, TruncatedOrDamagedFilesAreRefusedAndTheObjectStays)
+{
+    SettingsSandbox sandbox;
+    ASSERT_TRUE(FAttributes::saveToXmlFile("Prefs", "Root", *richSet(), false));
+    const std::string file = sandbox.settingsFile("Prefs.xml");
+    const std::string whole = readFile(file);
+    const size_t lastClose = whole.rfind('>');
+    ASSERT_NE(lastClose, std::string::npos);
+    auto wholeRead = IPtr<Stored>::adopt(new Stored(0));
+    ASSERT_TRUE(FAttributes::loadObjectFromXml("Prefs", "Root", *wholeRead));
+    ASSERT_EQ(wholeRead->value(), 5);
+
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (size_t cut : {size_t(0), whole.size() / 8, whole.size() / 3, whole.size() / 2, whole.size() * 4 / 5,
+                       whole.rfind("</"), lastClose})
+        copies.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));
+    // Damage the reader can tell: a tag whose name no longer matches its pair. (A changed byte
+    // inside a value gives another value: a text without checksum cannot tell it.)
+    std::string renamed = whole;
+    size_t name = whole.find('<', whole.size() / 2) + 1;
+    if (renamed[name] == '/')
+        ++name;
+    renamed[name] = renamed[name] == 'Z' ? 'Y' : 'Z';
+    copies.emplace_back("a tag renamed in the middle", renamed);
+    for (const auto& [what, copy] : copies) {
+        SCOPED_TRACE(what);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << copy;
+        }
+        auto set = IPtr<FAttributes>::adopt(new FAttributes);
+        EXPECT_FALSE(FAttributes::loadFromXmlFile("Prefs", "Root", *set));
+        auto object = IPtr<Stored>::adopt(new Stored(99));
+        EXPECT_FALSE(FAttributes::loadObjectFromXml("Prefs", "Root", *object));
+        EXPECT_EQ(object->value(), 99);
+        EXPECT_EQ(readFile(file), copy) << "reading changes no file";
+    }
+}
+
+TEST(FAttributesDocument, ASaveCutOffByAFullDiskLeavesThePreviousFile)
+{
+    runInFreshProcess([] {
+        SettingsSandbox sandbox;
+        ASSERT_TRUE(FAttributes::saveToXmlFile("Prefs", "Root", *richSet(), false));
+        const std::string file = sandbox.settingsFile("Prefs.xml");
+        const std::string before = readFile(file);
+        ASSERT_GT(before.size(), 64u);
+        auto bigger = richSet();
+        bigger->setString8("Padding", std::string(4096, 'x').c_str(), true);
+        for (rlim_t limit : {rlim_t(0), rlim_t(16), rlim_t(before.size() / 2), rlim_t(before.size())}) {
+            SCOPED_TRACE(limit);
+            bool saved = false;
+            {
+                testing::FileSizeLimit full(limit);
+                ASSERT_TRUE(full.isSet());
+                saved = FAttributes::saveToXmlFile("Prefs", "Root", *bigger, false);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(readFile(file), before);
+            EXPECT_FALSE(fileExists(sandbox.settingsFile("Prefs_old.xml")));
+        }
+    });
 }
 
 } // namespace

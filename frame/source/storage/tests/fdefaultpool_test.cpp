@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,12 @@ public:
 private:
     const char* name_;
 };
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Files in a user settings folder of the test's own.
 class DefaultsFile : public ::testing::Test
@@ -184,6 +192,31 @@ TEST_F(DefaultsFile, SaveIsRefusedUntilAppliedAndThenWritesTheDefaultsFile)
     ASSERT_TRUE(reader->load());
     ASSERT_NE(reader->getSection("Window", 0, false), nullptr);
     EXPECT_EQ(reader->getSection("Window", 0, false)->getInt("Left"), 12);
+}
+
+TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)
+{
+    auto pool = newPool();
+    pool->getSection("Window", 0, true)->setInt("Left", 12);
+    pool->applyLoaded();
+    ASSERT_TRUE(pool->save(false));
+    const std::string file = sandbox_.settingsFile("Defaults.xml");
+    const std::string whole = readWhole(file);
+    ASSERT_GT(whole.size(), 2u);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+    auto reader = newPool();
+    reader->getSection("Kept", 0, true)->setInt("k", 1);
+    reader->load();
+    EXPECT_EQ(reader->getSection("Window", 0, false), nullptr) << "nothing of the damaged file is taken";
+    reader->applyLoaded();
+    ASSERT_TRUE(reader->save(false));
+    const std::string aside = sandbox_.settingsFile("Defaults (unreadable).xml");
+    EXPECT_EQ(readWhole(aside), damaged)
+        << "the save wrote beside the unreadable file, not over it";
+    auto again = newPool();
+    EXPECT_TRUE(again->load()) << "the file the save wrote is a readable one";
 }
 
 TEST_F(DefaultsFile, SavedVersionChangeDropsTheOldValues)

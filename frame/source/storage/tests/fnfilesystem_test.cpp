@@ -4,6 +4,7 @@
 
 #include "collect/cmarray.h"
 #include "collect/cmtime.h"
+#include "collect/fmemorystream.h"
 #include "storage/fdrives.h"
 #include "storage/ffilestream.h"
 #include "storage/fprogresshook.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -284,6 +287,73 @@ TEST(FNFileSystem, CancelledCopyLeavesNoDestination)
     EXPECT_EQ(hook.getCancelFlag(), nullptr);
     EXPECT_FALSE(hook.isActive());
     EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"big"});
+}
+
+// A source whose reads fail after a number of bytes, as a failing disk or a removed medium.
+class FailingReadStream : public FMemoryStream
+{
+public:
+    FailingReadStream(const std::string& content, int64_t readable) : readable_(readable)
+    {
+        FMemoryStream::writeRaw(content.data(), int64_t(content.size()));
+        rewind();
+    }
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        // Reads within the readable bytes, and reads at the true end, go as usual.
+        if (readable_ >= getSize())
+            return FMemoryStream::readRaw(buffer, size);
+        const int64_t allowed = std::min(size, readable_ - tell());
+        if (allowed < size)
+            failed_ = true;
+        return allowed > 0 ? FMemoryStream::readRaw(buffer, allowed) : 0;
+    }
+    bool isOk() const override { return !failed_ && FMemoryStream::isOk(); }
+
+private:
+    int64_t readable_;
+    bool failed_ = false;
+};
+
+// One file, "src", whose stream fails after a number of bytes.
+class FailingSourceSystem : public FFileSystem
+{
+public:
+    FailingSourceSystem(std::string content, int64_t readable) : content_(std::move(content)), readable_(readable) {}
+    CmObject* clone() const override { return new FailingSourceSystem(content_, readable_); }
+    bool exists(FPath*) override { return true; }
+    int64_t getFileSize(FPath*) override { return int64_t(content_.size()); }
+    FStream* openStream(FPath*, int32_t, int32_t*) override { return new FailingReadStream(content_, readable_); }
+    bool closeStream(FStream* stream) override
+    {
+        if (stream)
+            stream->release();
+        return stream != nullptr;
+    }
+
+private:
+    std::string content_;
+    int64_t readable_;
+};
+
+TEST(FNFileSystem, ACopyWhoseSourceFailsToReadKeepsTheDestination)
+{
+    TempFolder temp;
+    const std::string content(300000, 's');
+    for (int64_t readable : {int64_t(0), int64_t(1000), int64_t(200000), int64_t(content.size()) - 1}) {
+        SCOPED_TRACE(readable);
+        temp.write("dst", "old");
+        auto source = IPtr<FailingSourceSystem>::adopt(new FailingSourceSystem(content, readable));
+        EXPECT_FALSE(FFileSystem::copyBetween(*source, temp.path("src"), files(), temp.path("dst"), nullptr, true,
+                                              nullptr));
+        EXPECT_EQ(temp.read("dst"), "old");
+        EXPECT_FALSE(FFileSystem::copyBetween(*source, temp.path("src"), files(), temp.path("new"), nullptr, false,
+                                              nullptr));
+        EXPECT_FALSE(temp.exists("new"));
+    }
+    auto whole = IPtr<FailingSourceSystem>::adopt(new FailingSourceSystem(content, int64_t(content.size())));
+    EXPECT_TRUE(FFileSystem::copyBetween(*whole, temp.path("src"), files(), temp.path("dst"), nullptr, true, nullptr));
+    EXPECT_TRUE(temp.read("dst") == content) << "the whole source is copied";
 }
 
 TEST(FNFileSystem, CopyBetweenReplacesOnlyWithOverwrite)

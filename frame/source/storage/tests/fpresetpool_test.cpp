@@ -16,6 +16,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -122,6 +124,77 @@ TEST(FPresetPool, EmptyRamPresetsFileCountsAsLoaded)
     temp.write("Presets/RAMPresets.xml", "");
     EXPECT_TRUE(pool->load(*temp.folder("Presets")));
     EXPECT_EQ(pool->countLists(), 0);
+}
+
+// Copies of a whole document that are not whole any more: cut at several points up to the last
+// '>' of its root's end tag, and the name of the tag nearest the middle changed so that it no
+// longer matches its pair.
+std::vector<std::pair<std::string, std::string>> damagedCopiesOf(const std::string& whole)
+{
+    std::vector<std::pair<std::string, std::string>> copies;
+    const size_t lastClose = whole.rfind('>');
+    for (size_t cut : {whole.size() / 8, whole.size() / 4, whole.size() / 2, whole.size() * 3 / 4,
+                       whole.rfind("</"), lastClose})
+        copies.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));
+    std::string renamed = whole;
+    size_t name = whole.find('<', whole.size() / 2) + 1;
+    if (renamed[name] == '/')
+        ++name;
+    renamed[name] = renamed[name] == 'Z' ? 'Y' : 'Z';
+    copies.emplace_back("a tag renamed in the middle", renamed);
+    return copies;
+}
+
+TEST(FPresetPool, ADamagedPresetFileRestoresNothingOfIt)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    {
+        auto pool = newPool();
+        for (const char16_t* id : {u"Fades", u"Drums", u"Keys"})
+            pool->getMemoryList(id, false)->addPreset(new CmString("memory"), u"Soft", true, -1);
+        pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("own"), u"Swing", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    const std::string memoryFile = temp.read("Presets/RAMPresets.xml");
+    const std::string ownFile = temp.read("Presets/Grooves.pxml");
+    ASSERT_NE(memoryFile.rfind('>'), std::string::npos);
+    ASSERT_NE(ownFile.rfind('>'), std::string::npos);
+    {
+        auto pool = newPool();
+        ASSERT_TRUE(pool->load(*folder));
+        ASSERT_EQ(pool->countLists(), 4) << "the whole files load";
+    }
+
+    const struct
+    {
+        const char* file;
+        const std::string& whole;
+        bool countsAsLoaded;
+    } files[] = {{"Presets/RAMPresets.xml", memoryFile, true}, {"Presets/Grooves.pxml", ownFile, false}};
+    for (const auto& file : files) {
+        for (const auto& [what, copy] : damagedCopiesOf(file.whole)) {
+            SCOPED_TRACE(std::string(file.file) + ", " + what);
+            TempFolder damaged;
+            damaged.makeFolder("Presets");
+            damaged.write(file.file, copy);
+            auto pool = newPool();
+            EXPECT_EQ(pool->load(*damaged.folder("Presets")), file.countsAsLoaded);
+            EXPECT_EQ(pool->countLists(), 0) << "no list comes from a fragment of a file";
+        }
+    }
+
+    // The damaged in-memory file is kept aside: saving the pool that could not read it leaves it.
+    TempFolder damaged;
+    damaged.makeFolder("Presets");
+    const std::string cut = memoryFile.substr(0, memoryFile.size() / 2);
+    damaged.write("Presets/RAMPresets.xml", cut);
+    auto pool = newPool();
+    ASSERT_TRUE(pool->load(*damaged.folder("Presets")));
+    pool->getMemoryList(u"Fresh", false)->addPreset(new CmString("new"), u"New", true, -1);
+    ASSERT_TRUE(pool->save(*damaged.folder("Presets")));
+    EXPECT_EQ(damaged.read("Presets/RAMPresets (unreadable).xml"), cut);
+    EXPECT_NE(damaged.read("Presets/RAMPresets.xml").find("Fresh"), std::string::npos);
 }
 
 TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
@@ -252,6 +325,24 @@ TEST_F(FolderListTest, ExistingFileIsNeverOverwritten)
     EXPECT_EQ(temp_.read("Base/Presets/Drum Loops/Soft.xml"), "keep");
     ASSERT_EQ(list_->countPresets(), 1); // found by the scan
     EXPECT_EQ(list_->getPresetObject(0), nullptr); // not a preset document
+}
+
+TEST_F(FolderListTest, ADamagedPresetFileGivesNoObject)
+{
+    auto setting = IPtr<CmString>::adopt(new CmString("groove"));
+    ASSERT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), 0);
+    const std::string file = "Base/Presets/Drum Loops/Soft.xml";
+    const std::string whole = temp_.read(file);
+    for (const auto& [what, copy] : damagedCopiesOf(whole)) {
+        SCOPED_TRACE(what);
+        temp_.write(file, copy);
+        EXPECT_EQ(list_->getPresetObject(0), nullptr);
+    }
+    temp_.write(file, whole);
+    CmObject* read = list_->getPresetObject(0);
+    EXPECT_EQ(textOf(read), "groove") << "the whole file still reads";
+    if (read)
+        read->release();
 }
 
 TEST_F(FolderListTest, RenameAndRemoveWorkOnTheFiles)

@@ -7,6 +7,8 @@
 #include "collect/utranslator.h"
 #include "devices/pport.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,9 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
 
     std::vector<std::vector<uint8_t>> damaged;
     damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset + 20);  // cut inside the second chunk
+    damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset);       // cut between the chunks
+    damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset + 6);   // cut inside a chunk header
+    damaged.emplace_back(good.begin(), good.end() - 1);                         // the last byte missing
     damaged.push_back(good);
     damaged.back()[8] = 'X';  // another form type
     damaged.push_back(good);
@@ -217,6 +222,34 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     std::filesystem::remove(path);
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
+}
+
+TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
+{
+    mixer->addOutputBusOfType("One", ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    const std::vector<uint8_t> previous = readFile(path);
+    ASSERT_GT(previous.size(), 12u);
+
+    // A path below a regular file cannot take the file, nor the temporary one beside it.
+    const std::string below = path + "/settings.vmx";
+    EXPECT_FALSE(mixer->saveMixerSettings(ConstString(below.c_str()), false, message));
+    EXPECT_EQ(readFile(path), previous);
+
+    runInFreshProcess([&] {
+        mixer->addOutputBusOfType("Two", ASpeakerArrangement::kStereo, false);
+        for (rlim_t limit : {rlim_t(0), rlim_t(12), rlim_t(previous.size())}) {
+            bool saved = true;
+            {
+                testing::FileSizeLimit full(limit);
+                ASSERT_TRUE(full.isSet());
+                saved = mixer->saveMixerSettings(ConstString(path.c_str()), false, message);
+            }
+            EXPECT_FALSE(saved) << limit;
+            EXPECT_EQ(readFile(path), previous) << limit;
+        }
+    });
 }
 
 TEST_F(VSTMixerSettingsFileTest, TheClipboardCarriesOneChannelsSettingsToTheSelectedOnes)

@@ -4,6 +4,8 @@
 #include "vstprocessor/vstexport.h"
 
 #include "vstprocessor/tests/exporttesting.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
 #include "vstprocessor/vstdeck.h"
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -885,6 +888,37 @@ TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)
     }
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(testing::filesBeside(path), 0);
+}
+
+TEST(VstExportFileWriter, AFullDiskDuringTheRunKeepsThePreviousFileAndLeavesNoOther)
+{
+    runInFreshProcess([] {
+        const std::string path = ::testing::TempDir() + "vstexportfilewriter_fulldisk.wav";
+        const std::string previous = "the previous export";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << previous;
+        VstExportFileWriter writer;
+        ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
+        RecordingSink sink;
+        auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
+        ASpeakerArrangement one(ASpeakerArrangement::kMono);
+        bus->setArrangements(&one, &one);
+        std::vector<float> samples(4096, 0.25f);
+        float* channels[1] = {samples.data()};
+        bool refused = false;
+        {
+            testing::FileSizeLimit full(64 * 1024);
+            ASSERT_TRUE(full.isSet());
+            for (int64_t block = 0; block < 64 && !refused; ++block)
+                refused = !writer.writeBlock(block * 4096, (block + 1) * 4096, channels, 4096, bus);
+        }
+        EXPECT_TRUE(refused) << "a write past the free space fails the block";
+        writer.finishExport(false);
+        EXPECT_FALSE(writer.isComplete());
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), previous);
+        EXPECT_EQ(testing::filesBeside(path), 0);
+        std::remove(path.c_str());
+    });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,33 @@ TEST(CommandStore, SettingsFileRoundTripsAndKeepsCommandsThisBuildDoesNotKnow)
     smaller->addCommand("Edit", "Paste", ConstString(), UKeyCode());
     smaller->loadKeyCommands();
     EXPECT_EQ(smaller->countPendingKeys(), 4);
+}
+
+TEST(CommandStore, AnUnreadableSettingsFileIsSetAsideAndNotWrittenOver)
+{
+    SettingsSandbox sandbox;
+    IPtr<GCommandManager> source = freshManager();
+    source->unassignKeys("Edit", "Cut");
+    ASSERT_TRUE(source->writeKeyCommandsFile());
+    std::string whole;
+    {
+        std::ifstream in(sandbox.settingsFile("Key Commands.xml"), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 2u);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    std::ofstream(sandbox.settingsFile("Key Commands.xml"), std::ios::binary | std::ios::trunc) << damaged;
+
+    IPtr<GCommandManager> target = freshManager();
+    target->loadKeyCommands();
+    EXPECT_EQ(keyTexts(*target, "Edit", "Cut"), keyTexts(*freshManager(), "Edit", "Cut")) << "the defaults stay";
+    ASSERT_TRUE(target->writeKeyCommandsFile());
+    std::string aside;
+    {
+        std::ifstream in(sandbox.settingsFile("Key Commands (unreadable).xml"), std::ios::binary);
+        aside.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(aside, damaged) << "the save wrote beside the unreadable file, not over it";
 }
 
 TEST(CommandStore, SavingFlagClearLoadsAndSavesNothing)

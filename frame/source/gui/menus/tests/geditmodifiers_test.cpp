@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace vorn {
@@ -178,6 +180,25 @@ TEST(GEditModifierPreference, MissingDocumentLeavesTheRegisteredDefaults)
         IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
     preference->loadFromDefaults();
     EXPECT_EQ(category->getModifier(ConstString("Copy")), 2u);
+}
+
+TEST(GEditModifierPreference, AnUnreadableDocumentIsSetAsideAndTheDefaultsStay)
+{
+    SettingsSandbox sandbox;
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    auto* category = new GEditModifiers(ConstString("Unreadable Document Test"));
+    category->addAction(ConstString("Copy"), 2);
+    ASSERT_TRUE(pool->addCategory(category));
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<EditModifiers><Categories";
+    std::ofstream(sandbox.settingsFile("Edit Modifiers.xml"), std::ios::binary) << damaged;
+    IPtr<GEditModifierPreference> preference =
+        IPtr<GEditModifierPreference>::adopt(new GEditModifierPreference(u"Tool Modifiers"));
+    preference->loadFromDefaults();
+    EXPECT_EQ(category->getModifier(ConstString("Copy")), 2u);
+    preference->storeToDefaults();
+    std::ifstream aside(sandbox.settingsFile("Edit Modifiers (unreadable).xml"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), damaged)
+        << "the store wrote beside the unreadable document, not over it";
 }
 
 } // namespace

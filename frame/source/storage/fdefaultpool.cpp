@@ -607,8 +607,7 @@ bool FDefaultPool::save(bool runCallbacks)
         for (Callback callback : callbackLists().beforeSave)
             callback();
     }
-    saveFile(ConstString(kFileName), kRootName);
-    return true;
+    return saveFile(ConstString(kFileName), kRootName);
 }
 
 bool FDefaultPool::applyLoaded()

@@ -192,7 +192,8 @@ public:
     // (setAsideUnreadableDocument) and the program folder's is read in its place.
     bool load();
     // Refused (false, nothing written) until applyLoaded has run; else the before-save
-    // callbacks when asked, the file written, and true even when the write failed.
+    // callbacks when asked and the file written: whether the write succeeded (a failed one
+    // keeps the previous file).
     bool save(bool runCallbacks);
 
     // The attribute document of the pool: the list "Entries" holds one set per section with

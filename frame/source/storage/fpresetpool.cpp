@@ -570,22 +570,28 @@ bool FPresetPool::save(const FNPath& folder)
 {
     if (lists_.empty())
         return true;
+    // Every file is tried even after one failed: each list keeps as much as can be written.
+    bool written = true;
     if (IPtr<FNPath> ramFile = fileIn(folder, ConstString("RAMPresets"), xmlPresetType())) {
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         set->storeObject("Pool", *this);
-        writeDocument(*ramFile, "Presets", *set);
+        written = writeDocument(*ramFile, "Presets", *set) && written;
+    } else {
+        written = false;
     }
     for (const IPtr<FPresetList>& list : lists_) {
         if (list->getStorageKind() != kPresetListOwnFile)
             continue;
         IPtr<FNPath> file = fileIn(folder, list->getName(), ownFilePresetType());
-        if (!file)
+        if (!file) {
+            written = false;
             continue;
+        }
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         set->storeObject("PresetList", *list);
-        writeDocument(*file, "Presets", *set);
+        written = writeDocument(*file, "Presets", *set) && written;
     }
-    return true;
+    return written;
 }
 
 void FPresetPool::addLoadedCallback(Callback callback)

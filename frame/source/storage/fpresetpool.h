@@ -109,7 +109,7 @@ public:
     // set aside (setAsideUnreadableFile) so that the next save does not write over it.
     bool load(const FNPath& folder);
     // Writes the in-memory lists into the folder. A file whose write fails keeps its previous
-    // version. True.
+    // version, and the others are still written. True when every file was written.
     bool save(const FNPath& folder);
 
     // Called in order of registration after the presets were loaded at start.

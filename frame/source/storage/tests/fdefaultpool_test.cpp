@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -192,6 +194,20 @@ TEST_F(DefaultsFile, SaveIsRefusedUntilAppliedAndThenWritesTheDefaultsFile)
     ASSERT_TRUE(reader->load());
     ASSERT_NE(reader->getSection("Window", 0, false), nullptr);
     EXPECT_EQ(reader->getSection("Window", 0, false)->getInt("Left"), 12);
+}
+
+TEST_F(DefaultsFile, ASaveThatCannotReplaceTheDefaultsFileAnswersFalse)
+{
+    auto pool = newPool();
+    pool->getSection("Window", 0, true)->setInt("Left", 12);
+    pool->applyLoaded();
+    // A folder in the file's place: the written temporary file cannot be renamed over it.
+    const std::string file = sandbox_.settingsFile("Defaults.xml");
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    EXPECT_FALSE(pool->save(false));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST_F(DefaultsFile, AnUnreadableDefaultsFileIsSetAsideAndNotWrittenOver)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -82,6 +84,21 @@ TEST(FPresetPool, MemoryListsAreMadeOnceByCaseSensitiveId)
     EXPECT_TRUE(pool->hasPresetList(u"Fades", kPresetListInMemory));
     EXPECT_FALSE(pool->hasPresetList(u"Fades", kPresetListFolder));
     EXPECT_EQ(pool->countLists(), 2);
+}
+
+TEST(FPresetPool, ASaveThatCannotWriteAFileAnswersFalseAndWritesTheOthers)
+{
+    TempFolder temp;
+    IPtr<FNPath> folder = temp.folder("Presets");
+    auto pool = newPool();
+    pool->getMemoryList(u"Fades", false)->addPreset(new CmString("soft"), u"Soft", true, -1);
+    pool->getMemoryList(u"Grooves", true)->addPreset(new CmString("swing"), u"Swing", true, -1);
+    // A folder where the in-memory lists' file goes: the temporary file cannot replace it.
+    ::mkdir(temp.native("Presets").c_str(), 0700);
+    ASSERT_EQ(::mkdir(temp.native("Presets/RAMPresets.xml").c_str(), 0700), 0);
+    EXPECT_FALSE(pool->save(*folder));
+    EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Swing"), std::string::npos)
+        << "the list of its own file is written all the same";
 }
 
 TEST(FPresetPool, SaveAndLoadRoundTripBothKindsOfLists)

@@ -682,8 +682,18 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     }
     // The driver stops streaming for a new rate: the engine restarts also when the project's
     // effective rate stayed the same.
-    if (sampleRate_ * pullFactor_ != oldEffective || hardwareAsked)
+    const bool rateChanged = sampleRate_ * pullFactor_ != oldEffective;
+    if (rateChanged || hardwareAsked)
         restartEngine(true);
+    // The engine clock counts samples: the transport takes up its position again in samples of
+    // the new rate, or the position would move by the ratio of the rates. One that played plays
+    // on from there.
+    if (TGTransport* transport = rateChanged ? TGTransport::instance() : nullptr) {
+        const bool playing = transport->getRequestedState() == TGTransport::kRequestStart;
+        transport->relocate(nullptr);
+        if (playing)
+            transport->start();
+    }
     changed(kMsgSampleRateHandled);
 }
 

@@ -193,7 +193,8 @@ public:
     bool isSampleRateSupported(double rate) const override;
     double getSampleRate() const override { return sampleRate_; }
     // A rate of 0 or less does nothing. Restarts the engine when the effective rate changed or
-    // the hardware was asked to change; announces kMsgSampleRateHandled.
+    // the hardware was asked to change; a new effective rate relocates the transport to where it
+    // stands (one that played plays on); announces kMsgSampleRateHandled.
     void setSampleRate(double rate, double pull, bool applyToHardware) override;
     double getHardwarePullFactor() const override;
     double getHardwareSampleRate() const override;

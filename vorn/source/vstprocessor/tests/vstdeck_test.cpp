@@ -1063,6 +1063,34 @@ TEST(VstDeck, FollowsTheTransportWhileActive)
     EXPECT_EQ(transport->countListeners(), before);
 }
 
+// The engine clock counts samples: after a new rate the transport stands where it stood, in
+// samples of the new rate, and one that played plays on.
+TEST(VstDeck, ARateChangeKeepsAPlayingTransportPlayingWhereItStood)
+{
+    testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_TRUE(deck->activate());
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    transport->locateNow(TTime(TTimeDomain::secondsDomain(), 10.0));
+    ASSERT_EQ(timer->getSamplePosition(), 441000);
+    transport->start();
+    deck->setSampleRate(48000.0, 1.0, false);
+    transport->runCommands();
+    EXPECT_EQ(timer->getSamplePosition(), 480000) << "10 s at 48 kHz";
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    // A stopped transport stays stopped where it stood.
+    transport->stop();
+    transport->runCommands();
+    deck->setSampleRate(96000.0, 1.0, false);
+    transport->runCommands();
+    EXPECT_EQ(timer->getSamplePosition(), 960000);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    deck->deactivate();
+    timer->reset();
+    timer->setSamplePosition(0);
+}
+
 TEST(VstDeck, OnlyTheLastResumeStartsTheTransportTheFirstSuspensionStopped)
 {
     testing::SteppedTimerSource source;

@@ -132,11 +132,15 @@ bool wildcardMatch(const PatternStep* steps, size_t stepCount, const char16_t* t
     return next[0] != 0;
 }
 
-// Whether the steps are literals and stars only.
+// Whether the steps are literals and stars only, no two stars in a row (an escaped backslash
+// before a doubled star leaves both stars wildcards, and the table alone treats the first of
+// them as a step that is not the last).
 bool onlyLiteralsAndRuns(const PatternStep* steps, size_t stepCount)
 {
     for (size_t j = 0; j < stepCount; ++j) {
         if (steps[j].kind != PatternStep::kLiteral && steps[j].kind != PatternStep::kAnyRun)
+            return false;
+        if (steps[j].kind == PatternStep::kAnyRun && j > 0 && steps[j - 1].kind == PatternStep::kAnyRun)
             return false;
     }
     return true;
@@ -144,8 +148,8 @@ bool onlyLiteralsAndRuns(const PatternStep* steps, size_t stepCount)
 
 // The match of literals and stars: the walk that takes each star as short as it can and, where
 // a literal fails, lets the last star take one character more. Its answers are the table's for
-// such patterns: a star that the text's end reaches is followed by nothing or by a literal (two
-// stars in a row make the pattern plain text), so it matches there as the table says. Time is
+// such patterns: a star that the text's end reaches is followed by nothing or by a literal, so
+// it matches there as the table says. Time is
 // near the text's length for the usual names, at most its length times the pattern's.
 bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, size_t length, bool caseSensitive)
 {

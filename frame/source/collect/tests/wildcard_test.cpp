@@ -88,6 +88,8 @@ const MatchCase kMatchCases[] = {
     {u"\\**\\*", true, u"*ab*", true},
     {u"\\**\\*", true, u"*ab", false},
     {u"*AB*c", false, u"xaBxabC", true},
+    {u"a\\\\**", true, u"a\\", false}, // two stars after an escaped backslash: the first one
+    {u"a\\\\**", true, u"a\\x", true}, // is not the last step, so it does not match at the end
 };
 
 TEST(CmRegularExpression, MatchesTheTable)

@@ -262,8 +262,6 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params,
 void X11Display::forget(X11Window* window)
 {
     windows_.erase(window->nativeHandle());
-    for (auto& entry : windows_)
-        entry.second->forgetFocusChild(window);
     if (active_ == window)
         active_ = nullptr;
     if (focus_ == window)

@@ -572,8 +572,6 @@ X11Window* X11Window::topLevel()
 
 void X11Window::setFocus()
 {
-    if (style_ & OsWindowStyle::kChild)
-        topLevel()->focusChild_ = this;
     if (visible_) {
         display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
@@ -934,7 +932,6 @@ void X11Window::handle(XEvent& event)
         // Focus that reaches a window after another one was asked for is passing through: the
         // window asked for gets it next, and this one is not told.
         const bool superseded = display_.requestedFocus_ && display_.requestedFocus_ != this;
-        const bool asked = display_.requestedFocus_ == this;
         if (display_.requestedFocus_ == this)
             display_.requestedFocus_ = nullptr;
         if (inputContext_)
@@ -952,11 +949,6 @@ void X11Window::handle(XEvent& event)
             if (l)
                 l->onFocus(*this, true);
         }
-        // Given by the window manager, not asked for here: it goes on to the window inside.
-        const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
-        if (!asked && fromOutside && focusChild_ && focusChild_->visible_ && display_.focus_ == this &&
-            !display_.requestedFocus_)
-            focusChild_->setFocus();
         break;
     }
     case FocusOut:

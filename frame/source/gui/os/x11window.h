@@ -131,12 +131,6 @@ public:
     X11Window* topLevel();
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
-    // Forgets the window as the one inside this window that gets the focus back.
-    void forgetFocusChild(const X11Window* window)
-    {
-        if (focusChild_ == window)
-            focusChild_ = nullptr;
-    }
 
 private:
     void destroyImage();
@@ -161,11 +155,6 @@ private:
     Display* dpy_;
     unsigned long xid_;
     X11Window* parent_ = nullptr;
-    // Of a top-level window: the window inside it that last asked for the focus. When the window
-    // manager gives the focus to the top-level window (not asked for by this program), it goes on
-    // to that window, which may have asked before the top-level window was mapped, when the
-    // server refused it.
-    X11Window* focusChild_ = nullptr;
     Rect client_;
     Rect restored_;
     bool visible_ = false;

@@ -262,6 +262,8 @@ std::unique_ptr<OsWindow> X11Display::createWindow(const OsWindowParams& params,
 void X11Display::forget(X11Window* window)
 {
     windows_.erase(window->nativeHandle());
+    for (auto& entry : windows_)
+        entry.second->forgetFocusChild(window);
     if (active_ == window)
         active_ = nullptr;
     if (focus_ == window)
@@ -323,8 +325,11 @@ OsWindow* X11Display::activeWindow() const
 
 void X11Display::forgetRefusedFocus()
 {
-    if (requestedFocus_ && x11::refusedFocusDisplay == display_ && x11::refusedFocusSerial == requestedFocusSerial_)
-        requestedFocus_ = nullptr;
+    if (!requestedFocus_ || x11::refusedFocusDisplay != display_ || x11::refusedFocusSerial != requestedFocusSerial_)
+        return;
+    if (requestedFocus_->style() & OsWindowStyle::kChild)
+        requestedFocus_->topLevel()->noteRefusedFocus(requestedFocus_);
+    requestedFocus_ = nullptr;
 }
 
 void X11Display::forgetFocusTakenElsewhere()

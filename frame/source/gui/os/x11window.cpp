@@ -572,6 +572,7 @@ X11Window* X11Window::topLevel()
 
 void X11Window::setFocus()
 {
+    topLevel()->refusedFocus_ = nullptr;
     if (visible_) {
         display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
@@ -932,6 +933,7 @@ void X11Window::handle(XEvent& event)
         // Focus that reaches a window after another one was asked for is passing through: the
         // window asked for gets it next, and this one is not told.
         const bool superseded = display_.requestedFocus_ && display_.requestedFocus_ != this;
+        const bool asked = display_.requestedFocus_ == this;
         if (display_.requestedFocus_ == this)
             display_.requestedFocus_ = nullptr;
         if (inputContext_)
@@ -949,6 +951,12 @@ void X11Window::handle(XEvent& event)
             if (l)
                 l->onFocus(*this, true);
         }
+        // Given by the window manager, not asked for here: the request refused before goes on.
+        const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
+        X11Window* waiting = refusedFocus_;
+        if (waiting && !asked && fromOutside && waiting->visible_ && display_.focus_ == this &&
+            !display_.requestedFocus_)
+            waiting->setFocus();
         break;
     }
     case FocusOut:

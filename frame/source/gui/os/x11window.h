@@ -131,6 +131,14 @@ public:
     X11Window* topLevel();
     void handle(XEvent& event);
     bool createImage(int32_t width, int32_t height);
+    // The server refused the focus the window inside this top-level window asked for.
+    void noteRefusedFocus(X11Window* window) { refusedFocus_ = window; }
+    // Forgets the window as the one inside this window that waits for the focus.
+    void forgetFocusChild(const X11Window* window)
+    {
+        if (refusedFocus_ == window)
+            refusedFocus_ = nullptr;
+    }
 
 private:
     void destroyImage();
@@ -155,6 +163,10 @@ private:
     Display* dpy_;
     unsigned long xid_;
     X11Window* parent_ = nullptr;
+    // Of a top-level window: the window inside it whose focus request the server refused because
+    // this window was not mapped yet. It gets the focus when the window manager first focuses
+    // this window, unless another request came since.
+    X11Window* refusedFocus_ = nullptr;
     Rect client_;
     Rect restored_;
     bool visible_ = false;

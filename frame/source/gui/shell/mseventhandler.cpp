@@ -75,10 +75,18 @@ private:
     int32_t mode_;
 };
 
-// Set by SIGTERM or SIGINT while the message loop runs; the frame timer takes it.
+// Set by SIGTERM or SIGINT while the message loop runs; the frame timer takes it (once a modal
+// dialog open meanwhile has closed).
 volatile std::sig_atomic_t endRequested = 0;
 
-void noteEndRequest(int) { endRequested = 1; }
+// A second signal, while the quit asks its questions or a modal dialog is still open, ends the
+// process at once.
+void noteEndRequest(int)
+{
+    endRequested = 1;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
 
 // The dispositions the message loop replaced, put back when it returns.
 struct EndSignals
@@ -604,9 +612,6 @@ void MsEventHandler::frameTimer()
 {
     if (endRequested) {
         endRequested = 0;
-        // A second signal while the questions of the quit are open ends the process.
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
         if (UController* controller = UController::instance())
             controller->requestQuit(true);
         return;

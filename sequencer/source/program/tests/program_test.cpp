@@ -523,6 +523,48 @@ TEST_F(ProgramOnX11, TerminateAndInterruptSignalsEndItAsQuittingDoes)
     }
 }
 
+TEST_F(ProgramOnX11, ASecondTerminateSignalWhileAModalDialogIsOpenEndsItAtOnce)
+{
+    // Control+O, the key of File/Open, opens the modal file dialog: a new window on the screen.
+    Display* display = server_.connection();
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window_;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.state = ControlMask;
+        event.xkey.keycode = XKeysymToKeycode(display, XK_o);
+        XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
+    }
+    XSync(display, False);
+    ASSERT_TRUE(eventually([&] {
+        bool mapped = false;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            mapped = mapped || (event.type == MapNotify && event.xmap.window != window_);
+        }
+        return mapped;
+    }));
+    // The first signal's quit waits for the dialog; the second one ends the program.
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the dialog is still open";
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }));
+    pid_ = 0;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
 {
     // The start window lies inside the main window, titled as it is.

@@ -498,6 +498,46 @@ TEST(X11Display, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
     EXPECT_EQ(childRecorder.gains, 0);
 }
 
+TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheWindowManagerFocusesTheWindow)
+{
+    // A dialog's text field asks for the focus while the dialog is being opened; the server
+    // refuses it until the window manager has mapped the dialog, and then focuses the dialog.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    FocusRecorder topRecorder;
+    FocusRecorder childRecorder;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 220, 120);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    std::unique_ptr<OsWindow> top = display->createWindow(params, &topRecorder);
+    ASSERT_NE(top, nullptr);
+    params.clientRect = Rect(10, 10, 110, 30);
+    params.style = OsWindowStyle::kChild;
+    params.parent = top.get();
+    std::unique_ptr<OsWindow> child = display->createWindow(params, &childRecorder);
+    ASSERT_NE(child, nullptr);
+    child->show(OsShowCommand::showNoActivate);
+    child->setFocus();
+    top->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return topRecorder.paints > 0; }));
+    EXPECT_EQ(childRecorder.gains, 0);
+    // The window manager focuses the window it mapped.
+    XSetInputFocus(display->display(), Window(top->nativeHandle()), RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return childRecorder.gains > 0; }));
+    EXPECT_EQ(display->focusWindow(), child.get());
+
+    // A focus the child had is not taken back when the window manager focuses the window again.
+    top->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return childRecorder.losses > 0; }));
+    XSetInputFocus(display->display(), None, RevertToParent, CurrentTime);
+    XSetInputFocus(display->display(), Window(top->nativeHandle()), RevertToParent, CurrentTime);
+    pumpUntil(*display, [&] { return childRecorder.gains > 1; });
+    EXPECT_EQ(childRecorder.gains, 1);
+    EXPECT_EQ(display->focusWindow(), top.get());
+}
+
 namespace {
 
 // The atoms of the window's _NET_WM_STATE property, as the window manager reads them when it maps

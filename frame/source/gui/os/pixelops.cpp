@@ -316,14 +316,15 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
             const int32_t right = std::min(r.right, source.width - offsetX);
             for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y) {
                 OsPixel* d = dst.row(y);
-                const OsPixel* s = source.row(y + offsetY) + offsetX;
+                // Indexed by x + offsetX: the row's start moved by the offset may lie outside it.
+                const OsPixel* s = source.row(y + offsetY);
                 int32_t x = left;
 #if defined(__SSE2__)
                 // Four pixels at a time: a key pixel keeps the target's pixel.
                 const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
                 const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
                 for (; x + 4 <= right; x += 4) {
-                    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + offsetX));
                     const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
                     const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
@@ -331,8 +332,8 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
                 }
 #endif
                 for (; x < right; ++x) {
-                    if ((s[x] & kColorMask) != keyPixel)
-                        d[x] = s[x];
+                    if ((s[x + offsetX] & kColorMask) != keyPixel)
+                        d[x] = s[x + offsetX];
                 }
             }
         });

@@ -144,6 +144,7 @@ void UController::runMainLoop(UApplication* application)
     handler.startup(application);
     if (!quitting_)
         handler.messageLoop();
+    handler.releaseEndSignals();
     while (releaseDeferred()) {
     }
     if (menuBar_)

@@ -20,6 +20,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -75,36 +76,29 @@ private:
     int32_t mode_;
 };
 
-// Set by SIGTERM or SIGINT while the message loop runs; the frame timer takes it (once a modal
-// dialog open meanwhile has closed).
-volatile std::sig_atomic_t endRequested = 0;
+// Set by SIGTERM or SIGINT from start-up until the message loop ends; the frame timer takes it
+// (once a modal dialog open meanwhile has closed). Any thread may take the signal: an atomic
+// word, lock-free so that the handler may write it.
+std::atomic<int> endRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // A second signal, while the quit asks its questions or a modal dialog is still open, ends the
 // process at once.
 void noteEndRequest(int)
 {
-    endRequested = 1;
+    endRequested.store(1);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
 
-// The dispositions the message loop replaced, put back when it returns.
-struct EndSignals
-{
-    struct sigaction terminate{};
-    struct sigaction interrupt{};
-};
-
-EndSignals catchEndSignals()
+void setEndSignalHandler(struct sigaction* previousTerminate, struct sigaction* previousInterrupt)
 {
     struct sigaction action{};
     action.sa_handler = &noteEndRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    EndSignals previous;
-    ::sigaction(SIGTERM, &action, &previous.terminate);
-    ::sigaction(SIGINT, &action, &previous.interrupt);
-    return previous;
+    ::sigaction(SIGTERM, &action, previousTerminate);
+    ::sigaction(SIGINT, &action, previousInterrupt);
 }
 
 // The socket address of an abstract name (no file: nothing is left behind by a crash).
@@ -554,8 +548,29 @@ void MsEventHandler::showFrame(UApplication* application)
     frame->open();
 }
 
+void MsEventHandler::catchEndSignals()
+{
+    if (endSignalsCaught_)
+        return;
+    setEndSignalHandler(&previousTerminate_, &previousInterrupt_);
+    endSignalsCaught_ = true;
+}
+
+void MsEventHandler::releaseEndSignals()
+{
+    if (!endSignalsCaught_)
+        return;
+    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    endSignalsCaught_ = false;
+    endRequested.store(0);
+}
+
 void MsEventHandler::startup(UApplication* application)
 {
+    // From here on: the start window's message may make a watching program send its signal
+    // before the loop runs.
+    catchEndSignals();
     IPtr<UApplication> holder(application);
     showFrame(application);
     if (application && !startDocument_.empty()) {
@@ -610,10 +625,13 @@ bool MsEventHandler::receiveHandedOver()
 
 void MsEventHandler::frameTimer()
 {
-    if (endRequested) {
-        endRequested = 0;
-        if (UController* controller = UController::instance())
-            controller->requestQuit(true);
+    if (endRequested.exchange(0) != 0) {
+        UController* controller = UController::instance();
+        // A quit the user cancelled leaves the session running: the next signal asks again.
+        if (!controller || !controller->requestQuit(true)) {
+            if (instance().endSignalsCaught_)
+                setEndSignalHandler(nullptr, nullptr);
+        }
         return;
     }
     instance().receiveHandedOver();
@@ -624,11 +642,9 @@ void MsEventHandler::frameTimer()
 void MsEventHandler::messageLoop()
 {
     looping_ = true;
-    const EndSignals previous = catchEndSignals();
+    catchEndSignals();
     UEventLoop::instance().run(&MsEventHandler::frameTimer);
-    ::sigaction(SIGTERM, &previous.terminate, nullptr);
-    ::sigaction(SIGINT, &previous.interrupt, nullptr);
-    endRequested = 0;
+    releaseEndSignals();
     looping_ = false;
 }
 

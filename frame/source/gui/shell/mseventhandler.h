@@ -9,6 +9,7 @@
 #include "gui/graphics/urect.h"
 #include "gui/os/win/iplatformwindow.h"
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,11 +82,16 @@ public:
     // Titles and shows the frame window: maximised unless the placement file's "maximized" is 0.
     // Nothing without a frame window; a null application titles it with the program name.
     void showFrame(UApplication* application);
-    // Shows the frame window (showFrame), opens the command line's document with the
-    // application, brings the frame to the front and tells the application that start-up is
-    // done. Nothing of it needs a frame window except showing it; a null application skips its
-    // steps.
+    // Catches SIGTERM and SIGINT (catchEndSignals), shows the frame window (showFrame), opens
+    // the command line's document with the application, brings the frame to the front and tells
+    // the application that start-up is done. Nothing of it needs a frame window except showing
+    // it; a null application skips its steps.
     void startup(UApplication* application);
+    // From start-up until the message loop ends, SIGTERM and SIGINT are noted for the frame
+    // timer (see messageLoop); releaseEndSignals puts back the dispositions they replaced and
+    // forgets a signal not yet taken. Both may be called again. Main thread.
+    void catchEndSignals();
+    void releaseEndSignals();
     // Where a stored frame rectangle puts the frame: unchanged when it overlaps or touches the
     // desktop inset by 50 pixels on every side, else moved to (0, 0) with its size. A size past
     // the screens' bounding box is cut to it. False (rect unchanged) for an empty rectangle.
@@ -94,7 +100,8 @@ public:
     // controller's idle pass) until stopLoop; the loop flag is set meanwhile. SIGTERM and SIGINT
     // meanwhile end the session as logging off does: the frame timer asks the controller to
     // quit as at the end of a session (the questions of modified documents included), and a
-    // second such signal ends the process at once.
+    // second such signal while it asks ends the process at once; a quit the user cancelled
+    // catches the signals again.
     void messageLoop();
     void stopLoop();
     bool isLooping() const { return looping_; }
@@ -175,6 +182,9 @@ private:
     int32_t mode_ = 0;
     int listener_ = -1;
     bool looping_ = false;
+    bool endSignalsCaught_ = false;
+    struct sigaction previousTerminate_{};
+    struct sigaction previousInterrupt_{};
     // Set once the screen saver was switched away from the display's setting, kept in
     // savedScreenSaver_ (its idle time in seconds, 0 when it was off).
     bool screenSaverChanged_ = false;

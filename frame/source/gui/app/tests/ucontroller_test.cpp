@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace vorn {
@@ -463,6 +467,57 @@ TEST_F(ControllerLoop, MainLoopRunsIdlePassesUntilQuit)
     EXPECT_TRUE(controller().isQuitting());
     for (size_t i = 1; i < client.ticks.size(); ++i)
         EXPECT_GE(client.ticks[i], client.ticks[i - 1]) << "ticks never go back";
+}
+
+// Ends a death test's child with 0 when ok, else 3; the child removes its own settings folder,
+// which no destructor removes at such an end.
+[[noreturn]] void endChild(const SettingsSandbox& sandbox, bool ok)
+{
+    std::error_code error;
+    std::filesystem::remove_all(sandbox.temp().native(), error);
+    std::_Exit(ok ? 0 : 3);
+}
+
+// A terminate signal the user answered by cancelling the quit leaves the next one to ask again,
+// rather than to kill the program; run in a child process, which such a kill would end.
+TEST_F(ControllerLoop, ATerminateSignalAfterACancelledQuitAsksAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            IPtr<TestApplication> application = IPtr<TestApplication>::adopt(new TestApplication());
+            application->allowQuit = false;
+            Recorder client;
+            client.reaction = [&](FMessage*) {
+                if (client.ids.size() == 1 || (application->quitQuestions == 1 && !application->allowQuit)) {
+                    application->allowQuit = application->quitQuestions == 1;
+                    std::raise(SIGTERM);
+                }
+            };
+            controller().addIdleClient(&client);
+            controller().runMainLoop(application.get());
+            controller().removeIdleClient(&client);
+            endChild(sandbox_, application->quitQuestions == 2 && application->lastLogonEnding);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A signal while the application starts is taken once the loop runs.
+TEST_F(ControllerLoop, ATerminateSignalDuringStartUpQuitsOnceTheLoopRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            class SignalledAtStart : public TestApplication
+            {
+            public:
+                void onStartupDone() override { std::raise(SIGTERM); }
+            };
+            IPtr<TestApplication> application = IPtr<TestApplication>::adopt(new SignalledAtStart());
+            controller().runMainLoop(application.get());
+            endChild(sandbox_, controller().isQuitting() && application->quitQuestions == 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ControllerLoop, MainLoopReleasesWhatIsQueuedWhenItEnds)

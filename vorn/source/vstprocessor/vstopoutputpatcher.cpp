@@ -551,7 +551,7 @@ void VstOpOutputSplitterPatcher::prepareInserted(ABufferPool* pool)
         splitter_->prepareBuffers(pool);
 }
 
-bool areRingsDrained(const std::vector<VstOpOutputPatcher*>& outputs)
+bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs)
 {
     bool drained = true;
     for (VstOpOutputPatcher* output : outputs)
@@ -559,7 +559,7 @@ bool areRingsDrained(const std::vector<VstOpOutputPatcher*>& outputs)
     return drained;
 }
 
-bool areRingsInSync(const std::vector<VstOpOutputPatcher*>& outputs)
+bool areRingsInSync(std::span<VstOpOutputPatcher* const> outputs)
 {
     for (VstOpOutputPatcher* output : outputs)
         if (output->getWriteCount() != output->getReadCount())

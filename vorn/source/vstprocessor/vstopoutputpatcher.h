@@ -360,8 +360,8 @@ protected:
 };
 
 // A unit's outputs: true when every ring is drained; each ring is refreshed, so all are asked.
-bool areRingsDrained(const std::vector<VstOpOutputPatcher*>& outputs);
+bool areRingsDrained(std::span<VstOpOutputPatcher* const> outputs);
 // True when the bus has read every block that each output wrote.
-bool areRingsInSync(const std::vector<VstOpOutputPatcher*>& outputs);
+bool areRingsInSync(std::span<VstOpOutputPatcher* const> outputs);
 
 } // namespace vorn

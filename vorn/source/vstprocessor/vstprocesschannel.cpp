@@ -305,7 +305,7 @@ void VstProcessChannel::rebuildConnectedOutputs()
     add(preListenPatcher_);
     add(postListenPatcher_);
     add(recordTapPatcher_);
-    connectedOutputs_.swap(list);
+    connectedOutputs_.assign(list);
     rebuildOutputEffects();
 }
 
@@ -315,7 +315,7 @@ void VstProcessChannel::rebuildOutputEffects()
     for (VstOpOutputPatcher* patcher : connectedOutputs_)
         if (VstOpEffect::isEffect(patcher->getOperator()))
             effects.push_back(static_cast<VstOpEffect*>(patcher->getOperator()));
-    outputEffects_.swap(effects);
+    outputEffects_.assign(effects);
 }
 
 void VstProcessChannel::flushOutputEffects()
@@ -795,15 +795,15 @@ void VstProcessChannel::compileProgram()
     for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
         if (link->isEnabled())
             compileLink(static_cast<VstOpPatcher*>(link));
-    programRuns_.clear();
+    std::vector<Run> runs;
     for (const Step& step : program_) {
         if (step.kind == Step::kRun)
-            programRuns_.push_back(
-                {step.op, step.op->getMetaClass() == &VstOpEQ::metaClass ? Run::kEqualiser : Run::kProcess});
+            runs.push_back({step.op, step.op->getMetaClass() == &VstOpEQ::metaClass ? Run::kEqualiser : Run::kProcess});
         else if (step.kind == Step::kPanner)
-            programRuns_.push_back({step.op, Run::kPanner});
+            runs.push_back({step.op, Run::kPanner});
     }
-    fuseOutput();
+    fuseOutput(runs);
+    programRuns_.assign(runs);
     listHotMemory();
 }
 
@@ -832,7 +832,9 @@ void VstProcessChannel::addHotOperator(const VstOperator* op, size_t bytes)
 void VstProcessChannel::listHotMemory()
 {
     clearHotMemory();
-    addHotMemory(this, sizeof(*this));
+    addHotHead();
+    addHotMemory(&source_, static_cast<size_t>(reinterpret_cast<const char*>(&sleeping_ + 1) -
+                                               reinterpret_cast<const char*>(&source_)));
     addHotMemory(programRuns_.data(), programRuns_.size() * sizeof(Run));
     addHotMemory(connectedOutputs_.data(), connectedOutputs_.size() * sizeof(VstOpOutputPatcher*));
     addHotMemory(outputEffects_.data(), outputEffects_.size() * sizeof(VstOpEffect*));
@@ -852,7 +854,7 @@ void VstProcessChannel::listHotMemory()
         addHotOperator(output, sizeof(VstOpOutputPatcher));
 }
 
-void VstProcessChannel::fuseOutput()
+void VstProcessChannel::fuseOutput(std::vector<Run>& runs)
 {
     fused_ = FusedOutput();
     VstOperator* panner = mainOutputPatcher_ ? mainOutputPatcher_->getOperator() : nullptr;
@@ -870,13 +872,13 @@ void VstProcessChannel::fuseOutput()
                 return false;
         return true;
     };
-    for (size_t i = 0; i + std::size(pattern) <= programRuns_.size(); ++i) {
-        if (!matches(&programRuns_[i]))
+    for (size_t i = 0; i + std::size(pattern) <= runs.size(); ++i) {
+        if (!matches(&runs[i]))
             continue;
         fused_ = {preSplitter_, postSplitter_, static_cast<VstOpEffect*>(panner), outputSplitter_};
-        programRuns_[i] = {nullptr, Run::kFused};
-        programRuns_.erase(programRuns_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                           programRuns_.begin() + static_cast<std::ptrdiff_t>(i + std::size(pattern)));
+        runs[i] = {nullptr, Run::kFused};
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                   runs.begin() + static_cast<std::ptrdiff_t>(i + std::size(pattern)));
         return;
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vstaudioplug/vstplugpanner.h"
+#include "vstprocessor/vstinlinelist.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
@@ -350,10 +351,10 @@ protected:
     // fused step.
     void compileProgram();
     void compileLink(VstOpPatcher* link);
-    void fuseOutput();
-    // The unit's hot memory after a compilation: the unit, its program, the operators a block
+    void fuseOutput(std::vector<Run>& runs);
+    // The unit's hot memory after a compilation: its fields a block reads, the operators a block
     // runs with their buffer tables, the outputs it hands over and the first lines of the
-    // buffers, in the order a block reaches them.
+    // buffers, in the order a block reaches them; the program's lists where they are on the heap.
     void listHotMemory();
     void addHotOperator(const VstOperator* op, size_t bytes);
     // Real-time thread: the program with the block's silence flags.
@@ -382,19 +383,25 @@ protected:
         VstPlugPanner::Gains gains = {};
     };
 
-    // What every block reads, together at the front.
+    // What every block reads, together at the front from source_ to sleeping_: the unit's hot
+    // memory lists that range of its own fields alone. The lists a block walks sit inside the
+    // unit for their usual lengths (a few runs, the main output and a send or two, the panner),
+    // so that a block reads them from the unit's own lines; longer ones live on the heap.
+    static constexpr size_t kInlineRuns = 6;
+    static constexpr size_t kInlineOutputs = 4;
+    static constexpr size_t kInlineEffects = 2;
     VstOpBus* source_ = nullptr;
     VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
     VstOpPatcher* inputSplitterPatcher_ = nullptr;
     VstOpPatcher* freezePatcher_ = nullptr;
-    std::vector<Run> programRuns_;
+    VstInlineList<Run, kInlineRuns> programRuns_;
     std::vector<Step> program_;
     FusedOutput fused_;
     HeldFusion held_;
     // The main output patcher when the program runs its operators, so the block publishes it.
     VstOpOutputPatcher* publishedOutput_ = nullptr;
-    std::vector<VstOpOutputPatcher*> connectedOutputs_;
-    std::vector<VstOpEffect*> outputEffects_;
+    VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
+    VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;
     int32_t tailBlocks_ = 0;
     int32_t silentBlocks_ = 0;
     bool frozen_ = false;

@@ -173,6 +173,12 @@ protected:
         hotList_.lineCount.store(0, std::memory_order_relaxed);
     }
     void addHotMemory(const void* begin, size_t bytes);
+    // The unit's own fields before its list: a reader of the list has the list in hand already.
+    void addHotHead()
+    {
+        addHotMemory(this, static_cast<size_t>(reinterpret_cast<const char*>(&hotList_) -
+                                               reinterpret_cast<const char*>(this)));
+    }
 
     // Marks the fade walk inside the unit; false when a change holds it, so that the walk
     // leaves the children alone. The walk ends by clearing fading_.

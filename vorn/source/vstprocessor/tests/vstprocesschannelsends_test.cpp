@@ -439,6 +439,45 @@ TEST_F(ChannelSendsTest, ARemovedSendNoLongerReachesItsBusWhileTheMainOutputRuns
     EXPECT_FALSE(sends_->removeSlot(nullptr));
 }
 
+TEST_F(ChannelSendsTest, MoreSendsThanTheUnitHoldsInlineEachReachTheirBusAndADisconnectedOneNoLonger)
+{
+    // The main output and five sends: more outputs than the unit keeps inside itself, and back.
+    constexpr int32_t kSends = 5;
+    VstProcessChannel* channel = makeChannel(0, kSends, 0, 0, false);
+    std::vector<VstOpBus*> fx;
+    for (int32_t i = 0; i < kSends; ++i)
+        fx.push_back(addBus("fx"));
+    startGraph({0});
+    for (int32_t i = 0; i < kSends; ++i) {
+        ASendSlot* send = slotOf(sends_, i);
+        send->setLevel(0.125f * float(i + 1));
+        send->setOn(true);
+        send->setDestination(fx[size_t(i)]);
+    }
+    ASSERT_EQ(channel->countTargets(), kSends + 1);
+    for (int32_t i = 0; i < kSends; ++i)
+        EXPECT_EQ(channel->getTarget(i + 1), busses_[size_t(i)].get()) << "send " << i;
+    heardOn(outputBus(), 0, 2);
+    RealtimeAllocationGuard::reset();
+    for (int32_t i = 0; i < kSends; ++i)
+        expectSine(heardOn(fx[size_t(i)], 2 + 2 * i, 4 + 2 * i), 2 + 2 * i, 0.125f * float(i + 1), "send");
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+
+    // Down to the main output and two sends, which the unit holds inside itself again.
+    for (int32_t i = 0; i < 3; ++i)
+        slotOf(sends_, i)->setDestination(nullptr);
+    ASSERT_EQ(channel->countTargets(), 3);
+    EXPECT_EQ(channel->getTarget(1), busses_[3].get());
+    EXPECT_EQ(channel->getTarget(2), busses_[4].get());
+    RealtimeAllocationGuard::reset();
+    for (float sample : heardOn(fx[0], 12, 14))
+        ASSERT_EQ(sample, 0.0f);
+    expectSine(heardOn(fx[3], 14, 16), 14, 0.5f, "a send that stayed");
+    expectSine(heardOn(fx[4], 16, 18), 16, 0.625f, "a send that stayed");
+    expectSine(heardOn(outputBus(), 18, 20), 18, 1.0f, "main output");
+    EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+}
+
 TEST_F(ChannelSendsTest, OnlySendSlotsLeaveAFolder)
 {
     auto folder = IPtr<ASlotFolder>::adopt(new ASlotFolder());

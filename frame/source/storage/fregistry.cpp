@@ -168,7 +168,9 @@ bool unescape(const std::string& field, std::u16string& out)
         i += 2;
     }
     out = fromUtf8(bytes);
-    return true;
+    // The program's names are terminated texts: a zero inside one would cut it short when it is
+    // handed on (a subkey named from zeros reads as the key itself).
+    return out.find(u'\0') == std::u16string::npos;
 }
 
 std::string hexOf(const std::vector<uint8_t>& data)

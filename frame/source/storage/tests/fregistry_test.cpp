@@ -231,6 +231,10 @@ TEST_F(Registry, DamagedStoreFailsEveryOperationAndIsLeftAlone)
         "VORN-REGISTRY 1\nK Software\nK Software\\\nE 2\n",
         "VORN-REGISTRY 1\nK Software\nK \\Software\nE 2\n",
         "VORN-REGISTRY 1\nK Software\nK Software\\\\Test\nE 2\n",
+        // Names holding a zero, raw or escaped: a subkey named "\0x" read as its parent.
+        std::string("VORN-REGISTRY 1\nK Software\nK Software\\\0x\nE 2\n", 45),
+        "VORN-REGISTRY 1\nK Software\nK Software\\%00x\nE 2\n",
+        "VORN-REGISTRY 1\nK Software\nV a%00b 1 -\nE 1\n",
     };
     for (const std::string& content : damaged) {
         {

@@ -24,14 +24,17 @@ public:
 
     void assign(std::span<const T> values)
     {
+        // The values may lie in the list itself: they are read before its memory changes.
         if (values.size() <= Capacity) {
-            std::copy(values.begin(), values.end(), inline_);
+            if (values.data() != inline_)
+                std::copy(values.begin(), values.end(), inline_);
             data_ = inline_;
             // A long list before leaves its memory: the list stays this short mostly.
             heap_.reset();
         } else {
-            heap_ = std::make_unique<T[]>(values.size());
-            std::copy(values.begin(), values.end(), heap_.get());
+            auto heap = std::make_unique<T[]>(values.size());
+            std::copy(values.begin(), values.end(), heap.get());
+            heap_ = std::move(heap);
             data_ = heap_.get();
         }
         size_ = static_cast<uint32_t>(values.size());

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -936,6 +937,12 @@ void X11Window::handle(XEvent& event)
         const bool asked = display_.requestedFocus_ == this;
         if (display_.requestedFocus_ == this)
             display_.requestedFocus_ = nullptr;
+        // Given by the window manager, not asked for here: the request refused before goes on,
+        // at this first such focus only. Taken before the listeners run, which may close the
+        // window that waits (found again by its handle after them).
+        const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
+        X11Window* const waiting = fromOutside && !asked ? std::exchange(refusedFocus_, nullptr) : nullptr;
+        const unsigned long waitingXid = waiting ? waiting->xid_ : 0;
         if (inputContext_)
             XSetICFocus(inputContext_);
         if (!(style_ & OsWindowStyle::kChild) && display_.active_ != this) {
@@ -951,10 +958,7 @@ void X11Window::handle(XEvent& event)
             if (l)
                 l->onFocus(*this, true);
         }
-        // Given by the window manager, not asked for here: the request refused before goes on.
-        const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
-        X11Window* waiting = refusedFocus_;
-        if (waiting && !asked && fromOutside && waiting->visible_ && display_.focus_ == this &&
+        if (waiting && display_.findWindow(waitingXid) == waiting && waiting->visible_ && display_.focus_ == this &&
             !display_.requestedFocus_)
             waiting->setFocus();
         break;

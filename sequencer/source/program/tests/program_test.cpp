@@ -48,6 +48,18 @@ std::string readFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Whether the process has a handler of its own for the signal (its status's "SigCgt" mask).
+bool catchesSignal(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0)
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    }
+    return false;
+}
+
 // The width and height in the header of the default skin's splash picture beside the program
 // (0, 0 when it cannot be read): the size of the about box and the splash.
 std::pair<int, int> splashPictureSize()
@@ -554,9 +566,13 @@ TEST_F(ProgramOnX11, ASecondTerminateSignalWhileAModalDialogIsOpenEndsItAtOnce)
         }
         return mapped;
     }));
-    // The first signal's quit waits for the dialog; the second one ends the program.
+    // The first signal's quit waits for the dialog; the second one ends the program. The second
+    // is sent once the first one's handler has run (it puts back the default action): two
+    // signals pending at once would be one.
+    ASSERT_TRUE(catchesSignal(pid_, SIGTERM));
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(eventually([&] { return !catchesSignal(pid_, SIGTERM); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the dialog is still open";
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     int status = 0;

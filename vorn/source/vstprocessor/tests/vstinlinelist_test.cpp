@@ -49,5 +49,21 @@ TEST(VstInlineList, ListsOfEveryLengthReadBackAfterAnyOther)
     }
 }
 
+TEST(VstInlineList, AListAssignedFromItsOwnValuesKeepsThem)
+{
+    // Its own values, and the later part of them, inside and beyond its capacity.
+    for (size_t length : {kCapacity, 4 * kCapacity}) {
+        SCOPED_TRACE(testing::Message() << length << " values");
+        VstInlineList<int32_t, kCapacity> list;
+        const std::vector<int32_t> values = valuesOf(length, 1);
+        list.assign(values);
+        list.assign(list);
+        expectHolds(list, values);
+        const std::span<const int32_t> own = list;
+        list.assign(own.subspan(1));
+        expectHolds(list, std::vector<int32_t>(values.begin() + 1, values.end()));
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -538,6 +538,49 @@ TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheW
     EXPECT_EQ(display->focusWindow(), top.get());
 }
 
+TEST(X11Display, ARefusedFocusRequestWaitsOnlyForTheWindowManagersFirstFocus)
+{
+    // The child that asked is hidden when the window manager first focuses the window: the
+    // request ends there, and a focus of the window much later leaves the keys with it.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    FocusRecorder topRecorder;
+    FocusRecorder childRecorder;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 220, 120);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    std::unique_ptr<OsWindow> top = display->createWindow(params, &topRecorder);
+    ASSERT_NE(top, nullptr);
+    params.clientRect = Rect(10, 10, 110, 30);
+    params.style = OsWindowStyle::kChild;
+    params.parent = top.get();
+    std::unique_ptr<OsWindow> child = display->createWindow(params, &childRecorder);
+    ASSERT_NE(child, nullptr);
+    child->show(OsShowCommand::showNoActivate);
+    child->setFocus();
+    // The server's refusal arrives before the child is hidden.
+    XSync(display->display(), False);
+    display->processEvents(20);
+    child->show(OsShowCommand::hide);
+    top->show(OsShowCommand::show);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return topRecorder.paints > 0; }));
+    XSetInputFocus(display->display(), Window(top->nativeHandle()), RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return topRecorder.gains > 0; }));
+    EXPECT_EQ(childRecorder.gains, 0);
+
+    child->show(OsShowCommand::showNoActivate);
+    XSetInputFocus(display->display(), None, RevertToParent, CurrentTime);
+    XSync(display->display(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return topRecorder.losses > 0; }));
+    XSetInputFocus(display->display(), Window(top->nativeHandle()), RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return topRecorder.gains > 1; }));
+    pumpUntil(*display, [&] { return childRecorder.gains > 0; });
+    EXPECT_EQ(childRecorder.gains, 0);
+    EXPECT_EQ(display->focusWindow(), top.get());
+}
+
 namespace {
 
 // The atoms of the window's _NET_WM_STATE property, as the window manager reads them when it maps

@@ -1,8 +1,8 @@
 // Benchmarks of the processing graph's scheduling: one thread running a block slot of gain units
 // through its scheduler, against the same gain arithmetic in one plain loop; the root running
-// such units over 1, 4 and all processors, back to back and paced at the buffer period; and
-// channels summed by a bus across units and threads, against the same gain and sum in one plain
-// loop.
+// such units over 1, 4 and all processors, back to back and paced at the buffer period; the
+// workers' processor time while the root runs paced; and channels summed by a bus across units
+// and threads, against the same gain and sum in one plain loop.
 #include "ratio.h"
 #include "rootbench.h"
 
@@ -21,12 +21,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -274,6 +277,50 @@ BENCHMARK(BM_PacedRootBlockOverThreadsAgainstOneThread)
     ->ArgsProduct({{1024}, {512}, {4, 0}})
     ->Iterations(100)
     ->UseRealTime();
+
+// The processor time of every thread of the process but the calling one, in seconds: the
+// workers' here, since the benchmark makes no other thread.
+double otherThreadsCpuSeconds()
+{
+    rusage process{};
+    rusage caller{};
+    getrusage(RUSAGE_SELF, &process);
+    getrusage(RUSAGE_THREAD, &caller);
+    const auto seconds = [](const rusage& use) {
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+    };
+    return seconds(process) - seconds(caller);
+}
+
+// What the workers cost the machine while the engine runs, as a driver calls: one buffer of 256
+// frames per buffer period at 48 kHz, the driver thread asleep in between, the gain graph over
+// every usable processor with its blocks as measured (way 0) or all spread (way 1); no units is
+// an engine with nothing to do. "workerCpuPerSecond" is the workers' processor time per second
+// of running (1: one processor kept busy), "aloneShare" the part of the blocks the driver thread
+// ran alone.
+void BM_PacedWorkersProcessorTime(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t kFrames = 256;
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto way = state.range(1) == 0 ? VstProcessRoot::BlockSpread::kMeasured : VstProcessRoot::BlockSpread::kAlways;
+    GainGraph graph(channels, kFrames, bench::threadsFor(0), way);
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(kFrames * 1e9 / 48000.0));
+    const double cpuBefore = otherThreadsCpuSeconds();
+    const auto start = Clock::now();
+    auto next = start;
+    for (auto _ : state) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        graph.runBlock();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["workerCpuPerSecond"] = seconds > 0 ? (otherThreadsCpuSeconds() - cpuBefore) / seconds : 0;
+    const auto blocks = static_cast<double>(graph.position / kFrames);
+    state.counters["aloneShare"] = blocks > 0 ? double(graph.root->countBlocksRunAlone()) / blocks : 0;
+}
+
+BENCHMARK(BM_PacedWorkersProcessorTime)->ArgsProduct({{0, 64, 1024}, {0, 1}})->Iterations(200)->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

@@ -536,10 +536,9 @@ int32_t VstProcessRoot::computeSlotSpinMicroseconds(int32_t blockFrames, double 
     const int32_t barrierSpin = SpinningBarrierBase::getSpinLimit();
     if (blockFrames <= 0 || sampleRate <= 0.0)
         return barrierSpin;
-    const double twoPeriods = 2e6 * blockFrames / sampleRate;
-    if (twoPeriods > kLongestSlotSpinUs)
-        return barrierSpin;
-    return std::max(barrierSpin, static_cast<int32_t>(twoPeriods));
+    const double eighthPeriod = 1e6 / 8.0 * blockFrames / sampleRate;
+    const auto spin = static_cast<int32_t>(std::min<double>(eighthPeriod, kLongestSlotSpinUs));
+    return std::max(barrierSpin, spin);
 }
 
 void VstProcessRoot::setBlockSize(int32_t blockFrames, int32_t rampFrames)
@@ -810,9 +809,8 @@ void VstProcessRoot::restart()
         const int32_t slotSpin = computeSlotSpinMicroseconds(blockFrames_, sampleRate_);
         ringWatch_.reset(workers_.size());
         for (int32_t i = 0; i < kRing; ++i) {
-            // A worker spins before it sleeps, through the next buffer where buffers are short
-            // (see computeSlotSpinMicroseconds). A stop ends and joins the workers before the
-            // gates go, so none is left inside one.
+            // A worker spins briefly before it sleeps (see computeSlotSpinMicroseconds). A stop
+            // ends and joins the workers before the gates go, so none is left inside one.
             slotGates_[i] = std::make_unique<ArrivalGate>(participants, 0);
             slotGates_[i]->setThreshold(1);
             slotGates_[i]->setSpinLimit(slotSpin);

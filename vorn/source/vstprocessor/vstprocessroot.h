@@ -142,14 +142,14 @@ public:
     // The fade length for a block: the smaller of the block and 5 ms of samples, rounded down
     // to a multiple of 4.
     static int32_t computeRampFrames(int32_t blockFrames, double sampleRate);
-    // How long a worker spins at a slot gate before it sleeps, in microseconds: two periods of
-    // the block, so that in steady running a worker meets the next buffer awake and the driver
-    // thread makes no system call to wake it; but only the barriers' spin limit (at least that
-    // in any case) where the block is unknown or two periods are longer than
-    // kLongestSlotSpinUs: there a wake-up costs little of the buffer, and a driver that stops
-    // calling leaves no processor spinning for long.
+    // How long a worker spins at a slot gate before it sleeps, in microseconds: an eighth of the
+    // block's period, at least the barriers' spin limit (also where the block is unknown) and at
+    // most kLongestSlotSpinUs. A worker that waits longer sleeps, so that an engine whose blocks
+    // run on the driver thread alone, or end early in their buffer, keeps no processor busy;
+    // waking it costs the driver thread a system call and the worker tens of microseconds,
+    // which the measured choice of running blocks alone counts in the time of a spread block.
     static int32_t computeSlotSpinMicroseconds(int32_t blockFrames, double sampleRate);
-    static constexpr int32_t kLongestSlotSpinUs = 12000;
+    static constexpr int32_t kLongestSlotSpinUs = 500;
 
     // The driver's per-buffer call: advances the engine clock and, unless processing is stopped,
     // runs a fade-in block after a restart, a fade-out block after a stop request, or a plain

@@ -79,20 +79,21 @@ TEST(VstProcessRootRamp, FadeLengthIsTheBlockOrFiveMillisecondsInFours)
         EXPECT_EQ(VstProcessRoot::computeRampFrames(c.block, c.rate), c.ramp) << c.block;
 }
 
-TEST(VstProcessRootSlotSpin, WorkersSpinTwoBlockPeriodsWhereThatIsShortElseTheBarriersLimit)
+TEST(VstProcessRootSlotSpin, WorkersSpinAnEighthOfTheBlockPeriodBetweenTheBarriersLimitAndTheCap)
 {
     const int32_t barrier = SpinningBarrierBase::getSpinLimit();
+    ASSERT_LT(barrier, VstProcessRoot::kLongestSlotSpinUs);
     struct Case
     {
         int32_t block;
         double rate;
-        int32_t twoPeriodsUs; // 0: the barriers' limit
+        int32_t eighthPeriodUs; // 0: the barriers' limit
     };
-    const Case cases[] = {{64, 48000.0, 2666},   {32, 48000.0, 1333}, {256, 48000.0, 10666},
-                          {288, 48000.0, 12000}, {289, 48000.0, 0},   {512, 48000.0, 0},
-                          {4, 48000.0, 166},     {0, 48000.0, 0},     {64, 0.0, 0}};
+    const Case cases[] = {{64, 48000.0, 166},  {32, 48000.0, 83},   {128, 48000.0, 333}, {192, 48000.0, 500},
+                          {193, 48000.0, 500}, {256, 44100.0, 500}, {4096, 48000.0, 500}, {4, 48000.0, 10},
+                          {0, 48000.0, 0},     {64, 0.0, 0}};
     for (const Case& c : cases) {
-        const int32_t expected = c.twoPeriodsUs == 0 ? barrier : std::max(barrier, c.twoPeriodsUs);
+        const int32_t expected = std::max(barrier, c.eighthPeriodUs);
         EXPECT_EQ(VstProcessRoot::computeSlotSpinMicroseconds(c.block, c.rate), expected) << c.block << " at " << c.rate;
     }
 }

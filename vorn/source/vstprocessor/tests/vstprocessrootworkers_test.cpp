@@ -18,8 +18,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -599,8 +602,7 @@ TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
     root->requestRestart();
     root->processPendingRestarts();
     // One gate per slot for every thread; the driver's arrival opens it; no arrival is made to
-    // sleep at once, and a worker spins through the next buffer, so a worker whose block follows
-    // within it is not woken first.
+    // sleep at once, and a worker spins for the root's slot spin before it sleeps.
     const int32_t spin = VstProcessRoot::computeSlotSpinMicroseconds(kFrames, 48000.0);
     for (int32_t slot = 0; slot < VstRealtimeThread::kRingSize; ++slot) {
         const ArrivalGate* gate = root->getSlotGate(slot);
@@ -622,6 +624,75 @@ TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
     root->stopProcessing();
     for (int32_t w = 0; w < root->countWorkers(); ++w)
         EXPECT_FALSE(root->getWorker(w)->isRunning()) << w;
+}
+
+// A file of the thread of the process in the system's process tree; empty when it cannot be read.
+std::string readTaskFile(const std::string& task, const char* file)
+{
+    std::ifstream in("/proc/self/task/" + task + "/" + file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+// The threads of the process that the workers' name begins, by thread number.
+std::vector<std::string> findWorkerThreads()
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string task = entry.path().filename().string();
+        if (readTaskFile(task, "comm").rfind("VST Realtime", 0) == 0)
+            found.push_back(task);
+    }
+    return found;
+}
+
+// How many times the thread gave up its processor of its own accord, as when it sleeps on a
+// semaphore; -1 when it cannot be read.
+int64_t countVoluntarySwitches(const std::string& task)
+{
+    const std::string status = readTaskFile(task, "status");
+    const std::string key = "\nvoluntary_ctxt_switches:";
+    const size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + key.size()));
+}
+
+// A driver calls once per buffer period: a worker whose share ends early sleeps through the rest
+// of the buffer instead of spinning on its processor until the next one, here for buffers of
+// 5.8 ms. The driver here waits a whole period after each block (longer waits under load only
+// make the sleep surer); each worker is to sleep in most of those waits.
+TEST(VstProcessRootWorkers, WorkersSleepThroughTheRestOfTheirBufferPeriod)
+{
+    constexpr int32_t kBlock = 256;
+    constexpr double kRate = 44100.0;
+    constexpr int32_t kWaits = 20;
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(kRate);
+    root->setBlockSize(kBlock, VstProcessRoot::computeRampFrames(kBlock, kRate));
+    std::vector<IPtr<TestUnit>> units;
+    for (int32_t u = 0; u < 4; ++u) {
+        units.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+        root->addChild(units.back());
+    }
+    root->createWorkers({1, 2, 3});
+    root->requestRestart();
+    root->processPendingRestarts();
+    const std::vector<std::string> workers = findWorkerThreads();
+    ASSERT_EQ(workers.size(), 3u);
+    std::vector<int64_t> before;
+    for (const std::string& task : workers)
+        before.push_back(countVoluntarySwitches(task));
+    const auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / kRate));
+    for (int32_t b = 0; b < kWaits; ++b) {
+        root->processBuffer(0, int64_t(b) * kBlock);
+        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
+        std::this_thread::sleep_for(period);
+    }
+    for (size_t k = 0; k < workers.size(); ++k) {
+        ASSERT_GE(before[k], 0) << workers[k];
+        EXPECT_GE(countVoluntarySwitches(workers[k]) - before[k], kWaits / 2) << "worker thread " << workers[k];
+    }
+    EXPECT_FALSE(root->isStalled());
+    root->stopProcessing();
 }
 
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)

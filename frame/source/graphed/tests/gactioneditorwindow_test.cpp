@@ -5,6 +5,7 @@
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "graphed/gactionbranchview.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
@@ -289,6 +290,28 @@ TEST_F(EditHistoryWindow, TheEditCommandOpensTheWindowOfTheCurrentHistory)
     run.setObject("Action", request, false);
     EXPECT_EQ(application->notify(&run), 1);
     EXPECT_NE(window(), nullptr);
+}
+
+TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutAClickInTheList)
+{
+    for (const bool clickedFirst : {false, true}) {
+        record();
+        ASSERT_TRUE(openEditHistory(history, nullptr));
+        UWindow* open = window();
+        ASSERT_NE(open, nullptr);
+        open->activate();
+        if (clickedFirst) {
+            const Point cell = cellPoint(1, 0);
+            display().postMouseMove(cell);
+            display().postMouseButton(cell, OsButton::kLeft, true);
+            display().postMouseButton(cell, OsButton::kLeft, false);
+            pump();
+        }
+        pressKey(shelltest::kVkEscape);
+        pump();
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(window(), nullptr) << (clickedFirst ? "after a click in the list" : "as it opened");
+    }
 }
 
 } // namespace

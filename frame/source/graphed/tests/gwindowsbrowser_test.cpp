@@ -257,6 +257,8 @@ TEST_F(WindowsBrowserTest, TheDialogOpensWithTheFocusOnOk)
     ASSERT_NE(focus, nullptr);
     ASSERT_NE(focus->getValue(), nullptr);
     EXPECT_EQ(focus->getValue()->getTag(), GWindowsBrowserView::kOk) << "never the destructive \"Close Windows\"";
+    pressKey(kVkEscape);
+    EXPECT_EQ(dialog->runModal(), UWindow::kModalCancelled);
 }
 
 } // namespace

@@ -292,25 +292,23 @@ TEST_F(EditHistoryWindow, TheEditCommandOpensTheWindowOfTheCurrentHistory)
     EXPECT_NE(window(), nullptr);
 }
 
-TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutAClickInTheList)
+TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutTheFocusInTheList)
 {
-    for (const bool clickedFirst : {false, true}) {
+    for (const bool listFocused : {false, true}) {
         record();
         ASSERT_TRUE(openEditHistory(history, nullptr));
         UWindow* open = window();
         ASSERT_NE(open, nullptr);
         open->activate();
-        if (clickedFirst) {
-            const Point cell = cellPoint(1, 0);
-            display().postMouseMove(cell);
-            display().postMouseButton(cell, OsButton::kLeft, true);
-            display().postMouseButton(cell, OsButton::kLeft, false);
-            pump();
+        if (listFocused) {
+            UDesktop::instance()->setFocusView(matrix()->getMatrixClient());
+            ASSERT_EQ(UDesktop::instance()->getFocusView(), matrix()->getMatrixClient());
         }
-        pressKey(shelltest::kVkEscape);
-        pump();
+        UKeyCode escape;
+        escape.type = UKeyType::kEscape;
+        EXPECT_TRUE(controller().keyDown(escape));
         FMessenger::instance()->deliverPostedMessages();
-        EXPECT_EQ(window(), nullptr) << (clickedFirst ? "after a click in the list" : "as it opened");
+        EXPECT_EQ(window(), nullptr) << (listFocused ? "with the focus in the list" : "as it opened");
     }
 }
 

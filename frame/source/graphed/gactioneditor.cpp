@@ -615,8 +615,11 @@ bool openEditHistory(GActionProcessor* processor, UWindow* owner)
     if (view->isTypeOf("UBaseView", true)) {
         auto* base = static_cast<UBaseView*>(view);
         base->setController(static_cast<CmObject*>(controller.get()));
-        if (base->setWindowType(UBaseView::kPanel, true, true, parent))
+        if (UWindow* window = base->setWindowType(UBaseView::kPanel, true, true, parent)) {
+            // Escape closes it, as it closes a dialog.
+            window->setStyleFlags(window->getStyleFlags() | UWindow::kCloseKeys);
             return true;
+        }
     }
     view->release();
     return false;

@@ -28,6 +28,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 
@@ -183,12 +184,32 @@ FNPath* GApplication::askSavePath(GDocument& document)
         start->assign(*own);
     else
         document.getDefaultPath(*start);
+    // A proposal without a folder (a new document that has none yet) keeps its name and starts
+    // where documents were last opened or saved, else in the user's home folder: never in the
+    // program's own folder, where the dialog would open by itself.
+    if (!start->isAbsolute()) {
+        const String name(start->getName());
+        FNPath folder(kFolder);
+        FNPath remembered(kFile);
+        if (remembered.loadDefaultPath(kProjectPathKey) && remembered.isAbsolute() && remembered.ascend())
+            folder.assign(remembered);
+        else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+            String text;
+            text.assignUtf8(home);
+            folder.setPath(text, kFolder);
+        }
+        if (folder.isAbsolute())
+            start = IPtr<FNPath>::adopt(name.isEmpty() ? new FNPath(folder) : new FNPath(name, folder, kFile));
+    }
     CmArray types;
     collectFileTypes(false, types);
     String known;
     start->getFullPath(known);
-    return selectSaveFile(ConstString(UTranslator::translateText(u"Save As")), &types, 0,
-                          known.isEmpty() ? nullptr : start.get());
+    FNPath* picked = selectSaveFile(ConstString(UTranslator::translateText(u"Save As")), &types, 0,
+                                    known.isEmpty() ? nullptr : start.get());
+    if (picked)
+        picked->storeAsDefaultPath(kProjectPathKey);
+    return picked;
 }
 
 bool GApplication::canOpen(FPath* path)

@@ -165,7 +165,9 @@ private:
     // dialog is cancelled or the save fails.
     bool saveToOwnPath(GDocument& document);
     // The save dialog ("Save As", the types of collectFileTypes) starting at the document's path or
-    // default folder; the chosen path with one reference, null when cancelled.
+    // default folder; a default without a folder keeps its name in the folder of the last document
+    // opened or saved, else in $HOME. The chosen path, with one reference, is remembered for the
+    // next; null when cancelled.
     FNPath* askSavePath(GDocument& document);
     int32_t interpretEdit(const ConstString& name, bool perform);
 

@@ -180,7 +180,9 @@ GWindowsBrowserView::GWindowsBrowserView(const URect& frame, bool withActivate)
         top += kLineHeight + kSpacing;
         return place;
     };
-    addButton(next(), kOk, u"OK");
+    // "OK" is the default button: a dialog would otherwise give its focus, and with it Return,
+    // to the lowest button, "Close Windows".
+    addButton(next(), kOk, u"OK")->setDefaultControl(true);
     addView(new UOptionToggle(next(), 0, mode_, ConstString(u"Mode"), kButtonWidth / 2));
     top += kSpacing;
     if (withActivate)
@@ -196,11 +198,13 @@ GWindowsBrowserView::~GWindowsBrowserView()
     informer_->release();
 }
 
-void GWindowsBrowserView::addButton(const URect& frame, int32_t tag, const char16_t* title)
+UControl* GWindowsBrowserView::addButton(const URect& frame, int32_t tag, const char16_t* title)
 {
     IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
     value->setController(this, tag, false);
-    addView(new UTextButton(frame, value, ConstString(title), 0));
+    auto* button = new UTextButton(frame, value, ConstString(title), 0);
+    addView(button);
+    return button;
 }
 
 void GWindowsBrowserView::collectSelectedWindows(std::vector<UWindow*>& out) const

@@ -81,7 +81,8 @@ protected:
     ~GWindowsBrowserView() override;
 
 private:
-    void addButton(const URect& frame, int32_t tag, const char16_t* title);
+    // The button is owned by the view.
+    UControl* addButton(const URect& frame, int32_t tag, const char16_t* title);
 
     GWindowsInformer* informer_ = nullptr;
     GTreeView* treeView_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "graphed/gactionbranchview.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapp.h"
@@ -289,6 +290,26 @@ TEST_F(EditHistoryWindow, TheEditCommandOpensTheWindowOfTheCurrentHistory)
     run.setObject("Action", request, false);
     EXPECT_EQ(application->notify(&run), 1);
     EXPECT_NE(window(), nullptr);
+}
+
+TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutTheFocusInTheList)
+{
+    for (const bool listFocused : {false, true}) {
+        record();
+        ASSERT_TRUE(openEditHistory(history, nullptr));
+        UWindow* open = window();
+        ASSERT_NE(open, nullptr);
+        open->activate();
+        if (listFocused) {
+            UDesktop::instance()->setFocusView(matrix()->getMatrixClient());
+            ASSERT_EQ(UDesktop::instance()->getFocusView(), matrix()->getMatrixClient());
+        }
+        UKeyCode escape;
+        escape.type = UKeyType::kEscape;
+        EXPECT_TRUE(controller().keyDown(escape));
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(window(), nullptr) << (listFocused ? "with the focus in the list" : "as it opened");
+    }
 }
 
 } // namespace

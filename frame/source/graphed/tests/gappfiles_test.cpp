@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,54 @@ TEST_F(ApplicationFiles, SaveAsOfADocumentWithAFileStartsInThatFilesFolder)
     EXPECT_EQ(pathText(*document), temp_.native("two.cnt"));
     EXPECT_TRUE(std::filesystem::exists(temp_.native("two.cnt")));
     EXPECT_FALSE(std::filesystem::exists(temp_.native("proposed/two.cnt")));
+}
+
+// Proposes a name but no folder, as a new project without a project folder does.
+class NamingDocument : public CounterDocument
+{
+public:
+    void getDefaultPath(FPath& out) const override { out.setPath(ConstString(u"Song.cnt"), kFile); }
+};
+
+TEST_F(ApplicationFiles, ANewDocumentWithoutAFolderStartsWhereDocumentsWentLastElseAtHome)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("home")));
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("songs")));
+    // The home folder is the test's until the test ends, also when it ends early.
+    struct HomeFolder
+    {
+        explicit HomeFolder(const std::string& folder)
+        {
+            if (const char* home = std::getenv("HOME"))
+                kept = home;
+            ::setenv("HOME", folder.c_str(), 1);
+        }
+        ~HomeFolder()
+        {
+            if (kept)
+                ::setenv("HOME", kept->c_str(), 1);
+            else
+                ::unsetenv("HOME");
+        }
+        std::optional<std::string> kept;
+    } home(temp_.native("home"));
+
+    // Nothing remembered: the home folder, with the name the document proposes (Return takes it).
+    IPtr<NamingDocument> first = IPtr<NamingDocument>::adopt(new NamingDocument());
+    application->active = first;
+    then([this] { display().typeKey(key::kReturn); });
+    EXPECT_EQ(command("Save As"), 1);
+    EXPECT_EQ(pathText(*first), temp_.native("home/Song.cnt"));
+
+    // Saved elsewhere: the next new document starts in that folder.
+    answer(temp_.native("songs/one.cnt"));
+    ASSERT_EQ(command("Save As"), 1);
+    IPtr<NamingDocument> second = IPtr<NamingDocument>::adopt(new NamingDocument());
+    second->setModified();
+    application->active = second;
+    answer("two.cnt");
+    EXPECT_EQ(command("Save"), 1);
+    EXPECT_EQ(pathText(*second), temp_.native("songs/two.cnt"));
 }
 
 TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)

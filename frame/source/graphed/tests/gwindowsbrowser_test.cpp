@@ -247,5 +247,19 @@ TEST_F(WindowsBrowserTest, TheDialogActivatesTheFirstSelectedWindow)
     EXPECT_EQ(UDesktop::instance()->getActiveWindow(), back);
 }
 
+TEST_F(WindowsBrowserTest, TheDialogOpensWithTheFocusOnOk)
+{
+    openWindow("doc");
+    auto* dialog = new GWindowsBrowserDialog();
+    IPtr<GWindowsBrowserDialog> held(dialog);
+    ASSERT_TRUE(dialog->show());
+    UControl* focus = dialog->getFocusControl();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_NE(focus->getValue(), nullptr);
+    EXPECT_EQ(focus->getValue()->getTag(), GWindowsBrowserView::kOk) << "never the destructive \"Close Windows\"";
+    pressKey(kVkEscape);
+    EXPECT_EQ(dialog->runModal(), UWindow::kModalCancelled);
+}
+
 } // namespace
 } // namespace vorn

@@ -700,6 +700,13 @@ bool isTypingKey(const UKeyCode& key)
            (key.modifiers & (UModifier::kCtrl | UModifier::kAlt | UModifier::kMeta)) == 0;
 }
 
+// Escape, Return and Enter without modifiers: the keys that close a window with kCloseKeys.
+bool isCloseKey(const UKeyCode& key)
+{
+    return key.modifiers == 0 &&
+           (key.type == UKeyType::kEscape || key.type == UKeyType::kReturn || key.type == UKeyType::kEnter);
+}
+
 bool offerToWindowOfKind(UDesktop* desktop, int32_t kind, const UKeyCode& key, bool down)
 {
     UWindow* window = desktop ? desktop->findWindowByType(kind) : nullptr;
@@ -736,6 +743,15 @@ bool UController::keyDown(const UKeyCode& key)
         }
         if (desktop->handleFocusKey(key))
             return true;
+        // A panel is never offered keys as a document window is: one whose style gives it the
+        // close keys takes them here, when its focus view left them.
+        UWindow* active = desktop->getActiveWindow();
+        if (active && active->getWindowKind() == 1 && (active->getStyleFlags() & UWindow::kCloseKeys) &&
+            isCloseKey(key)) {
+            IPtr<UWindow> holder(active);
+            if (active->keyDown(key))
+                return true;
+        }
     }
     if (offerToWindowOfKind(desktop, 2, key, true) || offerToWindowOfKind(desktop, 3, key, true))
         return true;

@@ -289,6 +289,28 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     });
 }
 
+namespace {
+
+// The rows of a transfer at the source's size: for each destination row inside the clip and the
+// source, its pixels, the source row and the columns [left, right) that both hold. The source
+// pixel of column x is sourceRow[x + offsetX]: the row's start moved by the offset may lie
+// outside the row, so no such pointer is formed.
+template <class RowFn>
+void forEachUnscaledRow(const OsPixels& dst, const Rect& dstRect, const OsPixels& source, const Rect& srcRect,
+                        const OsRegion* clip, RowFn&& row)
+{
+    const int32_t offsetX = srcRect.left - dstRect.left;
+    const int32_t offsetY = srcRect.top - dstRect.top;
+    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+        const int32_t left = std::max(r.left, -offsetX);
+        const int32_t right = std::min(r.right, source.width - offsetX);
+        for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y)
+            row(dst.row(y), source.row(y + offsetY), left, right, offsetX);
+    });
+}
+
+} // namespace
+
 void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src, const Rect& srcRect, OsColorRef key,
                     const OsRegion* clip)
 {
@@ -309,32 +331,24 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
     if (dw == srcRect.getWidth() && dh == srcRect.getHeight()) {
         // Unscaled: the nearest source pixel is the one at the same offset, so the rows are
         // walked directly instead of dividing for each pixel.
-        const int32_t offsetX = srcRect.left - dstRect.left;
-        const int32_t offsetY = srcRect.top - dstRect.top;
-        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
-            const int32_t left = std::max(r.left, -offsetX);
-            const int32_t right = std::min(r.right, source.width - offsetX);
-            for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y) {
-                OsPixel* d = dst.row(y);
-                // Indexed by x + offsetX: the row's start moved by the offset may lie outside it.
-                const OsPixel* s = source.row(y + offsetY);
-                int32_t x = left;
+        forEachUnscaledRow(dst, dstRect, source, srcRect, clip,
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+            int32_t x = left;
 #if defined(__SSE2__)
-                // Four pixels at a time: a key pixel keeps the target's pixel.
-                const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
-                const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
-                for (; x + 4 <= right; x += 4) {
-                    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + offsetX));
-                    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-                    const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                                     _mm_or_si128(_mm_and_si128(key, to), _mm_andnot_si128(key, from)));
-                }
+            // Four pixels at a time: a key pixel keeps the target's pixel.
+            const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
+            const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
+            for (; x + 4 <= right; x += 4) {
+                const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + offsetX));
+                const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                 _mm_or_si128(_mm_and_si128(key, to), _mm_andnot_si128(key, from)));
+            }
 #endif
-                for (; x < right; ++x) {
-                    if ((s[x + offsetX] & kColorMask) != keyPixel)
-                        d[x] = s[x + offsetX];
-                }
+            for (; x < right; ++x) {
+                if ((s[x + offsetX] & kColorMask) != keyPixel)
+                    d[x] = s[x + offsetX];
             }
         });
         return;
@@ -453,24 +467,17 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
     if (dw == srcRect.getWidth() && dstRect.getHeight() == srcRect.getHeight() && !overlaps(dst, src)) {
         // Unscaled from separate memory: each pixel straight from the source, which the stretch
         // would only copy.
-        const int32_t offsetX = srcRect.left - dstRect.left;
-        const int32_t offsetY = srcRect.top - dstRect.top;
-        osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
-            const int32_t left = std::max(r.left, -offsetX);
-            const int32_t right = std::min(r.right, src.width - offsetX);
-            for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, src.height - offsetY); ++y) {
-                OsPixel* d = dst.row(y);
-                const OsPixel* s = src.row(y + offsetY) + offsetX;
-                int32_t x = left;
+        forEachUnscaledRow(dst, dstRect, src, srcRect, clip,
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+            int32_t x = left;
 #if defined(__SSE2__)
-                if (constantAlpha == 255 && x < right)
-                    x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + x](int32_t i) {
-                        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
-                    });
+            if (constantAlpha == 255 && x < right)
+                x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + x + offsetX](int32_t i) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+                });
 #endif
-                for (; x < right; ++x)
-                    d[x] = blendPixel(s[x], d[x], constantAlpha, perPixelAlpha);
-            }
+            for (; x < right; ++x)
+                d[x] = blendPixel(s[x + offsetX], d[x], constantAlpha, perPixelAlpha);
         });
         return;
     }

@@ -498,6 +498,34 @@ TEST(X11Display, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
     EXPECT_EQ(childRecorder.gains, 0);
 }
 
+namespace {
+
+// A top-level window with a field-sized child window in it, neither shown; a window that could
+// not be made is null.
+struct TopAndChild
+{
+    std::unique_ptr<OsWindow> top;
+    std::unique_ptr<OsWindow> child;
+};
+
+TopAndChild makeTopAndChild(X11Display& display, FocusRecorder& topRecorder, FocusRecorder& childRecorder)
+{
+    TopAndChild windows;
+    OsWindowParams params;
+    params.clientRect = Rect(20, 20, 220, 120);
+    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
+    windows.top = display.createWindow(params, &topRecorder);
+    if (!windows.top)
+        return windows;
+    params.clientRect = Rect(10, 10, 110, 30);
+    params.style = OsWindowStyle::kChild;
+    params.parent = windows.top.get();
+    windows.child = display.createWindow(params, &childRecorder);
+    return windows;
+}
+
+} // namespace
+
 TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheWindowManagerFocusesTheWindow)
 {
     // A dialog's text field asks for the focus while the dialog is being opened; the server
@@ -508,15 +536,8 @@ TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheW
         GTEST_SKIP() << "no X display";
     FocusRecorder topRecorder;
     FocusRecorder childRecorder;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 220, 120);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    std::unique_ptr<OsWindow> top = display->createWindow(params, &topRecorder);
+    auto [top, child] = makeTopAndChild(*display, topRecorder, childRecorder);
     ASSERT_NE(top, nullptr);
-    params.clientRect = Rect(10, 10, 110, 30);
-    params.style = OsWindowStyle::kChild;
-    params.parent = top.get();
-    std::unique_ptr<OsWindow> child = display->createWindow(params, &childRecorder);
     ASSERT_NE(child, nullptr);
     child->show(OsShowCommand::showNoActivate);
     child->setFocus();
@@ -548,15 +569,8 @@ TEST(X11Display, ARefusedFocusRequestWaitsOnlyForTheWindowManagersFirstFocus)
         GTEST_SKIP() << "no X display";
     FocusRecorder topRecorder;
     FocusRecorder childRecorder;
-    OsWindowParams params;
-    params.clientRect = Rect(20, 20, 220, 120);
-    params.style = OsWindowStyle::kCaption | OsWindowStyle::kAppWindow;
-    std::unique_ptr<OsWindow> top = display->createWindow(params, &topRecorder);
+    auto [top, child] = makeTopAndChild(*display, topRecorder, childRecorder);
     ASSERT_NE(top, nullptr);
-    params.clientRect = Rect(10, 10, 110, 30);
-    params.style = OsWindowStyle::kChild;
-    params.parent = top.get();
-    std::unique_ptr<OsWindow> child = display->createWindow(params, &childRecorder);
     ASSERT_NE(child, nullptr);
     child->show(OsShowCommand::showNoActivate);
     child->setFocus();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace vorn {
 
@@ -17,6 +18,13 @@ namespace {
 std::atomic<IUpdateHandler*> gUpdateHandler{nullptr};
 TArray<FObject**>* gSingletons = nullptr;
 bool gShuttingDown = false;
+
+// Singletons are made on first use, by whichever thread asks first (a disk preloader, say).
+std::mutex& singletonsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 // Releases the singletons when the process's globals are destroyed.
 struct SingletonReleaser
@@ -195,6 +203,7 @@ void addSingleton(FObject** global)
 {
     if (gShuttingDown || !global)
         return;
+    std::lock_guard<std::mutex> guard(singletonsLock());
     if (!gSingletons)
         gSingletons = new TArray<FObject**>(0, 10);
     gSingletons->add(global);

@@ -8,6 +8,7 @@
 #include "base/classfactory.h"
 #include "gui/app/ucontroller.h"
 #include "gui/values/unumericvalue.h"
+#include "transport/teternaltransformer.h"
 #include "transport/tgtransport.h"
 #include "transport/ttime.h"
 #include "vstmixer/vstchannel.h"
@@ -241,6 +242,9 @@ void VSTRecorder::startPreloadThread()
         std::lock_guard<std::mutex> guard(wakeMutex_);
         quit_ = false;
     }
+    // The mapping the slices are read through is made here, on the control thread, rather than
+    // by the preloader's first refresh while the control thread makes other singletons.
+    TEternalToProjectTransformer::instance();
     preloader_ = std::thread([this] { runPreloader(); });
 }
 

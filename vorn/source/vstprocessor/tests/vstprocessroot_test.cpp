@@ -81,8 +81,8 @@ TEST(VstProcessRootRamp, FadeLengthIsTheBlockOrFiveMillisecondsInFours)
 
 TEST(VstProcessRootSlotSpin, WorkersSpinAnEighthOfTheBlockPeriodBetweenTheBarriersLimitAndTheCap)
 {
+    // On 40 processors or more the barriers' own limit reaches the cap and stands for every case.
     const int32_t barrier = SpinningBarrierBase::getSpinLimit();
-    ASSERT_LT(barrier, VstProcessRoot::kLongestSlotSpinUs);
     struct Case
     {
         int32_t block;

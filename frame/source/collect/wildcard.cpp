@@ -149,8 +149,8 @@ bool onlyLiteralsAndRuns(const PatternStep* steps, size_t stepCount)
 // The match of literals and stars: the walk that takes each star as short as it can and, where
 // a literal fails, lets the last star take one character more. Its answers are the table's for
 // such patterns: a star that the text's end reaches is followed by nothing or by a literal, so
-// it matches there as the table says. Time is
-// near the text's length for the usual names, at most its length times the pattern's.
+// it matches there as the table says. Time is near the text's length for the usual names, at
+// most its length times the pattern's.
 bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, size_t length, bool caseSensitive)
 {
     size_t step = 0;

@@ -84,8 +84,8 @@ void setTranslated(String& message, const char16_t* key)
     message = UTranslator::translateText(key);
 }
 
-// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", the file
-// is shorter than its filled-in length, or a chunk (or its header) runs past the end or holds no
+// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
+// is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
 // readable tree. Unknown chunk identifiers end the list.
 bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 {
@@ -96,9 +96,11 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
         std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
         return false;
     const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
-    // The writer fills the length in once the file is complete: one that promises more than the
-    // file holds tells of a copy cut short, even where the cut falls between two chunks.
-    if (length != 0 && static_cast<int64_t>(length) + 12 > end)
+    // The writer fills the length in once the file is complete, and a complete file holds at
+    // least one chunk: a length of 0 is one left by a writer that never finished, and one that
+    // promises more than the file holds tells of a copy cut short, even where the cut falls
+    // between two chunks.
+    if (length == 0 || static_cast<int64_t>(length) + 12 > end)
         return false;
     int64_t position = stream.seek(12, FStreamer::kSeekSet);
     while (position >= 0 && position < end) {

@@ -211,6 +211,12 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     damaged.push_back(good);
     for (size_t i = chunks[0].offset + 12; i < chunks[1].offset; ++i)
         damaged.back()[i] = 0x5A;  // the first tree overwritten
+    damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset);
+    for (size_t i = 4; i < 8; ++i)
+        damaged.back()[i] = 0;  // cut between the chunks while the length was still unwritten
+    damaged.emplace_back(good.begin(), good.begin() + 12);
+    for (size_t i = 4; i < 8; ++i)
+        damaged.back()[i] = 0;  // a header alone with an unwritten length
     damaged.emplace_back();  // empty
     for (size_t k = 0; k < damaged.size(); ++k) {
         writeFile(path, damaged[k]);

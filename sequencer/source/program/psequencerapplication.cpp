@@ -50,9 +50,9 @@
 #include "storage/fcomponentmodule.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
-#include "storage/fpresetpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fpresetpool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -57,6 +57,7 @@ protected:
         VSTAudioStreamPlayer::installCreateFunction();
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        component.emplace();
         manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component->get()));
         root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
         deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
@@ -88,7 +89,7 @@ protected:
         releaseOptAudioprimitives();
     }
 
-    std::optional<VelkorComponent> component{std::in_place};
+    std::optional<VelkorComponent> component;
     IPtr<PVelkorManager> manager;
     IPtr<VstProcessRoot> root;
     IPtr<VstDeck> deck;

@@ -15,6 +15,7 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/menus/gaction.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/upresetlistvalue.h"
 #include "gui/values/ustringvalue.h"
@@ -462,7 +463,11 @@ void GPreferenceEditor::onChanged(CmObject* changedObject, int32_t message)
                 manager_->applyEdits();
                 if (tag == kActionTag) {
                     GPreferenceManager::storeAll();
-                    FDefaultPool::instance().save(false);
+                    // A save refused before the loaded defaults were applied writes nothing and
+                    // is no failure to tell of.
+                    FDefaultPool& defaults = FDefaultPool::instance();
+                    if (defaults.isSavingEnabled() && !defaults.save(false))
+                        showAlert(UTranslator::translateText(u"The preferences could not be saved."), kAlertWarning);
                 }
             } else if (tag == kDefaultsTag) {
                 resetSelectedPage();

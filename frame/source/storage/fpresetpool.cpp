@@ -649,7 +649,12 @@ void FPresetPool::loadUserPresets()
 void FPresetPool::saveUserPresets()
 {
     if (FPresetPool* pool = instance())
-        pool->save(*userPresetsFolder());
+        pool->userSaveFailed_ = !pool->save(*userPresetsFolder());
+}
+
+bool FPresetPool::didUserSaveFail()
+{
+    return gPool && gPool->userSaveFailed_;
 }
 
 } // namespace vorn

@@ -118,6 +118,10 @@ public:
     // into the user's presets folder; run by the user-defaults pool.
     static void loadUserPresets();
     static void saveUserPresets();
+    // Whether the last saveUserPresets left a file unwritten (its previous version kept); false
+    // before the first and without a pool. Read by the callers of the defaults' save, which run
+    // it through their before-save callbacks and would otherwise not learn of the failure.
+    static bool didUserSaveFail();
     // "Presets" in the user settings folder and in the program folder.
     static IPtr<FNPath> userPresetsFolder();
     static IPtr<FNPath> programPresetsFolder();
@@ -149,6 +153,7 @@ private:
 
     std::vector<IPtr<FPresetList>> lists_;
     std::vector<FFilePresetList*> folderLists_; // not counted
+    bool userSaveFailed_ = false;
 };
 
 } // namespace vorn

@@ -52,6 +52,7 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fpresetpool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +152,20 @@ void reportProjectFailure(const String& reason)
         return;
     }
     showAlert(String(reason).text16(), 0);
+}
+
+// Writes the defaults (and with them, through the before-save callbacks, the presets) and tells
+// the user of what could not be written, as of a project that could not be saved. A save refused
+// before the loaded defaults were applied writes nothing and is no failure.
+void saveDefaultsAtQuit()
+{
+    FDefaultPool& defaults = FDefaultPool::instance();
+    if (!defaults.isSavingEnabled())
+        return;
+    if (!defaults.save(true))
+        reportProjectFailure(String(UTranslator::translateText(u"The preferences could not be saved.")));
+    if (FPresetPool::didUserSaveFail())
+        reportProjectFailure(String(UTranslator::translateText(u"The presets could not be saved.")));
 }
 
 // Whether the project may be saved to the target: true when no file is there or no other
@@ -418,7 +433,7 @@ void PSequencerApplication::endRun()
     // Only a start that got past its procedures read the settings the devices store.
     if (started_) {
         studio_->storeDeviceSettings();
-        FDefaultPool::instance().save(true);
+        saveDefaultsAtQuit();
         studio_->deactivateDevices();
         std::printf("The audio engine has stopped.\n");
     }

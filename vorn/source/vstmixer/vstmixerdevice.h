@@ -242,14 +242,15 @@ public:
     // The mixer settings file ("VSMX"): one "CHA2" chunk per channel in the combined order (only
     // the selected ones with selectedOnly) with its kind code and the tree it stores of itself.
     // False, writing no file, with the alert text in message when no channel is selected, or
-    // with an empty message when the file cannot be written (a file there stays as it was).
+    // with "The mixer settings could not be saved." and the system's reason on a line below
+    // (when it gave one) when the file cannot be written (a file there stays as it was).
     bool saveMixerSettings(const ConstString& path, bool selectedOnly, String& message) const;
     // Loads such a file into the selected channels in order, or into all channels from the first
     // on. The whole file is read first: one that is no settings file, is damaged anywhere or is
-    // cut short (even between two chunks) changes no channel and answers false with the
-    // invalid-data text. A chunk of another kind
-    // than its channel ends the loading with the mismatch text; the channels filled before stay
-    // filled. More chunks than channels are ignored.
+    // cut short (even between two chunks, or before the writer filled its length in) changes no
+    // channel and answers false with the invalid-data text. A chunk of another kind than its
+    // channel ends the loading with the mismatch text; the channels filled before stay filled.
+    // More chunks than channels are ignored.
     bool loadMixerSettings(const ConstString& path, bool selectedOnly, String& message);
 
     // The mixer settings operations of the "File" commands: kSaveSelectedChannels and

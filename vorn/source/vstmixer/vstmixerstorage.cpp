@@ -84,8 +84,21 @@ void setTranslated(String& message, const char16_t* key)
     message = UTranslator::translateText(key);
 }
 
-// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", the file
-// is shorter than its filled-in length, or a chunk (or its header) runs past the end or holds no
+// The text of a settings file that could not be written, with the system's reason below it
+// when there is one (platformError not 0).
+void setSaveFailure(String& message, int32_t platformError)
+{
+    setTranslated(message, u"The mixer settings could not be saved.");
+    if (platformError == 0)
+        return;
+    String reason;
+    FNFileSystem::describeFileError(platformError, reason);
+    message.appendChar16(u'\n');
+    message.append(reason);
+}
+
+// Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
+// is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
 // readable tree. Unknown chunk identifiers end the list.
 bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
 {
@@ -96,9 +109,11 @@ bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
         std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
         return false;
     const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
-    // The writer fills the length in once the file is complete: one that promises more than the
-    // file holds tells of a copy cut short, even where the cut falls between two chunks.
-    if (length != 0 && static_cast<int64_t>(length) + 12 > end)
+    // The writer fills the length in once the file is complete, and a complete file holds at
+    // least one chunk: a length of 0 is one left by a writer that never finished, and one that
+    // promises more than the file holds tells of a copy cut short, even where the cut falls
+    // between two chunks.
+    if (length == 0 || static_cast<int64_t>(length) + 12 > end)
         return false;
     int64_t position = stream.seek(12, FStreamer::kSeekSet);
     while (position >= 0 && position < end) {
@@ -381,9 +396,12 @@ bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnl
     }
     FNFileSystem& files = FNFileSystem::instance();
     FNPath target(path, kFile);
-    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
-    if (!stream)
+    int32_t error = 0;
+    FStream* stream = files.createStream(&target, kStreamWrite, &error);
+    if (!stream) {
+        setSaveFailure(message, error);
         return false;
+    }
     stream->setByteOrder(FStreamer::kBigEndian);
     bool written = stream->writeRaw(kRiffId, 4) == 4 && stream->writeInt32u(0) && stream->writeRaw(kSettingsForm, 4) == 4;
     for (const VSTChannel* channel : channels) {
@@ -404,9 +422,15 @@ bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnl
     }
     const int64_t length = stream->tell();
     written = written && stream->seek(4, FStreamer::kSeekSet) == 4 && stream->writeInt32u(static_cast<uint32_t>(length - 12));
+    auto* file = static_cast<FFileStream*>(stream);
     if (!written)
-        static_cast<FFileStream*>(stream)->discard();
-    return files.closeStream(stream) && written;
+        file->discard();
+    // Kept past the close, which records the error of a file that could not be put in place.
+    IPtr<FFileStream> kept(file);
+    if (files.closeStream(stream) && written)
+        return true;
+    setSaveFailure(message, file->getError(true));
+    return false;
 }
 
 bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnly, String& message)

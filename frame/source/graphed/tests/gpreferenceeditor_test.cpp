@@ -11,6 +11,9 @@
 #include "gui/app/uviewfilter.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/shell/umodaldialog.h"
 #include "gui/menus/gaction.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -22,8 +25,12 @@
 #include "gui/values/upresetlistvalue.h"
 #include "collect/fattributes.h"
 
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -675,6 +682,61 @@ TEST_F(PreferenceEditorTest, MarkModeWidensTheDialogAndStoresOnlyTheMarkedPages)
     markedOnly->setInt(1, true);
     finish(editor);
     EXPECT_FALSE(manager().isStoreMarkedOnly()) << "closing clears the flag";
+}
+
+// The preferences dialog run as the program runs it, with a script of the user's answers.
+class PreferenceEditorSaveTest : public dialogtest::DialogTest
+{
+};
+
+TEST_F(PreferenceEditorSaveTest, OkTellsTheUserWhenTheDefaultsCouldNotBeSaved)
+{
+    runInFreshProcess([this] {
+        auto manager = IPtr<GPreferenceManager>::adopt(new GPreferenceManager);
+        Setting setting;
+        auto* flag = new GPreferenceValue(GPreferenceValue::kCheckBox, u"Flag", linkTo(setting), 7, nullptr);
+        flag->bind(kSection, "Flag");
+        const char16_t* path[] = {u"General", nullptr};
+        ASSERT_TRUE(manager->addPreference(flag, path, nullptr, true));
+        // Saving is enabled once the loaded defaults were applied, as the program's start does.
+        ASSERT_TRUE(FDefaultPool::instance().applyLoaded());
+        // A folder where the defaults file goes: the temporary file cannot replace it.
+        ASSERT_TRUE(std::filesystem::create_directories(sandbox_.settingsFile("Defaults.xml")));
+
+        UWindow* editor = nullptr;
+        std::string alerted;
+        then([&] {
+            editor = dialogtest::ScriptedDisplay::frontModal();
+            ASSERT_NE(editor, nullptr);
+            UControl* ok = static_cast<UModalDialog*>(editor)->findControlByTag(UModalDialog::kActionTag);
+            ASSERT_NE(ok, nullptr);
+            UPoint centre(ok->getWidth() / 2, ok->getHeight() / 2);
+            ok->localToWindow(centre);
+            display().clickAt(editor, Point(centre.x, centre.y));
+        });
+        // The alert follows the click once its change is delivered: the script waits for it
+        // for a while, and answers it with Return.
+        int turns = 0;
+        std::function<void()> answerAlert = [&] {
+            UWindow* front = dialogtest::ScriptedDisplay::frontModal();
+            if (!front || front == editor) {
+                if (++turns < 200)
+                    display().steps.push_front(answerAlert);
+                return;
+            }
+            CmObject* controller = toCmObject(front->getController());
+            if (controller && controller->isTypeOf("UAlertController")) {
+                String text;
+                static_cast<UAlertController*>(controller)->getValue("message")->toString(text);
+                alerted = text.text8();
+            }
+            display().typeKey(dialogtest::key::kReturn);
+        };
+        then(answerAlert);
+        GPreferenceEditor::run(*manager, 0);
+        EXPECT_EQ(alerted, "The preferences could not be saved.");
+        EXPECT_TRUE(std::filesystem::is_directory(sandbox_.settingsFile("Defaults.xml")));
+    });
 }
 
 } // namespace

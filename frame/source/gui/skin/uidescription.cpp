@@ -27,6 +27,7 @@
 #include "gui/uprogresshook.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilesystem.h"
+#include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpresetlist.h"
@@ -668,8 +669,12 @@ bool UIDescription::saveToFile(const FPath& path)
     const bool written = writer && writeXml(*writer, nullptr);
     if (writer)
         writer->release();
-    files.closeStream(stream);
-    return written;
+    // A description not written whole never replaces the file there. The writer leaves some
+    // line ends unchecked, so a write that failed there shows only in the close, which then
+    // keeps the previous file as well.
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
+    return files.closeStream(stream) && written;
 }
 
 bool UIDescription::writeXml(FXmlWriter& writer, UProgressHook* progress)

@@ -184,8 +184,10 @@ public:
     // kept; lookups find the first. The other's files and dropped elements come along, so that
     // moved elements still name the file they were read from.
     void merge(UIDescription* other);
-    // Writes the description as XML into a new file of the native file system; false when it
-    // cannot be opened or a line cannot be written.
+    // Writes the description as XML into a new file of the native file system, which replaces
+    // the file there only once written whole; false, the previous file kept and no temporary
+    // file left, when it cannot be opened, a line cannot be written or the file cannot be put in
+    // place.
     bool saveToFile(const FPath& path);
     // Writes the root's sections by the skin-writing mode: above 0 inside a "skin" tag; below 2
     // the templates without their "templates" tag. The hook (may be null) is begun at 0 and

@@ -11,12 +11,15 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +102,29 @@ TEST(FPresetPool, ASaveThatCannotWriteAFileAnswersFalseAndWritesTheOthers)
     EXPECT_FALSE(pool->save(*folder));
     EXPECT_NE(temp.read("Presets/Grooves.pxml").find("Swing"), std::string::npos)
         << "the list of its own file is written all the same";
+}
+
+TEST(FPresetPool, TheUserSaveTellsWhetherItLeftAFileUnwritten)
+{
+    SettingsSandbox sandbox;
+    FPresetPool* pool = FPresetPool::instance();
+    ASSERT_NE(pool, nullptr);
+    FPresetList* list = pool->getMemoryList(u"UserSaveTest", false);
+    ASSERT_GE(list->addPreset(new CmString("kept"), u"Kept", true, -1), 0);
+    const std::string presets = sandbox.settingsFile("Presets");
+    ::mkdir(presets.c_str(), 0700);
+    // A folder where the in-memory lists' file goes: the temporary file cannot replace it.
+    const std::string blocked = presets + "/RAMPresets.xml";
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+    FPresetPool::saveUserPresets();
+    EXPECT_TRUE(FPresetPool::didUserSaveFail());
+    ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+    FPresetPool::saveUserPresets();
+    EXPECT_FALSE(FPresetPool::didUserSaveFail());
+    std::ifstream written(blocked);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Kept"), std::string::npos);
+    list->removePreset(list->countPresets() - 1);
 }
 
 TEST(FPresetPool, SaveAndLoadRoundTripBothKindsOfLists)

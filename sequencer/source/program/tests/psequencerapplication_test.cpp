@@ -3,6 +3,7 @@
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
 
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
@@ -37,8 +38,10 @@
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fpresetpool.h"
 #include "storage/friffarchive.h"
 #include "transport/tgtransport.h"
 #include "vstprocessor/vstdeck.h"
@@ -53,6 +56,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -685,6 +689,38 @@ TEST_F(ProgramProjects, TheGlobalTransportTakesTheEnginesClockFollowsTheActivePr
                           "the devices store, stop and go before the transport ends");
                     check(TGTransport::instance() == nullptr, "the transport ended");
                     check(application->getExitCode() == 0, "the run ends well");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
+{
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    application->initialize();
+                    // From here on the defaults may be saved, as once the main window is ready.
+                    check(FDefaultPool::instance().applyLoaded(), "the loaded defaults are applied");
+                    FPresetPool* presets = FPresetPool::instance();
+                    check(presets && presets->getMemoryList(u"QuitTest", false)->addPreset(
+                                         new CmString("kept"), u"Kept", true, -1) >= 0,
+                          "a preset is held in memory");
+                    // Folders where the defaults file and the presets file go: the temporary
+                    // files cannot replace them.
+                    std::error_code error;
+                    std::filesystem::create_directories(sandbox_.settingsFile("Defaults.xml"), error);
+                    std::filesystem::create_directories(sandbox_.settingsFile("Presets/RAMPresets.xml"), error);
+                    check(!error, "the folders are in the way");
+                    check(controller_->requestQuit(false), "the quit is under way");
+                    testing::internal::CaptureStderr();
+                    application->run();
+                    const std::string said = testing::internal::GetCapturedStderr();
+                    check(said.find("The preferences could not be saved.\n") != std::string::npos,
+                          "the quit tells that the defaults were not saved");
+                    check(said.find("The presets could not be saved.\n") != std::string::npos,
+                          "and that the presets were not");
                 }),
                 ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

@@ -6,12 +6,14 @@
 #include "base/fstring.h"
 #include "collect/utranslator.h"
 #include "devices/pport.h"
+#include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +213,12 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     damaged.push_back(good);
     for (size_t i = chunks[0].offset + 12; i < chunks[1].offset; ++i)
         damaged.back()[i] = 0x5A;  // the first tree overwritten
+    damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset);
+    for (size_t i = 4; i < 8; ++i)
+        damaged.back()[i] = 0;  // cut between the chunks while the length was still unwritten
+    damaged.emplace_back(good.begin(), good.begin() + 12);
+    for (size_t i = 4; i < 8; ++i)
+        damaged.back()[i] = 0;  // a header alone with an unwritten length
     damaged.emplace_back();  // empty
     for (size_t k = 0; k < damaged.size(); ++k) {
         writeFile(path, damaged[k]);
@@ -232,10 +240,18 @@ TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
     const std::vector<uint8_t> previous = readFile(path);
     ASSERT_GT(previous.size(), 12u);
 
+    // The message the command shows: the failure and, below it, the system's reason.
+    const auto failure = [](int32_t platformError) {
+        String reason;
+        FNFileSystem::describeFileError(platformError, reason);
+        return translated(u"The mixer settings could not be saved.") + u"\n" + text(reason);
+    };
+
     // A path below a regular file cannot take the file, nor the temporary one beside it.
     const std::string below = path + "/settings.vmx";
     EXPECT_FALSE(mixer->saveMixerSettings(ConstString(below.c_str()), false, message));
     EXPECT_EQ(readFile(path), previous);
+    EXPECT_EQ(text(message), failure(ENOTDIR));
 
     runInFreshProcess([&] {
         mixer->addOutputBusOfType("Two", ASpeakerArrangement::kStereo, false);
@@ -248,6 +264,7 @@ TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
             }
             EXPECT_FALSE(saved) << limit;
             EXPECT_EQ(readFile(path), previous) << limit;
+            EXPECT_EQ(text(message), failure(EFBIG)) << limit;
         }
     });
 }

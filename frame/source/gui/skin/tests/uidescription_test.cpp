@@ -26,8 +26,12 @@
 #include "storage/fpresetpool.h"
 #include "storage/fxmlwriter.h"
 
+#include "filesizelimit.h"
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -634,6 +638,43 @@ TEST_F(Description, SaveToFileWritesAFileThatLoadsAgain)
     EXPECT_TRUE(loaded->getInteger("rows", rows));
     EXPECT_EQ(rows, 12);
     EXPECT_NE(loaded->findResource("a"), nullptr);
+}
+
+TEST_F(Description, AFailedSaveAnswersFalseKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    add(kTagDefinitions, "define", {{"name", "rows"}, {"value", "12"}});
+    // Inside the "skin" tag the file ends with the closing tag's line, whose line end the writer
+    // does not check.
+    const std::string xml = xmlOf(*description_, 1);
+    ASSERT_GT(xml.size(), 4u);
+    folder_.temp().write("saved.xml", "the previous version");
+    IPtr<FNPath> path = folder_.temp().path("saved.xml");
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.temp().native()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    const int32_t previous = UIDescription::getWritingMode();
+    UIDescription::setWritingMode(1);
+    runInFreshProcess([&] {
+        // A full disk: the write stops at the limit, inside the text or at the last line end.
+        for (rlim_t limit : {rlim_t(0), rlim_t(xml.size() / 2), rlim_t(xml.size() - 2), rlim_t(xml.size() - 1)}) {
+            bool saved = true;
+            {
+                testing::FileSizeLimit full(limit);
+                ASSERT_TRUE(full.isSet());
+                saved = description_->saveToFile(*path);
+            }
+            EXPECT_FALSE(saved) << limit;
+            EXPECT_EQ(folder_.temp().read("saved.xml"), "the previous version") << limit;
+            EXPECT_EQ(entries(), before) << limit;
+        }
+        EXPECT_TRUE(description_->saveToFile(*path));
+        EXPECT_EQ(folder_.temp().read("saved.xml"), xml);
+    });
+    UIDescription::setWritingMode(previous);
 }
 
 TEST_F(Description, LoadMergesIncludesBesideTheFile)

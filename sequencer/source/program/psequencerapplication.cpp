@@ -143,10 +143,12 @@ String withApplicationName(const char16_t* text)
 }
 
 // A project that cannot be read or written: an alert, or without a display (where nobody could
-// answer one) a line on the error output.
+// answer one) or once the quit is under way (when no alert runs any more) a line on the error
+// output.
 void reportProjectFailure(const String& reason)
 {
-    if (OsDisplay::instance().isHeadless()) {
+    UController* controller = UController::instance();
+    if (OsDisplay::instance().isHeadless() || (controller && controller->isQuitting())) {
         std::fprintf(stderr, "%s\n", String(reason).text8());
         std::fflush(stderr);
         return;

@@ -535,6 +535,18 @@ TEST_F(ProgramOnX11, TerminateAndInterruptSignalsEndItAsQuittingDoes)
     }
 }
 
+TEST_F(ProgramOnX11, AQuitThatCannotWriteTheDefaultsSaysSoOnTheErrorOutput)
+{
+    // No alert runs once the quit is under way: the failure still reaches the user.
+    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+    fs::remove(defaults);
+    ASSERT_TRUE(fs::create_directories(defaults)) << "a folder in the way of the defaults file";
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_NE(readFile(errors()).find("The preferences could not be saved."), std::string::npos)
+        << readFile(errors());
+}
+
 TEST_F(ProgramOnX11, ASecondTerminateSignalWhileAModalDialogIsOpenEndsItAtOnce)
 {
     // Control+O, the key of File/Open, opens the modal file dialog: a new window on the screen.

@@ -709,10 +709,9 @@ TEST_F(ProgramProjects, AQuitThatCannotWriteTheDefaultsOrThePresetsSaysSo)
                           "a preset is held in memory");
                     // Folders where the defaults file and the presets file go: the temporary
                     // files cannot replace them.
-                    std::error_code error;
-                    std::filesystem::create_directories(sandbox_.settingsFile("Defaults.xml"), error);
-                    std::filesystem::create_directories(sandbox_.settingsFile("Presets/RAMPresets.xml"), error);
-                    check(!error, "the folders are in the way");
+                    check(std::filesystem::create_directories(sandbox_.settingsFile("Defaults.xml")) &&
+                              std::filesystem::create_directories(sandbox_.settingsFile("Presets/RAMPresets.xml")),
+                          "the folders are in the way");
                     check(controller_->requestQuit(false), "the quit is under way");
                     testing::internal::CaptureStderr();
                     application->run();

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -653,6 +654,7 @@ TEST_F(Description, AFailedSaveAnswersFalseKeepsTheOldFileAndLeavesNoTemporaryFi
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder_.temp().native()))
             names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     };
     const std::vector<std::string> before = entries();

@@ -33,7 +33,6 @@ namespace {
 using testing::VelkorComponent;
 using testing::deliverUntil;
 
-
 // A sine around 0.5 with a period of 100 frames: never 0, so the played frames are told apart
 // from the silence around them.
 float sineSample(int64_t frame)

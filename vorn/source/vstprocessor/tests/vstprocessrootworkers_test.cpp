@@ -717,10 +717,11 @@ struct PacedSpreadCase
 };
 
 // A driver calls once per buffer period of 64 frames at 48 kHz, and the workers, over every
-// processor, sleep at their slot gates between the buffers: waking them all takes the driver
-// thread a good part of the buffer, and a graph with little to do settles on running alone,
-// leaving them asleep. A graph whose work over the threads passes half the buffer period keeps
-// spreading, and never risks a block alone.
+// processor, sleep at their slot gates between the buffers: waking them costs the driver thread
+// several microseconds each, over all threads more than half the buffer on a machine with many
+// processors, yet a graph with little to do settles on running alone and leaves them asleep. A
+// graph whose work over the threads passes half the buffer keeps spreading, and never risks a
+// block alone.
 TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHeavyOneSpreads)
 {
     constexpr double kRate = 48000.0;

@@ -292,35 +292,45 @@ double otherThreadsCpuSeconds()
     return seconds(process) - seconds(caller);
 }
 
-// What the workers cost the machine while the engine runs, as a driver calls: one buffer of 256
-// frames per buffer period at 48 kHz, the driver thread asleep in between, the gain graph over
-// every usable processor with its blocks as measured (way 0) or all spread (way 1); no units is
-// an engine with nothing to do. "workerCpuPerSecond" is the workers' processor time per second
-// of running (1: one processor kept busy), "aloneShare" the part of the blocks the driver thread
-// ran alone.
+// What the workers cost the machine while the engine runs, as a driver calls: one buffer of 64,
+// 128 or 256 frames per buffer period at 48 kHz, the driver thread asleep in between, the gain
+// graph over every usable processor with its blocks as measured (way 0) or all spread (way 1); no
+// units is an engine with nothing to do. Each block size runs for about a second.
+// "workerCpuPerSecond" is the workers' processor time per second of running (1: one processor
+// kept busy), "driverShare" the driver's mean callback time over the buffer period (waking the
+// workers is part of it, the wait for the workers after it, which a real driver does not make,
+// is not), "aloneShare" the part of the blocks the driver thread ran alone.
 void BM_PacedWorkersProcessorTime(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int32_t kFrames = 256;
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto way = state.range(1) == 0 ? VstProcessRoot::BlockSpread::kMeasured : VstProcessRoot::BlockSpread::kAlways;
-    GainGraph graph(channels, kFrames, bench::threadsFor(0), way);
-    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(kFrames * 1e9 / 48000.0));
+    const auto frames = static_cast<int32_t>(state.range(2));
+    GainGraph graph(channels, frames, bench::threadsFor(0), way);
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(frames * 1e9 / 48000.0));
+    double callbackNs = 0;
     const double cpuBefore = otherThreadsCpuSeconds();
     const auto start = Clock::now();
     auto next = start;
     for (auto _ : state) {
         next += period;
         std::this_thread::sleep_until(next);
-        graph.runBlock();
+        const auto callback = Clock::now();
+        graph.root->processBuffer(0, graph.position);
+        callbackNs += std::chrono::duration<double, std::nano>(Clock::now() - callback).count();
+        graph.position += frames;
+        bench::awaitWorkers(*graph.root);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["workerCpuPerSecond"] = seconds > 0 ? (otherThreadsCpuSeconds() - cpuBefore) / seconds : 0;
-    const auto blocks = static_cast<double>(graph.position / kFrames);
+    const auto blocks = static_cast<double>(graph.position / frames);
+    state.counters["driverShare"] = blocks > 0 ? callbackNs / blocks / static_cast<double>(period.count()) : 0;
     state.counters["aloneShare"] = blocks > 0 ? double(graph.root->countBlocksRunAlone()) / blocks : 0;
 }
 
-BENCHMARK(BM_PacedWorkersProcessorTime)->ArgsProduct({{0, 64, 1024}, {0, 1}})->Iterations(200)->UseRealTime();
+BENCHMARK(BM_PacedWorkersProcessorTime)->ArgsProduct({{0, 64, 1024}, {0, 1}, {64}})->Iterations(750)->UseRealTime();
+BENCHMARK(BM_PacedWorkersProcessorTime)->ArgsProduct({{0, 64, 1024}, {0, 1}, {128}})->Iterations(375)->UseRealTime();
+BENCHMARK(BM_PacedWorkersProcessorTime)->ArgsProduct({{0, 64, 1024}, {0, 1}, {256}})->Iterations(200)->UseRealTime();
 
 // A mono channel: its gain writes its own block, which its output patcher publishes to the bus.
 class SourceOperator : public VstOperator

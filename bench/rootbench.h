@@ -39,18 +39,23 @@ inline void startOverThreads(BenchRoot& root, int32_t threads,
     root.processPendingRestarts();
 }
 
-// One driver buffer at the position, which moves on by the block; then waits until every worker
-// has reached the next slot. The wait spins, as the workers are on processors of their own: a
-// yield would add a system call's time to every buffer that a real driver, which does not wait
-// for the workers, never spends.
-inline void runRootBlock(VstProcessRoot& root, int64_t& position)
+// Waits until every worker has reached the root's next slot. The wait spins, as the workers are
+// on processors of their own: a yield would add a system call's time to every buffer that a real
+// driver, which does not wait for the workers, never spends.
+inline void awaitWorkers(const VstProcessRoot& root)
 {
-    root.processBuffer(0, position);
-    position += root.getBlockFrames();
     for (int32_t w = 0; w < root.countWorkers(); ++w) {
         while (root.getWorker(w)->getSlot() != root.getRingSlot())
             cpuPauseHint();
     }
+}
+
+// One driver buffer at the position, which moves on by the block; then waits for the workers.
+inline void runRootBlock(VstProcessRoot& root, int64_t& position)
+{
+    root.processBuffer(0, position);
+    position += root.getBlockFrames();
+    awaitWorkers(root);
 }
 
 // Runs one buffer per iteration and reports "bufferShare", the buffer's processing time over its

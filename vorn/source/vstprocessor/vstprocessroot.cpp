@@ -129,6 +129,17 @@ OneTimeProcedure gStopEngine(false, &stopEngine, "VstProcessRoot", 50);
 
 } // namespace
 
+bool VstBlockSpreadChoice::fitsAlone(int32_t threads, int64_t budgetNs) const
+{
+    if (spreadNs_ == 0.0)
+        return false;
+    if (budgetNs < 0)
+        return true;
+    // While blocks run alone, their own time says as well whether they still fit.
+    const double half = 0.5 * static_cast<double>(budgetNs);
+    return spreadWorkNs_ * threads <= half && (!alone_ || aloneNs_ <= half);
+}
+
 bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
 {
     inProbe_ = false;
@@ -136,7 +147,7 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
     timed_ = true;
     if (spreadNs_ == 0.0)
         return false;
-    const bool aloneFits = budgetNs < 0 || spreadNs_ * threads <= 0.5 * static_cast<double>(budgetNs);
+    const bool aloneFits = fitsAlone(threads, budgetNs);
     if (aloneNs_ == 0.0)
         return aloneFits;
     if (++blocks_ <= interval_) {
@@ -154,21 +165,34 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
     return !alone_ && aloneFits;
 }
 
-void VstBlockSpreadChoice::record(bool alone, int64_t ns)
+void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
 {
-    // At least 1, so that a block measured at 0 still counts as measured.
-    auto time = static_cast<double>(std::max<int64_t>(ns, 1));
+    // At least 1, so that a block measured at 0 still counts as measured, and a kept work of 0
+    // does not cap every later one at twice 0.
+    const auto time = static_cast<double>(std::max<int64_t>(ns, 1));
+    const auto work = static_cast<double>(std::max<int64_t>(ns - wakeNs, 1));
     double& kept = alone ? aloneNs_ : spreadNs_;
+    const auto move = [](double& value, double measured) {
+        value = value == 0.0 ? measured : value + (std::min(measured, 2.0 * value) - value) / 4.0;
+    };
     if (inProbe_) {
-        probeBestNs_ = probeBestNs_ == 0.0 ? time : std::min(probeBestNs_, time);
+        if (probeBestNs_ == 0.0 || time < probeBestNs_) {
+            probeBestNs_ = time;
+            probeBestWorkNs_ = work;
+        }
         if (!endsProbe_)
             return;
         // The way's time is that of its quickest block now: the one kept may be from far back.
+        // Its work goes with it: of a block whose driver thread lost its processor while it woke
+        // the workers, the workers did the work meanwhile, and the driver's seems small.
         kept = probeBestNs_;
-    } else if (kept == 0.0)
-        kept = time;
-    else
-        kept += (std::min(time, 2.0 * kept) - kept) / 4.0;
+        if (!alone)
+            spreadWorkNs_ = probeBestWorkNs_;
+    } else {
+        move(kept, time);
+        if (!alone)
+            move(spreadWorkNs_, work);
+    }
     if (aloneNs_ == 0.0 || spreadNs_ == 0.0)
         return;
     const bool aloneBefore = alone_;
@@ -478,7 +502,7 @@ void VstProcessRoot::partition(const std::vector<VstProcessUnit*>& order)
     }
 }
 
-bool VstProcessRoot::dispatch()
+bool VstProcessRoot::dispatch(int64_t* openedAt)
 {
     const int32_t slot = ringSlot_.load(std::memory_order_relaxed);
     const int32_t next = (slot + 1) % kRing;
@@ -494,6 +518,8 @@ bool VstProcessRoot::dispatch()
     slotPositions_[slot] = position_.load();
     // The slot's one unit of work opens it for the workers; the driver thread goes on at once.
     gatePointers_[slot]->leave(0, 1);
+    if (openedAt)
+        *openedAt = getNanosecondClock();
     // Offline nothing is lost by waiting long, but a worker that does not come back must not
     // hold the rendering thread for ever.
     const bool ran = mainProcessor_->runSlot(slot, position_.load(), offline_.load() ? leaveLimitMs_ : -1);
@@ -618,15 +644,16 @@ bool VstProcessRoot::process()
         // Only the measured choice uses the times, and it asks for the blocks it wants timed.
         const bool timed = blockSpread_ == BlockSpread::kMeasured && spreadChoice_.timesChosenBlock();
         const int64_t begin = timed ? getNanosecondClock() : 0;
+        int64_t opened = begin;
         if (alone) {
             runInOrder(aloneOrder_, prefetchInOrder_);
             // Only the thread that runs the blocks writes the count: no locked addition.
             blocksAlone_.store(blocksAlone_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         } else {
-            ran = dispatch();
+            ran = dispatch(timed ? &opened : nullptr);
         }
         if (ran && timed)
-            spreadChoice_.record(alone, getNanosecondClock() - begin);
+            spreadChoice_.record(alone, getNanosecondClock() - begin, opened - begin);
     } else {
         if (unpinDriverThread_.load(std::memory_order_relaxed))
             unpinCallingThread();

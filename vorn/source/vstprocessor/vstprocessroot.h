@@ -43,8 +43,11 @@ protected:
 // first ones wake the workers, fill the caches and deal the units back to the threads that steal
 // them), so that a graph whose cost changes goes over. An interval whose probe kept the way is
 // followed by one twice as long, up to kLongestInterval; a probe that changed it brings back the
-// shortest. A block runs alone only while the spread block's time over all threads stays within
-// half the budget, so that no block alone risks the buffer's deadline. The thread that processes
+// shortest. A block runs alone only while the driver thread's work in a spread block over all
+// threads stays within half the budget, and while blocks run alone their own time too, so that no
+// block alone risks the buffer's deadline: the work is the spread block's time without the
+// driver's waking of the workers that slept, system calls that a block alone does not make and
+// that at small blocks take more than half the budget by themselves. The thread that processes
 // blocks.
 class VstBlockSpreadChoice
 {
@@ -59,19 +62,26 @@ public:
     // budget per block in nanoseconds (negative: none, as offline). The first block after a
     // reset spreads; the next one runs alone when the budget allows.
     bool nextRunsAlone(int32_t threads, int64_t budgetNs);
+    // Whether a block alone fits the budget as the times kept say (see the class); false before
+    // the first spread block, true without a budget.
+    bool fitsAlone(int32_t threads, int64_t budgetNs) const;
     // Whether the block just chosen is to be timed and recorded: every spread block and every
     // block of a probe, but of the blocks run alone between probes one in kAloneTimingStride.
     // The clock reads around a block stall the processor until the work before them is done,
     // which costs a small block alone several percent, and the time alone changes slowly.
     bool timesChosenBlock() const { return timed_; }
-    // The time the block just chosen took, run alone or spread. A probe's blocks count once, at
-    // its end: the quickest of them replaces the way's time. Otherwise a time more than twice
-    // the kept one counts as twice it, and moves it a quarter of the way: a thread that lost its
-    // processor for a while moves the choice only a little.
-    void record(bool alone, int64_t ns);
+    // The time the block just chosen took, run alone or spread, and of a spread block the part
+    // of it that went into opening the slot's gate, waking the workers that slept (wakeNs); the
+    // rest is the driver thread's work. A probe's blocks count once, at its end: the quickest of
+    // them replaces the way's time, and its work the work. Otherwise a time more than twice the
+    // kept one counts as twice it, and moves it a quarter of the way, and so does the work: a
+    // thread that lost its processor for a while moves the choice only a little.
+    void record(bool alone, int64_t ns, int64_t wakeNs = 0);
     // The kept times; 0 before the first block run that way.
     int64_t getAloneNs() const { return static_cast<int64_t>(aloneNs_); }
     int64_t getSpreadNs() const { return static_cast<int64_t>(spreadNs_); }
+    // The kept work of the driver thread in a spread block; 0 before the first spread block.
+    int64_t getSpreadWorkNs() const { return static_cast<int64_t>(spreadWorkNs_); }
     // The blocks between two probes.
     uint32_t getInterval() const { return interval_; }
     // Forgets both times, for a new order.
@@ -80,6 +90,7 @@ public:
 private:
     double aloneNs_ = 0.0;
     double spreadNs_ = 0.0;
+    double spreadWorkNs_ = 0.0;
     // Blocks since the last probe ended, the probe's blocks included.
     uint32_t blocks_ = 0;
     uint32_t interval_ = kShortestInterval;
@@ -90,6 +101,7 @@ private:
     bool inProbe_ = false;
     bool endsProbe_ = false;
     double probeBestNs_ = 0.0;
+    double probeBestWorkNs_ = 0.0;
     bool timed_ = true;
 };
 
@@ -282,6 +294,8 @@ public:
     // How many blocks with workers the driver thread ran alone since the root was made. Any
     // thread.
     int64_t countBlocksRunAlone() const { return blocksAlone_.load(std::memory_order_relaxed); }
+    // The measured choice's times; the driver thread writes them, so only while no block runs.
+    const VstBlockSpreadChoice& getSpreadChoice() const { return spreadChoice_; }
 
     // Marks the order for a rebuild with a latency pass; while processing runs also stops it
     // and asks for a restart.
@@ -346,8 +360,9 @@ protected:
     void thinBarriers(std::vector<VstProcessUnit*>& order);
     void partition(const std::vector<VstProcessUnit*>& order);
     // False when the ring was full, or the driver thread's share of the slot was left
-    // unfinished (offline only).
-    bool dispatch();
+    // unfinished (offline only). With openedAt, the clock's time once the slot's gate is open
+    // and its sleepers woken.
+    bool dispatch(int64_t* openedAt);
     // Whether the coming block with workers runs on the driver thread alone.
     bool runsAlone();
     // Runs the units in order on the calling thread, as thread 0; with prefetching, each unit's

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -203,6 +204,97 @@ TEST(VstBlockSpreadChoice, RunsTheCheaperWayAndProbesTheOtherAfterEachInterval)
         EXPECT_EQ(choice.getSpreadNs(), c.spreadNs) << c.what;
         EXPECT_EQ(waysOver(choice, c.budgetNs, c.ways.size()), c.ways) << c.what;
     }
+}
+
+struct WakeCase
+{
+    const char* what;
+    int64_t spreadNs;
+    int64_t wakeNs;
+    std::string ways; // 'a' alone, 's' spread
+};
+
+// Waking workers that slept is part of what a spread block costs the driver thread, but a block
+// run alone makes no such calls: only the rest of the spread block, over all threads, has to fit
+// half the budget for a block to run alone.
+TEST(VstBlockSpreadChoice, ASpreadBlocksWakingOfWorkersCountsInItsTimeButNotInWhetherABlockAloneFits)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    const WakeCase cases[] = {
+        {"spread block mostly waking: alone next", 200000, 190000, "a"},
+        {"spread block without waking past half the budget over all threads: never alone", 200000, 0, "ss"},
+        {"spread block past half the budget over all threads without its waking: never alone", 300000, 100000, "ss"},
+        {"woken workers and work within half the budget over all threads: alone next", 300000, 180000, "a"},
+    };
+    for (const WakeCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        choice.record(false, c.spreadNs, c.wakeNs);
+        EXPECT_EQ(choice.getSpreadNs(), c.spreadNs) << c.what;
+        EXPECT_EQ(choice.getSpreadWorkNs(), c.spreadNs - c.wakeNs) << c.what;
+        EXPECT_EQ(waysOver(choice, kBudgetNs, c.ways.size()), c.ways) << c.what;
+    }
+    // Once both ways are measured, the times with the waking decide between them.
+    VstBlockSpreadChoice choice;
+    choice.record(false, 200000, 190000);
+    ASSERT_TRUE(choice.nextRunsAlone(4, kBudgetNs));
+    choice.record(true, 20000);
+    EXPECT_EQ(waysOver(choice, kBudgetNs, VstBlockSpreadChoice::kShortestInterval),
+              std::string(VstBlockSpreadChoice::kShortestInterval, 'a'));
+}
+
+// A graph that grows heavier while its blocks run alone spreads them once the time alone passes
+// half the budget, though waking the workers keeps the spread blocks dearer.
+TEST(VstBlockSpreadChoice, BlocksAloneWhoseTimePassesHalfTheBudgetSpread)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    VstBlockSpreadChoice choice;
+    choice.record(false, 2000000, 1990000);
+    ASSERT_TRUE(choice.nextRunsAlone(4, kBudgetNs));
+    choice.record(true, 400000);
+    EXPECT_TRUE(choice.nextRunsAlone(4, kBudgetNs)) << "alone within half the budget";
+    choice.record(true, 600000);
+    EXPECT_EQ(choice.getAloneNs(), 450000);
+    EXPECT_TRUE(choice.nextRunsAlone(4, kBudgetNs));
+    choice.record(true, 800000);
+    EXPECT_EQ(choice.getAloneNs(), 537500);
+    EXPECT_FALSE(choice.nextRunsAlone(4, kBudgetNs)) << "alone past half the budget";
+    EXPECT_TRUE(choice.nextRunsAlone(4, -1)) << "offline no budget bounds a block";
+}
+
+TEST(VstBlockSpreadChoice, KeepsTheSpreadWorkAsItsTimeAndAProbesQuickestBlockGivesItsWork)
+{
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    VstBlockSpreadChoice choice;
+    choice.record(false, 1000, 600);
+    EXPECT_EQ(choice.getSpreadWorkNs(), 400);
+    choice.record(false, 100000, 0);
+    EXPECT_EQ(choice.getSpreadWorkNs(), 500) << "a quarter of the way to twice 400";
+    choice.record(true, 100000);
+    EXPECT_EQ(choice.getSpreadWorkNs(), 500) << "a block alone leaves the spread work";
+    choice.record(false, 1000, 900);
+    EXPECT_EQ(choice.getSpreadWorkNs(), 400) << "a quarter of the way to 100";
+    choice.reset();
+    EXPECT_EQ(choice.getSpreadWorkNs(), 0);
+    // Alone becomes the way; after the interval a probe spreads.
+    choice.record(false, 10000, 9000);
+    ASSERT_TRUE(choice.nextRunsAlone(4, -1));
+    choice.record(true, 2000);
+    for (uint32_t b = 0; b < kInterval; ++b) {
+        ASSERT_TRUE(choice.nextRunsAlone(4, -1)) << b;
+        if (choice.timesChosenBlock())
+            choice.record(true, 2000);
+    }
+    // The probe's blocks as time and waking: the quickest one's work counts, not the least work,
+    // which a block whose driver thread lost its processor while waking the workers shows.
+    const std::pair<int64_t, int64_t> probe[VstBlockSpreadChoice::kProbeRun] = {
+        {1700, 1000}, {1300, 1000}, {5000, 4950}, {1200, 1000}, {1600, 1000}, {1400, 1000}, {1800, 1000}, {1500, 1000}};
+    for (const auto& [ns, wakeNs] : probe) {
+        ASSERT_FALSE(choice.nextRunsAlone(4, -1));
+        EXPECT_EQ(choice.getSpreadWorkNs(), 1000) << "a probe's blocks count at its end";
+        choice.record(false, ns, wakeNs);
+    }
+    EXPECT_EQ(choice.getSpreadWorkNs(), 200);
+    EXPECT_EQ(choice.getSpreadNs(), 1200);
 }
 
 // Runs blocks through the choice as the root does, each taking the time of its way.

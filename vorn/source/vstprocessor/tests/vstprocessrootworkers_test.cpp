@@ -695,6 +695,92 @@ TEST(VstProcessRootWorkers, WorkersSleepThroughTheRestOfTheirBufferPeriod)
     root->stopProcessing();
 }
 
+// Workers for every processor after the first that the process may use, at most 31, as
+// multiprocessing makes them.
+std::vector<int32_t> everyWorkerProcessor()
+{
+    const ProcessorInfo processors;
+    std::vector<int32_t> indices;
+    for (int32_t i = 1; i < processors.processorCount && indices.size() < 31; ++i) {
+        if (processors.isAvailable(i))
+            indices.push_back(i);
+    }
+    return indices;
+}
+
+struct PacedSpreadCase
+{
+    const char* what;
+    int32_t unitsPerThread;
+    int32_t unitMicroseconds; // how long each unit keeps its thread busy
+    bool settlesAlone;
+};
+
+// A driver calls once per buffer period of 64 frames at 48 kHz, and the workers, over every
+// processor, sleep at their slot gates between the buffers: waking them costs the driver thread
+// several microseconds each, over all threads more than half the buffer on a machine with many
+// processors, yet a graph with little to do settles on running alone and leaves them asleep. A
+// graph whose work over the threads passes half the buffer keeps spreading, and never risks a
+// block alone.
+TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHeavyOneSpreads)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int32_t kBlocks = 200;
+    const std::vector<int32_t> workers = everyWorkerProcessor();
+    if (workers.empty())
+        GTEST_SKIP() << "needs a second processor";
+    const auto threads = static_cast<int32_t>(workers.size()) + 1;
+    const PacedSpreadCase cases[] = {
+        {"no units", 0, 0, true},
+        {"a unit per thread that does nothing", 1, 0, true},
+        {"four units per thread of 200 us each", 4, 200, false},
+    };
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 * kFrames / kRate));
+    for (const PacedSpreadCase& c : cases) {
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setBlockSpread(VstProcessRoot::BlockSpread::kMeasured);
+        root->setSampleRate(kRate);
+        root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+        std::vector<IPtr<TestUnit>> units;
+        for (int32_t u = 0; u < c.unitsPerThread * threads; ++u) {
+            units.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+            const auto busy = std::chrono::microseconds(c.unitMicroseconds);
+            units.back()->onProcess = [busy](TestUnit&) {
+                const auto end = std::chrono::steady_clock::now() + busy;
+                while (std::chrono::steady_clock::now() < end)
+                    cpuPauseHint();
+            };
+            root->addChild(units.back());
+        }
+        root->createWorkers(workers);
+        root->requestRestart();
+        root->processPendingRestarts();
+        auto next = std::chrono::steady_clock::now();
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            next += period;
+            std::this_thread::sleep_until(next);
+            root->processBuffer(0, int64_t(b) * kFrames);
+            ASSERT_TRUE(awaitWorkers(*root)) << c.what << ": block " << b;
+        }
+        root->stopProcessing();
+        // A probe of the spread way now and then may find the workers still awake, and its
+        // blocks cheaper for a while: the blocks alone are counted loosely, what the times say
+        // exactly.
+        const VstBlockSpreadChoice& choice = root->getSpreadChoice();
+        const int64_t budgetNs = period.count();
+        const std::string what = std::string(c.what) + " over " + std::to_string(threads) + " threads";
+        EXPECT_EQ(choice.fitsAlone(threads, budgetNs), c.settlesAlone) << what << ", spread work "
+            << choice.getSpreadWorkNs() << " ns of spread blocks of " << choice.getSpreadNs() << " ns";
+        if (c.settlesAlone)
+            EXPECT_GE(root->countBlocksRunAlone(), kBlocks / 2) << what;
+        else
+            EXPECT_EQ(root->countBlocksRunAlone(), 0) << what;
+        EXPECT_FALSE(root->isStalled()) << what;
+        for (const IPtr<TestUnit>& unit : units)
+            EXPECT_EQ(unit->processCount.load(), kBlocks) << c.what;
+    }
+}
+
 TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

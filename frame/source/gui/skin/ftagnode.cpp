@@ -123,6 +123,16 @@ const char* getAttribute(const CmArray& list, const char* name)
     return index >= 0 ? attributeAt(list, index)->getValue().text8() : nullptr;
 }
 
+const char* getLastAttribute(const CmArray& list, const char* name)
+{
+    for (int32_t i = list.count() - 1; name && i >= 0; --i) {
+        const FXmlAttribute* attribute = attributeAt(list, i);
+        if (attribute && std::strcmp(attribute->getName().text8(), name) == 0)
+            return attribute->getValue().text8();
+    }
+    return nullptr;
+}
+
 bool setAttribute(CmArray& list, const char* name, const char* text)
 {
     if (!name)
@@ -347,6 +357,11 @@ void FTagNode::writeAttributes(CmArray& attributes) const
 {
     setAttribute(attributes, "name", name_.text8());
     setAttribute(attributes, "data", data_.text8());
+}
+
+const char* FTagNode::getReferenceAttribute(const char*) const
+{
+    return nullptr;
 }
 
 void FTagNode::resolve()

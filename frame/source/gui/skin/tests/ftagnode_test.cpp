@@ -527,6 +527,60 @@ TEST(FTagNode, SetAttributesOfManyNamesMatchesSettingEachInTurn)
     EXPECT_EQ(list->count(), 700 + 334 + 200);
 }
 
+TEST(FTagNode, LastAttributeOfANameIsTheOneSetAttributesLeaves)
+{
+    const AttributePairs pairs = {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"A", "4"}};
+    AttributeList list;
+    AttributeList set;
+    fillList(*list, pairs);
+    ASSERT_TRUE(setAttributes(*set, *list));
+    for (const char* name : {"a", "b", "A"})
+        EXPECT_STREQ(getLastAttribute(*list, name), getAttribute(*set, name)) << name;
+    EXPECT_EQ(getLastAttribute(*list, "c"), nullptr);
+    EXPECT_EQ(getLastAttribute(*list, nullptr), nullptr);
+}
+
+// The text an element's attribute list holds for the name, or "(none)".
+std::string writtenOrNone(const char* text)
+{
+    return text ? std::string("\"") + text + "\"" : "(none)";
+}
+
+TEST(FTagNode, EveryKindAnswersItsReferenceAttributesAsItWritesThem)
+{
+    // Each kind read from these lists, then asked for the attributes that name resources: the
+    // answers must be what its writeAttributes sets. The lists give every reference, a kept
+    // attribute twice, a column's bitmap type and a knob's handle without a bitmap.
+    const AttributePairs lists[] = {
+        {},
+        {{"name", "n"}, {"class", "Panel"}, {"bitmap", "b"}, {"bitmaps", "c"}, {"handle", "h"}, {"background", "g"}},
+        {{"class", "Panel"}, {"style", "bitmap"}, {"bitmap", "first"}, {"bitmap", "second"}, {"handle", "h1"},
+         {"handle", "h2"}},
+        {{"style", "bitmap|horizontal"}, {"handle", "h"}, {"background", "g"}, {"bitmaps", "c"}},
+        {{"bitmap", ""}, {"background", "g"}},
+    };
+    const char* const references[] = {"bitmap", "bitmaps", "handle", "background"};
+    int32_t checked = 0;
+    for (int32_t code = 0; code < kTagKindCount; ++code) {
+        if (!kTagTable[code].create)
+            continue;
+        for (const AttributePairs& pairs : lists) {
+            AttributeList read;
+            fillList(*read, pairs);
+            std::unique_ptr<FTagNode> element(FTagNode::createByTag(tagNameOfKind(code), *read));
+            ASSERT_NE(element, nullptr) << tagNameOfKind(code);
+            AttributeList written;
+            element->writeAttributes(*written);
+            for (const char* name : references) {
+                EXPECT_EQ(writtenOrNone(element->getReferenceAttribute(name)), writtenOrNone(getAttribute(*written, name)))
+                    << tagNameOfKind(code) << " " << name << " from " << pairs.size() << " attributes";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(FTagNode, ListsOfFixedSizeAreNotGrown)
 {
     CmArray* list = new CmArray(2, 0);

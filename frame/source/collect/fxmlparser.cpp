@@ -69,6 +69,8 @@ FXmlAttribute* FXmlAttributeList::append()
     try {
         if (size_t(used_) == items_.size())
             items_.push_back(IPtr<FXmlAttribute>::adopt(new FXmlAttribute));
+        else if (items_[size_t(used_)]->getRefCount() > 1)
+            items_[size_t(used_)] = IPtr<FXmlAttribute>::adopt(new FXmlAttribute);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

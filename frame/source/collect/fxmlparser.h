@@ -49,7 +49,9 @@ private:
     FString value_;
 };
 
-// The attributes of the current tag, in document order; valid until the next tag is read.
+// The attributes of the current tag, in document order; valid until the next tag is read. A
+// handler may keep an attribute past that by taking a reference to it: the parser never changes
+// an attribute that someone else holds, it reads later tags into new ones.
 class FXmlAttributeList
 {
 public:
@@ -64,7 +66,8 @@ public:
 private:
     friend class FXmlParser;
 
-    // A cleared attribute at the end of the list; null when the list cannot grow.
+    // An attribute at the end of the list, to be filled: one of the list's own when no one else
+    // holds it, else a new one. Null when the list cannot grow.
     FXmlAttribute* append();
     void clear() { used_ = 0; }
 

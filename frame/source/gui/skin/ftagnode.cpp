@@ -226,13 +226,20 @@ CmArray* makeAttributeList(const FXmlAttributeList& attributes)
 {
     CmArray* list = makeAttributeList();
     for (int32_t i = 0; list && i < attributes.count(); ++i) {
-        const FXmlAttribute* attribute = attributes.at(i);
+        auto* attribute = const_cast<FXmlAttribute*>(attributes.at(i));
         if (!attribute)
             continue;
-        FXmlAttribute* copy =
-            new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
-        if (copy && !addAttribute(*list, copy))
-            copy->release();
+        // The parser leaves an attribute that the list holds as it is, so one of 8-bit texts is
+        // shared; the lists hold 8-bit texts, so a widened value is narrowed into a copy.
+        FXmlAttribute* entry = nullptr;
+        if (!attribute->getName().isWide() && !attribute->getValue().isWide()) {
+            attribute->addRef();
+            entry = attribute;
+        } else {
+            entry = new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
+        }
+        if (entry && !addAttribute(*list, entry))
+            entry->release();
     }
     return list;
 }

@@ -148,24 +148,13 @@ bool FXmlParser::fillBuffer()
     return fill_ > 0;
 }
 
-uint8_t FXmlParser::readChar()
+uint8_t FXmlParser::readCharAfterFill()
 {
-    if (position_ >= fill_ && !fillBuffer())
-        return 0;
-    const uint8_t byte = block_[position_++];
-    // A zero byte is no XML character: it ends the input as an error, never as a clean end.
-    if (byte == 0)
-        setError(kMalformed);
-    return byte;
+    return fillBuffer() ? readChar() : 0;
 }
 
-uint8_t FXmlParser::peekChar()
+uint8_t FXmlParser::peekCharBeyondBlock()
 {
-    if (position_ < fill_) {
-        if (block_[position_] == 0)
-            setError(kMalformed);
-        return block_[position_];
-    }
     if (hasLookAhead_)
         return lookAhead_;
     uint8_t byte = 0;

@@ -157,10 +157,27 @@ public:
     // and the token's length on return. The buffer must hold at least 16 bytes.
     int32_t nextToken(char* buffer, int32_t& length, bool inTag);
 
-    // The next byte, 0 at the end of the stream.
-    uint8_t readChar();
+    // The next byte, 0 at the end of the stream. Inline for the bytes of the block read ahead: the
+    // tokenizer asks for every byte of the document.
+    uint8_t readChar()
+    {
+        if (position_ >= fill_)
+            return readCharAfterFill();
+        const uint8_t byte = block_[position_++];
+        // A zero byte is no XML character: it ends the input as an error, never as a clean end.
+        if (byte == 0)
+            setError(kMalformed);
+        return byte;
+    }
     // The next byte without consuming it, 0 at the end.
-    uint8_t peekChar();
+    uint8_t peekChar()
+    {
+        if (position_ >= fill_)
+            return peekCharBeyondBlock();
+        if (block_[position_] == 0)
+            setError(kMalformed);
+        return block_[position_];
+    }
     // Steps back over the byte just read (nothing for 0).
     void unreadChar(uint8_t byte);
     // The logical stream position of the next byte.
@@ -235,6 +252,9 @@ protected:
 
 private:
     bool fillBuffer();
+    // The slow paths of readChar and peekChar, once the block read ahead is used up.
+    uint8_t readCharAfterFill();
+    uint8_t peekCharBeyondBlock();
     // Consumes the second byte of a CR LF or LF CR pair and counts one line end.
     void lineEnd(uint8_t first);
     bool isLineEndPartner(uint8_t first, uint8_t next) const { return (first == '\r' && next == '\n') || (first == '\n' && next == '\r'); }

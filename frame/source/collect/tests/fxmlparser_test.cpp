@@ -447,6 +447,9 @@ TEST(FXmlParser, AZeroByteInsideTheDocumentIsMalformed)
         std::string("\xff\xfe<\0a\0/\0>\0", 10),
         std::string("<a x='1\0'/>", 11),
         std::string("<a>t\0</a>", 9),
+        // The zero as the last byte of the first block read ahead, and as the first of the next.
+        "<a x='" + std::string(FXmlParser::kBlockSize - 7, 'y') + std::string("\0'/>", 4),
+        "<a x='" + std::string(FXmlParser::kBlockSize - 6, 'y') + std::string("\0'/>", 4),
     };
     for (const std::string& input : cases) {
         for (bool buffered : {true, false}) {

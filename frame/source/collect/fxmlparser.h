@@ -35,6 +35,15 @@ public:
     FXmlAttribute() = default;
     // Null texts give empty ones.
     FXmlAttribute(const char* name, const char* value) : name_(name), value_(value) {}
+    // Takes over the texts of both strings, which are left empty: the same attribute as the one
+    // made from their 8-bit texts (a 16-bit text is narrowed first), without copying them.
+    FXmlAttribute(String&& name, String&& value)
+    {
+        name.text8();
+        value.text8();
+        name_.moveFrom(name);
+        value_.moveFrom(value);
+    }
 
     const String& getName() const { return name_; }
     const String& getValue() const { return value_; }

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -269,7 +270,7 @@ bool readCompiledAttributes(FStreamer& reader, CmArray& list)
         String value;
         if (!readCompiledString(reader, name) || !readCompiledString(reader, value))
             return false;
-        FXmlAttribute* attribute = new (std::nothrow) FXmlAttribute(name.text8(), value.text8());
+        FXmlAttribute* attribute = new (std::nothrow) FXmlAttribute(std::move(name), std::move(value));
         if (!attribute)
             return false;
         if (!addAttribute(list, attribute)) {

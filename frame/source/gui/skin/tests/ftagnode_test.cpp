@@ -2,6 +2,7 @@
 // without the sorted-lookup option, attribute lists, XML output and compiled strings.
 #include "gui/skin/ftagnode.h"
 
+#include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser.h"
@@ -702,6 +703,37 @@ TEST(FTagNode, CompiledAttributeListsRoundTrip)
     AttributeList empty;
     ASSERT_TRUE(readCompiledAttributes(*stream, *empty));
     EXPECT_EQ(empty->count(), 0);
+    stream->release();
+}
+
+TEST(FTagNode, CompiledAttributesOf16BitAndEmptyTextsReadAs8BitTexts)
+{
+    const String wide(u"caf\u00e9 \u2014 Gr\u00f6\u00dfe");
+    FMemoryStream* stream = new FMemoryStream;
+    FStreamer& writer = *stream;
+    ASSERT_TRUE(writer.writeInt32(3));
+    for (const ConstString* text : {static_cast<const ConstString*>(&wide), static_cast<const ConstString*>(&wide)})
+        ASSERT_TRUE(writeCompiledString(writer, *text));
+    ASSERT_TRUE(writeCompiledString(writer, String("empty")));
+    ASSERT_TRUE(writeCompiledString(writer, String("")));
+    ASSERT_TRUE(writeCompiledString(writer, String("plain")));
+    ASSERT_TRUE(writeCompiledString(writer, String("text")));
+    stream->rewind();
+    AttributeList back;
+    ASSERT_TRUE(readCompiledAttributes(*stream, *back));
+    ASSERT_EQ(back->count(), 3);
+    String narrowed(wide);
+    const std::string expected = narrowed.text8();
+    const std::string names[] = {expected, "empty", "plain"};
+    const std::string values[] = {expected, "", "text"};
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto* attribute = static_cast<const FXmlAttribute*>(back->at(i));
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_FALSE(attribute->getName().isWide()) << i;
+        EXPECT_FALSE(attribute->getValue().isWide()) << i;
+        EXPECT_EQ(std::string(attribute->getName().text8()), names[i]) << i;
+        EXPECT_EQ(std::string(attribute->getValue().text8()), values[i]) << i;
+    }
     stream->release();
 }
 

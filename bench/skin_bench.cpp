@@ -5,7 +5,8 @@
 // std::unordered_map index by name (looked up as the check looks up the bitmap references), and
 // the same tree read from length-prefixed records. The counters "ns" and "refNs" are the time of
 // one read by each, "ratio" the skin reader's time over the plain reader's (above 1: the skin
-// reader is slower).
+// reader is slower). The compiled record is also read from a file, as a cached skin is at start-up,
+// beside the plain record read from a file with stdio and then from memory.
 #include "ratio.h"
 
 #include "base/fstreamer.h"
@@ -14,13 +15,19 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionparser.h"
 #include "gui/skin/uskinvalidator.h"
+#include "storage/ffilestream.h"
+#include "storage/ffilesystem.h"
 #include "storage/fpath.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -249,6 +256,55 @@ std::string plainRecordOf(const std::string& text)
     return record;
 }
 
+// ---- the records in files ----
+
+// A temporary file holding the bytes, removed with the holder.
+struct TemporaryFile
+{
+    std::string path;
+
+    explicit TemporaryFile(const std::string& bytes)
+    {
+        char name[] = "/tmp/skinbenchXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0)
+            return;
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        ::close(fd);
+        path = name;
+        if (!written)
+            path.clear();
+    }
+    ~TemporaryFile()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+};
+
+IPtr<UIDescription> readCompiledFile(const std::string& path)
+{
+    auto stream = IPtr<FFileStream>::adopt(new FFileStream(kStreamRead));
+    stream->attach(::open(path.c_str(), O_RDONLY | O_CLOEXEC), nullptr, 0);
+    if (!stream->isOpen())
+        return IPtr<UIDescription>();
+    return IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
+}
+
+std::unique_ptr<PlainElement> readPlainFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    std::string bytes;
+    char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes.append(block, got);
+    std::fclose(file);
+    RecordCursor cursor{bytes.data(), bytes.data() + bytes.size()};
+    return readPlainRecord(cursor);
+}
+
 // ---- the benchmarks ----
 
 void failUnless(benchmark::State& state, bool ok, const char* what)
@@ -281,6 +337,16 @@ void compareRecordReaders(benchmark::State& state, const std::string& text)
         });
 }
 
+void BM_SkinCompiledFile(benchmark::State& state)
+{
+    const TemporaryFile compiled(compiledRecordOf(descriptionText()));
+    const TemporaryFile plain(plainRecordOf(descriptionText()));
+    failUnless(state, readCompiledFile(compiled.path) && readPlainFile(plain.path), "the files cannot be read");
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(readCompiledFile(compiled.path).get()); },
+        [&] { benchmark::DoNotOptimize(readPlainFile(plain.path).get()); });
+}
+
 void BM_SkinText(benchmark::State& state)
 {
     compareTextReaders(state, descriptionText());
@@ -303,6 +369,7 @@ void BM_WideControlCompiled(benchmark::State& state)
 
 BENCHMARK(BM_SkinText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinCompiledFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideControlText)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WideControlCompiled)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 

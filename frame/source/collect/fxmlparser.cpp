@@ -69,6 +69,8 @@ FXmlAttribute* FXmlAttributeList::append()
     try {
         if (size_t(used_) == items_.size())
             items_.push_back(IPtr<FXmlAttribute>::adopt(new FXmlAttribute));
+        else if (items_[size_t(used_)]->getRefCount() > 1)
+            items_[size_t(used_)] = IPtr<FXmlAttribute>::adopt(new FXmlAttribute);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -146,24 +148,13 @@ bool FXmlParser::fillBuffer()
     return fill_ > 0;
 }
 
-uint8_t FXmlParser::readChar()
+uint8_t FXmlParser::readCharAfterFill()
 {
-    if (position_ >= fill_ && !fillBuffer())
-        return 0;
-    const uint8_t byte = block_[position_++];
-    // A zero byte is no XML character: it ends the input as an error, never as a clean end.
-    if (byte == 0)
-        setError(kMalformed);
-    return byte;
+    return fillBuffer() ? readChar() : 0;
 }
 
-uint8_t FXmlParser::peekChar()
+uint8_t FXmlParser::peekCharBeyondBlock()
 {
-    if (position_ < fill_) {
-        if (block_[position_] == 0)
-            setError(kMalformed);
-        return block_[position_];
-    }
     if (hasLookAhead_)
         return lookAhead_;
     uint8_t byte = 0;

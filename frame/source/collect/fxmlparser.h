@@ -35,6 +35,15 @@ public:
     FXmlAttribute() = default;
     // Null texts give empty ones.
     FXmlAttribute(const char* name, const char* value) : name_(name), value_(value) {}
+    // Takes over the texts of both strings, which are left empty: the same attribute as the one
+    // made from their 8-bit texts (a 16-bit text is narrowed first), without copying them.
+    FXmlAttribute(String&& name, String&& value)
+    {
+        name.text8();
+        value.text8();
+        name_.moveFrom(name);
+        value_.moveFrom(value);
+    }
 
     const String& getName() const { return name_; }
     const String& getValue() const { return value_; }
@@ -49,7 +58,9 @@ private:
     FString value_;
 };
 
-// The attributes of the current tag, in document order; valid until the next tag is read.
+// The attributes of the current tag, in document order; valid until the next tag is read. A
+// handler may keep an attribute past that by taking a reference to it: the parser never changes
+// an attribute that someone else holds, it reads later tags into new ones.
 class FXmlAttributeList
 {
 public:
@@ -64,7 +75,8 @@ public:
 private:
     friend class FXmlParser;
 
-    // A cleared attribute at the end of the list; null when the list cannot grow.
+    // An attribute at the end of the list, to be filled: one of the list's own when no one else
+    // holds it, else a new one. Null when the list cannot grow.
     FXmlAttribute* append();
     void clear() { used_ = 0; }
 
@@ -154,10 +166,27 @@ public:
     // and the token's length on return. The buffer must hold at least 16 bytes.
     int32_t nextToken(char* buffer, int32_t& length, bool inTag);
 
-    // The next byte, 0 at the end of the stream.
-    uint8_t readChar();
+    // The next byte, 0 at the end of the stream. Inline for the bytes of the block read ahead: the
+    // tokenizer asks for every byte of the document.
+    uint8_t readChar()
+    {
+        if (position_ >= fill_)
+            return readCharAfterFill();
+        const uint8_t byte = block_[position_++];
+        // A zero byte is no XML character: it ends the input as an error, never as a clean end.
+        if (byte == 0)
+            setError(kMalformed);
+        return byte;
+    }
     // The next byte without consuming it, 0 at the end.
-    uint8_t peekChar();
+    uint8_t peekChar()
+    {
+        if (position_ >= fill_)
+            return peekCharBeyondBlock();
+        if (block_[position_] == 0)
+            setError(kMalformed);
+        return block_[position_];
+    }
     // Steps back over the byte just read (nothing for 0).
     void unreadChar(uint8_t byte);
     // The logical stream position of the next byte.
@@ -232,6 +261,9 @@ protected:
 
 private:
     bool fillBuffer();
+    // The slow paths of readChar and peekChar, once the block read ahead is used up.
+    uint8_t readCharAfterFill();
+    uint8_t peekCharBeyondBlock();
     // Consumes the second byte of a CR LF or LF CR pair and counts one line end.
     void lineEnd(uint8_t first);
     bool isLineEndPartner(uint8_t first, uint8_t next) const { return (first == '\r' && next == '\n') || (first == '\n' && next == '\r'); }

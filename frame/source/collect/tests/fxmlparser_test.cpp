@@ -321,6 +321,46 @@ TEST(FXmlParser, AttributeValuesAreDecodedAndWidenedOnRequest)
     EXPECT_EQ(widening.events[0], "start e a=(wide) b=& / @0");
 }
 
+// Keeps a reference to every attribute it is handed, as a handler that holds them past the tag.
+class Keeper : public FXmlParser
+{
+public:
+    explicit Keeper(FStream* stream) : FXmlParser(stream, true) {}
+
+    bool run()
+    {
+        FXmlScope top;
+        return parse(&top);
+    }
+
+    std::vector<IPtr<FXmlAttribute>> kept;
+    std::vector<std::string> seen;
+
+protected:
+    bool startElement(const char*, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope) override
+    {
+        for (int32_t i = 0; i < attributes.count(); ++i) {
+            auto* attribute = const_cast<FXmlAttribute*>(attributes.at(i));
+            seen.push_back(std::string(attribute->getName().text8()) + "=" + attribute->getValue().text8());
+            attribute->addRef();
+            kept.push_back(IPtr<FXmlAttribute>::adopt(attribute));
+        }
+        if (!empty)
+            parse(scope);
+        return true;
+    }
+};
+
+TEST(FXmlParser, AttributesAHandlerHoldsKeepTheirTextsThroughLaterTags)
+{
+    Keeper parser(streamOf("<a x=\"1\" y=\"two\"><b x=\"3\" y=\"four\"/><c z=\"5\"/></a>"));
+    ASSERT_TRUE(parser.run());
+    ASSERT_EQ(parser.kept.size(), parser.seen.size());
+    ASSERT_EQ(parser.kept.size(), 5u);
+    for (size_t i = 0; i < parser.kept.size(); ++i)
+        EXPECT_EQ(std::string(parser.kept[i]->getName().text8()) + "=" + parser.kept[i]->getValue().text8(), parser.seen[i]) << i;
+}
+
 TEST(FXmlParser, XmlDeclarationChoosesTheCodePage)
 {
     Recorder utf8(streamOf("<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>"), true);
@@ -407,6 +447,9 @@ TEST(FXmlParser, AZeroByteInsideTheDocumentIsMalformed)
         std::string("\xff\xfe<\0a\0/\0>\0", 10),
         std::string("<a x='1\0'/>", 11),
         std::string("<a>t\0</a>", 9),
+        // The zero as the last byte of the first block read ahead, and as the first of the next.
+        "<a x='" + std::string(FXmlParser::kBlockSize - 7, 'y') + std::string("\0'/>", 4),
+        "<a x='" + std::string(FXmlParser::kBlockSize - 6, 'y') + std::string("\0'/>", 4),
     };
     for (const std::string& input : cases) {
         for (bool buffered : {true, false}) {

@@ -9,6 +9,7 @@
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -73,6 +74,13 @@ void FBitmapFontNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, "columns", columns_);
     setAttributeInt(attributes, "givenwidth", givenWidth_);
     setAttribute(attributes, "fallback", fallback_.text8());
+}
+
+const char* FBitmapFontNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmapName_.text8();
+    return FTagNode::getReferenceAttribute(name);
 }
 
 void applyCharWidths(const FBitmapFontNode& element, const CharWidthSetter& setter)

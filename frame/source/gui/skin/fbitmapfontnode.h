@@ -26,6 +26,7 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The name and data, bitmap, character set, columns, given width, widths, fallback.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

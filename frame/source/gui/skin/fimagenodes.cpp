@@ -7,6 +7,7 @@
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ucompiledskin.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -122,6 +123,13 @@ void FImageNode::writeAttributes(CmArray& attributes) const
     setAttributeRect(attributes, "margins", margins_);
 }
 
+const char* FImageNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 bool FImageNode::readCompiled(FStreamer& reader)
 {
     return FViewNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledRect(reader, margins_)
@@ -178,6 +186,13 @@ void FTextureNode::writeAttributes(CmArray& attributes) const
     setAttributeChoice(attributes, "align", alignment_, kTextureAlignments);
     setAttributeFlags(attributes, "style", style_, kTextureStyles);
     setAttributeInt(attributes, "alpha", alpha_);
+}
+
+const char* FTextureNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
 }
 
 // ---- "render" ----
@@ -244,6 +259,13 @@ void FBitmapDisplayNode::writeAttributes(CmArray& attributes) const
     setAttributePoint(attributes, "offset", offset_);
 }
 
+const char* FBitmapDisplayNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 bool FBitmapDisplayNode::readCompiled(FStreamer& reader)
 {
     return FViewNode::readCompiled(reader) && readCompiledString(reader, bitmap_) && reader.readInt32(style_)
@@ -278,6 +300,15 @@ void FBitmapScaleNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, "segmentsize", segmentSize_);
     setAttribute(attributes, "background", background_.text8());
     setAttributePoint(attributes, "offset", offset_);
+}
+
+const char* FBitmapScaleNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    if (std::strcmp(name, "background") == 0)
+        return background_.text8();
+    return FViewNode::getReferenceAttribute(name);
 }
 
 bool FBitmapScaleNode::readCompiled(FStreamer& reader)

@@ -41,6 +41,7 @@ public:
     // number).
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, the four margins and the bitmap; the collection is not part
     // of it.
     bool readCompiled(FStreamer& reader) override;
@@ -115,6 +116,7 @@ public:
     // The common attributes, "align" (one name), "alpha" (255), "bitmap", "style".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // Always false.
     bool readCompiled(FStreamer&) override { return false; }
     bool writeCompiled(FStreamer&) const override { return false; }
@@ -224,6 +226,7 @@ public:
     // "style".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then bitmap, style, icon and second icon; the offset is not part of it.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
@@ -261,6 +264,7 @@ public:
     // "segmentsize" (1; read when present and not empty).
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, segment size, maximum, bitmap, background and offset.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

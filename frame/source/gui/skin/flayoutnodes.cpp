@@ -8,6 +8,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -189,6 +190,13 @@ void FColumnNode::writeAttributes(CmArray& attributes) const
     setAttributeFlags(attributes, "disable", disabled_, FColumnsNode::kStyles);
 }
 
+const char* FColumnNode::getReferenceAttribute(const char* name) const
+{
+    if ((style_ & kTypeMask) == kBitmap && std::strcmp(name, "bitmap") == 0)
+        return data_.text8();
+    return FTagNode::getReferenceAttribute(name);
+}
+
 // ---- customsettings ----
 
 const StyleEntry FCustomSettingsNode::kStyles[] = {
@@ -318,6 +326,13 @@ void FAreaNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "bitmap", bitmap_.text8());
     setAttributePoint(attributes, "offset", offset_);
     setAttachment(attributes, attachment_);
+}
+
+const char* FAreaNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FTagNode::getReferenceAttribute(name);
 }
 
 // ---- compiled records ----

@@ -152,6 +152,7 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     FTagNode* newInstance() const override { return create(); }
     int32_t getKind() const override { return kTagColumn; }
     bool isKind(int32_t code) const override { return code == kTagColumn || FTagNode::isKind(code); }
@@ -292,6 +293,7 @@ public:
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The name and data, then attachment, bitmap name and offset.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

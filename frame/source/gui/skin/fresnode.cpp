@@ -445,6 +445,14 @@ void FAnimationNode::writeAttributes(CmArray& attributes) const
         setAttribute(attributes, "mode", "");
 }
 
+const char* FAnimationNode::getReferenceAttribute(const char* name) const
+{
+    // writeAttributes copies the kept attributes and sets an empty "bitmap" when they lack one.
+    if (const char* kept = attributes_ ? getLastAttribute(*attributes_, name) : nullptr)
+        return kept;
+    return std::strcmp(name, "bitmap") == 0 ? "" : FTagNode::getReferenceAttribute(name);
+}
+
 // ---- bitmapcollection ----
 
 FBitmapCollectionNode::~FBitmapCollectionNode()

@@ -268,6 +268,7 @@ public:
     void readAttributes(const CmArray& attributes) override;
     // "name", "data", then every kept attribute; an empty "bitmap" and "mode" when it has none.
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The name and data, the mode, then the kept attribute list.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

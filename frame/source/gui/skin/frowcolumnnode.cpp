@@ -5,6 +5,7 @@
 #include "collect/cmarray.h"
 #include "gui/skin/ftagattributes.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -132,6 +133,13 @@ void FRadioGroupNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "bitmaps", bitmaps_.text8());
 }
 
+const char* FRadioGroupNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmaps") == 0)
+        return bitmaps_.text8();
+    return FRowColNode::getReferenceAttribute(name);
+}
+
 bool FRadioGroupNode::readCompiled(FStreamer& reader)
 {
     return FRowColNode::readCompiled(reader) && readCompiledString(reader, bitmaps_);
@@ -249,6 +257,13 @@ void FSeparatedNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "bitmap", bitmap_.text8());
     setAttributeInt(attributes, "min-topleft", minTopLeft_);
     setAttributeInt(attributes, "min-bottomright", minBottomRight_);
+}
+
+const char* FSeparatedNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
 }
 
 bool FSeparatedNode::readCompiled(FStreamer& reader)

@@ -70,6 +70,7 @@ public:
     // As "rowcol", also "respectValue" in "style", then "itemheight" and "bitmaps".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // As "rowcol", then the bitmaps; the item height is not part of the record.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;
@@ -140,6 +141,7 @@ public:
     // "style", "bitmap", "min-topleft" and "min-bottomright" (only when present and not empty).
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, the two minimums and the bitmap.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

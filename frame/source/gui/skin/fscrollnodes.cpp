@@ -221,6 +221,13 @@ void FScrollBarNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "bitmaps", bitmaps_.text8());
 }
 
+const char* FScrollBarNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmaps") == 0)
+        return bitmaps_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 bool FScrollBarNode::readCompiled(FStreamer& reader)
 {
     return FViewNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledString(reader, bitmaps_);

@@ -158,6 +158,7 @@ public:
     // The common attributes, "style" as a choice ("horizontal" 0, "vertical" 1), "bitmaps".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style and bitmaps.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

@@ -6,6 +6,7 @@
 #include "gui/controls/uknob.h"
 #include "gui/skin/ftagattributes.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -118,6 +119,17 @@ void FSliderNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, "rotary-multiplier", rotaryMultiplier_);
 }
 
+const char* FSliderNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    if (std::strcmp(name, "handle") == 0)
+        return handle_.text8();
+    if (std::strcmp(name, "background") == 0)
+        return background_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 bool FSliderNode::readCompiled(FStreamer& reader)
 {
     return FViewNode::readCompiled(reader) && reader.readInt32(style_) && readCompiledString(reader, handle_)
@@ -174,6 +186,17 @@ void FKnobNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "background", background_.text8());
     setAttributePoint(attributes, "offset", offset_);
     setAttributeFlags(attributes, "style", style_, kKnobStyles);
+}
+
+const char* FKnobNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    if (std::strcmp(name, "handle") == 0)
+        return handle_.text8();
+    if (std::strcmp(name, "background") == 0)
+        return background_.text8();
+    return FViewNode::getReferenceAttribute(name);
 }
 
 bool FKnobNode::readCompiled(FStreamer& reader)

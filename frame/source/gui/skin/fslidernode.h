@@ -38,6 +38,7 @@ public:
     // "rotary-multiplier", "offset", "stripcolor".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, handle, background, offset and strip colour; the bitmap
     // and the rotary multiplier are not part of it.
     bool readCompiled(FStreamer& reader) override;
@@ -108,6 +109,7 @@ public:
     // "background" and "offset" only without a bitmap; "style".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, handle, background, bitmap and offset.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

@@ -5,6 +5,7 @@
 #include "collect/cmarray.h"
 #include "gui/skin/ftagattributes.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -188,6 +189,13 @@ void FSwitchNode::writeAttributes(CmArray& attributes) const
     setAttributeInt(attributes, "opacity", opacity_);
 }
 
+const char* FSwitchNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 bool FSwitchNode::readCompiled(FStreamer& reader)
 {
     if (!FViewNode::readCompiled(reader) || !reader.readInt32(style_) || !reader.readInt32(justification_)
@@ -272,6 +280,13 @@ void FCheckBoxNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "style", (style_ & kCross) ? "cross" : "");
     appendStyleNames(attributes, style_, kCheckBoxFlags);
     setAttribute(attributes, "bitmap", bitmap_.text8());
+}
+
+const char* FCheckBoxNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap_.text8();
+    return FViewNode::getReferenceAttribute(name);
 }
 
 bool FCheckBoxNode::readCompiled(FStreamer& reader)

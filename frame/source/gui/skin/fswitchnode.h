@@ -77,6 +77,7 @@ public:
     // "icon2", "blink", "rate", the six events, "offset", "opacity".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style, justification, the five bitmap and value names, and a
     // number that says whether the six events follow. Offset and opacity are not part of it.
     bool readCompiled(FStreamer& reader) override;
@@ -174,6 +175,7 @@ public:
     // "style" only when present: "cross" as a choice ORed with the flags; "bitmap".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The common record, then style and bitmap.
     bool readCompiled(FStreamer& reader) override;
     bool writeCompiled(FStreamer& writer) const override;

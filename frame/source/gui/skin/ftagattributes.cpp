@@ -159,6 +159,17 @@ void setIntegers(CmArray& list, const char* name, Values... values)
     setAttribute(list, name, buffer);
 }
 
+// The text with each "*" replaced by the largest integer, as rectangles and sizes read it: the
+// text itself when it holds none (most do), else the copy made in expanded.
+const char* expandWildcards(const char* text, String& expanded)
+{
+    if (!std::strchr(text, '*'))
+        return text;
+    expanded.assign8(text);
+    replaceWildcards(expanded, "2147483647");
+    return expanded.text8();
+}
+
 } // namespace
 
 bool isWholeWordAt(const char* text, int32_t index, int32_t length)
@@ -340,10 +351,9 @@ bool getAttributeRect(const CmArray& list, const char* name, Rect& rectangle)
     const char* text = getAttribute(list, name);
     if (!text)
         return false;
-    String expanded(text);
-    replaceWildcards(expanded, "2147483647");
+    String expanded;
     int32_t values[4] = {};
-    if (parseIntegerList(expanded.text8(), values, 4) != 4)
+    if (parseIntegerList(expandWildcards(text, expanded), values, 4) != 4)
         return false;
     rectangle = Rect(values[0], values[1], values[2], values[3]);
     return true;
@@ -359,10 +369,9 @@ bool getAttributePositionAndSize(const CmArray& list, const char* name, Point& p
         if (isAsciiLetter(*p))
             return false;
     }
-    String expanded(text);
-    replaceWildcards(expanded, "2147483647");
+    String expanded;
     int32_t values[4] = {};
-    if (parseIntegerList(expanded.text8(), values, 4) != 4)
+    if (parseIntegerList(expandWildcards(text, expanded), values, 4) != 4)
         return false;
     point = Point(values[0], values[1]);
     width = values[2];

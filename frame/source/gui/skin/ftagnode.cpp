@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -123,6 +124,16 @@ const char* getAttribute(const CmArray& list, const char* name)
     return index >= 0 ? attributeAt(list, index)->getValue().text8() : nullptr;
 }
 
+const char* getLastAttribute(const CmArray& list, const char* name)
+{
+    for (int32_t i = list.count() - 1; name && i >= 0; --i) {
+        const FXmlAttribute* attribute = attributeAt(list, i);
+        if (attribute && std::strcmp(attribute->getName().text8(), name) == 0)
+            return attribute->getValue().text8();
+    }
+    return nullptr;
+}
+
 bool setAttribute(CmArray& list, const char* name, const char* text)
 {
     if (!name)
@@ -216,13 +227,20 @@ CmArray* makeAttributeList(const FXmlAttributeList& attributes)
 {
     CmArray* list = makeAttributeList();
     for (int32_t i = 0; list && i < attributes.count(); ++i) {
-        const FXmlAttribute* attribute = attributes.at(i);
+        auto* attribute = const_cast<FXmlAttribute*>(attributes.at(i));
         if (!attribute)
             continue;
-        FXmlAttribute* copy =
-            new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
-        if (copy && !addAttribute(*list, copy))
-            copy->release();
+        // The parser leaves an attribute that the list holds as it is, so one of 8-bit texts is
+        // shared; the lists hold 8-bit texts, so a widened value is narrowed into a copy.
+        FXmlAttribute* entry = nullptr;
+        if (!attribute->getName().isWide() && !attribute->getValue().isWide()) {
+            attribute->addRef();
+            entry = attribute;
+        } else {
+            entry = new (std::nothrow) FXmlAttribute(attribute->getName().text8(), attribute->getValue().text8());
+        }
+        if (entry && !addAttribute(*list, entry))
+            entry->release();
     }
     return list;
 }
@@ -252,7 +270,7 @@ bool readCompiledAttributes(FStreamer& reader, CmArray& list)
         String value;
         if (!readCompiledString(reader, name) || !readCompiledString(reader, value))
             return false;
-        FXmlAttribute* attribute = new (std::nothrow) FXmlAttribute(name.text8(), value.text8());
+        FXmlAttribute* attribute = new (std::nothrow) FXmlAttribute(std::move(name), std::move(value));
         if (!attribute)
             return false;
         if (!addAttribute(list, attribute)) {
@@ -347,6 +365,11 @@ void FTagNode::writeAttributes(CmArray& attributes) const
 {
     setAttribute(attributes, "name", name_.text8());
     setAttribute(attributes, "data", data_.text8());
+}
+
+const char* FTagNode::getReferenceAttribute(const char*) const
+{
+    return nullptr;
 }
 
 void FTagNode::resolve()

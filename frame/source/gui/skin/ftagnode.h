@@ -169,6 +169,9 @@ uint32_t changeSkinOption(uint32_t option, bool on);
 // The value of the first attribute of that name as 8-bit text; null when missing. The text
 // lives as long as the attribute.
 const char* getAttribute(const CmArray& list, const char* name);
+// The value of the last attribute of that name, the one that setAttributes leaves standing when
+// it copies a list holding the name more than once; null when missing.
+const char* getLastAttribute(const CmArray& list, const char* name);
 // Replaces the value of the first attribute of that name, else appends one; false for a null
 // name or when the list cannot grow. A null text is stored as an empty one.
 bool setAttribute(CmArray& list, const char* name, const char* text);
@@ -213,6 +216,12 @@ public:
     virtual void readAttributes(const CmArray& attributes);
     // Sets the fields as attributes, the inverse of readAttributes [name and data].
     virtual void writeAttributes(CmArray& attributes) const;
+    // The text writeAttributes sets for one of the attributes that name a bitmap or a bitmap
+    // collection of the resources ("bitmap", "bitmaps", "handle" or "background"; no other name
+    // may be asked), read without making the list: the skin check asks it of every element.
+    // Null when writeAttributes sets none [null]. A kind whose writeAttributes sets one of these
+    // attributes answers it here as well. The text lives until the element changes.
+    virtual const char* getReferenceAttribute(const char* name) const;
     // Runs once after the whole description was read [resolves every child in order].
     virtual void resolve();
     // True when the attributes the kind needs are present; incomplete elements are dropped.

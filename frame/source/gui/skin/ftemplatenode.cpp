@@ -8,6 +8,7 @@
 #include "gui/skin/fimagenodes.h"
 #include "gui/skin/ftagattributes.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -109,6 +110,13 @@ void FTemplateNode::writeAttributes(CmArray& attributes) const
     setAttribute(attributes, "help", help_.text8());
 }
 
+const char* FTemplateNode::getReferenceAttribute(const char* name) const
+{
+    if (std::strcmp(name, "background") == 0)
+        return background_.text8();
+    return FViewNode::getReferenceAttribute(name);
+}
+
 void FTemplateNode::resolve()
 {
     FViewNode::resolve();
@@ -162,6 +170,14 @@ void FControlNode::writeAttributes(CmArray& attributes) const
     if (!getAttribute(attributes, "class"))
         setAttribute(attributes, "class", "");
     FViewNode::writeAttributes(attributes);
+}
+
+const char* FControlNode::getReferenceAttribute(const char* name) const
+{
+    // writeAttributes copies the kept attributes, then sets none of these names.
+    if (const char* kept = kept_ ? getLastAttribute(*kept_, name) : nullptr)
+        return kept;
+    return FViewNode::getReferenceAttribute(name);
 }
 
 bool FControlNode::isComplete() const

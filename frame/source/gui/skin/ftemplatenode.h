@@ -42,6 +42,7 @@ public:
     // integers, else kept as an expression for resolve), "help".
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // The size, the children, then the size-limit expression (dropped when it fails); last a
     // limit of -1 in the first two places takes the template's width or height.
     void resolve() override;
@@ -101,6 +102,7 @@ public:
     void readAttributes(const CmArray& attributes) override;
     // Every kept attribute, then the common ones over them; "class" empty when none was kept.
     void writeAttributes(CmArray& attributes) const override;
+    const char* getReferenceAttribute(const char* name) const override;
     // True when the kept list holds "class".
     bool isComplete() const override;
     // The common record, then the kept list (a count of 0 when there is none).

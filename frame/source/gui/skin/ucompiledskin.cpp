@@ -16,6 +16,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "storage/applicationfolders.h"
+#include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
@@ -285,7 +286,7 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly)
     if (!stream)
         return nullptr;
     IPtr<UIDescription> description =
-        IPtr<UIDescription>::adopt(readCompiledSkin(*stream, headerOnly, *source, isXml ? &cacheTime : nullptr));
+        IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, headerOnly, *source, isXml ? &cacheTime : nullptr));
     files.closeStream(stream);
     if (!description)
         return nullptr;
@@ -296,6 +297,16 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly)
     UIDescription* answer = description.get();
     answer->addRef();
     return answer;
+}
+
+UIDescription* readCompiledSkinFrom(FStream& stream, bool headerOnly, const FPath& descriptionPath,
+                                    const CmTime* includeTime)
+{
+    constexpr int32_t kBlockSize = 64 * 1024;
+    auto reader = IPtr<FBlockStreamReader>::adopt(new (std::nothrow) FBlockStreamReader(&stream, kBlockSize));
+    if (!reader || !reader->isOk())
+        return nullptr;
+    return readCompiledSkin(*reader, headerOnly, descriptionPath, includeTime);
 }
 
 UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,

@@ -11,6 +11,7 @@ namespace vorn {
 class CmTime;
 class FNPath;
 class FPath;
+class FStream;
 class FStreamer;
 class UBitmap;
 class UDIBitmap;
@@ -43,6 +44,12 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly);
 bool writeCompiledSkin(FStreamer& writer, UIDescription& description);
 UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,
                                 const CmTime* includeTime);
+// readCompiledSkin over a stream read ahead in blocks, as the cache file is read: the records
+// come a few bytes at a time, which from a file stream would be one system call each. The
+// stream is left after the bytes the records used up to the end of the last block read. Null
+// as readCompiledSkin answers it, and when there is no memory for the block.
+UIDescription* readCompiledSkinFrom(FStream& stream, bool headerOnly, const FPath& descriptionPath,
+                                    const CmTime* includeTime);
 
 // The pieces of the element records.
 bool writeCompiledRect(FStreamer& writer, const Rect& rect);

@@ -1,7 +1,6 @@
 // USkinValidator: the checks a skin description passes before it is used.
 #include "gui/skin/uskinvalidator.h"
 
-#include "collect/cmarray.h"
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftagnode.h"
 
@@ -122,24 +121,15 @@ bool USkinValidator::checkBitmapReferences(UIDescription& description, UIDescrip
         if (!section)
             continue;
         for (FTagNode* element : elementsBelow(section)) {
-            CmArray* attributes = makeAttributeList();
-            if (!attributes) {
-                failForMemory(description, failure);
-                return false;
-            }
-            element->writeAttributes(*attributes);
             for (const Reference& reference : kReferences) {
                 if (reference.kind != 0 && reference.kind != element->getKind())
                     continue;
-                const char* named = getAttribute(*attributes, reference.attribute);
-                const std::string name = named ? named : "";
-                if (!name.empty() && !(resources && resources->lookupChild(name.c_str(), reference.resource))) {
-                    attributes->release();
+                const char* name = element->getReferenceAttribute(reference.attribute);
+                if (name && *name && !(resources && resources->lookupChild(name, reference.resource))) {
                     fail(description, *element, std::string(reference.what) + " '" + name + "' is not defined.", failure);
                     return false;
                 }
             }
-            attributes->release();
         }
     }
     return true;

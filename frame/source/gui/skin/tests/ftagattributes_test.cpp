@@ -160,7 +160,7 @@ TEST(SkinAttributes, WildcardsAreReplacedOneAfterTheOther)
 
 TEST(SkinAttributes, PositionAndSizeRefusesExpressions)
 {
-    AttributeList list{{"size", "10,20,100,30"}, {"expr", "10,20,width,30"}, {"few", "1,2"}};
+    AttributeList list{{"size", "10,20,100,30"}, {"expr", "10,20,width,30"}, {"few", "1,2"}, {"open", "*,2,3,*"}};
     Point point(5, 5);
     int32_t width = -1;
     int32_t height = -1;
@@ -168,6 +168,10 @@ TEST(SkinAttributes, PositionAndSizeRefusesExpressions)
     EXPECT_EQ(point, Point(10, 20));
     EXPECT_EQ(width, 100);
     EXPECT_EQ(height, 30);
+    ASSERT_TRUE(getAttributePositionAndSize(*list, "open", point, width, height));
+    EXPECT_EQ(point, Point(2147483647, 2));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2147483647);
     point = Point(5, 5);
     EXPECT_FALSE(getAttributePositionAndSize(*list, "expr", point, width, height));
     EXPECT_FALSE(getAttributePositionAndSize(*list, "few", point, width, height));

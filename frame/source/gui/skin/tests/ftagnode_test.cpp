@@ -2,6 +2,7 @@
 // without the sorted-lookup option, attribute lists, XML output and compiled strings.
 #include "gui/skin/ftagnode.h"
 
+#include "base/fstreamer.h"
 #include "collect/cmarray.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser.h"
@@ -527,6 +528,60 @@ TEST(FTagNode, SetAttributesOfManyNamesMatchesSettingEachInTurn)
     EXPECT_EQ(list->count(), 700 + 334 + 200);
 }
 
+TEST(FTagNode, LastAttributeOfANameIsTheOneSetAttributesLeaves)
+{
+    const AttributePairs pairs = {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"A", "4"}};
+    AttributeList list;
+    AttributeList set;
+    fillList(*list, pairs);
+    ASSERT_TRUE(setAttributes(*set, *list));
+    for (const char* name : {"a", "b", "A"})
+        EXPECT_STREQ(getLastAttribute(*list, name), getAttribute(*set, name)) << name;
+    EXPECT_EQ(getLastAttribute(*list, "c"), nullptr);
+    EXPECT_EQ(getLastAttribute(*list, nullptr), nullptr);
+}
+
+// The text an element's attribute list holds for the name, or "(none)".
+std::string writtenOrNone(const char* text)
+{
+    return text ? std::string("\"") + text + "\"" : "(none)";
+}
+
+TEST(FTagNode, EveryKindAnswersItsReferenceAttributesAsItWritesThem)
+{
+    // Each kind read from these lists, then asked for the attributes that name resources: the
+    // answers must be what its writeAttributes sets. The lists give every reference, a kept
+    // attribute twice, a column's bitmap type and a knob's handle without a bitmap.
+    const AttributePairs lists[] = {
+        {},
+        {{"name", "n"}, {"class", "Panel"}, {"bitmap", "b"}, {"bitmaps", "c"}, {"handle", "h"}, {"background", "g"}},
+        {{"class", "Panel"}, {"style", "bitmap"}, {"bitmap", "first"}, {"bitmap", "second"}, {"handle", "h1"},
+         {"handle", "h2"}},
+        {{"style", "bitmap|horizontal"}, {"handle", "h"}, {"background", "g"}, {"bitmaps", "c"}},
+        {{"bitmap", ""}, {"background", "g"}},
+    };
+    const char* const references[] = {"bitmap", "bitmaps", "handle", "background"};
+    int32_t checked = 0;
+    for (int32_t code = 0; code < kTagKindCount; ++code) {
+        if (!kTagTable[code].create)
+            continue;
+        for (const AttributePairs& pairs : lists) {
+            AttributeList read;
+            fillList(*read, pairs);
+            std::unique_ptr<FTagNode> element(FTagNode::createByTag(tagNameOfKind(code), *read));
+            ASSERT_NE(element, nullptr) << tagNameOfKind(code);
+            AttributeList written;
+            element->writeAttributes(*written);
+            for (const char* name : references) {
+                EXPECT_EQ(writtenOrNone(element->getReferenceAttribute(name)), writtenOrNone(getAttribute(*written, name)))
+                    << tagNameOfKind(code) << " " << name << " from " << pairs.size() << " attributes";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(FTagNode, ListsOfFixedSizeAreNotGrown)
 {
     CmArray* list = new CmArray(2, 0);
@@ -648,6 +703,37 @@ TEST(FTagNode, CompiledAttributeListsRoundTrip)
     AttributeList empty;
     ASSERT_TRUE(readCompiledAttributes(*stream, *empty));
     EXPECT_EQ(empty->count(), 0);
+    stream->release();
+}
+
+TEST(FTagNode, CompiledAttributesOf16BitAndEmptyTextsReadAs8BitTexts)
+{
+    const String wide(u"caf\u00e9 \u2014 Gr\u00f6\u00dfe");
+    FMemoryStream* stream = new FMemoryStream;
+    FStreamer& writer = *stream;
+    ASSERT_TRUE(writer.writeInt32(3));
+    for (const ConstString* text : {static_cast<const ConstString*>(&wide), static_cast<const ConstString*>(&wide)})
+        ASSERT_TRUE(writeCompiledString(writer, *text));
+    ASSERT_TRUE(writeCompiledString(writer, String("empty")));
+    ASSERT_TRUE(writeCompiledString(writer, String("")));
+    ASSERT_TRUE(writeCompiledString(writer, String("plain")));
+    ASSERT_TRUE(writeCompiledString(writer, String("text")));
+    stream->rewind();
+    AttributeList back;
+    ASSERT_TRUE(readCompiledAttributes(*stream, *back));
+    ASSERT_EQ(back->count(), 3);
+    String narrowed(wide);
+    const std::string expected = narrowed.text8();
+    const std::string names[] = {expected, "empty", "plain"};
+    const std::string values[] = {expected, "", "text"};
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto* attribute = static_cast<const FXmlAttribute*>(back->at(i));
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_FALSE(attribute->getName().isWide()) << i;
+        EXPECT_FALSE(attribute->getValue().isWide()) << i;
+        EXPECT_EQ(std::string(attribute->getName().text8()), names[i]) << i;
+        EXPECT_EQ(std::string(attribute->getValue().text8()), values[i]) << i;
+    }
     stream->release();
 }
 

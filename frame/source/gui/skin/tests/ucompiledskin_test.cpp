@@ -3,6 +3,8 @@
 // newer include, damaged or cut short.
 #include "gui/skin/ucompiledskin.h"
 
+#include "base/fstreamer.h"
+#include "collect/fmemorystream.h"
 #include "collect/uilanguagetable.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
@@ -12,6 +14,7 @@
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/tests/controlnodetesting.h"
+#include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/ffilesystem.h"
 #include "storage/applicationfolders.h"
@@ -291,6 +294,61 @@ TEST_F(CompiledSkinTest, KindsWithoutRecordCannotBeStoredAndLeaveTheOldCache)
     EXPECT_FALSE(saveCompiledSkin(*description, *path_));
     EXPECT_EQ(std::filesystem::file_size(cacheFile()), before);
     EXPECT_TRUE(loadCache());
+}
+
+// A memory stream that counts the reads asked of it.
+class CountingStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        ++reads;
+        return FMemoryStream::readRaw(buffer, size);
+    }
+    int32_t reads = 0;
+
+protected:
+    ~CountingStream() override = default;
+};
+
+TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
+{
+    std::string xml = "<skin name=\"Blocks\">\n<templates>\n";
+    for (int t = 0; t < 1000; ++t) {
+        const std::string n = std::to_string(t);
+        xml += "<template name=\"T" + n + "\" size=\"0,0,90,20\" title=\"Window " + n + "\">\n<button name=\"b" + n
+               + "\" size=\"1,2,30,10\" title=\"Press\"/>\n<text name=\"t" + n + "\" size=\"1,12,30,10\"/>\n</template>\n";
+    }
+    xml += "</templates>\n</skin>\n";
+    skintest::ParsedSkin parsed;
+    skintest::parseSkin(xml.c_str(), parsed);
+    ASSERT_TRUE(parsed.ok);
+    auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+    {
+        FStreamer& writer = *stream;
+        ASSERT_TRUE(writeCompiledSkin(writer, *parsed.description));
+    }
+    const int64_t size = stream->getSize();
+    ASSERT_GT(size, 3 * 65536);
+
+    stream->seek(0, FStreamer::kSeekSet);
+    stream->reads = 0;
+    IPtr<UIDescription> direct = IPtr<UIDescription>::adopt(readCompiledSkin(*stream, false, FPath(), nullptr));
+    ASSERT_NE(direct, nullptr);
+    const int32_t directReads = stream->reads;
+
+    stream->seek(0, FStreamer::kSeekSet);
+    stream->reads = 0;
+    IPtr<UIDescription> blocks = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_LE(stream->reads, int32_t(size / 65536) + 2) << "reads of single records: " << directReads;
+    for (const char* name : {"T0", "T500", "T999"}) {
+        FTagNode* expected = direct->findTemplate(name);
+        FTagNode* read = blocks->findTemplate(name);
+        ASSERT_NE(expected, nullptr) << name;
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_EQ(skintest::toXml(*read), skintest::toXml(*expected)) << name;
+    }
 }
 
 TEST(CompiledRecords, ResourceSchemeAndLayoutKindsKeepTheirStoredFields)

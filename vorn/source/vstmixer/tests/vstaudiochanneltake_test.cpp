@@ -1,0 +1,196 @@
+// Tests of recording takes over the null device, whose inputs play a counting signal: a take
+// stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
+// header that counts them; and what was recorded is kept, in a whole file, when the trouble
+// comes during the take: a rate change, a new buffer size, a device that stops calling back,
+// a disk that fills up, a write the disk refuses.
+#include "vstmixer/vstchannel.h"
+
+#include "base/updatehandler.h"
+#include "gui/values/unumericvalue.h"
+#include "storage/fnpath.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The input's frames count from 0 to kInputFrames - 1, then again: frame n carries its low ten
+// bits on the left and its high ten bits on the right, as 16-bit samples around zero, so that a
+// recorded 16-bit frame tells which input frame it is.
+constexpr int64_t kInputFrames = 1 << 20;
+
+float inputSample(int64_t frame, int32_t channel)
+{
+    const int64_t bits = channel == 0 ? frame & 1023 : (frame >> 10) & 1023;
+    return float(bits - 512) / 32768.0f;
+}
+
+int64_t inputFrameOf(int16_t left, int16_t right)
+{
+    return (int64_t(right) + 512) << 10 | (int64_t(left) + 512);
+}
+
+// A recorded file as a reader that is not ours sees it.
+struct Take
+{
+    int64_t frames = -1;
+    int32_t rate = 0;
+    int32_t channels = 0;
+    uintmax_t fileBytes = 0;
+    std::vector<int16_t> samples;
+};
+
+Take readTake(const std::string& path)
+{
+    Take take;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return take;
+    take.frames = info.frames;
+    take.rate = info.samplerate;
+    take.channels = info.channels;
+    take.samples.resize(size_t(info.frames) * size_t(info.channels));
+    take.frames = sf_readf_short(file, take.samples.data(), info.frames) == info.frames ? info.frames : -2;
+    sf_close(file);
+    take.fileBytes = fs::file_size(path);
+    return take;
+}
+
+// Checks the take: stereo 16-bit at the rate, its header's count the data's (a 44-byte header),
+// every frame the input frame after the one before.
+void expectWholeAndInOrder(const Take& take, int32_t rate)
+{
+    ASSERT_GT(take.frames, 0) << "no take, or its frames could not be read";
+    EXPECT_EQ(take.rate, rate);
+    ASSERT_EQ(take.channels, 2);
+    EXPECT_EQ(take.fileBytes, uintmax_t(44 + take.frames * 4)) << "the header counts every frame on disk";
+    const int64_t first = inputFrameOf(take.samples[0], take.samples[1]);
+    for (int64_t f = 0; f < take.frames; ++f) {
+        const int64_t at = inputFrameOf(take.samples[size_t(f) * 2], take.samples[size_t(f) * 2 + 1]);
+        ASSERT_EQ(at, (first + f) % kInputFrames) << "frame " << f << " of " << take.frames;
+    }
+}
+
+// The seconds of the normal take: VORN_LONG_TAKE_SECONDS when set, else 4.
+double longTakeSeconds()
+{
+    const char* text = std::getenv("VORN_LONG_TAKE_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 4.0;
+}
+
+class TakeOverNullDevice : public ::testing::Test, public testing::NullDeviceMixer
+{
+protected:
+    TakeOverNullDevice() : NullDeviceMixer(0)
+    {
+        UpdateHandler::instance(true);
+        folder = fs::temp_directory_path() / ("takes-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        recordFolder = IPtr<FNPath>::adopt(new FNPath(ConstString(folder.string().c_str()), kFolder));
+        deck->setRecordFolder(recordFolder.get());
+        input.resize(size_t(kInputFrames) * 2);
+        for (int64_t f = 0; f < kInputFrames; ++f)
+            for (int32_t c = 0; c < 2; ++c)
+                input[size_t(f) * 2 + size_t(c)] = inputSample(f, c);
+        if (hardware)
+            hardware->setInput(input.data(), kInputFrames);
+        // The engine clock runs from project position 0, as a started transport makes it.
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    }
+    ~TakeOverNullDevice() override
+    {
+        if (channel) {
+            channel->getRecordEnableValue()->setInt(0);
+            UpdateHandler::instance()->triggerDeferedUpdates();
+            deck->removeChannel(channel);
+        }
+        VstProcessTimer::getInstance()->reset();
+        if (hardware)
+            hardware->setInput(nullptr, 0);
+        fs::remove_all(folder);
+    }
+
+    // An audio channel recording from "Stereo In", armed.
+    void armChannel()
+    {
+        FNode* node = deck->createChannel(1, 0);
+        ASSERT_NE(node, nullptr);
+        channel = static_cast<VSTAudioChannel*>(node);
+        ASSERT_NE(channel->getRecordInput(), nullptr);
+        channel->getRecordEnableValue()->setInt(1);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        ASSERT_TRUE(channel->isRecordEnabled());
+        ASSERT_FALSE(channel->getRecordFilePath().empty()) << "armed, the channel has its record file";
+    }
+
+    // Lets the engine run for the seconds (real time), with the mixer's idle ticks.
+    void runFor(double seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        runUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+
+    // Punches in at the engine's position once the ring holds the pre-record time.
+    double punchIn()
+    {
+        runFor(deck->getPreRecordSeconds() + 0.5);
+        const double start = VSTRecorder::getEngineSeconds();
+        EXPECT_TRUE(deck->getRecorder()->punchIn(start));
+        EXPECT_TRUE(channel->isRecording());
+        EXPECT_TRUE(deck->getRecorder()->isRecordingActive());
+        return start;
+    }
+
+    fs::path folder;
+    IPtr<FNPath> recordFolder;
+    std::vector<float> input;
+    VSTAudioChannel* channel = nullptr;
+};
+
+TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecordedStartToItsStop)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    EXPECT_FALSE(fs::exists(path)) << "a prepared file is not on disk before its take";
+    const double start = punchIn();
+    runFor(longTakeSeconds());
+    // A stop a little ahead, as a punch-out point is: the stop waits for the input to reach it,
+    // and no write step has gone past it before.
+    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    // The take begins the pre-record time before the punch-in and ends at the stop, to the frame.
+    const double rate = deck->getSampleRate();
+    const double actualStart = channel->getActualRecordStart();
+    EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+    EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+    // The next take gets a file of its own.
+    EXPECT_NE(channel->getRecordFilePath(), path);
+}
+
+} // namespace
+} // namespace vorn

@@ -87,6 +87,9 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         // file go.
         if (audio->isRecordEnabled() && !audio->isRecording())
             audio->prepareRecordFile();
+        // A disarmed channel's take ends now.
+        if (!audio->isRecordEnabled() && audio->isRecording())
+            endTake(audio, getEngineSeconds());
         if (!audio->isRecordEnabled() && !audio->isRecording())
             audio->discardRecordFile(false);
     }
@@ -144,37 +147,52 @@ bool VSTRecorder::punchIn(double seconds)
 
 bool VSTRecorder::punchOut(double seconds)
 {
-    std::vector<IPtr<VSTAudioChannel>> ended;
+    std::vector<IPtr<VSTAudioChannel>> takes;
+    {
+        FScopedLock streaming(streamLock_);
+        takes = takes_;
+    }
+    endTakes(takes, seconds);
+    return true;
+}
+
+void VSTRecorder::endTake(VSTAudioChannel* channel, double seconds)
+{
+    std::vector<IPtr<VSTAudioChannel>> takes;
+    {
+        FScopedLock streaming(streamLock_);
+        for (const auto& take : takes_)
+            if (take.get() == channel)
+                takes.push_back(take);
+    }
+    endTakes(takes, seconds);
+}
+
+void VSTRecorder::endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds)
+{
+    if (takes.empty())
+        return;
     {
         FScopedLock guard(lock_);
-        {
-            FScopedLock streaming(streamLock_);
-            for (const auto& channel : takes_)
-                channel->setStopTime(seconds);
-        }
+        for (const auto& channel : takes)
+            channel->setStopTime(seconds);
         // Each take is written to its end and closed outside the streaming lock: the preload
         // thread's writes, which take it, go on meanwhile.
-        std::vector<IPtr<VSTAudioChannel>> takes;
-        {
-            FScopedLock streaming(streamLock_);
-            takes = takes_;
-        }
         for (const auto& channel : takes)
             channel->stopRecording(seconds);
         {
             FScopedLock streaming(streamLock_);
-            takes_.clear();
+            for (const auto& channel : takes)
+                takes_.erase(std::remove(takes_.begin(), takes_.end(), channel), takes_.end());
         }
         for (const auto& channel : takes)
             if (channel->isRecordEnabled() && !channel->prepareRecordFile())
                 channel->getRecordEnableValue()->setInt(0);
-        ended = std::move(takes);
     }
-    for (const auto& channel : ended)
+    for (const auto& channel : takes)
         if (callback_)
             callback_->recordingSwitched(channel.get(), false);
     stopPreloadThreadWhenIdle();
-    return true;
 }
 
 bool VSTRecorder::isRecordingActive()

@@ -73,8 +73,9 @@ public:
     double getRecordStart() const { return recordStart_; }
 
     // After a change of the channel's record enable: an armed audio channel without a record
-    // input cannot record and is disarmed again (false); otherwise the callback hears of the
-    // change (true). GUI thread.
+    // input cannot record and is disarmed again (false); an armed one gets its record file
+    // where it can, a disarmed one ends its take or drops its prepared file; the callback hears
+    // of the change (true). GUI thread.
     bool recordStateChanged(FNode* channel);
 
     IVstRecorderCallback* getCallback() const { return callback_; }
@@ -89,6 +90,9 @@ public:
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
     // GUI thread; true.
     bool punchOut(double seconds);
+    // Ends the channel's take at the time, as punchOut ends them all; nothing when it records
+    // none. GUI thread.
+    void endTake(VSTAudioChannel* channel, double seconds);
     // Some audio channel records a take that has no stop time yet. Any thread.
     bool isRecordingActive();
     // The engine clock's project position in seconds: the position takes start and end at.
@@ -134,6 +138,7 @@ protected:
     ~VSTRecorder() override;
 
 private:
+    void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
     void startPreloadThread();
     void stopPreloadThread();
     // Stops the preload thread when it has nothing left to do: no buffer, context or take.

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,11 +119,8 @@ protected:
     }
     ~TakeOverNullDevice() override
     {
-        if (channel) {
-            channel->getRecordEnableValue()->setInt(0);
-            UpdateHandler::instance()->triggerDeferedUpdates();
+        if (channel)
             deck->removeChannel(channel);
-        }
         VstProcessTimer::getInstance()->reset();
         if (hardware)
             hardware->setInput(nullptr, 0);
@@ -136,10 +134,15 @@ protected:
         ASSERT_NE(node, nullptr);
         channel = static_cast<VSTAudioChannel*>(node);
         ASSERT_NE(channel->getRecordInput(), nullptr);
-        channel->getRecordEnableValue()->setInt(1);
-        UpdateHandler::instance()->triggerDeferedUpdates();
+        setArmed(true);
         ASSERT_TRUE(channel->isRecordEnabled());
         ASSERT_FALSE(channel->getRecordFilePath().empty()) << "armed, the channel has its record file";
+    }
+
+    void setArmed(bool armed)
+    {
+        channel->getRecordEnableValue()->setInt(armed ? 1 : 0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
     }
 
     // Lets the engine run for the seconds (real time), with the mixer's idle ticks.
@@ -190,6 +193,63 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
     // The next take gets a file of its own.
     EXPECT_NE(channel->getRecordFilePath(), path);
+}
+
+// Trouble during a take: the take ends when it comes, and its file holds every frame recorded
+// up to then, in order, at the rate it was recorded at, with a header that counts them.
+TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    struct Case
+    {
+        const char* trouble;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"the sample rate changes", [this] { deck->setSampleRate(48000.0, 1.0, true); },
+         [this] { deck->setSampleRate(44100.0, 1.0, true); }},
+        {"the buffer size changes", [this] { EXPECT_TRUE(deck->setBlockSize(512)); },
+         [this] { deck->setBlockSize(256); }},
+        // The driver's watchdog stops the device and the engine restarts it.
+        {"the device stops calling back", [this] { hardware->holdCallbacks(true); },
+         [this] { hardware->holdCallbacks(false); }},
+        {"the channel is disarmed", [this] { setArmed(false); },
+         [this] { setArmed(true); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(armChannel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        const std::string path = channel->getRecordFilePath();
+        punchIn();
+        runFor(1.0);
+        const double before = VSTRecorder::getEngineSeconds();
+        c.make();
+        EXPECT_TRUE(runUntil([&] { return !channel->isRecording(); })) << "the take ends";
+        EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())))
+            << "the take holds what was recorded before the trouble";
+        c.undo();
+        // The engine clock runs again from project position 0 for the next take.
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        ASSERT_TRUE(channel->isRecordEnabled()) << "armed for the next take";
+        ASSERT_NE(channel->getRecordFilePath(), path);
+    }
+}
+
+TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_NO_FATAL_FAILURE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    punchIn();
+    runFor(1.0);
+    EXPECT_TRUE(deck->removeChannel(channel));
+    channel = nullptr;
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
+#include "collect/fmessage.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
@@ -18,12 +19,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -96,14 +100,13 @@ double longTakeSeconds()
     return seconds > 0.0 ? seconds : 4.0;
 }
 
-class TakeOverNullDevice : public ::testing::Test, public testing::NullDeviceMixer
+// The engine over the null device recording into a folder of its own, named after the test.
+class TakeRig : public testing::NullDeviceMixer
 {
-protected:
-    TakeOverNullDevice() : NullDeviceMixer(0)
+public:
+    explicit TakeRig(const fs::path& takesFolder) : NullDeviceMixer(0), folder(takesFolder)
     {
         UpdateHandler::instance(true);
-        folder = fs::temp_directory_path() / ("takes-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         recordFolder = IPtr<FNPath>::adopt(new FNPath(ConstString(folder.string().c_str()), kFolder));
@@ -117,7 +120,7 @@ protected:
         // The engine clock runs from project position 0, as a started transport makes it.
         VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
     }
-    ~TakeOverNullDevice() override
+    ~TakeRig()
     {
         if (channel)
             deck->removeChannel(channel);
@@ -126,17 +129,24 @@ protected:
             hardware->setInput(nullptr, 0);
         fs::remove_all(folder);
     }
+    TakeRig(const TakeRig&) = delete;
+    TakeRig& operator=(const TakeRig&) = delete;
 
-    // An audio channel recording from "Stereo In", armed.
-    void armChannel()
+    static fs::path folderOfTest()
+    {
+        return fs::temp_directory_path() / ("takes-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    // An audio channel recording from "Stereo In", armed; false when that failed.
+    bool armChannel()
     {
         FNode* node = deck->createChannel(1, 0);
-        ASSERT_NE(node, nullptr);
-        channel = static_cast<VSTAudioChannel*>(node);
-        ASSERT_NE(channel->getRecordInput(), nullptr);
+        channel = node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+        if (!channel || !channel->getRecordInput())
+            return false;
         setArmed(true);
-        ASSERT_TRUE(channel->isRecordEnabled());
-        ASSERT_FALSE(channel->getRecordFilePath().empty()) << "armed, the channel has its record file";
+        return channel->isRecordEnabled() && !channel->getRecordFilePath().empty();
     }
 
     void setArmed(bool armed)
@@ -152,15 +162,19 @@ protected:
         runUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
 
-    // Punches in at the engine's position once the ring holds the pre-record time.
-    double punchIn()
+    // Lets the ring fill with the pre-record time; the engine's position then.
+    double waitForPreRecord()
     {
         runFor(deck->getPreRecordSeconds() + 0.5);
-        const double start = VSTRecorder::getEngineSeconds();
-        EXPECT_TRUE(deck->getRecorder()->punchIn(start));
-        EXPECT_TRUE(channel->isRecording());
-        EXPECT_TRUE(deck->getRecorder()->isRecordingActive());
-        return start;
+        return VSTRecorder::getEngineSeconds();
+    }
+
+    // Punches in at the engine's position once the ring holds the pre-record time; whether the
+    // channel records.
+    bool punchIn()
+    {
+        deck->getRecorder()->punchIn(waitForPreRecord());
+        return channel->isRecording() && deck->getRecorder()->isRecordingActive();
     }
 
     fs::path folder;
@@ -169,13 +183,21 @@ protected:
     VSTAudioChannel* channel = nullptr;
 };
 
+class TakeOverNullDevice : public ::testing::Test, public TakeRig
+{
+protected:
+    TakeOverNullDevice() : TakeRig(folderOfTest()) {}
+};
+
 TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecordedStartToItsStop)
 {
     ASSERT_NE(hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(armChannel());
+    ASSERT_TRUE(armChannel());
     const std::string path = channel->getRecordFilePath();
     EXPECT_FALSE(fs::exists(path)) << "a prepared file is not on disk before its take";
-    const double start = punchIn();
+    const double start = waitForPreRecord();
+    ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+    ASSERT_TRUE(channel->isRecording());
     runFor(longTakeSeconds());
     // A stop a little ahead, as a punch-out point is: the stop waits for the input to reach it,
     // and no write step has gone past it before.
@@ -217,11 +239,11 @@ TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFi
         {"the channel is disarmed", [this] { setArmed(false); },
          [this] { setArmed(true); }},
     };
-    ASSERT_NO_FATAL_FAILURE(armChannel());
+    ASSERT_TRUE(armChannel());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trouble);
         const std::string path = channel->getRecordFilePath();
-        punchIn();
+        ASSERT_TRUE(punchIn());
         runFor(1.0);
         const double before = VSTRecorder::getEngineSeconds();
         c.make();
@@ -242,14 +264,64 @@ TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFi
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
 {
     ASSERT_NE(hardware, nullptr);
-    ASSERT_NO_FATAL_FAILURE(armChannel());
+    ASSERT_TRUE(armChannel());
     const std::string path = channel->getRecordFilePath();
-    punchIn();
+    ASSERT_TRUE(punchIn());
     runFor(1.0);
     EXPECT_TRUE(deck->removeChannel(channel));
     channel = nullptr;
     EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// A disk that fills up during the take: the write the disk refuses ends the take's writing, the
+// idle ends the take, and its file holds the frames written before, in order, with a header
+// that counts them. A file-size limit stands in for the full disk, in a child process (forked
+// before any engine thread runs) that records under it.
+TEST(TakeOnAFullDisk, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWholeFile)
+{
+    const fs::path folder = TakeRig::folderOfTest();
+    // The first write step takes the pre-recorded second and a half (65536 frames, 262144
+    // bytes); the limit comes some 0.8 s later.
+    constexpr uint64_t kLimitBytes = 44 + 400000;
+    auto recordUnderTheLimit = [&] {
+        int code = 0;
+        {
+            TakeRig rig(folder);
+            if (!rig.hardware || !rig.armChannel())
+                std::_Exit(1);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = kLimitBytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (!rig.punchIn())
+                std::_Exit(2);
+            // The engine device's idle, as the program gives it, ends the take.
+            if (!rig.runUntil([&] {
+                    FMessage idle("Idle");
+                    rig.deck->notify(&idle);
+                    return !rig.channel->isRecording();
+                }))
+                code = 3;
+            else if (rig.deck->getRecorder()->isRecordingActive())
+                code = 4;
+            limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // The folder stays for the parent to read.
+            rig.folder = fs::path();
+        }
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(recordUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::directory_iterator(folder))
+        takes.push_back(entry.path());
+    ASSERT_EQ(takes.size(), 1u) << "one take, nothing left beside it";
+    const Take take = readTake(takes[0].string());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_LE(uint64_t(take.fileBytes), kLimitBytes);
+    EXPECT_GT(take.frames, 65536) << "the take holds what the disk took";
+    fs::remove_all(folder);
 }
 
 } // namespace

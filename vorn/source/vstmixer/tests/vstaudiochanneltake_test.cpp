@@ -2,17 +2,22 @@
 // stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
 // header that counts them; and what was recorded is kept, in a whole file, when the trouble
 // comes during the take: a rate change, a new buffer size, a device that stops calling back,
-// a disk that fills up, a write the disk refuses.
+// disarming or removing the channel, a write the full disk refuses, and the record space watch
+// finding the disk nearly full.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "gui/shell/tests/shelltesting.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vstrecordspace.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -322,6 +327,59 @@ TEST(TakeOnAFullDisk, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhole
     EXPECT_LE(uint64_t(take.fileBytes), kLimitBytes);
     EXPECT_GT(take.frames, 65536) << "the take holds what the disk took";
     fs::remove_all(folder);
+}
+
+// Volumes of the record folder with the free bytes the test sets.
+class FewBytesVolumes final : public IRecordVolumes
+{
+public:
+    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    bool getFreeBytes(const FNPath&, uint64_t& freeBytes) override
+    {
+        freeBytes = bytes;
+        return true;
+    }
+
+    uint64_t bytes = 0;
+};
+
+// The program's alerts run modal over a headless display.
+class TakeWithAlerts : public shelltest::ShellTest
+{
+};
+
+// While the transport records a take, the record space watch finds less than two minutes left
+// on the record disk: the take ends, whole, and the alert says the disk is full. With more left
+// the take goes on and only the minutes change.
+TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAndSaysTheDiskIsFull)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    // Made before the engine, which registers its recorder with the transport.
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runFor(1.0);
+    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    FewBytesVolumes volumes;
+    volumes.bytes = 3 * 10584000;
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
+    EXPECT_TRUE(rig.channel->isRecording()) << "three minutes left: the take goes on";
+
+    volumes.bytes = 10584000 + 5000;
+    pressKey(shelltest::kVkReturn);
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 1);
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    transport->stopRecording();
 }
 
 } // namespace

@@ -485,7 +485,9 @@ int64_t VstDeck::notify(FMessage* message)
         return 1;
     }
     if (message->isId("latencyChanged")) {
-        if (root_) {
+        // Ignored while a take records: the rebuild would start the record inputs' rings afresh
+        // under it.
+        if (root_ && !recorder_->isRecordingActive()) {
             root_->requestRebuild();
             root_->processPendingRestarts();
         }

@@ -266,6 +266,25 @@ TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFi
     }
 }
 
+// The driver's latency change is left for after the take: the take goes on unbroken.
+TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeLeavesItUnbroken)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    FMessage latency("latencyChanged");
+    EXPECT_EQ(deck->notify(&latency), 1);
+    runFor(0.5);
+    EXPECT_TRUE(channel->isRecording());
+    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+}
+
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
 {
     ASSERT_NE(hardware, nullptr);

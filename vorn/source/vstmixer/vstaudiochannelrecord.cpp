@@ -85,6 +85,12 @@ double engineRate()
     return deck ? deck->getSampleRate() * deck->getPullFactor() : 44100.0;
 }
 
+double preRecordSeconds()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getPreRecordSeconds() : 0.0;
+}
+
 void showRecordAlert(const char16_t* text)
 {
     showAlert(UTranslator::translateText(text), kAlertWarning);
@@ -221,7 +227,7 @@ int32_t VSTAudioChannel::writeTakeLocked()
             const int64_t start = int64_t(rate * recordStart_) + offset;
             if (start < first + count) {
                 const int64_t before = start - first;
-                const int64_t preRecord = int64_t(VstDeck::getEngineDevice()->getPreRecordSeconds() * rate);
+                const int64_t preRecord = int64_t(preRecordSeconds() * rate);
                 const int64_t kept = std::min(before, preRecord);
                 actualStart_ = double(start - kept - offset) / rate;
                 fileStartPosition_ = start - kept;

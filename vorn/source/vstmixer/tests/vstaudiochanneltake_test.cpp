@@ -160,11 +160,13 @@ public:
         UpdateHandler::instance()->triggerDeferedUpdates();
     }
 
-    // Lets the engine run for the seconds (real time), with the mixer's idle ticks.
+    // Lets the engine run for the seconds (real time), with the mixer's idle ticks; a delivery
+    // lasts 8 s at most, so a longer run takes several.
     void runFor(double seconds)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        runUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        while (std::chrono::steady_clock::now() < until)
+            runUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
 
     // Lets the ring fill with the pre-record time; the engine's position then.

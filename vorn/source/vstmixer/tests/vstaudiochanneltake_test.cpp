@@ -1,9 +1,9 @@
 // Tests of recording takes over the null device, whose inputs play a counting signal: a take
 // stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
-// header that counts them; and what was recorded is kept, in a whole file, when the trouble
-// comes during the take: a rate change, a new buffer size, a device that stops calling back,
-// disarming or removing the channel, a write the full disk refuses, and the record space watch
-// finding the disk nearly full.
+// header that counts them; and what was recorded is kept, in a whole file, when trouble comes
+// during the take: a rate change, a new buffer size, a device that stops calling back or
+// disappears, disarming or removing the channel, a write the full disk refuses, the record
+// space watch finding the disk nearly full. A latency change leaves the take unbroken.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
@@ -285,6 +285,22 @@ TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeLeavesItUnbroken)
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+}
+
+// The device disappears in the middle of a take: the take ends with what was recorded.
+TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    hardware->unplug();
+    EXPECT_TRUE(runUntil([&] { return !channel->isRecording(); })) << "the take ends";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
 }
 
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)

@@ -335,6 +335,8 @@ void VstDeck::reportRecordFailures()
     TGTransport* transport = TGTransport::instance();
     if (!transport || !transport->isRecording())
         return;
+    // The recording ends at once; the transport stops at its next command.
+    transport->stopRecording();
     transport->stop();
     if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
         showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);

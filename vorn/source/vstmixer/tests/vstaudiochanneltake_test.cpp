@@ -3,7 +3,8 @@
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
 // disappears, disarming or removing the channel, a write the full disk refuses, the record
-// space watch finding the disk nearly full. A latency change leaves the take unbroken.
+// space watch finding the disk nearly full, writes that fall a ring behind. A latency change
+// leaves the take unbroken.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
@@ -417,6 +418,39 @@ TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAnd
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
     transport->stopRecording();
+}
+
+// The take's writes fall a whole ring behind while the transport records (the preload thread
+// is kept out by the edit lock longer than the ring lasts): the take ends with what was written
+// before, in a whole file, the transport stops and the alert says too many tracks record.
+TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSayTooManyTracksRecord)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runFor(1.0);
+    VstOpRecorder* input = rig.channel->getRecordInput();
+    const double ringSeconds = double(input->getRingFrames()) / rig.deck->getSampleRate();
+    VSTRecorder::editLock(true);
+    rig.runFor(ringSeconds + 1.0);
+    VSTRecorder::editLock(false);
+    EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        << "the next write finds its frames overwritten";
+    pressKey(shelltest::kVkReturn);
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the transport's recording ends";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, 44100) << "what was written before stays";
 }
 
 } // namespace

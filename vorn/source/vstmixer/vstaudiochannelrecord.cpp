@@ -153,18 +153,16 @@ bool VSTAudioChannel::prepareRecordFile()
     return true;
 }
 
-bool VSTAudioChannel::discardRecordFile(bool force)
+bool VSTAudioChannel::discardRecordFile()
 {
     FScopedLock guard(recordLock_);
-    if (isRecording() && !force)
+    if (isRecording())
         return false;
     if (recordFile_) {
         // Disposed unclosed, the writer leaves nothing on disk.
         recordWriter_->dispose();
         recordWriter_ = nullptr;
         recordFile_ = nullptr;
-        if (force && recordFileCounter_ > 0)
-            --recordFileCounter_;
     }
     return true;
 }
@@ -197,7 +195,7 @@ bool VSTAudioChannel::startRecording(double startSeconds)
     return true;
 }
 
-int32_t VSTAudioChannel::writeRecordedAudio(double nowSeconds)
+int32_t VSTAudioChannel::writeRecordedAudio()
 {
     FScopedLock guard(recordLock_);
     return writeTakeLocked();

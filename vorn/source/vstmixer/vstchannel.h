@@ -814,10 +814,9 @@ public:
     // input or a record folder, or when the file cannot be made (the alert "Could not create
     // record file!" is shown then). GUI thread.
     bool prepareRecordFile();
-    // Drops the prepared file, which is never on disk before a take; while recording and without
-    // force nothing happens (false). With force the counter goes back, so that the name is used
-    // again. True otherwise. GUI thread.
-    bool discardRecordFile(bool force);
+    // Drops the prepared file, which is never on disk before a take; while recording nothing
+    // happens (false). True otherwise. GUI thread.
+    bool discardRecordFile();
     // Starts the take at the time (project seconds). False without a record input or file, or
     // when the file's channel count is not the record input's (the alert "Can't record: Record
     // File to Input Bus channel count mismatch!" is shown then). GUI thread.
@@ -827,7 +826,7 @@ public:
     // ring that overwrote frames before they were written, or a write the file refused, sets
     // kFlagRecordError and leaves the failure for the GUI thread (takeRecordFailure). The
     // recorder's preload thread, and stopRecording.
-    int32_t writeRecordedAudio(double nowSeconds);
+    int32_t writeRecordedAudio();
     // The take ends at the time (project seconds): kFlagRecordFinishing.
     void setStopTime(double seconds);
     // Waits (about 1 s at most, less once the engine stops) until the record input has captured

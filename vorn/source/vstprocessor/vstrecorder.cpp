@@ -91,7 +91,7 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
         if (!audio->isRecordEnabled() && audio->isRecording())
             endTake(audio, getEngineSeconds());
         if (!audio->isRecordEnabled() && !audio->isRecording())
-            audio->discardRecordFile(false);
+            audio->discardRecordFile();
     }
     if (callback_)
         callback_->recordStateChanged(channel);
@@ -293,7 +293,7 @@ void VSTRecorder::preloadPass(int64_t position, bool unlessLocked)
     FScopedLock guard(streamLock_);
     // The takes first: their record inputs' rings overwrite what is not written in time.
     for (const auto& channel : takes_)
-        channel->writeRecordedAudio(getEngineSeconds());
+        channel->writeRecordedAudio();
     for (VSTTimeBuffer* buffer : streamed_) {
         const int32_t capacity = buffer->getCapacity();
         if (capacity <= 0 || buffer->getChannelCount() <= 0)

@@ -1,5 +1,6 @@
 // AudioFile: the file's format read by the Wave and AIFF handlers, its reader and its writer
-// that replaces the file only when everything was written.
+// that replaces the file only when everything was written, or, for a recording, with the frames
+// written before a write failed.
 #include "audiofile/audiofile.h"
 
 #include "collect/fattributes.h"
@@ -33,13 +34,14 @@ bool sameStoredFormat(const AudioFileFormat& a, const AudioFileFormat& b)
 
 } // namespace
 
-// Writes a file beside the target and puts it in place when closed after every write succeeded.
+// Writes a file beside the target and puts it in place when closed after every write succeeded;
+// with keepWritten also after a failed write, holding the frames written before it.
 class AudioFileWriter final : public AudioAccessStream
 {
 public:
-    AudioFileWriter(AudioFile* owner, FStream* stream, const AudioFileFormat& format)
+    AudioFileWriter(AudioFile* owner, FStream* stream, const AudioFileFormat& format, bool keepWritten)
         : owner_(owner), stream_(stream), format_(format),
-          handler_(AudioFile::handlerFor(owner->container_, format_))
+          handler_(AudioFile::handlerFor(owner->container_, format_)), keepWritten_(keepWritten)
     {
         owner_->addRef();
     }
@@ -51,7 +53,13 @@ public:
     }
 
     // Writes the header; false when the file cannot take it.
-    bool begin() { return handler_ && handler_->writeHeader(*stream_) && stream_->isOk(); }
+    bool begin()
+    {
+        if (!handler_ || !handler_->writeHeader(*stream_) || !stream_->isOk())
+            return false;
+        dataStart_ = stream_->tell();
+        return dataStart_ >= 0;
+    }
 
     int32_t read(int32_t frames, void* buffer) override { return kStreamNotSupported; }
     int32_t write(int32_t frames, const void* buffer) override
@@ -63,6 +71,7 @@ public:
         const int64_t bytes = int64_t(frames) * format_.getFrameSize();
         if (bytes > 0 && stream_->writeRaw(buffer, bytes) != bytes) {
             failed_ = true;
+            whole_ = whole_ && cutToWrittenFrames();
             return kStreamFailure;
         }
         written_ += frames;
@@ -74,7 +83,7 @@ public:
     {
         if (!stream_)
             return false;
-        if (failed_ || !handler_->finishHeader(*stream_, written_) || !stream_->isOk()) {
+        if ((failed_ && !(keepWritten_ && whole_)) || !handler_->finishHeader(*stream_, written_) || !stream_->isOk()) {
             discardFile();
             return false;
         }
@@ -87,6 +96,19 @@ public:
     }
 
 private:
+    // After a failed write (a full disk, a file-size limit): the part of a frame it left is cut
+    // off and the error cleared, so that the header can still be finished over the frames
+    // written before. False when the file cannot be brought back to them.
+    bool cutToWrittenFrames()
+    {
+        auto* file = static_cast<FFileStream*>(stream_);
+        file->clearError();
+        const int64_t end = dataStart_ + written_ * format_.getFrameSize();
+        if (!file->truncate(end) || file->seek(end, FStreamer::kSeekSet) != end)
+            return false;
+        return file->isOk();
+    }
+
     // Closes the stream so that the target stays as it was.
     void discardFile()
     {
@@ -99,8 +121,12 @@ private:
     FStream* stream_;
     AudioFileFormat format_;
     std::unique_ptr<AudioFileHandler> handler_;
+    const bool keepWritten_;
+    int64_t dataStart_ = 0;
     int64_t written_ = 0;
     bool failed_ = false;
+    // The file holds the header and the frames written, nothing of a failed write.
+    bool whole_ = true;
 };
 
 namespace {
@@ -281,7 +307,7 @@ AudioAccessStream* AudioFile::openWriteAccess(int32_t mode)
         return nullptr;
     AudioFileFormat empty = format_;
     empty.frames = 0;
-    auto* writer = new AudioFileWriter(this, stream, empty);
+    auto* writer = new AudioFileWriter(this, stream, empty, (mode & kKeepWrittenMode) != 0);
     if (!writer->begin()) {
         writer->dispose();
         return nullptr;

@@ -149,6 +149,10 @@ public:
     virtual void holdCallbacks(bool hold) = 0;
     // Behaves as an unplugged device: callbacks end and "deviceWasRemoved" is sent.
     virtual void unplug() = 0;
+    // The inputs play the interleaved frames (frames x channels floats, owned by the caller and
+    // kept alive until they are replaced or cleared with null), from the first again after the
+    // last; without frames they are silent. Any thread.
+    virtual void setInput(const float* frames, int64_t frameCount) = 0;
 };
 inline constexpr InterfaceId kIVelkorNullDeviceId = makeInterfaceId(0x7C3E91A2, 0x5D284B06, 0xB17F3E4C, 0x29A0D865);
 

@@ -1005,6 +1005,9 @@ VSTAudioChannel::~VSTAudioChannel()
                           static_cast<UValue*>(monitorMode_)})
         FObject::removeDependent(static_cast<IDependent*>(value), static_cast<IDependent*>(this));
     countConsumer(track_->getRecorder(), false);
+    // A prepared record file was never put on disk: its writer, disposed unclosed, leaves none.
+    if (recordWriter_)
+        recordWriter_->dispose();
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())
@@ -1120,13 +1123,16 @@ void VSTAudioChannel::selectRecordInput(const ASpeakerArrangement& arrangement)
 void VSTAudioChannel::setRecordState(uint32_t bits, bool on)
 {
     const uint32_t state = bits & (kFlagRecordFinishing | kFlagRecordStarting | kFlagRecording);
-    channelFlags_ = on ? (channelFlags_ | state) : (channelFlags_ & ~state);
+    if (on)
+        channelFlags_.fetch_or(state);
+    else
+        channelFlags_.fetch_and(~state);
 }
 
 bool VSTAudioChannel::isRecordingOrStarting() const
 {
-    return ((channelFlags_ & kFlagRecording) && !(channelFlags_ & kFlagRecordFinishing)) ||
-           (channelFlags_ & kFlagRecordStarting);
+    const uint32_t flags = channelFlags_.load();
+    return ((flags & kFlagRecording) && !(flags & kFlagRecordFinishing)) || (flags & kFlagRecordStarting);
 }
 
 void VSTAudioChannel::setPlaybackMode(int32_t mode)
@@ -1148,7 +1154,10 @@ int32_t VSTAudioChannel::getMonitorMode() const
 bool VSTAudioChannel::setMonitor(int32_t mode)
 {
     const bool on = mode != 0;
-    channelFlags_ = on ? (channelFlags_ | kFlagMonitoring) : (channelFlags_ & ~kFlagMonitoring);
+    if (on)
+        channelFlags_.fetch_or(kFlagMonitoring);
+    else
+        channelFlags_.fetch_and(~kFlagMonitoring);
     if (monitorMode_->getInt() != mode)
         monitorMode_->setInt(mode);
     VSTMixerDevice* mixer = getMixer();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "automation/idevicenodeautomation.h"
+#include "base/flock.h"
 #include "devices/pmixerchannel.h"
 #include "gui/values/fcontroller.h"
 #include "vstmixer/vstcontrollerface.h"
@@ -12,6 +13,7 @@
 #include "vstmixer/vstctrlpanner.h"
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 namespace vorn {
 
 class APluginSlot;
+class AudioAccessStream;
+class AudioFile;
 class ASendSlot;
 class ASlotFolder;
 class ASpeakerArrangement;
@@ -786,15 +790,68 @@ public:
     UFloatValue* getInputMeterLevel(int32_t speaker) const;
     UFloatValue* getInputMeterPeak(int32_t speaker) const;
 
-    // The record state bits of the channel flags, set by the recording tasks.
+    // The record state bits of the channel flags, set by the recording tasks and the take.
     static constexpr uint32_t kFlagMonitoring = 0x2;
     static constexpr uint32_t kFlagRecordFinishing = 0x4;
     static constexpr uint32_t kFlagRecordStarting = 0x8;
     static constexpr uint32_t kFlagRecording = 0x10;
-    uint32_t getChannelFlags() const { return channelFlags_; }
+    // A write of the take failed: nothing more is written, the stop keeps what was.
+    static constexpr uint32_t kFlagRecordError = 0x40;
+    uint32_t getChannelFlags() const { return channelFlags_.load(); }
     void setRecordState(uint32_t bits, bool on);
     // Recording and not finishing, or about to start.
     bool isRecordingOrStarting() const;
+    // Recording a take. The record file is made while the channel is armed, so that a start
+    // costs no more than flags; the recorder starts the take, its preload thread writes what the
+    // record input captured, and the stop writes the rest and puts the file in place with a
+    // header counting exactly the frames written. A write that fails ends the writing of the
+    // take and keeps what was written. The record lock serialises the GUI thread's operations
+    // and the preload thread's writes.
+    //
+    // A record file exists afterwards: the one made before, or a new one, named after the
+    // channel and a counter ("Guitar_01"), in the engine's record folder, with the engine's
+    // record rate, bit depth and type and the record input's channels. False without a record
+    // input or a record folder, or when the file cannot be made (the alert "Could not create
+    // record file!" is shown then). GUI thread.
+    bool prepareRecordFile();
+    // Drops the prepared file, which is never on disk before a take; while recording nothing
+    // happens (false). True otherwise. GUI thread.
+    bool discardRecordFile();
+    // Starts the take at the time (project seconds). False without a record input or file, or
+    // when the file's channel count is not the record input's (the alert "Can't record: Record
+    // File to Input Bus channel count mismatch!" is shown then). GUI thread.
+    bool startRecording(double startSeconds);
+    // Writes what the record input holds of the take and the file lacks, at most 65536 frames
+    // without a stop time, up to the stop time with one; 1 when frames were written, else 0. A
+    // ring that overwrote frames before they were written, or a write the file refused, sets
+    // kFlagRecordError and leaves the failure for the GUI thread (takeRecordFailure). The
+    // recorder's preload thread, and stopRecording.
+    int32_t writeRecordedAudio();
+    // The take ends at the time (project seconds): kFlagRecordFinishing.
+    void setStopTime(double seconds);
+    // Waits (about 1 s at most, less once the engine stops) until the record input has captured
+    // the take up to the time, writes the rest and puts the file in place. GUI thread.
+    void stopRecording(double stopSeconds);
+    bool isRecording() const { return (channelFlags_.load() & kFlagRecording) != 0; }
+    bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
+    // The project time of the take's first frame (pre-recorded audio included); 0 until set.
+    double getActualRecordStart() const;
+    // The record file: the take's, the prepared one, else the last take's; empty before any.
+    std::string getRecordFilePath() const;
+    // The failures of the take's writes, for the GUI thread.
+    enum class RecordFailure : int32_t
+    {
+        kNone,
+        // Without a message: a write beyond the stop time's range.
+        kSilent,
+        // "Recording Error: Too many tracks recording.": the ring overwrote unwritten frames.
+        kTooManyTracks,
+        // "Recording Error: Disk write error.": the file refused frames.
+        kDiskWrite,
+    };
+    // The failure the write steps left since the last call, and none from then on. Any thread.
+    RecordFailure takeRecordFailure();
+
     // 0 plays the track; any other mode (2 while scrubbing) plays nothing of it, monitoring
     // goes on.
     void setPlaybackMode(int32_t mode);
@@ -834,9 +891,34 @@ private:
     static void countConsumer(VstOpRecorder* recorder, bool joined);
     void bindInputMeter(VstOpRecorder* recorder);
 
+    // The take's name for the counter's next value, or empty.
+    std::string makeRecordFileName();
+    // The write step under the record lock.
+    int32_t writeTakeLocked();
+    // Ends the take's writing with the failure.
+    void failTake(RecordFailure failure);
+
     UIntValue* recordEnable_;
     UIntValue* monitorMode_;
-    uint32_t channelFlags_ = 0;
+    std::atomic<uint32_t> channelFlags_{0};
+    mutable FLock recordLock_{"recordLock"};
+    IPtr<AudioFile> recordFile_;
+    // The writer of the record file, made with it, kept by the take's end even after a failure.
+    AudioAccessStream* recordWriter_ = nullptr;
+    std::string recordFilePath_;
+    double recordStart_ = 0.0;
+    double stopTime_ = -1.0;
+    double actualStart_ = kRecordStartNotSet;
+    static constexpr double kRecordStartNotSet = -10000.0;
+    int64_t fileStartPosition_ = 0;
+    int64_t writtenFrames_ = 0;
+    int32_t recordFileCounter_ = 0;
+    int32_t recordBits_ = 16;
+    int32_t recordByteOrder_ = 0;
+    // The frames of one write step, as read and as stored; sized by startRecording.
+    std::vector<float> takeFloats_;
+    std::vector<uint8_t> takeBytes_;
+    std::atomic<int32_t> recordFailure_{0};
     int32_t playbackMode_ = 0;
     std::vector<IPtr<UFloatValue>> inputLevels_;
     std::vector<IPtr<UFloatValue>> inputPeaks_;

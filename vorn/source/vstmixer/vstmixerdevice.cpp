@@ -50,6 +50,7 @@
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstprocesstimer.h"
 
 #include <algorithm>
@@ -354,6 +355,10 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
 {
     if (!channel)
         return true;
+    // An audio channel that goes ends its take first, while the engine still runs: its file
+    // keeps what was recorded.
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && channel->isTypeOf("VSTAudioChannel"))
+        recorder->endTake(static_cast<VSTAudioChannel*>(channel), VSTRecorder::getEngineSeconds());
     EngineLock lock;
     const int32_t kind = channel->getKind();
     channel->removeDirectMonitoring(directMonitoring_);

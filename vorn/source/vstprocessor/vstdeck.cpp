@@ -260,8 +260,10 @@ bool VstDeck::activate()
         driver->setProcessor(&processor_);
     }
     loadSettings();
-    if (TGTransport* transport = TGTransport::instance())
+    if (TGTransport* transport = TGTransport::instance()) {
         transport->addListener(&transportListener_);
+        transport->addRecord(recorder_);
+    }
     restartEngine(false);
     if (root_)
         root_->resumeProcessing();
@@ -277,14 +279,17 @@ bool VstDeck::deactivate()
     if (UController* controller = UController::instance(); controller && idleClient_)
         controller->removeIdleClient(this);
     idleClient_ = false;
+    endTakes();
     // Only a driver that still calls is asked to answer the stop: the studio deactivates the
     // front end, which stops the driver, before this device.
     if (root_) {
         root_->setDriverProcessing(isDriverCallingBack());
         root_->closeGraph();
     }
-    if (TGTransport* transport = TGTransport::instance())
+    if (TGTransport* transport = TGTransport::instance()) {
         transport->removeListener(&transportListener_);
+        transport->removeRecord(recorder_);
+    }
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         if (driver->getEngine() == this)
             driver->setEngine(nullptr);
@@ -307,8 +312,41 @@ void VstDeck::listenToProjects(bool on)
     }
 }
 
+void VstDeck::endTakes()
+{
+    if (recorder_->isRecordingActive())
+        recorder_->punchOut(VSTRecorder::getEngineSeconds());
+}
+
+void VstDeck::reportRecordFailures()
+{
+    VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer_->getChannelOfKind(1, i);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            continue;
+        const VSTAudioChannel::RecordFailure failure = static_cast<VSTAudioChannel*>(node)->takeRecordFailure();
+        if (failure != VSTAudioChannel::RecordFailure::kNone && shown != VSTAudioChannel::RecordFailure::kDiskWrite)
+            shown = failure;
+    }
+    if (shown == VSTAudioChannel::RecordFailure::kNone)
+        return;
+    endTakes();
+    TGTransport* transport = TGTransport::instance();
+    if (!transport || !transport->isRecording())
+        return;
+    // The recording ends at once; the transport stops at its next command.
+    transport->stopRecording();
+    transport->stop();
+    if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
+        showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);
+    else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite)
+        showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
+}
+
 void VstDeck::restartEngine(bool force)
 {
+    endTakes();
     PVelkorManager* driver = PVelkorManager::instance();
     if (root_)
         root_->setDriverProcessing(isDriverCallingBack());
@@ -341,6 +379,7 @@ bool VstDeck::setBlockSize(int32_t frames)
     PVelkorManager* driver = PVelkorManager::instance();
     if (!driver || frames == driver->getBlockSize())
         return driver != nullptr;
+    endTakes();
     if (root_) {
         root_->setDriverProcessing(isDriverCallingBack());
         root_->closeGraph();
@@ -379,6 +418,11 @@ void VstDeck::checkRecordSpace(IRecordVolumes& volumes, int64_t nowMs)
     std::vector<IPtr<VSTDriveChannelAssoc>> entries;
     collectRecordVolumes(channels, *recordFolder_, volumes, entries);
     const int32_t minutes = estimateRecordMinutes(entries, {recordBitDepth_, sampleRate_, pullFactor_}, volumes);
+    TGTransport* transport = TGTransport::instance();
+    if (minutes >= 0 && minutes < 2 && transport && transport->isRecording() && recorder_->isRecordingActive()) {
+        recorder_->punchOut(VSTRecorder::getEngineSeconds());
+        showAlert(UTranslator::translateText(u"Audio recording aborted. The Disk is full!\n"), kAlertWarning);
+    }
     if (minutes >= 0 && minutes != recordMinutesLeft_) {
         recordMinutesLeft_ = minutes;
         changed(kMsgRecordMinutesLeft);
@@ -413,6 +457,7 @@ int64_t VstDeck::notify(FMessage* message)
         for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
+        reportRecordFailures();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         if (restartPending_)
@@ -442,7 +487,9 @@ int64_t VstDeck::notify(FMessage* message)
         return 1;
     }
     if (message->isId("latencyChanged")) {
-        if (root_) {
+        // Ignored while a take records: the rebuild would start the record inputs' rings afresh
+        // under it.
+        if (root_ && !recorder_->isRecordingActive()) {
             root_->requestRebuild();
             root_->processPendingRestarts();
         }
@@ -659,6 +706,11 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         return;
     bool hardwareAsked = false;
     PVelkorManager* driver = PVelkorManager::instance();
+    // The engine restarts for a new effective rate or hardware rate: the takes end first, kept
+    // whole at the rate they were recorded at.
+    if (rate * pull != sampleRate_ * pullFactor_ ||
+        (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())))
+        endTakes();
     if (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())) {
         if (root_) {
             root_->setDriverProcessing(isDriverCallingBack());
@@ -824,6 +876,7 @@ bool VstDeck::activateDriver(const char* driverId, bool showErrors)
     lastDriverError_.clear();
     if (!driver)
         return false;
+    endTakes();
     // The transport stands still, its tick held off, while the driver changes.
     TGTransport* transport = TGTransport::instance();
     const bool wasPlaying = transport && transport->getRequestedState() == TGTransport::kRequestStart;

@@ -412,6 +412,13 @@ private:
 
     // Starts or stops listening to the installed project list.
     void listenToProjects(bool on);
+    // Ends the running takes at the engine's position, before a change that restarts the engine
+    // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
+    // files.
+    void endTakes();
+    // The failures the takes' writes left: while the transport records it is stopped (ending
+    // the takes with what was written) and the failure's alert is shown. GUI thread, at idle.
+    void reportRecordFailures();
 
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):
     // only then can a stop of the processing wait for the driver's fade-out.

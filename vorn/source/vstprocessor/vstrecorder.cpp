@@ -1,6 +1,7 @@
 // VSTRecorder: the edit lock, the preload time, the record-start mark and the disk preloader.
 #include "vstprocessor/vstrecorder.h"
 
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesscontext.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vsttimebuffer.h"
@@ -81,10 +82,123 @@ bool VSTRecorder::recordStateChanged(FNode* channel)
             audio->getRecordEnableValue()->setInt(0);
             return false;
         }
+        // An armed channel gets its record file now where it can (a record folder is set), so
+        // that a start costs nothing; a disarmed one that is not recording lets its prepared
+        // file go.
+        if (audio->isRecordEnabled() && !audio->isRecording())
+            audio->prepareRecordFile();
+        // A disarmed channel's take ends now.
+        if (!audio->isRecordEnabled() && audio->isRecording())
+            endTake(audio, getEngineSeconds());
+        if (!audio->isRecordEnabled() && !audio->isRecording())
+            audio->discardRecordFile();
     }
     if (callback_)
         callback_->recordStateChanged(channel);
     return true;
+}
+
+double VSTRecorder::getEngineSeconds()
+{
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    const double rate = clock->getSampleRate();
+    const int64_t position = clock->isRunning() ? clock->getSamplePosition() : clock->getStartPosition();
+    return rate > 0.0 ? double(position) / rate : 0.0;
+}
+
+void VSTRecorder::startRecord()
+{
+    punchIn(getEngineSeconds());
+}
+
+void VSTRecorder::stopRecord()
+{
+    punchOut(getEngineSeconds());
+}
+
+bool VSTRecorder::punchIn(double seconds)
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
+    std::vector<VSTAudioChannel*> started;
+    {
+        FScopedLock guard(lock_);
+        for (int32_t i = 0; mixer && i < mixer->countChannelsOfKind(1); ++i) {
+            FNode* node = mixer->getChannelOfKind(1, i);
+            if (!node || !node->isTypeOf("VSTAudioChannel"))
+                continue;
+            auto* channel = static_cast<VSTAudioChannel*>(node);
+            // A channel armed before there was a record folder gets its file now.
+            if (!channel->isRecordEnabled() || channel->isRecording() || !channel->prepareRecordFile() ||
+                !channel->startRecording(seconds))
+                continue;
+            FScopedLock streaming(streamLock_);
+            takes_.emplace_back(channel);
+            started.push_back(channel);
+        }
+    }
+    if (!started.empty())
+        startPreloadThread();
+    for (VSTAudioChannel* channel : started)
+        if (callback_)
+            callback_->recordingSwitched(channel, true);
+    return true;
+}
+
+bool VSTRecorder::punchOut(double seconds)
+{
+    std::vector<IPtr<VSTAudioChannel>> takes;
+    {
+        FScopedLock streaming(streamLock_);
+        takes = takes_;
+    }
+    endTakes(takes, seconds);
+    return true;
+}
+
+void VSTRecorder::endTake(VSTAudioChannel* channel, double seconds)
+{
+    std::vector<IPtr<VSTAudioChannel>> takes;
+    {
+        FScopedLock streaming(streamLock_);
+        for (const auto& take : takes_)
+            if (take.get() == channel)
+                takes.push_back(take);
+    }
+    endTakes(takes, seconds);
+}
+
+void VSTRecorder::endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds)
+{
+    if (takes.empty())
+        return;
+    {
+        FScopedLock guard(lock_);
+        for (const auto& channel : takes)
+            channel->setStopTime(seconds);
+        // Each take is written to its end and closed outside the streaming lock: the preload
+        // thread's writes, which take it, go on meanwhile.
+        for (const auto& channel : takes)
+            channel->stopRecording(seconds);
+        {
+            FScopedLock streaming(streamLock_);
+            for (const auto& channel : takes)
+                takes_.erase(std::remove(takes_.begin(), takes_.end(), channel), takes_.end());
+        }
+        for (const auto& channel : takes)
+            if (channel->isRecordEnabled() && !channel->prepareRecordFile())
+                channel->getRecordEnableValue()->setInt(0);
+    }
+    for (const auto& channel : takes)
+        if (callback_)
+            callback_->recordingSwitched(channel.get(), false);
+    stopPreloadThreadWhenIdle();
+}
+
+bool VSTRecorder::isRecordingActive()
+{
+    FScopedLock guard(streamLock_);
+    return std::any_of(takes_.begin(), takes_.end(), [](const auto& channel) { return !channel->hasStopTime(); });
 }
 
 bool VSTRecorder::markRecordStart(bool mark)
@@ -124,14 +238,11 @@ void VSTRecorder::removeStreamedBuffer(VSTTimeBuffer* buffer)
 {
     if (!buffer)
         return;
-    bool empty = false;
     {
         FScopedLock guard(streamLock_);
         streamed_.erase(std::remove(streamed_.begin(), streamed_.end(), buffer), streamed_.end());
-        empty = streamed_.empty();
     }
-    if (empty && !context_.load())
-        stopPreloadThread();
+    stopPreloadThreadWhenIdle();
 }
 
 void VSTRecorder::setProcessContext(VstProcessContext* context)
@@ -139,8 +250,18 @@ void VSTRecorder::setProcessContext(VstProcessContext* context)
     context_.store(context);
     if (context)
         startPreloadThread();
-    else if (countStreamedBuffers() == 0)
-        stopPreloadThread();
+    else
+        stopPreloadThreadWhenIdle();
+}
+
+void VSTRecorder::stopPreloadThreadWhenIdle()
+{
+    {
+        FScopedLock guard(streamLock_);
+        if (!streamed_.empty() || !takes_.empty() || context_.load())
+            return;
+    }
+    stopPreloadThread();
 }
 
 bool VSTRecorder::isStreamed(const VSTTimeBuffer* buffer)
@@ -170,6 +291,9 @@ void VSTRecorder::preloadPass(int64_t position, bool unlessLocked)
     else if (!disk.tryLock())
         return;
     FScopedLock guard(streamLock_);
+    // The takes first: their record inputs' rings overwrite what is not written in time.
+    for (const auto& channel : takes_)
+        channel->writeRecordedAudio();
     for (VSTTimeBuffer* buffer : streamed_) {
         const int32_t capacity = buffer->getCapacity();
         if (capacity <= 0 || buffer->getChannelCount() <= 0)

@@ -7,6 +7,7 @@
 
 #include "base/flock.h"
 #include "base/fobject.h"
+#include "transport/irecord.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 namespace vorn {
 
 class FNode;
+class VSTAudioChannel;
 class VSTTimeBuffer;
 class VstProcessContext;
 
@@ -34,8 +36,10 @@ protected:
     ~IVstRecorderCallback() = default;
 };
 
-// One per process, made by the engine root device and reached through instance().
-class VSTRecorder : public CmObject
+// One per process, made by the engine root device and reached through instance(). As the
+// transport's recorder it starts and ends the takes of the armed audio channels; its preload
+// thread writes them.
+class VSTRecorder : public CmObject, public IRecord
 {
 public:
     VORN_DECLARE_CMCLASS(VSTRecorder, CmObject)
@@ -69,11 +73,30 @@ public:
     double getRecordStart() const { return recordStart_; }
 
     // After a change of the channel's record enable: an armed audio channel without a record
-    // input cannot record and is disarmed again (false); otherwise the callback hears of the
-    // change (true). GUI thread.
+    // input cannot record and is disarmed again (false); an armed one gets its record file
+    // where it can, a disarmed one ends its take or drops its prepared file; the callback hears
+    // of the change (true). GUI thread.
     bool recordStateChanged(FNode* channel);
 
     IVstRecorderCallback* getCallback() const { return callback_; }
+
+    // The transport's recording begins or ends: punchIn or punchOut at the engine's position.
+    void startRecord() override;
+    void stopRecord() override;
+    // Starts a take at the time (project seconds) on every armed audio channel of the engine's
+    // mixer that does not record, and has the preload thread write them. GUI thread; true.
+    bool punchIn(double seconds);
+    // Ends every take at the time: each is written up to it and its file put in place, and the
+    // channel's next record file is made (a channel whose file cannot be made is disarmed).
+    // GUI thread; true.
+    bool punchOut(double seconds);
+    // Ends the channel's take at the time, as punchOut ends them all; nothing when it records
+    // none. GUI thread.
+    void endTake(VSTAudioChannel* channel, double seconds);
+    // Some audio channel records a take that has no stop time yet. Any thread.
+    bool isRecordingActive();
+    // The engine clock's project position in seconds: the position takes start and end at.
+    static double getEngineSeconds();
 
     // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer
     // before destroying it). Adding starts the preload thread with the first buffer; false for
@@ -115,8 +138,11 @@ protected:
     ~VSTRecorder() override;
 
 private:
+    void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
     void startPreloadThread();
     void stopPreloadThread();
+    // Stops the preload thread when it has nothing left to do: no buffer, context or take.
+    void stopPreloadThreadWhenIdle();
     void runPreloader();
     // The pass of preload; with unlessLocked it is skipped while another thread holds the disk
     // lock (the preload thread's passes).
@@ -126,6 +152,8 @@ private:
     FLock lock_;
     FLock streamLock_{"FLock"};
     std::vector<VSTTimeBuffer*> streamed_;
+    // The channels recording a take, held; under the streaming lock.
+    std::vector<IPtr<VSTAudioChannel>> takes_;
     std::atomic<VstProcessContext*> context_{nullptr};
     std::thread preloader_;
     std::mutex wakeMutex_;

@@ -74,6 +74,9 @@ public:
     static constexpr uint32_t kModified = 4;
     // Mode bit of openAccess that asks for writing.
     static constexpr int32_t kWriteMode = 2;
+    // With kWriteMode: a failed write keeps the frames written before it, and closing puts them
+    // in place (a recording keeps its take when the disk fills up).
+    static constexpr int32_t kKeepWrittenMode = 0x10;
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return CmObject::addRef(); }

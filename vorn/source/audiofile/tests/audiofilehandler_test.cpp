@@ -1,6 +1,7 @@
 // Tests of the Wave and AIFF header handlers and the audio file over them: the written layouts,
 // every written format decoded by libsndfile, damaged headers and truncations refused, reads
-// that stop at the data, the 32-bit size limit and the 80-bit sample rate.
+// that stop at the data, the 32-bit size limit, a recording's writer keeping its frames after a
+// failed write, and the 80-bit sample rate.
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/wavefilehandler.h"
@@ -11,13 +12,17 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -606,6 +611,75 @@ TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
     EXPECT_FALSE(writer->close());
     writer->dispose();
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A writer that keeps what was written, as a recording's is, after a write the file cannot take:
+// a count past the 32-bit sizes, and a disk that fills up in the middle of a write (a file-size
+// limit stands in for it, in a child process so that the limit binds nothing else). The file is
+// in place with the frames written before, its header counting exactly them.
+TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenPutsTheFramesBeforeAFailedWriteInPlace)
+{
+    constexpr int32_t kBlockFrames = 1000;
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    auto sampleAt = [](int64_t frame, int32_t channel) { return int16_t((frame * 2 + channel) % 30000 - 15000); };
+    enum class Failure
+    {
+        kBeyondTheSizes,
+        kDiskFull,
+    };
+    // Writes blocks until one fails; 0 when it failed and the file closed, else a step's number.
+    auto writeUntilRefused = [&](const std::string& name, Failure failure) {
+        auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(name), *source));
+        AudioAccessStream* writer =
+            file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+        if (!writer)
+            return 1;
+        std::vector<int16_t> block(size_t(kBlockFrames) * 2);
+        bool refused = false;
+        for (int64_t start = 0; start < 100 * kBlockFrames && !refused; start += kBlockFrames) {
+            for (int32_t f = 0; f < kBlockFrames; ++f)
+                for (int32_t c = 0; c < 2; ++c)
+                    block[size_t(f) * 2 + size_t(c)] = sampleAt(start + f, c);
+            const int32_t count = failure == Failure::kBeyondTheSizes && start == 5 * kBlockFrames ? 0x7FFFFFFF : kBlockFrames;
+            refused = writer->write(count, block.data()) != count;
+        }
+        const bool closed = writer->close();
+        writer->dispose();
+        return !refused ? 2 : !closed ? 3 : 0;
+    };
+    struct Case
+    {
+        Failure failure;
+        const char* name;
+    };
+    for (const Case& c : {Case{Failure::kBeyondTheSizes, "beyond.wav"}, Case{Failure::kDiskFull, "full.wav"}}) {
+        if (c.failure == Failure::kBeyondTheSizes) {
+            EXPECT_EQ(writeUntilRefused(c.name, c.failure), 0) << c.name;
+        } else {
+            // A forked child (the fast style) writes into this test's folder. 9.9 blocks of data after the 44-byte header: the tenth write fails part-way.
+            auto writeUnderTheLimit = [&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max = 44 + 39600;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::_Exit(writeUntilRefused(c.name, c.failure));
+            };
+            EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(0), "") << c.name;
+        }
+        SF_INFO info{};
+        SNDFILE* read = sf_open((folder / c.name).string().c_str(), SFM_READ, &info);
+        ASSERT_NE(read, nullptr) << c.name << ": " << sf_strerror(nullptr);
+        const int64_t expected = c.failure == Failure::kBeyondTheSizes ? 5 * kBlockFrames : 9 * kBlockFrames;
+        EXPECT_EQ(info.frames, expected) << c.name;
+        std::vector<int16_t> samples(size_t(std::max<int64_t>(info.frames, 0)) * 2);
+        EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames) << c.name;
+        sf_close(read);
+        for (int64_t f = 0; f < int64_t(samples.size() / 2); ++f)
+            for (int32_t ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(samples[size_t(f) * 2 + size_t(ch)], sampleAt(f, ch)) << c.name << " frame " << f;
+        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(44 + expected * 4)) << c.name;
+    }
 }
 
 TEST(AudioFileHandler, SampleRatesTakeTheEightyBitFormExactly)

@@ -261,7 +261,8 @@ void NullDevice::run()
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         if (!running_.load() || held_.load())
             continue;
-        runBuffer(nullptr, 0, outputFrames_, kChannels, nowNs());
+        const bool fed = feedInput();
+        runBuffer(fed ? inputFrames_ : nullptr, kChannels, outputFrames_, kChannels, nowNs());
         captureOutput();
     }
 }
@@ -280,6 +281,35 @@ void NullDevice::captureOutput()
         captured_.store(done + frames);
     }
     capturing_.store(false);
+}
+
+bool NullDevice::feedInput()
+{
+    // Marked before the input is looked at, as the capture is.
+    feeding_.store(true);
+    const float* input = input_.load();
+    const int64_t count = inputFrameCount_.load();
+    if (input && count > 0) {
+        int64_t at = inputAt_.load();
+        for (int32_t f = 0; f < blockSize_; ++f) {
+            std::memcpy(inputFrames_ + size_t(f) * kChannels, input + size_t(at) * kChannels, sizeof(float) * kChannels);
+            if (++at == count)
+                at = 0;
+        }
+        inputAt_.store(at);
+    }
+    feeding_.store(false);
+    return input && count > 0;
+}
+
+void NullDevice::setInput(const float* frames, int64_t frameCount)
+{
+    input_.store(nullptr);
+    while (feeding_.load())
+        std::this_thread::yield();
+    inputFrameCount_.store(frames ? frameCount : 0);
+    inputAt_.store(0);
+    input_.store(frames);
 }
 
 void NullDevice::setCapture(float* frames, int64_t frameCount)

@@ -175,6 +175,7 @@ public:
     int64_t getCapturedFrames() override { return captured_.load(); }
     void holdCallbacks(bool hold) override { held_.store(hold); }
     void unplug() override;
+    void setInput(const float* frames, int64_t frameCount) override;
 
 protected:
     ~NullDevice() override;
@@ -183,6 +184,9 @@ private:
     void run();
     // Copies the buffer just played into the capture. Timed thread.
     void captureOutput();
+    // Fills inputFrames_ with the next block of the input, or answers false for silent inputs.
+    // Timed thread.
+    bool feedInput();
     void stopThread();
 
     std::mutex control_;
@@ -195,6 +199,13 @@ private:
     std::atomic<int64_t> captureFrames_{0};
     std::atomic<int64_t> captured_{0};
     float outputFrames_[8192 * kChannels] = {};
+    std::atomic<const float*> input_{nullptr};
+    // Set while the timed thread copies from the input.
+    std::atomic<bool> feeding_{false};
+    std::atomic<int64_t> inputFrameCount_{0};
+    // The frame of the input the next block starts at; timed thread, reset by setInput.
+    std::atomic<int64_t> inputAt_{0};
+    float inputFrames_[8192 * kChannels] = {};
 };
 
 // A device over one RtAudio back end: its default output device (and default input device when

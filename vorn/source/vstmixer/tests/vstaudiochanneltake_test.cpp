@@ -1,0 +1,457 @@
+// Tests of recording takes over the null device, whose inputs play a counting signal: a take
+// stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
+// header that counts them; and what was recorded is kept, in a whole file, when trouble comes
+// during the take: a rate change, a new buffer size, a device that stops calling back or
+// disappears, disarming or removing the channel, a write the full disk refuses, the record
+// space watch finding the disk nearly full, writes that fall a ring behind. A latency change
+// leaves the take unbroken.
+#include "vstmixer/vstchannel.h"
+
+#include "base/updatehandler.h"
+#include "collect/fmessage.h"
+#include "gui/shell/tests/shelltesting.h"
+#include "gui/values/unumericvalue.h"
+#include "storage/fnpath.h"
+#include "transport/tests/timersource.h"
+#include "transport/tgtransport.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vstrecorder.h"
+#include "vstprocessor/vstrecordspace.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The input's frames count from 0 to kInputFrames - 1, then again: frame n carries its low ten
+// bits on the left and its high ten bits on the right, as 16-bit samples around zero, so that a
+// recorded 16-bit frame tells which input frame it is.
+constexpr int64_t kInputFrames = 1 << 20;
+
+float inputSample(int64_t frame, int32_t channel)
+{
+    const int64_t bits = channel == 0 ? frame & 1023 : (frame >> 10) & 1023;
+    return float(bits - 512) / 32768.0f;
+}
+
+int64_t inputFrameOf(int16_t left, int16_t right)
+{
+    return (int64_t(right) + 512) << 10 | (int64_t(left) + 512);
+}
+
+// A recorded file as a reader that is not ours sees it.
+struct Take
+{
+    int64_t frames = -1;
+    int32_t rate = 0;
+    int32_t channels = 0;
+    uintmax_t fileBytes = 0;
+    std::vector<int16_t> samples;
+};
+
+Take readTake(const std::string& path)
+{
+    Take take;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return take;
+    take.frames = info.frames;
+    take.rate = info.samplerate;
+    take.channels = info.channels;
+    take.samples.resize(size_t(info.frames) * size_t(info.channels));
+    take.frames = sf_readf_short(file, take.samples.data(), info.frames) == info.frames ? info.frames : -2;
+    sf_close(file);
+    take.fileBytes = fs::file_size(path);
+    return take;
+}
+
+// Checks the take: stereo 16-bit at the rate, its header's count the data's (a 44-byte header),
+// every frame the input frame after the one before.
+void expectWholeAndInOrder(const Take& take, int32_t rate)
+{
+    ASSERT_GT(take.frames, 0) << "no take, or its frames could not be read";
+    EXPECT_EQ(take.rate, rate);
+    ASSERT_EQ(take.channels, 2);
+    EXPECT_EQ(take.fileBytes, uintmax_t(44 + take.frames * 4)) << "the header counts every frame on disk";
+    const int64_t first = inputFrameOf(take.samples[0], take.samples[1]);
+    for (int64_t f = 0; f < take.frames; ++f) {
+        const int64_t at = inputFrameOf(take.samples[size_t(f) * 2], take.samples[size_t(f) * 2 + 1]);
+        ASSERT_EQ(at, (first + f) % kInputFrames) << "frame " << f << " of " << take.frames;
+    }
+}
+
+// The seconds of the normal take: VORN_LONG_TAKE_SECONDS when set, else 4.
+double longTakeSeconds()
+{
+    const char* text = std::getenv("VORN_LONG_TAKE_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 4.0;
+}
+
+// The engine over the null device recording into a folder of its own, named after the test.
+class TakeRig : public testing::NullDeviceMixer
+{
+public:
+    explicit TakeRig(const fs::path& takesFolder) : NullDeviceMixer(0), folder(takesFolder)
+    {
+        UpdateHandler::instance(true);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        recordFolder = IPtr<FNPath>::adopt(new FNPath(ConstString(folder.string().c_str()), kFolder));
+        deck->setRecordFolder(recordFolder.get());
+        input.resize(size_t(kInputFrames) * 2);
+        for (int64_t f = 0; f < kInputFrames; ++f)
+            for (int32_t c = 0; c < 2; ++c)
+                input[size_t(f) * 2 + size_t(c)] = inputSample(f, c);
+        if (hardware)
+            hardware->setInput(input.data(), kInputFrames);
+        // The engine clock runs from project position 0, as a started transport makes it.
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    }
+    ~TakeRig()
+    {
+        if (channel)
+            deck->removeChannel(channel);
+        VstProcessTimer::getInstance()->reset();
+        if (hardware)
+            hardware->setInput(nullptr, 0);
+        fs::remove_all(folder);
+    }
+    TakeRig(const TakeRig&) = delete;
+    TakeRig& operator=(const TakeRig&) = delete;
+
+    static fs::path folderOfTest()
+    {
+        return fs::temp_directory_path() / ("takes-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    // An audio channel recording from "Stereo In", armed; false when that failed.
+    bool armChannel()
+    {
+        FNode* node = deck->createChannel(1, 0);
+        channel = node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+        if (!channel || !channel->getRecordInput())
+            return false;
+        setArmed(true);
+        return channel->isRecordEnabled() && !channel->getRecordFilePath().empty();
+    }
+
+    void setArmed(bool armed)
+    {
+        channel->getRecordEnableValue()->setInt(armed ? 1 : 0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+    }
+
+    // Lets the engine run for the seconds (real time), with the mixer's idle ticks; a delivery
+    // lasts 8 s at most, so a longer run takes several.
+    void runFor(double seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until)
+            runUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+
+    // Lets the ring fill with the pre-record time; the engine's position then.
+    double waitForPreRecord()
+    {
+        runFor(deck->getPreRecordSeconds() + 0.5);
+        return VSTRecorder::getEngineSeconds();
+    }
+
+    // Punches in at the engine's position once the ring holds the pre-record time; whether the
+    // channel records.
+    bool punchIn()
+    {
+        deck->getRecorder()->punchIn(waitForPreRecord());
+        return channel->isRecording() && deck->getRecorder()->isRecordingActive();
+    }
+
+    fs::path folder;
+    IPtr<FNPath> recordFolder;
+    std::vector<float> input;
+    VSTAudioChannel* channel = nullptr;
+};
+
+class TakeOverNullDevice : public ::testing::Test, public TakeRig
+{
+protected:
+    TakeOverNullDevice() : TakeRig(folderOfTest()) {}
+};
+
+TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecordedStartToItsStop)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    EXPECT_FALSE(fs::exists(path)) << "a prepared file is not on disk before its take";
+    const double start = waitForPreRecord();
+    ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+    ASSERT_TRUE(channel->isRecording());
+    runFor(longTakeSeconds());
+    // A stop a little ahead, as a punch-out point is: the stop waits for the input to reach it,
+    // and no write step has gone past it before.
+    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    // The take begins the pre-record time before the punch-in and ends at the stop, to the frame.
+    const double rate = deck->getSampleRate();
+    const double actualStart = channel->getActualRecordStart();
+    EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+    EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+    // The next take gets a file of its own.
+    EXPECT_NE(channel->getRecordFilePath(), path);
+}
+
+// Trouble during a take: the take ends when it comes, and its file holds every frame recorded
+// up to then, in order, at the rate it was recorded at, with a header that counts them.
+TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    struct Case
+    {
+        const char* trouble;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"the sample rate changes", [this] { deck->setSampleRate(48000.0, 1.0, true); },
+         [this] { deck->setSampleRate(44100.0, 1.0, true); }},
+        {"the buffer size changes", [this] { EXPECT_TRUE(deck->setBlockSize(512)); },
+         [this] { deck->setBlockSize(256); }},
+        // The driver's watchdog stops the device and the engine restarts it.
+        {"the device stops calling back", [this] { hardware->holdCallbacks(true); },
+         [this] { hardware->holdCallbacks(false); }},
+        {"the channel is disarmed", [this] { setArmed(false); },
+         [this] { setArmed(true); }},
+    };
+    ASSERT_TRUE(armChannel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        const std::string path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        runFor(1.0);
+        const double before = VSTRecorder::getEngineSeconds();
+        c.make();
+        EXPECT_TRUE(runUntil([&] { return !channel->isRecording(); })) << "the take ends";
+        EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())))
+            << "the take holds what was recorded before the trouble";
+        c.undo();
+        // The engine clock runs again from project position 0 for the next take.
+        VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+        ASSERT_TRUE(channel->isRecordEnabled()) << "armed for the next take";
+        ASSERT_NE(channel->getRecordFilePath(), path);
+    }
+}
+
+// The driver's latency change is left for after the take: the take goes on unbroken.
+TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeLeavesItUnbroken)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    FMessage latency("latencyChanged");
+    EXPECT_EQ(deck->notify(&latency), 1);
+    runFor(0.5);
+    EXPECT_TRUE(channel->isRecording());
+    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+}
+
+// The device disappears in the middle of a take: the take ends with what was recorded.
+TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    hardware->unplug();
+    EXPECT_TRUE(runUntil([&] { return !channel->isRecording(); })) << "the take ends";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
+}
+
+TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(1.0);
+    EXPECT_TRUE(deck->removeChannel(channel));
+    channel = nullptr;
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// A disk that fills up during the take: the write the disk refuses ends the take's writing, the
+// idle ends the take, and its file holds the frames written before, in order, with a header
+// that counts them. A file-size limit stands in for the full disk, in a child process (forked
+// before any engine thread runs) that records under it.
+TEST(TakeOnAFullDisk, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWholeFile)
+{
+    const fs::path folder = TakeRig::folderOfTest();
+    // The first write step takes the pre-recorded second and a half (65536 frames, 262144
+    // bytes); the limit comes some 0.8 s later.
+    constexpr uint64_t kLimitBytes = 44 + 400000;
+    auto recordUnderTheLimit = [&] {
+        int code = 0;
+        {
+            TakeRig rig(folder);
+            if (!rig.hardware || !rig.armChannel())
+                std::_Exit(1);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = kLimitBytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (!rig.punchIn())
+                std::_Exit(2);
+            // The engine device's idle, as the program gives it, ends the take.
+            if (!rig.runUntil([&] {
+                    FMessage idle("Idle");
+                    rig.deck->notify(&idle);
+                    return !rig.channel->isRecording();
+                }))
+                code = 3;
+            else if (rig.deck->getRecorder()->isRecordingActive())
+                code = 4;
+            limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // The folder stays for the parent to read.
+            rig.folder = fs::path();
+        }
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(recordUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::directory_iterator(folder))
+        takes.push_back(entry.path());
+    ASSERT_EQ(takes.size(), 1u) << "one take, nothing left beside it";
+    const Take take = readTake(takes[0].string());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_LE(uint64_t(take.fileBytes), kLimitBytes);
+    EXPECT_GT(take.frames, 65536) << "the take holds what the disk took";
+    fs::remove_all(folder);
+}
+
+// Volumes of the record folder with the free bytes the test sets.
+class FewBytesVolumes final : public IRecordVolumes
+{
+public:
+    FNPath* getVolumeRoot(const FNPath& folder) override { return new FNPath(folder); }
+    bool getFreeBytes(const FNPath&, uint64_t& freeBytes) override
+    {
+        freeBytes = bytes;
+        return true;
+    }
+
+    uint64_t bytes = 0;
+};
+
+// The program's alerts run modal over a headless display.
+class TakeWithAlerts : public shelltest::ShellTest
+{
+};
+
+// While the transport records a take, the record space watch finds less than two minutes left
+// on the record disk: the take ends, whole, and the alert says the disk is full. With more left
+// the take goes on and only the minutes change.
+TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAndSaysTheDiskIsFull)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    // Made before the engine, which registers its recorder with the transport.
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording()) << "the transport's recording starts the take";
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runFor(1.0);
+    // A minute of the stereo 16-bit take at 44100 Hz is 10584000 bytes.
+    FewBytesVolumes volumes;
+    volumes.bytes = 3 * 10584000;
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 3);
+    EXPECT_TRUE(rig.channel->isRecording()) << "three minutes left: the take goes on";
+
+    volumes.bytes = 10584000 + 5000;
+    pressKey(shelltest::kVkReturn);
+    rig.deck->checkRecordSpace(volumes);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 1);
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    transport->stopRecording();
+}
+
+// The take's writes fall a whole ring behind while the transport records (the preload thread
+// is kept out by the edit lock longer than the ring lasts): the take ends with what was written
+// before, in a whole file, the transport stops and the alert says too many tracks record.
+TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSayTooManyTracksRecord)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.runFor(1.0);
+    VstOpRecorder* input = rig.channel->getRecordInput();
+    const double ringSeconds = double(input->getRingFrames()) / rig.deck->getSampleRate();
+    VSTRecorder::editLock(true);
+    rig.runFor(ringSeconds + 1.0);
+    VSTRecorder::editLock(false);
+    EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+        << "the next write finds its frames overwritten";
+    pressKey(shelltest::kVkReturn);
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(transport->isRecording()) << "the transport's recording ends";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, 44100) << "what was written before stays";
+}
+
+} // namespace
+} // namespace vorn

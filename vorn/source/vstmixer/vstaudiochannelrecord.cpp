@@ -1,0 +1,339 @@
+// VSTAudioChannel's takes: the record file made while armed, the write steps that cut the take
+// out of the record input's ring by time, and the stop that puts the file in place.
+#include "vstmixer/vstchannel.h"
+
+#include "audio/speakers/aspeakerarrangement.h"
+#include "audiofile/audiofile.h"
+#include "base/fstring.h"
+#include "collect/ffiletype.h"
+#include "collect/utranslator.h"
+#include "gui/shell/ualertbox.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocessroot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+constexpr int32_t kMaxWriteFrames = 65536;
+
+// The format a record file is made with.
+class RecordFormat final : public AudioStream
+{
+public:
+    RecordFormat(int32_t channels, double rate, int32_t bits, int32_t byteOrder)
+        : channels_(channels), rate_(rate), bits_(bits), byteOrder_(byteOrder)
+    {
+    }
+    int32_t getFrameSize() override { return channels_ * bits_ / 8; }
+    int32_t getByteOrder() override { return byteOrder_; }
+    int32_t getChannelCount() override { return channels_; }
+    float getSampleRate() override { return float(rate_); }
+    int32_t getSampleFormat() override { return bits_ == 32 ? kSampleFloat : kSampleSigned; }
+    int32_t getSampleSize() override { return bits_; }
+    AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
+
+private:
+    int32_t channels_;
+    double rate_;
+    int32_t bits_;
+    int32_t byteOrder_;
+};
+
+// Stores the samples in the record file's form: 16 or 24-bit signed, rounded and clipped, or
+// 32-bit float, in the byte order (0 little-endian).
+void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder, uint8_t* out)
+{
+    const int32_t bytes = bits / 8;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t word = 0;
+        if (bits == 32) {
+            std::memcpy(&word, &in[i], 4);
+        } else {
+            const double scale = bits == 16 ? 32768.0 : 8388608.0;
+            const double sample = std::nearbyint(double(in[i]) * scale);
+            word = uint32_t(int32_t(std::clamp(sample, -scale, scale - 1.0)));
+        }
+        for (int32_t b = 0; b < bytes; ++b) {
+            const int32_t shift = 8 * (byteOrder == 0 ? b : bytes - 1 - b);
+            out[i * size_t(bytes) + size_t(b)] = uint8_t(word >> shift);
+        }
+    }
+}
+
+std::string nativeTextOf(const FNPath& path)
+{
+    char buffer[FNFileSystem::kNativeTextSize];
+    return FNFileSystem::getNativeText(path, buffer) ? std::string(buffer) : std::string();
+}
+
+double engineRate()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getSampleRate() * deck->getPullFactor() : 44100.0;
+}
+
+double preRecordSeconds()
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    return deck ? deck->getPreRecordSeconds() : 0.0;
+}
+
+void showRecordAlert(const char16_t* text)
+{
+    showAlert(UTranslator::translateText(text), kAlertWarning);
+}
+
+} // namespace
+
+std::string VSTAudioChannel::makeRecordFileName()
+{
+    ++recordFileCounter_;
+    // The name as a file name: no folder separators, no dots, at most 32 characters.
+    std::string base = getName() ? getName() : "";
+    for (char& c : base)
+        if (c == '/' || c == '\\' || c == '.' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|')
+            c = '_';
+    if (base.size() > 32)
+        base.resize(32);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%02d", base.c_str(), recordFileCounter_);
+    return name;
+}
+
+bool VSTAudioChannel::prepareRecordFile()
+{
+    std::unique_lock<FLock> guard(recordLock_);
+    if (recordFile_)
+        return true;
+    VstOpRecorder* input = getRecordInput();
+    const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
+    if (!arrangement || arrangement->countSpeakers() < 1 || !folder)
+        return false;
+    const FFileType* type = deck->getRecordFileType();
+    const bool aiff = type && String(type->getExtension()).text8() == std::string("aif");
+    FNPath path(*folder);
+    std::string native;
+    do {
+        path.assign(*folder);
+        path.descend(String().assignUtf8((makeRecordFileName() + (aiff ? ".aif" : ".wav")).c_str()), kFile);
+        native = nativeTextOf(path);
+    } while (!native.empty() && ::access(native.c_str(), F_OK) == 0);
+    const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
+    auto format = IPtr<RecordFormat>::adopt(
+        new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+    auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format));
+    AudioAccessStream* writer =
+        file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+    if (!writer) {
+        guard.unlock();
+        showRecordAlert(u"Could not create record file!");
+        return false;
+    }
+    recordFile_ = file;
+    recordWriter_ = writer;
+    recordFilePath_ = native;
+    recordBits_ = bits;
+    recordByteOrder_ = aiff ? 1 : 0;
+    return true;
+}
+
+bool VSTAudioChannel::discardRecordFile()
+{
+    FScopedLock guard(recordLock_);
+    if (isRecording())
+        return false;
+    if (recordFile_) {
+        // Disposed unclosed, the writer leaves nothing on disk.
+        recordWriter_->dispose();
+        recordWriter_ = nullptr;
+        recordFile_ = nullptr;
+    }
+    return true;
+}
+
+bool VSTAudioChannel::startRecording(double startSeconds)
+{
+    VstOpRecorder* input = getRecordInput();
+    if (!input)
+        return false;
+    std::unique_lock<FLock> guard(recordLock_);
+    if (!recordFile_)
+        return false;
+    if (recordFile_->getChannelCount() != input->getRingChannels()) {
+        guard.unlock();
+        showAlert(u"Can't record: Record File to Input Bus channel count mismatch!", kAlertWarning);
+        return false;
+    }
+    channelFlags_.fetch_and(~kFlagRecordError);
+    recordFailure_.store(int32_t(RecordFailure::kNone));
+    recordStart_ = startSeconds;
+    stopTime_ = -1.0;
+    actualStart_ = kRecordStartNotSet;
+    fileStartPosition_ = 0;
+    writtenFrames_ = 0;
+    const size_t samples = size_t(kMaxWriteFrames) * size_t(recordFile_->getChannelCount());
+    takeFloats_.assign(samples, 0.0f);
+    takeBytes_.assign(samples * size_t(recordBits_ / 8), 0);
+    channelFlags_.fetch_or(kFlagRecording);
+    deferUpdate(1019);
+    return true;
+}
+
+int32_t VSTAudioChannel::writeRecordedAudio()
+{
+    FScopedLock guard(recordLock_);
+    return writeTakeLocked();
+}
+
+void VSTAudioChannel::failTake(RecordFailure failure)
+{
+    channelFlags_.fetch_or(kFlagRecordError);
+    recordFailure_.store(int32_t(failure));
+}
+
+int32_t VSTAudioChannel::writeTakeLocked()
+{
+    const uint32_t flags = channelFlags_.load();
+    VstOpRecorder* input = getRecordInput();
+    if (!(flags & kFlagRecording) || !recordFile_ || !input || (flags & kFlagRecordError))
+        return 0;
+    int64_t first = 0;
+    int32_t count = 0;
+    if (!input->getCapturedRange(first, count) || count <= 0)
+        return 0;
+    const double rate = engineRate();
+    const int64_t u = writtenFrames_;
+    if (u == 0 && actualStart_ == kRecordStartNotSet) {
+        int64_t offset = 0;
+        if (input->getSongOffset(offset)) {
+            const int64_t start = int64_t(rate * recordStart_) + offset;
+            if (start < first + count) {
+                const int64_t before = start - first;
+                const int64_t preRecord = int64_t(preRecordSeconds() * rate);
+                const int64_t kept = std::min(before, preRecord);
+                actualStart_ = double(start - kept - offset) / rate;
+                fileStartPosition_ = start - kept;
+            }
+        }
+    }
+    if (actualStart_ == kRecordStartNotSet)
+        return 0;
+    const bool stopping = (flags & kFlagRecordFinishing) != 0;
+    const int64_t next = u + fileStartPosition_;
+    const int64_t end = first + count;
+    if (next < first) {
+        failTake(stopping ? RecordFailure::kSilent : RecordFailure::kTooManyTracks);
+        return 0;
+    }
+    if (next >= end)
+        return 0;
+    int64_t frames = end - next;
+    if (stopping)
+        frames = std::max<int64_t>(0, std::min<int64_t>(frames, int64_t(std::ceil(rate * (stopTime_ - actualStart_))) - u));
+    frames = std::min<int64_t>(frames, kMaxWriteFrames);
+    if (frames < 1)
+        return 0;
+    const auto n = int32_t(frames);
+    if (!input->read(next, n, takeFloats_.data())) {
+        failTake(RecordFailure::kTooManyTracks);
+        return 0;
+    }
+    const size_t samples = size_t(n) * size_t(recordFile_->getChannelCount());
+    storeSamples(takeFloats_.data(), samples, recordBits_, recordByteOrder_, takeBytes_.data());
+    if (recordWriter_->write(n, takeBytes_.data()) != n) {
+        failTake(RecordFailure::kDiskWrite);
+        return 0;
+    }
+    writtenFrames_ += n;
+    return 1;
+}
+
+VSTAudioChannel::RecordFailure VSTAudioChannel::takeRecordFailure()
+{
+    return RecordFailure(recordFailure_.exchange(int32_t(RecordFailure::kNone)));
+}
+
+void VSTAudioChannel::setStopTime(double seconds)
+{
+    FScopedLock guard(recordLock_);
+    stopTime_ = seconds;
+    channelFlags_.fetch_or(kFlagRecordFinishing);
+}
+
+void VSTAudioChannel::stopRecording(double stopSeconds)
+{
+    VstOpRecorder* input = getRecordInput();
+    const double rate = engineRate();
+    bool waits = false;
+    {
+        FScopedLock guard(recordLock_);
+        if (!isRecording())
+            return;
+        if (stopTime_ < 0.0)
+            stopTime_ = stopSeconds;
+        channelFlags_.fetch_or(kFlagRecordFinishing);
+        waits = actualStart_ != kRecordStartNotSet && input && !(channelFlags_.load() & kFlagRecordError);
+    }
+    // The wait runs without the record lock, so that the preload thread's writes go on. Only
+    // that thread sets the start, which is set once for the take.
+    if (waits) {
+        const auto endFrame = int64_t(rate * (stopSeconds - actualStart_));
+        VstDeck* deck = VstDeck::getEngineDevice();
+        VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+        constexpr int32_t kMostSleeps = 502;
+        for (int32_t sleeps = 0; sleeps < kMostSleeps; ++sleeps) {
+            int64_t first = 0;
+            int32_t count = 0;
+            if (!input->getCapturedRange(first, count) || first + count - fileStartPosition_ > endFrame)
+                break;
+            if (root && root->isStopped())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    {
+        FScopedLock guard(recordLock_);
+        // The rest of the take, in steps: with the stop time set a step ends there.
+        while (writeTakeLocked() == 1) {
+        }
+        channelFlags_.fetch_and(~(kFlagRecording | kFlagRecordFinishing));
+        if (recordWriter_) {
+            recordWriter_->close();
+            recordWriter_->dispose();
+            recordWriter_ = nullptr;
+        }
+        recordFile_ = nullptr;
+        takeFloats_ = {};
+        takeBytes_ = {};
+    }
+    deferUpdate(1020);
+}
+
+double VSTAudioChannel::getActualRecordStart() const
+{
+    return actualStart_ == kRecordStartNotSet ? 0.0 : actualStart_;
+}
+
+std::string VSTAudioChannel::getRecordFilePath() const
+{
+    FScopedLock guard(recordLock_);
+    return recordFilePath_;
+}
+
+} // namespace vorn

@@ -57,18 +57,16 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
     sendBuffers_.assign(n, nullptr);
     sendStartGains_.assign(n, 1.0f);
     sendSteps_.assign(n, 0.0f);
-    sendStart_.assign(n, 0.0f);
-    sendStep_.assign(n, 0.0f);
+    sendRamps_.assign(2 * n, 0.0f);
 }
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
-    : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_), sendCount_(other.sendCount_),
-      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
-      metering_(other.metering_.load(std::memory_order_relaxed)), sends_(other.sends_.size()),
-      tailBlocks_(other.tailBlocks_), sendBuffers_(other.sendBuffers_.size(), nullptr),
-      sendStartGains_(other.sendStartGains_.size(), 1.0f), sendSteps_(other.sendSteps_.size(), 0.0f),
-      sendStart_(other.sendStart_.size(), 0.0f), sendStep_(other.sendStep_.size(), 0.0f),
-      silenceCheckArmed_(other.silenceCheckArmed_)
+    : VstOperator(other), changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
+      metering_(other.metering_.load(std::memory_order_relaxed)), sendCount_(other.sendCount_),
+      tailBlocks_(other.tailBlocks_), silenceCheckArmed_(other.silenceCheckArmed_), sends_(other.sends_.size()),
+      sendRamps_(other.sendRamps_.size(), 0.0f), inverseBlockFrames_(other.inverseBlockFrames_),
+      sendBuffers_(other.sendBuffers_.size(), nullptr), sendStartGains_(other.sendStartGains_.size(), 1.0f),
+      sendSteps_(other.sendSteps_.size(), 0.0f)
 {
     // The node copy lists the original's patchers: the clone's sends have none, and only their
     // gains and levels.
@@ -488,8 +486,8 @@ void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
         } else {
             fed = false;
         }
-        sendStart_[i] = start;
-        sendStep_[i] = step;
+        sendRamps_[i] = start;
+        sendRamps_[sends_.size() + i] = step;
         send.fed = fed ? 1 : 0;
         every = every && fed;
     }
@@ -506,8 +504,8 @@ VstOpChannelSplitter::SendList VstOpChannelSplitter::gatherSendList(const Channe
         if (!sends_[s].fed)
             continue;
         sendBuffers_[static_cast<size_t>(count)] = link.linkBuffers[k];
-        sendStartGains_[static_cast<size_t>(count)] = sendStart_[s];
-        sendSteps_[static_cast<size_t>(count)] = sendStep_[s];
+        sendStartGains_[static_cast<size_t>(count)] = sendRamps_[s];
+        sendSteps_[static_cast<size_t>(count)] = sendRamps_[sends_.size() + s];
         ++count;
     }
     return {sendBuffers_.data(), sendStartGains_.data(), sendSteps_.data(), count};
@@ -669,7 +667,7 @@ bool VstOpChannelVolumeSplitter::fusedSendsHold()
     prepareSendGains();
     bool steady = true;
     for (size_t i = 0; i < sends_.size(); ++i) {
-        if (sends_[i].fed && !(sendStep_[i] == 0.0f))
+        if (sends_[i].fed && !(sendRamps_[sends_.size() + i] == 0.0f))
             return false;
         const Send& send = sends_[i];
         steady = steady && (!send.fed || (send.on && send.tail >= 1 && send.gain == send.target));

@@ -100,11 +100,12 @@ protected:
     ~VstOpChannelSplitter() override;
 
     // One channel's send buffers per slot; linkBuffers is the current slot's row of the ring.
+    // A block reads linkBuffers and linkCount alone: first, so that they share a cache line.
     struct ChannelLink
     {
+        float** linkBuffers = nullptr;
         int32_t linkCount = 0;
         std::vector<std::vector<float*>> ring;
-        float** linkBuffers = nullptr;
         std::vector<int32_t> linkSends;
     };
     // One send: its patchers, the owner's level, the gain reached, the level the block ramps to
@@ -155,7 +156,7 @@ protected:
         // Links are made in send order, one per send at most: as many links as sends means link
         // k feeds send k, so the link table and the per-send gains are the list as they stand.
         if (link.linkBuffers && everySendFed_ && link.linkCount == sendCount_)
-            return {link.linkBuffers, sendStart_.data(), sendStep_.data(), link.linkCount};
+            return {link.linkBuffers, sendRamps_.data(), sendRamps_.data() + sendCount_, link.linkCount};
         return gatherSendList(link);
     }
     // Any other list: the fed sends the channel links, gathered into the list arrays.
@@ -165,8 +166,10 @@ protected:
     void runSendTails();
     void silenceChannel(int32_t c, const SendList& list);
 
-    double inverseBlockFrames_ = 0.0;
-    int32_t sendCount_ = 0;
+    // What a block reads comes first, in two cache lines, so that the variants' own fields
+    // (the volumes) follow it closely: the counters and flags with the send count and tail
+    // length, then the sends, the channels' links and the block's gains; what only preparation,
+    // start or a block with a changed send list reads comes after.
     // The counters, the applied count and the four flags after them fill 16 bytes: aligned to
     // them, they never straddle two cache lines, so that a block reads them from one.
     alignas(16) std::atomic<int32_t> changeCount_{0};
@@ -182,18 +185,19 @@ protected:
     // rather than behind the send tables, so that a block reads one line less. Switched from the
     // control side while blocks run.
     std::atomic<bool> metering_{false};
-    std::vector<Send> sends_;
+    int32_t sendCount_ = 0;
     int32_t tailBlocks_ = 2;
-    std::vector<ChannelLink> channelLinks_;
-    std::vector<float*> sendBuffers_;
-    std::vector<float> sendStartGains_;
-    std::vector<float> sendSteps_;
-    // Per send, made by prepareSendGains: the block's start gain and step.
-    std::vector<float> sendStart_;
-    std::vector<float> sendStep_;
     bool everySendFed_ = false;
     bool silenceCheckArmed_ = false;
     bool hasSourcePatchers_ = false;
+    alignas(64) std::vector<Send> sends_;
+    std::vector<ChannelLink> channelLinks_;
+    // Made by prepareSendGains: each send's start gain for the block, then each send's step.
+    std::vector<float> sendRamps_;
+    double inverseBlockFrames_ = 0.0;
+    std::vector<float*> sendBuffers_;
+    std::vector<float> sendStartGains_;
+    std::vector<float> sendSteps_;
 };
 
 // A ramped main volume (the fader), with a mute ramp that can fade the sends too.

@@ -768,8 +768,11 @@ VstOpEffect::BlockSpan VstOpEffect::beginBlockSpan(Vst::ProcessContext& context)
 
 void VstOpEffect::beginDirect()
 {
-    // The changes over the span a processing call would ask for.
-    const BlockSpan span = beginBlockSpan(blockContext_);
+    // The changes over the span a processing call would ask for. No plug-in is handed the
+    // context, so it is filled on the stack rather than into the operator's record, whose lines
+    // the direct block then never touches.
+    Vst::ProcessContext context;
+    const BlockSpan span = beginBlockSpan(context);
     directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(span.from, span.to, span.playing)
                                           : nullptr);
 }

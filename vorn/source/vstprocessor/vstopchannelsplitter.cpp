@@ -61,12 +61,12 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
 }
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
-    : VstOperator(other), changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
-      metering_(other.metering_.load(std::memory_order_relaxed)), sendCount_(other.sendCount_),
-      tailBlocks_(other.tailBlocks_), silenceCheckArmed_(other.silenceCheckArmed_), sends_(other.sends_.size()),
-      sendRamps_(other.sendRamps_.size(), 0.0f), inverseBlockFrames_(other.inverseBlockFrames_),
+    : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_),
       sendBuffers_(other.sendBuffers_.size(), nullptr), sendStartGains_(other.sendStartGains_.size(), 1.0f),
-      sendSteps_(other.sendSteps_.size(), 0.0f)
+      sendSteps_(other.sendSteps_.size(), 0.0f), sendRamps_(other.sendRamps_.size(), 0.0f),
+      sends_(other.sends_.size()), changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
+      metering_(other.metering_.load(std::memory_order_relaxed)), sendCount_(other.sendCount_),
+      tailBlocks_(other.tailBlocks_), silenceCheckArmed_(other.silenceCheckArmed_)
 {
     // The node copy lists the original's patchers: the clone's sends have none, and only their
     // gains and levels.

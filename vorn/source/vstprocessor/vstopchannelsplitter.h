@@ -166,10 +166,19 @@ protected:
     void runSendTails();
     void silenceChannel(int32_t c, const SendList& list);
 
-    // What a block reads comes first, in two cache lines, so that the variants' own fields
-    // (the volumes) follow it closely: the counters and flags with the send count and tail
-    // length, then the sends, the channels' links and the block's gains; what only preparation,
-    // start or a block with a changed send list reads comes after.
+    // What only preparation, start or a block with a changed send list reads.
+    double inverseBlockFrames_ = 0.0;
+    std::vector<float*> sendBuffers_;
+    std::vector<float> sendStartGains_;
+    std::vector<float> sendSteps_;
+    // What a block reads, in two cache lines: the first starts with the block's gains, the sends
+    // and the channels' links (a block reads where each list starts and ends), the second holds
+    // the counters and flags with the send count and tail length, and the variants' own fields
+    // (the volumes) follow them in the same line.
+    // Made by prepareSendGains: each send's start gain for the block, then each send's step.
+    alignas(64) std::vector<float> sendRamps_;
+    std::vector<Send> sends_;
+    std::vector<ChannelLink> channelLinks_;
     // The counters, the applied count and the four flags after them fill 16 bytes: aligned to
     // them, they never straddle two cache lines, so that a block reads them from one.
     alignas(16) std::atomic<int32_t> changeCount_{0};
@@ -190,14 +199,6 @@ protected:
     bool everySendFed_ = false;
     bool silenceCheckArmed_ = false;
     bool hasSourcePatchers_ = false;
-    alignas(64) std::vector<Send> sends_;
-    std::vector<ChannelLink> channelLinks_;
-    // Made by prepareSendGains: each send's start gain for the block, then each send's step.
-    std::vector<float> sendRamps_;
-    double inverseBlockFrames_ = 0.0;
-    std::vector<float*> sendBuffers_;
-    std::vector<float> sendStartGains_;
-    std::vector<float> sendSteps_;
 };
 
 // A ramped main volume (the fader), with a mute ramp that can fade the sends too.

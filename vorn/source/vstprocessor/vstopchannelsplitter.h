@@ -99,14 +99,13 @@ protected:
     // Takes the sends down: the output patchers leave their busses, the source patchers go.
     ~VstOpChannelSplitter() override;
 
-    // One channel's send buffers per slot; linkBuffers is the current slot's row of the ring.
-    // A block reads linkBuffers and linkCount alone: first, so that they share a cache line.
+    // One channel's send buffers in the current slot: its row of the link table, and how many
+    // of the row's entries are linked. Small, so that a stereo block reads both channels' from
+    // one cache line.
     struct ChannelLink
     {
         float** linkBuffers = nullptr;
         int32_t linkCount = 0;
-        std::vector<std::vector<float*>> ring;
-        std::vector<int32_t> linkSends;
     };
     // One send: its patchers, the owner's level, the gain reached, the level the block ramps to
     // (read once by prepareSendGains and reached by finishSends), the tail still to run, the
@@ -136,6 +135,8 @@ protected:
     };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    // Channel c's row of the link table in the slot; null outside the table.
+    float** linkRow(int32_t slot, size_t c);
     // passThrough_ from the current slot's tables; after every change of them or of the slot.
     void refreshPassThrough();
     void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
@@ -157,16 +158,22 @@ protected:
         // k feeds send k, so the link table and the per-send gains are the list as they stand.
         if (link.linkBuffers && everySendFed_ && link.linkCount == sendCount_)
             return {link.linkBuffers, sendRamps_.data(), sendRamps_.data() + sendCount_, link.linkCount};
-        return gatherSendList(link);
+        return gatherSendList(c);
     }
-    // Any other list: the fed sends the channel links, gathered into the list arrays.
-    SendList gatherSendList(const ChannelLink& link);
+    // Any other list: the fed sends channel c links, gathered into the list arrays.
+    SendList gatherSendList(int32_t c);
     void finishSends();
     // Runs, counts down and stops the output patchers of the sends with a tail.
     void runSendTails();
     void silenceChannel(int32_t c, const SendList& list);
 
-    // What only preparation, start or a block with a changed send list reads.
+    // What only preparation, start or a block with a changed send list reads. The link table
+    // holds a row of sendCount_ entries per slot and channel, slot by slot, made once the
+    // arrangement is set (none without sends); linkSends_ the send of each linked entry, a row
+    // per channel.
+    std::vector<float*> linkTable_;
+    std::vector<int32_t> linkSends_;
+    int32_t linkSlots_ = 0;
     double inverseBlockFrames_ = 0.0;
     std::vector<float*> sendBuffers_;
     std::vector<float> sendStartGains_;

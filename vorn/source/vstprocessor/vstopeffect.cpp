@@ -63,18 +63,18 @@ VstOpEffect::VstOpEffect(const VstOpEffect& other)
     : VstOperator(other),
       audioComponent_(other.audioComponent_),
       processBlock_(other.processBlock_),
-      setupSamples_(other.setupSamples_),
-      pendingInputSilence_(other.pendingInputSilence_),
-      outputSilence_(other.outputSilence_),
-      flushRequest_(other.flushRequest_.load()),
-      flushDone_(other.flushDone_.load()),
-      flushOnRequestOnly_(other.flushOnRequestOnly_),
       needsSetup_(other.needsSetup_),
       suppressArrangementChanges_(other.suppressArrangementChanges_),
       sideChainActive_(other.sideChainActive_),
       reactivateOnResume_(other.reactivateOnResume_),
       deactivateOnSuspend_(other.deactivateOnSuspend_),
-      arrangementResetPending_(other.arrangementResetPending_)
+      arrangementResetPending_(other.arrangementResetPending_),
+      setupSamples_(other.setupSamples_),
+      pendingInputSilence_(other.pendingInputSilence_),
+      outputSilence_(other.outputSilence_),
+      flushRequest_(other.flushRequest_.load()),
+      flushDone_(other.flushDone_.load()),
+      flushOnRequestOnly_(other.flushOnRequestOnly_)
 {
     if (audioComponent_)
         audioComponent_->addRef();

@@ -100,8 +100,8 @@ protected:
     ~VstOpChannelSplitter() override;
 
     // One channel's send buffers in the current slot: its row of the link table, and how many
-    // of the row's entries are linked. Small, so that a stereo block reads both channels' from
-    // one cache line.
+    // of the row's entries are linked. Small, so that a stereo block mostly reads both channels'
+    // records from one cache line.
     struct ChannelLink
     {
         float** linkBuffers = nullptr;

@@ -57,18 +57,16 @@ VstOpChannelSplitter::VstOpChannelSplitter(const char* name, int32_t sendCount)
     sendBuffers_.assign(n, nullptr);
     sendStartGains_.assign(n, 1.0f);
     sendSteps_.assign(n, 0.0f);
-    sendStart_.assign(n, 0.0f);
-    sendStep_.assign(n, 0.0f);
+    sendRamps_.assign(2 * n, 0.0f);
 }
 
 VstOpChannelSplitter::VstOpChannelSplitter(const VstOpChannelSplitter& other)
-    : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_), sendCount_(other.sendCount_),
-      changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
-      metering_(other.metering_.load(std::memory_order_relaxed)), sends_(other.sends_.size()),
-      tailBlocks_(other.tailBlocks_), sendBuffers_(other.sendBuffers_.size(), nullptr),
-      sendStartGains_(other.sendStartGains_.size(), 1.0f), sendSteps_(other.sendSteps_.size(), 0.0f),
-      sendStart_(other.sendStart_.size(), 0.0f), sendStep_(other.sendStep_.size(), 0.0f),
-      silenceCheckArmed_(other.silenceCheckArmed_)
+    : VstOperator(other), inverseBlockFrames_(other.inverseBlockFrames_),
+      sendBuffers_(other.sendBuffers_.size(), nullptr), sendStartGains_(other.sendStartGains_.size(), 1.0f),
+      sendSteps_(other.sendSteps_.size(), 0.0f), sendRamps_(other.sendRamps_.size(), 0.0f),
+      sends_(other.sends_.size()), changeCount_(other.changeCount_.load()), appliedCount_(other.appliedCount_),
+      metering_(other.metering_.load(std::memory_order_relaxed)), sendCount_(other.sendCount_),
+      tailBlocks_(other.tailBlocks_), silenceCheckArmed_(other.silenceCheckArmed_)
 {
     // The node copy lists the original's patchers: the clone's sends have none, and only their
     // gains and levels.
@@ -112,12 +110,13 @@ bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerA
     if (current && united.hasSameSpeakers(*current) && !channelLinks_.empty())
         return true;
     channelLinks_.clear();
+    linkTable_.clear();
+    linkSlots_ = 0;
     setInputArrangement(0, &united);
     for (int32_t bus = 0; bus < countOutputBusses(); ++bus)
         setOutputArrangement(bus, &united);
     channelLinks_.resize(static_cast<size_t>(getInputChannels()));
-    for (ChannelLink& link : channelLinks_)
-        link.linkSends.assign(static_cast<size_t>(sendCount_), 0);
+    linkSends_.assign(channelLinks_.size() * static_cast<size_t>(sendCount_), 0);
     allocateBuffers();
     selectFirstSlot();
     for (int32_t s = 0; s < sendCount_; ++s) {
@@ -143,20 +142,25 @@ void VstOpChannelSplitter::allocateBuffers()
 {
     VstOperator::allocateBuffers();
     refreshPassThrough();
-    if (sendCount_ <= 0)
+    if (sendCount_ <= 0 || channelLinks_.empty() || !linkTable_.empty())
         return;
-    for (ChannelLink& link : channelLinks_) {
-        if (link.ring.empty())
-            link.ring.assign(static_cast<size_t>(std::max(slotCount_, 1)),
-                             std::vector<float*>(static_cast<size_t>(sendCount_), nullptr));
-    }
+    linkSlots_ = std::max(slotCount_, 1);
+    linkTable_.assign(static_cast<size_t>(linkSlots_) * channelLinks_.size() * static_cast<size_t>(sendCount_), nullptr);
+}
+
+float** VstOpChannelSplitter::linkRow(int32_t slot, size_t c)
+{
+    if (slot < 0 || slot >= linkSlots_ || linkTable_.empty())
+        return nullptr;
+    return linkTable_.data() + (static_cast<size_t>(slot) * channelLinks_.size() + c) * static_cast<size_t>(sendCount_);
 }
 
 void VstOpChannelSplitter::releaseBuffers()
 {
     VstOperator::releaseBuffers();
+    linkTable_.clear();
+    linkSlots_ = 0;
     for (ChannelLink& link : channelLinks_) {
-        link.ring.clear();
         link.linkBuffers = nullptr;
         link.linkCount = 0;
     }
@@ -166,17 +170,16 @@ void VstOpChannelSplitter::releaseBuffers()
 void VstOpChannelSplitter::selectFirstSlot()
 {
     VstOperator::selectFirstSlot();
-    for (ChannelLink& link : channelLinks_)
-        link.linkBuffers = link.ring.empty() ? nullptr : link.ring[0].data();
+    for (size_t c = 0; c < channelLinks_.size(); ++c)
+        channelLinks_[c].linkBuffers = linkRow(0, c);
     refreshPassThrough();
 }
 
 void VstOpChannelSplitter::setCurrentSlot(int32_t slot)
 {
     VstOperator::setCurrentSlot(slot);
-    for (ChannelLink& link : channelLinks_)
-        link.linkBuffers =
-            slot >= 0 && static_cast<size_t>(slot) < link.ring.size() ? link.ring[static_cast<size_t>(slot)].data() : nullptr;
+    for (size_t c = 0; c < channelLinks_.size(); ++c)
+        channelLinks_[c].linkBuffers = linkRow(slot, c);
     refreshPassThrough();
 }
 
@@ -196,7 +199,7 @@ bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
             if (!outputs || !askTargetInputActive(s + 1, speaker))
                 continue;
             link.linkBuffers[link.linkCount] = outputs[c];
-            link.linkSends[static_cast<size_t>(link.linkCount)] = s;
+            linkSends_[static_cast<size_t>(c * sendCount_ + link.linkCount)] = s;
             ++link.linkCount;
         }
     }
@@ -488,26 +491,28 @@ void VstOpChannelSplitter::prepareSendGains(bool runningOnly, bool toSilence)
         } else {
             fed = false;
         }
-        sendStart_[i] = start;
-        sendStep_[i] = step;
+        sendRamps_[i] = start;
+        sendRamps_[sends_.size() + i] = step;
         send.fed = fed ? 1 : 0;
         every = every && fed;
     }
     everySendFed_ = every;
 }
 
-VstOpChannelSplitter::SendList VstOpChannelSplitter::gatherSendList(const ChannelLink& link)
+VstOpChannelSplitter::SendList VstOpChannelSplitter::gatherSendList(int32_t c)
 {
+    const ChannelLink& link = channelLinks_[static_cast<size_t>(c)];
     if (!link.linkBuffers)
         return {};
+    const int32_t* linked = linkSends_.data() + static_cast<size_t>(c) * static_cast<size_t>(sendCount_);
     int32_t count = 0;
     for (int32_t k = 0; k < link.linkCount; ++k) {
-        const auto s = static_cast<size_t>(link.linkSends[static_cast<size_t>(k)]);
+        const auto s = static_cast<size_t>(linked[k]);
         if (!sends_[s].fed)
             continue;
         sendBuffers_[static_cast<size_t>(count)] = link.linkBuffers[k];
-        sendStartGains_[static_cast<size_t>(count)] = sendStart_[s];
-        sendSteps_[static_cast<size_t>(count)] = sendStep_[s];
+        sendStartGains_[static_cast<size_t>(count)] = sendRamps_[s];
+        sendSteps_[static_cast<size_t>(count)] = sendRamps_[sends_.size() + s];
         ++count;
     }
     return {sendBuffers_.data(), sendStartGains_.data(), sendSteps_.data(), count};
@@ -669,7 +674,7 @@ bool VstOpChannelVolumeSplitter::fusedSendsHold()
     prepareSendGains();
     bool steady = true;
     for (size_t i = 0; i < sends_.size(); ++i) {
-        if (sends_[i].fed && !(sendStep_[i] == 0.0f))
+        if (sends_[i].fed && !(sendRamps_[sends_.size() + i] == 0.0f))
             return false;
         const Send& send = sends_[i];
         steady = steady && (!send.fed || (send.on && send.tail >= 1 && send.gain == send.target));

@@ -99,13 +99,13 @@ protected:
     // Takes the sends down: the output patchers leave their busses, the source patchers go.
     ~VstOpChannelSplitter() override;
 
-    // One channel's send buffers per slot; linkBuffers is the current slot's row of the ring.
+    // One channel's send buffers in the current slot: its row of the link table, and how many
+    // of the row's entries are linked. Small, so that a stereo block mostly reads both channels'
+    // records from one cache line.
     struct ChannelLink
     {
-        int32_t linkCount = 0;
-        std::vector<std::vector<float*>> ring;
         float** linkBuffers = nullptr;
-        std::vector<int32_t> linkSends;
+        int32_t linkCount = 0;
     };
     // One send: its patchers, the owner's level, the gain reached, the level the block ramps to
     // (read once by prepareSendGains and reached by finishSends), the tail still to run, the
@@ -135,6 +135,8 @@ protected:
     };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    // Channel c's row of the link table in the slot; null outside the table.
+    float** linkRow(int32_t slot, size_t c);
     // passThrough_ from the current slot's tables; after every change of them or of the slot.
     void refreshPassThrough();
     void joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target);
@@ -155,18 +157,35 @@ protected:
         // Links are made in send order, one per send at most: as many links as sends means link
         // k feeds send k, so the link table and the per-send gains are the list as they stand.
         if (link.linkBuffers && everySendFed_ && link.linkCount == sendCount_)
-            return {link.linkBuffers, sendStart_.data(), sendStep_.data(), link.linkCount};
-        return gatherSendList(link);
+            return {link.linkBuffers, sendRamps_.data(), sendRamps_.data() + sendCount_, link.linkCount};
+        return gatherSendList(c);
     }
-    // Any other list: the fed sends the channel links, gathered into the list arrays.
-    SendList gatherSendList(const ChannelLink& link);
+    // Any other list: the fed sends channel c links, gathered into the list arrays.
+    SendList gatherSendList(int32_t c);
     void finishSends();
     // Runs, counts down and stops the output patchers of the sends with a tail.
     void runSendTails();
     void silenceChannel(int32_t c, const SendList& list);
 
+    // What only preparation, start or a block with a changed send list reads. The link table
+    // holds a row of sendCount_ entries per slot and channel, slot by slot, made once the
+    // arrangement is set (none without sends); linkSends_ the send of each linked entry, a row
+    // per channel.
+    std::vector<float*> linkTable_;
+    std::vector<int32_t> linkSends_;
+    int32_t linkSlots_ = 0;
     double inverseBlockFrames_ = 0.0;
-    int32_t sendCount_ = 0;
+    std::vector<float*> sendBuffers_;
+    std::vector<float> sendStartGains_;
+    std::vector<float> sendSteps_;
+    // What a block reads, in two cache lines: the first starts with the block's gains, the sends
+    // and the channels' links (a block reads where each list starts and ends), the second holds
+    // the counters and flags with the send count and tail length, and the variants' own fields
+    // (the volumes) follow them in the same line.
+    // Made by prepareSendGains: each send's start gain for the block, then each send's step.
+    alignas(64) std::vector<float> sendRamps_;
+    std::vector<Send> sends_;
+    std::vector<ChannelLink> channelLinks_;
     // The counters, the applied count and the four flags after them fill 16 bytes: aligned to
     // them, they never straddle two cache lines, so that a block reads them from one.
     alignas(16) std::atomic<int32_t> changeCount_{0};
@@ -182,15 +201,8 @@ protected:
     // rather than behind the send tables, so that a block reads one line less. Switched from the
     // control side while blocks run.
     std::atomic<bool> metering_{false};
-    std::vector<Send> sends_;
+    int32_t sendCount_ = 0;
     int32_t tailBlocks_ = 2;
-    std::vector<ChannelLink> channelLinks_;
-    std::vector<float*> sendBuffers_;
-    std::vector<float> sendStartGains_;
-    std::vector<float> sendSteps_;
-    // Per send, made by prepareSendGains: the block's start gain and step.
-    std::vector<float> sendStart_;
-    std::vector<float> sendStep_;
     bool everySendFed_ = false;
     bool silenceCheckArmed_ = false;
     bool hasSourcePatchers_ = false;

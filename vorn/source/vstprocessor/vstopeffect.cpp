@@ -63,18 +63,18 @@ VstOpEffect::VstOpEffect(const VstOpEffect& other)
     : VstOperator(other),
       audioComponent_(other.audioComponent_),
       processBlock_(other.processBlock_),
-      setupSamples_(other.setupSamples_),
-      pendingInputSilence_(other.pendingInputSilence_),
-      outputSilence_(other.outputSilence_),
-      flushRequest_(other.flushRequest_.load()),
-      flushDone_(other.flushDone_.load()),
-      flushOnRequestOnly_(other.flushOnRequestOnly_),
       needsSetup_(other.needsSetup_),
       suppressArrangementChanges_(other.suppressArrangementChanges_),
       sideChainActive_(other.sideChainActive_),
       reactivateOnResume_(other.reactivateOnResume_),
       deactivateOnSuspend_(other.deactivateOnSuspend_),
-      arrangementResetPending_(other.arrangementResetPending_)
+      arrangementResetPending_(other.arrangementResetPending_),
+      setupSamples_(other.setupSamples_),
+      pendingInputSilence_(other.pendingInputSilence_),
+      outputSilence_(other.outputSilence_),
+      flushRequest_(other.flushRequest_.load()),
+      flushDone_(other.flushDone_.load()),
+      flushOnRequestOnly_(other.flushOnRequestOnly_)
 {
     if (audioComponent_)
         audioComponent_->addRef();
@@ -768,8 +768,11 @@ VstOpEffect::BlockSpan VstOpEffect::beginBlockSpan(Vst::ProcessContext& context)
 
 void VstOpEffect::beginDirect()
 {
-    // The changes over the span a processing call would ask for.
-    const BlockSpan span = beginBlockSpan(blockContext_);
+    // The changes over the span a processing call would ask for. No plug-in is handed the
+    // context, so it is filled on the stack rather than into the operator's record, whose lines
+    // the direct block then never touches.
+    Vst::ProcessContext context;
+    const BlockSpan span = beginBlockSpan(context);
     directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(span.from, span.to, span.playing)
                                           : nullptr);
 }

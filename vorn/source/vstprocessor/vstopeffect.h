@@ -238,12 +238,21 @@ protected:
     void findDirectPanner();
 
     VstAudioComponent* audioComponent_ = nullptr;
-    VstCtrlInternalEffect* controller_ = nullptr;
     EffectProcessBlock processBlock_;
     // The context the plug-in is handed during a block; real-time thread only.
     Vst::ProcessContext blockContext_;
-    int32_t setupSamples_ = 0;
     VstOpBus* sideChainBus_ = nullptr;
+    bool needsSetup_ = true;
+    bool suppressArrangementChanges_ = false;
+    bool sideChainActive_ = false;
+    bool reactivateOnResume_ = false;
+    bool deactivateOnSuspend_ = false;
+    bool arrangementResetPending_ = false;
+    // What every block reads and writes, the direct panner's too, on one cache line.
+    alignas(64) VstCtrlInternalEffect* controller_ = nullptr;
+    // Held by the audio component.
+    VstPlugPanner* directPanner_ = nullptr;
+    int32_t setupSamples_ = 0;
     int32_t pendingInputSilence_ = 0;
     int32_t outputSilence_ = 0;
     // Written by the controller's thread (request) and the real-time thread (done); a request
@@ -251,14 +260,6 @@ protected:
     std::atomic<int32_t> flushRequest_{0};
     std::atomic<int32_t> flushDone_{0};
     bool flushOnRequestOnly_ = false;
-    bool needsSetup_ = true;
-    bool suppressArrangementChanges_ = false;
-    bool sideChainActive_ = false;
-    bool reactivateOnResume_ = false;
-    bool deactivateOnSuspend_ = false;
-    bool arrangementResetPending_ = false;
-    // Held by the audio component.
-    VstPlugPanner* directPanner_ = nullptr;
 };
 
 } // namespace vorn

@@ -203,7 +203,9 @@ protected:
     void setBinding(Side side, int32_t bus, int32_t channel, float* buffer, uint8_t active);
     float* poolBuffer(ABufferPool* pool);
 
-    FirstBusses first_;
+    // On a cache line of their own with the root after them, so that a block's reads of the
+    // operator are this line and the node's first one (its vtable and block fields).
+    alignas(64) FirstBusses first_;
     VstProcessRoot* root_ = nullptr;
     double timeOffset_ = 0.0;
     SideState in_;

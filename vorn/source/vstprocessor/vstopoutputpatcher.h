@@ -283,7 +283,6 @@ protected:
 
     int32_t pathLatency_ = kNotComputed;
     int32_t compensationBase_ = 0;
-    VstOpDelay* outputDelay_ = nullptr;
     VstOpBus* destination_ = nullptr;
     // The slots the ring is made for; 0 while the buffers are released.
     int32_t ringSlots_ = 0;
@@ -291,9 +290,11 @@ protected:
     bool readerStopped_ = false;
     std::unique_ptr<Tables> tables_;
     std::vector<std::unique_ptr<Tables>> retired_;
+    // The output delay and the writer's ring after it lie within 32 aligned bytes, so that a
+    // block reads both from one cache line, whatever lies before them.
+    alignas(32) VstOpDelay* outputDelay_ = nullptr;
     // The published set's ring, mask and slots for the owning unit's blocks, set with each
-    // publication while the unit is held. Aligned to their size, so that a block's publication
-    // reads them from one cache line, whatever lies before them.
+    // publication while the unit is held.
     struct alignas(16) WriterRing
     {
         RingEntry* entries = nullptr;

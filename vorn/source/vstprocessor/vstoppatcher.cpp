@@ -66,8 +66,8 @@ VstOpPatcher::VstOpPatcher(const char* name)
 }
 
 VstOpPatcher::VstOpPatcher(const VstOpPatcher& other)
-    : VstOperator(other), lastOperatorLatency_(other.lastOperatorLatency_), operator_(other.operator_),
-      previous_(other.previous_), previousLink_(other.previousLink_), next_(other.next_)
+    : VstOperator(other), lastOperatorLatency_(other.lastOperatorLatency_), previousLink_(other.previousLink_),
+      operator_(other.operator_), previous_(other.previous_), next_(other.next_)
 {
     widenSpeakers_.assign(other.widenSpeakers_);
     requestedInput_.assign(other.requestedInput_);

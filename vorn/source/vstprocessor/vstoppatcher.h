@@ -176,14 +176,16 @@ protected:
     std::vector<RouteList> inputRoutes_;
     std::vector<RouteList> outputRoutes_;
     int32_t lastOperatorLatency_ = 0;
-    std::vector<VstOpMerger*> mergers_;
-    std::vector<VstOpSplitter*> splitters_;
+    // What a block reads, in one cache line: the previous link (previous_ when it is a link,
+    // found when it is set, since a type test by name has no place in a block), the operator,
+    // the input delay, and the splitters and mergers (a block reads where each list starts and
+    // ends). The previous link's block reads its splitters from the same line of its own.
+    alignas(64) VstOpPatcher* previousLink_ = nullptr;
     VstOperator* operator_ = nullptr;
     VstOpDelay* inputDelay_ = nullptr;
+    std::vector<VstOpSplitter*> splitters_;
+    std::vector<VstOpMerger*> mergers_;
     VstOperator* previous_ = nullptr;
-    // previous_ when it is a link, found when it is set: every block asks for it, and a type
-    // test by name has no place in a block.
-    VstOpPatcher* previousLink_ = nullptr;
     VstOperator* next_ = nullptr;
 };
 

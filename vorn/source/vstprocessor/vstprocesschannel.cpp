@@ -833,7 +833,7 @@ void VstProcessChannel::listHotMemory()
 {
     clearHotMemory();
     addHotHead();
-    addHotMemory(&source_, static_cast<size_t>(reinterpret_cast<const char*>(&sleeping_ + 1) -
+    addHotMemory(&source_, static_cast<size_t>(reinterpret_cast<const char*>(&programRuns_ + 1) -
                                                reinterpret_cast<const char*>(&source_)));
     addHotMemory(programRuns_.data(), programRuns_.size() * sizeof(Run));
     addHotMemory(connectedOutputs_.data(), connectedOutputs_.size() * sizeof(VstOpOutputPatcher*));

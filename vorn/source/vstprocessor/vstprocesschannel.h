@@ -383,30 +383,32 @@ protected:
         VstPlugPanner::Gains gains = {};
     };
 
-    // What every block reads, together at the front from source_ to sleeping_: the unit's hot
-    // memory lists that range of its own fields alone. The lists a block walks sit inside the
-    // unit for their usual lengths (a few runs, the main output and a send or two, the panner),
-    // so that a block reads them from the unit's own lines; longer ones live on the heap.
+    // What every block reads, together from source_ to the end of programRuns_ (four cache
+    // lines in the usual case): the unit's hot memory lists that range of its own fields alone.
+    // The lists a block walks sit inside the unit for their usual lengths (a few runs, the main
+    // output and a send or two, the panner), so that a block reads them from the unit's own
+    // lines; longer ones live on the heap.
     static constexpr size_t kInlineRuns = 6;
     static constexpr size_t kInlineOutputs = 4;
     static constexpr size_t kInlineEffects = 2;
-    VstOpBus* source_ = nullptr;
+    alignas(64) VstOpBus* source_ = nullptr;
     VstOpChannelVuVolumeSplitter* inputSplitter_ = nullptr;
-    VstOpPatcher* inputSplitterPatcher_ = nullptr;
-    VstOpPatcher* freezePatcher_ = nullptr;
-    VstInlineList<Run, kInlineRuns> programRuns_;
-    std::vector<Step> program_;
-    FusedOutput fused_;
-    HeldFusion held_;
     // The main output patcher when the program runs its operators, so the block publishes it.
     VstOpOutputPatcher* publishedOutput_ = nullptr;
-    VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
-    VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;
     int32_t tailBlocks_ = 0;
     int32_t silentBlocks_ = 0;
     bool frozen_ = false;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;
+    HeldFusion held_;
+    FusedOutput fused_;
+    VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
+    VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;
+    VstInlineList<Run, kInlineRuns> programRuns_;
+    // The program of the blocks with silence flags.
+    std::vector<Step> program_;
+    VstOpPatcher* inputSplitterPatcher_ = nullptr;
+    VstOpPatcher* freezePatcher_ = nullptr;
     // Held while the unit watches it as its panner.
     IPtr<VstOperator> panner_;
     int32_t meterPosition_ = kMeterOutput;

@@ -41,6 +41,25 @@ public:
     float value = 1.0f;
 };
 
+// Channel c of a stereo block holds (c + 1) x value.
+class StereoConstant : public VstOperator
+{
+public:
+    StereoConstant()
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setOutputArrangement(0, &stereo);
+        setInputBusCount(0);
+    }
+    bool process() override
+    {
+        for (int32_t c = 0; c < 2; ++c)
+            std::fill(getOutputs(0)[c], getOutputs(0)[c] + blockFrames_, static_cast<float>(c + 1) * value);
+        return true;
+    }
+    float value = 1.0f;
+};
+
 class Sink : public VstOperator
 {
 public:
@@ -301,6 +320,91 @@ TEST_F(ChannelSplitterTest, EachSendReachesItsOwnBusAsSendsGoOnOffAndAway)
     checkTwoSendsReachTheirOwnBusses<VstOpChannelVuSplitter>(pool_, "meter");
     checkTwoSendsReachTheirOwnBusses<VstOpChannelVolumeSplitter>(pool_, "volume");
     checkTwoSendsReachTheirOwnBusses<VstOpChannelVuVolumeSplitter>(pool_, "meter and volume");
+}
+
+// Two sends of a stereo splitter over two slots: every slot's channel feeds each send through a
+// buffer of its own, with that send's level.
+template <class Splitter>
+void checkEverySlotAndChannelFeedsItsOwnSendBuffers(ABufferPool* pool, const char* kind)
+{
+    SCOPED_TRACE(kind);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    auto source = IPtr<StereoConstant>::adopt(new StereoConstant());
+    auto splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 2));
+    auto sink = IPtr<VstOpBus>::adopt(new VstOpBus("main bus"));
+    splitter->setArrangements(&stereo, &stereo);
+    sink->setArrangements(&stereo, &stereo);
+    IPtr<VstOpBus> busses[2];
+    IPtr<VstOpOutputPatcher> patchers[2];
+    std::vector<VstOperator*> all = {source.get(), splitter.get(), sink.get()};
+    for (int32_t s = 0; s < 2; ++s) {
+        busses[s] = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
+        busses[s]->setArrangements(&stereo, &stereo);
+        patchers[s] = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+        all.push_back(busses[s].get());
+        all.push_back(patchers[s].get());
+    }
+    for (VstOperator* op : all) {
+        op->setBlockSize(kFrames, kRamp);
+        op->setSampleRate(48000.0);
+        op->setSlotCount(2);
+    }
+    for (int32_t s = 0; s < 2; ++s)
+        splitter->setSend(s, patchers[s], busses[s]);
+    for (int32_t c = 0; c < 2; ++c) {
+        const int32_t speaker = stereo.getSpeakerType(c);
+        ASSERT_TRUE(splitter->connectInput(source, 0, speaker, 0, speaker));
+        ASSERT_TRUE(sink->connectInput(splitter, 0, speaker, 0, speaker));
+    }
+    const auto selectSlot = [&all](int32_t slot) {
+        for (VstOperator* op : all)
+            op->setCurrentSlot(slot);
+    };
+    for (int32_t slot = 1; slot >= 0; --slot) {
+        selectSlot(slot);
+        for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                                static_cast<VstOperator*>(sink.get()), static_cast<VstOperator*>(busses[0].get()),
+                                static_cast<VstOperator*>(busses[1].get())})
+            op->prepareBuffers(pool);
+    }
+    for (IPtr<VstOpBus>& bus : busses)
+        bus->start();
+    splitter->start();
+    const float levels[2] = {0.5f, 0.25f};
+    for (int32_t s = 0; s < 2; ++s) {
+        splitter->setSendLevel(s, levels[s]);
+        splitter->setSendEnabled(s, true);
+    }
+    const float values[2] = {1.0f, 10.0f};
+    std::vector<const float*> buffers;
+    for (int32_t b = 0; b < 4; ++b) {
+        const int32_t slot = b & 1;
+        selectSlot(slot);
+        for (IPtr<VstOpOutputPatcher>& patcher : patchers)
+            patcher->refreshRing();
+        source->value = values[slot];
+        source->process();
+        splitter->process();
+        for (int32_t s = 0; s < 2; ++s) {
+            for (int32_t c = 0; c < 2; ++c) {
+                const float* fed = splitter->getOutputs(s + 1)[c];
+                EXPECT_EQ(fed[kFrames - 1], static_cast<float>(c + 1) * values[slot] * levels[s])
+                    << "block " << b << ", send " << s << ", channel " << c;
+                if (b < 2)
+                    buffers.push_back(fed);
+            }
+        }
+    }
+    std::sort(buffers.begin(), buffers.end());
+    EXPECT_EQ(std::adjacent_find(buffers.begin(), buffers.end()), buffers.end())
+        << "each slot, send and channel has a buffer of its own";
+}
+
+TEST_F(ChannelSplitterTest, EverySlotAndChannelFeedsItsOwnSendBuffers)
+{
+    checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVuSplitter>(pool_, "meter");
+    checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVolumeSplitter>(pool_, "volume");
+    checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVuVolumeSplitter>(pool_, "meter and volume");
 }
 
 TEST_F(ChannelSplitterTest, TailGrowsWithTheOutputDelayAndSendsWithoutPatchersStayOff)

@@ -294,6 +294,8 @@ int64_t FBlockStreamReader::readRaw(void* buffer, int64_t size)
             ended = true;
             break;
         }
+        // The block no longer holds the bytes just behind the position.
+        bufferOffset_ = 0;
         delivered += got;
         size -= got;
     }

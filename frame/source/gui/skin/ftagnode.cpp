@@ -211,7 +211,7 @@ CmArray* makeAttributeList()
 CmArray* copyAttributeList(const CmArray& list)
 {
     CmArray* copy = makeAttributeList();
-    // An attribute is never changed once made, so the copy holds the same ones.
+    // An attribute is never changed while another holder has it, so the copy holds the same ones.
     for (int32_t i = 0; copy && i < list.count(); ++i) {
         auto* attribute = const_cast<FXmlAttribute*>(attributeAt(list, i));
         if (!attribute)

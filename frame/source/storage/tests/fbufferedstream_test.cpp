@@ -172,6 +172,32 @@ TEST(FBlockStreamReader, ServesSmallReadsFromItsBlock)
     EXPECT_EQ(copy->tell(), reader->tell());
 }
 
+TEST(FBlockStreamReader, SeeksBackAfterAReadPastItsBlockReadTheBytesThere)
+{
+    IPtr<CountingStream> inner = IPtr<CountingStream>::adopt(new CountingStream);
+    std::vector<uint8_t> bytes(1000);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+    inner->writeRaw(bytes.data(), 1000);
+    inner->rewind();
+    IPtr<FBlockStreamReader> reader = IPtr<FBlockStreamReader>::adopt(new FBlockStreamReader(inner, 100));
+    uint8_t out[250];
+    // Half of the first block, then the rest of it and two whole blocks read past it.
+    ASSERT_EQ(reader->readRaw(out, 50), 50);
+    ASSERT_EQ(reader->readRaw(out, 250), 250);
+    const struct
+    {
+        int64_t back;
+        int64_t size;
+    } cases[] = {{100, 10}, {1, 1}, {300, 20}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(reader->seek(300 - c.back, FStreamer::kSeekSet), 300 - c.back);
+        ASSERT_EQ(reader->readRaw(out, c.size), c.size);
+        for (int64_t i = 0; i < c.size; ++i)
+            EXPECT_EQ(out[i], uint8_t(300 - c.back + i)) << c.back << " back, byte " << i;
+        ASSERT_EQ(reader->seek(300, FStreamer::kSeekSet), 300);
+    }
+}
+
 TEST(FStreamProxy, KeepsTransfersInsideTheWindow)
 {
     IPtr<FMemoryStream> inner = numbered(1000);

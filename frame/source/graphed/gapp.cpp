@@ -39,6 +39,14 @@ namespace {
 // The default-path key of the folder documents are opened from.
 constexpr const char* kProjectPathKey = "Project";
 
+// Documents are opened and saved where the last one was: its folder is remembered.
+void rememberProjectFolder(const FNPath& chosen)
+{
+    FNPath folder(chosen);
+    if (folder.ascend())
+        folder.storeAsDefaultPath(kProjectPathKey);
+}
+
 bool sameText(const ConstString& a, const char* b)
 {
     ConstString other(b);
@@ -190,8 +198,8 @@ FNPath* GApplication::askSavePath(GDocument& document)
     if (!start->isAbsolute()) {
         const String name(start->getName());
         FNPath folder(kFolder);
-        FNPath remembered(kFile);
-        if (remembered.loadDefaultPath(kProjectPathKey) && remembered.isAbsolute() && remembered.ascend())
+        FNPath remembered(kFolder);
+        if (remembered.loadDefaultPath(kProjectPathKey) && remembered.isAbsolute())
             folder.assign(remembered);
         else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
             String text;
@@ -208,7 +216,7 @@ FNPath* GApplication::askSavePath(GDocument& document)
     FNPath* picked = selectSaveFile(ConstString(UTranslator::translateText(u"Save As")), &types, 0,
                                     known.isEmpty() ? nullptr : start.get());
     if (picked)
-        picked->storeAsDefaultPath(kProjectPathKey);
+        rememberProjectFolder(*picked);
     return picked;
 }
 
@@ -248,7 +256,7 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
             selectOpenFile(ConstString(UTranslator::translateText(u"Open")), &types, 0, remembered ? start.get() : nullptr));
         if (!picked)
             return nullptr;
-        picked->storeAsDefaultPath(kProjectPathKey);
+        rememberProjectFolder(*picked);
         chosen = picked;
         path = chosen;
     }

@@ -244,6 +244,36 @@ TEST_F(ApplicationFiles, ANewDocumentWithoutAFolderStartsWhereDocumentsWentLastE
     EXPECT_EQ(pathText(*second), temp_.native("songs/two.cnt"));
 }
 
+TEST_F(ApplicationFiles, OpenAndSaveAsRememberTheChosenFilesFolder)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("saved")));
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("songs")));
+    const auto remembered = [] {
+        FNPath folder(kFolder);
+        if (!folder.loadDefaultPath("Project"))
+            return std::string();
+        char native[FNFileSystem::kNativeTextSize] = {};
+        FNFileSystem::getNativeText(folder, native);
+        std::string text(native);
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    IPtr<CounterDocument> document = counter(3);
+    application->active = document;
+    answer(temp_.native("songs/one.cnt"));
+    ASSERT_EQ(command("Save As"), 1);
+    answer(temp_.native("saved/two.cnt"));
+    ASSERT_EQ(command("Save As"), 1);
+    EXPECT_EQ(remembered(), temp_.native("saved"));
+
+    application->active = nullptr;
+    document = nullptr;
+    answer(temp_.native("songs/one.cnt"));
+    ASSERT_EQ(command("Open"), 1);
+    EXPECT_EQ(remembered(), temp_.native("songs"));
+}
+
 TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
 {
     struct Case

@@ -276,6 +276,56 @@ TEST(X11Display, AWindowLosingTheActivationToAnotherOfOurWindowsFocusedFromOutsi
     EXPECT_EQ(display->activeWindow(), second.get());
 }
 
+TEST(X11Display, AChildThatHadTheFocusGetsItBackWhenTheWindowManagerFocusesItsWindow)
+{
+    // A dialog puts the focus into its name field as it opens; the window manager, once it has
+    // mapped the dialog, focuses the dialog's own window. The field must keep the keys.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(manager, nullptr);
+    FocusRecorder dialogRecorder;
+    FocusRecorder fieldRecorder;
+    auto dialog = shownWindow(*display, dialogRecorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(dialog, nullptr);
+    auto field = shownWindow(*display, fieldRecorder, dialog.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return fieldRecorder.gains > 0; }));
+
+    for (const bool fromAnotherProgram : {false, true}) {
+        SCOPED_TRACE(fromAnotherProgram);
+        // From within the dialog, or back from another program's window (the root here).
+        if (fromAnotherProgram) {
+            XSetInputFocus(manager.get(), DefaultRootWindow(manager.get()), RevertToParent, CurrentTime);
+            XSync(manager.get(), False);
+            ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == nullptr; }));
+        }
+        const int gains = fieldRecorder.gains;
+        XSetInputFocus(manager.get(), Window(dialog->nativeHandle()), RevertToParent, CurrentTime);
+        XSync(manager.get(), False);
+        EXPECT_TRUE(pumpUntil(*display, [&] { return fieldRecorder.gains > gains; }));
+        EXPECT_EQ(display->focusWindow(), field.get());
+        EXPECT_EQ(display->activeWindow(), dialog.get());
+    }
+
+    // Asked for the dialog itself, the focus stays there.
+    dialog->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == dialog.get(); }));
+    const int gains = fieldRecorder.gains;
+    XSetInputFocus(manager.get(), DefaultRootWindow(manager.get()), RevertToParent, CurrentTime);
+    XSync(manager.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == nullptr; }));
+    XSetInputFocus(manager.get(), Window(dialog->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(manager.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == dialog.get(); }));
+    pumpUntil(*display, [] { return false; });
+    EXPECT_EQ(fieldRecorder.gains, gains);
+    EXPECT_EQ(display->focusWindow(), dialog.get());
+}
+
 TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFocus)
 {
     // The server sends no FocusIn to the window that has the focus already; the request must not

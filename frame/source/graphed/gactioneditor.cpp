@@ -199,6 +199,10 @@ int64_t GActionProcessorController::notify(FMessage* message)
 {
     if (message && message->isId("ModelCompare") && processor_ && message->getObject("Model") == processor_)
         return 1;
+    // Opening the history again makes a new window: a closed one goes at the next idle.
+    if (message && message->isId("MsgCloseRequest"))
+        if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
+            static_cast<UWindow*>(window)->cancelOnceClosed();
     return UValueContainer::notify(message);
 }
 
@@ -618,6 +622,8 @@ bool openEditHistory(GActionProcessor* processor, UWindow* owner)
         if (UWindow* window = base->setWindowType(UBaseView::kPanel, true, true, parent)) {
             // Escape closes it, as it closes a dialog.
             window->setStyleFlags(window->getStyleFlags() | UWindow::kCloseKeys);
+            // Opened by the user, it takes the keys at once: the list's arrow keys undo and redo.
+            window->activate();
             return true;
         }
     }

@@ -39,6 +39,32 @@ namespace {
 // The default-path key of the folder documents are opened from.
 constexpr const char* kProjectPathKey = "Project";
 
+// Documents are opened and saved where the last one was: its folder is remembered.
+void rememberProjectFolder(const FNPath& chosen)
+{
+    FNPath folder(chosen);
+    if (folder.ascend())
+        folder.storeAsDefaultPath(kProjectPathKey);
+}
+
+// The folder documents were last opened from or saved to, else the user's home folder; false
+// (the folder untouched) without either.
+bool projectFolder(FNPath& folder)
+{
+    FNPath remembered(kFolder);
+    if (remembered.loadDefaultPath(kProjectPathKey) && remembered.isAbsolute()) {
+        folder.assign(remembered);
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return false;
+    String text;
+    text.assignUtf8(home);
+    folder.setPath(text, kFolder);
+    return folder.isAbsolute();
+}
+
 bool sameText(const ConstString& a, const char* b)
 {
     ConstString other(b);
@@ -190,15 +216,7 @@ FNPath* GApplication::askSavePath(GDocument& document)
     if (!start->isAbsolute()) {
         const String name(start->getName());
         FNPath folder(kFolder);
-        FNPath remembered(kFile);
-        if (remembered.loadDefaultPath(kProjectPathKey) && remembered.isAbsolute() && remembered.ascend())
-            folder.assign(remembered);
-        else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-            String text;
-            text.assignUtf8(home);
-            folder.setPath(text, kFolder);
-        }
-        if (folder.isAbsolute())
+        if (projectFolder(folder))
             start = IPtr<FNPath>::adopt(name.isEmpty() ? new FNPath(folder) : new FNPath(name, folder, kFile));
     }
     CmArray types;
@@ -208,7 +226,7 @@ FNPath* GApplication::askSavePath(GDocument& document)
     FNPath* picked = selectSaveFile(ConstString(UTranslator::translateText(u"Save As")), &types, 0,
                                     known.isEmpty() ? nullptr : start.get());
     if (picked)
-        picked->storeAsDefaultPath(kProjectPathKey);
+        rememberProjectFolder(*picked);
     return picked;
 }
 
@@ -240,15 +258,17 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
 {
     IPtr<FPath> chosen;
     if (!path) {
-        IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath());
-        const bool remembered = start->loadDefaultPath(kProjectPathKey);
+        // Where documents were last opened or saved, else the user's home folder: never the
+        // program's own folder, where the dialog would open by itself.
+        IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(kFolder));
+        const bool known = projectFolder(*start);
         CmArray types;
         collectFileTypes(true, types);
         IPtr<FNPath> picked = IPtr<FNPath>::adopt(
-            selectOpenFile(ConstString(UTranslator::translateText(u"Open")), &types, 0, remembered ? start.get() : nullptr));
+            selectOpenFile(ConstString(UTranslator::translateText(u"Open")), &types, 0, known ? start.get() : nullptr));
         if (!picked)
             return nullptr;
-        picked->storeAsDefaultPath(kProjectPathKey);
+        rememberProjectFolder(*picked);
         chosen = picked;
         path = chosen;
     }

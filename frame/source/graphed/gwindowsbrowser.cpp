@@ -183,7 +183,8 @@ GWindowsBrowserView::GWindowsBrowserView(const URect& frame, bool withActivate)
     // "OK" is the default button: a dialog would otherwise give its focus, and with it Return,
     // to the lowest button, "Close Windows".
     addButton(next(), kOk, u"OK")->setDefaultControl(true);
-    addView(new UOptionToggle(next(), 0, mode_, ConstString(u"Mode"), kButtonWidth / 2));
+    // The mode takes what its title leaves of the column: half of it would cut "Cascaded".
+    addView(new UOptionToggle(next(), UTextDisplay::kSizeDisplay, mode_, ConstString(u"Mode"), -1));
     top += kSpacing;
     if (withActivate)
         addButton(next(), kActivate, u"Activate");

@@ -36,6 +36,10 @@ FUnknown* createSignatureTrack()
     return static_cast<FObject*>(static_cast<MTrackEvent*>(new MSignatureTrackEvent));
 }
 
+// A stand-alone signature map for whoever asks the class registry for a signature track by its
+// interface (the transport without a project): 4/4 from the first bar.
+FUnknown* createStandaloneSignatureTrack() { return static_cast<ISignatureTrack*>(new MSignatureTrackEvent(4, 4)); }
+
 MTimeSignatureEvent* nextSignature(const MEvent* event)
 {
     return static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(event->getNext()));
@@ -62,6 +66,8 @@ MetaClass MTimeSignatureCommand::metaClass("MTimeSignatureCommand", &createSigna
                                            &MCommand::metaClass);
 MetaClass MSignatureTrackEvent::metaClass("MSignatureTrackEvent", &createSignatureTrack, nullptr,
                                           &MTrackEvent::metaClass, 2);
+const MetaClass gSignatureTrackByInterface(nullptr, &createStandaloneSignatureTrack, ISignatureTrack::iid().data(),
+                                           nullptr);
 
 void setUpGlobalTrack(MTrackEvent& track, MListNode* node)
 {

@@ -6,7 +6,6 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
-#include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
@@ -48,24 +47,6 @@ bool startTransportWindow()
 }
 
 const OneTimeProcedure gStart(true, &startTransportWindow, "TransportWindow", 50);
-
-// Handed to the controller's deferred releases when the window is asked to close: a window
-// closed by another than its close value (the quit closes every window) still holds its own
-// reference, and is cancelled here so that it goes with its views and surfaces. The deferred
-// releases run at the next idle and once more when the main loop has ended.
-class ClosedWindowCanceller : public CmObject
-{
-public:
-    explicit ClosedWindowCanceller(UWindow* window) : window_(window) {}
-    ~ClosedWindowCanceller() override
-    {
-        if (!window_->isOpen() && !window_->isCanceled())
-            window_->cancel();
-    }
-
-private:
-    IPtr<UWindow> window_;
-};
 
 // The input commands and the value whose field each focuses.
 constexpr struct
@@ -276,10 +257,11 @@ int64_t TransportWindowController::notify(FMessage* message)
         closeTransportWindow(findOwnWindow());
         return 1;
     }
+    // A window closed by another than its close value (the quit closes every window) still
+    // holds its own reference: it goes with its views and surfaces at the next idle.
     if (message->isId("MsgCloseRequest"))
         if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
-            if (UController* controller = UController::instance())
-                controller->deferRelease(new ClosedWindowCanceller(static_cast<UWindow*>(window)));
+            static_cast<UWindow*>(window)->cancelOnceClosed();
     if (message->isId("Reset State") || message->isId("Close State")) {
         inputMeter_ = nullptr;
         outputMeter_ = nullptr;

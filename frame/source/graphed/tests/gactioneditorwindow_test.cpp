@@ -312,5 +312,30 @@ TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutTheFocusInTheList)
     }
 }
 
+TEST_F(EditHistoryWindow, AClosedWindowGoesAtTheNextIdle)
+{
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape);
+        ASSERT_TRUE(openEditHistory(history, nullptr));
+        IPtr<UWindow> open(window());
+        ASSERT_NE(open.get(), nullptr);
+        if (byEscape) {
+            open->activate();
+            UKeyCode escape;
+            escape.type = UKeyType::kEscape;
+            EXPECT_TRUE(controller().keyDown(escape));
+            FMessenger::instance()->deliverPostedMessages();
+        } else {
+            EXPECT_TRUE(open->close(true));
+        }
+        ASSERT_FALSE(open->isOpen());
+        controller().idle(false);
+        // Left closed but not cancelled, each window opened and closed again would live on with
+        // its views until the program ends.
+        EXPECT_TRUE(open->isCanceled());
+        EXPECT_EQ(open->getRefCount(), 1) << "only this test's hold keeps the window";
+    }
+}
+
 } // namespace
 } // namespace vorn

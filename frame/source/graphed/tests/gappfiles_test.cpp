@@ -244,6 +244,63 @@ TEST_F(ApplicationFiles, ANewDocumentWithoutAFolderStartsWhereDocumentsWentLastE
     EXPECT_EQ(pathText(*second), temp_.native("songs/two.cnt"));
 }
 
+TEST_F(ApplicationFiles, OpenWithNothingRememberedStartsAtHome)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("home")));
+    const char* kept = std::getenv("HOME");
+    const std::string previousHome = kept ? kept : "";
+    ::setenv("HOME", temp_.native("home").c_str(), 1);
+    IPtr<CounterDocument> document = counter(9);
+    application->active = document;
+    answer(temp_.native("home/at-home.cnt"));
+    const int32_t saved = command("Save As");
+    application->active = nullptr;
+    document = nullptr;
+    if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
+        paths->removeKey("Project");
+    // A bare name typed into the dialog is a file of the folder it opened in.
+    answer("at-home.cnt");
+    const int32_t opened = command("Open");
+    if (kept)
+        ::setenv("HOME", previousHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(application->getDocuments().size(), 1u);
+    EXPECT_EQ(static_cast<CounterDocument*>(application->getDocuments().front())->number, 9);
+}
+
+TEST_F(ApplicationFiles, OpenAndSaveAsRememberTheChosenFilesFolder)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("saved")));
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("songs")));
+    const auto remembered = [] {
+        FNPath folder(kFolder);
+        if (!folder.loadDefaultPath("Project"))
+            return std::string();
+        char native[FNFileSystem::kNativeTextSize] = {};
+        FNFileSystem::getNativeText(folder, native);
+        std::string text(native);
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    IPtr<CounterDocument> document = counter(3);
+    application->active = document;
+    answer(temp_.native("songs/one.cnt"));
+    ASSERT_EQ(command("Save As"), 1);
+    answer(temp_.native("saved/two.cnt"));
+    ASSERT_EQ(command("Save As"), 1);
+    EXPECT_EQ(remembered(), temp_.native("saved"));
+
+    application->active = nullptr;
+    document = nullptr;
+    answer(temp_.native("songs/one.cnt"));
+    ASSERT_EQ(command("Open"), 1);
+    EXPECT_EQ(remembered(), temp_.native("songs"));
+}
+
 TEST_F(ApplicationFiles, QuitAsksEveryModifiedDocumentInTurn)
 {
     struct Case

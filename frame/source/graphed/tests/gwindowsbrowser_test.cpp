@@ -12,6 +12,8 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/menus/umenubar.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/ustringvalue.h"
@@ -116,6 +118,24 @@ TEST_F(WindowsBrowserTest, TheTreeFollowsTheOpenWindows)
     EXPECT_EQ(treeTitles(view), std::vector<std::string>{"second"});
     second->close();
     EXPECT_TRUE(treeTitles(view).empty());
+}
+
+TEST_F(WindowsBrowserTest, EveryModeFitsItsField)
+{
+    IPtr<GWindowsBrowserView> view = makeView();
+    UTextDisplay* mode = nullptr;
+    for (UView* child = view->getFirstSubView(); child; child = view->getNextSubView(child))
+        if (child->isTypeOf("UOptionToggle", true))
+            mode = static_cast<UTextDisplay*>(child);
+    ASSERT_NE(mode, nullptr);
+    const int32_t field = mode->getSizeRect().getWidth();
+    for (int32_t value = 0; value < 3; ++value) {
+        mode->getValue()->setValue(value);
+        String text;
+        mode->getText(text);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_LE(getStringWidthWithFont(mode->getTextFont(), text.text16()), field) << text.text8();
+    }
 }
 
 TEST_F(WindowsBrowserTest, ButtonsActOnTheSelectedWindowsOrOnAll)

@@ -356,6 +356,31 @@ void UWindow::cancel()
     release();
 }
 
+namespace {
+
+// Cancels its window when it goes, unless the window is open again or cancelled already.
+class ClosedWindowCanceller : public CmObject
+{
+public:
+    explicit ClosedWindowCanceller(UWindow* window) : window_(window) {}
+    ~ClosedWindowCanceller() override
+    {
+        if (!window_->isOpen() && !window_->isCanceled())
+            window_->cancel();
+    }
+
+private:
+    IPtr<UWindow> window_;
+};
+
+} // namespace
+
+void UWindow::cancelOnceClosed()
+{
+    if (UController* controller = UController::instance())
+        controller->deferRelease(new ClosedWindowCanceller(this));
+}
+
 void UWindow::addCloseListener(ICloseWindowNotification* listener)
 {
     if (listener && std::find(closeListeners_.begin(), closeListeners_.end(), listener) == closeListeners_.end())

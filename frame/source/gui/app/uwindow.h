@@ -137,6 +137,11 @@ public:
     // on return.
     virtual void cancel();
     bool isCanceled() const { return canceled_; }
+    // For a window that nothing opens again once it has closed, asked while it closes: hands it
+    // to the controller's deferred releases, which cancel it at their next run (the next idle)
+    // unless it is open again or cancelled by then, so that its own reference does not outlive
+    // it. Nothing without a controller. GUI thread.
+    void cancelOnceClosed();
     // The listeners are told windowClosing once, in the order they were added, when cancel runs;
     // then the list is empty. Not retained: a listener that goes first removes itself. Adding a
     // listener twice lists it once.

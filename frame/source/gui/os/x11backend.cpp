@@ -320,7 +320,18 @@ OsWindow* X11Display::activeWindow() const
     // The window holding a focus just asked for is the one becoming active: a window of ours
     // losing the activation before the server's answer arrives must not take it that another
     // program got it.
-    return requestedFocus_ ? requestedFocus_->topLevel() : active_;
+    if (requestedFocus_)
+        return requestedFocus_->topLevel();
+    if (active_ || lost_)
+        return active_;
+    // Between a window's FocusOut and the next one's FocusIn none is active here: when the window
+    // manager moves the focus from one of our windows to another, the server names the one that
+    // has it already, and the program has not lost the activation.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    auto it = windows_.find(focus);
+    return it == windows_.end() ? nullptr : it->second->topLevel();
 }
 
 void X11Display::forgetRefusedFocus()

@@ -574,6 +574,9 @@ X11Window* X11Window::topLevel()
 void X11Window::setFocus()
 {
     topLevel()->refusedFocus_ = nullptr;
+    // Asked for the window itself, the focus stays there.
+    if (topLevel() == this)
+        focusChild_ = nullptr;
     if (visible_) {
         display_.requestedFocusSerial_ = NextRequest(dpy_);
         XSetInputFocus(dpy_, xid_, RevertToParent, CurrentTime);
@@ -941,7 +944,15 @@ void X11Window::handle(XEvent& event)
         // at this first such focus only. Taken before the listeners run, which may close the
         // window that waits (found again by its handle after them).
         const bool fromOutside = event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyNonlinear;
-        X11Window* const waiting = fromOutside && !asked ? std::exchange(refusedFocus_, nullptr) : nullptr;
+        X11Window* waiting = fromOutside && !asked ? std::exchange(refusedFocus_, nullptr) : nullptr;
+        // Taken from the window inside by another program (the window manager focusing this
+        // window), not asked for here: it goes back to that window.
+        const bool fromInside = event.xfocus.detail == NotifyInferior;
+        if (!waiting && !asked && !superseded && (fromOutside || fromInside) && !(style_ & OsWindowStyle::kChild) &&
+            focusChild_ && focusChild_->visible_)
+            waiting = focusChild_;
+        if ((style_ & OsWindowStyle::kChild) && !superseded)
+            topLevel()->focusChild_ = this;
         const unsigned long waitingXid = waiting ? waiting->xid_ : 0;
         if (inputContext_)
             XSetICFocus(inputContext_);

@@ -138,6 +138,8 @@ public:
     {
         if (refusedFocus_ == window)
             refusedFocus_ = nullptr;
+        if (focusChild_ == window)
+            focusChild_ = nullptr;
     }
 
 private:
@@ -167,6 +169,10 @@ private:
     // this window was not mapped yet. It gets the focus when the window manager first focuses
     // this window, unless another request came since.
     X11Window* refusedFocus_ = nullptr;
+    // Of a top-level window: the window inside it that had the focus last. When the window
+    // manager focuses this window itself (as it does once it has mapped it), the focus goes
+    // back there, as the system gives an activated window's focus back to its last child.
+    X11Window* focusChild_ = nullptr;
     Rect client_;
     Rect restored_;
     bool visible_ = false;

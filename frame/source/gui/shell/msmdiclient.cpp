@@ -394,6 +394,13 @@ bool MsMdiClient::handleKey(const UKeyCode& key)
     return false;
 }
 
+bool MsMdiClient::onKey(OsWindow&, const OsKeyEvent& event)
+{
+    OsWindow* frame = native_->parent();
+    OsWindowListener* listener = frame ? frame->listener() : nullptr;
+    return listener && listener->onKey(*frame, event);
+}
+
 void MsMdiClient::onPaint(OsWindow&, OsGraphics& g, const Rect& area)
 {
     OsBrush brush;

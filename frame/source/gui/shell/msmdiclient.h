@@ -134,6 +134,9 @@ private:
 
     void onPaint(OsWindow& window, OsGraphics& g, const Rect& area) override;
     void onFrameChanged(OsWindow& window) override;
+    // The server gives the keys to the client window while the pointer is over the workspace:
+    // they are the frame window's, as every key typed into the program is its key handling's.
+    bool onKey(OsWindow& window, const OsKeyEvent& event) override;
 
     std::unique_ptr<OsWindow> native_;
     std::vector<Child> children_; // front first

@@ -638,8 +638,11 @@ bool UWindowManager::openOrganizer()
     if (view->isTypeOf("UBaseView", true)) {
         auto* base = static_cast<UBaseView*>(view);
         base->setController(static_cast<CmObject*>(controller.get()));
-        if (base->setWindowType(UBaseView::kPanel, true, true, desktop->getMainWindow()))
+        if (UWindow* window = base->setWindowType(UBaseView::kPanel, true, true, desktop->getMainWindow())) {
+            // Opened by the user, it takes the keys at once (Return activates, Escape closes).
+            window->activate();
             return true;
+        }
     }
     view->release();
     return false;

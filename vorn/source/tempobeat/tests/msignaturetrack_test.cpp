@@ -119,6 +119,20 @@ TEST(MSignatureTrackEvent, BarsFollowTheSignatureEvents)
     EXPECT_FALSE(track->barInfo(1.0e30, info));
 }
 
+TEST(MSignatureTrackEvent, TheRegistryMakesAStandaloneFourFourMapByItsInterface)
+{
+    // Asked by the interface, as the transport asks for its track when no project is open.
+    ISignatureTrack* track = createDefaultSignatureTrack();
+    ASSERT_NE(track, nullptr);
+    BarInfo info;
+    ASSERT_TRUE(track->barInfo(4000.0, info));
+    EXPECT_EQ(info.numerator, 4);
+    EXPECT_EQ(info.denominator, 4);
+    EXPECT_EQ(info.barIndex, 2);
+    EXPECT_DOUBLE_EQ(track->barToTicks(3, 1, 0.0), 6240.0);
+    track->release();
+}
+
 TEST(MSignatureTrackEvent, SnapsToBarLines)
 {
     IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent);

@@ -578,6 +578,20 @@ TEST_F(TransportFixture, TheMusicalPositionAndMusicalTasksFollowTheTempoTrack)
     transport->setTracks(nullptr, nullptr);
 }
 
+TEST_F(TransportFixture, WithoutTracksTheTransportCountsBarsOfFourFour)
+{
+    ASSERT_TRUE(transport->setTracks(nullptr, nullptr));
+    ASSERT_NE(transport->getSignatureTrack(), nullptr);
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    ASSERT_TRUE(transport->getSignatureAtBar(5, numerator, denominator));
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+    transport->setDisplayDomainKind(kTimeTicks);
+    EXPECT_TRUE(transport->hasMusicalLocators());
+    EXPECT_EQ(transport->getDisplayDomain().getKind(), kTimeTicks);
+}
+
 TEST_F(TransportFixture, MusicalLocatorsKeepTheirBarsWhenTheTempoChanges)
 {
     IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(120.0f));

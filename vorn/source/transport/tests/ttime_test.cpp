@@ -291,17 +291,32 @@ TEST(TTime, RestoreFindsTracksInTheEnclosingList)
     EXPECT_EQ(restored->getDomain().getTempoTrack(), static_cast<ITempoTrack*>(tracks.tempo.get()));
 }
 
-TEST(TTime, RestoreWithoutTracksOrDefaultsFallsBackToSeconds)
+TEST(TTime, RestoreWithoutTracksTakesTheDefaultsAndFallsBackToSecondsOnATrackOfAnotherKind)
 {
     Tracks tracks;
-    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
-    MStoreOptions::set(MStoreOptions::kOmitSharedObjects);
-    TTime(tracks.ticks(), 960.0).store(*attributes);
-    MStoreOptions::set(0);
-    IPtr<TTime> restored = IPtr<TTime>::adopt(new TTime(kTime25, 0, 7.0));
-    EXPECT_FALSE(restored->restore(*attributes));
-    EXPECT_EQ(restored->getKind(), kTimeSeconds);
-    EXPECT_EQ(restored->getValue(), 960.0);
+    for (const bool foreignTrack : {false, true}) {
+        SCOPED_TRACE(foreignTrack);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+        MStoreOptions::set(MStoreOptions::kOmitSharedObjects);
+        TTime(tracks.ticks(), 960.0).store(*attributes);
+        MStoreOptions::set(0);
+        // Not a signature track: the query for its interface fails.
+        if (foreignTrack)
+            attributes->setObject("Signature Track", new FAttributes(), true);
+        IPtr<TTime> restored = IPtr<TTime>::adopt(new TTime(kTime25, 0, 7.0));
+        EXPECT_EQ(restored->restore(*attributes), !foreignTrack);
+        EXPECT_EQ(restored->getValue(), 960.0);
+        if (foreignTrack) {
+            EXPECT_EQ(restored->getKind(), kTimeSeconds);
+            continue;
+        }
+        // The registered defaults: 120 BPM and 4/4.
+        EXPECT_EQ(restored->getKind(), kTimeTicks);
+        EXPECT_DOUBLE_EQ(restored->getValueIn(TTimeDomain::secondsDomain()), 1.0);
+        const TTimeDomain bars(restored->getDomain().getTempoTrack(), restored->getDomain().getSignatureTrack(),
+                               kTimeBars);
+        EXPECT_EQ(TTime(restored->getDomain(), 5760.0).getValueIn(bars), 3.0);
+    }
 }
 
 TEST(TTime, RestoreRefusesAttributesWithoutADomain)

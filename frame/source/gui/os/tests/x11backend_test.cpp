@@ -53,6 +53,18 @@ struct FocusRecorder : Painter
     int losses = 0;
 };
 
+// Notes which window the display names active whenever its window loses the activation.
+struct ActivationRecorder : FocusRecorder
+{
+    void onActivate(OsWindow&, bool active) override
+    {
+        if (!active)
+            activeWhenLost.push_back(display->activeWindow());
+    }
+    OsDisplay* display = nullptr;
+    std::vector<OsWindow*> activeWhenLost;
+};
+
 bool pumpUntil(OsDisplay& display, const std::function<bool()>& done)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -209,16 +221,6 @@ TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindows
     std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
     if (!display)
         GTEST_SKIP() << "no X display";
-    struct ActivationRecorder : FocusRecorder
-    {
-        void onActivate(OsWindow&, bool active) override
-        {
-            if (!active)
-                activeWhenLost.push_back(display->activeWindow());
-        }
-        OsDisplay* display = nullptr;
-        std::vector<OsWindow*> activeWhenLost;
-    };
     ActivationRecorder outerRecorder;
     outerRecorder.display = display.get();
     FocusRecorder innerRecorder;
@@ -241,6 +243,87 @@ TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindows
     EXPECT_EQ(display->activeWindow(), inner.get());
     EXPECT_EQ(fieldRecorder.gains, 1);
     EXPECT_EQ(innerRecorder.gains, 0);
+}
+
+TEST(X11Display, AWindowLosingTheActivationToAnotherOfOurWindowsFocusedFromOutsideSeesThatWindowActive)
+{
+    // The window manager focuses a window the program has just opened: the server tells the window
+    // that had the focus it lost the activation before it tells the new one it has it. Asked
+    // then which window is active, the display must name the new one: "none" reads as the program
+    // losing the activation, which hides its floating windows, the new one among them.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    // The window manager's connection.
+    std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(manager, nullptr);
+    ActivationRecorder firstRecorder;
+    firstRecorder.display = display.get();
+    FocusRecorder secondRecorder;
+    auto first = shownWindow(*display, firstRecorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return firstRecorder.gains > 0; }));
+    auto second = shownWindow(*display, secondRecorder, nullptr, Rect(300, 20, 500, 120));
+    ASSERT_NE(second, nullptr);
+
+    XSetInputFocus(manager.get(), Window(second->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(manager.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return secondRecorder.gains > 0; }));
+    ASSERT_EQ(firstRecorder.activeWhenLost.size(), 1u);
+    EXPECT_EQ(firstRecorder.activeWhenLost.front(), second.get());
+    EXPECT_EQ(display->activeWindow(), second.get());
+}
+
+TEST(X11Display, AChildThatHadTheFocusGetsItBackWhenTheWindowManagerFocusesItsWindow)
+{
+    // A dialog puts the focus into its name field as it opens; the window manager, once it has
+    // mapped the dialog, focuses the dialog's own window. The field must keep the keys.
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(manager, nullptr);
+    FocusRecorder dialogRecorder;
+    FocusRecorder fieldRecorder;
+    auto dialog = shownWindow(*display, dialogRecorder, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(dialog, nullptr);
+    auto field = shownWindow(*display, fieldRecorder, dialog.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return fieldRecorder.gains > 0; }));
+
+    for (const bool fromAnotherProgram : {false, true}) {
+        SCOPED_TRACE(fromAnotherProgram);
+        // From within the dialog, or back from another program's window (the root here).
+        if (fromAnotherProgram) {
+            XSetInputFocus(manager.get(), DefaultRootWindow(manager.get()), RevertToParent, CurrentTime);
+            XSync(manager.get(), False);
+            ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == nullptr; }));
+        }
+        const int gains = fieldRecorder.gains;
+        XSetInputFocus(manager.get(), Window(dialog->nativeHandle()), RevertToParent, CurrentTime);
+        XSync(manager.get(), False);
+        EXPECT_TRUE(pumpUntil(*display, [&] { return fieldRecorder.gains > gains; }));
+        EXPECT_EQ(display->focusWindow(), field.get());
+        EXPECT_EQ(display->activeWindow(), dialog.get());
+    }
+
+    // Asked for the dialog itself, the focus stays there.
+    dialog->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == dialog.get(); }));
+    const int gains = fieldRecorder.gains;
+    XSetInputFocus(manager.get(), DefaultRootWindow(manager.get()), RevertToParent, CurrentTime);
+    XSync(manager.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == nullptr; }));
+    XSetInputFocus(manager.get(), Window(dialog->nativeHandle()), RevertToParent, CurrentTime);
+    XSync(manager.get(), False);
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == dialog.get(); }));
+    pumpUntil(*display, [] { return false; });
+    EXPECT_EQ(fieldRecorder.gains, gains);
+    EXPECT_EQ(display->focusWindow(), dialog.get());
 }
 
 TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFocus)

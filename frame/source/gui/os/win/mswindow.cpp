@@ -13,6 +13,8 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/keytable.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/osgraphics.h"
+#include "gui/os/pixelops.h"
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/shell/mseventhandler.h"
@@ -326,6 +328,76 @@ IPlatformWindow* MsWindow::create(UWindow* window, NativeHandle parentHandle)
     return result;
 }
 
+// The grip in the bottom right corner of a resizable window: drawn as the raised ridges of a
+// size grip, it sizes the window while the primary button drags it; keys typed while the pointer
+// is over it are the window's.
+class MsSizeGrip : public OsWindowListener
+{
+public:
+    MsSizeGrip(OsWindow& top, UWindow& window) : top_(top), window_(window) {}
+
+    void onPaint(OsWindow& grip, OsGraphics& g, const Rect&) override
+    {
+        const Rect area = grip.clientRect();
+        const int32_t w = area.getWidth();
+        const int32_t h = area.getHeight();
+        OsBrush face;
+        face.color = osRgb(0xF0, 0xF0, 0xF0);
+        g.fillRect(Rect(0, 0, w, h), face);
+        // Three ridges, each a light line above two shaded ones, towards the corner.
+        const OsColorRef light = osRgb(0xFF, 0xFF, 0xFF);
+        const OsColorRef shade = osRgb(0xA0, 0xA0, 0xA0);
+        for (int32_t ridge = 1; ridge <= 3; ++ridge) {
+            const int32_t reach = 4 * ridge;
+            const OsColorRef colours[] = {light, shade, shade};
+            for (int32_t line = 0; line < 3; ++line) {
+                OsPen pen;
+                pen.color = colours[line];
+                g.setPen(pen);
+                const int32_t d = reach - line;
+                g.moveTo(Point(w - 1, h - 1 - d));
+                g.lineTo(Point(w - 1 - d, h - 1));
+            }
+        }
+    }
+    void onMouse(OsWindow& grip, const OsMouseEvent& event) override
+    {
+        if (event.type == OsMouseEventType::down && event.button == OsButton::kLeft) {
+            dragging_ = true;
+            start_ = grip.clientToScreen(event.point);
+            startRect_ = top_.clientRect();
+            grip.setMouseCapture(true);
+            return;
+        }
+        if (!dragging_)
+            return;
+        if (event.type == OsMouseEventType::up || !(event.buttons & OsButton::kLeft)) {
+            dragging_ = false;
+            grip.setMouseCapture(false);
+            return;
+        }
+        if (event.type != OsMouseEventType::moved)
+            return;
+        const Point now = grip.clientToScreen(event.point);
+        URect proposed(0, 0, startRect_.getWidth() + now.x - start_.x, startRect_.getHeight() + now.y - start_.y);
+        window_.constrainSize(proposed);
+        top_.setClientRect(Rect(startRect_.left, startRect_.top, startRect_.left + std::max(1, proposed.getWidth()),
+                                startRect_.top + std::max(1, proposed.getHeight())));
+    }
+    bool onKey(OsWindow&, const OsKeyEvent& event) override
+    {
+        OsWindowListener* listener = top_.listener();
+        return listener && listener->onKey(top_, event);
+    }
+
+private:
+    OsWindow& top_;
+    UWindow& window_;
+    bool dragging_ = false;
+    Point start_;
+    Rect startRect_;
+};
+
 MsWindow::MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::unique_ptr<OsWindow> sizeGrip,
                    std::unique_ptr<OsWindow> tooltipWindow)
     : window_(window), native_(native.release()), sizeGrip_(sizeGrip.release()),
@@ -334,6 +406,12 @@ MsWindow::MsWindow(UWindow* window, std::unique_ptr<OsWindow> native, std::uniqu
     tooltip_ = &ownTooltip_.emplace(std::move(tooltipWindow), native_);
     native_->setUserData(this);
     native_->setListener(this);
+    if (sizeGrip_) {
+        gripHandler_ = std::make_unique<MsSizeGrip>(*native_, *window);
+        sizeGrip_->setListener(gripHandler_.get());
+        sizeGrip_->setCursor("se-resize");
+        sizeGrip_->invalidate(Rect(0, 0, OsMetric::kScrollBar, OsMetric::kScrollBar));
+    }
     // Drags over the window reach it through its drop target.
     OleDropTarget::registerDragDrop(native_, IPtr<OleDropTarget>::adopt(new OleDropTarget(window)).get());
     syncFrame();

@@ -34,6 +34,8 @@ protected:
 };
 
 // Owned by its UWindow through the platform object; the UWindow is not retained. GUI thread only.
+class MsSizeGrip;
+
 class MsWindow : public CmObject, public IPlatformWindow, private OsWindowListener, private OsMenuBandListener
 {
 public:
@@ -223,6 +225,8 @@ private:
     UWindow* window_ = nullptr;
     OsWindow* native_ = nullptr;
     OsWindow* sizeGrip_ = nullptr;
+    // Draws the grip and sizes the window by it; the original's only.
+    std::unique_ptr<MsSizeGrip> gripHandler_;
     // The original holds its tooltip in place; copies point at the original's.
     std::optional<MsTooltip> ownTooltip_;
     MsTooltip* tooltip_ = nullptr;

@@ -397,6 +397,24 @@ TEST_F(MdiFrame, CtrlF6VisitsEveryWindowAndCtrlF4ClosesTheActiveOne)
         EXPECT_EQ(client_->handleKey(other.key), other.taken) << int(other.key.type) << " " << int(other.key.modifiers);
 }
 
+TEST_F(MdiFrame, KeysTheClientWindowGetsOverTheWorkspaceAreTheFramesKeys)
+{
+    // The X server hands a key to the window under the pointer inside the focused frame: over
+    // the empty workspace that is the client window, which has no key handling of its own.
+    UDocWindow* a = openDocument("A", URect(0, 0, 100, 100));
+    UDocWindow* b = openDocument("B", URect(10, 10, 110, 110));
+    ASSERT_EQ(client_->getActiveChild(), b);
+    OsWindow* workspace = client_->getNativeWindow();
+    ASSERT_NE(workspace->listener(), nullptr);
+    OsKeyEvent key;
+    key.virtualKey = kVkF6;
+    key.modifiers = OsModifier::kControl;
+    EXPECT_TRUE(workspace->listener()->onKey(*workspace, key));
+    EXPECT_EQ(client_->getActiveChild(), a) << "Ctrl+F6 brought the next document window forward";
+    key.down = false;
+    workspace->listener()->onKey(*workspace, key);
+}
+
 TEST_F(MdiFrame, TheSwitchingKeyDoesNothingWithOneWindow)
 {
     UDocWindow* only = openDocument("Only", URect(0, 0, 100, 100));

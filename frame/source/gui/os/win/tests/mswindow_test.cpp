@@ -173,6 +173,40 @@ TEST_F(MsWindowTest, UserResizeIsHeldInsideTheSizeLimits)
     }
 }
 
+TEST_F(MsWindowTest, TheSizeGripIsDrawnAndSizesTheWindowWithinItsLimitsWhenDragged)
+{
+    TestWindow* w = openWindow(URect(100, 100, 300, 200), UWindow::kResizable | UWindow::kSizeGrip);
+    w->setSizeLimits(URect(150, 80, 260, 300));
+    OsDisplay::instance().processEvents(0);
+    // The grip fills the bottom right corner.
+    const Point corner = w->getNativeWindow()->clientToScreen(Point(195, 95));
+    OsWindow* grip = OsDisplay::instance().windowAt(corner);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_NE(grip, w->getNativeWindow());
+    const int32_t side = OsMetric::kScrollBar;
+    EXPECT_EQ(grip->clientRect(), Rect(200 - side, 100 - side, 200, 100));
+    // Drawn on the face colour, not left as unpainted (black) pixels.
+    OsSurface& surface = grip->surface();
+    EXPECT_EQ(surface.pixelAt(1, 1) & 0xFFFFFFu, 0xF0F0F0u);
+    int32_t shaded = 0;
+    for (int32_t x = 0; x < side; ++x)
+        for (int32_t y = 0; y < side; ++y)
+            shaded += (surface.pixelAt(x, y) & 0xFFFFFFu) == 0xA0A0A0u;
+    EXPECT_GT(shaded, 0) << "the ridges are drawn";
+
+    display().injectMouseButton(corner, OsButton::kLeft, true);
+    display().injectMouseMove(Point(corner.x + 40, corner.y + 30));
+    EXPECT_EQ(w->getWidth(), 240);
+    EXPECT_EQ(w->getHeight(), 130);
+    EXPECT_EQ(w->getNativeWindow()->clientRect().left, 100) << "the top left corner stays";
+    display().injectMouseMove(Point(corner.x + 400, corner.y - 90));
+    EXPECT_EQ(w->getWidth(), 260) << "held inside the size limits";
+    EXPECT_EQ(w->getHeight(), 80);
+    display().injectMouseButton(Point(corner.x + 400, corner.y - 90), OsButton::kLeft, false);
+    display().injectMouseMove(Point(corner.x + 10, corner.y + 10));
+    EXPECT_EQ(w->getWidth(), 260) << "the drag ended with the button";
+}
+
 TEST_F(MsWindowTest, NativeWindowTakesTheSizeLimitsWhenMadeAndWhenTheyChange)
 {
     struct Case

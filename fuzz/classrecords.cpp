@@ -2,9 +2,11 @@
 // hardly reach, as no seed of theirs names the class: the first byte chooses the class and the
 // second how many versions older than the current one the record claims to be; the rest is the
 // record's data, read as an object archive reads an object of that class. An object read is
-// written back and what was written read again (the classes only older files hold write no
-// record of their own, so a record written need not read).
+// copied and compared, used as its class is, written back and read again (the classes only older files hold write no
+// record of their own, so a record written need not read), and stored as an attribute tree that
+// a new object restores itself from.
 #include "base/classfactory.h"
+#include "classuse.h"
 #include "fuzzclasses.h"
 #include "fuzzinput.h"
 #include "storage/cmobjectarchive.h"
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size - 2 > size_t(std::numeric_limits<int32_t>::max()))
         return 0;
-    const MetaClass* record = ClassFactory::instance()->findByName(fuzz::kRecordClasses[data[0] % fuzz::kRecordClassCount]);
+    const MetaClass* record =
+        ClassFactory::instance()->findByName(fuzz::kRecordClasses[data[0] % fuzz::kRecordClassCount]);
     if (!record)
         std::abort();
     IPtr<FMemoryStream> input = recordOf(*record, int16_t(data[1] % 4), data + 2, size - 2);
@@ -48,15 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto object = IPtr<CmObject>::adopt(reader.readObject(nullptr));
     if (!object)
         return 0;
-    auto written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    {
-        CmObjectArchive writer(*written, true);
-        if (!writer.writeObject(object.get()))
-            return 0;
-    }
-    written->seek(0, FStreamer::kSeekSet);
-    CmObjectArchive again(*written, false);
-    if (CmObject* reread = again.readObject(nullptr))
-        reread->release();
+    fuzz::compareWithCopy(*object);
+    fuzz::useAsItsClass(*object);
+    fuzz::readFromWritten(*object);
+    fuzz::restoreFromStored(*object);
     return 0;
 }

@@ -1,0 +1,122 @@
+// The uses the class harnesses put an object through once it was read: copied, compared, hashed,
+// used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
+// audio streams is read through), and stored in the other form (the attribute tree or the binary
+// record), from which a new object of the class reads itself, as a file opened in one form and
+// saved in the other.
+#pragma once
+
+#include "audio/pitch/ppitchmarklist.h"
+#include "audio/streams/audiocluster.h"
+#include "audio/warp/pwarpscale.h"
+#include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace vorn::fuzz {
+
+// A new object of the class; aborts when the class makes none, as the class lists name only
+// classes that do.
+inline IPtr<CmObject> newObjectOf(const MetaClass& record)
+{
+    FUnknown* made = record.create ? record.create() : nullptr;
+    CmObject* object = made ? toCmObject(made) : nullptr;
+    if (!object)
+        std::abort();
+    return IPtr<CmObject>::adopt(object);
+}
+
+inline void compareWithCopy(const CmObject& object)
+{
+    auto copy = IPtr<CmObject>::adopt(object.clone());
+    if (!copy)
+        return;
+    object.isEqual(copy.get());
+    object.compare(copy.get());
+    copy->hash(97);
+}
+
+inline void mapPositions(const PFlexornScale& scale)
+{
+    std::vector<double> positions = {-1.0, 0.0, 1.0, 44100.0, 1.0e12};
+    for (int32_t i = 0; i < scale.countTabs() && i < 64; ++i) {
+        const PWarpTab* tab = scale.getTab(i);
+        const double audio = tab->getAudioPosition();
+        const double warped = tab->getWarpedPosition();
+        positions.insert(positions.end(), {audio, audio + 0.5, warped, warped - 0.5});
+    }
+    for (const double x : positions) {
+        scale.findNearestTab(x);
+        scale.warpedToAudio(scale.audioToWarped(x));
+    }
+}
+
+inline void lookUpMarks(PPitchMarkList& marks)
+{
+    const int32_t count = std::min(marks.countMarks(), int32_t(256));
+    for (int32_t i = -1; i <= count; ++i) {
+        const PitchMark* mark = marks.getMark(i);
+        const int64_t position = mark ? mark->position : int64_t(i) * 100;
+        marks.findNearestMark(position, 0);
+        marks.findNearestMark(position, i);
+    }
+}
+
+// Reads the first frames of the stream through an access stream of its own.
+inline void readThrough(AudioStream& stream)
+{
+    stream.isValid();
+    const int32_t frameSize = stream.getFrameSize();
+    if (frameSize <= 0 || frameSize > 65536)
+        return;
+    AudioAccessStream* access = stream.openAccess(0);
+    if (!access)
+        return;
+    std::vector<uint8_t> block(size_t(64) * size_t(frameSize));
+    for (int64_t at = 0; at < stream.getFrameCount() && at < 4096; at += 64)
+        if (access->read(64, block.data()) <= 0)
+            break;
+    access->setPosition(stream.getFrameCount() / 2);
+    access->read(64, block.data());
+    access->close();
+    access->dispose();
+}
+
+inline void useAsItsClass(CmObject& object)
+{
+    if (object.isTypeOf("PFlexornScale", true))
+        mapPositions(static_cast<PFlexornScale&>(object));
+    else if (object.isTypeOf("PPitchMarkList", true))
+        lookUpMarks(static_cast<PPitchMarkList&>(object));
+    else if (object.isTypeOf("AudioCluster", true))
+        readThrough(static_cast<AudioCluster&>(object));
+}
+
+// The object stored as an attribute tree, restored into a new object of its class.
+inline void restoreFromStored(const CmObject& object)
+{
+    auto tree = IPtr<FAttributes>::adopt(new FAttributes);
+    if (object.store(*tree))
+        newObjectOf(*object.getMetaClass())->restore(*tree);
+}
+
+// The object written as a record of an object archive and read back.
+inline void readFromWritten(const CmObject& object)
+{
+    auto written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*written, true);
+        if (!writer.writeObject(&object))
+            return;
+    }
+    written->seek(0, FStreamer::kSeekSet);
+    CmObjectArchive reader(*written, false);
+    if (CmObject* reread = reader.readObject(nullptr))
+        reread->release();
+}
+
+} // namespace vorn::fuzz

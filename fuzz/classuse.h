@@ -1,16 +1,18 @@
 // The uses the class harnesses put an object through once it was read: copied, compared, hashed,
 // used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
-// audio streams is read through), and stored in the other form (the attribute tree or the binary
+// audio streams is read through, speakers are named, a value is shown and stepped), and stored in the other form (the attribute tree or the binary
 // record), from which a new object of the class reads itself, as a file opened in one form and
 // saved in the other.
 #pragma once
 
 #include "audio/pitch/ppitchmarklist.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiocluster.h"
 #include "audio/warp/pwarpscale.h"
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "gui/values/uvalue.h"
 #include "storage/cmobjectarchive.h"
 
 #include <algorithm>
@@ -86,6 +88,32 @@ inline void readThrough(AudioStream& stream)
     access->dispose();
 }
 
+inline void nameSpeakers(const ASpeakerArrangement& speakers)
+{
+    String name;
+    for (int32_t i = 0; i < speakers.countSpeakers() && i < 256; ++i) {
+        const ASpeakerProperty* speaker = speakers.getSpeaker(i);
+        speaker->getName(name);
+        speaker->getShortName(name, true);
+        speaker->getKey();
+    }
+    speakers.getSpeakerMask();
+    speakers.getNextFreeSpeakerType();
+}
+
+inline void showAndStep(UValue& value)
+{
+    String text;
+    value.toString(text);
+    const float normalized = value.getNormalized();
+    value.formatNormalized(normalized, text);
+    value.formatInt(value.getInt(), text);
+    value.setNormalized(normalized);
+    value.increment();
+    value.decrement();
+    value.toString(text);
+}
+
 inline void useAsItsClass(CmObject& object)
 {
     if (object.isTypeOf("PFlexornScale", true))
@@ -94,6 +122,10 @@ inline void useAsItsClass(CmObject& object)
         lookUpMarks(static_cast<PPitchMarkList&>(object));
     else if (object.isTypeOf("AudioCluster", true))
         readThrough(static_cast<AudioCluster&>(object));
+    else if (object.isTypeOf("ASpeakerArrangement", true))
+        nameSpeakers(static_cast<ASpeakerArrangement&>(object));
+    else if (object.isTypeOf("UValue", true))
+        showAndStep(static_cast<UValue&>(object));
 }
 
 // The object stored as an attribute tree, restored into a new object of its class.

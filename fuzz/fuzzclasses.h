@@ -1,6 +1,6 @@
-// The classes of the class-records and class-attributes harnesses, by their stored names; the
-// first byte of an input chooses one by its place in the list, and the seed writer makes one
-// input of each.
+// The classes of the class-records, class-attributes and class-documents harnesses, by their
+// stored names; the first byte of an input chooses one by its place in the list, and the seed
+// writer makes one input of each.
 #pragma once
 
 #include <cstddef>

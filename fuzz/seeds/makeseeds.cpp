@@ -829,7 +829,8 @@ void classRecordSeeds()
 }
 
 // The attributes a new object of each class of the class-attributes harness stores, after its
-// place in the list, in the binary form inside an object archive.
+// place in the list, in the binary form inside an object archive, and in the XML document the
+// class-documents harness reads.
 void classAttributeSeeds()
 {
     for (size_t i = 0; i < fuzz::kAttributeClassCount; ++i) {
@@ -841,12 +842,15 @@ void classAttributeSeeds()
         IPtr<FMemoryStream> stream = newStream();
         CmObjectArchive objects(*stream, true);
         FAttributesBinaryArchive writer(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
-        if (!writer.writeAttributes(*tree)) {
+        IPtr<FMemoryStream> document = newStream();
+        FAttributesXmlArchive documentWriter(*document, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes(*tree) || !documentWriter.writeAttributes("Object", *tree)) {
             std::fprintf(stderr, "the attributes of class %s are not written\n", fuzz::kAttributeClasses[i]);
             ++gFailures;
             continue;
         }
         save("classattributes", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*stream));
+        save("classdocuments", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*document));
     }
 }
 

@@ -1,6 +1,6 @@
 // The uses the class harnesses put an object through once it was read: copied, compared, hashed,
 // used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
-// audio streams is read through, speakers are named, a value is shown and stepped), and stored in the other form (the attribute tree or the binary
+// audio streams is read through, speakers are named, a value is shown and stepped, a time is shown in every kind), and stored in the other form (the attribute tree or the binary
 // record), from which a new object of the class reads itself, as a file opened in one form and
 // saved in the other.
 #pragma once
@@ -14,6 +14,9 @@
 #include "collect/fmemorystream.h"
 #include "gui/values/uvalue.h"
 #include "storage/cmobjectarchive.h"
+#include "transport/ttime.h"
+#include "transport/ttimefields.h"
+#include "transport/ttimetext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,6 +117,23 @@ inline void showAndStep(UValue& value)
     value.toString(text);
 }
 
+// The time shown in its own domain (with the tracks it was read with) and converted into each
+// kind and shown in it.
+inline void showInEveryKind(const TTime& time)
+{
+    String text;
+    TTimeFields own(time.getKind());
+    toFields(own, time);
+    formatTimeFields(own, false, text);
+    for (int32_t kind = kTimeTicks; kind < kTimeKindCount; kind++) {
+        const TTime shown(kind, 48000.0, time);
+        TTimeFields fields(kind);
+        toFields(fields, shown);
+        formatTimeFields(fields, kind % 2 == 0, text);
+    }
+    time.getSeconds();
+}
+
 inline void useAsItsClass(CmObject& object)
 {
     if (object.isTypeOf("PFlexornScale", true))
@@ -124,6 +144,8 @@ inline void useAsItsClass(CmObject& object)
         readThrough(static_cast<AudioCluster&>(object));
     else if (object.isTypeOf("ASpeakerArrangement", true))
         nameSpeakers(static_cast<ASpeakerArrangement&>(object));
+    else if (object.isTypeOf("TTime", true))
+        showInEveryKind(static_cast<TTime&>(object));
     else if (object.isTypeOf("UValue", true))
         showAndStep(static_cast<UValue&>(object));
 }

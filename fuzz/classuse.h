@@ -1,8 +1,9 @@
 // The uses the class harnesses put an object through once it was read: copied, compared, hashed,
 // used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
-// audio streams is read through, speakers are named, a value is shown and stepped, a time is shown in every kind), and stored in the other form (the attribute tree or the binary
-// record), from which a new object of the class reads itself, as a file opened in one form and
-// saved in the other.
+// audio streams is read through, speakers are named, a value is shown and stepped, a time is
+// shown in every kind, a text buffer is previewed, written out and converted), and stored in the
+// other form (the attribute tree or the binary record), from which a new object of the class
+// reads itself, as a file opened in one form and saved in the other.
 #pragma once
 
 #include "audio/pitch/ppitchmarklist.h"
@@ -10,8 +11,10 @@
 #include "audio/streams/audiocluster.h"
 #include "audio/warp/pwarpscale.h"
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/values/uvalue.h"
 #include "storage/cmobjectarchive.h"
 #include "transport/ttime.h"
@@ -134,6 +137,22 @@ inline void showInEveryKind(const TTime& time)
     time.getSeconds();
 }
 
+inline void previewAndConvert(UTextEditorBuffer& buffer)
+{
+    String preview;
+    buffer.textLength();
+    buffer.hasVisibleText();
+    buffer.getPreview(preview, 64);
+    for (const bool wide : {false, true}) {
+        auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        buffer.writeTo(*out, wide);
+    }
+    buffer.detectEncoding();
+    buffer.toMultibyteString(kCodePageUtf8);
+    buffer.toWideString(kCodePageSystem);
+    buffer.getPreview(preview, 64);
+}
+
 inline void useAsItsClass(CmObject& object)
 {
     if (object.isTypeOf("PFlexornScale", true))
@@ -146,6 +165,8 @@ inline void useAsItsClass(CmObject& object)
         nameSpeakers(static_cast<ASpeakerArrangement&>(object));
     else if (object.isTypeOf("TTime", true))
         showInEveryKind(static_cast<TTime&>(object));
+    else if (object.isTypeOf("UTextEditorBuffer", true))
+        previewAndConvert(static_cast<UTextEditorBuffer&>(object));
     else if (object.isTypeOf("UValue", true))
         showAndStep(static_cast<UValue&>(object));
 }

@@ -21,7 +21,10 @@
 #include "midi/mmidievents.h"
 #include "midi/mmidisysex.h"
 #include "midi/mmiditrack.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "collect/friffile.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -1319,6 +1322,28 @@ void midiSeeds()
 
 // Times as the time fields show them, each behind its kind and option bytes (bars and beats,
 // seconds, drop-frame timecode, film feet, samples), and the typed forms without separators.
+// What the mixer's values show, as their texts are typed back, and a joint pan text.
+void mixerValueTextSeeds()
+{
+    String text;
+    auto volume = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue);
+    volume->setGain(0.5f);
+    volume->toString(text);
+    save("mixervaluetexts", "fader-level", utf16(text));
+    auto pan = IPtr<VSTPanValue>::adopt(new VSTPanValue);
+    pan->setFloat(9000.0f);
+    pan->toString(text);
+    save("mixervaluetexts", "pan-side-levels", utf16(text));
+    pan->setMode(VSTPanValue::kLeftRight);
+    pan->toString(text);
+    save("mixervaluetexts", "pan-left-right", utf16(text));
+    auto frequency = IPtr<VSTFreqValue>::adopt(new VSTFreqValue);
+    frequency->setHz(2500.0f, false);
+    frequency->toString(text);
+    save("mixervaluetexts", "frequency", utf16(text));
+    save("mixervaluetexts", "joint-pan", utf16(u"L30 F20"));
+}
+
 void timeTextSeeds()
 {
     auto tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
@@ -1469,6 +1494,7 @@ int main(int argc, char** argv)
     midiSeeds();
     presetSeeds();
     timeTextSeeds();
+    mixerValueTextSeeds();
     mtcSeeds();
     foreignDataSeeds();
     classRecordSeeds();

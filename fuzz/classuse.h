@@ -1,9 +1,10 @@
 // The uses the class harnesses put an object through once it was read: copied, compared, hashed,
 // used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
 // audio streams is read through, speakers are named, a value is shown and stepped, a time is
-// shown in every kind, a text buffer is previewed, written out and converted), and stored in the
-// other form (the attribute tree or the binary record), from which a new object of the class
-// reads itself, as a file opened in one form and saved in the other.
+// shown in every kind, a text buffer is previewed, written out and converted, marker attributes
+// are looked up and one is added, colours are looked up by name), and stored in the other form
+// (the attribute tree or the binary record), from which a new object of the class reads itself,
+// as a file opened in one form and saved in the other.
 #pragma once
 
 #include "audio/pitch/ppitchmarklist.h"
@@ -14,8 +15,10 @@
 #include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "graphed/ucolorset.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/values/uvalue.h"
+#include "marker/pmarkerattributesettings.h"
 #include "storage/cmobjectarchive.h"
 #include "transport/ttime.h"
 #include "transport/ttimefields.h"
@@ -153,6 +156,33 @@ inline void previewAndConvert(UTextEditorBuffer& buffer)
     buffer.getPreview(preview, 64);
 }
 
+inline void lookUpAttributes(PMarkerAttributeSettings& settings)
+{
+    const int32_t count = std::min(settings.countAttributes(), int32_t(256));
+    for (int32_t i = 0; i < count; ++i) {
+        const char* id = settings.getAttributeID(i);
+        PMarkerAttributeSettings::getAttributeSetName(settings.getAttributeSet(i));
+        settings.getAttributeTypeByID(id);
+        if (const String* name = settings.getAttributeNameByID(id)) {
+            String unique(*name);
+            settings.makeUniqueAttributeName(unique);
+            settings.findAttributeID(name->text16(), settings.getAttributeType(i));
+        }
+    }
+    settings.addUserAttribute(ConstString(u"Added"), 0);
+}
+
+inline void lookUpColours(const UColorSet& colours)
+{
+    for (int32_t i = 0; i < colours.count() && i < 256; ++i) {
+        const String name = colours.getName(i);
+        int32_t index = -1;
+        colours.findName(name, index);
+        colours.getColorByName(name);
+        colours.indexOfColor(colours.getColor(i));
+    }
+}
+
 inline void useAsItsClass(CmObject& object)
 {
     if (object.isTypeOf("PFlexornScale", true))
@@ -167,6 +197,10 @@ inline void useAsItsClass(CmObject& object)
         showInEveryKind(static_cast<TTime&>(object));
     else if (object.isTypeOf("UTextEditorBuffer", true))
         previewAndConvert(static_cast<UTextEditorBuffer&>(object));
+    else if (object.isTypeOf("PMarkerAttributeSettings", true))
+        lookUpAttributes(static_cast<PMarkerAttributeSettings&>(object));
+    else if (object.isTypeOf("UColorSet", true))
+        lookUpColours(static_cast<UColorSet&>(object));
     else if (object.isTypeOf("UValue", true))
         showAndStep(static_cast<UValue&>(object));
 }

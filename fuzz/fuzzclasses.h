@@ -7,8 +7,8 @@
 
 namespace vorn::fuzz {
 
-// Classes with a binary record of their own that the object, attribute, window-form, track,
-// root, mixer, audio-stream and preset-pool harnesses do not read.
+// Classes with a binary record of their own (the values' is their integer) that the object,
+// attribute, window-form, track, root, mixer, audio-stream and preset-pool harnesses do not read.
 inline constexpr const char* kRecordClasses[] = {
     "AClusterSegment", "ASpeakerArrangement", "ASpeakerProperty", "AudioCluster", "AudioFile",
     "CmAssociation", "CmBitSet", "CmBuffer", "CmUID", "FFileType", "FMessage", "FMultiPreset", "FNPath",
@@ -22,6 +22,10 @@ inline constexpr const char* kRecordClasses[] = {
     "USavePrinterSettings", "UStringListValue", "UStringValue", "UTextEditorBuffer", "UValue", "VSTBusValue",
     "VstCtrlEQ", "VstOpBus", "VstOpFreezePlayer", "VstOpPatcher", "VstOpVelkorBus", "VstOperator",
     "TrvdAlgoDescription", "SoloistAlgoDescription", "MpexAlgoDescription",
+    "URationalValue", "UColorValue", "USecondsValue", "UDateValue", "UIntValue", "UIntDefValue",
+    "UFloatDefValue", "UMenuValue", "VSTVolumeValue2", "VSTPanValue", "VSTInputGainValue", "VSTGainValue",
+    "VSTFreqValue", "VSTQValue", "VstEqTypeValue", "TTimeDomainValue", "TTimeFormatValue", "TTempoValue",
+    "TSignatureValue", "TPrerollValue", "TDiffTimeValue", "UAlphaValue",
 };
 inline constexpr size_t kRecordClassCount = sizeof(kRecordClasses) / sizeof(kRecordClasses[0]);
 
@@ -41,6 +45,10 @@ inline constexpr const char* kAttributeClasses[] = {
     "UStringValue", "UTextEditorBuffer", "UValue", "VPortMap", "VSTBusValue", "VSTEqPreset", "VSTVolumeValue",
     "VstCtrlEQ", "VstOpBus", "VstOpFreezePlayer", "VstOpPatcher", "VstOpVelkorBus",
     "TrvdAlgoDescription", "SoloistAlgoDescription", "MpexAlgoDescription",
+    "URationalValue", "UColorValue", "USecondsValue", "UDateValue", "UIntValue", "UIntDefValue",
+    "UFloatDefValue", "UMenuValue", "VSTVolumeValue2", "VSTPanValue", "VSTInputGainValue", "VSTGainValue",
+    "VSTFreqValue", "VSTQValue", "VstEqTypeValue", "TTimeDomainValue", "TTimeFormatValue", "TTempoValue",
+    "TSignatureValue", "TPrerollValue", "TDiffTimeValue", "UAlphaValue",
 };
 inline constexpr size_t kAttributeClassCount = sizeof(kAttributeClasses) / sizeof(kAttributeClasses[0]);
 

@@ -2,11 +2,14 @@
 // used as its class is (a warp scale maps positions, pitch marks are looked up, a cluster of
 // audio streams is read through, speakers are named, a value is shown and stepped, a time is
 // shown in every kind, a text buffer is previewed, written out and converted, marker attributes
-// are looked up and one is added, colours are looked up by name), and stored in the other form
-// (the attribute tree or the binary record), from which a new object of the class reads itself,
-// as a file opened in one form and saved in the other.
+// are looked up and one is added, colours are looked up by name, curves and the curves of fade
+// settings are evaluated), and stored in the other form (the attribute tree or the binary
+// record), from which a new object of the class reads itself, as a file opened in one form and
+// saved in the other.
 #pragma once
 
+#include "audio/curves/minterpolator.h"
+#include "audio/edit/mautofadesetting.h"
 #include "audio/pitch/ppitchmarklist.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiocluster.h"
@@ -183,6 +186,24 @@ inline void lookUpColours(const UColorSet& colours)
     }
 }
 
+// The curve's value at its points, between them and across and beyond its range.
+inline void evaluate(MInterpolator& curve)
+{
+    std::vector<double> xs;
+    const int32_t count = std::min(curve.countPoints(), int32_t(64));
+    for (int32_t i = 0; i < count; ++i)
+        xs.insert(xs.end(), {curve.getPointX(i), curve.getPointX(i) + 0.25});
+    const double from = curve.getXMin();
+    const double span = curve.getXMax() - from;
+    for (int32_t step = -1; step <= 17; ++step)
+        xs.push_back(from + span * step / 16.0);
+    int32_t hint = 0;
+    for (const double x : xs) {
+        curve.valueAt(x);
+        curve.getValueWithHint(x, hint);
+    }
+}
+
 inline void useAsItsClass(CmObject& object)
 {
     if (object.isTypeOf("PFlexornScale", true))
@@ -201,7 +222,14 @@ inline void useAsItsClass(CmObject& object)
         lookUpAttributes(static_cast<PMarkerAttributeSettings&>(object));
     else if (object.isTypeOf("UColorSet", true))
         lookUpColours(static_cast<UColorSet&>(object));
-    else if (object.isTypeOf("UValue", true))
+    else if (object.isTypeOf("MInterpolator", true))
+        evaluate(static_cast<MInterpolator&>(object));
+    else if (object.isTypeOf("MAutoFadeSetting", true)) {
+        for (int32_t which = 0; which < MAutoFadeSetting::kCurveCount; ++which)
+            if (MInterpolator* curve = static_cast<MAutoFadeSetting&>(object).getCurve(
+                    MAutoFadeSetting::Curve(which)))
+                evaluate(*curve);
+    } else if (object.isTypeOf("UValue", true))
         showAndStep(static_cast<UValue&>(object));
 }
 

@@ -7,8 +7,9 @@
 
 namespace vorn::fuzz {
 
-// Classes with a binary record of their own (the values' is their integer) that the object,
-// attribute, window-form, track, root, mixer, audio-stream and preset-pool harnesses do not read.
+// Classes with a binary record of their own (the values' is their integer; the curves' are their
+// points) that the object, attribute, window-form, track, root, mixer, audio-stream and
+// preset-pool harnesses do not read.
 inline constexpr const char* kRecordClasses[] = {
     "AClusterSegment", "ASpeakerArrangement", "ASpeakerProperty", "AudioCluster", "AudioFile",
     "CmAssociation", "CmBitSet", "CmBuffer", "CmUID", "FFileType", "FMessage", "FMultiPreset", "FNPath",
@@ -26,6 +27,9 @@ inline constexpr const char* kRecordClasses[] = {
     "UFloatDefValue", "UMenuValue", "VSTVolumeValue2", "VSTPanValue", "VSTInputGainValue", "VSTGainValue",
     "VSTFreqValue", "VSTQValue", "VstEqTypeValue", "TTimeDomainValue", "TTimeFormatValue", "TTempoValue",
     "TSignatureValue", "TPrerollValue", "TDiffTimeValue", "UAlphaValue",
+    "MSineInterpolator", "MSquareInterpolator", "MTriangleInterpolator", "MParabolaInterpolator",
+    "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator",
+    "MEqualPowerInterpolator", "MSincInterpolator", "MSpline", "MFramedSpline", "MConstrainedSpline",
 };
 inline constexpr size_t kRecordClassCount = sizeof(kRecordClasses) / sizeof(kRecordClasses[0]);
 
@@ -49,6 +53,9 @@ inline constexpr const char* kAttributeClasses[] = {
     "UFloatDefValue", "UMenuValue", "VSTVolumeValue2", "VSTPanValue", "VSTInputGainValue", "VSTGainValue",
     "VSTFreqValue", "VSTQValue", "VstEqTypeValue", "TTimeDomainValue", "TTimeFormatValue", "TTempoValue",
     "TSignatureValue", "TPrerollValue", "TDiffTimeValue", "UAlphaValue",
+    "MSineInterpolator", "MSquareInterpolator", "MTriangleInterpolator", "MParabolaInterpolator",
+    "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator",
+    "MEqualPowerInterpolator", "MSincInterpolator", "MSpline", "MFramedSpline", "MConstrainedSpline",
 };
 inline constexpr size_t kAttributeClassCount = sizeof(kAttributeClasses) / sizeof(kAttributeClasses[0]);
 

@@ -166,13 +166,13 @@ inline void lookUpAttributes(PMarkerAttributeSettings& settings)
         const char* id = settings.getAttributeID(i);
         PMarkerAttributeSettings::getAttributeSetName(settings.getAttributeSet(i));
         settings.getAttributeTypeByID(id);
-        if (const String* name = settings.getAttributeNameByID(id)) {
-            String unique(*name);
-            settings.makeUniqueAttributeName(unique);
+        if (const String* name = settings.getAttributeNameByID(id))
             settings.findAttributeID(name->text16(), settings.getAttributeType(i));
-        }
     }
-    settings.addUserAttribute(ConstString(u"Added"), 0);
+    // A name as the user types it.
+    String typed(u"Cue");
+    settings.makeUniqueAttributeName(typed);
+    settings.addUserAttribute(typed, 0);
 }
 
 inline void lookUpColours(const UColorSet& colours)

@@ -6,6 +6,7 @@
 #include "audiofile/wavefilehandler.h"
 #include "automation/mautomationnode.h"
 #include "base/classfactory.h"
+#include "fuzzclasses.h"
 #include "base/fstreamer.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
@@ -20,7 +21,10 @@
 #include "midi/mmidievents.h"
 #include "midi/mmidisysex.h"
 #include "midi/mmiditrack.h"
+#include "vstmixer/vstchannelvalues.h"
+#include "vstmixer/vsteqvalues.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "collect/friffile.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -789,6 +793,70 @@ void binaryFormSeeds()
     save("binaryforms", "key-command", written('\3', *key));
 }
 
+// A new object of the class by its stored name, or null (counted as a failure).
+IPtr<CmObject> newObjectNamed(const char* name)
+{
+    const MetaClass* record = ClassFactory::instance()->findByName(name);
+    FUnknown* made = record && record->create ? record->create() : nullptr;
+    CmObject* object = made ? toCmObject(made) : nullptr;
+    if (!object) {
+        if (made)
+            made->release();
+        std::fprintf(stderr, "no object of class %s\n", name);
+        ++gFailures;
+    }
+    return IPtr<CmObject>::adopt(object);
+}
+
+// One record of each class of the class-records harness, as a new object writes it: its place
+// in the list, the current version, then the object's data behind the class part the harness
+// writes alike.
+void classRecordSeeds()
+{
+    for (size_t i = 0; i < fuzz::kRecordClassCount; ++i) {
+        IPtr<CmObject> object = newObjectNamed(fuzz::kRecordClasses[i]);
+        if (!object)
+            continue;
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive writer(*stream, true);
+        writer.writeClass(object->getMetaClass());
+        const int64_t start = stream->tell();
+        if (!object->writeBinary(writer)) {
+            std::fprintf(stderr, "class %s writes no record\n", fuzz::kRecordClasses[i]);
+            ++gFailures;
+            continue;
+        }
+        const Bytes data = bytesOf(*stream).substr(size_t(start));
+        save("classrecords", fuzz::kRecordClasses[i], Bytes{char(i), '\0'} + data);
+    }
+}
+
+// The attributes a new object of each class of the class-attributes harness stores, after its
+// place in the list, in the binary form inside an object archive, and in the XML document the
+// class-documents harness reads.
+void classAttributeSeeds()
+{
+    for (size_t i = 0; i < fuzz::kAttributeClassCount; ++i) {
+        IPtr<CmObject> object = newObjectNamed(fuzz::kAttributeClasses[i]);
+        if (!object)
+            continue;
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes);
+        object->store(*tree);
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive objects(*stream, true);
+        FAttributesBinaryArchive writer(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
+        IPtr<FMemoryStream> document = newStream();
+        FAttributesXmlArchive documentWriter(*document, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes(*tree) || !documentWriter.writeAttributes("Object", *tree)) {
+            std::fprintf(stderr, "the attributes of class %s are not written\n", fuzz::kAttributeClasses[i]);
+            ++gFailures;
+            continue;
+        }
+        save("classattributes", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*stream));
+        save("classdocuments", fuzz::kAttributeClasses[i], Bytes(1, char(i)) + bytesOf(*document));
+    }
+}
+
 // A short stereo block of 16-bit frames in both stored forms; the first byte chooses the form.
 void audioMemoryStreamSeeds()
 {
@@ -1254,6 +1322,28 @@ void midiSeeds()
 
 // Times as the time fields show them, each behind its kind and option bytes (bars and beats,
 // seconds, drop-frame timecode, film feet, samples), and the typed forms without separators.
+// What the mixer's values show, as their texts are typed back, and a joint pan text.
+void mixerValueTextSeeds()
+{
+    String text;
+    auto volume = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue);
+    volume->setGain(0.5f);
+    volume->toString(text);
+    save("mixervaluetexts", "fader-level", utf16(text));
+    auto pan = IPtr<VSTPanValue>::adopt(new VSTPanValue);
+    pan->setFloat(9000.0f);
+    pan->toString(text);
+    save("mixervaluetexts", "pan-side-levels", utf16(text));
+    pan->setMode(VSTPanValue::kLeftRight);
+    pan->toString(text);
+    save("mixervaluetexts", "pan-left-right", utf16(text));
+    auto frequency = IPtr<VSTFreqValue>::adopt(new VSTFreqValue);
+    frequency->setHz(2500.0f, false);
+    frequency->toString(text);
+    save("mixervaluetexts", "frequency", utf16(text));
+    save("mixervaluetexts", "joint-pan", utf16(u"L30 F20"));
+}
+
 void timeTextSeeds()
 {
     auto tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
@@ -1404,8 +1494,11 @@ int main(int argc, char** argv)
     midiSeeds();
     presetSeeds();
     timeTextSeeds();
+    mixerValueTextSeeds();
     mtcSeeds();
     foreignDataSeeds();
+    classRecordSeeds();
+    classAttributeSeeds();
     writeSeeds(argv[1]);
     return gFailures == 0 ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -418,7 +419,9 @@ void PMarkerAttributeSettings::makeUniqueAttributeName(String& name) const
 
 const char* PMarkerAttributeSettings::addUserAttribute(const ConstString& name, int32_t type)
 {
-    if (hasAttribute(name, type))
+    // The last number used comes from the file the settings were read from, and may be the last
+    // of the range.
+    if (hasAttribute(name, type) || lastUserID_ == std::numeric_limits<int32_t>::max())
         return nullptr;
     auto* definition = new (std::nothrow) PMarkerAttributeDef(name, type, lastUserID_ + 1);
     if (!definition)

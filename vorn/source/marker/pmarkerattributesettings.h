@@ -119,7 +119,8 @@ public:
     // Makes the name one that no definition has: "NAME", else "NAME - 2", "NAME - 3", ...
     void makeUniqueAttributeName(String& name) const;
 
-    // The new attribute's ID, or null when that name and type exist already.
+    // The new attribute's ID, or null when that name and type exist already or the last number
+    // used is the last of the range.
     const char* addUserAttribute(const ConstString& name, int32_t type);
     // Removes the user attribute and every marker's value of it, handing each value to the
     // recorder first; false when there is no such user attribute.

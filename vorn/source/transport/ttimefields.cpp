@@ -15,6 +15,18 @@ namespace {
 
 constexpr int64_t U = TTimeFields::kUnlimited;
 
+// The largest magnitude of a time the linear fields show, in its kind's unit: its counts
+// (thousandths, subframes, drop-frame labels, samples) stay far inside 64 bits. A time read from
+// a damaged file may hold any double: a larger one shows as this, one that is not a number as 0.
+constexpr double kLargestShownTime = 1.0e15;
+
+double shownValue(double x)
+{
+    if (std::isnan(x))
+        return 0.0;
+    return std::clamp(x, -kLargestShownTime, kLargestShownTime);
+}
+
 // The count times the field's limit plus the field's number; false when that leaves the 64-bit
 // range, as a typed count of film feet can.
 bool appendField(int64_t& count, int64_t limit, int64_t number)
@@ -326,6 +338,7 @@ void toFields(TTimeFields& fields, const TTime& time)
         return;
     }
 
+    x = shownValue(x);
     if (kind == kTimeSamples) {
         fields.numbers[0] = static_cast<int64_t>(std::trunc(std::fabs(x) + 0.5));
         fields.setNegative(x < 0.0 && fields.numbers[0] != 0);

@@ -118,7 +118,12 @@ int32_t PPitchMarkList::findNearestMark(int64_t position, int32_t start)
     const int32_t b = c + 1 < n ? c + 1 : n;
     if (c >= n || b >= n)
         return -1;
-    return (marks[b].position - position) < (position - marks[c].position) ? b : c;
+    // The distances in 128 bits: positions read from a file may lie anywhere in the 64-bit
+    // range, where their differences overflow.
+    __extension__ typedef __int128 Distance;
+    const Distance after = Distance(marks[b].position) - position;
+    const Distance before = Distance(position) - marks[c].position;
+    return after < before ? b : c;
 }
 
 IAttributes* PPitchMarkList::getAnalyzerInfo()

@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace vorn {
@@ -135,8 +136,12 @@ bool SolaPreset::store(FAttributes& attributes) const
 
 bool SolaPreset::restore(const FAttributes& attributes)
 {
-    precision = int32_t(attributes.getIntValue("precision"));
-    grainSize = int32_t(2 * attributes.getIntValue("grainSize"));
+    // The numbers of a damaged preset can be any 64-bit ones: each is taken as far as its 32-bit
+    // field reaches (the half grain doubled), so that none overflows or wraps round.
+    constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
+    precision = int32_t(std::clamp<int64_t>(attributes.getIntValue("precision"), kLowest, kHighest));
+    grainSize = int32_t(2 * std::clamp<int64_t>(attributes.getIntValue("grainSize"), kLowest / 2, kHighest / 2));
     overlap = attributes.getDoubleValue("overlap");
     variance = attributes.getDoubleValue("variance");
     return true;

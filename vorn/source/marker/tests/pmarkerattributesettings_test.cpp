@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,23 @@ TEST(PMarkerAttributeSettings, TheStoredFormKeepsTheUserAttributesAndTheirNumber
     EXPECT_STREQ(read->getAttributeID(28), "User:3");
     EXPECT_EQ(read->getAttributeType(28), PMarkerAttributeDef::kNumber);
     EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4");
+}
+
+// A damaged file can hold the last number of the range as the last one used: no attribute can
+// be numbered after it, and the settings stay as they are.
+TEST(PMarkerAttributeSettings, NoUserAttributeIsAddedAfterTheLastNumber)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    stored->setInt("LastUserID", INT32_MAX);
+    IPtr<PMarkerAttributeSettings> read = newSettings();
+    ASSERT_TRUE(read->restore(*stored));
+    const int32_t count = read->countAttributes();
+    EXPECT_EQ(read->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText), nullptr);
+    EXPECT_EQ(read->countAttributes(), count);
+    EXPECT_EQ(read->getLastUserID(), INT32_MAX);
+    stored->setInt("LastUserID", INT32_MAX - 1);
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_EQ(idOf(read->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText)), "User:2147483647");
 }
 
 TEST(PMarkerAttributeSettings, TheBinaryFormKeepsTheUserAttributesAndRefusesATruncatedArchive)

@@ -150,6 +150,29 @@ TEST(TTimeFields, ZeroIsNeverNegative)
     }
 }
 
+TEST(TTimeFields, TimesBeyondTheCountRangeShowAsLargeTimesOfTheirSign)
+{
+    const double huge = std::ldexp(1.0, 1000);
+    for (int32_t kind = kTimeSeconds; kind < kTimeKindCount; kind++) {
+        for (uint16_t flags : {uint16_t(0), TTimeFields::kLength}) {
+            const TTimeFields notANumber = fieldsOf(TTime(kind, 48000, std::nan("")), flags);
+            EXPECT_FALSE(notANumber.isNegative()) << kind;
+            for (int32_t i = 0; i < TTimeFields::kMaxFields; i++)
+                EXPECT_EQ(notANumber.numbers[i], 0) << "kind " << kind << " field " << i;
+            for (double sign : {1.0, -1.0}) {
+                const TTimeFields large = fieldsOf(TTime(kind, 48000, sign * huge), flags);
+                EXPECT_EQ(large.isNegative(), sign < 0.0) << "kind " << kind << " sign " << sign;
+                int64_t shown = 0;
+                for (int32_t i = 0; i < TTimeFields::kMaxFields; i++) {
+                    EXPECT_GE(large.numbers[i], 0) << "kind " << kind << " field " << i;
+                    shown |= large.numbers[i];
+                }
+                EXPECT_NE(shown, 0) << "kind " << kind << " sign " << sign;
+            }
+        }
+    }
+}
+
 TEST(TTimeFields, LinearKindsRoundTripThroughTheirFields)
 {
     const double counts[] = {0, 1, 79, 80, 12345, 86399, 5000000, 987654321};

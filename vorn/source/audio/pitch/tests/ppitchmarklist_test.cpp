@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace vorn {
 namespace {
 
@@ -51,6 +53,12 @@ TEST(PPitchMarkList, NearestMarkSearchTakesTheEarlierOnATie)
                           {50, 0, 0},  {400, 0, -1}, {100, 2, -1}, {260, 1, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(list->findNearestMark(c.position, c.start), c.found) << c.position << " from " << c.start;
+    // Marks at the ends of the 64-bit range, as a damaged file can hold them: the distances
+    // exceed the range.
+    auto far = listOf({mark(INT64_MIN, 1), mark(INT64_MAX, 1)});
+    const Case farCases[] = {{0, 0, 1}, {INT64_MIN + 1, 0, 0}, {INT64_MAX - 1, 0, 1}, {-1, 0, 0}};
+    for (const Case& c : farCases)
+        EXPECT_EQ(far->findNearestMark(c.position, c.start), c.found) << c.position << " from " << c.start;
     EXPECT_EQ(list->getMark(-1), nullptr);
     ASSERT_NE(list->getMark(2), nullptr);
     EXPECT_EQ(list->getMark(2)->position, 300);

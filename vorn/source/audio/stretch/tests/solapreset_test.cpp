@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace vorn {
@@ -97,6 +98,38 @@ TEST(SolaPreset, StoredGrainHoldsHalfTheGrainAndMissingKeysReadAsZero)
     EXPECT_EQ(restored->getGrainSize(), 0);
     auto algorithm = owned(restored->createAlgorithm());
     EXPECT_EQ(static_cast<SolaAlgorithm*>(toCmObject(algorithm.get()))->getGrainSize(), 444);
+}
+
+// A damaged preset can store any 64-bit numbers: the grain is the double of the half grain and
+// the precision the number as far as 32 bits reach, and an algorithm made from the preset clamps
+// them as ever.
+TEST(SolaPreset, StoredNumbersBeyondThe32BitRangeReadAsTheNearestOnes)
+{
+    const struct
+    {
+        int64_t stored;
+        int32_t grain;
+        int32_t precision;
+        int32_t algorithmGrain;
+        int32_t algorithmPrecision;
+    } cases[] = {{INT64_MAX, 2147483646, INT32_MAX, 15000, 30},
+                 {INT64_MIN, -2147483647 - 1, INT32_MIN, 444, 1},
+                 {int64_t(INT32_MAX) + 2, 2147483646, INT32_MAX, 15000, 30},
+                 {-7, -14, -7, 444, 1}};
+    for (const auto& c : cases) {
+        auto attributes = owned(new FAttributes);
+        attributes->setInt("grainSize", c.stored);
+        attributes->setInt("precision", c.stored);
+        auto restored = owned(new SolaPreset);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getGrainSize(), c.grain) << c.stored;
+        EXPECT_EQ(restored->getPrecision(), c.precision) << c.stored;
+        auto algorithm = owned(restored->createAlgorithm());
+        ASSERT_NE(algorithm, nullptr);
+        const auto* sola = static_cast<SolaAlgorithm*>(toCmObject(algorithm.get()));
+        EXPECT_EQ(sola->getGrainSize(), c.algorithmGrain) << c.stored;
+        EXPECT_EQ(sola->getPrecision(), c.algorithmPrecision) << c.stored;
+    }
 }
 
 TEST(SolaPreset, ArchivesAsAnAttributeTreeUnderItsDescriptionRecord)

@@ -141,6 +141,8 @@ bool VstBlockSpreadChoice::fitsAlone(int32_t threads, int64_t budgetNs) const
 
 double VstBlockSpreadChoice::expectedAloneNs() const
 {
+    if (aloneFromOneBlock_)
+        return 0.0;
     return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadWorkNs_ / aloneWorkNs_ : aloneNs_;
 }
 
@@ -183,6 +185,7 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
     const auto time = static_cast<double>(std::max<int64_t>(ns, 1));
     const auto work = static_cast<double>(std::max<int64_t>(ns - wakeNs, 1));
     double& kept = alone ? aloneNs_ : spreadNs_;
+    const bool firstAlone = alone && !inProbe_ && aloneNs_ == 0.0;
     const auto move = [](double& value, double measured) {
         value = value == 0.0 ? measured : value + (std::min(measured, 2.0 * value) - value) / 4.0;
     };
@@ -208,8 +211,10 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
         if (!alone)
             move(spreadWorkNs_, work);
     }
-    if (alone)
+    if (alone) {
         aloneWorkNs_ = spreadWorkNs_;
+        aloneFromOneBlock_ = firstAlone;
+    }
     if (aloneNs_ == 0.0 || spreadNs_ == 0.0)
         return;
     const bool aloneBefore = alone_;

@@ -46,11 +46,11 @@ protected:
 // up to kLongestInterval; a probe that changed it brings back the shortest. So that no block
 // alone risks the buffer's deadline, a block runs alone only while the driver thread's work in a
 // spread block over all threads stays within half the budget, and so does the time alone last
-// kept, scaled by how that work has changed since it was measured, whichever way is kept: the
-// work is the spread block's time without the driver's waking of the workers that slept, system
-// calls that a block alone does not make and that at small blocks take more than half the budget
-// by themselves, and it undercounts a block alone, as the workers woken first run units while
-// the driver still wakes the rest. A block alone whose own time passes half the budget (of a
+// kept (once a probe or more than one block measured it), scaled by how that work has changed
+// since it was measured, whichever way is kept: the work is the spread block's time without the
+// driver's waking of the workers that slept, system calls that a block alone does not make and
+// that at small blocks take more than half the budget by themselves, and it undercounts a block
+// alone, as the workers woken first run units while the driver still wakes the rest. A block alone whose own time passes half the budget (of a
 // probe, the quickest) makes spreading the way until a probe measures alone within it again. The
 // thread that processes blocks.
 class VstBlockSpreadChoice
@@ -92,7 +92,9 @@ public:
     void reset() { *this = VstBlockSpreadChoice(); }
 
 private:
-    // The kept time alone, scaled by the spread work now against that when it was measured.
+    // The kept time alone, scaled by the spread work now against that when it was measured; 0
+    // while it is only the first block alone's, which finds the caches filled by the workers and
+    // may have lost its processor: a probe measures alone again before it bars blocks alone.
     double expectedAloneNs() const;
     // Marks the chosen block as the run-th of a probe.
     void beginProbeBlock(uint32_t run);
@@ -104,6 +106,8 @@ private:
     double aloneWorkNs_ = 0.0;
     // The budget given for the block just chosen (negative: none).
     int64_t budgetNs_ = -1;
+    // Whether the time alone kept is the first block alone's, not yet a probe's or smoothed.
+    bool aloneFromOneBlock_ = false;
     // Whether the last time alone counted passed half the budget: alone is not the way again
     // until a probe measures it within half.
     bool aloneOverHalf_ = false;

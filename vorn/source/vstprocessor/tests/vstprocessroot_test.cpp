@@ -300,7 +300,8 @@ size_t countAlone(const std::string& ways)
 constexpr uint32_t kProbeCycle = VstBlockSpreadChoice::kLongestInterval + VstBlockSpreadChoice::kProbeRun;
 
 // Spreading is the way, as waking the workers makes a spread block cheaper than one alone only
-// a little, but a block alone takes more than half the budget: no probe runs alone again, until
+// a little, but a block alone takes more than half the budget: once a probe has measured it
+// again (the first block alone may only have lost its processor), no probe runs alone, until
 // the spread work falls so far that the time alone, scaled by it, fits.
 TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetKeepsProbesSpreadWhileSpreadingIsTheWay)
 {
@@ -309,7 +310,10 @@ TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetKeepsProbesSpreadWhil
     VstBlockSpreadChoice choice;
     const std::string heavy = runBudgeted(choice, kRun + 1 + 4 * kProbeCycle, kBudgetNs, {700000, 600000, 10000});
     EXPECT_EQ(heavy.substr(0, kRun + 1), std::string(kRun, 's') + "a") << "alone once, to measure it";
-    EXPECT_EQ(countAlone(heavy), 1u) << heavy;
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    EXPECT_EQ(heavy.substr(kRun + 1, kInterval + kRun), std::string(kInterval, 's') + std::string(kRun, 'a'))
+        << "a probe measures it again";
+    EXPECT_EQ(countAlone(heavy), 1u + kRun) << heavy;
     EXPECT_EQ(choice.getAloneNs(), 700000);
     const std::string lighter = runBudgeted(choice, 2 * kProbeCycle, kBudgetNs, {280000, 594000, 4000});
     EXPECT_NE(lighter.find(std::string(VstBlockSpreadChoice::kShortestInterval, 'a')), std::string::npos) << lighter;

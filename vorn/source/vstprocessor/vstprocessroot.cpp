@@ -135,18 +135,37 @@ bool VstBlockSpreadChoice::fitsAlone(int32_t threads, int64_t budgetNs) const
         return false;
     if (budgetNs < 0)
         return true;
-    // While blocks run alone, their own time says as well whether they still fit.
     const double half = 0.5 * static_cast<double>(budgetNs);
-    return spreadWorkNs_ * threads <= half && (!alone_ || aloneNs_ <= half);
+    return spreadWorkNs_ * threads <= half && expectedAloneNs() <= half;
+}
+
+double VstBlockSpreadChoice::expectedAloneNs() const
+{
+    if (aloneFromOneBlock_)
+        return 0.0;
+    return aloneWorkNs_ > 0.0 ? aloneNs_ * spreadWorkNs_ / aloneWorkNs_ : aloneNs_;
+}
+
+void VstBlockSpreadChoice::beginProbeBlock(uint32_t run)
+{
+    if (run == 1)
+        probeBestNs_ = 0.0;
+    inProbe_ = true;
+    endsProbe_ = run == kProbeRun;
+    if (endsProbe_)
+        blocks_ = 0;
 }
 
 bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
 {
+    budgetNs_ = budgetNs;
     inProbe_ = false;
     endsProbe_ = false;
     timed_ = true;
-    if (spreadNs_ == 0.0)
+    if (spreadNs_ == 0.0) {
+        beginProbeBlock(++blocks_);
         return false;
+    }
     const bool aloneFits = fitsAlone(threads, budgetNs);
     if (aloneNs_ == 0.0)
         return aloneFits;
@@ -155,13 +174,7 @@ bool VstBlockSpreadChoice::nextRunsAlone(int32_t threads, int64_t budgetNs)
         timed_ = !alone || blocks_ % kAloneTimingStride == 0;
         return alone;
     }
-    const uint32_t run = blocks_ - interval_;
-    if (run == 1)
-        probeBestNs_ = 0.0;
-    inProbe_ = true;
-    endsProbe_ = run == kProbeRun;
-    if (endsProbe_)
-        blocks_ = 0;
+    beginProbeBlock(blocks_ - interval_);
     return !alone_ && aloneFits;
 }
 
@@ -172,9 +185,13 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
     const auto time = static_cast<double>(std::max<int64_t>(ns, 1));
     const auto work = static_cast<double>(std::max<int64_t>(ns - wakeNs, 1));
     double& kept = alone ? aloneNs_ : spreadNs_;
+    const bool firstAlone = alone && !inProbe_ && aloneNs_ == 0.0;
     const auto move = [](double& value, double measured) {
         value = value == 0.0 ? measured : value + (std::min(measured, 2.0 * value) - value) / 4.0;
     };
+    // The time that says whether blocks alone fit the budget: the block's own, not the kept one,
+    // which a graph that suddenly grows heavier moves only a little at a time.
+    double counted = time;
     if (inProbe_) {
         if (probeBestNs_ == 0.0 || time < probeBestNs_) {
             probeBestNs_ = time;
@@ -188,18 +205,32 @@ void VstBlockSpreadChoice::record(bool alone, int64_t ns, int64_t wakeNs)
         kept = probeBestNs_;
         if (!alone)
             spreadWorkNs_ = probeBestWorkNs_;
+        counted = probeBestNs_;
     } else {
         move(kept, time);
         if (!alone)
             move(spreadWorkNs_, work);
     }
+    if (alone) {
+        aloneWorkNs_ = spreadWorkNs_;
+        aloneFromOneBlock_ = firstAlone;
+    }
     if (aloneNs_ == 0.0 || spreadNs_ == 0.0)
         return;
     const bool aloneBefore = alone_;
-    if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * (alone_ ? aloneNs_ : spreadNs_))
+    if (alone)
+        aloneOverHalf_ = budgetNs_ >= 0 && counted > 0.5 * static_cast<double>(budgetNs_);
+    if (aloneOverHalf_)
+        alone_ = false;
+    else if ((alone_ ? spreadNs_ : aloneNs_) < kSwitchShare * (alone_ ? aloneNs_ : spreadNs_))
         alone_ = !alone_;
-    if (endsProbe_)
+    if (endsProbe_) {
         interval_ = alone_ == aloneBefore ? std::min(2 * interval_, kLongestInterval) : kShortestInterval;
+    } else if (aloneBefore && aloneOverHalf_) {
+        // The next probe measures the time alone again soon, if the graph has grown lighter.
+        interval_ = kShortestInterval;
+        blocks_ = 0;
+    }
 }
 
 MetaClass VstProcessRoot::metaClass("VstProcessRoot", nullptr, nullptr, &VstProcessNode::metaClass);

@@ -41,14 +41,18 @@ protected:
 // kSwitchShare of its own, so that two ways of about the same cost do not take turns. After an
 // interval of blocks it runs kProbeRun blocks the other way, of which the quickest counts (the
 // first ones wake the workers, fill the caches and deal the units back to the threads that steal
-// them), so that a graph whose cost changes goes over. An interval whose probe kept the way is
-// followed by one twice as long, up to kLongestInterval; a probe that changed it brings back the
-// shortest. A block runs alone only while the driver thread's work in a spread block over all
-// threads stays within half the budget, and while blocks run alone their own time too, so that no
-// block alone risks the buffer's deadline: the work is the spread block's time without the
+// them), so that a graph whose cost changes goes over; the first kProbeRun blocks after a reset
+// spread as such a probe. An interval whose probe kept the way is followed by one twice as long,
+// up to kLongestInterval; a probe that changed it brings back the shortest. So that no block
+// alone risks the buffer's deadline, a block runs alone only while the driver thread's work in a
+// spread block over all threads stays within half the budget, and so does the time alone last
+// kept (once a probe or more than one block measured it), scaled by how that work has changed
+// since it was measured, whichever way is kept: the work is the spread block's time without the
 // driver's waking of the workers that slept, system calls that a block alone does not make and
-// that at small blocks take more than half the budget by themselves. The thread that processes
-// blocks.
+// that at small blocks take more than half the budget by themselves, and it undercounts a block
+// alone, as the workers woken first run units while the driver still wakes the rest. A block alone whose own time passes half the budget (of a
+// probe, the quickest) makes spreading the way until a probe measures alone within it again. The
+// thread that processes blocks.
 class VstBlockSpreadChoice
 {
 public:
@@ -59,8 +63,8 @@ public:
     static constexpr uint32_t kAloneTimingStride = 8;
 
     // Whether the next block runs on the driver thread alone, for that many threads and a
-    // budget per block in nanoseconds (negative: none, as offline). The first block after a
-    // reset spreads; the next one runs alone when the budget allows.
+    // budget per block in nanoseconds (negative: none, as offline). The first kProbeRun blocks
+    // after a reset spread; the next one runs alone when the budget allows.
     bool nextRunsAlone(int32_t threads, int64_t budgetNs);
     // Whether a block alone fits the budget as the times kept say (see the class); false before
     // the first spread block, true without a budget.
@@ -88,9 +92,25 @@ public:
     void reset() { *this = VstBlockSpreadChoice(); }
 
 private:
+    // The kept time alone, scaled by the spread work now against that when it was measured; 0
+    // while it is only the first block alone's, which finds the caches filled by the workers and
+    // may have lost its processor: a probe measures alone again before it bars blocks alone.
+    double expectedAloneNs() const;
+    // Marks the chosen block as the run-th of a probe.
+    void beginProbeBlock(uint32_t run);
+
     double aloneNs_ = 0.0;
     double spreadNs_ = 0.0;
     double spreadWorkNs_ = 0.0;
+    // The spread work when the time alone was last measured; 0 before any spread block.
+    double aloneWorkNs_ = 0.0;
+    // The budget given for the block just chosen (negative: none).
+    int64_t budgetNs_ = -1;
+    // Whether the time alone kept is the first block alone's, not yet a probe's or smoothed.
+    bool aloneFromOneBlock_ = false;
+    // Whether the last time alone counted passed half the budget: alone is not the way again
+    // until a probe measures it within half.
+    bool aloneOverHalf_ = false;
     // Blocks since the last probe ended, the probe's blocks included.
     uint32_t blocks_ = 0;
     uint32_t interval_ = kShortestInterval;

@@ -242,8 +242,9 @@ TEST(VstBlockSpreadChoice, ASpreadBlocksWakingOfWorkersCountsInItsTimeButNotInWh
               std::string(VstBlockSpreadChoice::kShortestInterval, 'a'));
 }
 
-// A graph that grows heavier while its blocks run alone spreads them once the time alone passes
-// half the budget, though waking the workers keeps the spread blocks dearer.
+// A graph that grows heavier while its blocks run alone spreads them once the time of a block
+// alone passes half the budget, though waking the workers keeps the spread blocks dearer and the
+// kept time alone is still within half.
 TEST(VstBlockSpreadChoice, BlocksAloneWhoseTimePassesHalfTheBudgetSpread)
 {
     constexpr int64_t kBudgetNs = 1000000;
@@ -254,11 +255,140 @@ TEST(VstBlockSpreadChoice, BlocksAloneWhoseTimePassesHalfTheBudgetSpread)
     EXPECT_TRUE(choice.nextRunsAlone(4, kBudgetNs)) << "alone within half the budget";
     choice.record(true, 600000);
     EXPECT_EQ(choice.getAloneNs(), 450000);
-    EXPECT_TRUE(choice.nextRunsAlone(4, kBudgetNs));
+    EXPECT_FALSE(choice.nextRunsAlone(4, kBudgetNs)) << "the last block alone past half the budget";
+    EXPECT_EQ(choice.getInterval(), VstBlockSpreadChoice::kShortestInterval);
+    // Offline no budget bounds a block.
+    choice.reset();
+    choice.record(false, 2000000, 1990000);
+    ASSERT_TRUE(choice.nextRunsAlone(4, -1));
     choice.record(true, 800000);
-    EXPECT_EQ(choice.getAloneNs(), 537500);
-    EXPECT_FALSE(choice.nextRunsAlone(4, kBudgetNs)) << "alone past half the budget";
-    EXPECT_TRUE(choice.nextRunsAlone(4, -1)) << "offline no budget bounds a block";
+    EXPECT_TRUE(choice.nextRunsAlone(4, -1));
+}
+
+// What the blocks of a graph take, alone and spread, and the driver thread's work of a spread
+// block.
+struct GraphTimes
+{
+    int64_t aloneNs;
+    int64_t spreadNs;
+    int64_t spreadWorkNs;
+};
+
+// Runs blocks through the choice as the root does, for four threads and a budget: the timed
+// blocks take their way's time, and of a spread block what is not work goes into waking.
+std::string runBudgeted(VstBlockSpreadChoice& choice, size_t blocks, int64_t budgetNs, GraphTimes graph)
+{
+    std::string ways;
+    for (size_t b = 0; b < blocks; ++b) {
+        const bool alone = choice.nextRunsAlone(4, budgetNs);
+        if (choice.timesChosenBlock()) {
+            if (alone)
+                choice.record(true, graph.aloneNs);
+            else
+                choice.record(false, graph.spreadNs, graph.spreadNs - graph.spreadWorkNs);
+        }
+        ways += alone ? 'a' : 's';
+    }
+    return ways;
+}
+
+size_t countAlone(const std::string& ways)
+{
+    return static_cast<size_t>(std::count(ways.begin(), ways.end(), 'a'));
+}
+
+constexpr uint32_t kProbeCycle = VstBlockSpreadChoice::kLongestInterval + VstBlockSpreadChoice::kProbeRun;
+
+// Spreading is the way, as waking the workers makes a spread block cheaper than one alone only
+// a little, but a block alone takes more than half the budget: once a probe has measured it
+// again (the first block alone may only have lost its processor), no probe runs alone, until
+// the spread work falls so far that the time alone, scaled by it, fits.
+TEST(VstBlockSpreadChoice, AKnownTimeAloneOverHalfTheBudgetKeepsProbesSpreadWhileSpreadingIsTheWay)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    VstBlockSpreadChoice choice;
+    const std::string heavy = runBudgeted(choice, kRun + 1 + 4 * kProbeCycle, kBudgetNs, {700000, 600000, 10000});
+    EXPECT_EQ(heavy.substr(0, kRun + 1), std::string(kRun, 's') + "a") << "alone once, to measure it";
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    EXPECT_EQ(heavy.substr(kRun + 1, kInterval + kRun), std::string(kInterval, 's') + std::string(kRun, 'a'))
+        << "a probe measures it again";
+    EXPECT_EQ(countAlone(heavy), 1u + kRun) << heavy;
+    EXPECT_EQ(choice.getAloneNs(), 700000);
+    const std::string lighter = runBudgeted(choice, 2 * kProbeCycle, kBudgetNs, {280000, 594000, 4000});
+    EXPECT_NE(lighter.find(std::string(VstBlockSpreadChoice::kShortestInterval, 'a')), std::string::npos) << lighter;
+    EXPECT_EQ(choice.getAloneNs(), 280000);
+}
+
+// A graph that suddenly grows heavier while its blocks run alone: the first timed block alone
+// that passes half the budget spreads the blocks, not the kept time, which moves slowly.
+TEST(VstBlockSpreadChoice, AGraphThatSuddenlyGrowsHeavierSpreadsAtItsFirstTimedBlockAlone)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    VstBlockSpreadChoice choice;
+    // Alone is the way; a spread probe has passed and the next interval begun.
+    const std::string light = runBudgeted(choice, kRun + 1 + kInterval + kRun + 4, kBudgetNs, {100000, 200000, 10000});
+    ASSERT_EQ(light.substr(light.size() - 4), "aaaa");
+    const std::string heavy = runBudgeted(choice, 3 * kProbeCycle, kBudgetNs, {900000, 400000, 250000});
+    EXPECT_LE(countAlone(heavy), VstBlockSpreadChoice::kAloneTimingStride) << heavy;
+}
+
+// A heavy passage whose blocks alone pass half the budget, while waking the workers keeps a
+// spread block about as dear as one alone: once the graph is light again, a probe measures
+// alone and it becomes the way again.
+TEST(VstBlockSpreadChoice, AfterAHeavyPassageThatSpreadTheBlocksALightGraphRunsAloneAgain)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
+    const GraphTimes light = {100000, 800000, 10000};
+    VstBlockSpreadChoice choice;
+    ASSERT_EQ(countAlone(runBudgeted(choice, kRun + 1 + kInterval, kBudgetNs, light)), kInterval + 1);
+    const std::string heavy = runBudgeted(choice, 2 * kProbeCycle, kBudgetNs, {900000, 900000, 250000});
+    EXPECT_LE(countAlone(heavy), VstBlockSpreadChoice::kAloneTimingStride) << heavy;
+    const std::string lightAgain = runBudgeted(choice, 2 * kProbeCycle, kBudgetNs, light);
+    EXPECT_NE(lightAgain.find(std::string(kInterval, 'a')), std::string::npos) << lightAgain;
+    EXPECT_EQ(choice.getAloneNs(), light.aloneNs);
+}
+
+struct FirstProbeCase
+{
+    const char* what;
+    int64_t firstWakeNs; // of the first block after the reset, of 5 ms
+    int64_t spreadNs;    // the later spread blocks
+    int64_t wakeNs;
+    std::string ways; // 'a' alone, 's' spread
+};
+
+// The first spread blocks after a reset count as a probe, of which the quickest gives the spread
+// time and work: a first block whose driver thread lost its processor while waking the workers
+// does most of its work in them, and would let a heavy graph's next block run alone.
+TEST(VstBlockSpreadChoice, TheFirstBlocksAfterAResetSpreadAsAProbe)
+{
+    constexpr int64_t kBudgetNs = 1000000;
+    constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
+    const FirstProbeCase cases[] = {
+        {"a heavy graph", 4999000, 300000, 50000, std::string(kRun + 1, 's')},
+        {"a light graph", 4999000, 300000, 290000, std::string(kRun, 's') + "a"},
+    };
+    for (const FirstProbeCase& c : cases) {
+        VstBlockSpreadChoice choice;
+        std::string ways;
+        for (size_t b = 0; b < c.ways.size(); ++b) {
+            const bool alone = choice.nextRunsAlone(4, kBudgetNs);
+            ASSERT_TRUE(choice.timesChosenBlock()) << c.what << ": block " << b;
+            if (alone)
+                choice.record(true, 1000);
+            else
+                choice.record(false, b == 0 ? 5000000 : c.spreadNs, b == 0 ? c.firstWakeNs : c.wakeNs);
+            ways += alone ? 'a' : 's';
+        }
+        EXPECT_EQ(ways, c.ways) << c.what;
+        EXPECT_EQ(choice.getSpreadNs(), c.spreadNs) << c.what;
+        EXPECT_EQ(choice.getSpreadWorkNs(), c.spreadNs - c.wakeNs) << c.what;
+    }
 }
 
 TEST(VstBlockSpreadChoice, KeepsTheSpreadWorkAsItsTimeAndAProbesQuickestBlockGivesItsWork)
@@ -314,7 +444,7 @@ TEST(VstBlockSpreadChoice, AProbesQuickestBlockReplacesTheWaysTimeAndAKeptWayDou
     constexpr uint32_t kInterval = VstBlockSpreadChoice::kShortestInterval;
     constexpr uint32_t kRun = VstBlockSpreadChoice::kProbeRun;
     VstBlockSpreadChoice choice;
-    EXPECT_EQ(runBlocks(choice, 2, 1000, 2000), "sa");
+    EXPECT_EQ(runBlocks(choice, kRun + 1, 1000, 2000), std::string(kRun, 's') + "a");
     EXPECT_EQ(runBlocks(choice, kInterval, 1000, 2000), std::string(kInterval, 'a'));
     // The probe's blocks count once, at its end, with the quickest of them: the first ones wake
     // the workers.
@@ -358,7 +488,8 @@ TEST(VstBlockSpreadChoice, AProbeChangesTheWayOnlyWhenTheOtherOneIsCheaperByTheM
     };
     for (const ProbeCase& c : cases) {
         VstBlockSpreadChoice choice;
-        EXPECT_EQ(runBlocks(choice, 2 + kInterval, 1000, 2000), "sa" + std::string(kInterval, 'a')) << c.what;
+        EXPECT_EQ(runBlocks(choice, kRun + 1 + kInterval, 1000, 2000), std::string(kRun, 's') + "a" + std::string(kInterval, 'a'))
+            << c.what;
         EXPECT_EQ(runBlocks(choice, kRun, 1000, c.probeSpreadNs), std::string(kRun, 's')) << c.what;
         EXPECT_EQ(choice.getSpreadNs(), c.probeSpreadNs) << c.what;
         EXPECT_EQ(choice.getInterval(), c.interval) << c.what;
@@ -382,8 +513,9 @@ TEST(VstBlockSpreadChoice, TimesEverySpreadAndProbeBlockButOnlyEveryFewthBlockAl
     for (const Case& c : cases) {
         VstBlockSpreadChoice choice;
         uint32_t timed = 0;
-        // The first two blocks, spread and alone, are timed: each way's first time.
-        for (int32_t b = 0; b < 2; ++b) {
+        // The first blocks, the spread probe after the reset and one alone, are timed: each way's
+        // first time.
+        for (uint32_t b = 0; b < kRun + 1; ++b) {
             const bool alone = choice.nextRunsAlone(4, -1);
             EXPECT_TRUE(choice.timesChosenBlock()) << c.what;
             choice.record(alone, alone ? c.aloneNs : c.spreadNs);

@@ -711,7 +711,8 @@ std::vector<int32_t> everyWorkerProcessor()
 struct PacedSpreadCase
 {
     const char* what;
-    int32_t unitsPerThread;
+    int32_t units;
+    bool perThread; // units for each thread, or in all
     int32_t unitMicroseconds; // how long each unit keeps its thread busy
     bool settlesAlone;
 };
@@ -731,9 +732,9 @@ TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHe
         GTEST_SKIP() << "needs a second processor";
     const auto threads = static_cast<int32_t>(workers.size()) + 1;
     const PacedSpreadCase cases[] = {
-        {"no units", 0, 0, true},
-        {"a unit per thread that does nothing", 1, 0, true},
-        {"four units per thread of 200 us each", 4, 200, false},
+        {"no units", 0, false, 0, true},
+        {"four units that do nothing", 4, false, 0, true},
+        {"four units per thread of 200 us each", 4, true, 200, false},
     };
     const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 * kFrames / kRate));
     for (const PacedSpreadCase& c : cases) {
@@ -742,7 +743,7 @@ TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHe
         root->setSampleRate(kRate);
         root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
         std::vector<IPtr<TestUnit>> units;
-        for (int32_t u = 0; u < c.unitsPerThread * threads; ++u) {
+        for (int32_t u = 0; u < (c.perThread ? c.units * threads : c.units); ++u) {
             units.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
             const auto busy = std::chrono::microseconds(c.unitMicroseconds);
             units.back()->onProcess = [busy](TestUnit&) {

@@ -4,6 +4,7 @@
 
 #include "collect/cmcontainer.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "graphed/gactionbranchview.h"
 #include "graphed/gactionnodeiterator.h"
 #include "graphed/gactionprocessor.h"
@@ -199,6 +200,28 @@ int64_t GActionProcessorController::notify(FMessage* message)
 {
     if (message && message->isId("ModelCompare") && processor_ && message->getObject("Model") == processor_)
         return 1;
+    // A closed window is only hidden, and the next opening makes a new one: once the close is
+    // done the window is let go, and with it this controller's hold on the history.
+    if (message && message->isId("MsgCloseRequest")) {
+        FMessenger* messenger = FMessenger::instance();
+        CmObject* window = message->getObject("Window");
+        if (messenger && window) {
+            auto* closed = new FMessage("Edit History Closed");
+            window->addRef();
+            closed->setObject("Window", window, true);
+            messenger->postMessage(static_cast<CmObject*>(this), closed);
+        }
+        return 0;
+    }
+    if (message && message->isId("Edit History Closed")) {
+        CmObject* object = message->getObject("Window");
+        if (object && object->isTypeOf("UWindow", true)) {
+            auto* window = static_cast<UWindow*>(object);
+            if (!window->isOpen() && !window->isCanceled())
+                window->cancel();
+        }
+        return 1;
+    }
     return UValueContainer::notify(message);
 }
 
@@ -623,6 +646,17 @@ bool openEditHistory(GActionProcessor* processor, UWindow* owner)
     }
     view->release();
     return false;
+}
+
+void closeEditHistory(GActionProcessor* processor)
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!processor || !desktop)
+        return;
+    // A closed window leaves the desktop, so each pass finds the next one; a refusal ends it.
+    while (UWindow* open = desktop->findWindowByModel("UWindow", processor))
+        if (!open->close())
+            return;
 }
 
 } // namespace vorn

@@ -91,7 +91,8 @@ public:
     // "matrix": the action list with its columns; "branches": a scroll view over the branch
     // view. Others are built normally.
     UView* createView(FTagNode* element, UIDescription* description) override;
-    // "ModelCompare" answers 1 for its history.
+    // "ModelCompare" answers 1 for its history. A close request of the window (it stays open)
+    // posts the window's cancel for after the close, when the window is closed by then.
     int64_t notify(FMessage* message) override;
     // The values' edits and the history's changes.
     void onChanged(CmObject* changedObject, int32_t message) override;
@@ -174,5 +175,8 @@ private:
 // window of the owner (null: the main window). False when the view or window cannot be made.
 // GUI thread only.
 bool openEditHistory(GActionProcessor* processor, UWindow* owner);
+// Closes the open Edit History windows of the history, as Escape does; for a history whose
+// document goes away, which the windows would otherwise keep alive. GUI thread only.
+void closeEditHistory(GActionProcessor* processor);
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "collect/fstream.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
@@ -208,6 +209,35 @@ TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRed
     EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "the window of the project's history was open";
     window->close();
     EXPECT_EQ(run("Close"), 1);
+    wizard->setDescription(previous.get());
+}
+
+// The count of references to the object, the caller's among them.
+uint32_t referencesOf(FUnknown* object)
+{
+    object->addRef();
+    return object->release();
+}
+
+TEST_F(ProgramProjects, ClosingAProjectClosesItsEditHistoryAndLetsTheHistoryGo)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    const std::filesystem::path skins = std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins";
+    const std::string pack = (skins / "skin" / "skin.xml").string();
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)));
+    const size_t windows = UDesktop::instance()->getWindows().size();
+    for (int round = 0; round < 3; ++round) {
+        PArrangement* project = newProject();
+        IPtr<GActionProcessor> history(project->getRoot()->getActionProcessor());
+        ASSERT_TRUE(openEditHistory(history, nullptr));
+        ASSERT_NE(UDesktop::instance()->findWindowByModel("UWindow", history), nullptr);
+        EXPECT_EQ(run("Close"), 1);
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(UDesktop::instance()->findWindowByModel("UWindow", history), nullptr) << "round " << round;
+        EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "round " << round;
+        EXPECT_EQ(referencesOf(history.get()), 1u) << "only the test holds the history, round " << round;
+    }
     wizard->setDescription(previous.get());
 }
 

@@ -142,6 +142,8 @@ GActionProcessorController::GActionProcessorController(GActionProcessor* process
 
 GActionProcessorController::~GActionProcessorController()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     if (processor_) {
         FObject::removeDependent(static_cast<FObject*>(processor_), this);
         processor_->release();
@@ -201,14 +203,15 @@ int64_t GActionProcessorController::notify(FMessage* message)
     if (message && message->isId("ModelCompare") && processor_ && message->getObject("Model") == processor_)
         return 1;
     // A closed window is only hidden, and the next opening makes a new one: once the close is
-    // done the window is let go, and with it this controller's hold on the history.
+    // done the window is let go, and with it this controller's hold on the history. The message
+    // names the window without holding it (one left at exit must release nothing), so it goes
+    // whenever the window is cancelled first.
     if (message && message->isId("MsgCloseRequest")) {
         FMessenger* messenger = FMessenger::instance();
         CmObject* window = message->getObject("Window");
         if (messenger && window) {
             auto* closed = new FMessage("Edit History Closed");
-            window->addRef();
-            closed->setObject("Window", window, true);
+            closed->setObject("Window", window, false);
             messenger->postMessage(static_cast<CmObject*>(this), closed);
         }
         return 0;
@@ -222,6 +225,9 @@ int64_t GActionProcessorController::notify(FMessage* message)
         }
         return 1;
     }
+    if (message && (message->isId("Before Close") || message->isId("Window Canceled")))
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->cancelMessages(static_cast<CmObject*>(this));
     return UValueContainer::notify(message);
 }
 

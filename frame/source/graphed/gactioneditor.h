@@ -91,8 +91,9 @@ public:
     // "matrix": the action list with its columns; "branches": a scroll view over the branch
     // view. Others are built normally.
     UView* createView(FTagNode* element, UIDescription* description) override;
-    // "ModelCompare" answers 1 for its history. A close request of the window (it stays open)
-    // posts the window's cancel for after the close, when the window is closed by then.
+    // "ModelCompare" answers 1 for its history. A close request of the window posts the window's
+    // cancel for after the close, when the window is closed by then; the window's cancel drops
+    // that message.
     int64_t notify(FMessage* message) override;
     // The values' edits and the history's changes.
     void onChanged(CmObject* changedObject, int32_t message) override;

@@ -208,6 +208,8 @@ TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRed
     ASSERT_TRUE(openEditHistory(project->getRoot()->getActionProcessor(), nullptr));
     EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "the window of the project's history was open";
     window->close();
+    // The closed window is let go in the pass after its close, while this test's display lives.
+    FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(run("Close"), 1);
     wizard->setDescription(previous.get());
 }

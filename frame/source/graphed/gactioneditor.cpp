@@ -631,4 +631,15 @@ bool openEditHistory(GActionProcessor* processor, UWindow* owner)
     return false;
 }
 
+void closeEditHistory(GActionProcessor* processor)
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!processor || !desktop)
+        return;
+    // A closed window leaves the desktop, so each pass finds the next one; a refusal ends it.
+    while (UWindow* open = desktop->findWindowByModel("UWindow", processor))
+        if (!open->close())
+            return;
+}
+
 } // namespace vorn

@@ -174,5 +174,8 @@ private:
 // window of the owner (null: the main window). False when the view or window cannot be made.
 // GUI thread only.
 bool openEditHistory(GActionProcessor* processor, UWindow* owner);
+// Closes the open Edit History windows of the history, as Escape does; for a history whose
+// document goes away, which the windows would otherwise keep alive. GUI thread only.
+void closeEditHistory(GActionProcessor* processor);
 
 } // namespace vorn

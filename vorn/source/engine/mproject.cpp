@@ -11,6 +11,7 @@
 #include "engine/mcontext.h"
 #include "engine/meditcontext.h"
 #include "engine/mroot.h"
+#include "graphed/gactioneditor.h"
 #include "graphed/gapp.h"
 #include "graphed/gdocument.h"
 #include "gui/workspace/uwindowmanager.h"
@@ -258,6 +259,8 @@ bool MProject::removeRoot(MRoot* root)
         if (application->getCurrentProcessor() == root->getActionProcessor())
             application->setCurrentProcessor(nullptr);
     }
+    // Its Edit History window goes with it, and with the window the hold on its history.
+    closeEditHistory(root->getActionProcessor());
     if (context_ && context_->getContainer() == root)
         context_.reset();
     if (root == activeRoot_) {

@@ -292,7 +292,7 @@ TEST_F(EditHistoryWindow, TheEditCommandOpensTheWindowOfTheCurrentHistory)
     EXPECT_NE(window(), nullptr);
 }
 
-TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutTheFocusInTheList)
+TEST_F(EditHistoryWindow, EscapeClosesTheWindowAndLetsItGoWithOrWithoutTheFocusInTheList)
 {
     for (const bool listFocused : {false, true}) {
         record();
@@ -309,6 +309,11 @@ TEST_F(EditHistoryWindow, EscapeClosesTheWindowWithOrWithoutTheFocusInTheList)
         EXPECT_TRUE(controller().keyDown(escape));
         FMessenger::instance()->deliverPostedMessages();
         EXPECT_EQ(window(), nullptr) << (listFocused ? "with the focus in the list" : "as it opened");
+        // Each opening after a close makes a new window: the closed one must not hold on once
+        // the idle pass after the close has run.
+        controller().idle(false);
+        history->addRef();
+        EXPECT_EQ(history->release(), 1u) << "only the test holds the history";
     }
 }
 

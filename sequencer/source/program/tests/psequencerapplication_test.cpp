@@ -207,7 +207,39 @@ TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRed
     ASSERT_TRUE(openEditHistory(project->getRoot()->getActionProcessor(), nullptr));
     EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "the window of the project's history was open";
     window->close();
+    // The closed window is let go in the idle pass after its close, while this test's display
+    // lives.
+    controller_->idle(false);
     EXPECT_EQ(run("Close"), 1);
+    wizard->setDescription(previous.get());
+}
+
+// The count of references to the object, the caller's among them.
+uint32_t referencesOf(FUnknown* object)
+{
+    object->addRef();
+    return object->release();
+}
+
+TEST_F(ProgramProjects, ClosingAProjectClosesItsEditHistoryAndLetsTheHistoryGo)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    const std::filesystem::path skins = std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins";
+    const std::string pack = (skins / "skin" / "skin.xml").string();
+    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)));
+    const size_t windows = UDesktop::instance()->getWindows().size();
+    for (int round = 0; round < 3; ++round) {
+        PArrangement* project = newProject();
+        IPtr<GActionProcessor> history(project->getRoot()->getActionProcessor());
+        ASSERT_TRUE(openEditHistory(history, nullptr));
+        ASSERT_NE(UDesktop::instance()->findWindowByModel("UWindow", history), nullptr);
+        EXPECT_EQ(run("Close"), 1);
+        controller_->idle(false);
+        EXPECT_EQ(UDesktop::instance()->findWindowByModel("UWindow", history), nullptr) << "round " << round;
+        EXPECT_EQ(UDesktop::instance()->getWindows().size(), windows) << "round " << round;
+        EXPECT_EQ(referencesOf(history.get()), 1u) << "only the test holds the history, round " << round;
+    }
     wizard->setDescription(previous.get());
 }
 

@@ -1,6 +1,6 @@
 // Fuzz harness of compiled skins, the cache files of loaded descriptions: the records read
-// (element by element, with their pictures), written back, and the views of every template
-// built headless.
+// through the block reader the cache file is read with (element by element, with their
+// pictures), written back, and the views of every template built headless.
 #include "fuzzinput.h"
 #include "skinviews.h"
 #include "gui/skin/ucompiledskin.h"
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
     FPath where(ConstString("fuzz.xml"), kFile);
-    auto description = IPtr<UIDescription>::adopt(readCompiledSkin(*stream, false, where, nullptr));
+    auto description = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, where, nullptr));
     if (!description)
         return 0;
     auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);

@@ -383,8 +383,9 @@ protected:
         VstPlugPanner::Gains gains = {};
     };
 
-    // What every block reads, together from source_ to the end of programRuns_ (four cache
-    // lines in the usual case): the unit's hot memory lists that range of its own fields alone.
+    // What every block reads, together from source_ to the end of programRuns_ (five cache
+    // lines, of which a block with three runs or fewer reads four): the unit's hot memory lists
+    // that range of its own fields alone.
     // The lists a block walks sit inside the unit for their usual lengths (a few runs, the main
     // output and a send or two, the panner), so that a block reads them from the unit's own
     // lines; longer ones live on the heap.

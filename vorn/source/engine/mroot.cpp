@@ -277,8 +277,10 @@ MRoot::~MRoot()
     FObject::removeDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
     if (recordMacro_)
         recordMacro_->release();
-    // The history goes first: its commands release the events they hold outside the tree.
+    // The history's commands go first, while the tree lives: they release the events they hold
+    // outside it. A window showing the history may hold it a little longer.
     processor_->setHook(nullptr);
+    processor_->clearHistory();
     processor_->release();
     clearVirtualGroups();
     releaseGlobalTracks();

@@ -37,6 +37,24 @@ TEST(MInsertCommand, DoUndoRedoThroughTheHistoryMatchTheStoredProject)
     EXPECT_EQ(storedProject(project.root.get()), after);
 }
 
+TEST(MInsertCommand, AHistoryHeldPastItsProjectLetsItsCommandsGoWhileTheProjectLives)
+{
+    // An Edit History window may hold the history until the idle pass after its project went;
+    // the undone insert's track, released outside the tree, must not reach the gone root.
+    SmallProject project;
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* command = new MInsertCommand(new MTrackEvent(node.get(), implementation.get()), project.root->getListNode());
+    ASSERT_TRUE(command->executeAsAction(u"Insert", project.root.get()));
+    command->release();
+    IPtr<GActionProcessor> history(project.root->getActionProcessor());
+    ASSERT_TRUE(history->undo());
+    node.reset();
+    implementation.reset();
+    project.root.reset();
+    EXPECT_EQ(history->getRedoAction(), nullptr) << "the commands went with the project";
+}
+
 TEST(MRemoveCommand, DoUndoRedoThroughTheHistoryMatchTheStoredProject)
 {
     SmallProject project({0.0, 2.0, 4.0});

@@ -317,6 +317,32 @@ TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
 }
 
+// Removing another channel restarts the engine, whose position starts again from 0: the takes
+// running then end first, kept whole with what was recorded up to the removal.
+TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningTakeWhole)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* other = static_cast<VSTAudioChannel*>(node);
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(other->isRecordEnabled());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    ASSERT_TRUE(other->isRecording());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    EXPECT_TRUE(deck->removeChannel(other));
+    EXPECT_FALSE(channel->isRecording()) << "the take ends before the restart";
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())))
+        << "the take holds what was recorded before the restart";
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked

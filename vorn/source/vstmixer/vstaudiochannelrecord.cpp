@@ -167,6 +167,19 @@ bool VSTAudioChannel::discardRecordFile()
     return true;
 }
 
+bool VSTAudioChannel::renewRecordFile()
+{
+    {
+        FScopedLock guard(recordLock_);
+        recordFileCounter_ = 0;
+        if (!recordFile_)
+            return false;
+    }
+    if (!isRecording())
+        discardRecordFile();
+    return prepareRecordFile();
+}
+
 bool VSTAudioChannel::startRecording(double startSeconds)
 {
     VstOpRecorder* input = getRecordInput();

@@ -1040,9 +1040,17 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
         bus && bus->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(bus) : nullptr;
     if (recorder == track_->getRecorder())
         return;
+    // The take reads its input while it runs, in steps sized for the input's channels.
+    if (VSTRecorder* takes = VSTRecorder::instance(); takes && isRecording())
+        takes->endTake(this, VSTRecorder::getEngineSeconds());
     countConsumer(track_->getRecorder(), false);
-    track_->setRecorder(recorder);
+    {
+        FScopedLock guard(recordLock_);
+        track_->setRecorder(recorder);
+    }
     countConsumer(recorder, true);
+    if (!isRecording())
+        renewRecordFile();
     bindInputMeter(recorder);
     // Without a record input there is nothing to monitor.
     if (!recorder)

@@ -769,8 +769,9 @@ public:
     // A recorder (or a recorder's child) becomes the record input; any other bus, or none,
     // leaves the channel without one and switches monitoring off. A recorder whose unit counts
     // its recordings is told that this channel joined or left. The input meter follows the
-    // input channel that feeds the record input. The "inputBus" value is not changed. With the
-    // processing root stopped.
+    // input channel that feeds the record input. The "inputBus" value is not changed. A running
+    // take ends first, kept whole, and a prepared record file is made again for the new input.
+    // With the processing root stopped.
     void setRecordInput(VstOpBus* bus);
     // Chooses the record input for the arrangement among the input channels' recorders and their
     // children: the current one while its speakers fit; the first recorder that fits, the first
@@ -817,6 +818,10 @@ public:
     // Drops the prepared file, which is never on disk before a take; while recording nothing
     // happens (false). True otherwise. GUI thread.
     bool discardRecordFile();
+    // A prepared file is made again under the current name, folder, rate, format and record
+    // input (the counter starts again); while recording the running file stays. False without a
+    // file before or after. GUI thread.
+    bool renewRecordFile();
     // Starts the take at the time (project seconds). False without a record input or file, or
     // when the file's channel count is not the record input's (the alert "Can't record: Record
     // File to Input Bus channel count mismatch!" is shown then). GUI thread.

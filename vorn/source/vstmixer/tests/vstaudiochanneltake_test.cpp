@@ -343,6 +343,28 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
         << "the take holds what was recorded before the restart";
 }
 
+// The record input goes under a running take (its input channel is removed, the input bus
+// changes): the take ends first, whole, with what was recorded from it. Another channel records
+// from the same input, so that the input's unit goes on running.
+TEST_F(TakeOverNullDevice, ARecordInputThatGoesUnderATakeEndsItWhole)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* other = deck->createChannel(1, 0);
+    ASSERT_TRUE(other && other->isTypeOf("VSTAudioChannel"));
+    ASSERT_EQ(static_cast<VSTAudioChannel*>(other)->getRecordInput(), channel->getRecordInput());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    channel->setRecordInput(nullptr);
+    EXPECT_FALSE(channel->isRecording()) << "the take ends before its input goes";
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked

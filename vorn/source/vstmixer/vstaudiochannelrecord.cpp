@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +98,30 @@ void showRecordAlert(const char16_t* text)
     showAlert(UTranslator::translateText(text), kAlertWarning);
 }
 
+// The paths of the record files made and not yet put in place, of every channel: a prepared
+// file is not on disk until its take closes it, so that a name free on disk may be taken.
+std::mutex reservedPathsMutex;
+std::set<std::string>& reservedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Reserves the path for a record file; false when it is on disk or reserved.
+bool reserveRecordPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(reservedPathsMutex);
+    if (::access(path.c_str(), F_OK) == 0)
+        return false;
+    return reservedPaths().insert(path).second;
+}
+
+void releaseRecordPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(reservedPathsMutex);
+    reservedPaths().erase(path);
+}
+
 } // namespace
 
 std::string VSTAudioChannel::makeRecordFileName()
@@ -133,7 +159,7 @@ bool VSTAudioChannel::prepareRecordFile()
         path.assign(*folder);
         path.descend(String().assignUtf8((makeRecordFileName() + (aiff ? ".aif" : ".wav")).c_str()), kFile);
         native = nativeTextOf(path);
-    } while (!native.empty() && ::access(native.c_str(), F_OK) == 0);
+    } while (!native.empty() && !reserveRecordPath(native));
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
         new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
@@ -141,6 +167,7 @@ bool VSTAudioChannel::prepareRecordFile()
     AudioAccessStream* writer =
         file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
     if (!writer) {
+        releaseRecordPath(native);
         guard.unlock();
         showRecordAlert(u"Could not create record file!");
         return false;
@@ -158,13 +185,19 @@ bool VSTAudioChannel::discardRecordFile()
     FScopedLock guard(recordLock_);
     if (isRecording())
         return false;
-    if (recordFile_) {
-        // Disposed unclosed, the writer leaves nothing on disk.
-        recordWriter_->dispose();
-        recordWriter_ = nullptr;
-        recordFile_ = nullptr;
-    }
+    dropRecordWriter();
+    recordFile_ = nullptr;
     return true;
+}
+
+void VSTAudioChannel::dropRecordWriter()
+{
+    if (!recordWriter_)
+        return;
+    // Disposed unclosed, the writer leaves nothing on disk.
+    recordWriter_->dispose();
+    recordWriter_ = nullptr;
+    releaseRecordPath(recordFilePath_);
 }
 
 bool VSTAudioChannel::renewRecordFile()
@@ -330,6 +363,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds)
             recordWriter_->close();
             recordWriter_->dispose();
             recordWriter_ = nullptr;
+            releaseRecordPath(recordFilePath_);
         }
         recordFile_ = nullptr;
         takeFloats_ = {};

@@ -1006,8 +1006,7 @@ VSTAudioChannel::~VSTAudioChannel()
         FObject::removeDependent(static_cast<IDependent*>(value), static_cast<IDependent*>(this));
     countConsumer(track_->getRecorder(), false);
     // A prepared record file was never put on disk: its writer, disposed unclosed, leaves none.
-    if (recordWriter_)
-        recordWriter_->dispose();
+    dropRecordWriter();
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())

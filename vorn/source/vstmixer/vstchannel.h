@@ -903,6 +903,10 @@ private:
     // Ends the take's writing with the failure.
     void failTake(RecordFailure failure);
 
+    // Disposes a prepared record file's writer, which leaves nothing on disk, and frees its
+    // name for other files.
+    void dropRecordWriter();
+
     UIntValue* recordEnable_;
     UIntValue* monitorMode_;
     std::atomic<uint32_t> channelFlags_{0};

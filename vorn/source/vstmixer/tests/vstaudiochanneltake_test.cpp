@@ -365,6 +365,42 @@ TEST_F(TakeOverNullDevice, ARecordInputThatGoesUnderATakeEndsItWhole)
     EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
 }
 
+// Two channels whose names make the same file name ("." is not kept in one) each record into a
+// file of their own, and both takes stay.
+TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* other = static_cast<VSTAudioChannel*>(node);
+    // Each armed once before, so that their counters agree; named before they are armed again,
+    // so that their files are made under the names.
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_FALSE(other->getRecordFilePath().empty());
+    other->getRecordEnableValue()->setInt(0);
+    setArmed(false);
+    channel->setName("Take.A");
+    other->setName("Take_A");
+    ASSERT_STREQ(channel->getName(), "Take.A");
+    ASSERT_STREQ(other->getName(), "Take_A");
+    setArmed(true);
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(other->isRecordEnabled());
+    const std::string paths[] = {channel->getRecordFilePath(), other->getRecordFilePath()};
+    EXPECT_NE(paths[0], paths[1]);
+    ASSERT_TRUE(punchIn());
+    ASSERT_TRUE(other->isRecording());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    }
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked

@@ -318,6 +318,15 @@ void VstDeck::endTakes()
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
 }
 
+void VstDeck::renewRecordFiles()
+{
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer_->getChannelOfKind(1, i);
+        if (node && node->isTypeOf("VSTAudioChannel") && !static_cast<VSTAudioChannel*>(node)->isRecording())
+            static_cast<VSTAudioChannel*>(node)->renewRecordFile();
+    }
+}
+
 void VstDeck::reportRecordFailures()
 {
     VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
@@ -737,6 +746,9 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     const bool rateChanged = sampleRate_ * pullFactor_ != oldEffective;
     if (rateChanged || hardwareAsked)
         restartEngine(true);
+    // The prepared record files were made at the old rate.
+    if (rateChanged)
+        renewRecordFiles();
     // The engine clock counts samples: the transport takes up its position again in samples of
     // the new rate, or the position would move by the ratio of the rates. One that played plays
     // on from there.
@@ -866,6 +878,7 @@ bool VstDeck::setRecordBitDepth(int32_t bits)
         return true;
     setEngineFlag(kCheckRecordSpace, true);
     recordBitDepth_ = bits;
+    renewRecordFiles();
     changed(kMsgRecordBitDepth);
     return true;
 }
@@ -965,6 +978,7 @@ bool VstDeck::setRecordFileTypeIndex(int32_t index)
     if (index < 0 || index >= AudioFileTypes::countBuiltIn() || index == recordFileTypeIndex_)
         return false;
     recordFileTypeIndex_ = index;
+    renewRecordFiles();
     return true;
 }
 
@@ -976,6 +990,7 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    renewRecordFiles();
     return true;
 }
 

@@ -401,6 +401,22 @@ TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
     }
 }
 
+// A take started after the sample rate changed is recorded in a file of the new rate: the
+// armed channel's prepared file is made again at it.
+TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    deck->setSampleRate(48000.0, 1.0, true);
+    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 48000));
+    deck->setSampleRate(44100.0, 1.0, true);
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked

@@ -324,6 +324,11 @@ void VSTAudioChannel::setStopTime(double seconds)
 
 void VSTAudioChannel::stopRecording(double stopSeconds)
 {
+    stopRecording(stopSeconds, std::chrono::steady_clock::now() + kStopWait);
+}
+
+void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil)
+{
     VstOpRecorder* input = getRecordInput();
     const double rate = engineRate();
     bool waits = false;
@@ -342,8 +347,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds)
         const auto endFrame = int64_t(rate * (stopSeconds - actualStart_));
         VstDeck* deck = VstDeck::getEngineDevice();
         VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
-        constexpr int32_t kMostSleeps = 502;
-        for (int32_t sleeps = 0; sleeps < kMostSleeps; ++sleeps) {
+        while (std::chrono::steady_clock::now() < waitUntil) {
             int64_t first = 0;
             int32_t count = 0;
             if (!input->getCapturedRange(first, count) || first + count - fileStartPosition_ > endFrame)

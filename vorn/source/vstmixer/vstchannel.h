@@ -14,6 +14,7 @@
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -837,6 +838,10 @@ public:
     // Waits (about 1 s at most, less once the engine stops) until the record input has captured
     // the take up to the time, writes the rest and puts the file in place. GUI thread.
     void stopRecording(double stopSeconds);
+    // The same with the wait ending at the time point, which the takes ended together share:
+    // a driver that stopped calling back holds them up once, not once a take.
+    void stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil);
+    static constexpr std::chrono::milliseconds kStopWait{1004};
     bool isRecording() const { return (channelFlags_.load() & kFlagRecording) != 0; }
     bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
     // The project time of the take's first frame (pre-recorded audio included); 0 until set.

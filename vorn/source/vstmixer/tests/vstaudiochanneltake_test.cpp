@@ -417,6 +417,35 @@ TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
     deck->setSampleRate(44100.0, 1.0, true);
 }
 
+// A device that stopped calling back holds up the end of several takes once: they share the
+// one wait for the input to reach their stop (about a second), rather than a wait each.
+TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    std::vector<VSTAudioChannel*> takes{channel};
+    for (int i = 0; i < 3; ++i) {
+        FNode* node = deck->createChannel(1, 0);
+        ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+        takes.push_back(static_cast<VSTAudioChannel*>(node));
+        takes.back()->getRecordEnableValue()->setInt(1);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+    }
+    ASSERT_TRUE(punchIn());
+    for (VSTAudioChannel* take : takes)
+        ASSERT_TRUE(take->isRecording());
+    runFor(0.5);
+    hardware->holdCallbacks(true);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.5));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    hardware->holdCallbacks(false);
+    for (VSTAudioChannel* take : takes)
+        EXPECT_FALSE(take->isRecording());
+    // A wait each would be four seconds.
+    EXPECT_LT(waited, 2.5);
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked

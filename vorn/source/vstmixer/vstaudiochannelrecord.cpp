@@ -65,7 +65,8 @@ void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder
             std::memcpy(&word, &in[i], 4);
         } else {
             const double scale = bits == 16 ? 32768.0 : 8388608.0;
-            const double sample = std::nearbyint(double(in[i]) * scale);
+            // NaN has no integer value: it is stored as silence.
+            const double sample = std::isnan(in[i]) ? 0.0 : std::nearbyint(double(in[i]) * scale);
             word = uint32_t(int32_t(std::clamp(sample, -scale, scale - 1.0)));
         }
         for (int32_t b = 0; b < bytes; ++b) {
@@ -127,14 +128,19 @@ void releaseRecordPath(const std::string& path)
 std::string VSTAudioChannel::makeRecordFileName()
 {
     ++recordFileCounter_;
-    // The name as a file name: no folder separators, no dots, at most 32 characters.
+    // The name as a file name: no folder separators, no dots, at most 32 characters (UTF-8:
+    // the cut falls before a code point's first byte).
     std::string base = getName() ? getName() : "";
     for (char& c : base)
         if (c == '/' || c == '\\' || c == '.' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
             c == '>' || c == '|')
             c = '_';
-    if (base.size() > 32)
-        base.resize(32);
+    size_t cut = 0;
+    for (int32_t characters = 0; cut < base.size() && characters < 32; ++characters)
+        do
+            ++cut;
+        while (cut < base.size() && (uint8_t(base[cut]) & 0xC0) == 0x80);
+    base.resize(cut);
     char name[64];
     std::snprintf(name, sizeof name, "%s_%02d", base.c_str(), recordFileCounter_);
     return name;
@@ -364,7 +370,10 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
         }
         channelFlags_.fetch_and(~(kFlagRecording | kFlagRecordFinishing));
         if (recordWriter_) {
-            recordWriter_->close();
+            // A take whose file could not be put in place (a failed flush to the disk, a name
+            // taken meanwhile) is reported as the disk's failure.
+            if (!recordWriter_->close())
+                recordFailure_.store(int32_t(RecordFailure::kFileNotPlaced));
             recordWriter_->dispose();
             recordWriter_ = nullptr;
             releaseRecordPath(recordFilePath_);

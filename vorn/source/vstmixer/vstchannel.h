@@ -848,7 +848,7 @@ public:
     double getActualRecordStart() const;
     // The record file: the take's, the prepared one, else the last take's; empty before any.
     std::string getRecordFilePath() const;
-    // The failures of the take's writes, for the GUI thread.
+    // The failures of the take's writes, for the GUI thread, the gravest last.
     enum class RecordFailure : int32_t
     {
         kNone,
@@ -858,6 +858,9 @@ public:
         kTooManyTracks,
         // "Recording Error: Disk write error.": the file refused frames.
         kDiskWrite,
+        // "Recording Error: Disk write error." also after the recording ended: the take's file
+        // could not be put in place when it closed.
+        kFileNotPlaced,
     };
     // The failure the write steps left since the last call, and none from then on. Any thread.
     RecordFailure takeRecordFailure();

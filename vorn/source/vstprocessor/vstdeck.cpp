@@ -335,13 +335,19 @@ void VstDeck::reportRecordFailures()
         if (!node || !node->isTypeOf("VSTAudioChannel"))
             continue;
         const VSTAudioChannel::RecordFailure failure = static_cast<VSTAudioChannel*>(node)->takeRecordFailure();
-        if (failure != VSTAudioChannel::RecordFailure::kNone && shown != VSTAudioChannel::RecordFailure::kDiskWrite)
+        // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
+        if (int32_t(failure) > int32_t(shown))
             shown = failure;
     }
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
     endTakes();
     TGTransport* transport = TGTransport::instance();
+    // A take lost to the disk is reported also when the recording has ended.
+    if ((!transport || !transport->isRecording()) && shown == VSTAudioChannel::RecordFailure::kFileNotPlaced) {
+        showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
+        return;
+    }
     if (!transport || !transport->isRecording())
         return;
     // The recording ends at once; the transport stops at its next command.
@@ -349,7 +355,7 @@ void VstDeck::reportRecordFailures()
     transport->stop();
     if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
         showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);
-    else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite)
+    else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite || shown == VSTAudioChannel::RecordFailure::kFileNotPlaced)
         showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
 }
 

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -580,6 +581,41 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_GE(take.frames, 44100) << "what was written before stays";
+}
+
+// A take whose file cannot be put in place when it ends (another program took the name
+// meanwhile) is not lost unseen: the alert says the disk write failed, and the other file stays.
+TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    const std::string other = "another program's file";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << other;
+    }
+    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    pressKey(shelltest::kVkReturn);
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
+}
+
+// A name longer than 32 characters is cut to its first 32 for the file name, whole characters.
+TEST_F(TakeOverNullDevice, ALongNameIsCutToThirtyTwoWholeCharactersForTheFileName)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    setArmed(false);
+    const std::string name = std::string(31, 'a') + "\xC3\xA9" + "bcd";
+    channel->setName(name.c_str());
+    setArmed(true);
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), std::string(31, 'a') + "\xC3\xA9" + "_02.wav");
 }
 
 } // namespace

@@ -82,7 +82,11 @@ bool FFileStream::close()
     fd_ = -1;
     if (!replacing)
         return ok;
-    if (keep && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    const auto putInPlace = [this] {
+        return keepExisting_ ? ::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, targetPath_.c_str(), RENAME_NOREPLACE)
+                             : ::rename(temporaryPath_.c_str(), targetPath_.c_str());
+    };
+    if (keep && putInPlace() != 0) {
         recordErrno();
         keep = false;
     }

@@ -51,6 +51,9 @@ public:
     void setReplacement(const std::string& temporaryPath, const std::string& targetPath);
     // Drops what was written to the temporary file: closing leaves the target untouched.
     void discard() { discard_ = true; }
+    // Closing puts the file in place only where no file is: an existing target is kept, and the
+    // close fails.
+    void keepExistingTarget() { keepExisting_ = true; }
     // Closes the file and, for a replacing stream, puts the file in place; false when the file
     // could not be written to the disk or put in place (the target then stays as it was).
     bool close();
@@ -89,6 +92,7 @@ private:
     std::string temporaryPath_;
     std::string targetPath_;
     bool discard_ = false;
+    bool keepExisting_ = false;
 };
 
 } // namespace vorn

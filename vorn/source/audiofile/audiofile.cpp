@@ -57,6 +57,9 @@ public:
     {
         if (!handler_ || !handler_->writeHeader(*stream_) || !stream_->isOk())
             return false;
+        // A recording never replaces a file that came meanwhile.
+        if (keepWritten_)
+            static_cast<FFileStream*>(stream_)->keepExistingTarget();
         dataStart_ = stream_->tell();
         return dataStart_ >= 0;
     }

@@ -80,8 +80,9 @@ public:
     // succeeded; a writer closed after a failed write, or disposed unclosed, leaves the path as
     // it was. With kKeepWrittenMode a failed write instead leaves the frames written before it,
     // whole, and closing puts them in place with a header that counts them (false when the file
-    // could not be brought back to them). A write that would take the data past what the
-    // header's 32-bit sizes hold fails. Closing it successfully updates the frame count.
+    // could not be brought back to them); nor does closing replace a file that came to the path
+    // meanwhile (it fails). A write that would take the data past what the header's 32-bit
+    // sizes hold fails. Closing it successfully updates the frame count.
     AudioAccessStream* openWriteAccess(int32_t mode) override;
 
 protected:

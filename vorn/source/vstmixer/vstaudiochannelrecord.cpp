@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder
             std::memcpy(&word, &in[i], 4);
         } else {
             const double scale = bits == 16 ? 32768.0 : 8388608.0;
-            const double sample = std::nearbyint(double(in[i]) * scale);
+            // NaN has no integer value: it is stored as silence.
+            const double sample = std::isnan(in[i]) ? 0.0 : std::nearbyint(double(in[i]) * scale);
             word = uint32_t(int32_t(std::clamp(sample, -scale, scale - 1.0)));
         }
         for (int32_t b = 0; b < bytes; ++b) {
@@ -96,19 +99,48 @@ void showRecordAlert(const char16_t* text)
     showAlert(UTranslator::translateText(text), kAlertWarning);
 }
 
+// The paths of the record files made and not yet put in place, of every channel: a prepared
+// file is not on disk until its take closes it, so that a name free on disk may be taken.
+std::mutex reservedPathsMutex;
+std::set<std::string>& reservedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Reserves the path for a record file; false when it is on disk or reserved.
+bool reserveRecordPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(reservedPathsMutex);
+    if (::access(path.c_str(), F_OK) == 0)
+        return false;
+    return reservedPaths().insert(path).second;
+}
+
+void releaseRecordPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(reservedPathsMutex);
+    reservedPaths().erase(path);
+}
+
 } // namespace
 
 std::string VSTAudioChannel::makeRecordFileName()
 {
     ++recordFileCounter_;
-    // The name as a file name: no folder separators, no dots, at most 32 characters.
+    // The name as a file name: no folder separators, no dots, at most 32 characters (UTF-8:
+    // the cut falls before a code point's first byte).
     std::string base = getName() ? getName() : "";
     for (char& c : base)
         if (c == '/' || c == '\\' || c == '.' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
             c == '>' || c == '|')
             c = '_';
-    if (base.size() > 32)
-        base.resize(32);
+    size_t cut = 0;
+    for (int32_t characters = 0; cut < base.size() && characters < 32; ++characters)
+        do
+            ++cut;
+        while (cut < base.size() && (uint8_t(base[cut]) & 0xC0) == 0x80);
+    base.resize(cut);
     char name[64];
     std::snprintf(name, sizeof name, "%s_%02d", base.c_str(), recordFileCounter_);
     return name;
@@ -133,7 +165,7 @@ bool VSTAudioChannel::prepareRecordFile()
         path.assign(*folder);
         path.descend(String().assignUtf8((makeRecordFileName() + (aiff ? ".aif" : ".wav")).c_str()), kFile);
         native = nativeTextOf(path);
-    } while (!native.empty() && ::access(native.c_str(), F_OK) == 0);
+    } while (!native.empty() && !reserveRecordPath(native));
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
         new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
@@ -141,6 +173,7 @@ bool VSTAudioChannel::prepareRecordFile()
     AudioAccessStream* writer =
         file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
     if (!writer) {
+        releaseRecordPath(native);
         guard.unlock();
         showRecordAlert(u"Could not create record file!");
         return false;
@@ -158,13 +191,32 @@ bool VSTAudioChannel::discardRecordFile()
     FScopedLock guard(recordLock_);
     if (isRecording())
         return false;
-    if (recordFile_) {
-        // Disposed unclosed, the writer leaves nothing on disk.
-        recordWriter_->dispose();
-        recordWriter_ = nullptr;
-        recordFile_ = nullptr;
-    }
+    dropRecordWriter();
+    recordFile_ = nullptr;
     return true;
+}
+
+void VSTAudioChannel::dropRecordWriter()
+{
+    if (!recordWriter_)
+        return;
+    // Disposed unclosed, the writer leaves nothing on disk.
+    recordWriter_->dispose();
+    recordWriter_ = nullptr;
+    releaseRecordPath(recordFilePath_);
+}
+
+bool VSTAudioChannel::renewRecordFile()
+{
+    {
+        FScopedLock guard(recordLock_);
+        recordFileCounter_ = 0;
+        if (!recordFile_)
+            return false;
+    }
+    if (!isRecording())
+        discardRecordFile();
+    return prepareRecordFile();
 }
 
 bool VSTAudioChannel::startRecording(double startSeconds)
@@ -278,6 +330,11 @@ void VSTAudioChannel::setStopTime(double seconds)
 
 void VSTAudioChannel::stopRecording(double stopSeconds)
 {
+    stopRecording(stopSeconds, std::chrono::steady_clock::now() + kStopWait);
+}
+
+void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil)
+{
     VstOpRecorder* input = getRecordInput();
     const double rate = engineRate();
     bool waits = false;
@@ -296,8 +353,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds)
         const auto endFrame = int64_t(rate * (stopSeconds - actualStart_));
         VstDeck* deck = VstDeck::getEngineDevice();
         VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
-        constexpr int32_t kMostSleeps = 502;
-        for (int32_t sleeps = 0; sleeps < kMostSleeps; ++sleeps) {
+        while (std::chrono::steady_clock::now() < waitUntil) {
             int64_t first = 0;
             int32_t count = 0;
             if (!input->getCapturedRange(first, count) || first + count - fileStartPosition_ > endFrame)
@@ -314,9 +370,13 @@ void VSTAudioChannel::stopRecording(double stopSeconds)
         }
         channelFlags_.fetch_and(~(kFlagRecording | kFlagRecordFinishing));
         if (recordWriter_) {
-            recordWriter_->close();
+            // A take whose file could not be put in place (a failed flush to the disk, a name
+            // taken meanwhile) is reported as the disk's failure.
+            if (!recordWriter_->close())
+                recordFailure_.store(int32_t(RecordFailure::kFileNotPlaced));
             recordWriter_->dispose();
             recordWriter_ = nullptr;
+            releaseRecordPath(recordFilePath_);
         }
         recordFile_ = nullptr;
         takeFloats_ = {};

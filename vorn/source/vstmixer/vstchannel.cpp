@@ -1006,8 +1006,7 @@ VSTAudioChannel::~VSTAudioChannel()
         FObject::removeDependent(static_cast<IDependent*>(value), static_cast<IDependent*>(this));
     countConsumer(track_->getRecorder(), false);
     // A prepared record file was never put on disk: its writer, disposed unclosed, leaves none.
-    if (recordWriter_)
-        recordWriter_->dispose();
+    dropRecordWriter();
     releaseProcessing();
     // The unit goes after the track: it must not keep the track as its child.
     if (VstProcessChannel* unit = getProcessUnit())
@@ -1040,9 +1039,17 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
         bus && bus->isTypeOf("VstOpRecorder") ? static_cast<VstOpRecorder*>(bus) : nullptr;
     if (recorder == track_->getRecorder())
         return;
+    // The take reads its input while it runs, in steps sized for the input's channels.
+    if (VSTRecorder* takes = VSTRecorder::instance(); takes && isRecording())
+        takes->endTake(this, VSTRecorder::getEngineSeconds());
     countConsumer(track_->getRecorder(), false);
-    track_->setRecorder(recorder);
+    {
+        FScopedLock guard(recordLock_);
+        track_->setRecorder(recorder);
+    }
     countConsumer(recorder, true);
+    if (!isRecording())
+        renewRecordFile();
     bindInputMeter(recorder);
     // Without a record input there is nothing to monitor.
     if (!recorder)

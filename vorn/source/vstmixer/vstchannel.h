@@ -14,6 +14,7 @@
 #include "vstprocessor/vstdirectmonitoringgraph.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -769,8 +770,9 @@ public:
     // A recorder (or a recorder's child) becomes the record input; any other bus, or none,
     // leaves the channel without one and switches monitoring off. A recorder whose unit counts
     // its recordings is told that this channel joined or left. The input meter follows the
-    // input channel that feeds the record input. The "inputBus" value is not changed. With the
-    // processing root stopped.
+    // input channel that feeds the record input. The "inputBus" value is not changed. A running
+    // take ends first, kept whole, and a prepared record file is made again for the new input.
+    // With the processing root stopped.
     void setRecordInput(VstOpBus* bus);
     // Chooses the record input for the arrangement among the input channels' recorders and their
     // children: the current one while its speakers fit; the first recorder that fits, the first
@@ -817,6 +819,10 @@ public:
     // Drops the prepared file, which is never on disk before a take; while recording nothing
     // happens (false). True otherwise. GUI thread.
     bool discardRecordFile();
+    // A prepared file is made again under the current name, folder, rate, format and record
+    // input (the counter starts again); while recording the running file stays. False without a
+    // file before or after. GUI thread.
+    bool renewRecordFile();
     // Starts the take at the time (project seconds). False without a record input or file, or
     // when the file's channel count is not the record input's (the alert "Can't record: Record
     // File to Input Bus channel count mismatch!" is shown then). GUI thread.
@@ -832,13 +838,17 @@ public:
     // Waits (about 1 s at most, less once the engine stops) until the record input has captured
     // the take up to the time, writes the rest and puts the file in place. GUI thread.
     void stopRecording(double stopSeconds);
+    // The same with the wait ending at the time point, which the takes ended together share:
+    // a driver that stopped calling back holds them up once, not once a take.
+    void stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil);
+    static constexpr std::chrono::milliseconds kStopWait{1004};
     bool isRecording() const { return (channelFlags_.load() & kFlagRecording) != 0; }
     bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
     // The project time of the take's first frame (pre-recorded audio included); 0 until set.
     double getActualRecordStart() const;
     // The record file: the take's, the prepared one, else the last take's; empty before any.
     std::string getRecordFilePath() const;
-    // The failures of the take's writes, for the GUI thread.
+    // The failures of the take's writes, for the GUI thread, the gravest last.
     enum class RecordFailure : int32_t
     {
         kNone,
@@ -848,6 +858,9 @@ public:
         kTooManyTracks,
         // "Recording Error: Disk write error.": the file refused frames.
         kDiskWrite,
+        // "Recording Error: Disk write error." also after the recording ended: the take's file
+        // could not be put in place when it closed.
+        kFileNotPlaced,
     };
     // The failure the write steps left since the last call, and none from then on. Any thread.
     RecordFailure takeRecordFailure();
@@ -897,6 +910,10 @@ private:
     int32_t writeTakeLocked();
     // Ends the take's writing with the failure.
     void failTake(RecordFailure failure);
+
+    // Disposes a prepared record file's writer, which leaves nothing on disk, and frees its
+    // name for other files.
+    void dropRecordWriter();
 
     UIntValue* recordEnable_;
     UIntValue* monitorMode_;

@@ -318,6 +318,15 @@ void VstDeck::endTakes()
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
 }
 
+void VstDeck::renewRecordFiles()
+{
+    for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer_->getChannelOfKind(1, i);
+        if (node && node->isTypeOf("VSTAudioChannel") && !static_cast<VSTAudioChannel*>(node)->isRecording())
+            static_cast<VSTAudioChannel*>(node)->renewRecordFile();
+    }
+}
+
 void VstDeck::reportRecordFailures()
 {
     VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
@@ -326,13 +335,19 @@ void VstDeck::reportRecordFailures()
         if (!node || !node->isTypeOf("VSTAudioChannel"))
             continue;
         const VSTAudioChannel::RecordFailure failure = static_cast<VSTAudioChannel*>(node)->takeRecordFailure();
-        if (failure != VSTAudioChannel::RecordFailure::kNone && shown != VSTAudioChannel::RecordFailure::kDiskWrite)
+        // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
+        if (int32_t(failure) > int32_t(shown))
             shown = failure;
     }
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
     endTakes();
     TGTransport* transport = TGTransport::instance();
+    // A take lost to the disk is reported also when the recording has ended.
+    if ((!transport || !transport->isRecording()) && shown == VSTAudioChannel::RecordFailure::kFileNotPlaced) {
+        showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
+        return;
+    }
     if (!transport || !transport->isRecording())
         return;
     // The recording ends at once; the transport stops at its next command.
@@ -340,7 +355,7 @@ void VstDeck::reportRecordFailures()
     transport->stop();
     if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
         showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);
-    else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite)
+    else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite || shown == VSTAudioChannel::RecordFailure::kFileNotPlaced)
         showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
 }
 
@@ -737,6 +752,9 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     const bool rateChanged = sampleRate_ * pullFactor_ != oldEffective;
     if (rateChanged || hardwareAsked)
         restartEngine(true);
+    // The prepared record files were made at the old rate.
+    if (rateChanged)
+        renewRecordFiles();
     // The engine clock counts samples: the transport takes up its position again in samples of
     // the new rate, or the position would move by the ratio of the rates. One that played plays
     // on from there.
@@ -866,6 +884,7 @@ bool VstDeck::setRecordBitDepth(int32_t bits)
         return true;
     setEngineFlag(kCheckRecordSpace, true);
     recordBitDepth_ = bits;
+    renewRecordFiles();
     changed(kMsgRecordBitDepth);
     return true;
 }
@@ -965,6 +984,7 @@ bool VstDeck::setRecordFileTypeIndex(int32_t index)
     if (index < 0 || index >= AudioFileTypes::countBuiltIn() || index == recordFileTypeIndex_)
         return false;
     recordFileTypeIndex_ = index;
+    renewRecordFiles();
     return true;
 }
 
@@ -976,6 +996,7 @@ bool VstDeck::setRecordFolder(FNPath* folder)
     if (recordFolder_)
         recordFolder_->release();
     recordFolder_ = folder;
+    renewRecordFiles();
     return true;
 }
 

@@ -416,6 +416,9 @@ private:
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
     // files.
     void endTakes();
+    // The audio channels that do not record make their prepared record files again, after a
+    // change of the record rate, bit depth, file type or folder.
+    void renewRecordFiles();
     // The failures the takes' writes left: while the transport records it is stopped (ending
     // the takes with what was written) and the failure's alert is shown. GUI thread, at idle.
     void reportRecordFailures();

@@ -210,7 +210,8 @@ public:
     // made no call for eight buffers (at least 250 ms): a driver that stopped calling back never
     // fades out. In every state it then waits until no thread is inside a block (the driver's,
     // an offline one) and the workers have ended, each within the leave limit: once it returns,
-    // no thread runs the order. Control thread.
+    // no thread runs the order. The first stop ends the recorder's running takes before it
+    // stops anything. Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
     // the workers are kept, and a restart keeps processing stopped, and itself pending, until

@@ -178,8 +178,9 @@ void VSTRecorder::endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, doub
             channel->setStopTime(seconds);
         // Each take is written to its end and closed outside the streaming lock: the preload
         // thread's writes, which take it, go on meanwhile.
+        const auto waitUntil = std::chrono::steady_clock::now() + VSTAudioChannel::kStopWait;
         for (const auto& channel : takes)
-            channel->stopRecording(seconds);
+            channel->stopRecording(seconds, waitUntil);
         {
             FScopedLock streaming(streamLock_);
             for (const auto& channel : takes)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -611,6 +612,31 @@ TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
     EXPECT_FALSE(writer->close());
     writer->dispose();
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A file that comes to the path while a recording's writer writes is not replaced when the
+// writer closes: the close fails, the file stays as it was and nothing is left beside it.
+TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatCameMeanwhile)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("take.wav"), *source));
+    ASSERT_NE(file, nullptr);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode);
+    ASSERT_NE(writer, nullptr);
+    const std::vector<int16_t> block(2000, 7);
+    EXPECT_EQ(writer->write(1000, block.data()), 1000);
+    const std::string other = "another program's file";
+    {
+        std::ofstream out(folder / "take.wav", std::ios::binary);
+        out << other;
+    }
+    EXPECT_FALSE(writer->close());
+    writer->dispose();
+    std::ifstream in(folder / "take.wav", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, other);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // A writer that keeps what was written, as a recording's is, after a write the file cannot take:

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -317,6 +318,135 @@ TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
 }
 
+// Removing another channel restarts the engine, whose position starts again from 0: the takes
+// running then end first, kept whole with what was recorded up to the removal.
+TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningTakeWhole)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* other = static_cast<VSTAudioChannel*>(node);
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(other->isRecordEnabled());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    ASSERT_TRUE(other->isRecording());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    EXPECT_TRUE(deck->removeChannel(other));
+    EXPECT_FALSE(channel->isRecording()) << "the take ends before the restart";
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())))
+        << "the take holds what was recorded before the restart";
+}
+
+// The record input goes under a running take (its input channel is removed, the input bus
+// changes): the take ends first, whole, with what was recorded from it. Another channel records
+// from the same input, so that the input's unit goes on running.
+TEST_F(TakeOverNullDevice, ARecordInputThatGoesUnderATakeEndsItWhole)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* other = deck->createChannel(1, 0);
+    ASSERT_TRUE(other && other->isTypeOf("VSTAudioChannel"));
+    ASSERT_EQ(static_cast<VSTAudioChannel*>(other)->getRecordInput(), channel->getRecordInput());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(1.0);
+    const double before = VSTRecorder::getEngineSeconds();
+    channel->setRecordInput(nullptr);
+    EXPECT_FALSE(channel->isRecording()) << "the take ends before its input goes";
+    EXPECT_FALSE(deck->getRecorder()->isRecordingActive());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
+}
+
+// Two channels whose names make the same file name ("." is not kept in one) each record into a
+// file of their own, and both takes stay.
+TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* other = static_cast<VSTAudioChannel*>(node);
+    // Each armed once before, so that their counters agree; named before they are armed again,
+    // so that their files are made under the names.
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_FALSE(other->getRecordFilePath().empty());
+    other->getRecordEnableValue()->setInt(0);
+    setArmed(false);
+    channel->setName("Take.A");
+    other->setName("Take_A");
+    ASSERT_STREQ(channel->getName(), "Take.A");
+    ASSERT_STREQ(other->getName(), "Take_A");
+    setArmed(true);
+    other->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_TRUE(other->isRecordEnabled());
+    const std::string paths[] = {channel->getRecordFilePath(), other->getRecordFilePath()};
+    EXPECT_NE(paths[0], paths[1]);
+    ASSERT_TRUE(punchIn());
+    ASSERT_TRUE(other->isRecording());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    }
+}
+
+// A take started after the sample rate changed is recorded in a file of the new rate: the
+// armed channel's prepared file is made again at it.
+TEST_F(TakeOverNullDevice, ATakeAfterARateChangeIsRecordedAtTheNewRate)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    deck->setSampleRate(48000.0, 1.0, true);
+    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 48000));
+    deck->setSampleRate(44100.0, 1.0, true);
+}
+
+// A device that stopped calling back holds up the end of several takes once: they share the
+// one wait for the input to reach their stop (about a second), rather than a wait each.
+TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    std::vector<VSTAudioChannel*> takes{channel};
+    for (int i = 0; i < 3; ++i) {
+        FNode* node = deck->createChannel(1, 0);
+        ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+        takes.push_back(static_cast<VSTAudioChannel*>(node));
+        takes.back()->getRecordEnableValue()->setInt(1);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+    }
+    ASSERT_TRUE(punchIn());
+    for (VSTAudioChannel* take : takes)
+        ASSERT_TRUE(take->isRecording());
+    runFor(0.5);
+    hardware->holdCallbacks(true);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.5));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    hardware->holdCallbacks(false);
+    for (VSTAudioChannel* take : takes)
+        EXPECT_FALSE(take->isRecording());
+    // A wait each would be four seconds.
+    EXPECT_LT(waited, 2.5);
+}
+
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the
 // idle ends the take, and its file holds the frames written before, in order, with a header
 // that counts them. A file-size limit stands in for the full disk, in a child process (forked
@@ -451,6 +581,41 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_GE(take.frames, 44100) << "what was written before stays";
+}
+
+// A take whose file cannot be put in place when it ends (another program took the name
+// meanwhile) is not lost unseen: the alert says the disk write failed, and the other file stays.
+TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    const std::string other = "another program's file";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << other;
+    }
+    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    pressKey(shelltest::kVkReturn);
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
+}
+
+// A name longer than 32 characters is cut to its first 32 for the file name, whole characters.
+TEST_F(TakeOverNullDevice, ALongNameIsCutToThirtyTwoWholeCharactersForTheFileName)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    setArmed(false);
+    const std::string name = std::string(31, 'a') + "\xC3\xA9" + "bcd";
+    channel->setName(name.c_str());
+    setArmed(true);
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), std::string(31, 'a') + "\xC3\xA9" + "_02.wav");
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // the same tree read from length-prefixed records. The counters "ns" and "refNs" are the time of
 // one read by each, "ratio" the skin reader's time over the plain reader's (above 1: the skin
 // reader is slower). The compiled record is also read from a file, as a cached skin is at start-up,
-// beside the plain record read from a file with stdio and then from memory.
+// beside the plain record read from a file with stdio and then from memory, and written to a file
+// as a loaded skin is cached, beside the plain record made in memory and written with stdio.
 #include "ratio.h"
 
 #include "base/fstreamer.h"
@@ -291,6 +292,26 @@ IPtr<UIDescription> readCompiledFile(const std::string& path)
     return IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
 }
 
+// Writes the description's records to the file as the cache is written; false when the file
+// cannot be opened or written.
+bool writeCompiledFile(const std::string& path, UIDescription& description)
+{
+    auto stream = IPtr<FFileStream>::adopt(new FFileStream(kStreamWrite));
+    stream->attach(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), nullptr, 0);
+    return stream->isOpen() && writeCompiledSkinTo(*stream, description) && stream->isOk();
+}
+
+bool writePlainFile(const std::string& path, const PlainElement& root)
+{
+    std::string record;
+    writePlainRecord(record, root);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
+    return std::fclose(file) == 0 && written;
+}
+
 std::unique_ptr<PlainElement> readPlainFile(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -347,6 +368,21 @@ void BM_SkinCompiledFile(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(readPlainFile(plain.path).get()); });
 }
 
+void BM_SkinCompiledFileWrite(benchmark::State& state)
+{
+    const TemporaryFile compiled(std::string{});
+    const TemporaryFile plain(std::string{});
+    IPtr<UIDescription> description = readSkinText(descriptionText());
+    std::unique_ptr<PlainElement> root = readPlainText(descriptionText());
+    failUnless(state,
+               description && root && !compiled.path.empty() && !plain.path.empty()
+                   && writeCompiledFile(compiled.path, *description) && writePlainFile(plain.path, *root),
+               "the files cannot be written");
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(writeCompiledFile(compiled.path, *description)); },
+        [&] { benchmark::DoNotOptimize(writePlainFile(plain.path, *root)); });
+}
+
 void BM_SkinText(benchmark::State& state)
 {
     compareTextReaders(state, descriptionText());
@@ -370,6 +406,7 @@ void BM_WideControlCompiled(benchmark::State& state)
 BENCHMARK(BM_SkinText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiledFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinCompiledFileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideControlText)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WideControlCompiled)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 

@@ -201,6 +201,8 @@ int64_t FBufferedStream::writeRaw(const void* buffer, int64_t size)
         flush();
         inner_->seek(position_, kSeekSet);
         const int64_t written = inner_->writeRaw(in, size);
+        if (written != size)
+            flags_ |= kFailed;
         const int64_t reached = inner_->tell();
         if (reached >= 0) {
             if (reached > length_)
@@ -244,8 +246,8 @@ void FBufferedStream::flush()
             if (count > blockSize_)
                 count = blockSize_;
         }
-        if (count > 0 && inner_->seek(start, kSeekSet) >= 0)
-            inner_->writeRaw(buffer_.get(), count);
+        if (count > 0 && (inner_->seek(start, kSeekSet) < 0 || inner_->writeRaw(buffer_.get(), count) != count))
+            flags_ |= kFailed;
         flags_ &= uint16_t(~kDirty);
     }
     fill_ = 0;

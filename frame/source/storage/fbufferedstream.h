@@ -14,7 +14,8 @@ class FProgressHook;
 // Moves whole blocks (a multiple of 4,096 bytes) between its buffer and the inner stream,
 // which it holds a reference to. A block changed in the buffer reaches the inner stream on
 // flush, on every change of block and at destruction, where an inner file stream is also cut
-// to the logical length. One thread at a time.
+// to the logical length. An inner write that takes fewer bytes than given marks the stream
+// failed for good. One thread at a time.
 class FBufferedStream : public FStream
 {
 public:
@@ -40,7 +41,8 @@ public:
     void rewind() override { seek(0, kSeekSet); }
     // Writes a changed block back and empties the buffer.
     void flush() override;
-    bool isOk() const override { return buffer_ != nullptr && inner_; }
+    // False without a block or inner stream, and after an inner write fell short.
+    bool isOk() const override { return buffer_ != nullptr && inner_ && (flags_ & kFailed) == 0; }
 
     // The hook is not owned; its position follows the stream's in steps above granularity.
     void setProgress(FProgressHook* hook, int32_t granularity);
@@ -61,6 +63,7 @@ protected:
 private:
     static constexpr uint16_t kWritable = 0x01;
     static constexpr uint16_t kDirty = 0x02;
+    static constexpr uint16_t kFailed = 0x04;
 
     FBufferedStream(const FBufferedStream& other);
     // Reads the current block into the buffer.

@@ -25,6 +25,7 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fbufferedstream.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -59,6 +60,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace vorn {
@@ -99,16 +101,24 @@ void setSaveFailure(String& message, int32_t platformError)
 
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
 // is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
-// readable tree. Unknown chunk identifiers end the list.
-bool readSettingsChunks(FStream& stream, std::vector<SettingsChunk>& chunks)
+// readable tree. Unknown chunk identifiers end the list. The trees are read a few bytes at a
+// time, which from a file stream would be one system call each: the file is read in blocks.
+bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
 {
+    constexpr int32_t kReadBlockBytes = 64 * 1024;
+    const int64_t end = file.seek(0, FStreamer::kSeekEnd);
+    if (end < 0 || file.seek(0, FStreamer::kSeekSet) != 0)
+        return false;
+    auto reader = IPtr<FBlockStreamReader>::adopt(new (std::nothrow) FBlockStreamReader(&file, kReadBlockBytes));
+    if (!reader || !reader->isOk())
+        return false;
+    FStream& stream = *reader;
     char id[4];
     char form[4];
     uint32_t length = 0;
     if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(length) || stream.readRaw(form, 4) != 4 ||
         std::memcmp(id, kRiffId, 4) != 0 || std::memcmp(form, kSettingsForm, 4) != 0)
         return false;
-    const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
     // The writer fills the length in once the file is complete, and a complete file holds at
     // least one chunk: a length of 0 is one left by a writer that never finished, and one that
     // promises more than the file holds tells of a copy cut short, even where the cut falls

@@ -9,12 +9,14 @@
 #include "gui/dialogs/ufileselector.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/ualertbox.h"
+#include "storage/fbufferedstream.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr const char* kAlternateFolder = "Alt_Keycommands";
 constexpr int32_t kMaxLineBytes = 1023;
+constexpr int32_t kReadBlockBytes = 16 * 1024;
 
 // The next-set index of loadNextAlternateSet, for the life of the process.
 size_t gNextSet = 0;
@@ -119,7 +122,11 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
     if (FAttributes::loadObjectFromStream(stream, "KeyCommands", *this))
         return true;
     stream.rewind();
-    LineReader lines(stream);
+    // The lines are taken a byte at a time, which from a file stream would be one system call each.
+    auto block = IPtr<FBlockStreamReader>::adopt(new (std::nothrow) FBlockStreamReader(&stream, kReadBlockBytes));
+    if (!block || !block->isOk())
+        return false;
+    LineReader lines(*block);
     std::string first;
     std::string second;
     const char16_t* refusal = nullptr;

@@ -258,7 +258,7 @@ bool saveCompiledSkin(UIDescription& description, const FPath& descriptionPath)
     FStream* stream = files.createStream(cache.get(), kStreamWrite, nullptr);
     if (!stream)
         return false;
-    const bool written = writeCompiledSkin(*stream, description);
+    const bool written = writeCompiledSkinTo(*stream, description);
     // A cache that could not be written whole must not replace the one there.
     if (!written && stream->isTypeOf("FFileStream", true))
         static_cast<FFileStream*>(stream)->discard();
@@ -307,6 +307,17 @@ UIDescription* readCompiledSkinFrom(FStream& stream, bool headerOnly, const FPat
     if (!reader || !reader->isOk())
         return nullptr;
     return readCompiledSkin(*reader, headerOnly, descriptionPath, includeTime);
+}
+
+bool writeCompiledSkinTo(FStream& stream, UIDescription& description)
+{
+    constexpr int32_t kBlockSize = 64 * 1024;
+    auto writer = IPtr<FBufferedStream>::adopt(new (std::nothrow) FBufferedStream(&stream, kBlockSize, true));
+    if (!writer || !writer->isOk())
+        return false;
+    const bool written = writeCompiledSkin(*writer, description);
+    writer->flush();
+    return written && writer->isOk();
 }
 
 UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,

@@ -44,6 +44,11 @@ UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly);
 bool writeCompiledSkin(FStreamer& writer, UIDescription& description);
 UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath& descriptionPath,
                                 const CmTime* includeTime);
+// writeCompiledSkin through a buffer of whole blocks, as the cache file is written: the records
+// go a few bytes at a time, which to a file stream would be one system call each. The buffer
+// reaches the stream before the answer; false as writeCompiledSkin answers it, when there is no
+// memory for the block and when the stream took fewer bytes than given.
+bool writeCompiledSkinTo(FStream& stream, UIDescription& description);
 // readCompiledSkin over a stream read ahead in blocks, as the cache file is read: the records
 // come a few bytes at a time, which from a file stream would be one system call each. The
 // stream is left after the bytes the records used up to the end of the last block read. Null

@@ -75,6 +75,43 @@ TEST(FBufferedStream, RoundsTheBlockSizeAndWritesThroughWholeBlocks)
     EXPECT_EQ(IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 0, false))->getBlockSize(), 4096);
 }
 
+// A memory stream that takes at most `room` bytes in all.
+class ShortStream : public FMemoryStream
+{
+public:
+    explicit ShortStream(int64_t room) : room_(room) {}
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        const int64_t taken = size < room_ ? size : room_;
+        room_ -= taken;
+        return FMemoryStream::writeRaw(buffer, taken);
+    }
+
+private:
+    int64_t room_;
+};
+
+TEST(FBufferedStream, AnInnerWriteFallingShortMarksTheStreamFailed)
+{
+    struct Case
+    {
+        int64_t room;
+        int64_t size;
+        bool ok;
+    };
+    // Sizes of 4,096 go straight through; others wait in the buffer until the flush.
+    const Case cases[] = {{10000, 100, true}, {10000, 4096, true}, {50, 100, false}, {4000, 4096, false},
+                          {0, 1, false}};
+    for (const Case& c : cases) {
+        auto inner = IPtr<ShortStream>::adopt(new ShortStream(c.room));
+        auto buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, true));
+        std::vector<uint8_t> bytes(size_t(c.size), 3);
+        buffered->writeRaw(bytes.data(), c.size);
+        buffered->flush();
+        EXPECT_EQ(buffered->isOk(), c.ok) << c.room << " " << c.size;
+    }
+}
+
 TEST(FBufferedStream, SeeksWithinTheLengthUnlessWritable)
 {
     IPtr<FMemoryStream> inner = numbered(1000);

@@ -128,6 +128,32 @@ TEST_F(VSTMixerSettingsFileTest, SettingsGoBackIntoTheChannels)
     EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
 }
 
+// The read system calls this process has made so far, -1 when the system does not tell.
+int64_t readCallsSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    int64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return -1;
+}
+
+TEST_F(VSTMixerSettingsFileTest, TheFileIsReadInBlocksNotValueByValue)
+{
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    for (int32_t i = 0; i < 16; ++i)
+        mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    const int64_t before = readCallsSoFar();
+    ASSERT_GE(before, 0) << "the system does not count the reads";
+    ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_LE(readCallsSoFar() - before, 40) << "bytes: " << std::filesystem::file_size(path);
+    EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 16);
+}
+
 TEST_F(VSTMixerSettingsFileTest, AChannelOfAnotherKindStopsTheLoadingWithTheMismatchText)
 {
     mixer->createChannel(nullptr, kChannelAudio);

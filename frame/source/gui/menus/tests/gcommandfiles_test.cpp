@@ -3,6 +3,7 @@
 // old text format with its version rules, macro-commands files, and the alternate key sets.
 #include "gui/menus/gcommand.h"
 
+#include "collect/fmemorystream.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
@@ -183,6 +184,37 @@ TEST_F(KeyCommandFiles, TextFormatClearsTheTableAndTheLastLineOfAKeyWins)
     writeFile(path, textFile("# Version: 1.1", "\"Nobody\" \"Knows\" \"F3\"\n"));
     EXPECT_TRUE(import(*untouched, path));
     EXPECT_EQ(table(*untouched), before);
+}
+
+// A memory stream that counts the reads asked of it.
+class CountingStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        ++reads;
+        return FMemoryStream::readRaw(buffer, size);
+    }
+    int32_t reads = 0;
+
+protected:
+    ~CountingStream() override = default;
+};
+
+TEST_F(KeyCommandFiles, TextFormatIsReadInBlocksNotByteByByte)
+{
+    std::string lines;
+    for (int32_t i = 0; i < 400; ++i)
+        lines += "\"Unknown\" \"Command " + std::to_string(i) + "\" \"F9\"\r\n";
+    lines += "\"Edit\" \"Cut\" \"Ctrl+K\"\r\n";
+    const std::string text = textFile("# Version: 1.1", lines);
+    auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+    ASSERT_EQ(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
+    stream->rewind();
+    IPtr<GCommandManager> target = makeManager();
+    ASSERT_TRUE(target->importKeyCommandsFromStream(*stream, false));
+    EXPECT_EQ(keysOf(*target, "Edit", "Cut"), "Ctrl+K");
+    EXPECT_LE(stream->reads, 12) << "bytes: " << text.size();
 }
 
 TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)

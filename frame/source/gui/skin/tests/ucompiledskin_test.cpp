@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +284,22 @@ TEST_F(CompiledSkinTest, DamagedAndCutCachesAreRefusedAndRebuilt)
     EXPECT_TRUE(loadCache());
 }
 
+TEST_F(CompiledSkinTest, TheCacheFileHoldsExactlyTheRecords)
+{
+    writeCache();
+    IPtr<UIDescription> description = loadXml(*path_);
+    ASSERT_TRUE(description);
+    description->loadResources();
+    auto record = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FStreamer& writer = *record;
+        ASSERT_TRUE(writeCompiledSkin(writer, *description));
+    }
+    std::ifstream file(cacheFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(record->getData()), size_t(record->getSize())));
+}
+
 TEST_F(CompiledSkinTest, KindsWithoutRecordCannotBeStoredAndLeaveTheOldCache)
 {
     writeCache();
@@ -296,7 +314,8 @@ TEST_F(CompiledSkinTest, KindsWithoutRecordCannotBeStoredAndLeaveTheOldCache)
     EXPECT_TRUE(loadCache());
 }
 
-// A memory stream that counts the reads asked of it.
+// A memory stream that counts the reads and writes asked of it; past writeLimit bytes it takes
+// no more.
 class CountingStream : public FMemoryStream
 {
 public:
@@ -305,13 +324,21 @@ public:
         ++reads;
         return FMemoryStream::readRaw(buffer, size);
     }
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        ++writes;
+        const int64_t room = writeLimit - tell();
+        return FMemoryStream::writeRaw(buffer, size < room ? size : (room > 0 ? room : 0));
+    }
     int32_t reads = 0;
+    int32_t writes = 0;
+    int64_t writeLimit = INT64_MAX;
 
 protected:
     ~CountingStream() override = default;
 };
 
-TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
+std::string manyTemplates()
 {
     std::string xml = "<skin name=\"Blocks\">\n<templates>\n";
     for (int t = 0; t < 1000; ++t) {
@@ -319,9 +346,24 @@ TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
         xml += "<template name=\"T" + n + "\" size=\"0,0,90,20\" title=\"Window " + n + "\">\n<button name=\"b" + n
                + "\" size=\"1,2,30,10\" title=\"Press\"/>\n<text name=\"t" + n + "\" size=\"1,12,30,10\"/>\n</template>\n";
     }
-    xml += "</templates>\n</skin>\n";
+    return xml + "</templates>\n</skin>\n";
+}
+
+void expectSameTemplates(UIDescription& read, UIDescription& expected)
+{
+    for (const char* name : {"T0", "T500", "T999"}) {
+        FTagNode* want = expected.findTemplate(name);
+        FTagNode* got = read.findTemplate(name);
+        ASSERT_NE(want, nullptr) << name;
+        ASSERT_NE(got, nullptr) << name;
+        EXPECT_EQ(skintest::toXml(*got), skintest::toXml(*want)) << name;
+    }
+}
+
+TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
+{
     skintest::ParsedSkin parsed;
-    skintest::parseSkin(xml.c_str(), parsed);
+    skintest::parseSkin(manyTemplates().c_str(), parsed);
     ASSERT_TRUE(parsed.ok);
     auto stream = IPtr<CountingStream>::adopt(new CountingStream);
     {
@@ -342,12 +384,35 @@ TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
     IPtr<UIDescription> blocks = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
     ASSERT_NE(blocks, nullptr);
     EXPECT_LE(stream->reads, int32_t(size / 65536) + 2) << "reads of single records: " << directReads;
-    for (const char* name : {"T0", "T500", "T999"}) {
-        FTagNode* expected = direct->findTemplate(name);
-        FTagNode* read = blocks->findTemplate(name);
-        ASSERT_NE(expected, nullptr) << name;
-        ASSERT_NE(read, nullptr) << name;
-        EXPECT_EQ(skintest::toXml(*read), skintest::toXml(*expected)) << name;
+    expectSameTemplates(*blocks, *direct);
+}
+
+TEST(CompiledRecords, AStreamIsWrittenInBlocksAndReadsBackAsTheDescription)
+{
+    skintest::ParsedSkin parsed;
+    skintest::parseSkin(manyTemplates().c_str(), parsed);
+    ASSERT_TRUE(parsed.ok);
+    auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+    ASSERT_TRUE(writeCompiledSkinTo(*stream, *parsed.description));
+    const int64_t size = stream->getSize();
+    ASSERT_GT(size, 3 * 65536);
+    EXPECT_LE(stream->writes, int32_t(size / 65536) + 2);
+
+    stream->seek(0, FStreamer::kSeekSet);
+    IPtr<UIDescription> read = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
+    ASSERT_NE(read, nullptr);
+    expectSameTemplates(*read, *parsed.description);
+}
+
+TEST(CompiledRecords, AStreamTakingFewerBytesThanWrittenFailsTheWrite)
+{
+    skintest::ParsedSkin parsed;
+    skintest::parseSkin(manyTemplates().c_str(), parsed);
+    ASSERT_TRUE(parsed.ok);
+    for (const int64_t limit : {int64_t(0), int64_t(100), int64_t(65536), int64_t(65536 * 2 + 7)}) {
+        auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+        stream->writeLimit = limit;
+        EXPECT_FALSE(writeCompiledSkinTo(*stream, *parsed.description)) << limit;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "vstprocessor/vstconnectionarrangement.h"
 #include "vstprocessor/vstprocessnode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -133,6 +134,14 @@ public:
     const uint8_t* getOutputActivity(int32_t bus) const
     {
         return bus == 0 ? first_.outActive : busActivity(out_, bus);
+    }
+
+    // Where the base's own fields end, counted from the operator's start: before
+    // sizeof(VstOperator), which rounds up to the aligned first busses' line, and a derived
+    // type's first fields lie in those padding bytes.
+    size_t baseFieldsEnd() const
+    {
+        return static_cast<size_t>(reinterpret_cast<const char*>(&out_ + 1) - reinterpret_cast<const char*>(this));
     }
 
     static bool isOperator(const CmObject* object);

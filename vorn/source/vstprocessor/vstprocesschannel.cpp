@@ -812,11 +812,12 @@ void VstProcessChannel::addHotOperator(const VstOperator* op, size_t bytes)
     if (!op)
         return;
     // The operator base's first lines (the node's block fields and the first busses), then the
-    // derived type's own fields.
+    // derived type's own fields, from where the base's fields end.
     constexpr size_t kOperatorHead = 3 * kHotLineBytes;
     addHotMemory(op, kOperatorHead);
-    if (bytes > sizeof(VstOperator))
-        addHotMemory(reinterpret_cast<const char*>(op) + sizeof(VstOperator), bytes - sizeof(VstOperator));
+    const size_t baseEnd = op->baseFieldsEnd();
+    if (bytes > baseEnd)
+        addHotMemory(reinterpret_cast<const char*>(op) + baseEnd, bytes - baseEnd);
     // The buffer tables, then the first lines of each buffer: the prefetcher follows a buffer
     // once its block reads the start of it.
     constexpr size_t kBufferHead = 2 * kHotLineBytes;
@@ -833,7 +834,7 @@ void VstProcessChannel::listHotMemory()
 {
     clearHotMemory();
     addHotHead();
-    addHotMemory(&source_, static_cast<size_t>(reinterpret_cast<const char*>(&programRuns_ + 1) -
+    addHotMemory(&source_, static_cast<size_t>(reinterpret_cast<const char*>(&freezePatcher_ + 1) -
                                                reinterpret_cast<const char*>(&source_)));
     addHotMemory(programRuns_.data(), programRuns_.size() * sizeof(Run));
     addHotMemory(connectedOutputs_.data(), connectedOutputs_.size() * sizeof(VstOpOutputPatcher*));
@@ -842,7 +843,7 @@ void VstProcessChannel::listHotMemory()
     addHotOperator(inputSplitter_, sizeof(VstOpChannelVuVolumeSplitter));
     for (const Run& run : programRuns_) {
         if (run.kind != Run::kFused) {
-            addHotOperator(run.op, sizeof(VstOperator));
+            addHotOperator(run.op, 0);
             continue;
         }
         addHotOperator(fused_.fader, sizeof(VstOpChannelVolumeSplitter));

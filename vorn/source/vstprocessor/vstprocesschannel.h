@@ -356,6 +356,8 @@ protected:
     // runs with their buffer tables, the outputs it hands over and the first lines of the
     // buffers, in the order a block reaches them; the program's lists where they are on the heap.
     void listHotMemory();
+    // bytes: the size of the operator's type where the unit knows it, so that the derived
+    // type's fields are listed too; 0 lists the base's first lines and buffers alone.
     void addHotOperator(const VstOperator* op, size_t bytes);
     // Real-time thread: the program with the block's silence flags.
     void runProgram(bool silenceFlags);
@@ -383,9 +385,10 @@ protected:
         VstPlugPanner::Gains gains = {};
     };
 
-    // What every block reads, together from source_ to the end of programRuns_ (five cache
-    // lines, of which a block with three runs or fewer reads four): the unit's hot memory lists
-    // that range of its own fields alone.
+    // What blocks read, together from source_ to the end of freezePatcher_ (six cache lines, of
+    // which a block with three runs or fewer reads four; the program's header and the freeze
+    // patcher, last, only a block under silence flags or a frozen one): the unit's hot memory
+    // lists that range of its own fields alone.
     // The lists a block walks sit inside the unit for their usual lengths (a few runs, the main
     // output and a send or two, the panner), so that a block reads them from the unit's own
     // lines; longer ones live on the heap.
@@ -408,8 +411,8 @@ protected:
     VstInlineList<Run, kInlineRuns> programRuns_;
     // The program of the blocks with silence flags.
     std::vector<Step> program_;
-    VstOpPatcher* inputSplitterPatcher_ = nullptr;
     VstOpPatcher* freezePatcher_ = nullptr;
+    VstOpPatcher* inputSplitterPatcher_ = nullptr;
     // Held while the unit watches it as its panner.
     IPtr<VstOperator> panner_;
     int32_t meterPosition_ = kMeterOutput;

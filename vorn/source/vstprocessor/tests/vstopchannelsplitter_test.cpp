@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -405,6 +406,106 @@ TEST_F(ChannelSplitterTest, EverySlotAndChannelFeedsItsOwnSendBuffers)
     checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVuSplitter>(pool_, "meter");
     checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVolumeSplitter>(pool_, "volume");
     checkEverySlotAndChannelFeedsItsOwnSendBuffers<VstOpChannelVuVolumeSplitter>(pool_, "meter and volume");
+}
+
+// Which of a stereo splitter's two sends each channel feeds, by the speakers of each send's
+// bus and the sends switched on. A channel that feeds fewer than both sends, or a send that is
+// off, takes its list gathered from its own row of links: the right channel's links differ
+// from the left's in every case.
+struct SendSpeakersCase
+{
+    const char* name;
+    // Per send: the bus's speakers (L, R or LR for both; M for mono) and whether the send is on.
+    const char* busSpeakers[2];
+    bool on[2];
+    // Per send and channel: whether the channel's samples reach the send's buffer.
+    bool feeds[2][2];
+};
+
+template <class Splitter>
+void checkEachChannelFeedsTheSendsItLinks(ABufferPool* pool, const SendSpeakersCase& test, const char* kind)
+{
+    SCOPED_TRACE(::testing::Message() << kind << ": " << test.name);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    auto source = IPtr<StereoConstant>::adopt(new StereoConstant());
+    auto splitter = IPtr<Splitter>::adopt(new Splitter("splitter", 2));
+    auto sink = IPtr<VstOpBus>::adopt(new VstOpBus("main bus"));
+    splitter->setArrangements(&stereo, &stereo);
+    sink->setArrangements(&stereo, &stereo);
+    IPtr<VstOpBus> busses[2];
+    IPtr<VstOpOutputPatcher> patchers[2];
+    std::vector<VstOperator*> all = {source.get(), splitter.get(), sink.get()};
+    for (int32_t s = 0; s < 2; ++s) {
+        ASpeakerArrangement speakers(ASpeakerArrangement::kMono);
+        if (std::string(test.busSpeakers[s]) != "M") {
+            speakers.removeAllSpeakers();
+            for (const char* side = test.busSpeakers[s]; *side; ++side)
+                speakers.addSpeaker(stereo.getSpeakerType(*side == 'L' ? 0 : 1));
+        }
+        busses[s] = IPtr<VstOpBus>::adopt(new VstOpBus("send bus"));
+        busses[s]->setArrangements(&speakers, &speakers);
+        patchers[s] = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+        all.push_back(busses[s].get());
+        all.push_back(patchers[s].get());
+    }
+    for (VstOperator* op : all) {
+        op->setBlockSize(kFrames, kRamp);
+        op->setSampleRate(48000.0);
+        op->setSlotCount(1);
+    }
+    for (int32_t s = 0; s < 2; ++s)
+        splitter->setSend(s, patchers[s], busses[s]);
+    for (int32_t c = 0; c < 2; ++c) {
+        const int32_t speaker = stereo.getSpeakerType(c);
+        ASSERT_TRUE(splitter->connectInput(source, 0, speaker, 0, speaker));
+        ASSERT_TRUE(sink->connectInput(splitter, 0, speaker, 0, speaker));
+    }
+    for (VstOperator* op : {static_cast<VstOperator*>(source.get()), static_cast<VstOperator*>(splitter.get()),
+                            static_cast<VstOperator*>(sink.get()), static_cast<VstOperator*>(busses[0].get()),
+                            static_cast<VstOperator*>(busses[1].get())})
+        op->prepareBuffers(pool);
+    for (IPtr<VstOpBus>& bus : busses)
+        bus->start();
+    splitter->start();
+    const float levels[2] = {0.5f, 0.25f};
+    constexpr float kUntouched = 9.0f;
+    for (int32_t s = 0; s < 2; ++s) {
+        splitter->setSendLevel(s, levels[s]);
+        splitter->setSendEnabled(s, test.on[s]);
+        for (int32_t c = 0; c < 2; ++c)
+            std::fill(splitter->getOutputs(s + 1)[c], splitter->getOutputs(s + 1)[c] + kFrames, kUntouched);
+    }
+    // Past the sends' ramps in.
+    for (int32_t b = 0; b < 3; ++b) {
+        for (IPtr<VstOpOutputPatcher>& patcher : patchers)
+            patcher->refreshRing();
+        source->process();
+        splitter->process();
+    }
+    for (int32_t s = 0; s < 2; ++s) {
+        for (int32_t c = 0; c < 2; ++c) {
+            const float expected = test.feeds[s][c] ? static_cast<float>(c + 1) * levels[s] : kUntouched;
+            EXPECT_EQ(splitter->getOutputs(s + 1)[c][kFrames - 1], expected) << "send " << s << ", channel " << c;
+        }
+    }
+    EXPECT_EQ(splitter->getOutputs(0)[1][kFrames - 1], 2.0f) << "the main output keeps its signal";
+}
+
+TEST_F(ChannelSplitterTest, EachChannelFeedsTheSendsItLinksWithTheirOwnLevels)
+{
+    const SendSpeakersCase cases[] = {
+        {"right channel alone into send 1", {"LR", "R"}, {true, true}, {{true, true}, {false, true}}},
+        {"left channel alone into send 0", {"L", "LR"}, {true, true}, {{true, false}, {true, true}}},
+        {"each channel into a send of its own", {"L", "R"}, {true, true}, {{true, false}, {false, true}}},
+        {"send 0 off, the right channel alone into send 1", {"LR", "R"}, {false, true}, {{false, false}, {false, true}}},
+        {"send 1 off, the left channel alone into send 0", {"L", "LR"}, {true, false}, {{true, false}, {false, false}}},
+        {"into a mono bus beside a stereo one, send 0 off", {"LR", "M"}, {false, true}, {{false, false}, {true, false}}},
+    };
+    for (const SendSpeakersCase& test : cases) {
+        checkEachChannelFeedsTheSendsItLinks<VstOpChannelVuSplitter>(pool_, test, "meter");
+        checkEachChannelFeedsTheSendsItLinks<VstOpChannelVolumeSplitter>(pool_, test, "volume");
+        checkEachChannelFeedsTheSendsItLinks<VstOpChannelVuVolumeSplitter>(pool_, test, "meter and volume");
+    }
 }
 
 TEST_F(ChannelSplitterTest, TailGrowsWithTheOutputDelayAndSendsWithoutPatchersStayOff)

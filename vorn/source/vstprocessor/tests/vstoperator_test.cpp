@@ -63,6 +63,19 @@ TEST_F(VstOperatorTest, NewOperatorHasOneEmptyBusEachSide)
     EXPECT_STREQ(op->getMetaClass()->base->className, "VstProcessNode");
 }
 
+// A derived type's first fields may lie inside the base's size, in the padding after the
+// aligned first busses: a range of the derived fields that starts where the base's fields end
+// holds them, one that starts at the base's size would miss them.
+TEST_F(VstOperatorTest, ADerivedTypesFieldsStartWhereTheBasesFieldsEnd)
+{
+    auto op = IPtr<OfferingOperator>::adopt(new OfferingOperator());
+    const auto ownAt =
+        static_cast<size_t>(reinterpret_cast<const char*>(op->own) - reinterpret_cast<const char*>(op.get()));
+    EXPECT_GT(op->baseFieldsEnd(), 0u);
+    EXPECT_LE(op->baseFieldsEnd(), ownAt);
+    EXPECT_LT(ownAt, sizeof(VstOperator)) << "the derived field lies in the base's padding";
+}
+
 TEST_F(VstOperatorTest, ConnectionNamesEachSideAndMovesCleanly)
 {
     VstOperator* a = stereo();

@@ -89,6 +89,18 @@ bool writePoint(FStreamer& writer, const Point& point)
     return writer.writeInt32(point.x) && writer.writeInt32(point.y);
 }
 
+// The picture a slider or knob writes under the reference name, null for another name.
+const char* pictureReference(const char* name, const String& bitmap, const String& handle, const String& background)
+{
+    if (std::strcmp(name, "bitmap") == 0)
+        return bitmap.text8();
+    if (std::strcmp(name, "handle") == 0)
+        return handle.text8();
+    if (std::strcmp(name, "background") == 0)
+        return background.text8();
+    return nullptr;
+}
+
 } // namespace
 
 // ---- "slider" ----
@@ -121,12 +133,8 @@ void FSliderNode::writeAttributes(CmArray& attributes) const
 
 const char* FSliderNode::getReferenceAttribute(const char* name) const
 {
-    if (std::strcmp(name, "bitmap") == 0)
-        return bitmap_.text8();
-    if (std::strcmp(name, "handle") == 0)
-        return handle_.text8();
-    if (std::strcmp(name, "background") == 0)
-        return background_.text8();
+    if (const char* picture = pictureReference(name, bitmap_, handle_, background_))
+        return picture;
     return FViewNode::getReferenceAttribute(name);
 }
 
@@ -190,12 +198,8 @@ void FKnobNode::writeAttributes(CmArray& attributes) const
 
 const char* FKnobNode::getReferenceAttribute(const char* name) const
 {
-    if (std::strcmp(name, "bitmap") == 0)
-        return bitmap_.text8();
-    if (std::strcmp(name, "handle") == 0)
-        return handle_.text8();
-    if (std::strcmp(name, "background") == 0)
-        return background_.text8();
+    if (const char* picture = pictureReference(name, bitmap_, handle_, background_))
+        return picture;
     return FViewNode::getReferenceAttribute(name);
 }
 

@@ -175,13 +175,20 @@ TEST(FBufferedStream, CreateUsesTheSectorSizeOfWriteThroughFiles)
     EXPECT_EQ(FBufferedStream::create(nullptr, 4096), nullptr);
 }
 
-TEST(FBlockStreamReader, ServesSmallReadsFromItsBlock)
+// A counted stream of the bytes 0, 1, 2 ... of 1,000 bytes.
+IPtr<CountingStream> numberedCounting()
 {
     IPtr<CountingStream> inner = IPtr<CountingStream>::adopt(new CountingStream);
     std::vector<uint8_t> bytes(1000);
     std::iota(bytes.begin(), bytes.end(), uint8_t(0));
     inner->writeRaw(bytes.data(), 1000);
     inner->rewind();
+    return inner;
+}
+
+TEST(FBlockStreamReader, ServesSmallReadsFromItsBlock)
+{
+    IPtr<CountingStream> inner = numberedCounting();
     IPtr<FBlockStreamReader> reader = IPtr<FBlockStreamReader>::adopt(new FBlockStreamReader(inner, 100));
     uint8_t out[300];
     EXPECT_EQ(reader->readRaw(out, 10), 10);
@@ -211,11 +218,7 @@ TEST(FBlockStreamReader, ServesSmallReadsFromItsBlock)
 
 TEST(FBlockStreamReader, SeeksBackAfterAReadPastItsBlockReadTheBytesThere)
 {
-    IPtr<CountingStream> inner = IPtr<CountingStream>::adopt(new CountingStream);
-    std::vector<uint8_t> bytes(1000);
-    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
-    inner->writeRaw(bytes.data(), 1000);
-    inner->rewind();
+    IPtr<CountingStream> inner = numberedCounting();
     IPtr<FBlockStreamReader> reader = IPtr<FBlockStreamReader>::adopt(new FBlockStreamReader(inner, 100));
     uint8_t out[250];
     // Half of the first block, then the rest of it and two whole blocks read past it.

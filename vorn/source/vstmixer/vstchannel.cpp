@@ -1044,6 +1044,9 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
         takes->endTake(this, VSTRecorder::getEngineSeconds());
     countConsumer(track_->getRecorder(), false);
     {
+        // The root's stop asks the recorder, whose preload thread takes the record lock while it
+        // holds the recorder's: the stop comes first, then the record lock, in that order.
+        VstScopedRootStop change(track_->getProcessRoot());
         FScopedLock guard(recordLock_);
         track_->setRecorder(recorder);
     }

@@ -94,12 +94,24 @@ std::unique_ptr<OsWindow> shownWindow(OsDisplay& display, Painter& painter, OsWi
 
 } // namespace
 
-TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
+// Tests on the X server the environment names: skipped without one.
+class X11DisplayOnAServer : public ::testing::Test
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
+protected:
+    void SetUp() override
+    {
+        name = std::getenv("DISPLAY");
+        display = name && *name ? X11Display::open(name) : nullptr;
+        if (!display)
+            GTEST_SKIP() << "no X display";
+    }
+
+    const char* name = nullptr;
+    std::unique_ptr<X11Display> display;
+};
+
+TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
+{
     EXPECT_FALSE(display->monitors().empty());
 
     Painter painter;
@@ -160,13 +172,9 @@ TEST(X11Display, PaintsShowsAndTranslatesInputOnARealServer)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(X11Display, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
+TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
 {
     // The headless display copies this: keys reach a dialog after its edit field closes.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     Painter parentPainter;
     Painter childPainter;
     auto parent = shownWindow(*display, parentPainter, nullptr, Rect(20, 20, 220, 120));
@@ -179,14 +187,10 @@ TEST(X11Display, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestroyed)
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == parent.get(); }));
 }
 
-TEST(X11Display, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
+TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the
     // focus view then would end the edit at once.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     FocusRecorder parentRecorder;
     FocusRecorder childRecorder;
     FocusRecorder buttonRecorder;
@@ -211,16 +215,12 @@ TEST(X11Display, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTo
     EXPECT_EQ(parentRecorder.losses, 0);
 }
 
-TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindowsSeesThatWindowActive)
+TEST_F(X11DisplayOnAServer, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindowsSeesThatWindowActive)
 {
     // A dialog opened from a dialog puts the focus into its edit field at once. The server tells
     // the first dialog it lost the activation before it tells the new one it has it: asking then
     // which window is active must not answer "none", which would read as the program losing the
     // activation and end the edit just begun.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     ActivationRecorder outerRecorder;
     outerRecorder.display = display.get();
     FocusRecorder innerRecorder;
@@ -245,16 +245,12 @@ TEST(X11Display, AWindowLosingTheActivationToAFocusAskedForInAnotherOfOurWindows
     EXPECT_EQ(innerRecorder.gains, 0);
 }
 
-TEST(X11Display, AWindowLosingTheActivationToAnotherOfOurWindowsFocusedFromOutsideSeesThatWindowActive)
+TEST_F(X11DisplayOnAServer, AWindowLosingTheActivationToAnotherOfOurWindowsFocusedFromOutsideSeesThatWindowActive)
 {
     // The window manager focuses a window the program has just opened: the server tells the window
     // that had the focus it lost the activation before it tells the new one it has it. Asked
     // then which window is active, the display must name the new one: "none" reads as the program
     // losing the activation, which hides its floating windows, the new one among them.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     // The window manager's connection.
     std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
     ASSERT_NE(manager, nullptr);
@@ -276,14 +272,10 @@ TEST(X11Display, AWindowLosingTheActivationToAnotherOfOurWindowsFocusedFromOutsi
     EXPECT_EQ(display->activeWindow(), second.get());
 }
 
-TEST(X11Display, AChildThatHadTheFocusGetsItBackWhenTheWindowManagerFocusesItsWindow)
+TEST_F(X11DisplayOnAServer, AChildThatHadTheFocusGetsItBackWhenTheWindowManagerFocusesItsWindow)
 {
     // A dialog puts the focus into its name field as it opens; the window manager, once it has
     // mapped the dialog, focuses the dialog's own window. The field must keep the keys.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
     ASSERT_NE(manager, nullptr);
     FocusRecorder dialogRecorder;
@@ -326,14 +318,10 @@ TEST(X11Display, AChildThatHadTheFocusGetsItBackWhenTheWindowManagerFocusesItsWi
     EXPECT_EQ(display->focusWindow(), dialog.get());
 }
 
-TEST(X11Display, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFocus)
+TEST_F(X11DisplayOnAServer, AFocusAskedForTheFocusedWindowEndsWhenAnotherProgramTakesTheFocus)
 {
     // The server sends no FocusIn to the window that has the focus already; the request must not
     // stay open, or the display names our window active after the user went to another program.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     // Another program's connection.
     std::unique_ptr<Display, int (*)(Display*)> other(XOpenDisplay(name), XCloseDisplay);
     ASSERT_NE(other, nullptr);
@@ -393,12 +381,8 @@ struct BandPainter : OsMenuBandListener
 
 } // namespace
 
-TEST(X11Display, AMenuBandLiesAboveTheClientAreaOfARealWindow)
+TEST_F(X11DisplayOnAServer, AMenuBandLiesAboveTheClientAreaOfARealWindow)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     Painter painter;
     BandPainter band;
     OsWindowParams params;
@@ -464,12 +448,8 @@ struct FillPainter : OsWindowListener
     }
 };
 
-TEST(X11Display, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaintsNext)
+TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaintsNext)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     FillPainter painter;
     OsWindowParams params;
     params.clientRect = Rect(40, 40, 240, 160);
@@ -547,14 +527,10 @@ TEST(X11Display, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder
     EXPECT_EQ(painter.keys[0].virtualKey, 'K');
 }
 
-TEST(X11Display, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
+TEST_F(X11DisplayOnAServer, AFocusTheServerRefusesDoesNotHideTheNextWindowFocused)
 {
     // A child of a window not shown yet is mapped but not viewable: the server refuses its focus
     // and sends no FocusIn, so the focus given to another window after it must count.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     FocusRecorder hiddenRecorder;
     FocusRecorder childRecorder;
     FocusRecorder otherRecorder;
@@ -609,14 +585,10 @@ TopAndChild makeTopAndChild(X11Display& display, FocusRecorder& topRecorder, Foc
 
 } // namespace
 
-TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheWindowManagerFocusesTheWindow)
+TEST_F(X11DisplayOnAServer, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheWindowManagerFocusesTheWindow)
 {
     // A dialog's text field asks for the focus while the dialog is being opened; the server
     // refuses it until the window manager has mapped the dialog, and then focuses the dialog.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     FocusRecorder topRecorder;
     FocusRecorder childRecorder;
     auto [top, child] = makeTopAndChild(*display, topRecorder, childRecorder);
@@ -642,14 +614,10 @@ TEST(X11Display, AChildWhoseFocusWasRefusedBeforeItsWindowWasShownGetsItWhenTheW
     EXPECT_EQ(display->focusWindow(), top.get());
 }
 
-TEST(X11Display, ARefusedFocusRequestWaitsOnlyForTheWindowManagersFirstFocus)
+TEST_F(X11DisplayOnAServer, ARefusedFocusRequestWaitsOnlyForTheWindowManagersFirstFocus)
 {
     // The child that asked is hidden when the window manager first focuses the window: the
     // request ends there, and a focus of the window much later leaves the keys with it.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     FocusRecorder topRecorder;
     FocusRecorder childRecorder;
     auto [top, child] = makeTopAndChild(*display, topRecorder, childRecorder);
@@ -701,14 +669,10 @@ std::vector<Atom> netStates(X11Display& display, OsWindow& window)
 
 } // namespace
 
-TEST(X11Display, AWindowMaximisedOrMinimisedBeforeItIsShownIsMappedSo)
+TEST_F(X11DisplayOnAServer, AWindowMaximisedOrMinimisedBeforeItIsShownIsMappedSo)
 {
     // A window manager ignores state requests for a window it does not manage yet: the frame
     // window, maximised before it is first shown, must carry the state into its mapping.
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
-    if (!display)
-        GTEST_SKIP() << "no X display";
     const Atom vertical = XInternAtom(display->display(), "_NET_WM_STATE_MAXIMIZED_VERT", False);
     const Atom horizontal = XInternAtom(display->display(), "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     struct Case

@@ -43,7 +43,8 @@ VstOpRecorder::VstOpRecorder(const char* name, int32_t busType, bool skipRingLen
 
 VstOpRecorder::VstOpRecorder(const VstOpRecorder& other)
     : VstOpBus(other), ringFrames_(other.ringFrames_), ringChannels_(other.ringChannels_),
-      historyCount_(other.historyCount_.load())
+      historyCount_(other.historyCount_.load()),
+      capturesStarted_(other.capturesStarted_.load())
 {
     for (uint32_t i = 0; i < kHistorySize; ++i)
         history_[i].store(other.history_[i].load());
@@ -67,16 +68,20 @@ void VstOpRecorder::resetHistory()
     for (HistorySlot& slot : history_)
         slot.store(HistoryEntry());
     historyCount_.store(0);
+    capturesStarted_.store(0);
 }
 
-VstOpRecorder::HistoryEntry VstOpRecorder::latest() const
+VstOpRecorder::HistoryEntry VstOpRecorder::latest(uint32_t* published) const
 {
     for (;;) {
         const uint32_t count = historyCount_.load(std::memory_order_acquire);
         const HistoryEntry entry = history_[count % kHistorySize].load();
         // The capture rewrites this slot after publishing count + 3; until then the read is whole.
-        if (historyCount_.load(std::memory_order_acquire) - count < kHistorySize - 1)
+        if (historyCount_.load(std::memory_order_acquire) - count < kHistorySize - 1) {
+            if (published)
+                *published = count;
             return entry;
+        }
     }
 }
 
@@ -155,6 +160,10 @@ void VstOpRecorder::captureBlock()
     float* const* outputs = getOutputs(0);
     const int32_t channels = outputs ? std::min(getOutputChannels(), ringChannels_) : 0;
     const uint32_t count = historyCount_.load(std::memory_order_relaxed);
+    // Told before the ring is written, so that a reader whose copy saw any of this block's samples
+    // also sees that a capture began.
+    capturesStarted_.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     int32_t pos = history_[count % kHistorySize].writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
@@ -203,7 +212,8 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
 {
     if (!ring_ || !dst || frames < 0 || ringFrames_ <= 0)
         return false;
-    const HistoryEntry entry = latest();
+    uint32_t published = 0;
+    const HistoryEntry entry = latest(&published);
     // A start at or past the latest captured position would read the previous lap's samples, one
     // more than a ring's length before it a later lap's.
     if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_)
@@ -225,10 +235,15 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
                 at = 0;
         }
     }
-    // A capture published during the copy may have come round onto the range: a range that no
-    // longer lies within the captured one may hold a later lap's samples.
+    // A capture begun since the entry was published, even one not yet published, may have come
+    // round onto the range: each overwrites the ring's oldest frames, up to a block past the
+    // latest position less a ring's length, and a range reaching below that may hold a later
+    // lap's samples. The fence keeps the copy's loads before the second look.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (capturesStarted_.load(std::memory_order_relaxed) == published)
+        return true;
     const int64_t latestAfter = latest().enginePosition;
-    return latestAfter == entry.enginePosition || engineStart >= latestAfter + 2 * int64_t(blockFrames_) - ringFrames_;
+    return engineStart >= latestAfter + int64_t(blockFrames_) - ringFrames_;
 }
 
 VstOpBus* VstOpRecorder::createChildBus(const char* name, ASpeakerArrangement* speakers)

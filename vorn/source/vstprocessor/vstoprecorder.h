@@ -91,8 +91,9 @@ protected:
     // The read with channel i taken from ring channel map[i] (count entries), or from ring
     // channel i without a map.
     bool readChannels(int64_t engineStart, int32_t frames, float* dst, const int32_t* map, int32_t count);
-    // The entry the last capture published, read whole. Any thread.
-    HistoryEntry latest() const;
+    // The entry the last capture published, read whole, with the count of captures published up
+    // to it when asked. Any thread.
+    HistoryEntry latest(uint32_t* published = nullptr) const;
 
     int32_t ringFrames_ = 0;
     int32_t ringChannels_ = 0;
@@ -102,6 +103,8 @@ protected:
     HistorySlot history_[kHistorySize];
     // The captures published since the last reset; the latest lies in slot count % kHistorySize.
     std::atomic<uint32_t> historyCount_{0};
+    // The captures begun since the last reset: one more than historyCount_ while a capture writes.
+    std::atomic<uint32_t> capturesStarted_{0};
 
     friend class VstOpRecorderChild;
 };

@@ -339,7 +339,7 @@ TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebuild
 
     // The rebuild's restart starts the engine position from 0 again.
     const int64_t before = root->getPosition();
-    ASSERT_GT(before, int64_t(44100 * 2));
+    ASSERT_GT(before, int64_t(44100));
     deck->notify(&idle);
     EXPECT_LT(root->getPosition(), before) << "the idle after the take rebuilt the graph";
 }

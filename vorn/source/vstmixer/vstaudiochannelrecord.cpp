@@ -12,6 +12,8 @@
 #include "storage/fnpath.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <algorithm>
@@ -125,12 +127,11 @@ void releaseRecordPath(const std::string& path)
 
 } // namespace
 
-std::string VSTAudioChannel::makeRecordFileName()
+void VSTAudioChannel::setRecordBaseName(const char* text)
 {
-    ++recordFileCounter_;
     // The name as a file name: no folder separators, no dots, at most 32 characters (UTF-8:
     // the cut falls before a code point's first byte).
-    std::string base = getName() ? getName() : "";
+    std::string base = text ? text : "";
     for (char& c : base)
         if (c == '/' || c == '\\' || c == '.' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
             c == '>' || c == '|')
@@ -141,8 +142,33 @@ std::string VSTAudioChannel::makeRecordFileName()
             ++cut;
         while (cut < base.size() && (uint8_t(base[cut]) & 0xC0) == 0x80);
     base.resize(cut);
+    {
+        FScopedLock guard(recordLock_);
+        recordBaseName_ = base;
+        recordFileCounter_ = 0;
+    }
+    if (!isRecording())
+        renewRecordFile();
+}
+
+int32_t VSTAudioChannel::getRecordLatency() const
+{
+    VSTInputChannel* source = getSourceInputChannel();
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (!source || !deck)
+        return 0;
+    int32_t latency = deck->getRecordShiftSamples() + source->getInputBus()->getLatencySamples();
+    if (deck->hasEngineFlag(VstDeck::kRecordLatencyCompensation))
+        if (VstProcessChannel* unit = source->getProcessUnit())
+            latency += unit->getLatencySamples();
+    return latency;
+}
+
+std::string VSTAudioChannel::makeRecordFileName()
+{
+    ++recordFileCounter_;
     char name[64];
-    std::snprintf(name, sizeof name, "%s_%02d", base.c_str(), recordFileCounter_);
+    std::snprintf(name, sizeof name, "%s_%02d", recordBaseName_.c_str(), recordFileCounter_);
     return name;
 }
 
@@ -224,6 +250,7 @@ bool VSTAudioChannel::startRecording(double startSeconds)
     VstOpRecorder* input = getRecordInput();
     if (!input)
         return false;
+    const int32_t latency = getRecordLatency();
     std::unique_lock<FLock> guard(recordLock_);
     if (!recordFile_)
         return false;
@@ -235,6 +262,7 @@ bool VSTAudioChannel::startRecording(double startSeconds)
     channelFlags_.fetch_and(~kFlagRecordError);
     recordFailure_.store(int32_t(RecordFailure::kNone));
     recordStart_ = startSeconds;
+    recordLatency_ = latency;
     stopTime_ = -1.0;
     actualStart_ = kRecordStartNotSet;
     fileStartPosition_ = 0;
@@ -274,12 +302,13 @@ int32_t VSTAudioChannel::writeTakeLocked()
     if (u == 0 && actualStart_ == kRecordStartNotSet) {
         int64_t offset = 0;
         if (input->getSongOffset(offset)) {
-            const int64_t start = int64_t(rate * recordStart_) + offset;
+            // The audio of the start time reaches the record input the record latency later.
+            const int64_t start = int64_t(rate * recordStart_) + recordLatency_ + offset;
             if (start < first + count) {
                 const int64_t before = start - first;
                 const int64_t preRecord = int64_t(preRecordSeconds() * rate);
                 const int64_t kept = std::min(before, preRecord);
-                actualStart_ = double(start - kept - offset) / rate;
+                actualStart_ = double(start - kept - recordLatency_ - offset) / rate;
                 fileStartPosition_ = start - kept;
             }
         }

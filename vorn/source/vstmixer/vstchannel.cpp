@@ -982,6 +982,7 @@ VSTAudioChannel::VSTAudioChannel(const char* name, VSTMixerDevice* mixer, CmObje
     for (UValue* value : {static_cast<UValue*>(getInputBusValue()), static_cast<UValue*>(recordEnable_),
                           static_cast<UValue*>(monitorMode_)})
         value->addDependent(static_cast<IDependent*>(this));
+    setRecordBaseName(getDeviceNodeName());
 }
 
 void VSTAudioChannel::setFrozenStream(const std::string& path)
@@ -1217,6 +1218,12 @@ void VSTAudioChannel::onChanged(CmObject* changedObject, int32_t message)
     if (changedObject == monitorMode_ && message == kMsgChanged)
         setMonitor(monitorMode_->getInt());
     VSTChannel::onChanged(changedObject, message);
+}
+
+void VSTAudioChannel::setDeviceNodeName(const char* name)
+{
+    VSTChannel::setDeviceNodeName(name);
+    setRecordBaseName(getDeviceNodeName());
 }
 
 void VSTAudioChannel::attachTrack()

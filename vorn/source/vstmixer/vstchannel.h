@@ -811,10 +811,10 @@ public:
     // and the preload thread's writes.
     //
     // A record file exists afterwards: the one made before, or a new one, named after the
-    // channel and a counter ("Guitar_01"), in the engine's record folder, with the engine's
-    // record rate, bit depth and type and the record input's channels. False without a record
-    // input or a record folder, or when the file cannot be made (the alert "Could not create
-    // record file!" is shown then). GUI thread.
+    // record base name and a counter ("Guitar_01"), in the engine's record folder, with the
+    // engine's record rate, bit depth and type and the record input's channels. False without a
+    // record input or a record folder, or when the file cannot be made (the alert "Could not
+    // create record file!" is shown then). GUI thread.
     bool prepareRecordFile();
     // Drops the prepared file, which is never on disk before a take; while recording nothing
     // happens (false). True otherwise. GUI thread.
@@ -823,9 +823,21 @@ public:
     // input (the counter starts again); while recording the running file stays. False without a
     // file before or after. GUI thread.
     bool renewRecordFile();
-    // Starts the take at the time (project seconds). False without a record input or file, or
-    // when the file's channel count is not the record input's (the alert "Can't record: Record
-    // File to Input Bus channel count mismatch!" is shown then). GUI thread.
+    // The base of the record file names: the text with the characters a file name cannot hold
+    // and every "." made "_", cut to its first 32 characters; the counter starts again. While
+    // no take records, a prepared file is made again under the new name; a running take keeps
+    // its file. The channel calls it when its name changes. GUI thread.
+    void setRecordBaseName(const char* text);
+    const std::string& getRecordBaseName() const { return recordBaseName_; }
+    // The frames by which the record input's audio comes late: 0 without a record input fed by
+    // an input channel; else the engine's "RecordShiftSamples" plus the latency of the input
+    // channel's device bus, plus the input channel's own processing latency while the engine's
+    // "RecordLatencyCompensation" is on. GUI thread.
+    int32_t getRecordLatency() const;
+    // Starts the take at the time (project seconds): the take's frames are those the record
+    // input captured the record latency after the time. False without a record input or file,
+    // or when the file's channel count is not the record input's (the alert "Can't record:
+    // Record File to Input Bus channel count mismatch!" is shown then). GUI thread.
     bool startRecording(double startSeconds);
     // Writes what the record input holds of the take and the file lacks, at most 65536 frames
     // without a stop time, up to the stop time with one; 1 when frames were written, else 0. A
@@ -886,6 +898,8 @@ public:
     // the channel (without a recorder it is disarmed at once); "monitorMode" switches input
     // monitoring.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // Also the record base name.
+    void setDeviceNodeName(const char* name) override;
 
 protected:
     ~VSTAudioChannel() override;
@@ -923,7 +937,10 @@ private:
     // The writer of the record file, made with it, kept by the take's end even after a failure.
     AudioAccessStream* recordWriter_ = nullptr;
     std::string recordFilePath_;
+    std::string recordBaseName_;
     double recordStart_ = 0.0;
+    // The record latency as the take started.
+    int32_t recordLatency_ = 0;
     double stopTime_ = -1.0;
     double actualStart_ = kRecordStartNotSet;
     static constexpr double kRecordStartNotSet = -10000.0;

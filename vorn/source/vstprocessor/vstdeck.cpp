@@ -318,6 +318,14 @@ void VstDeck::endTakes()
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
 }
 
+void VstDeck::applyLatencyChange()
+{
+    if (!root_)
+        return;
+    root_->requestRebuild();
+    root_->processPendingRestarts();
+}
+
 void VstDeck::renewRecordFiles()
 {
     for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
@@ -477,6 +485,10 @@ int64_t VstDeck::notify(FMessage* message)
         writePendingPerformanceReport();
         if (restartPending_)
             restartEngine(false);
+        if (latencyChangePending_ && !recorder_->hasTakes()) {
+            latencyChangePending_ = false;
+            applyLatencyChange();
+        }
         return 1;
     }
     if (message->isId("SyncActivate"))
@@ -502,12 +514,13 @@ int64_t VstDeck::notify(FMessage* message)
         return 1;
     }
     if (message->isId("latencyChanged")) {
-        // Ignored while a take records: the rebuild would start the record inputs' rings afresh
-        // under it.
-        if (root_ && !recorder_->isRecordingActive()) {
-            root_->requestRebuild();
-            root_->processPendingRestarts();
-        }
+        // Held while takes record, ending ones too: the rebuild's restart would end them and
+        // start the engine position, by which they are cut out of their rings, from 0 again.
+        // The idle after the last take applies it.
+        if (recorder_->hasTakes())
+            latencyChangePending_ = true;
+        else
+            applyLatencyChange();
         return 1;
     }
     if (message->isId("Update Monitoring Activation")) {

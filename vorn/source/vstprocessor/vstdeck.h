@@ -416,6 +416,8 @@ private:
     // (its record inputs' rings and positions start afresh): what was recorded is kept in whole
     // files.
     void endTakes();
+    // The driver's latencies changed: the processing order is rebuilt with a latency pass.
+    void applyLatencyChange();
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
@@ -466,6 +468,8 @@ private:
     int64_t lastRecordSpaceCheckMs_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
+    // A latency change came while takes recorded.
+    bool latencyChangePending_ = false;
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
     std::string lastDriverError_;

@@ -7,6 +7,8 @@
 #include "vstprocessor/vsttimebuffer.h"
 
 #include "base/classfactory.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/app/ucontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "transport/teternaltransformer.h"
@@ -24,6 +26,13 @@ namespace {
 VSTRecorder* gRecorder = nullptr;
 int32_t gEditDepth = 0;
 
+// The thread of the controller's loop; without a controller the caller's.
+bool isGuiThread()
+{
+    UController* controller = UController::instance();
+    return !controller || controller->isMainThread();
+}
+
 } // namespace
 
 MetaClass VSTRecorder::metaClass("VSTRecorder", nullptr, nullptr, &CmObject::metaClass);
@@ -35,6 +44,8 @@ VSTRecorder::VSTRecorder(IVstRecorderCallback* callback) : callback_(callback)
 
 VSTRecorder::~VSTRecorder()
 {
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     stopPreloadThread();
     if (gRecorder == this)
         gRecorder = nullptr;
@@ -108,12 +119,48 @@ double VSTRecorder::getEngineSeconds()
 
 void VSTRecorder::startRecord()
 {
-    punchIn(getEngineSeconds());
+    const double seconds = getEngineSeconds();
+    if (isGuiThread())
+        punchIn(seconds);
+    else
+        postPunch(kPunchIn, seconds);
 }
 
 void VSTRecorder::stopRecord()
 {
-    punchOut(getEngineSeconds());
+    const double seconds = getEngineSeconds();
+    if (isGuiThread()) {
+        punchOut(seconds);
+        return;
+    }
+    std::vector<IPtr<VSTAudioChannel>> takes;
+    {
+        FScopedLock streaming(streamLock_);
+        takes = takes_;
+    }
+    for (const auto& channel : takes)
+        channel->setStopTime(seconds);
+    postPunch(kPunchOut, seconds);
+}
+
+void VSTRecorder::postPunch(const char* identifier, double seconds)
+{
+    // The messenger is gone only at exit, once the transport no longer runs.
+    FMessenger* messenger = FMessenger::instance();
+    if (!messenger)
+        return;
+    auto* message = new FMessage(identifier);
+    message->setFloat("time", seconds);
+    messenger->postMessage(static_cast<CmObject*>(this), message);
+}
+
+int64_t VSTRecorder::notify(FMessage* message)
+{
+    if (message && message->isId(kPunchIn))
+        return punchIn(message->getFloat("time")) ? 1 : 0;
+    if (message && message->isId(kPunchOut))
+        return punchOut(message->getFloat("time")) ? 1 : 0;
+    return CmObject::notify(message);
 }
 
 bool VSTRecorder::punchIn(double seconds)
@@ -200,6 +247,12 @@ bool VSTRecorder::isRecordingActive()
 {
     FScopedLock guard(streamLock_);
     return std::any_of(takes_.begin(), takes_.end(), [](const auto& channel) { return !channel->hasStopTime(); });
+}
+
+bool VSTRecorder::hasTakes()
+{
+    FScopedLock guard(streamLock_);
+    return !takes_.empty();
 }
 
 bool VSTRecorder::markRecordStart(bool mark)

@@ -81,8 +81,13 @@ public:
     IVstRecorderCallback* getCallback() const { return callback_; }
 
     // The transport's recording begins or ends: punchIn or punchOut at the engine's position.
+    // Off the GUI thread (the transport's "Timer" thread) the punch is posted to the GUI thread
+    // with that position, for the alerts and value changes it makes; an ending take gets its
+    // stop time at once, so that nothing past it is written meanwhile.
     void startRecord() override;
     void stopRecord() override;
+    // "PunchIn" and "PunchOut" (float "time"), posted by startRecord and stopRecord. GUI thread.
+    int64_t notify(FMessage* message) override;
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
     // mixer that does not record, and has the preload thread write them. GUI thread; true.
     bool punchIn(double seconds);
@@ -95,6 +100,8 @@ public:
     void endTake(VSTAudioChannel* channel, double seconds);
     // Some audio channel records a take that has no stop time yet. Any thread.
     bool isRecordingActive();
+    // Some audio channel records a take, ending or not. Any thread.
+    bool hasTakes();
     // The engine clock's project position in seconds: the position takes start and end at.
     static double getEngineSeconds();
 
@@ -139,6 +146,10 @@ protected:
 
 private:
     void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
+    // Posts the punch (kPunchIn or kPunchOut) at the time to the recorder.
+    void postPunch(const char* identifier, double seconds);
+    static constexpr const char* kPunchIn = "PunchIn";
+    static constexpr const char* kPunchOut = "PunchOut";
     void startPreloadThread();
     void stopPreloadThread();
     // Stops the preload thread when it has nothing left to do: no buffer, context or take.

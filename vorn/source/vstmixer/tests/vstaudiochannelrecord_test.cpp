@@ -1,7 +1,7 @@
 // Tests of an audio channel's record side: the choice of its record input among the input
 // channels' recorders and their children, the input meter bound to the feeding input channel,
-// the recorders that count their consumers, record enable, the automatic monitoring and the
-// channels while the transport scrubs.
+// the recorders that count their consumers, record enable, the record latency, the automatic
+// monitoring and the channels while the transport scrubs.
 #include "vstmixer/vstchannel.h"
 
 #include "aoperator/apluginslot.h"
@@ -9,13 +9,17 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstoptrack.h"
 #include "vstprocessor/vstprocessbus.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstrecorder.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +207,43 @@ TEST_F(AudioChannelRecordTest, RecordEnableStaysOnlyWithARecorderAndARecordInput
     audio->setRecordInput(nullptr);
     EXPECT_FALSE(recorder->recordStateChanged(audio));
     EXPECT_FALSE(audio->isRecordEnabled());
+}
+
+// The record latency: the engine's record shift, plus the latency of the input channel feeding
+// the record input while latency compensation is on; nothing without a record input.
+TEST_F(AudioChannelRecordTest, TheRecordLatencyIsTheShiftPlusTheInputChannelsLatencyWhileCompensated)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setMixer(mixer);
+    VSTInputChannel* stereo = addInput("Stereo In", ASpeakerArrangement::kStereo);
+    ASSERT_NE(stereo, nullptr);
+    VSTAudioChannel* audio = addAudio();
+    ASSERT_EQ(audio->getRecordInput(), stereo->getRecorder());
+    constexpr int32_t kInsertLatency = 40;
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kInsertLatency));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+    effect->setAudioComponent(component);
+    effect->setEnabled(true);
+    auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+    slot->setPluginOperator(effect);
+    ASSERT_TRUE(stereo->getInserts()->addSlot(slot));
+    ASSERT_EQ(stereo->getProcessUnit()->getLatencySamples(), kInsertLatency);
+    struct Case
+    {
+        int32_t shift;
+        bool compensated;
+        int32_t latency;
+    };
+    const Case cases[] = {
+        {0, true, kInsertLatency}, {0, false, 0}, {-25, true, kInsertLatency - 25}, {300, false, 300}};
+    for (const Case& c : cases) {
+        deck->setRecordShiftSamples(c.shift);
+        deck->setEngineFlag(VstDeck::kRecordLatencyCompensation, c.compensated);
+        EXPECT_EQ(audio->getRecordLatency(), c.latency) << c.shift << " " << c.compensated;
+    }
+    audio->setRecordInput(nullptr);
+    EXPECT_EQ(audio->getRecordLatency(), 0);
 }
 
 TEST_F(AudioChannelRecordTest, MonitoringPlaysTheRecordInputAndEndsWithIt)

@@ -4,7 +4,9 @@
 // during the take: a rate change, a new buffer size, a device that stops calling back or
 // disappears, disarming or removing the channel, a write the full disk refuses, the record
 // space watch finding the disk nearly full, writes that fall a ring behind. A latency change
-// leaves the take unbroken.
+// leaves the take unbroken and is applied after it; the record shift moves the take; a rename
+// names the prepared file anew but not a running take's; the transport's punches on its own
+// thread leave their value changes to the GUI thread.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
@@ -226,6 +228,47 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     EXPECT_NE(channel->getRecordFilePath(), path);
 }
 
+// The record latency moves a take: a channel that starts recording with a record shift of n
+// frames holds, from the same start, the input frames n later than a channel that started
+// without one, as many of them, from the same start in project time.
+TEST_F(TakeOverNullDevice, TheRecordShiftMovesATakeByExactlyThatManyFrames)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* shifted = static_cast<VSTAudioChannel*>(node);
+    waitForPreRecord();
+    auto wrapped = [](int64_t frames) { return ((frames % kInputFrames) + kInputFrames) % kInputFrames; };
+    for (const int32_t shift : {1000, -300}) {
+        SCOPED_TRACE(shift);
+        shifted->getRecordEnableValue()->setInt(0);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        deck->setRecordShiftSamples(0);
+        const double start = VSTRecorder::getEngineSeconds();
+        ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+        ASSERT_TRUE(channel->isRecording());
+        deck->setRecordShiftSamples(shift);
+        EXPECT_EQ(shifted->getRecordLatency(), shift);
+        shifted->getRecordEnableValue()->setInt(1);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+        ASSERT_TRUE(shifted->isRecording());
+        const std::string paths[] = {channel->getRecordFilePath(), shifted->getRecordFilePath()};
+        runFor(0.5);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        deck->setRecordShiftSamples(0);
+        const Take plain = readTake(paths[0]);
+        const Take moved = readTake(paths[1]);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(plain, 44100));
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(moved, 44100));
+        EXPECT_DOUBLE_EQ(shifted->getActualRecordStart(), channel->getActualRecordStart());
+        EXPECT_EQ(moved.frames, plain.frames);
+        const int64_t plainFirst = inputFrameOf(plain.samples[0], plain.samples[1]);
+        EXPECT_EQ(wrapped(inputFrameOf(moved.samples[0], moved.samples[1]) - plainFirst), wrapped(shift));
+    }
+}
+
 // Trouble during a take: the take ends when it comes, and its file holds every frame recorded
 // up to then, in order, at the rate it was recorded at, with a header that counts them.
 TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFile)
@@ -270,8 +313,9 @@ TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFi
     }
 }
 
-// The driver's latency change is left for after the take: the take goes on unbroken.
-TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeLeavesItUnbroken)
+// The driver's latency change is left for after the take: the take goes on unbroken through
+// the idles, and the first idle after it rebuilds the graph.
+TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebuildsTheGraph)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
@@ -280,13 +324,24 @@ TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeLeavesItUnbroken)
     runFor(0.5);
     FMessage latency("latencyChanged");
     EXPECT_EQ(deck->notify(&latency), 1);
-    runFor(0.5);
+    FMessage idle("Idle");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    EXPECT_TRUE(runUntil([&] {
+        deck->notify(&idle);
+        return std::chrono::steady_clock::now() >= until;
+    }));
     EXPECT_TRUE(channel->isRecording());
     const double stop = VSTRecorder::getEngineSeconds() + 0.25;
     EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+
+    // The rebuild's restart starts the engine position from 0 again.
+    const int64_t before = root->getPosition();
+    ASSERT_GT(before, int64_t(44100));
+    deck->notify(&idle);
+    EXPECT_LT(root->getPosition(), before) << "the idle after the take rebuilt the graph";
 }
 
 // The device disappears in the middle of a take: the take ends with what was recorded.
@@ -375,18 +430,11 @@ TEST_F(TakeOverNullDevice, ChannelsOfTheSameFileNameRecordIntoFilesOfTheirOwn)
     FNode* node = deck->createChannel(1, 0);
     ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
     auto* other = static_cast<VSTAudioChannel*>(node);
-    // Each armed once before, so that their counters agree; named before they are armed again,
-    // so that their files are made under the names.
-    other->getRecordEnableValue()->setInt(1);
-    UpdateHandler::instance()->triggerDeferedUpdates();
-    ASSERT_FALSE(other->getRecordFilePath().empty());
-    other->getRecordEnableValue()->setInt(0);
-    setArmed(false);
-    channel->setName("Take.A");
-    other->setName("Take_A");
-    ASSERT_STREQ(channel->getName(), "Take.A");
-    ASSERT_STREQ(other->getName(), "Take_A");
-    setArmed(true);
+    // Renamed, their counters start again: both files would be "Take_A_01".
+    channel->setChannelName("Take.A");
+    other->setChannelName("Take_A");
+    ASSERT_EQ(channel->getRecordBaseName(), "Take_A");
+    ASSERT_EQ(other->getRecordBaseName(), "Take_A");
     other->getRecordEnableValue()->setInt(1);
     UpdateHandler::instance()->triggerDeferedUpdates();
     ASSERT_TRUE(other->isRecordEnabled());
@@ -583,6 +631,42 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     EXPECT_GE(take.frames, 44100) << "what was written before stays";
 }
 
+// The controller runs on the test's thread: it is the GUI thread.
+class TakeWithTheGuiThread : public shelltest::ShellTest
+{
+};
+
+// The transport's recording starts and ends on its "Timer" thread (a thread of the test's here):
+// the take ends at that time at once, but what the punches change is left to the GUI thread:
+// the automatic monitoring while recording runs, and the disarming of a channel whose next
+// record file cannot be made (the record folder is gone). The take is whole.
+TEST_F(TakeWithTheGuiThread, PunchesOnTheTimerThreadLeaveTheirValueChangesToTheGuiThread)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.deck->setAutoMonitoringMode(2);
+    ASSERT_EQ(rig.channel->getMonitorMode(), 0);
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.waitForPreRecord();
+    std::thread([&] { EXPECT_TRUE(transport->startRecording()); }).join();
+    EXPECT_EQ(rig.channel->getMonitorMode(), 0) << "the timer thread changes no value";
+    EXPECT_TRUE(rig.runUntil([&] { return rig.channel->isRecording(); })) << "the GUI thread starts the take";
+    EXPECT_EQ(rig.channel->getMonitorMode(), 2);
+    rig.runFor(0.5);
+    rig.deck->setRecordFolder(nullptr);
+    std::thread([&] { EXPECT_TRUE(transport->stopRecording()); }).join();
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive()) << "the take has its stop time at once";
+    EXPECT_TRUE(rig.channel->isRecordEnabled()) << "the timer thread changes no value";
+    EXPECT_EQ(rig.channel->getMonitorMode(), 2) << "the timer thread changes no value";
+    EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecordEnabled(); })) << "the GUI thread disarms the channel";
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_EQ(rig.channel->getMonitorMode(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
 // A take whose file cannot be put in place when it ends (another program took the name
 // meanwhile) is not lost unseen: the alert says the disk write failed, and the other file stays.
 TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
@@ -611,11 +695,33 @@ TEST_F(TakeOverNullDevice, ALongNameIsCutToThirtyTwoWholeCharactersForTheFileNam
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    setArmed(false);
     const std::string name = std::string(31, 'a') + "\xC3\xA9" + "bcd";
-    channel->setName(name.c_str());
-    setArmed(true);
-    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), std::string(31, 'a') + "\xC3\xA9" + "_02.wav");
+    channel->setChannelName(name.c_str());
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(),
+              std::string(31, 'a') + "\xC3\xA9" + "_01.wav");
+}
+
+// Renaming an armed channel makes its prepared file again under the new name, the counter from
+// the start; renaming it during a take leaves the take's file alone, and the next take is named
+// after the new name.
+TEST_F(TakeOverNullDevice, ARenameMakesThePreparedFileUnderTheNewNameAndLeavesARunningTakeAlone)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string first = channel->getRecordFilePath();
+    channel->setChannelName("Take.1");
+    const std::string path = channel->getRecordFilePath();
+    EXPECT_EQ(fs::path(path).filename().string(), "Take_1_01.wav");
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(first).parent_path());
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    channel->setChannelName("Bass");
+    EXPECT_TRUE(channel->isRecording());
+    EXPECT_EQ(channel->getRecordFilePath(), path) << "the take keeps its file";
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), "Bass_01.wav");
 }
 
 } // namespace

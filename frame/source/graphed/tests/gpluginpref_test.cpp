@@ -11,7 +11,6 @@
 #include "gui/menus/umenu.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
-#include "gui/shell/ualertbox.h"
 #include "gui/values/uvalue.h"
 #include "storage/fcomponentregistry.h"
 #include "storage/fnfilesystem.h"
@@ -231,19 +230,6 @@ TEST_F(PluginInformation, ARegistryChangeRebuildsTheRows)
 
 using PluginExport = dialogtest::DialogTest;
 
-// The message of the alert in front, answered with Return; empty when no alert is in front.
-std::string answerAlert(dialogtest::ScriptedDisplay& display)
-{
-    UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
-    auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
-    if (!shown || !shown->isTypeOf("UAlertController", true))
-        return {};
-    String text;
-    static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
-    display.typeKey(dialogtest::key::kReturn);
-    return text.text8();
-}
-
 TEST_F(PluginExport, AFileThatCannotBeWrittenKeepsItsContentAndIsToldWithTheReason)
 {
     // A read-only file is refused for writing.
@@ -259,8 +245,8 @@ TEST_F(PluginExport, AFileThatCannotBeWrittenKeepsItsContentAndIsToldWithTheReas
     then([&] { display().typeKey(dialogtest::key::kReturn); });
     std::string asked;
     std::string alerted;
-    then([&] { asked = answerAlert(display()); });
-    then([&] { alerted = answerAlert(display()); });
+    then([&] { asked = dialogtest::answerAlert(display()); });
+    then([&] { alerted = dialogtest::answerAlert(display()); });
     FMessage select("MenuSelect");
     select.setInt("Tag", GPluginsView::kExportTag);
     EXPECT_EQ(view->notify(&select), 1);

@@ -7,9 +7,7 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/utextstreamviewer.h"
 #include "gui/skin/tests/skinparsetesting.h"
-#include "gui/shell/ualertbox.h"
 #include "gui/skin/uiwizard.h"
-#include "gui/values/uvalue.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
@@ -122,16 +120,7 @@ TEST_F(TextEditSaveFailure, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
     controller->setStream(stream.get());
     for (const auto& c : cases) {
         std::string alerted;
-        then([&] {
-            UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
-            ASSERT_NE(alert, nullptr) << c.name;
-            auto* shown = static_cast<CmObject*>(alert->getController());
-            ASSERT_TRUE(shown && shown->isTypeOf("UAlertController", true)) << c.name;
-            String text;
-            static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
-            alerted = text.text8();
-            display().typeKey(dialogtest::key::kReturn);
-        });
+        then([&] { alerted = dialogtest::answerAlert(display()); });
         EXPECT_FALSE(controller->saveTo(*temp_.path(c.name))) << c.name;
         String reason;
         FNFileSystem::describeFileError(c.error, reason);

@@ -486,15 +486,22 @@ void GPluginsView::exportInformation()
     if (!target)
         return;
     FNFileSystem& files = FNFileSystem::instance();
-    FStream* stream = files.createStream(target, kStreamWrite, nullptr);
-    if (!stream)
+    const ConstString failed(UTranslator::translateText(u"The plug-in information could not be exported."));
+    int32_t error = 0;
+    FStream* stream = files.createStream(target, kStreamWrite, &error);
+    if (!stream) {
+        alertFileFailure(failed, error);
         return;
-    // The stream writes beside the target and replaces it only when closed whole.
+    }
+    // The stream writes beside the target and replaces it only when closed whole; it is kept
+    // past the close, which records the error of a file that could not be put in place.
+    IPtr<FFileStream> file(stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr);
     const std::string text = exportText();
-    if (stream->writeRaw(text.data(), int64_t(text.size())) != int64_t(text.size()) &&
-        stream->isTypeOf("FFileStream", true))
-        static_cast<FFileStream*>(stream)->discard();
-    files.closeStream(stream);
+    const bool written = stream->writeRaw(text.data(), int64_t(text.size())) == int64_t(text.size());
+    if (!written && file)
+        file->discard();
+    if (!files.closeStream(stream) || !written)
+        alertFileFailure(failed, file ? file->getError(true) : 0);
 }
 
 int64_t GPluginsView::notify(FMessage* message)

@@ -132,7 +132,8 @@ public:
     // The exported file's text: the header with the view's name and today's date, the list.
     std::string exportText() const;
     // Asks for the target ("Choose Location", proposed "%s-Info.xml") and writes the text; a
-    // cancelled choice or a file that does not open writes nothing.
+    // cancelled choice writes nothing. A file that cannot be written keeps its old content and
+    // is told in a warning alert with the system's reason.
     void exportInformation();
 
     // "ContextMenu" adds "Export"; "MenuSelect" with its tag exports (1).

@@ -5,6 +5,7 @@
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fprogresshook.h"
+#include "storage/temporaryfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -90,7 +91,9 @@ bool FFileStream::close()
         recordErrno();
         keep = false;
     }
-    if (!keep)
+    if (keep)
+        removeStaleTemporaries(targetPath_);
+    else
         ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     return keep;

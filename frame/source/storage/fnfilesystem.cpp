@@ -12,9 +12,9 @@
 #include "storage/furl.h"
 #include "storage/furlhandler.h"
 #include "storage/fvolumewatcher.h"
+#include "storage/temporaryfile.h"
 #include "storage/urlpathconverter.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -293,29 +293,6 @@ void nativeFolderOf(const char* text, std::string& folder, std::string& name)
         folder.assign(text, size_t(slash - text));
         name = slash + 1;
     }
-}
-
-// A new temporary file beside the target, made with the permissions a new file gets.
-int createTemporaryBeside(const std::string& target, std::string& temporary)
-{
-    static std::atomic<uint32_t> counter{0};
-    std::string folder;
-    std::string name;
-    nativeFolderOf(target.c_str(), folder, name);
-    if (name.size() > 200)
-        name.resize(200);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[64];
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::snprintf(suffix, sizeof(suffix), ".%x-%x-%lx.tmp", unsigned(::getpid()), counter.fetch_add(1),
-                      static_cast<unsigned long>(now.tv_nsec));
-        temporary = folder + "/." + name + suffix;
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 int32_t sectorSizeOf(const char* folder)

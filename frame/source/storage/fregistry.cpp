@@ -6,6 +6,7 @@
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/temporaryfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -330,13 +331,17 @@ bool readFile(const std::string& file, std::string& out, bool& missing)
 
 bool writeFileReplacing(const std::string& file, const std::string& content)
 {
-    std::string temporary = file + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A name of its own for every write: a temporary file a crashed writer left is neither
+    // written through nor taken for this one's.
+    std::string temporary;
+    int fd = createTemporaryBeside(file, temporary);
     if (fd < 0)
         return false;
+    // Others may read the store but never write it, whatever the process's mask allows.
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && ::fchmod(fd, info.st_mode & 07755) == 0;
     size_t done = 0;
-    bool ok = true;
-    while (done < content.size()) {
+    while (ok && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -349,7 +354,9 @@ bool writeFileReplacing(const std::string& file, const std::string& content)
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok)
+    if (ok)
+        removeStaleTemporaries(file);
+    else
         unlink(temporary.c_str());
     return ok;
 }

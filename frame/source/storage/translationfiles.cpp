@@ -4,6 +4,7 @@
 
 #include "base/buffer.h"
 #include "collect/fstream.h"
+#include "storage/ffilestream.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -66,13 +67,16 @@ bool TranslationFiles::readProgramFile(const char16_t* name, Buffer& out)
 bool TranslationFiles::writeSettingsFile(const char16_t* name, const void* data, int32_t size)
 {
     IPtr<FNPath> path = fileIn(name, &getUserSettingsFolder);
-    if (!path)
+    if (!path || size < 0 || (size > 0 && !data))
         return false;
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.createStream(path, kStreamWrite, nullptr);
     if (!stream)
         return false;
-    const bool written = stream->writeRaw(data, size) == size;
+    const bool written = stream->writeRaw(data, size) == size && stream->isOk();
+    // A short write drops the temporary file: the old file stays in place of a cut one.
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
     // The close puts the written file in place; only then is the old one replaced.
     const bool closed = files.closeStream(stream);
     return written && closed;

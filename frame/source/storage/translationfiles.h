@@ -16,8 +16,8 @@ public:
     bool readFile(const FPath& path, Buffer& out) override;
     bool readSettingsFile(const char16_t* name, Buffer& out) override;
     bool readProgramFile(const char16_t* name, Buffer& out) override;
-    // False when a write fails or the written file cannot be put in place of the old one, which
-    // then stays as it was.
+    // False when a write fails or falls short, or the written file cannot be put in place of the
+    // old one, which then stays as it was; a negative size or missing bytes write nothing.
     bool writeSettingsFile(const char16_t* name, const void* data, int32_t size) override;
 };
 

@@ -33,6 +33,7 @@
 #include "gui/dialogs/ufileiconcache.h"
 #include "gui/dialogs/uonlinehelp.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/gcommand.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/os/osdisplay.h"
@@ -156,9 +157,10 @@ void reportProjectFailure(const String& reason)
     showAlert(String(reason).text16(), 0);
 }
 
-// Writes the defaults (and with them, through the before-save callbacks, the presets) and tells
-// the user of what could not be written, as of a project that could not be saved. A save refused
-// before the loaded defaults were applied writes nothing and is no failure.
+// Writes the defaults (and with them, through the before-save callbacks, the presets, the key
+// commands and the workspaces) and tells the user of what could not be written, as of a project
+// that could not be saved. A save refused before the loaded defaults were applied writes nothing
+// and is no failure.
 void saveDefaultsAtQuit()
 {
     FDefaultPool& defaults = FDefaultPool::instance();
@@ -168,6 +170,10 @@ void saveDefaultsAtQuit()
         reportProjectFailure(String(UTranslator::translateText(u"The preferences could not be saved.")));
     if (FPresetPool::didUserSaveFail())
         reportProjectFailure(String(UTranslator::translateText(u"The presets could not be saved.")));
+    if (const GCommandManager* commands = GCommandManager::instance(); commands && commands->didKeyCommandsSaveFail())
+        reportProjectFailure(String(UTranslator::translateText(u"The key commands could not be saved.")));
+    if (UWindowManager::didPresetsSaveFail())
+        reportProjectFailure(String(UTranslator::translateText(u"The workspaces could not be saved.")));
 }
 
 // Whether the project may be saved to the target: true when no file is there or no other

@@ -530,6 +530,22 @@ void PMarkerAttributeSettings::storeDefaults() const
     section->setObject(kDefaultList, list);
 }
 
+void PMarkerAttributeSettings::keepLastUserIDAboveDefinitions()
+{
+    constexpr size_t kPrefix = 5;
+    for (int32_t i = kBuiltInCount; i < countAttributes(); ++i) {
+        const char* id = definitions_[size_t(i)]->getIdString();
+        if (!id || std::strncmp(id, "User:", kPrefix) != 0 || id[kPrefix] == 0)
+            continue;
+        int64_t number = 0;
+        const char* digit = id + kPrefix;
+        for (; *digit >= '0' && *digit <= '9' && number <= std::numeric_limits<int32_t>::max(); ++digit)
+            number = number * 10 + (*digit - '0');
+        if (*digit == 0 && number <= std::numeric_limits<int32_t>::max() && number > lastUserID_)
+            lastUserID_ = int32_t(number);
+    }
+}
+
 void PMarkerAttributeSettings::removeUserDefinitions()
 {
     while (countAttributes() > kBuiltInCount) {
@@ -558,6 +574,7 @@ bool PMarkerAttributeSettings::restore(const FAttributes& attributes)
         if (read)
             definitions_.push_back(static_cast<PMarkerAttributeDef*>(read));
     }
+    keepLastUserIDAboveDefinitions();
     return true;
 }
 
@@ -598,6 +615,7 @@ bool PMarkerAttributeSettings::readBinary(CmStreamContext& archive)
         definition->addRef();
         definitions_.push_back(definition.get());
     }
+    keepLastUserIDAboveDefinitions();
     return true;
 }
 

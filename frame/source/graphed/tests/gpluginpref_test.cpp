@@ -1,6 +1,7 @@
 // Tests of the plug-in information view: the rows of a category and their sort orders, the
 // shown addresses, switching components on and off, the exported list with its escaping, the
-// context menu's "Export" and the rows rebuilt when the registry changes.
+// context menu's "Export", an export that cannot be written and the rows rebuilt when the
+// registry changes.
 #include "graphed/gpluginpref.h"
 
 #include "base/fuid.h"
@@ -8,18 +9,23 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/menus/umenu.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/uvalue.h"
 #include "storage/fcomponentregistry.h"
+#include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -220,6 +226,36 @@ TEST_F(PluginInformation, ARegistryChangeRebuildsTheRows)
     controller().flushDeferred();
     EXPECT_EQ(view->getDefinition()->countRows(), 2);
     EXPECT_EQ(view->getTable()->getRowCount(), 2);
+}
+
+using PluginExport = dialogtest::DialogTest;
+
+TEST_F(PluginExport, AFileThatCannotBeWrittenKeepsItsContentAndIsToldWithTheReason)
+{
+    // A read-only file is refused for writing.
+    temp_.write("Effects-Info.xml", "old");
+    ASSERT_EQ(::chmod(temp_.native("Effects-Info.xml").c_str(), 0444), 0);
+    IPtr<GPluginsView> view =
+        IPtr<GPluginsView>::adopt(new GPluginsView(URect(0, 0, 600, 300), ConstString(kCategory), true, nullptr));
+    view->setName(ConstString(u"Effects"));
+    then([&] {
+        ASSERT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
+        display().typeText(temp_.native("Effects-Info.xml"));
+    });
+    then([&] { display().typeKey(dialogtest::key::kReturn); });
+    std::string asked;
+    std::string alerted;
+    then([&] { asked = dialogtest::answerAlert(display()); });
+    then([&] { alerted = dialogtest::answerAlert(display()); });
+    FMessage select("MenuSelect");
+    select.setInt("Tag", GPluginsView::kExportTag);
+    EXPECT_EQ(view->notify(&select), 1);
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(asked, "Do you want to replace Effects-Info.xml?");
+    String reason;
+    FNFileSystem::describeFileError(EROFS, reason);
+    EXPECT_EQ(alerted, std::string("The plug-in information could not be exported.\n") + reason.text8());
+    EXPECT_EQ(temp_.read("Effects-Info.xml"), "old");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "collect/cmarray.h"
 #include "collect/ffiletype.h"
 #include "gui/dialogs/ufileselector.h"
+#include "gui/shell/ualertbox.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/standardfolders.h"
@@ -129,6 +130,18 @@ FNPath* selectFolder(const ConstString& title, FPath* startPath)
     start->assign(*chosen);
     chosen->addRef();
     return chosen;
+}
+
+void alertFileFailure(const ConstString& message, int32_t platformError)
+{
+    String text(message);
+    if (platformError != 0) {
+        String reason;
+        FNFileSystem::describeFileError(platformError, reason);
+        text.appendChar16(u'\n');
+        text.append(reason);
+    }
+    showAlert(text.text16(), kAlertWarning);
 }
 
 namespace {

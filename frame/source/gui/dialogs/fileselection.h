@@ -43,4 +43,8 @@ FNPath* selectExistingFileOfType(const ConstString& title, const FFileType& type
 // answered with one reference for the caller. Null when cancelled (the path is left alone).
 FNPath* selectFolder(const ConstString& title, FPath* startPath);
 
+// A warning alert with the message and, on the line below, the file system's text for the
+// platform error (errno) of a file that could not be read or written; one line for 0.
+void alertFileFailure(const ConstString& message, int32_t platformError);
+
 } // namespace vorn

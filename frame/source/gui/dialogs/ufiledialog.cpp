@@ -8,6 +8,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/dialogs/dialogcontrols.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/dialogs/ufileselector.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/upen.h"
@@ -65,12 +66,7 @@ String displayText(const FNPath& path)
 // file or folder that is not there below it. The dialog stays open for another name.
 void reportMissing(const FNPath& path)
 {
-    String message = displayText(path);
-    String reason;
-    FNFileSystem::describeFileError(ENOENT, reason);
-    message.appendChar16(u'\n');
-    message.append(reason);
-    showAlert(message.text16(), kAlertWarning);
+    alertFileFailure(displayText(path), ENOENT);
 }
 
 bool endsWithIgnoringCase(const String& text, const String& tail)

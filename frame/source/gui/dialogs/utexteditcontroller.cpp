@@ -7,6 +7,7 @@
 #include "collect/utranslator.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/dialogs/ufileselector.h"
 #include "gui/dialogs/utextstreamviewer.h"
 #include "gui/skin/fviewnode.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int32_t kScrollStyle = 147;
 constexpr int32_t kScrollStep = 16;
-
+constexpr const char16_t* kSaveFailedText = u"The file could not be saved.";
 
 } // namespace
 
@@ -109,21 +110,25 @@ bool UTextEditController::saveTo(FNPath& path)
     if (!stream_)
         return false;
     FNFileSystem& files = FNFileSystem::instance();
-    FStream* target = files.createStream(&path, kStreamWrite, nullptr);
-    if (!target)
+    int32_t error = 0;
+    FStream* target = files.createStream(&path, kStreamWrite, &error);
+    if (!target) {
+        alertFileFailure(ConstString(UTranslator::translateText(kSaveFailedText)), error);
         return false;
+    }
     const int64_t position = stream_->tell();
     const bool written = stream_->writeTo(*target);
     stream_->seek(position, FStreamer::kSeekSet);
-    if (!written) {
-        // The temporary file goes and the old file stays: nothing half-written takes its place.
-        if (target->isTypeOf("FFileStream", true))
-            static_cast<FFileStream*>(target)->discard();
-        files.closeStream(target);
+    // Kept past the close, which records the error of a file that could not be put in place.
+    IPtr<FFileStream> file(target->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(target) : nullptr);
+    // The temporary file goes and the old file stays: nothing half-written takes its place.
+    if (!written && file)
+        file->discard();
+    const bool closed = files.closeStream(target);
+    if (!written || !closed) {
+        alertFileFailure(ConstString(UTranslator::translateText(kSaveFailedText)), file ? file->getError(true) : 0);
         return false;
     }
-    if (!files.closeStream(target))
-        return false;
     updateTitle(path.getName().text16());
     return true;
 }

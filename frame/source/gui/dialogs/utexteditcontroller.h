@@ -40,7 +40,8 @@ public:
     // Opens the file for reading and shows it; false, changing nothing, when it cannot be opened.
     bool openPath(FNPath& path);
     // Writes the whole stream shown into the file; false without a stream or when the file
-    // cannot be written (the old file then stays).
+    // cannot be written (the old file then stays), which a warning alert tells with the
+    // system's reason.
     bool saveTo(FNPath& path);
 
     // "editView": the viewer on the stream inside a scroll view of the element's rectangle.

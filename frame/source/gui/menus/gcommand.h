@@ -295,6 +295,10 @@ public:
     // save does not write over it. Both do nothing while the saving flag is clear.
     void loadKeyCommands();
     void saveKeyCommands();
+    // Whether the last saveKeyCommands left the file unwritten (its previous version kept); false
+    // before the first. Read after the defaults' save, which runs it as a before-save callback
+    // and would otherwise not learn of the failure.
+    bool didKeyCommandsSaveFail() const { return keyCommandsSaveFailed_; }
     void setSavesKeyCommands(bool saves);
     // Writes the settings file whatever the flag says; false when that failed.
     bool writeKeyCommandsFile();
@@ -379,6 +383,7 @@ private:
     std::vector<IPtr<UMenu>> macroMenus_;
     PlugFace plugFace_{*this};
     int32_t flags_ = kSavesKeyCommands;
+    bool keyCommandsSaveFailed_ = false;
 };
 
 } // namespace vorn

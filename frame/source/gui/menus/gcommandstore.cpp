@@ -403,8 +403,7 @@ void GCommandManager::loadKeyCommands()
 
 void GCommandManager::saveKeyCommands()
 {
-    if (savesKeyCommands())
-        writeKeyCommandsFile();
+    keyCommandsSaveFailed_ = savesKeyCommands() && !writeKeyCommandsFile();
 }
 
 bool GCommandManager::writeKeyCommandsFile()

@@ -306,7 +306,10 @@ UIDescription* readCompiledSkinFrom(FStream& stream, bool headerOnly, const FPat
     auto reader = IPtr<FBlockStreamReader>::adopt(new (std::nothrow) FBlockStreamReader(&stream, kBlockSize));
     if (!reader || !reader->isOk())
         return nullptr;
-    return readCompiledSkin(*reader, headerOnly, descriptionPath, includeTime);
+    UIDescription* description = readCompiledSkin(*reader, headerOnly, descriptionPath, includeTime);
+    // The block read ahead of the records; a caller reading on expects the bytes after them.
+    stream.seek(reader->tell(), FStreamer::kSeekSet);
+    return description;
 }
 
 bool writeCompiledSkinTo(FStream& stream, UIDescription& description)

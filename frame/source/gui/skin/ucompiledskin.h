@@ -51,7 +51,7 @@ UIDescription* readCompiledSkin(FStreamer& reader, bool headerOnly, const FPath&
 bool writeCompiledSkinTo(FStream& stream, UIDescription& description);
 // readCompiledSkin over a stream read ahead in blocks, as the cache file is read: the records
 // come a few bytes at a time, which from a file stream would be one system call each. The
-// stream is left after the bytes the records used up to the end of the last block read. Null
+// stream is left just after the bytes the records used, as readCompiledSkin leaves it. Null
 // as readCompiledSkin answers it, and when there is no memory for the block.
 UIDescription* readCompiledSkinFrom(FStream& stream, bool headerOnly, const FPath& descriptionPath,
                                     const CmTime* includeTime);

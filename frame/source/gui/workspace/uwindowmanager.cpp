@@ -554,8 +554,14 @@ void UWindowManager::loadPresetsWithDefaults()
 
 void UWindowManager::savePresetsWithDefaults()
 {
-    if (const UWindowManager& manager = instance(); manager.isInitialized())
-        manager.savePresets();
+    UWindowManager& manager = instance();
+    manager.presetsSaveFailed_ = manager.isInitialized() && !manager.savePresets();
+}
+
+bool UWindowManager::didPresetsSaveFail()
+{
+    const UWindowManager* manager = peek();
+    return manager && manager->presetsSaveFailed_;
 }
 
 bool UWindowManager::restoreWindowFromLayout(UWindowLayout& layout, UWindow* window)

@@ -213,6 +213,10 @@ public:
     // file, and do nothing until the workspace functions are initialised.
     static void loadPresetsWithDefaults();
     static void savePresetsWithDefaults();
+    // Whether the last savePresetsWithDefaults left the presets file unwritten (its previous
+    // version kept); false before the first and without a manager. Read after the defaults'
+    // save, which runs it as a before-save callback and would otherwise not learn of it.
+    static bool didPresetsSaveFail();
 
 protected:
     ~UWindowManager() override;
@@ -237,6 +241,7 @@ private:
     IPtr<UWindowState> advanceState_;
     IPtr<UWindow> advanceWindow_;
     bool initialized_ = false;
+    bool presetsSaveFailed_ = false;
     uint16_t flags_ = kAutoInstantiate;
     std::vector<IPtr<UWindowLayout>> globalLayouts_;
     std::vector<IPtr<UWindowLayout>> workspaces_;

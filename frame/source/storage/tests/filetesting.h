@@ -1,5 +1,6 @@
 // A test helper: a temporary folder made with mkdtemp and removed with everything inside,
-// plus small helpers to make and read real files in it.
+// plus small helpers to make and read real files in it, and a process number that no process
+// has.
 #pragma once
 
 #include "storage/fnpath.h"
@@ -12,8 +13,21 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn {
+
+// The number of a child process that ended and was reaped: no running process has it until
+// the system gives it again, which takes as many new processes as the number range holds.
+inline pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
 
 class TempFolder
 {

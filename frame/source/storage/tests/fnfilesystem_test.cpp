@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -85,6 +86,45 @@ TEST(FNFileSystem, SavingReplacesTheFileOnlyWhenClosedWithoutFault)
     EXPECT_EQ(temp.read("song.txt"), "new version");
     // No temporary files are left behind.
     EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"song.txt"});
+}
+
+std::string hex(long number)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%lx", number);
+    return text;
+}
+
+TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLeft)
+{
+    TempFolder temp;
+    temp.write("song.txt", "old");
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string stale = ".song.txt." + hex(ended) + "-0-1f.tmp";
+    temp.write(stale, "left by a crash");
+    const std::vector<std::string> kept = {
+        ".song.txt." + hex(::getpid()) + "-ff-1.tmp", // this process may be writing it
+        ".song.txt.1-0-1.tmp",                        // so may a running one
+        ".song.txt." + hex(ended) + "-0-1.tmp.bak",   // names of other forms
+        ".song.txt." + hex(ended) + "-0.tmp",
+        ".song.txt." + hex(ended) + "-0-1F.tmp",
+        ".song.txt.0-0-1.tmp",
+        "song.txt." + hex(ended) + "-0-1.tmp",
+        ".other.txt." + hex(ended) + "-0-1.tmp",      // another file's
+        ".song.txt.x." + hex(ended) + "-0-1.tmp",
+    };
+    for (const std::string& name : kept)
+        temp.write(name, "x");
+    const std::string link = ".song.txt." + hex(ended) + "-2-3.tmp";
+    ASSERT_EQ(::symlink("song.txt", temp.native(link).c_str()), 0);
+
+    ASSERT_TRUE(save(temp.path("song.txt"), "new"));
+    EXPECT_EQ(temp.read("song.txt"), "new");
+    EXPECT_FALSE(temp.exists(stale));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(temp.exists(name)) << name;
+    EXPECT_TRUE(temp.exists(link)) << "only plain files are removed";
 }
 
 TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)

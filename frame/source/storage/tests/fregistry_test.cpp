@@ -4,13 +4,18 @@
 
 #include "base/classfactory.h"
 #include "storage/fpath.h"
+#include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -253,13 +258,37 @@ TEST_F(Registry, FailedSaveLeavesThePreviousStore)
 {
     ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
     const std::string before = fileContent(storeFile());
-    // A folder where the temporary file would go makes the save fail.
-    const std::string blocker = storeFile() + ".tmp" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
-    EXPECT_FALSE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
-    rmdir(blocker.c_str());
+    // A file size limit below the store's size makes the write of the temporary file fail, as a
+    // full disk would.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const sighandler_t previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = original;
+    limited.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2");
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
     EXPECT_EQ(fileContent(storeFile()), before);
     EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"1");
+}
+
+TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const size_t slash = file.rfind('/');
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    char suffix[48];
+    std::snprintf(suffix, sizeof(suffix), ".%x-0-1.tmp", unsigned(ended));
+    const std::string stale = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + suffix;
+    std::ofstream(stale) << "left by a crash";
+    ASSERT_TRUE(std::filesystem::exists(stale));
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST_F(Registry, ConcurrentWritersLoseNothing)

@@ -31,6 +31,24 @@ TEST(TranslationFiles, WrittenSettingsFileIsReadBack)
     EXPECT_FALSE(files.readSettingsFile(u"missing.cfg", missing));
 }
 
+TEST(TranslationFiles, AWriteOfFewerBytesThanAskedKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* data;
+        int32_t size;
+    };
+    for (const Case& c : {Case{nullptr, 2}, Case{"fr", -1}}) {
+        SettingsSandbox sandbox;
+        TranslationFiles files;
+        ASSERT_TRUE(files.writeSettingsFile(u"lang.cfg", "de", 2));
+        EXPECT_FALSE(files.writeSettingsFile(u"lang.cfg", c.data, c.size)) << c.size;
+        Buffer content;
+        ASSERT_TRUE(files.readSettingsFile(u"lang.cfg", content)) << c.size;
+        EXPECT_EQ(bytesOf(content), "de") << c.size;
+    }
+}
+
 TEST(TranslationFiles, AReadErrorIsNotTheEndOfTheFile)
 {
     // The process's memory opens as a file, but a read at its start, where nothing is mapped,

@@ -535,16 +535,27 @@ TEST_F(ProgramOnX11, TerminateAndInterruptSignalsEndItAsQuittingDoes)
     }
 }
 
-TEST_F(ProgramOnX11, AQuitThatCannotWriteTheDefaultsSaysSoOnTheErrorOutput)
+TEST_F(ProgramOnX11, AQuitThatCannotWriteItsSettingsFilesSaysSoOnTheErrorOutput)
 {
-    // No alert runs once the quit is under way: the failure still reaches the user.
-    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
-    fs::remove(defaults);
-    ASSERT_TRUE(fs::create_directories(defaults)) << "a folder in the way of the defaults file";
+    // No alert runs once the quit is under way: the failures still reach the user.
+    const struct
+    {
+        const char* file;
+        const char* told;
+    } cases[] = {
+        {"Defaults.xml", "The preferences could not be saved."},
+        {"Key Commands.xml", "The key commands could not be saved."},
+        {"Window Layouts.xml", "The workspaces could not be saved."},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = settings() / "Vorn 1_64" / c.file;
+        fs::remove(file);
+        ASSERT_TRUE(fs::create_directories(file)) << "a folder in the way of " << c.file;
+    }
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
-    EXPECT_NE(readFile(errors()).find("The preferences could not be saved."), std::string::npos)
-        << readFile(errors());
+    for (const auto& c : cases)
+        EXPECT_NE(readFile(errors()).find(c.told), std::string::npos) << readFile(errors());
 }
 
 TEST_F(ProgramOnX11, ASecondTerminateSignalWhileAModalDialogIsOpenEndsItAtOnce)

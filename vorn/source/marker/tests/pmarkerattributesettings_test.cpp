@@ -322,6 +322,30 @@ TEST(PMarkerAttributeSettings, TheStoredFormKeepsTheUserAttributesAndTheirNumber
     EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4");
 }
 
+// A damaged file can hold a last number below the numbers of its own attributes: the next one
+// added must not take a number in use.
+TEST(PMarkerAttributeSettings, ALastNumberBelowTheStoredAttributesIsRaisedToTheirHighest)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    settings->addUserAttribute(String("Gone"), PMarkerAttributeDef::kText);
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kYesNo);
+    settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kNumber);
+    settings->removeUserAttribute("User:2", nullptr);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(settings->store(*stored));
+    for (const int32_t last : {2, 0, -7}) {
+        stored->setInt("LastUserID", last);
+        IPtr<PMarkerAttributeSettings> read = newSettings();
+        ASSERT_TRUE(read->restore(*stored)) << last;
+        EXPECT_EQ(read->getLastUserID(), 3) << last;
+        EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4") << last;
+    }
+    stored->setInt("LastUserID", 9);
+    IPtr<PMarkerAttributeSettings> read = newSettings();
+    ASSERT_TRUE(read->restore(*stored));
+    EXPECT_EQ(read->getLastUserID(), 9) << "a higher stored number stays";
+}
+
 // A damaged file can hold the last number of the range as the last one used: no attribute can
 // be numbered after it, and the settings stay as they are.
 TEST(PMarkerAttributeSettings, NoUserAttributeIsAddedAfterTheLastNumber)
@@ -370,8 +394,9 @@ TEST(PMarkerAttributeSettings, TheOlderBinaryBodyIsRead)
     auto version = std::search(found + long(name.size()), current.end(), one.begin(), one.end());
     ASSERT_NE(version, current.end());
 
+    // The last number used is stored below the definitions' own: the highest of those counts.
     const std::vector<uint8_t> body = written([](FStreamer& s) {
-        s.writeInt32(5);
+        s.writeInt32(1);
         s.writeInt32(2);
         s.writeInt32(PMarkerAttributeDef::kNumber);
         writeArchivedString(s, String("Level"));

@@ -9,6 +9,8 @@
 #include "collect/cmarray.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
+#include "gui/shell/ualertbox.h"
+#include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
@@ -152,6 +154,20 @@ View* namedView(const char* className, const char* name)
             return view;
     }
     return nullptr;
+}
+
+// The message of the alert box in front, which is then answered with Return; empty (and nothing
+// typed) when no alert box is in front.
+inline std::string answerAlert(ScriptedDisplay& display)
+{
+    UWindow* alert = ScriptedDisplay::frontModal();
+    auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
+    if (!shown || !shown->isTypeOf("UAlertController", true))
+        return {};
+    String text;
+    static_cast<UAlertController*>(shown)->getValue("message")->toString(text);
+    display.typeKey(key::kReturn);
+    return text.text8();
 }
 
 // A click at the middle of the view, as the user's mouse gives it.

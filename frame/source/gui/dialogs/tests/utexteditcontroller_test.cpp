@@ -1,17 +1,22 @@
 // Tests of the text viewer window's controller: the viewer it builds, the window title, opening
-// a file and saving a copy of the stream shown.
+// a file, saving a copy of the stream shown and telling a save that failed.
 #include "gui/dialogs/utexteditcontroller.h"
 
 #include "collect/fmemorystream.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/utextstreamviewer.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -95,6 +100,35 @@ TEST_F(TextEditControllerTest, SavingWritesACopyOfTheStream)
     EXPECT_EQ(folder.read("copy.txt"), text);
     EXPECT_EQ(title(), "copy.txt");
     EXPECT_EQ(controller_->getViewer()->getStream(), stream.get()) << "the viewer keeps its stream";
+}
+
+using TextEditSaveFailure = dialogtest::DialogTest;
+
+TEST_F(TextEditSaveFailure, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
+{
+    temp_.write("kept.txt", "old");
+    ASSERT_EQ(::chmod(temp_.native("kept.txt").c_str(), 0444), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(temp_.native("folder.txt")));
+    const struct
+    {
+        const char* name;
+        int32_t error;
+    } cases[] = {{"kept.txt", EROFS}, {"folder.txt", EISDIR}};
+    IPtr<UTextEditController> controller = IPtr<UTextEditController>::adopt(new UTextEditController(nullptr));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    stream->writeRaw("new", 3);
+    controller->setStream(stream.get());
+    for (const auto& c : cases) {
+        std::string alerted;
+        then([&] { alerted = dialogtest::answerAlert(display()); });
+        EXPECT_FALSE(controller->saveTo(*temp_.path(c.name))) << c.name;
+        String reason;
+        FNFileSystem::describeFileError(c.error, reason);
+        EXPECT_EQ(alerted, std::string("The file could not be saved.\n") + reason.text8()) << c.name;
+        EXPECT_FALSE(display().exhausted) << c.name;
+    }
+    EXPECT_EQ(temp_.read("kept.txt"), "old");
+    EXPECT_TRUE(std::filesystem::is_directory(temp_.native("folder.txt")));
 }
 
 } // namespace

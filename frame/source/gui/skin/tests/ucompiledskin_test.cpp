@@ -387,6 +387,38 @@ TEST(CompiledRecords, AStreamIsReadInBlocksAndGivesTheSameDescription)
     expectSameTemplates(*blocks, *direct);
 }
 
+TEST(CompiledRecords, ABlockReadLeavesTheStreamJustAfterTheRecords)
+{
+    skintest::ParsedSkin parsed;
+    skintest::parseSkin(manyTemplates().c_str(), parsed);
+    ASSERT_TRUE(parsed.ok);
+    auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+    constexpr int32_t kAfter = 0x45444e45;
+    {
+        FStreamer& writer = *stream;
+        ASSERT_TRUE(writeCompiledSkin(writer, *parsed.description));
+        ASSERT_TRUE(writer.writeInt32(kAfter));
+    }
+    for (const bool headerOnly : {false, true}) {
+        stream->seek(0, FStreamer::kSeekSet);
+        IPtr<UIDescription> direct = IPtr<UIDescription>::adopt(readCompiledSkin(*stream, headerOnly, FPath(), nullptr));
+        ASSERT_NE(direct, nullptr) << headerOnly;
+        const int64_t end = stream->tell();
+        stream->seek(0, FStreamer::kSeekSet);
+        IPtr<UIDescription> blocks =
+            IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, headerOnly, FPath(), nullptr));
+        ASSERT_NE(blocks, nullptr) << headerOnly;
+        EXPECT_EQ(stream->tell(), end) << headerOnly;
+    }
+    int32_t after = 0;
+    FStreamer& reader = *stream;
+    stream->seek(0, FStreamer::kSeekSet);
+    IPtr<UIDescription> whole = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(reader.readInt32(after));
+    EXPECT_EQ(after, kAfter) << "the value written after the records is the next read";
+}
+
 TEST(CompiledRecords, AStreamIsWrittenInBlocksAndReadsBackAsTheDescription)
 {
     skintest::ParsedSkin parsed;

@@ -24,6 +24,7 @@
 #include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
@@ -409,11 +410,37 @@ int64_t PSequencerApplication::notify(FMessage* message)
         return project ? project->notify(message) : -1;
     }
     if (message && (message->isId("Interpret") || message->isId("CanInterpret")))
-        if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction"))
+        if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction")) {
+            const bool perform = message->isId("Interpret");
+            if (isCloseOverStartWindow(*action))
+                return closeOverStartWindow(perform);
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
-                    action->getCategory(), action->getName(), message->isId("Interpret")))
+                    action->getCategory(), action->getName(), perform))
                 return answer;
+        }
     return GApplication::notify(message);
+}
+
+bool PSequencerApplication::isCloseOverStartWindow(const GAction& action) const
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    const UDesktop* desktop = UDesktop::peek();
+    return startWindow_ && desktop && same(action.getCategory(), "File") && same(action.getName(), "Close") &&
+           desktop->findWindowByType(0) == startWindow_;
+}
+
+int32_t PSequencerApplication::closeOverStartWindow(bool perform)
+{
+    GDocument* project = getActiveDocument();
+    if (!project)
+        return -1;
+    if (!perform)
+        return 1;
+    IPtr<GDocument> keep(project);
+    return closeDocument(*project) ? 1 : -1;
 }
 
 void PSequencerApplication::run()

@@ -143,9 +143,9 @@ String withApplicationName(const char16_t* text)
     return out;
 }
 
-// A project that cannot be read or written: an alert, or without a display (where nobody could
-// answer one) or once the quit is under way (when no alert runs any more) a line on the error
-// output.
+// A project that cannot be read or written, or was read without a damaged part: an alert, or
+// without a display (where nobody could answer one) or once the quit is under way (when no
+// alert runs any more) a line on the error output.
 void reportProjectFailure(const String& reason)
 {
     UController* controller = UController::instance();
@@ -497,6 +497,8 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         PProjectFile::open(reading_);
+        if (!reading_.notice.isEmpty())
+            reportProjectFailure(reading_.notice);
     }
     reading_ = {};
     if (!document && path && !readFailed_)

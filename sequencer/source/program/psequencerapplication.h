@@ -93,7 +93,7 @@ public:
     GDocument* getActiveDocument() override;
     // GApplication's loading; a project read becomes the active one with its windows. A file
     // that cannot be opened or read is reported (an alert; without a display a line on the
-    // error output).
+    // error output), and so is a project opened without its damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // The project file: read as a project (the reason reported when it cannot be) and written
     // with the running application's version record.

@@ -170,27 +170,7 @@ protected:
     }
 
     // The top-level window titled "Vorn", 0 when there is none.
-    Window findStartWindow()
-    {
-        Display* display = server_.connection();
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "Vorn")
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
+    Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
 
     // A press and release of the key with Control held, sent to the start window.
     void pressWithControl(KeySym symbol)
@@ -215,7 +195,10 @@ protected:
     }
 
     // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
-    Window findInside(Window parent)
+    Window findInside(Window parent) { return findTitled(parent, true); }
+
+    // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
+    Window findTitled(Window parent, bool deep)
     {
         Display* display = server_.connection();
         Window root = 0, up = 0;
@@ -231,8 +214,8 @@ protected:
                     found = children[i];
                 XFree(name);
             }
-            if (!found)
-                found = findInside(children[i]);
+            if (!found && deep)
+                found = findTitled(children[i], true);
         }
         if (children)
             XFree(children);

@@ -20,6 +20,7 @@
 #include "gui/menus/gmacrocommand.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/shell/ucommondialog.h"
+#include "gui/controls/ucontrol.h"
 #include "gui/controls/upresetcontrols.h"
 #include "gui/values/upresetlistvalue.h"
 #include "storage/fpresetlist.h"
@@ -63,6 +64,17 @@ void copyFolder(FNFileSystem& files, FPath* from, FNPath* to)
     }
     iterator->release();
 }
+
+// The control bound to the value.
+struct ControlOfValue : CmObjectFilter
+{
+    explicit ControlOfValue(const UValue* bound) : value(bound) {}
+    bool test(CmObject* item) override
+    {
+        return item && item->isTypeOf("UControl", true) && static_cast<UControl*>(item)->getValue() == value;
+    }
+    const UValue* value;
+};
 
 bool isCommandObject(const CmObject* object)
 {
@@ -407,6 +419,12 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
     case kAssignKeyCommand: assignKey(); break;
     case kResetCurrent: resetCurrent(); break;
     case kSearchText:
+        // A text committed with the pointer over the Search button was committed by a click on
+        // it (the button takes the focus from the field as it is pressed); the press, which
+        // follows, searches it: one click, one search.
+        if (!isPointerOverSearchButton())
+            search();
+        break;
     case kSearch: search(); break;
     case kStorageFilter: setStoreShown(value > 0); break;
     case kImportKeyFile:
@@ -427,6 +445,16 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
     case kAddToMacro: addToMacro(); break;
     default: break;
     }
+}
+
+bool GCommandEditController::isPointerOverSearchButton() const
+{
+    UWindow* dialog = getDialog();
+    ControlOfValue filter(getValueByName("search"));
+    UView* button = dialog && filter.value ? dialog->findSubView(filter, true) : nullptr;
+    UPoint where;
+    return button && button->getMousePosition(where) &&
+           URect(0, 0, button->getWidth(), button->getHeight()).pointInside(where);
 }
 
 GCommand* GCommandEditController::getSelectedCommand() const

@@ -128,6 +128,8 @@ protected:
 
 private:
     void valueChanged(int32_t tag, int32_t value);
+    // The pointer lies over the control of "search" in the dialog.
+    bool isPointerOverSearchButton() const;
     // Fills the key-set list and selects the preselected command, else the command selected at
     // the last close.
     void opening();

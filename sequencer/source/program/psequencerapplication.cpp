@@ -24,6 +24,7 @@
 #include "collect/utranslator.h"
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
@@ -143,9 +144,9 @@ String withApplicationName(const char16_t* text)
     return out;
 }
 
-// A project that cannot be read or written: an alert, or without a display (where nobody could
-// answer one) or once the quit is under way (when no alert runs any more) a line on the error
-// output.
+// A project that cannot be read or written, or was read without a damaged part: an alert, or
+// without a display (where nobody could answer one) or once the quit is under way (when no
+// alert runs any more) a line on the error output.
 void reportProjectFailure(const String& reason)
 {
     UController* controller = UController::instance();
@@ -415,11 +416,37 @@ int64_t PSequencerApplication::notify(FMessage* message)
         return project ? project->notify(message) : -1;
     }
     if (message && (message->isId("Interpret") || message->isId("CanInterpret")))
-        if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction"))
+        if (auto* action = static_cast<GAction*>(message->getObject("Action")); action && action->isTypeOf("GAction")) {
+            const bool perform = message->isId("Interpret");
+            if (isCloseOverStartWindow(*action))
+                return closeOverStartWindow(perform);
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
-                    action->getCategory(), action->getName(), message->isId("Interpret")))
+                    action->getCategory(), action->getName(), perform))
                 return answer;
+        }
     return GApplication::notify(message);
+}
+
+bool PSequencerApplication::isCloseOverStartWindow(const GAction& action) const
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    const UDesktop* desktop = UDesktop::peek();
+    return startWindow_ && desktop && same(action.getCategory(), "File") && same(action.getName(), "Close") &&
+           desktop->findWindowByType(0) == startWindow_;
+}
+
+int32_t PSequencerApplication::closeOverStartWindow(bool perform)
+{
+    GDocument* project = getActiveDocument();
+    if (!project)
+        return -1;
+    if (!perform)
+        return 1;
+    IPtr<GDocument> keep(project);
+    return closeDocument(*project) ? 1 : -1;
 }
 
 void PSequencerApplication::run()
@@ -476,6 +503,8 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         PProjectFile::open(reading_);
+        if (!reading_.notice.isEmpty())
+            reportProjectFailure(reading_.notice);
     }
     reading_ = {};
     if (!document && path && !readFailed_)

@@ -13,6 +13,7 @@
 namespace vorn {
 
 class FSkinManager;
+class GAction;
 class GHTMLBrowser;
 class GPreferenceManager;
 class MProject;
@@ -80,7 +81,9 @@ public:
     void getFullTitle(String& out) const override;
     // "Quit" (posted when the start window is closed) asks the controller to quit (1);
     // "CreateAutomation" and "GetFreezeParams" are the active project's to answer (-1 without
-    // one); the rest as GApplication.
+    // one); "File"/"Close" with the start window in front of the document windows closes the
+    // active project, never the start window (whose closing ends the program), and is
+    // unavailable (-1, nothing done) without a project; the rest as GApplication.
     int64_t notify(FMessage* message) override;
 
     // Projects. A new project without folder becomes the active one; the application keeps
@@ -90,7 +93,7 @@ public:
     GDocument* getActiveDocument() override;
     // GApplication's loading; a project read becomes the active one with its windows. A file
     // that cannot be opened or read is reported (an alert; without a display a line on the
-    // error output).
+    // error output), and so is a project opened without its damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // The project file: read as a project (the reason reported when it cannot be) and written
     // with the running application's version record.
@@ -114,6 +117,11 @@ private:
     // go, the MIDI ports close, the started devices store their settings and stop, the devices
     // go, then the transport.
     void endRun();
+    // The command is "File"/"Close" while the start window is the front document window.
+    bool isCloseOverStartWindow(const GAction& action) const;
+    // "File"/"Close" over the start window: the active project closes (after its question), 1
+    // when it did; -1 when there is none or it stays open.
+    int32_t closeOverStartWindow(bool perform);
 
     std::string pngPath_;
     int exitCode_ = 0;

@@ -25,6 +25,14 @@ constexpr auto kFileByteOrder = FStreamer::kBigEndian;
 
 void setReason(String& error, const char16_t* key) { error = UTranslator::translateText(key); }
 
+// Appends the translated line to the notice, on a line of its own.
+void addNotice(String& notice, const char16_t* key)
+{
+    if (!notice.isEmpty())
+        notice.appendChar16(u'\n');
+    notice.append(UTranslator::translateText(key));
+}
+
 // Projects keep their workspaces only in a program that switched the workspace functions on (the
 // document collects them under the same condition).
 bool keepsWorkspaces()
@@ -121,11 +129,27 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
             root->setDeviceArchive(deviceArchive.detach());
     }
     document->setMetadata(metadata.get());
-    if (keepsWorkspaces())
-        document->setProjectLayouts(partOf<FAttributes>(archive, kWorkspacesPart, "FAttributes").detach());
+    // The windows and workspaces are the project's look, not its content: a damaged part of them
+    // is left out, the project opens with the default layout, and the user is told.
+    if (keepsWorkspaces()) {
+        ErrorCount workspaceErrors;
+        IPtr<FAttributes> workspaces = partOf<FAttributes>(archive, kWorkspacesPart, "FAttributes", &workspaceErrors);
+        if (archive.findEntry(ConstString(kWorkspacesPart)) >= 0 && (!workspaces || workspaceErrors.count > 0)) {
+            workspaces = {};
+            addNotice(contents.notice, u"The workspaces stored in the project are damaged and were left out.");
+        }
+        document->setProjectLayouts(workspaces.detach());
+    }
+    ErrorCount layoutErrors;
+    contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout", &layoutErrors);
+    if (archive.findEntry(ConstString(kLayoutPart)) >= 0 && (!contents.layout || layoutErrors.count > 0)) {
+        contents.layout = {};
+        addNotice(contents.notice, u"The window layout stored in the project is damaged and was left out.");
+    }
+    if (!contents.notice.isEmpty())
+        addNotice(contents.notice, u"The project opens with the default layout.");
     contents.version = version;
     contents.document = document;
-    contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout");
     return true;
 }
 

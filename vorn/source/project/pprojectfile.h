@@ -19,8 +19,11 @@ struct PProjectFileContents
     IPtr<PArrangement> document;
     // The file's writer; a record "1.x" of internal number 150 when the file has none.
     IPtr<PAppVersion> version;
-    // The windows open when the project was saved; null when the file keeps none.
+    // The windows open when the project was saved; null when the file keeps none or a damaged one.
     IPtr<UWindowLayout> layout;
+    // For the user, translated: which of the window layout and the workspaces were damaged and
+    // left out, and that the project opens with the default layout; empty when nothing was.
+    String notice;
 };
 
 // Every integer of the file is big-endian, so that its chunk identifiers read as their letters.
@@ -48,8 +51,10 @@ public:
     // project archive or its project cannot be read whole (a record of it that cannot be read
     // refuses the project, a damaged "Metadata" part too). The root holds the file's device
     // set-up until it is activated; the document keeps the file's media attributes and, once the
-    // workspace functions are initialised, its workspaces, which its activation brings in (an
-    // unreadable "ProjectLayouts" part leaves it with none, as a file without one).
+    // workspace functions are initialised, its workspaces, which its activation brings in. A
+    // damaged "WindowLayouts" or "ProjectLayouts" part is left out (the project then has no
+    // layout or workspaces of its own, as a file without the part) and named in the notice; the
+    // project is still read.
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
     // The steps after reading: the document keeps its file's writer, becomes the active

@@ -56,6 +56,8 @@ const char* const kSkin = R"(<skin>
     <view name="keyInput" size="420,120,200,20"/>
     <text name="assignedCommand" size="420,150,200,20"/>
     <view name="altKeySetList" size="420,180,200,100"/>
+    <edit name="searchText" size="420,290,120,20"/>
+    <button name="search" title="Search" size="545,290,75,20"/>
     <button name="showMacros" title="Macros" size="10,320,100,20"/>
     <view name="macroControls" size="120,320,500,90">
       <view name="macroView" size="0,0,300,90"/>
@@ -81,6 +83,22 @@ UKeyCode ctrl(char16_t letter)
 std::string text8(const ConstString& text)
 {
     return String(text).text8();
+}
+
+// The control of the window bound to the controller's value of the name; null when none is.
+UControl* controlOf(GCommandEditController* controller, const char* name)
+{
+    struct BoundTo : CmObjectFilter
+    {
+        bool test(CmObject* item) override
+        {
+            return item && item->isTypeOf("UControl", true) && static_cast<UControl*>(item)->getValue() == value;
+        }
+        UValue* value = nullptr;
+    } filter;
+    filter.value = controller->getValueByName(name);
+    UWindow* dialog = controller->getDialog();
+    return dialog && filter.value ? static_cast<UControl*>(dialog->findSubView(filter, true)) : nullptr;
 }
 
 // Runs a reaction when the dialog's modal run begins.
@@ -428,6 +446,47 @@ TEST_F(KeyCommandsDialogTest, SearchStepsThroughTheMatchesAndWrapsAround)
     EXPECT_EQ(selectedTitle(controller), "Record") << "case-insensitive, the leading star kept";
     type(controller, u"nothing like it");
     EXPECT_EQ(selectedTitle(controller), "Record") << "no match leaves the selection";
+}
+
+TEST_F(KeyCommandsDialogTest, TypingAndClickingSearchSelectsTheFirstMatchAndEachFurtherClickTheNext)
+{
+    // The text typed into the search field, then Return or not, then the Search button clicked
+    // three times: the selection after the typing and after each click.
+    const std::pair<bool, std::vector<std::string>> cases[] = {
+        {false, {"", "Start", "Stop", "Record"}},
+        {true, {"Start", "Stop", "Record", "Start"}},
+    };
+    for (const auto& [withReturn, expected] : cases) {
+        SCOPED_TRACE(withReturn ? "Return after the typing" : "the click right after the typing");
+        IPtr<GCommand> none = IPtr<GCommand>::adopt(new GCommand("", "", ConstString(u"")));
+        GCommandEditController::lastSelectedCommand().assign(*none);
+        IPtr<RunController> controller = IPtr<RunController>::adopt(new RunController(manager));
+        std::vector<std::string> selected;
+        controller->onRun = [&, withReturn = withReturn](RunController* running) {
+            UControl* field = controlOf(running, "searchText");
+            UControl* search = controlOf(running, "search");
+            ASSERT_NE(field, nullptr);
+            ASSERT_NE(search, nullptr);
+            auto settle = [&] {
+                display().processEvents(0);
+                UController::instance()->idle(false);
+                selected.push_back(selectedTitle(running));
+            };
+            click(field);
+            for (char c : std::string("trans"))
+                pressKey(uint8_t(c - 'a' + 'A'), char32_t(c));
+            if (withReturn)
+                pressKey(kVkReturn);
+            settle();
+            for (int press = 0; press < 3; ++press) {
+                click(search);
+                settle();
+            }
+            running->cancelDialog();
+        };
+        controller->runDialog(0x3001, u"Key Commands");
+        EXPECT_EQ(selected, expected);
+    }
 }
 
 TEST_F(KeyCommandsDialogTest, ClickingTheStoreCellOfACategoryMarksAllItsCommands)

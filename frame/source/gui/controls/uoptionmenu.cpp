@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/upopupselector.h"
@@ -16,6 +17,7 @@
 #include "gui/values/umenuvalue.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vorn {
 
@@ -26,6 +28,21 @@ constexpr int32_t kDropDownWidth = 12;
 // The value kind (the 4 low flag bits) whose wheel direction is not reversed.
 constexpr uint32_t kForwardWheelKind = 4;
 constexpr uint32_t kKindMask = 0xF;
+
+// A row's text is drawn 3 pixels in from either side.
+constexpr int32_t kListTextInsets = 6;
+// The pop-up list keeps this far inside the screen's edges.
+constexpr int32_t kPopupScreenMargin = 8;
+
+// The width of the screen holding the point, else of the first one; no limit without screens.
+int32_t screenWidthAt(const UPoint& point)
+{
+    UDesktop* desktop = UDesktop::peek();
+    URect screen;
+    if (!desktop || !desktop->getMonitorRect(std::max(0, desktop->getMonitorAt(point)), false, screen))
+        return std::numeric_limits<int32_t>::max() / 2;
+    return screen.getWidth();
+}
 
 bool isSeparator(UValue* value)
 {
@@ -226,12 +243,16 @@ void UOptionMenu::popupList(const UPoint& corner)
         width = getValueWidth();
     if (width < 1)
         width = getWidth();
-    width += getControlScheme(this).getMetric(UScheme::kScrollBarWidth);
+    const int32_t scrollBar = getControlScheme(this).getMetric(UScheme::kScrollBarWidth);
+    width += scrollBar;
     const int32_t height = popupRect_.getHeight() >= 1 ? popupRect_.getHeight() : 100;
     IPtr<UStringList> rows = IPtr<UStringList>::adopt(
         new UStringList(URect(0, 0, width, height), UMatrixView::kRowSelection | UMatrixView::kSingleSelection, 0, nullptr));
     for (const String& text : texts)
         rows->addRowString(text.text16());
+    // A wider entry widens the list to its text and the rows' insets beside the scroll bar, so
+    // that no entry is cut; never past the screen the list opens on.
+    rows->widenToFit(kListTextInsets + scrollBar, screenWidthAt(corner) - 2 * kPopupScreenMargin);
     if (selected >= 0 && selected < int32_t(texts.size())) {
         rows->selectRow(selected);
         rows->scrollCellIntoView(0, selected);

@@ -78,7 +78,8 @@ public:
     // The bound value (or the one inside a value proxy) when it is a menu value, else null.
     UMenuValue* getMenuValue() const;
     // Where the pop-up list opens: (left, top) from the control's bottom-left corner, its width
-    // and height (0: the display width, else the control's, plus the scroll bar; 100 high).
+    // and height (0: the display width, else the control's, plus the scroll bar; 100 high). A
+    // longer entry widens the list to fit it.
     void setPopupRect(const URect& rect) { popupRect_ = rect; }
     const URect& getPopupRect() const { return popupRect_; }
     // The button right of the field with a down arrow, pressed while the menu is open.
@@ -93,7 +94,8 @@ private:
     // The value-range menu of a plain value; a choice of the current entry is applied only with
     // "alwaysnotify" or "commandmenu".
     void popupRange(const UPoint& where);
-    // The entries as a string list in a selector pop-up at popupRect from the bottom-left corner.
+    // The entries as a string list in a selector pop-up at popupRect from the bottom-left corner,
+    // widened to its longest entry (at most the screen's width).
     void popupList(const UPoint& corner);
 
     URect popupRect_;

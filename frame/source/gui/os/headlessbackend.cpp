@@ -617,6 +617,7 @@ void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, P
     OsMouseEvent event;
     event.type = type;
     event.point = target->screenToClient(screen);
+    event.screen = screen;
     event.button = button;
     event.buttons = buttons;
     event.modifiers = modifiers;

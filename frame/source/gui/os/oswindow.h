@@ -161,6 +161,7 @@ struct OsMouseEvent
 {
     OsMouseEventType type = OsMouseEventType::moved;
     Point point;             // client coordinates
+    Point screen;            // screen coordinates, as the event gave them (no server asked)
     uint32_t button = 0;     // the button pressed or released (OsButton)
     uint32_t buttons = 0;    // the buttons held after the event
     uint32_t modifiers = 0;  // OsModifier bits

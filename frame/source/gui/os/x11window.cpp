@@ -1030,6 +1030,7 @@ void X11Window::handle(XEvent& event)
             }
             m.type = OsMouseEventType::moved;
             m.point = Point(event.xmotion.x, event.xmotion.y - bandHeight_);
+            m.screen = Point(event.xmotion.x_root, event.xmotion.y_root);
             m.buttons = buttonsOf(event.xmotion.state);
             m.modifiers = modifiersOf(event.xmotion.state);
             deliver(band);
@@ -1038,6 +1039,7 @@ void X11Window::handle(XEvent& event)
         const XButtonEvent& b = event.xbutton;
         const bool band = inBand(b.y);
         m.point = Point(b.x, b.y - bandHeight_);
+        m.screen = Point(b.x_root, b.y_root);
         m.modifiers = modifiersOf(b.state);
         if (b.button == Button4 || b.button == Button5) {
             if (event.type == ButtonPress) {

@@ -170,13 +170,41 @@ protected:
     }
 
     // The top-level window titled "Vorn", 0 when there is none.
-    Window findStartWindow()
+    Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
+
+    // A press and release of the key with Control held, sent to the start window.
+    void pressWithControl(KeySym symbol)
     {
         Display* display = server_.connection();
-        Window root = 0, parent = 0;
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = display;
+            event.xkey.window = window_;
+            event.xkey.root = DefaultRootWindow(display);
+            event.xkey.subwindow = None;
+            event.xkey.time = CurrentTime;
+            event.xkey.x = event.xkey.y = 10;
+            event.xkey.x_root = event.xkey.y_root = 10;
+            event.xkey.same_screen = True;
+            event.xkey.state = ControlMask;
+            event.xkey.keycode = XKeysymToKeycode(display, symbol);
+            XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
+        }
+        XSync(display, False);
+    }
+
+    // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
+    Window findInside(Window parent) { return findTitled(parent, true); }
+
+    // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
+    Window findTitled(Window parent, bool deep)
+    {
+        Display* display = server_.connection();
+        Window root = 0, up = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        if (!XQueryTree(display, parent, &root, &up, &children, &count))
             return 0;
         Window found = 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
@@ -186,10 +214,34 @@ protected:
                     found = children[i];
                 XFree(name);
             }
+            if (!found && deep)
+                found = findTitled(children[i], true);
         }
         if (children)
             XFree(children);
         return found;
+    }
+
+    // Waits until a top-level window other than the main window is mapped; false when the
+    // program ended first.
+    bool anotherWindowMaps()
+    {
+        Display* display = server_.connection();
+        bool mapped = false;
+        bool ended = false;
+        eventually([&] {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                mapped = mapped || (event.type == MapNotify && event.xmap.window != window_);
+            }
+            if (!mapped && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                ended = true;
+            }
+            return mapped || ended;
+        });
+        return mapped;
     }
 
     // A press and release of the first button at the point of the window.
@@ -494,22 +546,7 @@ TEST_F(ProgramOnX11, ItsStartWindowHasAMenuBarWhoseQuitCommandEndsIt)
     EXPECT_GT(dark, 10) << "with text in it";
 
     // Control+Q, the key of File/Quit, pressed in the start window.
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window_;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.subwindow = None;
-        event.xkey.time = CurrentTime;
-        event.xkey.x = event.xkey.y = 10;
-        event.xkey.x_root = event.xkey.y_root = 10;
-        event.xkey.same_screen = True;
-        event.xkey.state = ControlMask;
-        event.xkey.keycode = XKeysymToKeycode(display, XK_q);
-        XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
-    }
-    XSync(display, False);
+    pressWithControl(XK_q);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
@@ -567,28 +604,8 @@ TEST_F(ProgramOnX11, ASecondTerminateSignalWhileAModalDialogIsOpenEndsItAtOnce)
         XEvent event;
         XNextEvent(display, &event);
     }
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window_;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.time = CurrentTime;
-        event.xkey.same_screen = True;
-        event.xkey.state = ControlMask;
-        event.xkey.keycode = XKeysymToKeycode(display, XK_o);
-        XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
-    }
-    XSync(display, False);
-    ASSERT_TRUE(eventually([&] {
-        bool mapped = false;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            mapped = mapped || (event.type == MapNotify && event.xmap.window != window_);
-        }
-        return mapped;
-    }));
+    pressWithControl(XK_o);
+    ASSERT_TRUE(anotherWindowMaps());
     // The first signal's quit waits for the dialog; the second one ends the program. The second
     // is sent once the first one's handler has run (it puts back the default action): two
     // signals pending at once would be one.
@@ -608,27 +625,6 @@ TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
 {
     // The start window lies inside the main window, titled as it is.
     Display* display = server_.connection();
-    std::function<Window(Window)> findInside = [&](Window parent) -> Window {
-        Window root = 0, up = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, parent, &root, &up, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "Vorn")
-                    found = children[i];
-                XFree(name);
-            }
-            if (!found)
-                found = findInside(children[i]);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    };
     const Window start = findInside(window_);
     ASSERT_NE(start, 0u);
     XEvent event{};
@@ -642,6 +638,30 @@ TEST_F(ProgramOnX11, ClosingItsStartWindowEndsItAsQuittingDoes)
     XSync(display, False);
     EXPECT_EQ(exitStatus(), 0) << readFile(errors());
     EXPECT_NE(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
+}
+
+TEST_F(ProgramOnX11, FileCloseWithNoProjectOpenKeepsTheStartWindowAndTheProgramRunning)
+{
+    Display* display = server_.connection();
+    const Window start = findInside(window_);
+    ASSERT_NE(start, 0u);
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    // Control+W, the key of File/Close, then Control+O, the key of File/Open: the open dialog
+    // comes up over the start window, which is still there.
+    pressWithControl(XK_w);
+    pressWithControl(XK_o);
+    ASSERT_TRUE(anotherWindowMaps()) << "the program ended: " << readFile(output());
+    // A start window destroyed meanwhile fails the request instead of ending the test.
+    XWindowAttributes attributes{};
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Status known = XGetWindowAttributes(display, start, &attributes);
+    XSetErrorHandler(previous);
+    EXPECT_TRUE(known && attributes.map_state == IsViewable) << "the start window was closed";
+    EXPECT_EQ(readFile(output()).find("The audio engine has stopped."), std::string::npos) << readFile(output());
 }
 
 TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAboutBox)

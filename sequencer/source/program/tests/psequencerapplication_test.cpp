@@ -55,6 +55,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -617,6 +619,49 @@ TEST_F(ProgramProjects, AProjectsWorkspacesComeBackWithTheActiveOneInTheNextRunO
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+TEST_F(ProgramProjects, AProjectWhoseWorkspacesAreDamagedOpensWithTheDefaultWorkspaceAndSaysSo)
+{
+    SharedFolder shared(temp_.native(""));
+    const std::string file = shared.path + "/Workspaces.vpr";
+    const auto pathOfFile = [&file] { return IPtr<FNPath>::adopt(new FNPath(ConstString(file.c_str()), kFile)); };
+    const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    PArrangement* project = newProject();
+                    check(UWindowManager::instance().newWorkspace(false) == 1, "the second workspace is made");
+                    project->setModified();
+                    check(application->saveDocument(project, pathOfFile()), "the project is saved");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    // The workspaces' attribute record: its first entry's sizes say far more than there is.
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t part = bytes.find(PProjectFile::kWorkspacesPart);
+    ASSERT_NE(part, std::string::npos) << "the first run saved the project with its workspaces";
+    const size_t archived = bytes.find("Attributes", bytes.find("ARCH", part));
+    ASSERT_NE(archived, std::string::npos);
+    for (size_t i = archived + 10; i < archived + 18 && i < bytes.size(); ++i)
+        bytes[i] = '\x7f';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_EXIT(runProgram(ownFolders, [&](PlacedFactory&, const auto& check) {
+                    testing::internal::CaptureStderr();
+                    IPtr<GDocument> document = IPtr<GDocument>::adopt(application->loadDocument(pathOfFile(), false));
+                    const std::string said = testing::internal::GetCapturedStderr();
+                    check(document && application->getActiveDocument() == document.get(), "the project opens");
+                    check(said.find("The workspaces stored in the project are damaged and were left out.\n"
+                                    "The project opens with the default layout.\n") != std::string::npos,
+                          "the user is told");
+                    check(UWindowManager::instance().countWorkspaces() == 1, "the project has the default workspace");
+                }),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
 {
     const std::vector<std::string> ownFolders = {temp_.native(), sandbox_.temp().native()};
@@ -640,6 +685,39 @@ TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
                 }),
                 ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLayoutAndSaysSo)
+{
+    auto* factory = new PlacedFactory;
+    factory->release();
+    PArrangement* project = newProject();
+    ASSERT_NE(factory->open(UPoint(40, 30)), nullptr);
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Layout.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    for (IPtr<PlacedWindow>& window : factory->windows)
+        if (UDesktop::instance()->containsWindow(window.get()))
+            window->close();
+    // The layout's archive names a class that no longer reads.
+    std::string bytes = temp_.read("Layout.vpr");
+    const size_t indexed = bytes.find("UWindowLayout", bytes.find(PProjectFile::kLayoutPart));
+    const size_t archived = bytes.find("UWindowLayout", indexed + 1);
+    ASSERT_NE(archived, std::string::npos);
+    bytes[archived + 12] = 'X';
+    temp_.write("Layout.vpr", bytes);
+
+    testing::internal::CaptureStderr();
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Layout.vpr"), false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened && application->getActiveDocument() == opened.get()) << "the project opens";
+    EXPECT_NE(said.find("The window layout stored in the project is damaged and was left out.\n"
+                        "The project opens with the default layout.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(factory->openCorners().empty()) << "no window of the damaged layout";
+    EXPECT_EQ(run("Close"), 1);
+    UWindowManager::instance().removeFactory(factory);
 }
 
 } // namespace

@@ -591,6 +591,52 @@ TEST_F(ProjectFileTest, DamagedAndTruncatedFilesAreRefusedWithAReasonAndLeaveNoP
     }
 }
 
+TEST_F(ProjectFileTest, ADamagedWindowLayoutIsLeftOutAndNamedAndTheProjectStillOpens)
+{
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        factory->openAt(40, 30);
+        IPtr<FNPath> path = fileNamed("Whole.vpr");
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        closeWindows();
+    }
+    // The layout's archive names a class that no longer reads; the file's index stays whole.
+    std::string bytes = fileBytes("Whole.vpr");
+    const size_t part = bytes.find("WindowLayouts");
+    ASSERT_NE(part, std::string::npos);
+    const size_t indexed = bytes.find("UWindowLayout", part);
+    ASSERT_NE(indexed, std::string::npos);
+    const size_t archived = bytes.find("UWindowLayout", indexed + 1);
+    ASSERT_NE(archived, std::string::npos);
+    bytes[archived + 12] = 'X';
+    writeBytes("Layout.vpr", bytes);
+
+    IPtr<FNPath> path = fileNamed("Layout.vpr");
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_TRUE(contents.document);
+    EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 1) << "the project is whole";
+    EXPECT_FALSE(contents.layout);
+    EXPECT_EQ(std::string(contents.notice.text8()),
+              "The window layout stored in the project is damaged and was left out.\n"
+              "The project opens with the default layout.");
+    ASSERT_TRUE(PProjectFile::open(contents));
+    EXPECT_EQ(MProject::getActiveRoot(), contents.document->getRoot());
+    EXPECT_TRUE(factory->windows.empty()) << "no window of the damaged layout";
+
+    // The file as saved opens with its window and says nothing.
+    contents = {};
+    IPtr<FNPath> whole = fileNamed("Whole.vpr");
+    ASSERT_TRUE(read(*whole, contents, error)) << error.text8();
+    EXPECT_TRUE(contents.layout);
+    EXPECT_TRUE(contents.notice.isEmpty());
+    contents = {};
+}
+
 TEST_F(ProjectFileTest, EveryCutAndEveryChangedByteGivesAReasonOrAWholeProject)
 {
     std::string whole;

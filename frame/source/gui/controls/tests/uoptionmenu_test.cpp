@@ -12,9 +12,12 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
+#include "gui/graphics/uphysicaldrawdevice.h"
+#include "gui/app/udesktop.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/values/umenuvalue.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/ustringvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +499,45 @@ TEST_F(OptionMenuListTest, PopupSelectShowsTheRangeAsAListAndTheChosenRowSetsThe
     EXPECT_EQ(UMatrixPopupSelector::getOpenPopup(), nullptr);
 }
 
+TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScreen)
+{
+    const std::u16string longText = u"An entry far longer than the control that opens it";
+    std::u16string tooLong;
+    for (int copy = 0; copy < 12; ++copy)
+        tooLong += longText;
+    const int32_t scroll = UDelegatingScheme::getDefaultScheme()->getMetric(UScheme::kScrollBarWidth);
+    const UFont& font = UDelegatingScheme::getDefaultScheme()->getFont(11);
+    const auto widthOf = [&font](const std::u16string& text) {
+        URect size;
+        measureStringWithFont(font, text.c_str(), size);
+        return size.getWidth();
+    };
+    ASSERT_GT(widthOf(longText), 200);
+    URect screen;
+    ASSERT_TRUE(UDesktop::instance()->getMonitorRect(0, false, screen));
+    ASSERT_GT(widthOf(tooLong), screen.getWidth());
+    struct Case
+    {
+        std::u16string entry;
+        int32_t width; // of the pop-up list; 0 for the control's and the scroll bar's
+    };
+    const Case cases[] = {
+        {u"Short", 0},                              // the control's width, as without long entries
+        {longText, widthOf(longText) + 6 + scroll}, // the text and its insets beside the scroll bar
+        {tooLong, screen.getWidth() - 16},          // 8 pixels inside the screen on either side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.entry.c_str()).text8());
+        IPtr<UStringListValue> list = IPtr<UStringListValue>::adopt(new UStringListValue());
+        list->add(u"One");
+        list->add(c.entry.c_str());
+        UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, list);
+        ASSERT_LT(menu->getWidth() + scroll, widthOf(longText));
+        clickAndAnswer(menu, {});
+        EXPECT_EQ(popupFrame_.getWidth(), c.width > 0 ? c.width : menu->getWidth() + scroll);
+    }
+}
+
 TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChangesNothing)
 {
     auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
@@ -555,3 +597,4 @@ TEST_F(OptionMenuListTest, TheSkinsPopupSizeBecomesThePopupRectangle)
 
 } // namespace
 } // namespace vorn
+

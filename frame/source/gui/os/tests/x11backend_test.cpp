@@ -151,14 +151,35 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     button.xbutton.button = Button3;
     button.xbutton.x = 7;
     button.xbutton.y = 9;
+    button.xbutton.x_root = 307;
+    button.xbutton.y_root = 409;
     button.xbutton.same_screen = True;
     XSendEvent(dpy, button.xbutton.window, False, ButtonPressMask, &button);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty() && !painter.mouse.empty(); }));
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.display = dpy;
+    motion.xmotion.window = key.xkey.window;
+    motion.xmotion.root = key.xkey.root;
+    motion.xmotion.x = 11;
+    motion.xmotion.y = 13;
+    motion.xmotion.x_root = 511;
+    motion.xmotion.y_root = 613;
+    motion.xmotion.same_screen = True;
+    XSendEvent(dpy, motion.xmotion.window, False, PointerMotionMask, &motion);
+    auto moved = [&painter] {
+        return std::find_if(painter.mouse.begin(), painter.mouse.end(),
+                            [](const OsMouseEvent& e) { return e.type == OsMouseEventType::moved; });
+    };
+    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty() && moved() != painter.mouse.end(); }));
     EXPECT_EQ(painter.keys[0].virtualKey, 'A');
     EXPECT_EQ(painter.keys[0].modifiers, OsModifier::kShift);
     EXPECT_EQ(painter.mouse[0].type, OsMouseEventType::down);
     EXPECT_EQ(painter.mouse[0].button, OsButton::kRight);
     EXPECT_EQ(painter.mouse[0].point, Point(7, 9));
+    // The screen point is the event's own, whatever the window's place: none is asked for.
+    EXPECT_EQ(painter.mouse[0].screen, Point(307, 409));
+    EXPECT_EQ(moved()->point, Point(11, 13));
+    EXPECT_EQ(moved()->screen, Point(511, 613));
 
     // A resize gives a new client surface of the new size.
     window->setClientRect(Rect(20, 20, 220, 120));

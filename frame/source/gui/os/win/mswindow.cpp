@@ -364,7 +364,7 @@ public:
     {
         if (event.type == OsMouseEventType::down && event.button == OsButton::kLeft) {
             dragging_ = true;
-            start_ = grip.clientToScreen(event.point);
+            start_ = event.screen;
             startRect_ = top_.clientRect();
             grip.setMouseCapture(true);
             return;
@@ -378,7 +378,9 @@ public:
         }
         if (event.type != OsMouseEventType::moved)
             return;
-        const Point now = grip.clientToScreen(event.point);
+        // The event's own screen point: the grip moves with the corner it sizes, and asking the
+        // server where the grip is now would cost a round trip for every motion.
+        const Point& now = event.screen;
         URect proposed(0, 0, startRect_.getWidth() + now.x - start_.x, startRect_.getHeight() + now.y - start_.y);
         window_.constrainSize(proposed);
         top_.setClientRect(Rect(startRect_.left, startRect_.top, startRect_.left + std::max(1, proposed.getWidth()),

@@ -207,6 +207,38 @@ TEST_F(MsWindowTest, TheSizeGripIsDrawnAndSizesTheWindowWithinItsLimitsWhenDragg
     EXPECT_EQ(w->getWidth(), 260) << "the drag ended with the button";
 }
 
+TEST_F(MsWindowTest, TheSizeGripFollowsTheScreenPointsOfMotionsQueuedBeforeItMoved)
+{
+    TestWindow* w = openWindow(URect(100, 100, 300, 200), UWindow::kResizable | UWindow::kSizeGrip);
+    OsDisplay::instance().processEvents(0);
+    const Point corner = w->getNativeWindow()->clientToScreen(Point(195, 95));
+    OsWindow* grip = OsDisplay::instance().windowAt(corner);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_NE(grip, w->getNativeWindow());
+    ASSERT_NE(grip->listener(), nullptr);
+    // As a server delivers them: each event's window point is where the pointer was over the grip
+    // when the event was made, and the grip has moved with the corner since the first one.
+    const Point pressed = grip->screenToClient(corner);
+    auto event = [&](OsMouseEventType type, Point screen) {
+        OsMouseEvent e;
+        e.type = type;
+        e.point = Point(pressed.x + screen.x - corner.x, pressed.y + screen.y - corner.y);
+        e.screen = screen;
+        e.button = type == OsMouseEventType::moved ? 0 : OsButton::kLeft;
+        e.buttons = type == OsMouseEventType::up ? 0 : OsButton::kLeft;
+        return e;
+    };
+    grip->listener()->onMouse(*grip, event(OsMouseEventType::down, corner));
+    const Point steps[] = {Point(corner.x + 40, corner.y + 30), Point(corner.x + 50, corner.y + 45),
+                           Point(corner.x - 20, corner.y + 10)};
+    for (const Point& step : steps)
+        grip->listener()->onMouse(*grip, event(OsMouseEventType::moved, step));
+    EXPECT_EQ(w->getWidth(), 200 - 20);
+    EXPECT_EQ(w->getHeight(), 100 + 10);
+    grip->listener()->onMouse(*grip, event(OsMouseEventType::up, steps[2]));
+    EXPECT_EQ(w->getNativeWindow()->clientRect().left, 100) << "the top left corner stays";
+}
+
 TEST_F(MsWindowTest, NativeWindowTakesTheSizeLimitsWhenMadeAndWhenTheyChange)
 {
     struct Case

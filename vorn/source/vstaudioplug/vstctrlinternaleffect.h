@@ -86,10 +86,14 @@ public:
     // With the ring empty and the record already empty (the usual block) nothing is walked.
     Vst::IParameterChanges* collectParameterChanges(double from, double to, bool playing)
     {
-        if (inputChanges_.isEmpty() &&
-            pendingRead_.load(std::memory_order_relaxed) == pendingWrite_.load(std::memory_order_acquire))
-            return &inputChanges_;
-        return collectPendingChanges();
+        return hasParameterChanges() ? collectPendingChanges() : &inputChanges_;
+    }
+    // False while no change is pending and the record is empty: collectParameterChanges then
+    // answers the empty record, whatever the range. One cache line. Real-time thread.
+    bool hasParameterChanges() const
+    {
+        return !inputChanges_.isEmpty() ||
+               pendingRead_.load(std::memory_order_relaxed) != pendingWrite_.load(std::memory_order_acquire);
     }
     Vst::IParameterChanges* getOutputParameterQueue() { return &outputChanges_; }
     // No MIDI inputs and outputs are connected to the engine's plug-ins: none.
@@ -125,11 +129,13 @@ protected:
     };
 
     VstOpEffect* operator_ = nullptr;
+    // What every block's hasParameterChanges reads, on a line of its own: the ring's counts and
+    // the record's.
+    alignas(64) std::atomic<int32_t> pendingRead_{0};
+    std::atomic<int32_t> pendingWrite_{0};
     VstParameterChanges inputChanges_;
     VstParameterChanges outputChanges_;
     Change pending_[kPendingCapacity] = {};
-    std::atomic<int32_t> pendingRead_{0};
-    std::atomic<int32_t> pendingWrite_{0};
     std::vector<Change> outputValues_;
     std::string name_;
     FUID classId_;

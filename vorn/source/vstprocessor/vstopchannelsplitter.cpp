@@ -208,6 +208,7 @@ bool VstOpChannelSplitter::prepareBuffers(ABufferPool* pool)
             send.sourcePatcher->prepareBuffers(pool);
         if (send.outputPatcher)
             send.outputPatcher->prepareBuffers(pool);
+        send.publishes = send.outputPatcher && send.outputPatcher->onlyPublishes() ? 1 : 0;
     }
     refreshPassThrough();
     return true;
@@ -235,6 +236,8 @@ bool VstOpChannelSplitter::isInputActive(int32_t bus, int32_t speaker)
 void VstOpChannelSplitter::joinSend(int32_t index, VstOpOutputPatcher* outputPatcher, VstOpBus* target)
 {
     VstOpPatcher* source = sends_[static_cast<size_t>(index)].sourcePatcher;
+    // Until the next preparation looks at the new link, its blocks run all its steps.
+    sends_[static_cast<size_t>(index)].publishes = 0;
     source->setNext(outputPatcher);
     outputPatcher->setPrevious(source);
     outputPatcher->setDestination(target);
@@ -273,6 +276,7 @@ void VstOpChannelSplitter::setSend(int32_t index, VstOpOutputPatcher* outputPatc
         }
         send.sourcePatcher = nullptr;
         send.outputPatcher = nullptr;
+        send.publishes = 0;
         refreshSourcePatcher(index);
         send.requested = 0;
         send.on = 0;
@@ -313,6 +317,7 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
         theirs.outputPatcher->release();
     theirs.sourcePatcher = source;
     theirs.outputPatcher = patcher;
+    theirs.publishes = 0;
     theirs.gain = mine.gain;
     theirs.level.store(mine.level.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other->refreshSourcePatcher(index);
@@ -332,6 +337,7 @@ void VstOpChannelSplitter::clearSend(int32_t index)
     if (send.outputPatcher)
         send.outputPatcher->release();
     send.outputPatcher = nullptr;
+    send.publishes = 0;
     refreshSourcePatcher(index);
     send.requested = 0;
     send.on = 0;
@@ -529,7 +535,9 @@ void VstOpChannelSplitter::runSendTails()
             patcher->start();
             send.stopped = 0;
         }
-        if (patcher)
+        if (patcher && send.publishes)
+            patcher->publishBlock();
+        else if (patcher)
             patcher->process();
         if (--send.tail == 0) {
             if (patcher)

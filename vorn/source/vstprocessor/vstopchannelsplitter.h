@@ -109,9 +109,10 @@ protected:
     };
     // One send: its patchers, the owner's level, the gain reached, the level the block ramps to
     // (read once by prepareSendGains and reached by finishSends), the tail still to run, the
-    // requested, applied and stopped states and whether the block feeds it (made by
-    // prepareSendGains). Kept together, so that a block touches one record per send rather than
-    // a table per field.
+    // requested, applied and stopped states, whether the block feeds it (made by
+    // prepareSendGains) and whether the output patcher's block only publishes (made by each
+    // preparation; a block then publishes without the patcher's steps). Kept together, so that
+    // a block touches one record per send rather than a table per field.
     struct Send
     {
         VstOpPatcher* sourcePatcher = nullptr;
@@ -124,6 +125,7 @@ protected:
         uint8_t requested = 0;
         uint8_t stopped = 1;
         uint8_t fed = 0;
+        uint8_t publishes = 0;
     };
     // The destinations of one channel's block with their start gains and steps.
     struct SendList

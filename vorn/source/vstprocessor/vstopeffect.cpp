@@ -759,7 +759,7 @@ bool VstOpEffect::setOfflineSampleCount(int32_t count)
 
 VstOpEffect::BlockSpan VstOpEffect::beginBlockSpan(Vst::ProcessContext& context)
 {
-    flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    takeFlushRequest();
     fillContext(context);
     const double t = parameterTime(context);
     const double length = sampleRate_ > 0.0 ? blockSamples() / sampleRate_ : 0.0;
@@ -768,13 +768,20 @@ VstOpEffect::BlockSpan VstOpEffect::beginBlockSpan(Vst::ProcessContext& context)
 
 void VstOpEffect::beginDirect()
 {
-    // The changes over the span a processing call would ask for. No plug-in is handed the
-    // context, so it is filled on the stack rather than into the operator's record, whose lines
-    // the direct block then never touches.
-    Vst::ProcessContext context;
-    const BlockSpan span = beginBlockSpan(context);
-    directPanner_->beginBlock(controller_ ? controller_->collectParameterChanges(span.from, span.to, span.playing)
-                                          : nullptr);
+    // The changes over the span a processing call would ask for. With none pending (the usual
+    // block) the call would get the empty record, which the panner reads as none: no span, no
+    // context and no record are needed. No plug-in is handed the context, so it is filled on
+    // the stack rather than into the operator's record, whose lines the direct block then never
+    // touches.
+    Vst::IParameterChanges* changes = nullptr;
+    if (controller_ && controller_->hasParameterChanges()) {
+        Vst::ProcessContext context;
+        const BlockSpan span = beginBlockSpan(context);
+        changes = controller_->collectParameterChanges(span.from, span.to, span.playing);
+    } else {
+        takeFlushRequest();
+    }
+    directPanner_->beginBlock(changes);
 }
 
 void VstOpEffect::finishDirect()

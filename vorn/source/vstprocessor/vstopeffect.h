@@ -199,6 +199,11 @@ protected:
     // The start of every block and flush, on the real-time thread: a pending flush request is
     // served, the context filled and the block's span answered.
     BlockSpan beginBlockSpan(Vst::ProcessContext& context);
+    // The pending flush request counts as served by this block.
+    void takeFlushRequest()
+    {
+        flushDone_.store(flushRequest_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
     // The checks of one channel, by its last sample: an exact zero (inputs) or a denormal
     // (outputs) gets the alternating offset, an infinite or invalid output is zeroed.
     // The test of the last sample is inline, so that a channel that needs nothing costs no call.

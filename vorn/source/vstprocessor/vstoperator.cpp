@@ -540,6 +540,20 @@ VstConnectionArrangement* VstOperator::getOutputBus(int32_t bus) const
     return out_.busses[static_cast<size_t>(bus)];
 }
 
+bool VstOperator::worksInPlace() const
+{
+    const auto channels = static_cast<size_t>(first_.inChannels);
+    if (channels == 0 || first_.outChannels != first_.inChannels || in_.slots.size() != out_.slots.size())
+        return false;
+    for (size_t s = 0; s < in_.slots.size(); ++s) {
+        const ChannelTable& inputs = in_.slots[s];
+        const ChannelTable& outputs = out_.slots[s];
+        if (inputs.empty() || outputs.empty() || inputs[0].size() != channels || inputs[0] != outputs[0])
+            return false;
+    }
+    return !in_.slots.empty();
+}
+
 float* const* VstOperator::busChannels(const SideState& side, int32_t bus)
 {
     if (!side.current || bus < 0 || static_cast<size_t>(bus) >= side.current->size())

@@ -136,6 +136,11 @@ public:
         return bus == 0 ? first_.outActive : busActivity(out_, bus);
     }
 
+    // In every slot, bus 0 has channels, as many outputs as inputs, and each output is its
+    // input's buffer: a block that passes its samples on leaves them as they are whichever slot
+    // it takes. Control thread, after the buffers of every slot were prepared.
+    bool worksInPlace() const;
+
     // Where the base's own fields end, counted from the operator's start: before
     // sizeof(VstOperator), which rounds up to the aligned first busses' line, and a derived
     // type's first fields lie in those padding bytes.

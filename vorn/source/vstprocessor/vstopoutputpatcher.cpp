@@ -299,6 +299,14 @@ void VstOpOutputPatcher::publishBlock()
     }
 }
 
+bool VstOpOutputPatcher::onlyPublishes() const
+{
+    VstOperator* previous = getPrevious();
+    return getMetaClass() == &VstOpOutputPatcher::metaClass && !getOperator() && !getInputDelay() &&
+           countMergers() == 0 && !outputDelay_ &&
+           !(isPatcher(previous) && static_cast<VstOpPatcher*>(previous)->countSplitters() > 0);
+}
+
 void VstOpOutputPatcher::markReaderStarted()
 {
     readerStopped_ = false;

@@ -50,6 +50,11 @@ public:
     // destination was running when last seen. A unit that runs the link's operators itself
     // calls it after them.
     void publishBlock();
+    // The link's block does nothing but publishBlock: it is a plain output patcher with no
+    // operator, input delay, mergers or output delay, after a link without splitters. Holds
+    // until the link or the one before it is changed, which is followed by a preparation.
+    // Control thread.
+    bool onlyPublishes() const;
     // The helpers' buffers; then output channel p records the buffer that feeds speaker p and
     // its activity, and the tables the bus reads are renewed.
     bool prepareBuffers(ABufferPool* pool) override;

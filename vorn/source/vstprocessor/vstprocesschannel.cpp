@@ -798,7 +798,9 @@ void VstProcessChannel::compileProgram()
     std::vector<Run> runs;
     for (const Step& step : program_) {
         if (step.kind == Step::kRun)
-            runs.push_back({step.op, step.op->getMetaClass() == &VstOpEQ::metaClass ? Run::kEqualiser : Run::kProcess});
+            runs.push_back({step.op, step.op->getMetaClass() == &VstOpEQ::metaClass && step.op->worksInPlace()
+                                         ? Run::kEqualiser
+                                         : Run::kProcess});
         else if (step.kind == Step::kPanner)
             runs.push_back({step.op, Run::kPanner});
     }
@@ -925,27 +927,6 @@ void VstProcessChannel::compileLink(VstOpPatcher* link)
     program_.push_back({op, op ? Step::kCheck : Step::kLoud});
 }
 
-namespace {
-
-// An equaliser that filters nothing and whose outputs are its inputs leaves the block as it is:
-// its block need not run at all.
-bool passesInPlace(const VstOpEQ& eq)
-{
-    if (!eq.filtersNothing())
-        return false;
-    float* const* inputs = eq.getInputs(0);
-    float* const* outputs = eq.getOutputs(0);
-    const int32_t channels = eq.getInputChannels();
-    if (!inputs || !outputs || channels != eq.getOutputChannels())
-        return false;
-    for (int32_t c = 0; c < channels; ++c)
-        if (inputs[c] != outputs[c])
-            return false;
-    return true;
-}
-
-} // namespace
-
 void VstProcessChannel::runProgram(bool silenceFlags)
 {
     if (!silenceFlags) {
@@ -958,7 +939,7 @@ void VstProcessChannel::runProgram(bool silenceFlags)
                 static_cast<VstOpEffect*>(run.op)->processDirect();
                 break;
             case Run::kEqualiser:
-                if (!passesInPlace(*static_cast<VstOpEQ*>(run.op)))
+                if (!static_cast<VstOpEQ*>(run.op)->filtersNothing())
                     run.op->process();
                 break;
             case Run::kFused:

@@ -325,8 +325,9 @@ protected:
         Kind kind;
     };
     // One step of the blocks without silence flags: an operator's block, the direct panner's,
-    // the equaliser's (skipped while it filters nothing in place), or the fused output (kFused,
-    // no operator).
+    // the block of an equaliser that works in place in every slot (skipped while it filters
+    // nothing: its block would leave the samples as they are), or the fused output (kFused, no
+    // operator).
     struct Run
     {
         enum Kind : uint8_t { kProcess, kPanner, kEqualiser, kFused };

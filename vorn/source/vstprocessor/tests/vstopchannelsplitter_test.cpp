@@ -224,6 +224,25 @@ TEST_F(ChannelSplitterTest, SendRampsInRunsAndRampsOutOverItsTail)
     EXPECT_EQ(rig.patcher->getWriteCount(), 3);
 }
 
+// A send whose output patcher has an output delay runs the patcher's steps in its blocks, which
+// a block of a patcher that only publishes leaves out: the bus hears the send one block later.
+TEST_F(ChannelSplitterTest, ASendsOutputDelayRunsInItsBlocks)
+{
+    auto rig = build<VstOpChannelVuSplitter>();
+    rig.patcher->setOutputDelay(kFrames);
+    rig.splitter->prepareBuffers(pool_);
+    rig.splitter->setSendEnabled(0, true);
+    std::vector<float> heard;
+    for (int32_t b = 0; b < 3; ++b) {
+        block(rig);
+        ASSERT_TRUE(rig.bus->process()) << b;
+        heard.push_back(rig.bus->getOutputs(0)[0][kFrames - 1]);
+    }
+    EXPECT_EQ(heard[0], 0.0f) << "the delay holds the first block";
+    EXPECT_FLOAT_EQ(heard[1], 1.0f);
+    EXPECT_FLOAT_EQ(heard[2], 1.0f);
+}
+
 // Two sends into two busses, switched on and off and one taken down while the splitter runs:
 // each block's list feeds every running send with its own gain, whether the channel's links
 // cover every send and all are fed (the link table used as it is) or not (the list gathered).

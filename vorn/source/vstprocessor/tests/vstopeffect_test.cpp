@@ -760,6 +760,29 @@ TEST_F(VstOpEffectTest, OnlyTheBuiltInPannerWithItsOwnBussesIsRunDirectly)
     EXPECT_EQ(derived->getDirectPanner(), nullptr);
 }
 
+// A direct block without pending changes serves the flush request as a processing call does (a
+// flush that calls the plug-in for its parameters leaves the output reported silent); a flush
+// with no block since calls it, and a change waiting for the next block reaches it there.
+TEST_F(VstOpEffectTest, ADirectBlockServesTheFlushAndTakesAWaitingChange)
+{
+    PannerEffect panner;
+    ASSERT_NO_FATAL_FAILURE(panner.make(true));
+    ASSERT_NE(panner.effect->getDirectPanner(), nullptr);
+    for (int32_t block = 0; block < 3; ++block) {
+        for (Block& channel : panner.in)
+            std::fill(channel.begin(), channel.end(), 0.5f);
+        panner.effect->processDirect();
+        panner.effect->flushParameters();
+        EXPECT_FALSE(panner.effect->checkSilent(0)) << "block " << block << " served its flush";
+    }
+    panner.effect->flushParameters();
+    EXPECT_TRUE(panner.effect->checkSilent(0)) << "no block since the last flush";
+    ASSERT_EQ(panner.plugin->getRouting(), VstPlugPanner::kBalance);
+    ASSERT_TRUE(panner.controller->setParameter(VstPlugPanner::kStereoModeParameter, 0.0));
+    panner.effect->processDirect();
+    EXPECT_NE(panner.plugin->getRouting(), VstPlugPanner::kBalance) << "the block took the change";
+}
+
 TEST_F(VstOpEffectTest, TheDirectPannerGivesTheBitsOfTheProcessingCall)
 {
     for (bool inPlace : {true, false}) {

@@ -272,6 +272,42 @@ TEST_F(VstOperatorTest, BusZeroAnswersFollowTheSlotTablesAndBusChanges)
     EXPECT_EQ(a->getOutputActivity(5), nullptr);
 }
 
+// Only an operator whose outputs are its inputs in every slot works in place: a block may take
+// any slot, and one slot writing elsewhere is enough to need the block.
+TEST_F(VstOperatorTest, WorksInPlaceOnlyWhenEverySlotsOutputsAreItsInputs)
+{
+    float buffers[4][64] = {};
+    struct Case
+    {
+        float* slotOneLeftOutput;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{buffers[2], true}, Case{buffers[3], false}}) {
+        VstOperator* a = stereo();
+        EXPECT_FALSE(a->worksInPlace()) << "no tables yet";
+        a->setSlotCount(2);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            a->setCurrentSlot(slot);
+            for (int32_t channel = 0; channel < 2; ++channel) {
+                float* input = buffers[2 * slot + channel];
+                a->setInputBinding(0, channel, input, 1);
+                a->setOutputBinding(0, channel, slot == 1 && channel == 0 ? c.slotOneLeftOutput : input, 1);
+            }
+        }
+        a->setCurrentSlot(0);
+        EXPECT_EQ(a->worksInPlace(), c.inPlace);
+    }
+    VstOperator* narrower = stereo();
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    narrower->setOutputArrangement(0, &mono);
+    narrower->setSlotCount(1);
+    narrower->setOutputBinding(0, 0, narrower->getInputs(0)[0], 1);
+    EXPECT_FALSE(narrower->worksInPlace()) << "an input without its output";
+    VstOperator* empty = ops_.emplace_back(IPtr<VstOperator>::adopt(new VstOperator())).get();
+    empty->setSlotCount(1);
+    EXPECT_FALSE(empty->worksInPlace()) << "no channels";
+}
+
 TEST_F(VstOperatorTest, TimeOffsetKeepsItsSamplesAcrossRateChanges)
 {
     VstOperator* a = stereo();

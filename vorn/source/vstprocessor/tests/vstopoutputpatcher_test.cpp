@@ -9,6 +9,7 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopdelay.h"
+#include "vstprocessor/vstopgainvu.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include "audio/primitives/optaudioprimitives.h"
@@ -222,6 +223,44 @@ TEST_F(VstOpOutputPatcherTest, TheBusHearsTheOutputDelayLater)
     patcher->setOutputDelay(0);
     EXPECT_EQ(patcher->getOutputDelayOperator(), nullptr);
     EXPECT_EQ(patcher->getInputConnection(0, speaker)->getPeer(), previous);
+}
+
+// Only a plain output patcher with nothing to run before its publication only publishes: not
+// with an output delay, an operator, splitters in the link before it, or an output splitter.
+TEST_F(VstOpOutputPatcherTest, OnlyAPatcherWithNothingBeforeItsPublicationOnlyPublishes)
+{
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t speaker = mono.getSpeakerType(0);
+    auto* bus = keep(new VstOpBus("bus"));
+    bus->setArrangements(&mono, &mono);
+    auto* ramp = keep(new Ramp());
+    auto* previous = keep(new VstOpPatcher("previous"));
+    previous->setArrangement(&mono, false);
+    ASSERT_TRUE(previous->connectInput(ramp, 0, speaker, 0, speaker));
+    auto* patcher = keep(new VstOpOutputPatcher("out"));
+    patcher->setPrevious(previous);
+    previous->setNext(patcher);
+    patcher->setDestination(bus);
+    patcher->rebuild();
+    EXPECT_TRUE(patcher->onlyPublishes());
+    patcher->setOutputDelay(16);
+    EXPECT_FALSE(patcher->onlyPublishes()) << "output delay";
+    patcher->setOutputDelay(0);
+    EXPECT_TRUE(patcher->onlyPublishes());
+    auto* gain = keep(new VstOpGainVu("gain"));
+    gain->setArrangements(&mono, &mono);
+    patcher->setOperator(gain, false, true);
+    EXPECT_FALSE(patcher->onlyPublishes()) << "operator";
+    patcher->setOperator(nullptr, false, true);
+    EXPECT_TRUE(patcher->onlyPublishes());
+    // A second route of the previous link's speaker splits it.
+    previous->addOutputRoute(speaker, patcher, 0, speaker);
+    patcher->addInputRoute(speaker, previous, 0, speaker);
+    patcher->rebuild();
+    ASSERT_GT(previous->countSplitters(), 0);
+    EXPECT_FALSE(patcher->onlyPublishes()) << "splitters before the patcher";
+    auto* splitting = keep(new VstOpOutputSplitterPatcher("split out"));
+    EXPECT_FALSE(splitting->onlyPublishes()) << "an output splitter runs before the publication";
 }
 
 // An effect and a splitter that report latencies.

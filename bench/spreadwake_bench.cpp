@@ -1,7 +1,13 @@
-// Benchmark of waking the workers for a spread block: the driver opens a slot gate to workers
+// Benchmarks of waking the workers for a spread block: the driver opens a slot gate to workers
 // asleep at it, each runs its share and arrives at the end gate, which the driver waits at, as
-// the processing root's block does; against the same threads woken by one plain futex wake-all
-// and joined by a counter, and against two std::barrier rounds.
+// the processing root's block does, and the root's own block over sleeping workers; against the
+// same threads woken by one plain futex wake-all and joined by a counter, and against two
+// std::barrier rounds.
+#include "rootbench.h"
+
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocessunit.h"
+
 #include "base/fbarrier.h"
 #include "base/flock.h"
 
@@ -278,6 +284,61 @@ void BM_SpreadBlockWakeAndJoin(benchmark::State& state)
 }
 
 BENCHMARK(BM_SpreadBlockWakeAndJoin)->Arg(1)->Arg(4)->Arg(14)->Iterations(300)->UseRealTime();
+
+// A unit with next to no work: each thread's share of the root's block is one.
+class TouchUnit : public VstProcessUnit
+{
+public:
+    bool process() override
+    {
+        share_.run();
+        return true;
+    }
+
+private:
+    Share share_;
+};
+
+// The root's block of 64 frames spread over that many workers asleep at their slot gates, one
+// unit for each thread, from the driver's call until every worker is back at the next slot,
+// against the futex wake-all and join of as many threads, in turn, the driver thread asleep
+// before each for longer than the slot gates' spin. "ns" and "refNs" are the median times,
+// "ratio" their quotient.
+void BM_RootSpreadBlockWakeAndJoin(benchmark::State& state)
+{
+    constexpr int32_t kFrames = 64;
+    constexpr double kRate = 48000.0;
+    const auto workers = static_cast<int32_t>(state.range(0));
+    pinCallingThread(0);
+    auto root = IPtr<bench::BenchRoot>::adopt(new bench::BenchRoot());
+    root->setSampleRate(kRate);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, kRate));
+    std::vector<IPtr<TouchUnit>> units;
+    for (int32_t i = 0; i <= workers; ++i) {
+        units.push_back(IPtr<TouchUnit>::adopt(new TouchUnit()));
+        root->addChild(units.back());
+    }
+    bench::startOverThreads(*root, workers + 1, VstProcessRoot::BlockSpread::kAlways);
+    FutexBlock futex(workers);
+    const auto asleep = std::chrono::microseconds(2 * VstProcessRoot::computeSlotSpinMicroseconds(kFrames, kRate) + 500);
+    std::vector<double> rootNs;
+    std::vector<double> futexNs;
+    int64_t position = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(asleep);
+        rootNs.push_back(timed([&] { bench::runRootBlock(*root, position); }));
+        std::this_thread::sleep_for(asleep);
+        futexNs.push_back(timed([&] { futex.run(); }));
+    }
+    root->stopProcessing();
+    const double ns = median(rootNs);
+    const double reference = median(futexNs);
+    state.counters["ns"] = ns;
+    state.counters["refNs"] = reference;
+    state.counters["ratio"] = reference > 0 ? ns / reference : 0;
+}
+
+BENCHMARK(BM_RootSpreadBlockWakeAndJoin)->Arg(1)->Arg(4)->Arg(14)->Iterations(300)->UseRealTime();
 
 } // namespace
 } // namespace vorn

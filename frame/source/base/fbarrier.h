@@ -156,8 +156,10 @@ protected:
 // complete takes the sleepers' marks into a pending set and wakes at most kWakeFanOut of them,
 // and every thread woken wakes pending ones until none is left before it looks at its cycle:
 // the waker's cost stays that of kWakeFanOut wake-ups however many sleep, and the number of
-// threads waking the rest grows as they wake. One woken for another cycle than its own sleeps
-// again.
+// threads waking the rest grows as they wake. The sleepers woken by others start a wake-up's
+// latency later than the first ones: where threads slept long and wake slowly, the later ones
+// may start no sooner than if the waker had woken every one itself. One woken for another cycle
+// than its own sleeps again.
 // Every thread of the count passes every cycle of its own in order (a thread that does work for
 // a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
 class ArrivalGate

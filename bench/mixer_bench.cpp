@@ -5,6 +5,7 @@
 // one fwrite to a temporary file that is synchronised and renamed over the target, as the save
 // puts its file in place.
 #include "heapcounter.h"
+#include "plainsave.h"
 #include "ratio.h"
 #include "systemcallcount.h"
 
@@ -15,11 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,20 +102,10 @@ void BM_SaveMixerSettings(benchmark::State& state)
         return;
     }
     const int64_t calls = testing::ioCallsSoFar(testing::IoCalls::kWrites) - before;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = bench::fileBytes(path);
     bench::compareSideBySide(
         state, 1, [&] { benchmark::DoNotOptimize(mixer->saveMixerSettings(ConstString(path.c_str()), false, message)); },
-        [&] {
-            FILE* file = std::fopen(temporaryPath.c_str(), "wb");
-            if (!file)
-                return;
-            benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
-            std::fflush(file);
-            ::fsync(::fileno(file));
-            std::fclose(file);
-            std::rename(temporaryPath.c_str(), plainPath.c_str());
-        });
+        [&] { bench::saveWithOneWrite(bytes, temporaryPath, plainPath); });
     state.counters["bytes"] = double(bytes.size());
     state.counters["writeCalls"] = double(calls);
     mixer->release();

@@ -10,6 +10,7 @@
 // as a loaded skin is cached, beside the plain record made in memory and written with stdio. And
 // the description saved as XML, beside its bytes written with one fwrite to a temporary file that
 // is synchronised and renamed over the target, as the save puts its file in place.
+#include "plainsave.h"
 #include "ratio.h"
 
 #include "base/fstreamer.h"
@@ -393,25 +394,10 @@ void BM_SkinXmlSave(benchmark::State& state)
     failUnless(state, description && !saved.path.empty() && description->saveToFile(path), "the file cannot be saved");
     const std::string temporary = saved.path + ".tmp";
     const std::string plain = saved.path + ".plain";
-    std::FILE* in = std::fopen(saved.path.c_str(), "rb");
-    std::string bytes;
-    char block[65536];
-    for (size_t got; in && (got = std::fread(block, 1, sizeof block, in)) > 0;)
-        bytes.append(block, got);
-    if (in)
-        std::fclose(in);
+    const std::string bytes = bench::fileBytes(saved.path);
     bench::compareSideBySide(
         state, 1, [&] { benchmark::DoNotOptimize(description->saveToFile(path)); },
-        [&] {
-            std::FILE* file = std::fopen(temporary.c_str(), "wb");
-            if (!file)
-                return;
-            benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
-            std::fflush(file);
-            ::fsync(::fileno(file));
-            std::fclose(file);
-            std::rename(temporary.c_str(), plain.c_str());
-        });
+        [&] { bench::saveWithOneWrite(bytes, temporary, plain); });
     state.counters["bytes"] = double(bytes.size());
     std::remove(plain.c_str());
 }

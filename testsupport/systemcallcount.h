@@ -15,7 +15,7 @@ enum class IoCalls
 };
 
 // The calls of the kind made so far by every thread of the process; -1 when the system does not
-// tell.
+// tell. The sanitizers' memory probes are writes too, a few now and then: bounds leave room.
 inline int64_t ioCallsSoFar(IoCalls kind)
 {
     const std::string wanted = kind == IoCalls::kReads ? "syscr:" : "syscw:";

@@ -243,13 +243,13 @@ TEST_F(ProjectFileTest, TheFileIsWrittenAndReadInBlocks)
         const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
         ASSERT_GE(before, 0) << "the system does not count the writes";
         ASSERT_TRUE(save(*project, *path, error)) << error.text8();
-        EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 8) << "bytes: " << first.size();
+        EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 40) << "bytes: " << first.size();
     }
     PProjectFileContents contents;
     String error;
     const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kReads);
     ASSERT_TRUE(read(*path, contents, error)) << error.text8();
-    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kReads) - before, 8) << "bytes: " << first.size();
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kReads) - before, 40) << "bytes: " << first.size();
     EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 4);
     contents = {};
 }

@@ -154,7 +154,7 @@ TEST_F(VSTMixerSettingsFileTest, TheFileIsWrittenInBlocksNotValueByValue)
     const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
     ASSERT_GE(before, 0) << "the system does not count the writes";
     ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 8) << "bytes: " << first.size();
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 40) << "bytes: " << first.size();
     EXPECT_EQ(chunksOf(readFile(path)).size(), 17u);
     EXPECT_EQ(readFile(path), first);
 }

@@ -81,6 +81,15 @@ protected:
     {
         return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
     }
+    // A main output bus and that many audio channels, all saved to the path.
+    void saveAudioChannels(int32_t count)
+    {
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        for (int32_t i = 0; i < count; ++i)
+            mixer->createChannel(nullptr, kChannelAudio);
+        String message;
+        ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    }
     static std::u16string text(const String& message) { return message.text16(); }
     static std::u16string translated(const char16_t* key) { return UTranslator::translateText(key); }
 
@@ -131,11 +140,8 @@ TEST_F(VSTMixerSettingsFileTest, SettingsGoBackIntoTheChannels)
 
 TEST_F(VSTMixerSettingsFileTest, TheFileIsReadInBlocksNotValueByValue)
 {
-    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
-    for (int32_t i = 0; i < 16; ++i)
-        mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NO_FATAL_FAILURE(saveAudioChannels(16));
     String message;
-    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kReads);
     ASSERT_GE(before, 0) << "the system does not count the reads";
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
@@ -145,11 +151,8 @@ TEST_F(VSTMixerSettingsFileTest, TheFileIsReadInBlocksNotValueByValue)
 
 TEST_F(VSTMixerSettingsFileTest, TheFileIsWrittenInBlocksNotValueByValue)
 {
-    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
-    for (int32_t i = 0; i < 16; ++i)
-        mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NO_FATAL_FAILURE(saveAudioChannels(16));
     String message;
-    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     const std::vector<uint8_t> first = readFile(path);
     const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
     ASSERT_GE(before, 0) << "the system does not count the writes";

@@ -1,18 +1,27 @@
-// Benchmark of building and removing mixers as the mixer settings fuzz harness does: one with two
+// Benchmarks of building and removing mixers as the mixer settings fuzz harness does: one with two
 // audio channels and a stereo output, one with a stereo input, a stereo output and an effect
 // return; against a plain loop making and freeing as many heap blocks of the same mean size as
-// that pair allocates.
+// that pair allocates. And of saving a mixer's settings file against writing the same bytes with
+// one fwrite to a temporary file that is synchronised and renamed over the target, as the save
+// puts its file in place.
 #include "heapcounter.h"
+#include "plainsave.h"
 #include "ratio.h"
+#include "systemcallcount.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
+#include "base/fstring.h"
 #include "vstmixer/vstmixerdevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -72,6 +81,38 @@ void BM_BuildAndRemoveMixers(benchmark::State& state)
     state.counters["allocations"] = double(use.allocations);
 }
 BENCHMARK(BM_BuildAndRemoveMixers)->Unit(benchmark::kMillisecond);
+
+// A mixer of the given audio channels and a stereo output saves all of them; the counters
+// "bytes" and "writeCalls" are the file's size and the write system calls of one save.
+void BM_SaveMixerSettings(benchmark::State& state)
+{
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string path = (folder / ("vorn-mixer-bench-" + std::to_string(::getpid()) + ".vmx")).string();
+    const std::string plainPath = path + ".plain";
+    const std::string temporaryPath = path + ".tmp";
+    auto* mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+    for (int64_t i = 0; i < state.range(0); ++i)
+        mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
+    if (!mixer->saveMixerSettings(ConstString(path.c_str()), false, message)) {
+        state.SkipWithError("the mixer settings could not be saved");
+        mixer->release();
+        return;
+    }
+    const int64_t calls = testing::ioCallsSoFar(testing::IoCalls::kWrites) - before;
+    const std::string bytes = bench::fileBytes(path);
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(mixer->saveMixerSettings(ConstString(path.c_str()), false, message)); },
+        [&] { bench::saveWithOneWrite(bytes, temporaryPath, plainPath); });
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["writeCalls"] = double(calls);
+    mixer->release();
+    std::filesystem::remove(path);
+    std::filesystem::remove(plainPath);
+}
+BENCHMARK(BM_SaveMixerSettings)->Arg(4)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vorn

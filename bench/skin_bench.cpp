@@ -7,7 +7,10 @@
 // one read by each, "ratio" the skin reader's time over the plain reader's (above 1: the skin
 // reader is slower). The compiled record is also read from a file, as a cached skin is at start-up,
 // beside the plain record read from a file with stdio and then from memory, and written to a file
-// as a loaded skin is cached, beside the plain record made in memory and written with stdio.
+// as a loaded skin is cached, beside the plain record made in memory and written with stdio. And
+// the description saved as XML, beside its bytes written with one fwrite to a temporary file that
+// is synchronised and renamed over the target, as the save puts its file in place.
+#include "plainsave.h"
 #include "ratio.h"
 
 #include "base/fstreamer.h"
@@ -383,6 +386,22 @@ void BM_SkinCompiledFileWrite(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(writePlainFile(plain.path, *root)); });
 }
 
+void BM_SkinXmlSave(benchmark::State& state)
+{
+    const TemporaryFile saved(std::string{});
+    IPtr<UIDescription> description = readSkinText(descriptionText());
+    const FPath path(ConstString(saved.path.c_str()), kFile);
+    failUnless(state, description && !saved.path.empty() && description->saveToFile(path), "the file cannot be saved");
+    const std::string temporary = saved.path + ".tmp";
+    const std::string plain = saved.path + ".plain";
+    const std::string bytes = bench::fileBytes(saved.path);
+    bench::compareSideBySide(
+        state, 1, [&] { benchmark::DoNotOptimize(description->saveToFile(path)); },
+        [&] { bench::saveWithOneWrite(bytes, temporary, plain); });
+    state.counters["bytes"] = double(bytes.size());
+    std::remove(plain.c_str());
+}
+
 void BM_SkinText(benchmark::State& state)
 {
     compareTextReaders(state, descriptionText());
@@ -407,6 +426,7 @@ BENCHMARK(BM_SkinText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiledFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCompiledFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinXmlSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideControlText)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WideControlCompiled)->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 

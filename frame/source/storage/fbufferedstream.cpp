@@ -114,21 +114,22 @@ void FBufferedStream::setWritable(bool writable)
 
 void FBufferedStream::setDirty(bool dirty) { flags_ = dirty ? uint16_t(flags_ | kDirty) : uint16_t(flags_ & ~kDirty); }
 
-void FBufferedStream::loadBlock()
+bool FBufferedStream::loadBlock()
 {
     fill_ = 0;
     if (!inner_ || !buffer_)
-        return;
+        return false;
     const int64_t start = blockIndex_ * blockSize_;
     int64_t want = length_ - start;
     if (want <= 0)
-        return;
+        return true;
     if (want > blockSize_)
         want = blockSize_;
     if (inner_->seek(start, kSeekSet) < 0)
-        return;
+        return false;
     const int64_t got = inner_->readRaw(buffer_.get(), want);
     fill_ = got > 0 ? int32_t(got) : 0;
+    return got == want;
 }
 
 int64_t FBufferedStream::readRaw(void* buffer, int64_t size)
@@ -215,8 +216,11 @@ int64_t FBufferedStream::writeRaw(const void* buffer, int64_t size)
     while (size > 0) {
         const int64_t offset = position_ % blockSize_;
         const int64_t k = size < blockSize_ - offset ? size : blockSize_ - offset;
-        if (blockIndex_ * blockSize_ < length_ && fill_ == 0)
-            loadBlock();
+        // Written back whole, a block not read back whole would put zeros over what it held.
+        if (blockIndex_ * blockSize_ < length_ && fill_ == 0 && !loadBlock()) {
+            flags_ |= kFailed;
+            return taken;
+        }
         flags_ |= kDirty;
         std::memcpy(buffer_.get() + offset, in + taken, size_t(k));
         // Bytes written past the loaded part of a block are valid data too.

@@ -14,8 +14,8 @@ class FProgressHook;
 // Moves whole blocks (a multiple of 4,096 bytes) between its buffer and the inner stream,
 // which it holds a reference to. A block changed in the buffer reaches the inner stream on
 // flush, on every change of block and at destruction, where an inner file stream is also cut
-// to the logical length. An inner write that takes fewer bytes than given marks the stream
-// failed for good. One thread at a time.
+// to the logical length. An inner write that takes fewer bytes than given, and a block written
+// into that could not be read back first, mark the stream failed for good. One thread at a time.
 class FBufferedStream : public FStream
 {
 public:
@@ -66,8 +66,9 @@ private:
     static constexpr uint16_t kFailed = 0x04;
 
     FBufferedStream(const FBufferedStream& other);
-    // Reads the current block into the buffer.
-    void loadBlock();
+    // Reads the current block into the buffer; false when its bytes within the length could not
+    // all be read.
+    bool loadBlock();
 
     IPtr<FStream> inner_;
     std::unique_ptr<uint8_t[]> buffer_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace vorn {
@@ -81,16 +82,17 @@ bool FXmlWriter::writeLine(const char* text, int32_t depth)
         return true;
     if (!stream_)
         return false;
-    for (int32_t i = 0; i < depth; ++i) {
-        if (!stream_->writeInt8('\t'))
-            return false;
-    }
-    const int64_t n = int64_t(std::strlen(text));
-    if (stream_->writeRaw(text, n) != n)
+    // Tabs, text and line end reach the stream in one write: to a file stream each write is a
+    // system call.
+    try {
+        lineOut_.assign(size_t(depth > 0 ? depth : 0), '\t');
+        lineOut_.append(text);
+        lineOut_.append("\r\n");
+    } catch (const std::bad_alloc&) {
         return false;
-    stream_->writeInt8('\r');
-    stream_->writeInt8('\n');
-    return true;
+    }
+    const int64_t n = int64_t(lineOut_.size());
+    return stream_->writeRaw(lineOut_.data(), n) == n;
 }
 
 tresult FXmlWriter::setStream(FUnknown* stream)

@@ -8,6 +8,7 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -62,8 +63,8 @@ public:
     uint32_t release() override { return CmObject::release(); }
     CmObject* clone() const override { return new FXmlWriter(*this); }
 
-    // Depth tabs, the text and CR LF; an empty text writes nothing and succeeds. False when a tab
-    // or the text could not be written.
+    // Depth tabs, the text and CR LF in one stream write; an empty text writes nothing and
+    // succeeds. False when the line could not be written whole.
     virtual bool writeLine(const char* text, int32_t depth);
 
     tresult setStream(FUnknown* stream) override;
@@ -89,6 +90,8 @@ private:
     std::vector<String> openElements_;
     int32_t options_;
     Buffer line_;
+    // The line as written, indentation and line end included.
+    std::string lineOut_;
 };
 
 // Writes straight into an IBStream; the results of the stream writes are not checked. The depth

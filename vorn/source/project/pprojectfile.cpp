@@ -12,7 +12,10 @@
 #include "gui/workspace/uwindowmanager.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
+#include "storage/fbufferedstream.h"
 #include "storage/friffarchive.h"
+
+#include <new>
 
 namespace vorn {
 
@@ -31,6 +34,15 @@ void addNotice(String& notice, const char16_t* key)
     if (!notice.isEmpty())
         notice.appendChar16(u'\n');
     notice.append(UTranslator::translateText(key));
+}
+
+// A block buffer over the stream, null without memory for one. The archives read and write
+// their records a few bytes at a time, to a file stream each a system call.
+IPtr<FBufferedStream> blockBufferOver(FStream& stream, bool writable)
+{
+    constexpr int32_t kBlockBytes = 64 * 1024;
+    auto buffered = IPtr<FBufferedStream>::adopt(new (std::nothrow) FBufferedStream(&stream, kBlockBytes, writable));
+    return buffered && buffered->isOk() ? buffered : IPtr<FBufferedStream>();
 }
 
 // Projects keep their workspaces only in a program that switched the workspace functions on (the
@@ -65,7 +77,8 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(UWindowManager::instance().captureLayout(document.getRoot()));
     stream.setByteOrder(kFileByteOrder);
-    FRiffArchive archive(stream);
+    IPtr<FBufferedStream> buffered = blockBufferOver(stream, true);
+    FRiffArchive archive(buffered ? *buffered : stream);
     archive.addObject(ConstString(kVersionPart), const_cast<PAppVersion*>(&writer));
     archive.addObject(ConstString(kDocumentPart), &document);
     // A project whose devices give no set-up is saved without one.
@@ -78,7 +91,13 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
         archive.addObject(ConstString(kWorkspacesPart), workspaces);
     // A template keeps the attributes its source project had.
     archive.addObject(ConstString(kMetadataPart), document.getMetadata(!PArrangement::isTemplateSaveInProgress()));
-    if (archive.writeArchive(FRiffArchive::kProjectForm))
+    bool written = archive.writeArchive(FRiffArchive::kProjectForm);
+    if (buffered) {
+        // A block that could not be written fails the stream for good.
+        buffered->flush();
+        written = written && buffered->isOk();
+    }
+    if (written)
         return true;
     setReason(error, u"The project could not be written.");
     return false;
@@ -89,7 +108,8 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
 {
     contents = {};
     stream.setByteOrder(kFileByteOrder);
-    FRiffArchive archive(stream);
+    IPtr<FBufferedStream> buffered = blockBufferOver(stream, false);
+    FRiffArchive archive(buffered ? *buffered : stream);
     if (!archive.readIndex(FRiffArchive::kProjectForm) || archive.findEntry(ConstString(kDocumentPart)) < 0) {
         setReason(error, u"The file is not a project file or it is damaged.");
         return false;

@@ -99,6 +99,31 @@ void setSaveFailure(String& message, int32_t platformError)
     message.append(reason);
 }
 
+// Writes the header and one chunk per channel, each length filled in once what it counts is
+// written; false at the first write, seek or store that fails.
+bool writeSettingsChunks(FStream& stream, const std::vector<VSTChannel*>& channels)
+{
+    bool written = stream.writeRaw(kRiffId, 4) == 4 && stream.writeInt32u(0) && stream.writeRaw(kSettingsForm, 4) == 4;
+    for (const VSTChannel* channel : channels) {
+        if (!written)
+            break;
+        const int64_t start = stream.tell();
+        written = stream.writeRaw(kChannelChunk, 4) == 4 && stream.writeInt32u(0) && stream.writeInt32(channel->getKind());
+        auto settings = IPtr<FAttributes>::adopt(new FAttributes());
+        written = written && channel->store(*settings);
+        if (written) {
+            CmObjectArchive archive(stream, true);
+            written = archive.writeObject(settings.get()) && archive.getResult() == 0;
+        }
+        const int64_t end = stream.tell();
+        written = written && stream.seek(start + 4, FStreamer::kSeekSet) == start + 4 &&
+                  stream.writeInt32u(static_cast<uint32_t>(end - start - 8)) &&
+                  stream.seek(end, FStreamer::kSeekSet) == end;
+    }
+    const int64_t length = stream.tell();
+    return written && stream.seek(4, FStreamer::kSeekSet) == 4 && stream.writeInt32u(static_cast<uint32_t>(length - 12));
+}
+
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
 // is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
 // readable tree. Unknown chunk identifiers end the list. The trees are read a few bytes at a
@@ -413,25 +438,16 @@ bool VSTMixerDevice::saveMixerSettings(const ConstString& path, bool selectedOnl
         return false;
     }
     stream->setByteOrder(FStreamer::kBigEndian);
-    bool written = stream->writeRaw(kRiffId, 4) == 4 && stream->writeInt32u(0) && stream->writeRaw(kSettingsForm, 4) == 4;
-    for (const VSTChannel* channel : channels) {
-        if (!written)
-            break;
-        const int64_t start = stream->tell();
-        written = stream->writeRaw(kChannelChunk, 4) == 4 && stream->writeInt32u(0) && stream->writeInt32(channel->getKind());
-        auto settings = IPtr<FAttributes>::adopt(new FAttributes());
-        written = written && channel->store(*settings);
-        if (written) {
-            CmObjectArchive archive(*stream, true);
-            written = archive.writeObject(settings.get()) && archive.getResult() == 0;
-        }
-        const int64_t end = stream->tell();
-        written = written && stream->seek(start + 4, FStreamer::kSeekSet) == start + 4 &&
-                  stream->writeInt32u(static_cast<uint32_t>(end - start - 8)) &&
-                  stream->seek(end, FStreamer::kSeekSet) == end;
+    // The trees are written a few bytes at a time, each a system call to the file stream: they
+    // go through a block buffer, which fails for good when a block could not be written.
+    constexpr int32_t kWriteBlockBytes = 64 * 1024;
+    bool written = false;
+    if (auto buffered = IPtr<FBufferedStream>::adopt(new (std::nothrow) FBufferedStream(stream, kWriteBlockBytes, true));
+        buffered && buffered->isOk()) {
+        written = writeSettingsChunks(*buffered, channels);
+        buffered->flush();
+        written = written && buffered->isOk();
     }
-    const int64_t length = stream->tell();
-    written = written && stream->seek(4, FStreamer::kSeekSet) == 4 && stream->writeInt32u(static_cast<uint32_t>(length - 12));
     auto* file = static_cast<FFileStream*>(stream);
     if (!written)
         file->discard();

@@ -491,6 +491,13 @@ void FTagNode::appendChild(FTagNode* child)
     insertChild(child, -1);
 }
 
+void FTagNode::reserveChildren(int32_t count)
+{
+    const int32_t wanted = count < kMaxReservedChildren ? count : kMaxReservedChildren;
+    if (wanted > children_.size())
+        children_.setCapacity(wanted);
+}
+
 void FTagNode::insertChild(FTagNode* child, int32_t index)
 {
     if (!child)

@@ -278,6 +278,10 @@ public:
     void addChild(FTagNode* child);
     // Takes ownership and appends regardless of the option.
     void appendChild(FTagNode* child);
+    // Makes room for that many children in all, so that appending them allocates once; counts
+    // above kMaxReservedChildren get that many (a damaged record may claim any count).
+    void reserveChildren(int32_t count);
+    static constexpr int32_t kMaxReservedChildren = 65536;
     // Takes ownership and inserts; a negative index or one past the end appends.
     void insertChild(FTagNode* child, int32_t index);
     // Removes without deleting: the caller owns the child afterwards. False when not a child.

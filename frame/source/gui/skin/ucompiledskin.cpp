@@ -83,6 +83,7 @@ FTagNode* readNode(FStreamer& reader, int32_t depth)
         delete node;
         return nullptr;
     }
+    node->reserveChildren(count);
     for (int32_t i = 0; i < count; ++i) {
         FTagNode* child = readNode(reader, depth + 1);
         if (!child) {
@@ -111,6 +112,7 @@ bool readChildren(FStreamer& reader, FTagNode& section)
     int32_t count = 0;
     if (!reader.readInt32(count))
         return false;
+    section.reserveChildren(section.countChildren() + count);
     for (int32_t i = 0; i < count; ++i) {
         FTagNode* child = readNode(reader, 1);
         if (!child)

@@ -25,6 +25,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/skin/uskinvalidator.h"
 #include "gui/uprogresshook.h"
+#include "storage/fbufferedstream.h"
 #include "storage/fcompressionstream.h"
 #include "storage/ffilesystem.h"
 #include "storage/ffilestream.h"
@@ -665,13 +666,22 @@ bool UIDescription::saveToFile(const FPath& path)
     FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
     if (!stream)
         return false;
-    FXmlWriter* writer = new (std::nothrow) FXmlWriter(stream);
-    const bool written = writer && writeXml(*writer, nullptr);
-    if (writer)
-        writer->release();
-    // A description not written whole never replaces the file there. The writer leaves some
-    // line ends unchecked, so a write that failed there shows only in the close, which then
-    // keeps the previous file as well.
+    // Each line would be one system call to the file stream: the lines go through a block
+    // buffer, which fails for good when a block could not be written.
+    constexpr int32_t kBlockSize = 64 * 1024;
+    bool written = false;
+    if (auto buffered = IPtr<FBufferedStream>::adopt(new (std::nothrow) FBufferedStream(stream, kBlockSize, true));
+        buffered && buffered->isOk()) {
+        FXmlWriter* writer = new (std::nothrow) FXmlWriter(buffered);
+        written = writer && writeXml(*writer, nullptr);
+        if (writer)
+            writer->release();
+        buffered->flush();
+        written = written && buffered->isOk();
+    }
+    // A description not written whole never replaces the file there. The buffer cuts the file to
+    // its length as it goes; a cut that failed shows in the close, which then keeps the previous
+    // file as well.
     if (!written && stream->isTypeOf("FFileStream", true))
         static_cast<FFileStream*>(stream)->discard();
     return files.closeStream(stream) && written;

@@ -112,6 +112,30 @@ TEST(FBufferedStream, AnInnerWriteFallingShortMarksTheStreamFailed)
     }
 }
 
+// A memory stream whose reads take nothing, as reading a file opened for writing only.
+class UnreadableStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void*, int64_t) override { return 0; }
+};
+
+TEST(FBufferedStream, AWriteIntoABlockThatCannotBeReadBackFailsAndKeepsItsBytes)
+{
+    auto inner = IPtr<UnreadableStream>::adopt(new UnreadableStream);
+    auto buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, true));
+    std::vector<uint8_t> bytes(6000, 9);
+    ASSERT_EQ(buffered->writeRaw(bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+    ASSERT_TRUE(buffered->isOk());
+    // Back in the first block, which went to the inner stream when the writes left it.
+    ASSERT_EQ(buffered->seek(4, FStreamer::kSeekSet), 4);
+    EXPECT_EQ(buffered->writeRaw("abcd", 4), 0);
+    buffered->flush();
+    EXPECT_FALSE(buffered->isOk());
+    ASSERT_EQ(inner->getSize(), 6000);
+    EXPECT_EQ(inner->getData()[0], 9);
+    EXPECT_EQ(inner->getData()[4], 9);
+}
+
 TEST(FBufferedStream, SeeksWithinTheLengthUnlessWritable)
 {
     IPtr<FMemoryStream> inner = numbered(1000);

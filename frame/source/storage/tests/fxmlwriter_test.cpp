@@ -123,6 +123,48 @@ TEST(FXmlWriter, WithoutAStreamEveryLineFails)
     EXPECT_EQ(textOf(*stream), "</a>\r\n");
 }
 
+// A memory stream that counts its writes and takes at most `room` bytes in all.
+class ShortCountingStream : public FMemoryStream
+{
+public:
+    explicit ShortCountingStream(int64_t room) : room_(room) {}
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        ++writes;
+        const int64_t taken = size < room_ ? size : room_;
+        room_ -= taken;
+        return FMemoryStream::writeRaw(buffer, taken);
+    }
+    int32_t writes = 0;
+
+private:
+    int64_t room_;
+};
+
+TEST(FXmlWriter, EachLineIsOneStreamWriteWithItsIndentation)
+{
+    auto stream = IPtr<ShortCountingStream>::adopt(new ShortCountingStream(1 << 20));
+    auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream.get(), FXmlWriter::kEscapeAttributes));
+    for (const char* name : {"a", "b", "c", "d"})
+        ASSERT_EQ(writer->startElement(name, 0, nullptr, nullptr, false), kResultOk);
+    EXPECT_EQ(writer->characters("x\ny", 3), kResultOk);
+    for (const char* name : {"d", "c", "b", "a"})
+        ASSERT_EQ(writer->endElement(name), kResultOk);
+    EXPECT_EQ(stream->writes, 10);
+    EXPECT_EQ(textOf(*stream), "<a>\r\n\t<b>\r\n\t\t<c>\r\n\t\t\t<d>\r\n\t\t\t\tx\r\n\t\t\t\ty\r\n"
+                               "\t\t\t</d>\r\n\t\t</c>\r\n\t</b>\r\n</a>\r\n");
+}
+
+TEST(FXmlWriter, ALineNotTakenWholeFailsUpToItsLastByte)
+{
+    // "\t\t<e/>\r\n" is 8 bytes: a stream taking fewer fails the line, wherever it stops.
+    for (int64_t room : {0, 1, 2, 6, 7, 8}) {
+        auto stream = IPtr<ShortCountingStream>::adopt(new ShortCountingStream(room));
+        auto writer = IPtr<FXmlWriter>::adopt(new FXmlWriter(stream.get(), FXmlWriter::kEscapeAttributes));
+        EXPECT_EQ(writer->writeLine("<e/>", 2), room == 8) << room;
+    }
+}
+
 TEST(FXmlWriter, CloneSharesTheStreamAndCopiesTheOpenElements)
 {
     auto stream = newStream();

@@ -32,6 +32,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/vstopeq.h"
+#include "systemcallcount.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,31 @@ TEST_F(ProjectFileTest, TheFileHoldsItsPartsInOrder)
                                                                          {"WindowLayouts", "UWindowLayout"},
                                                                          {"Metadata", "QvMedia::PAttributes"}};
     EXPECT_EQ(partsOf("Parts.vpr"), expected);
+}
+
+TEST_F(ProjectFileTest, TheFileIsWrittenAndReadInBlocks)
+{
+    IPtr<FNPath> path = fileNamed("Blocks.vpr");
+    std::string first;
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        for (const char* name : {"Bass", "Drums", "Keys", "Voice"})
+            ASSERT_TRUE(test::addTrack(project->getRoot(), name));
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        first = fileBytes("Blocks.vpr");
+        const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
+        ASSERT_GE(before, 0) << "the system does not count the writes";
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 40) << "bytes: " << first.size();
+    }
+    PProjectFileContents contents;
+    String error;
+    const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kReads);
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kReads) - before, 40) << "bytes: " << first.size();
+    EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 4);
+    contents = {};
 }
 
 TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWithIt)

@@ -10,6 +10,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "filesizelimit.h"
 #include "freshprocess.h"
+#include "systemcallcount.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,15 @@ protected:
     {
         return static_cast<VSTOutputChannel*>(mixer->getChannelOfKind(kChannelOutput, index));
     }
+    // A main output bus and that many audio channels, all saved to the path.
+    void saveAudioChannels(int32_t count)
+    {
+        mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
+        for (int32_t i = 0; i < count; ++i)
+            mixer->createChannel(nullptr, kChannelAudio);
+        String message;
+        ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    }
     static std::u16string text(const String& message) { return message.text16(); }
     static std::u16string translated(const char16_t* key) { return UTranslator::translateText(key); }
 
@@ -128,30 +138,28 @@ TEST_F(VSTMixerSettingsFileTest, SettingsGoBackIntoTheChannels)
     EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
 }
 
-// The read system calls this process has made so far, -1 when the system does not tell.
-int64_t readCallsSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string name;
-    int64_t value = 0;
-    while (io >> name >> value)
-        if (name == "syscr:")
-            return value;
-    return -1;
-}
-
 TEST_F(VSTMixerSettingsFileTest, TheFileIsReadInBlocksNotValueByValue)
 {
-    mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false);
-    for (int32_t i = 0; i < 16; ++i)
-        mixer->createChannel(nullptr, kChannelAudio);
+    ASSERT_NO_FATAL_FAILURE(saveAudioChannels(16));
     String message;
-    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
-    const int64_t before = readCallsSoFar();
+    const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kReads);
     ASSERT_GE(before, 0) << "the system does not count the reads";
     ASSERT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
-    EXPECT_LE(readCallsSoFar() - before, 40) << "bytes: " << std::filesystem::file_size(path);
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kReads) - before, 40) << "bytes: " << std::filesystem::file_size(path);
     EXPECT_EQ(mixer->countChannelsOfKind(kChannelAudio), 16);
+}
+
+TEST_F(VSTMixerSettingsFileTest, TheFileIsWrittenInBlocksNotValueByValue)
+{
+    ASSERT_NO_FATAL_FAILURE(saveAudioChannels(16));
+    String message;
+    const std::vector<uint8_t> first = readFile(path);
+    const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
+    ASSERT_GE(before, 0) << "the system does not count the writes";
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 40) << "bytes: " << first.size();
+    EXPECT_EQ(chunksOf(readFile(path)).size(), 17u);
+    EXPECT_EQ(readFile(path), first);
 }
 
 TEST_F(VSTMixerSettingsFileTest, AChannelOfAnotherKindStopsTheLoadingWithTheMismatchText)

@@ -28,6 +28,7 @@
 
 #include "filesizelimit.h"
 #include "freshprocess.h"
+#include "systemcallcount.h"
 
 #include <gtest/gtest.h>
 
@@ -641,11 +642,28 @@ TEST_F(Description, SaveToFileWritesAFileThatLoadsAgain)
     EXPECT_NE(loaded->findResource("a"), nullptr);
 }
 
+TEST_F(Description, SaveToFileWritesTheLinesInBlocks)
+{
+    for (int32_t i = 0; i < 500; ++i) {
+        const std::string name = "n" + std::to_string(i), value = std::to_string(i);
+        add(kTagDefinitions, "define", {{"name", name.c_str()}, {"value", value.c_str()}});
+    }
+    const std::string xml = xmlOf(*description_, UIDescription::getWritingMode());
+    ASSERT_GT(xml.size(), 10000u);
+    IPtr<FNPath> path = folder_.temp().path("saved.xml");
+    // The count is of a second save: a process's first one makes more writes than its file needs.
+    ASSERT_TRUE(description_->saveToFile(*path));
+    const int64_t before = testing::ioCallsSoFar(testing::IoCalls::kWrites);
+    ASSERT_GE(before, 0) << "the system does not count the writes";
+    ASSERT_TRUE(description_->saveToFile(*path));
+    EXPECT_LE(testing::ioCallsSoFar(testing::IoCalls::kWrites) - before, 40);
+    EXPECT_EQ(folder_.temp().read("saved.xml"), xml);
+}
+
 TEST_F(Description, AFailedSaveAnswersFalseKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     add(kTagDefinitions, "define", {{"name", "rows"}, {"value", "12"}});
-    // Inside the "skin" tag the file ends with the closing tag's line, whose line end the writer
-    // does not check.
+    // Inside the "skin" tag the file ends with the closing tag's line.
     const std::string xml = xmlOf(*description_, 1);
     ASSERT_GT(xml.size(), 4u);
     folder_.temp().write("saved.xml", "the previous version");

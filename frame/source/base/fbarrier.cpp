@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <new>
 
@@ -235,10 +234,9 @@ ArrivalGate::ArrivalGate(int32_t count, int32_t blockCount)
       markWords_((count_ + 63) / 64), lines_(new (std::nothrow) Line[static_cast<size_t>(count_)]),
       own_(new (std::nothrow) Own[static_cast<size_t>(count_)]),
       semaphores_(new (std::nothrow) FSemaphore[static_cast<size_t>(count_)]),
-      asleep_(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(markWords_)]()),
-      pending_(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(markWords_)]())
+      asleep_(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(markWords_)]())
 {
-    if (!own_ || !semaphores_ || !asleep_ || !pending_) {
+    if (!own_ || !semaphores_ || !asleep_) {
         delete[] lines_;
         lines_ = nullptr;
     }
@@ -250,7 +248,6 @@ ArrivalGate::~ArrivalGate()
     delete[] own_;
     delete[] semaphores_;
     delete[] asleep_;
-    delete[] pending_;
 }
 
 bool ArrivalGate::isComplete(uint32_t cycle) const
@@ -310,7 +307,7 @@ bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
         if (isComplete(cycle)) {
             // A waker that took the mark already sends its wake-up: it is taken.
             if (!takeBackMark(index))
-                takeOwedWake(index);
+                semaphores_[index].wait(-1);
             break;
         }
         if (!sleepUntil(index, deadline))
@@ -318,7 +315,7 @@ bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
         // Woken for another thread's cycle, or by an opening: looked at again.
         passed = isComplete(cycle);
     }
-    wakeSleepers(index);
+    wakeSleepers();
     return true;
 }
 
@@ -332,7 +329,7 @@ bool ArrivalGate::tryPass(int32_t index, int32_t work, int32_t spinMicroseconds)
         own_[index].inside = true;
         return false;
     }
-    wakeSleepers(index);
+    wakeSleepers();
     return true;
 }
 
@@ -344,7 +341,7 @@ bool ArrivalGate::leave(int32_t index, int32_t work)
     // Without a look at the other lines: a sleeper marks itself before it looks at them, so
     // either it sees this announcement or this sees its mark; one woken before its cycle is
     // complete sleeps again.
-    wakeSleepers(index);
+    wakeSleepers();
     return true;
 }
 
@@ -362,69 +359,28 @@ bool ArrivalGate::takeBackMark(int32_t index)
 bool ArrivalGate::sleepUntil(int32_t index, int64_t deadlineNs)
 {
     FSemaphore& semaphore = semaphores_[index];
-    if (deadlineNs < 0) {
-        semaphore.wait(-1);
-        passOnWakes(index);
-        return true;
-    }
+    if (deadlineNs < 0)
+        return semaphore.wait(-1);
     const int64_t left = std::max<int64_t>(deadlineNs - getNanosecondClock(), 0);
     const auto milliseconds = static_cast<int32_t>(std::min<int64_t>((left + 999999) / 1000000, INT32_MAX));
-    if (semaphore.wait(milliseconds)) {
-        passOnWakes(index);
+    if (semaphore.wait(milliseconds))
         return true;
-    }
     if (takeBackMark(index))
         return false;
     // A waker took the mark after all: its wake-up is on the way.
-    takeOwedWake(index);
-    return true;
+    return semaphore.wait(-1);
 }
 
-void ArrivalGate::takeOwedWake(int32_t index)
-{
-    semaphores_[index].wait(-1);
-    passOnWakes(index);
-}
-
-void ArrivalGate::passOnWakes(int32_t index)
-{
-    for (int32_t w = 0; w < markWords_; ++w)
-        wakePending(w, -1, index);
-}
-
-void ArrivalGate::wakePending(int32_t word, int32_t limit, int32_t index)
-{
-    std::atomic<uint64_t>& pending = pending_[word];
-    // Each waker starts its search at its own index, so that wakers at work together seldom
-    // reach for the same sleeper.
-    const int shift = index % 64;
-    for (int32_t woken = 0; limit < 0 || woken < limit; ++woken) {
-        uint64_t set = pending.load();
-        uint64_t taken = 0;
-        while (set != 0) {
-            taken = uint64_t(1) << ((std::countr_zero(std::rotr(set, shift)) + shift) % 64);
-            if ((pending.fetch_and(~taken) & taken) != 0)
-                break;
-            taken = 0;
-            set = pending.load();
-        }
-        if (taken == 0)
-            return;
-        semaphores_[word * 64 + std::countr_zero(taken)].release(1);
-    }
-}
-
-void ArrivalGate::wakeSleepers(int32_t index)
+void ArrivalGate::wakeSleepers()
 {
     for (int32_t w = 0; w < markWords_; ++w) {
         if (asleep_[w].load() == 0)
             continue;
-        // A mark taken goes to the pending set before any wake-up: a sleeper whose mark is gone
-        // is woken by this thread or by one it woke, which wakes pending sleepers until none is
-        // left. Each mark is taken once and each pending sleeper woken once.
-        if (const uint64_t marks = asleep_[w].exchange(0); marks != 0) {
-            pending_[w].fetch_or(marks);
-            wakePending(w, kWakeFanOut, index);
+        uint64_t marks = asleep_[w].exchange(0);
+        while (marks != 0) {
+            const int bit = __builtin_ctzll(marks);
+            marks &= marks - 1;
+            semaphores_[w * 64 + bit].release(1);
         }
     }
 }
@@ -432,7 +388,7 @@ void ArrivalGate::wakeSleepers(int32_t index)
 void ArrivalGate::open()
 {
     opened_.store(1);
-    wakeSleepers(0);
+    wakeSleepers();
 }
 
 int32_t ArrivalGate::countWork() const

@@ -153,21 +153,12 @@ protected:
 // means that thread has passed this one, which is then complete. A thread with no work
 // announces nothing. Waiting threads spin for the bounded time and then sleep, each on a
 // semaphore of its own (the last blockCount indexes at once); any thread that finds its cycle
-// complete takes the sleepers' marks into a pending set and wakes at most kWakeFanOut of them,
-// and every thread woken wakes pending ones until none is left before it looks at its cycle:
-// the waker's cost stays that of kWakeFanOut wake-ups however many sleep, and the number of
-// threads waking the rest grows as they wake. The sleepers woken by others start a wake-up's
-// latency later than the first ones: where threads slept long and wake slowly, the later ones
-// may start no sooner than if the waker had woken every one itself. One woken for another cycle
-// than its own sleeps again.
+// complete wakes the sleepers, and one woken for another cycle than its own sleeps again.
 // Every thread of the count passes every cycle of its own in order (a thread that does work for
 // a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
 class ArrivalGate
 {
 public:
-    // How many sleepers the thread that takes their marks wakes itself.
-    static constexpr int32_t kWakeFanOut = 4;
-
     // A count below 1 is taken as 1.
     explicit ArrivalGate(int32_t count, int32_t blockCount = 0);
     ArrivalGate(const ArrivalGate&) = delete;
@@ -236,17 +227,8 @@ private:
     bool spinFor(uint32_t cycle, int32_t microseconds) const;
     // Whether the cycle of that number is complete.
     bool isComplete(uint32_t cycle) const;
-    // Moves the marks of the threads asleep to the pending sets and wakes at most kWakeFanOut
-    // of the pending sleepers; the ones it wakes wake the rest. The caller's index (any for a
-    // thread outside the count) spreads the wakers over the set.
-    void wakeSleepers(int32_t index);
-    // Wakes pending sleepers of the word, at most limit of them (negative: until none is
-    // pending).
-    void wakePending(int32_t word, int32_t limit, int32_t index);
-    // A thread just woken wakes every pending sleeper, together with the others woken.
-    void passOnWakes(int32_t index);
-    // Waits for the wake-up that the waker which took the thread's mark owes it.
-    void takeOwedWake(int32_t index);
+    // Wakes every thread that is marked asleep.
+    void wakeSleepers();
     // Marks the thread asleep, and takes the mark back: false when a waker took it first, and
     // with it owes the thread a wake-up.
     void markAsleep(int32_t index);
@@ -265,8 +247,6 @@ private:
     FSemaphore* semaphores_;
     // One bit per thread asleep, 64 to a word.
     std::atomic<uint64_t>* asleep_;
-    // One bit per thread whose mark a waker took and that no thread has woken yet.
-    std::atomic<uint64_t>* pending_;
     alignas(kCacheLineBytes) std::atomic<int32_t> opened_{0};
 };
 

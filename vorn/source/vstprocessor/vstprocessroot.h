@@ -50,7 +50,7 @@ protected:
 // since it was measured, whichever way is kept: the work is the spread block's time without the
 // driver's waking of the workers that slept, system calls that a block alone does not make and
 // that at small blocks take more than half the budget by themselves, and it undercounts a block
-// alone, as the workers woken first run units while the rest are still being woken. A block alone whose own time passes half the budget (of a
+// alone, as the workers woken first run units while the driver still wakes the rest. A block alone whose own time passes half the budget (of a
 // probe, the quickest) makes spreading the way until a probe measures alone within it again. The
 // thread that processes blocks.
 class VstBlockSpreadChoice

@@ -1,6 +1,7 @@
 // Block-buffered streams and block readers.
 #include "storage/fbufferedstream.h"
 
+#include "collect/fmemorystream.h"
 #include "storage/ffilestream.h"
 #include "storage/fprogresshook.h"
 
@@ -54,14 +55,8 @@ FBufferedStream::FBufferedStream(const FBufferedStream& other)
 
 FBufferedStream::~FBufferedStream()
 {
-    if (isWritable() && inner_) {
+    if (isWritable() && inner_)
         flush();
-        if (isFileStream(inner_)) {
-            FFileStream* file = static_cast<FFileStream*>(inner_.get());
-            if (file->getSize() != length_)
-                file->truncate(length_);
-        }
-    }
 }
 
 FBufferedStream* FBufferedStream::create(FStream* inner, int32_t requestedSize)
@@ -241,21 +236,35 @@ void FBufferedStream::flush()
     if (!buffer_)
         return;
     if (isDirty() && inner_) {
+        // Only the bytes within the length: a write past them would grow the inner stream
+        // beyond what was written, against a file-size limit or a nearly full disk.
         const int64_t start = blockIndex_ * blockSize_;
-        // A file stream takes whole blocks (sector-aligned writes) and is cut to the length at
-        // the end; any other stream gets only the bytes within the length.
-        int64_t count = blockSize_;
-        if (!isFileStream(inner_)) {
-            count = length_ - start;
-            if (count > blockSize_)
-                count = blockSize_;
-        }
+        int64_t count = length_ - start;
+        if (count > blockSize_)
+            count = blockSize_;
         if (count > 0 && (inner_->seek(start, kSeekSet) < 0 || inner_->writeRaw(buffer_.get(), count) != count))
             flags_ |= kFailed;
         flags_ &= uint16_t(~kDirty);
     }
     fill_ = 0;
     std::memset(buffer_.get(), 0, size_t(blockSize_));
+}
+
+bool FBufferedStream::truncate(int64_t size)
+{
+    if (!isWritable() || !inner_ || !buffer_ || size < 0)
+        return false;
+    // The buffered block goes out only up to the new length.
+    length_ = size;
+    flush();
+    bool cut = false;
+    if (isFileStream(inner_))
+        cut = static_cast<FFileStream*>(inner_.get())->truncate(size);
+    else if (inner_->isTypeOf("FMemoryStream", true))
+        cut = static_cast<FMemoryStream*>(inner_.get())->setSize(size);
+    else
+        cut = inner_->seek(0, kSeekEnd) == size;
+    return cut && isOk();
 }
 
 FBlockStreamReader::FBlockStreamReader(FStream* inner, int32_t blockSize)

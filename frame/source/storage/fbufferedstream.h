@@ -11,11 +11,11 @@ namespace vorn {
 
 class FProgressHook;
 
-// Moves whole blocks (a multiple of 4,096 bytes) between its buffer and the inner stream,
-// which it holds a reference to. A block changed in the buffer reaches the inner stream on
-// flush, on every change of block and at destruction, where an inner file stream is also cut
-// to the logical length. An inner write that takes fewer bytes than given, and a block written
-// into that could not be read back first, mark the stream failed for good. One thread at a time.
+// Moves blocks (a multiple of 4,096 bytes) between its buffer and the inner stream, which it
+// holds a reference to, never past the logical length. A block changed in the buffer reaches
+// the inner stream on flush, on every change of block and at destruction. An inner write that
+// takes fewer bytes than given, and a block written into that could not be read back first,
+// mark the stream failed for good. One thread at a time.
 class FBufferedStream : public FStream
 {
 public:
@@ -41,6 +41,10 @@ public:
     void rewind() override { seek(0, kSeekSet); }
     // Writes a changed block back and empties the buffer.
     void flush() override;
+    // Writes the buffered block up to the size, sets the length to it and cuts an inner file or
+    // memory stream there; any other inner stream must end there already. False when it could
+    // not, when not writable and for a negative size.
+    bool truncate(int64_t size);
     // False without a block or inner stream, and after an inner write fell short.
     bool isOk() const override { return buffer_ != nullptr && inner_ && (flags_ & kFailed) == 0; }
 

@@ -6,6 +6,7 @@
 #include "collect/fmemorystream.h"
 #include "collect/fstream.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
 
 #include <algorithm>
@@ -214,6 +215,8 @@ bool FRiffArchive::cutAtPosition()
         return static_cast<FFileStream&>(stream_).truncate(end);
     if (stream_.isTypeOf("FMemoryStream", true))
         return static_cast<FMemoryStream&>(stream_).setSize(end);
+    if (stream_.isTypeOf("FBufferedStream", true))
+        return static_cast<FBufferedStream&>(stream_).truncate(end);
     return stream_.seek(0, FStreamer::kSeekEnd) == end;
 }
 

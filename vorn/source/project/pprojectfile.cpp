@@ -71,6 +71,77 @@ IPtr<T> partOf(FRiffArchive& archive, const char* name, const char* className, I
         return {};
     return IPtr<T>(static_cast<T*>(object.get()));
 }
+
+// The parts of the project in the stream, read as PProjectFile::read answers them.
+bool readParts(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents, String& error)
+{
+    FRiffArchive archive(stream);
+    if (!archive.readIndex(FRiffArchive::kProjectForm)
+        || archive.findEntry(ConstString(PProjectFile::kDocumentPart)) < 0) {
+        setReason(error, u"The file is not a project file or it is damaged.");
+        return false;
+    }
+    IPtr<PAppVersion> version = partOf<PAppVersion>(archive, PProjectFile::kVersionPart, "PAppVersion");
+    if (!version)
+        version = IPtr<PAppVersion>::adopt(
+            new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
+    ErrorCount errors;
+    IPtr<PArrangement> document = partOf<PArrangement>(archive, PProjectFile::kDocumentPart, "PArrangement", &errors);
+    // Newer files hold the device set-up as attributes, older ones in binary form.
+    IPtr<FAttributes> devices;
+    IPtr<FMemoryStream> deviceArchive;
+    if (archive.findEntry(ConstString(PProjectFile::kDevicesPart)) >= 0) {
+        IPtr<CmObject> part = partOf<CmObject>(archive, PProjectFile::kDevicesPart, "CmObject", &errors);
+        if (part && part->isTypeOf("FAttributes"))
+            devices = IPtr<FAttributes>(static_cast<FAttributes*>(part.get()));
+        else if (part && part->isTypeOf("FMemoryStream"))
+            deviceArchive = IPtr<FMemoryStream>(static_cast<FMemoryStream*>(part.get()));
+        else
+            ++errors.count;
+    }
+    IPtr<QvMedia::PAttributes> metadata;
+    if (archive.findEntry(ConstString(PProjectFile::kMetadataPart)) >= 0) {
+        metadata = partOf<QvMedia::PAttributes>(archive, PProjectFile::kMetadataPart, "QvMedia::PAttributes", &errors);
+        if (!metadata)
+            ++errors.count;
+    }
+    if (!document || !document->hasContent() || errors.count > 0) {
+        setReason(error, u"The project in the file is damaged and could not be read.");
+        return false;
+    }
+    if (MRoot* root = document->getRoot()) {
+        if (devices)
+            root->setDeviceSetup(devices.detach());
+        if (deviceArchive)
+            root->setDeviceArchive(deviceArchive.detach());
+    }
+    document->setMetadata(metadata.get());
+    // The windows and workspaces are the project's look, not its content: a damaged part of them
+    // is left out, the project opens with the default layout, and the user is told.
+    if (keepsWorkspaces()) {
+        ErrorCount workspaceErrors;
+        IPtr<FAttributes> workspaces =
+            partOf<FAttributes>(archive, PProjectFile::kWorkspacesPart, "FAttributes", &workspaceErrors);
+        if (archive.findEntry(ConstString(PProjectFile::kWorkspacesPart)) >= 0
+            && (!workspaces || workspaceErrors.count > 0)) {
+            workspaces = {};
+            addNotice(contents.notice, u"The workspaces stored in the project are damaged and were left out.");
+        }
+        document->setProjectLayouts(workspaces.detach());
+    }
+    ErrorCount layoutErrors;
+    contents.layout = partOf<UWindowLayout>(archive, PProjectFile::kLayoutPart, "UWindowLayout", &layoutErrors);
+    if (archive.findEntry(ConstString(PProjectFile::kLayoutPart)) >= 0
+        && (!contents.layout || layoutErrors.count > 0)) {
+        contents.layout = {};
+        addNotice(contents.notice, u"The window layout stored in the project is damaged and was left out.");
+    }
+    if (!contents.notice.isEmpty())
+        addNotice(contents.notice, u"The project opens with the default layout.");
+    contents.version = version;
+    contents.document = document;
+    return true;
+}
 } // namespace
 
 bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error)
@@ -96,6 +167,8 @@ bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangemen
         // A block that could not be written fails the stream for good.
         buffered->flush();
         written = written && buffered->isOk();
+        // The blocks moved the stream; a caller writing on expects it at the archive's end.
+        stream.seek(buffered->tell(), FStreamer::kSeekSet);
     }
     if (written)
         return true;
@@ -109,68 +182,11 @@ bool PProjectFile::read(FStream& stream, const ConstString& applicationName, PPr
     contents = {};
     stream.setByteOrder(kFileByteOrder);
     IPtr<FBufferedStream> buffered = blockBufferOver(stream, false);
-    FRiffArchive archive(buffered ? *buffered : stream);
-    if (!archive.readIndex(FRiffArchive::kProjectForm) || archive.findEntry(ConstString(kDocumentPart)) < 0) {
-        setReason(error, u"The file is not a project file or it is damaged.");
-        return false;
-    }
-    IPtr<PAppVersion> version = partOf<PAppVersion>(archive, kVersionPart, "PAppVersion");
-    if (!version)
-        version = IPtr<PAppVersion>::adopt(
-            new PAppVersion(applicationName, ConstString(kOldVersion), kOldInternalNumber));
-    ErrorCount errors;
-    IPtr<PArrangement> document = partOf<PArrangement>(archive, kDocumentPart, "PArrangement", &errors);
-    // Newer files hold the device set-up as attributes, older ones in binary form.
-    IPtr<FAttributes> devices;
-    IPtr<FMemoryStream> deviceArchive;
-    if (archive.findEntry(ConstString(kDevicesPart)) >= 0) {
-        IPtr<CmObject> part = partOf<CmObject>(archive, kDevicesPart, "CmObject", &errors);
-        if (part && part->isTypeOf("FAttributes"))
-            devices = IPtr<FAttributes>(static_cast<FAttributes*>(part.get()));
-        else if (part && part->isTypeOf("FMemoryStream"))
-            deviceArchive = IPtr<FMemoryStream>(static_cast<FMemoryStream*>(part.get()));
-        else
-            ++errors.count;
-    }
-    IPtr<QvMedia::PAttributes> metadata;
-    if (archive.findEntry(ConstString(kMetadataPart)) >= 0) {
-        metadata = partOf<QvMedia::PAttributes>(archive, kMetadataPart, "QvMedia::PAttributes", &errors);
-        if (!metadata)
-            ++errors.count;
-    }
-    if (!document || !document->hasContent() || errors.count > 0) {
-        setReason(error, u"The project in the file is damaged and could not be read.");
-        return false;
-    }
-    if (MRoot* root = document->getRoot()) {
-        if (devices)
-            root->setDeviceSetup(devices.detach());
-        if (deviceArchive)
-            root->setDeviceArchive(deviceArchive.detach());
-    }
-    document->setMetadata(metadata.get());
-    // The windows and workspaces are the project's look, not its content: a damaged part of them
-    // is left out, the project opens with the default layout, and the user is told.
-    if (keepsWorkspaces()) {
-        ErrorCount workspaceErrors;
-        IPtr<FAttributes> workspaces = partOf<FAttributes>(archive, kWorkspacesPart, "FAttributes", &workspaceErrors);
-        if (archive.findEntry(ConstString(kWorkspacesPart)) >= 0 && (!workspaces || workspaceErrors.count > 0)) {
-            workspaces = {};
-            addNotice(contents.notice, u"The workspaces stored in the project are damaged and were left out.");
-        }
-        document->setProjectLayouts(workspaces.detach());
-    }
-    ErrorCount layoutErrors;
-    contents.layout = partOf<UWindowLayout>(archive, kLayoutPart, "UWindowLayout", &layoutErrors);
-    if (archive.findEntry(ConstString(kLayoutPart)) >= 0 && (!contents.layout || layoutErrors.count > 0)) {
-        contents.layout = {};
-        addNotice(contents.notice, u"The window layout stored in the project is damaged and was left out.");
-    }
-    if (!contents.notice.isEmpty())
-        addNotice(contents.notice, u"The project opens with the default layout.");
-    contents.version = version;
-    contents.document = document;
-    return true;
+    const bool read = readParts(buffered ? *buffered : stream, applicationName, contents, error);
+    // The blocks read ahead of the archive; a caller reading on expects the bytes after it.
+    if (buffered)
+        stream.seek(buffered->tell(), FStreamer::kSeekSet);
+    return read;
 }
 
 bool PProjectFile::open(PProjectFileContents& contents)

@@ -68,6 +68,18 @@ bool writeNode(FStreamer& writer, const FTagNode& node)
     return true;
 }
 
+// Before the next child of a node that is to hold `wanted` in all: when the node fills the room
+// made so far, doubles it (from 16) up to that, so that appending allocates a few times only and
+// a damaged count reserves at most twice the children the records really hold.
+void makeRoomForNext(FTagNode& node, int64_t wanted, int64_t& room)
+{
+    const int64_t held = node.countChildren();
+    if (held < room)
+        return;
+    room = std::min(wanted, std::max<int64_t>(16, 2 * held));
+    node.reserveChildren(int32_t(std::min<int64_t>(room, INT32_MAX)));
+}
+
 // A new element with its subtree (owned by the caller), or null when the record is damaged.
 FTagNode* readNode(FStreamer& reader, int32_t depth)
 {
@@ -83,8 +95,9 @@ FTagNode* readNode(FStreamer& reader, int32_t depth)
         delete node;
         return nullptr;
     }
-    node->reserveChildren(count);
+    int64_t room = 0;
     for (int32_t i = 0; i < count; ++i) {
+        makeRoomForNext(*node, count, room);
         FTagNode* child = readNode(reader, depth + 1);
         if (!child) {
             delete node;
@@ -112,8 +125,10 @@ bool readChildren(FStreamer& reader, FTagNode& section)
     int32_t count = 0;
     if (!reader.readInt32(count))
         return false;
-    section.reserveChildren(section.countChildren() + count);
+    const int64_t wanted = int64_t(section.countChildren()) + count;
+    int64_t room = 0;
     for (int32_t i = 0; i < count; ++i) {
+        makeRoomForNext(section, wanted, room);
         FTagNode* child = readNode(reader, 1);
         if (!child)
             return false;

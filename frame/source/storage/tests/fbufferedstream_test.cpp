@@ -6,10 +6,13 @@
 #include "storage/fstreamproxy.h"
 #include "storage/tests/filetesting.h"
 #include "collect/tests/streamprobe.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,107 @@ TEST(FBufferedStream, AShortWriteToAFileLeavesExactlyThoseBytes)
     }
     EXPECT_TRUE(files.closeStream(file));
     EXPECT_EQ(temp.read("out.bin"), "0123456789");
+}
+
+// A small save through a large block grows the file only by the bytes written, so it fits under
+// a cap on the file size far below the block.
+TEST(FBufferedStream, ASmallSaveFitsUnderAFileSizeLimitBelowTheBlock)
+{
+    runInFreshProcess([] {
+        TempFolder temp;
+        const std::string content(1600, 'm');
+        testing::FileSizeLimit limit(32 * 1024);
+        ASSERT_TRUE(limit.isSet());
+        FNFileSystem& files = FNFileSystem::instance();
+        FStream* file = files.createStream(temp.path("small.bin"), kStreamRead | kStreamWrite, nullptr);
+        ASSERT_NE(file, nullptr);
+        {
+            IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(FBufferedStream::create(file, 64 * 1024));
+            ASSERT_EQ(buffered->writeRaw(content.data(), int64_t(content.size())), int64_t(content.size()));
+            buffered->flush();
+            EXPECT_TRUE(buffered->isOk());
+        }
+        EXPECT_TRUE(files.closeStream(file));
+        EXPECT_EQ(temp.read("small.bin"), content);
+    });
+}
+
+// The same writes, seeks and reads on two copies of a file of several blocks, one through the
+// buffer and one straight: every read answers the same bytes and the files end up equal.
+TEST(FBufferedStream, WritesSeeksAndRewritesAcrossBlocksLeaveTheFileAsUnbufferedOnesDo)
+{
+    constexpr int32_t kBlock = 4096;
+    TempFolder temp;
+    std::string start(size_t(3 * kBlock + 1234), '\0');
+    for (size_t i = 0; i < start.size(); ++i)
+        start[i] = char(i * 7 + 3);
+    temp.write("buffered.bin", start);
+    temp.write("straight.bin", start);
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* file = files.openStream(temp.path("buffered.bin"), kStreamRead | kStreamWrite, nullptr);
+    FStream* straight = files.openStream(temp.path("straight.bin"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(straight, nullptr);
+    {
+        IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(file, kBlock, true));
+        std::mt19937 random(22);
+        for (int32_t step = 0; step < 300; ++step) {
+            const int64_t length = straight->seek(0, FStreamer::kSeekEnd);
+            const int64_t position = int64_t(random() % uint32_t(length + kBlock / 2));
+            const int64_t size = 1 + int64_t(random() % uint32_t(2 * kBlock + 100));
+            ASSERT_EQ(buffered->seek(position, FStreamer::kSeekSet), straight->seek(position, FStreamer::kSeekSet));
+            if (random() % 3 == 0) {
+                std::vector<uint8_t> want(size_t(size), 0);
+                std::vector<uint8_t> got(size_t(size), 0);
+                const int64_t wanted = straight->readRaw(want.data(), size);
+                ASSERT_EQ(buffered->readRaw(got.data(), size), wanted) << step;
+                ASSERT_EQ(got, want) << step;
+            } else {
+                std::vector<uint8_t> bytes(static_cast<size_t>(size));
+                for (uint8_t& byte : bytes)
+                    byte = uint8_t(random());
+                ASSERT_EQ(buffered->writeRaw(bytes.data(), size), straight->writeRaw(bytes.data(), size)) << step;
+            }
+            ASSERT_EQ(buffered->tell(), straight->tell()) << step;
+        }
+        // Flushed, the file holds no bytes past those written.
+        buffered->flush();
+        EXPECT_TRUE(buffered->isOk());
+        EXPECT_EQ(static_cast<FFileStream*>(file)->getSize(), straight->seek(0, FStreamer::kSeekEnd));
+    }
+    EXPECT_TRUE(files.closeStream(file));
+    EXPECT_TRUE(files.closeStream(straight));
+    const std::string result = temp.read("buffered.bin");
+    EXPECT_GT(result.size(), start.size());
+    EXPECT_TRUE(result == temp.read("straight.bin"));
+}
+
+// Cut through the buffer, a file or memory stream ends at the size with the bytes before it
+// kept, changed ones included; a read-only buffer cuts nothing.
+TEST(FBufferedStream, TruncateCutsTheInnerFileOrMemoryStream)
+{
+    TempFolder temp;
+    temp.write("cut.bin", std::string(3 * 4096, 'a'));
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* file = files.openStream(temp.path("cut.bin"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(file, nullptr);
+    {
+        IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(file, 4096, true));
+        buffered->seek(4096 + 10, FStreamer::kSeekSet);
+        ASSERT_EQ(buffered->writeRaw("bc", 2), 2);
+        EXPECT_TRUE(buffered->truncate(4096 + 11));
+        EXPECT_EQ(buffered->getLength(), 4096 + 11);
+        EXPECT_EQ(buffered->tell(), 4096 + 12);
+    }
+    EXPECT_TRUE(files.closeStream(file));
+    EXPECT_EQ(temp.read("cut.bin"), std::string(4096 + 10, 'a') + "b");
+
+    IPtr<FMemoryStream> memory = numbered(10000);
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(memory, 4096, true));
+    EXPECT_TRUE(buffered->truncate(5000));
+    EXPECT_EQ(memory->getSize(), 5000);
+    EXPECT_EQ(memory->getData()[4999], uint8_t(4999));
+    EXPECT_FALSE(IPtr<FBufferedStream>::adopt(new FBufferedStream(memory, 4096, false))->truncate(10));
 }
 
 TEST(FBufferedStream, RoundsTheBlockSizeAndWritesThroughWholeBlocks)

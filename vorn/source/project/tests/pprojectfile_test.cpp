@@ -254,6 +254,66 @@ TEST_F(ProjectFileTest, TheFileIsWrittenAndReadInBlocks)
     contents = {};
 }
 
+// Over a stream longer than the project, as a project saved over a bigger one in memory: the
+// archive ends the stream, and the stream is left at the archive's end, beyond the blocks
+// the writing moved it to.
+TEST_F(ProjectFileTest, AProjectWrittenOverALongerStreamEndsItThereAndLeavesItAtItsEnd)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    String error;
+    {
+        IPtr<PArrangement> big = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        for (int32_t i = 0; i < 400; ++i)
+            ASSERT_TRUE(test::addTrack(big->getRoot(), ("Track " + std::to_string(i)).c_str()));
+        ASSERT_TRUE(PProjectFile::write(*stream, *writer, *big, error)) << error.text8();
+    }
+    const int64_t bigSize = stream->getSize();
+    ASSERT_GT(bigSize, 64 * 1024) << "the project spans more than a block";
+    EXPECT_EQ(stream->tell(), bigSize);
+
+    stream->rewind();
+    IPtr<PArrangement> empty = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *empty, error)) << error.text8();
+    const int64_t size = stream->getSize();
+    EXPECT_LT(size, bigSize);
+    EXPECT_EQ(stream->tell(), size);
+
+    stream->rewind();
+    PProjectFileContents contents;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+    EXPECT_EQ(contents.document->getRoot()->getListNode()->countEvents(), 0);
+    contents = {};
+}
+
+// Read through blocks, the stream is left where reading the archive alone leaves it: after the
+// window layout, the part read last, not where the block read ahead ended.
+TEST_F(ProjectFileTest, AReadLeavesTheStreamAfterThePartReadLast)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+    String error;
+    ASSERT_TRUE(PProjectFile::write(*stream, *writer, *project, error)) << error.text8();
+
+    stream->rewind();
+    int64_t layoutEnd = -1;
+    {
+        FRiffArchive archive(*stream);
+        ASSERT_TRUE(archive.readIndex(FRiffArchive::kProjectForm));
+        IPtr<CmObject> layout =
+            IPtr<CmObject>::adopt(archive.getObject(ConstString(PProjectFile::kLayoutPart)));
+        ASSERT_TRUE(layout);
+        layoutEnd = stream->tell();
+    }
+    ASSERT_LT(layoutEnd, stream->getSize()) << "the metadata follows the layout";
+
+    stream->rewind();
+    PProjectFileContents contents;
+    ASSERT_TRUE(PProjectFile::read(*stream, ConstString("Vorn"), contents, error)) << error.text8();
+    EXPECT_EQ(stream->tell(), layoutEnd);
+    contents = {};
+}
+
 TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWithIt)
 {
     IPtr<FNPath> path = fileNamed("Described.vpr");

@@ -300,6 +300,13 @@ TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
             EXPECT_EQ(readFile(path), previous) << limit;
             EXPECT_EQ(text(message), failure(EFBIG)) << limit;
         }
+        // A limit above the file, yet far below the block the file is written through, is met.
+        {
+            testing::FileSizeLimit roomy(32 * 1024);
+            ASSERT_TRUE(roomy.isSet());
+            EXPECT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message)) << message.text8();
+        }
+        EXPECT_GT(readFile(path).size(), previous.size());
     });
 }
 

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,44 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+// The sanitizer's allocation hooks; absent (null) in a build without it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*)) __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void* block) __attribute__((weak));
+}
+
 namespace vorn {
 namespace {
+
+// The peak of the heap bytes allocated, from every thread, since the last start().
+class HeapPeak
+{
+public:
+    // False without the sanitizer's hooks.
+    static bool start()
+    {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks && __sanitizer_get_allocated_size
+                                      && __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
+        inUse_ = 0;
+        peak_ = 0;
+        return installed;
+    }
+    static int64_t peak() { return peak_; }
+
+private:
+    static void allocated(const volatile void*, size_t size)
+    {
+        const int64_t now = inUse_.fetch_add(int64_t(size)) + int64_t(size);
+        int64_t seen = peak_.load();
+        while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+        }
+    }
+    static void freed(const volatile void* block) { inUse_.fetch_sub(int64_t(__sanitizer_get_allocated_size(block))); }
+
+    static inline std::atomic<int64_t> inUse_{0};
+    static inline std::atomic<int64_t> peak_{0};
+};
 
 std::string nativeOf(const FNPath& path)
 {
@@ -417,6 +455,38 @@ TEST(CompiledRecords, ABlockReadLeavesTheStreamJustAfterTheRecords)
     ASSERT_NE(whole, nullptr);
     ASSERT_TRUE(reader.readInt32(after));
     EXPECT_EQ(after, kAfter) << "the value written after the records is the next read";
+}
+
+// Nodes nested as deep as the reader goes, each claiming the most children a count can hold,
+// and no child record after them: refused, and the lists made ready for the claimed children
+// take little memory.
+TEST(CompiledRecords, ClaimedChildrenTheRecordsDoNotHoldTakeNoMemory)
+{
+    constexpr auto tag = [](const char (&text)[5]) {
+        return int32_t(uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8
+                       | uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24);
+    };
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FStreamer& writer = *stream;
+    const char* language =
+        UserInterfaceLanguageTable::getLanguageCode(UserInterfaceLanguageTable::getUserLanguageIndex());
+    ASSERT_TRUE(writer.writeInt32(tag("UIDC")) && writer.writeInt32(kCompiledSkinVersion)
+                && writeCompiledString(writer, ConstString(language ? language : "")));
+    // No header and no resources; the scheme is the nest.
+    ASSERT_TRUE(writer.writeInt32(0) && writer.writeInt32(0) && writer.writeInt32(tag("SCHM")));
+    std::unique_ptr<FTagNode> define(FTagNode::createByKind(kTagDefine));
+    ASSERT_NE(define, nullptr);
+    for (int32_t depth = 0; depth < 256; ++depth)
+        ASSERT_TRUE(writer.writeInt32(tag("NODE")) && writer.writeInt32(kTagDefine) && define->writeCompiled(writer)
+                    && writer.writeInt32(INT32_MAX));
+
+    stream->seek(0, FStreamer::kSeekSet);
+    if (!HeapPeak::start())
+        GTEST_SKIP() << "the heap is counted only in the sanitized build";
+    IPtr<UIDescription> read = IPtr<UIDescription>::adopt(readCompiledSkinFrom(*stream, false, FPath(), nullptr));
+    const int64_t peak = HeapPeak::peak();
+    EXPECT_EQ(read, nullptr);
+    EXPECT_LT(peak, 1024 * 1024) << "bytes of the file: " << stream->getSize();
 }
 
 TEST(CompiledRecords, AStreamIsWrittenInBlocksAndReadsBackAsTheDescription)

@@ -153,7 +153,8 @@ void VSTRecorder::postPunch(const char* identifier, double seconds, int64_t punc
         return;
     auto* message = new FMessage(identifier);
     message->setFloat("time", seconds);
-    message->setInt("punch", punch);
+    if (punch > 0)
+        message->setInt("punch", punch);
     messenger->postMessage(static_cast<CmObject*>(this), message);
 }
 

@@ -150,7 +150,7 @@ protected:
 private:
     void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
     // Posts the punch (kPunchIn or kPunchOut) at the time to the recorder; a punch in with its
-    // number (int "punch").
+    // number (int "punch"), a punch out with 0.
     void postPunch(const char* identifier, double seconds, int64_t punch);
     // punchIn's takes; those of the posted punch in numbered punch (0 for none) get the stop time
     // the transport's stop gave before it was delivered.

@@ -259,7 +259,8 @@ bool VSTAudioChannel::startRecording(double startSeconds)
         showAlert(u"Can't record: Record File to Input Bus channel count mismatch!", kAlertWarning);
         return false;
     }
-    channelFlags_.fetch_and(~kFlagRecordError);
+    // A stop time is the running take's only: what an earlier take left goes with it.
+    channelFlags_.fetch_and(~(kFlagRecordError | kFlagRecordFinishing));
     recordFailure_.store(int32_t(RecordFailure::kNone));
     recordStart_ = startSeconds;
     recordLatency_ = latency;
@@ -353,6 +354,12 @@ VSTAudioChannel::RecordFailure VSTAudioChannel::takeRecordFailure()
 void VSTAudioChannel::setStopTime(double seconds)
 {
     FScopedLock guard(recordLock_);
+    if (!isRecording())
+        return;
+    // The earlier stop stays: a later end of the take (the GUI thread's, after the transport's
+    // stop) writes nothing past the transport's stop.
+    if (hasStopTime() && stopTime_ <= seconds)
+        return;
     stopTime_ = seconds;
     channelFlags_.fetch_or(kFlagRecordFinishing);
 }
@@ -367,19 +374,21 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
     VstOpRecorder* input = getRecordInput();
     const double rate = engineRate();
     bool waits = false;
+    double stop = stopSeconds;
     {
         FScopedLock guard(recordLock_);
         if (!isRecording())
             return;
-        if (stopTime_ < 0.0)
-            stopTime_ = stopSeconds;
+        if (hasStopTime())
+            stop = std::min(stop, stopTime_);
+        stopTime_ = stop;
         channelFlags_.fetch_or(kFlagRecordFinishing);
         waits = actualStart_ != kRecordStartNotSet && input && !(channelFlags_.load() & kFlagRecordError);
     }
     // The wait runs without the record lock, so that the preload thread's writes go on. Only
     // that thread sets the start, which is set once for the take.
     if (waits) {
-        const auto endFrame = int64_t(rate * (stopSeconds - actualStart_));
+        const auto endFrame = int64_t(rate * (stop - actualStart_));
         VstDeck* deck = VstDeck::getEngineDevice();
         VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
         while (std::chrono::steady_clock::now() < waitUntil) {

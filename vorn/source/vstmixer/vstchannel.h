@@ -845,10 +845,11 @@ public:
     // kFlagRecordError and leaves the failure for the GUI thread (takeRecordFailure). The
     // recorder's preload thread, and stopRecording.
     int32_t writeRecordedAudio();
-    // The take ends at the time (project seconds): kFlagRecordFinishing.
+    // The running take ends at the time (project seconds): kFlagRecordFinishing. A take with an
+    // earlier stop time keeps it; a channel that records no take is left alone.
     void setStopTime(double seconds);
     // Waits (about 1 s at most, less once the engine stops) until the record input has captured
-    // the take up to the time, writes the rest and puts the file in place. GUI thread.
+    // the take up to the time (or its earlier stop time), writes the rest and puts the file in place. GUI thread.
     void stopRecording(double stopSeconds);
     // The same with the wait ending at the time point, which the takes ended together share:
     // a driver that stopped calling back holds them up once, not once a take.

@@ -280,6 +280,8 @@ bool VstDeck::deactivate()
         controller->removeIdleClient(this);
     idleClient_ = false;
     endTakes();
+    // A punch in still posted would start takes on the closed graph.
+    recorder_->cancelPunches();
     // Only a driver that still calls is asked to answer the stop: the studio deactivates the
     // front end, which stops the driver, before this device.
     if (root_) {
@@ -314,7 +316,8 @@ void VstDeck::listenToProjects(bool on)
 
 void VstDeck::endTakes()
 {
-    if (recorder_->isRecordingActive())
+    // Also takes the transport's stop gave a stop time whose end the GUI thread has yet to run.
+    if (recorder_->hasTakes())
         recorder_->punchOut(VSTRecorder::getEngineSeconds());
 }
 
@@ -516,7 +519,8 @@ int64_t VstDeck::notify(FMessage* message)
     if (message->isId("latencyChanged")) {
         // Held while takes record, ending ones too: the rebuild's restart would end them and
         // start the engine position, by which they are cut out of their rings, from 0 again.
-        // The idle after the last take applies it.
+        // The idle after the last take applies it (without a controller, the end of the last
+        // take).
         if (recorder_->hasTakes())
             latencyChangePending_ = true;
         else
@@ -592,6 +596,12 @@ void VstDeck::recordingSwitched(FNode* channel, bool started)
     setEngineFlag(kCheckRecordSpace, true);
     if (!started)
         setEngineFlag(kRecordingEnded, true);
+    // Without a controller no idle comes: a latency change held for the takes is applied once
+    // the last one has ended.
+    if (!started && latencyChangePending_ && !UController::instance() && !recorder_->hasTakes()) {
+        latencyChangePending_ = false;
+        applyLatencyChange();
+    }
 }
 
 bool VstDeck::markRecordStart(bool mark)

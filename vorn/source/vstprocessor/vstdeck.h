@@ -238,7 +238,8 @@ public:
     std::u16string getDriverName(int32_t index) const;
 
     // The recorder's callback: the record space is checked at the next idle; a record state
-    // change is announced (kMsgRecordState), a recording that ended is remembered.
+    // change is announced (kMsgRecordState), a recording that ended is remembered; without a
+    // controller the end of the last take applies a latency change held for the takes.
     void recordStateChanged(FNode* channel) override;
     void recordingSwitched(FNode* channel, bool started) override;
     // Estimates the recording minutes the record volumes hold; a change becomes the record

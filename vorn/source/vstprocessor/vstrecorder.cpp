@@ -123,7 +123,7 @@ void VSTRecorder::startRecord()
     if (isGuiThread())
         punchIn(seconds);
     else
-        postPunch(kPunchIn, seconds);
+        postPunch(kPunchIn, seconds, ++postedPunchIns_);
 }
 
 void VSTRecorder::stopRecord()
@@ -133,17 +133,19 @@ void VSTRecorder::stopRecord()
         punchOut(seconds);
         return;
     }
-    std::vector<IPtr<VSTAudioChannel>> takes;
     {
+        // Under the streaming lock, so that no take leaves the list and no punch in is delivered
+        // meanwhile: the takes of a punch in still on its way get this stop before they start.
         FScopedLock streaming(streamLock_);
-        takes = takes_;
+        for (const auto& channel : takes_)
+            channel->setStopTime(seconds);
+        if (const int64_t punch = postedPunchIns_.load(); punch > deliveredPunchIn_)
+            pendingStops_.push_back({punch, seconds});
     }
-    for (const auto& channel : takes)
-        channel->setStopTime(seconds);
-    postPunch(kPunchOut, seconds);
+    postPunch(kPunchOut, seconds, 0);
 }
 
-void VSTRecorder::postPunch(const char* identifier, double seconds)
+void VSTRecorder::postPunch(const char* identifier, double seconds, int64_t punch)
 {
     // The messenger is gone only at exit, once the transport no longer runs.
     FMessenger* messenger = FMessenger::instance();
@@ -151,19 +153,43 @@ void VSTRecorder::postPunch(const char* identifier, double seconds)
         return;
     auto* message = new FMessage(identifier);
     message->setFloat("time", seconds);
+    if (punch > 0)
+        message->setInt("punch", punch);
     messenger->postMessage(static_cast<CmObject*>(this), message);
 }
 
 int64_t VSTRecorder::notify(FMessage* message)
 {
     if (message && message->isId(kPunchIn))
-        return punchIn(message->getFloat("time")) ? 1 : 0;
+        return startTakes(message->getFloat("time"), message->getInt("punch")) ? 1 : 0;
     if (message && message->isId(kPunchOut))
         return punchOut(message->getFloat("time")) ? 1 : 0;
     return CmObject::notify(message);
 }
 
+void VSTRecorder::cancelPunches()
+{
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
+    FScopedLock streaming(streamLock_);
+    deliveredPunchIn_ = postedPunchIns_.load();
+    pendingStops_.clear();
+}
+
 bool VSTRecorder::punchIn(double seconds)
+{
+    return startTakes(seconds, 0);
+}
+
+double VSTRecorder::pendingStopOf(int64_t punch) const
+{
+    for (const PendingStop& stop : pendingStops_)
+        if (punch > 0 && stop.punch == punch)
+            return stop.seconds;
+    return -1.0;
+}
+
+bool VSTRecorder::startTakes(double seconds, int64_t punch)
 {
     VstDeck* deck = VstDeck::getEngineDevice();
     IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
@@ -180,9 +206,19 @@ bool VSTRecorder::punchIn(double seconds)
                 !channel->startRecording(seconds))
                 continue;
             FScopedLock streaming(streamLock_);
+            // Before the preload thread sees the take: none of its writes runs past the stop.
+            if (const double stop = pendingStopOf(punch); stop >= 0.0)
+                channel->setStopTime(stop);
             takes_.emplace_back(channel);
             started.push_back(channel);
         }
+    }
+    {
+        FScopedLock streaming(streamLock_);
+        deliveredPunchIn_ = std::max(deliveredPunchIn_, punch);
+        pendingStops_.erase(std::remove_if(pendingStops_.begin(), pendingStops_.end(),
+                                           [this](const PendingStop& stop) { return stop.punch <= deliveredPunchIn_; }),
+                            pendingStops_.end());
     }
     if (!started.empty())
         startPreloadThread();

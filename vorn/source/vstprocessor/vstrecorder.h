@@ -86,8 +86,11 @@ public:
     // stop time at once, so that nothing past it is written meanwhile.
     void startRecord() override;
     void stopRecord() override;
-    // "PunchIn" and "PunchOut" (float "time"), posted by startRecord and stopRecord. GUI thread.
+    // "PunchIn" and "PunchOut" (float "time", the engine's position when the transport called),
+    // posted by startRecord and stopRecord. GUI thread.
     int64_t notify(FMessage* message) override;
+    // The punches posted and not yet delivered are dropped, as when the engine closes. GUI thread.
+    void cancelPunches();
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
     // mixer that does not record, and has the preload thread write them. GUI thread; true.
     bool punchIn(double seconds);
@@ -146,8 +149,14 @@ protected:
 
 private:
     void endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, double seconds);
-    // Posts the punch (kPunchIn or kPunchOut) at the time to the recorder.
-    void postPunch(const char* identifier, double seconds);
+    // Posts the punch (kPunchIn or kPunchOut) at the time to the recorder; a punch in with its
+    // number (int "punch"), a punch out with 0.
+    void postPunch(const char* identifier, double seconds, int64_t punch);
+    // punchIn's takes; those of the posted punch in numbered punch (0 for none) get the stop time
+    // the transport's stop gave before it was delivered.
+    bool startTakes(double seconds, int64_t punch);
+    // The stop given to the posted punch in before its delivery, or -1. Under the streaming lock.
+    double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";
     static constexpr const char* kPunchOut = "PunchOut";
     void startPreloadThread();
@@ -165,6 +174,16 @@ private:
     std::vector<VSTTimeBuffer*> streamed_;
     // The channels recording a take, held; under the streaming lock.
     std::vector<IPtr<VSTAudioChannel>> takes_;
+    // The punch ins posted from the transport's thread, numbered from 1; the last one delivered
+    // and the stops given to those not yet delivered, under the streaming lock.
+    struct PendingStop
+    {
+        int64_t punch;
+        double seconds;
+    };
+    std::atomic<int64_t> postedPunchIns_{0};
+    int64_t deliveredPunchIn_ = 0;
+    std::vector<PendingStop> pendingStops_;
     std::atomic<VstProcessContext*> context_{nullptr};
     std::thread preloader_;
     std::mutex wakeMutex_;

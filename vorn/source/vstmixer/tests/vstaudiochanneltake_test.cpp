@@ -6,11 +6,13 @@
 // space watch finding the disk nearly full, writes that fall a ring behind. A latency change
 // leaves the take unbroken and is applied after it; the record shift moves the take; a rename
 // names the prepared file anew but not a running take's; the transport's punches on its own
-// thread leave their value changes to the GUI thread.
+// thread leave their value changes to the GUI thread, and keep the times the transport gave them
+// when they are delivered late or something else ends the take first.
 #include "vstmixer/vstchannel.h"
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
@@ -18,6 +20,7 @@
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
@@ -32,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +273,45 @@ TEST_F(TakeOverNullDevice, TheRecordShiftMovesATakeByExactlyThatManyFrames)
     }
 }
 
+// A stop time that comes when the channel records nothing (the transport's stop, late, after
+// the take ended) is not kept for the next take: that take is written whole to its own stop.
+TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTakeWhole)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    const double start = waitForPreRecord();
+    channel->setStopTime(start);
+    EXPECT_FALSE(channel->hasStopTime());
+    ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+    EXPECT_TRUE(deck->getRecorder()->isRecordingActive());
+    runFor(0.5);
+    const double stop = VSTRecorder::getEngineSeconds() + 0.1;
+    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+}
+
+// Without a controller no idle comes: the latency change held for a take is applied when the
+// take ends, its rebuild starting the engine position from 0 again.
+TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsAppliedAtItsEnd)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    FMessage latency("latencyChanged");
+    EXPECT_EQ(deck->notify(&latency), 1);
+    runFor(0.5);
+    const int64_t before = root->getPosition();
+    ASSERT_GT(before, int64_t(44100));
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    EXPECT_LT(root->getPosition(), before) << "the end of the take rebuilt the graph";
+}
+
 // Trouble during a take: the take ends when it comes, and its file holds every frame recorded
 // up to then, in order, at the rate it was recorded at, with a header that counts them.
 TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFile)
@@ -311,37 +354,6 @@ TEST_F(TakeOverNullDevice, TroubleDuringATakeEndsItWithWhatWasRecordedInAWholeFi
         ASSERT_TRUE(channel->isRecordEnabled()) << "armed for the next take";
         ASSERT_NE(channel->getRecordFilePath(), path);
     }
-}
-
-// The driver's latency change is left for after the take: the take goes on unbroken through
-// the idles, and the first idle after it rebuilds the graph.
-TEST_F(TakeOverNullDevice, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebuildsTheGraph)
-{
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(armChannel());
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(0.5);
-    FMessage latency("latencyChanged");
-    EXPECT_EQ(deck->notify(&latency), 1);
-    FMessage idle("Idle");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    EXPECT_TRUE(runUntil([&] {
-        deck->notify(&idle);
-        return std::chrono::steady_clock::now() >= until;
-    }));
-    EXPECT_TRUE(channel->isRecording());
-    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
-    EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
-
-    // The rebuild's restart starts the engine position from 0 again.
-    const int64_t before = root->getPosition();
-    ASSERT_GT(before, int64_t(44100));
-    deck->notify(&idle);
-    EXPECT_LT(root->getPosition(), before) << "the idle after the take rebuilt the graph";
 }
 
 // The device disappears in the middle of a take: the take ends with what was recorded.
@@ -636,6 +648,38 @@ class TakeWithTheGuiThread : public shelltest::ShellTest
 {
 };
 
+// The driver's latency change is left for after the take: the take goes on unbroken through
+// the controller's idles, and the first idle after it rebuilds the graph.
+TEST_F(TakeWithTheGuiThread, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebuildsTheGraph)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    FMessage latency("latencyChanged");
+    EXPECT_EQ(rig.deck->notify(&latency), 1);
+    FMessage idle("Idle");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    EXPECT_TRUE(rig.runUntil([&] {
+        rig.deck->notify(&idle);
+        return std::chrono::steady_clock::now() >= until;
+    }));
+    EXPECT_TRUE(rig.channel->isRecording());
+    const double stop = VSTRecorder::getEngineSeconds() + 0.25;
+    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(stop));
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - rig.channel->getActualRecordStart()))));
+
+    // The rebuild's restart starts the engine position from 0 again.
+    const int64_t before = rig.root->getPosition();
+    ASSERT_GT(before, int64_t(44100));
+    rig.deck->notify(&idle);
+    EXPECT_LT(rig.root->getPosition(), before) << "the idle after the take rebuilt the graph";
+}
+
 // The transport's recording starts and ends on its "Timer" thread (a thread of the test's here):
 // the take ends at that time at once, but what the punches change is left to the GUI thread:
 // the automatic monitoring while recording runs, and the disarming of a channel whose next
@@ -665,6 +709,110 @@ TEST_F(TakeWithTheGuiThread, PunchesOnTheTimerThreadLeaveTheirValueChangesToTheG
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_EQ(rig.channel->getMonitorMode(), 0);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
+// The transport's stop on its "Timer" thread gives the take its stop time; before the GUI thread
+// runs the stop, something else ends the take: a restart of the engine, a stop of the
+// processing root for a change of its routing, or the channel's disarming a moment later. The
+// take ends at once, at the transport's stop (a block the engine wrote before it kept), whole.
+TEST_F(TakeWithTheGuiThread, ATakeEndedBeforeTheTransportsStopIsDeliveredEndsAtThatStop)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::function<void()> ends[] = {
+        [&] {
+            FMessage restart("blockSizeChanged");
+            rig.deck->notify(&restart);
+        },
+        [&] { VstScopedRootStop stop(rig.root); },
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            rig.setArmed(false);
+        },
+    };
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        SCOPED_TRACE(i);
+        rig.setArmed(true);
+        const std::string path = rig.channel->getRecordFilePath();
+        ASSERT_TRUE(recorder->punchIn(rig.waitForPreRecord()));
+        rig.runFor(0.5);
+        const double before = VSTRecorder::getEngineSeconds();
+        std::thread([&] { recorder->stopRecord(); }).join();
+        const double after = VSTRecorder::getEngineSeconds();
+        ASSERT_TRUE(recorder->hasTakes());
+        ends[i]();
+        EXPECT_FALSE(rig.channel->isRecording()) << "the take ended at once";
+        EXPECT_FALSE(recorder->hasTakes());
+        EXPECT_TRUE(rig.runUntil([] { return !FMessenger::instance()->hasMessages(); }));
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        const double start = rig.channel->getActualRecordStart();
+        EXPECT_GE(take.frames, int64_t(std::ceil(44100.0 * (before - start))));
+        // The block the engine was in at the stop may have been written already.
+        EXPECT_LE(take.frames, int64_t(std::ceil(44100.0 * (after - start))) + rig.root->getBlockFrames())
+            << "nothing past the transport's stop";
+    }
+}
+
+// The GUI thread, busy between the deliveries of the punches from the "Timer" thread, delivers
+// them in one pass: the take starts at the time of the transport's start, with the pre-record
+// before it, and nothing past the transport's stop is written while the pass goes on.
+TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
+{
+    // A handler that keeps the GUI thread busy in the pass, as a slow redraw would.
+    class Busy : public CmObject
+    {
+    public:
+        int64_t notify(FMessage* message) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return CmObject::notify(message);
+        }
+    };
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    rig.waitForPreRecord();
+    const double startBefore = VSTRecorder::getEngineSeconds();
+    std::thread([&] { recorder->startRecord(); }).join();
+    const double startAfter = VSTRecorder::getEngineSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto busy = IPtr<Busy>::adopt(new Busy);
+    FMessenger::instance()->postMessage(busy.get(), new FMessage("Busy"));
+    std::thread([&] { recorder->stopRecord(); }).join();
+    const double stopAfter = VSTRecorder::getEngineSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    const double rate = 44100.0;
+    const double preRecord = std::floor(rate * rig.deck->getPreRecordSeconds());
+    const double start = rig.channel->getActualRecordStart();
+    EXPECT_GE(start, (std::floor(rate * startBefore) - preRecord) / rate);
+    EXPECT_LE(start, (std::floor(rate * startAfter) - preRecord) / rate);
+    EXPECT_LE(take.frames, int64_t(std::ceil(rate * (stopAfter - start)))) << "nothing past the transport's stop";
+}
+
+// The engine device deactivated with a punch in still posted: the punch is dropped, no take
+// starts on the closed graph.
+TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTake)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    std::thread([&] { rig.deck->getRecorder()->startRecord(); }).join();
+    ASSERT_TRUE(FMessenger::instance()->hasMessages());
+    rig.deck->deactivate();
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
+    rig.deck->activate();
 }
 
 // A take whose file cannot be put in place when it ends (another program took the name

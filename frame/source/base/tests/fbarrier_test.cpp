@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -491,20 +492,24 @@ char threadState(pid_t thread)
     return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
-// Ten threads asleep at the gate all wake, within their limit, when a leaving thread completes
-// the cycle or the gate is opened.
+// One, a few or many threads asleep at the gate all wake, within their limit, when a leaving
+// thread completes the cycle or the gate is opened.
 TEST(ArrivalGate, EverySleeperWakesWhenTheCycleCompletesOrTheGateOpens)
 {
-    constexpr int32_t kSleepers = 10;
-    for (const bool byOpening : {false, true}) {
-        SCOPED_TRACE(byOpening ? "opened" : "completed");
-        ArrivalGate gate(kSleepers + 1, kSleepers + 1);
+    struct Case
+    {
+        int32_t sleepers;
+        bool byOpening;
+    };
+    for (const Case run : {Case{1, false}, Case{1, true}, Case{4, false}, Case{14, false}, Case{14, true}}) {
+        SCOPED_TRACE(::testing::Message() << run.sleepers << (run.byOpening ? " sleepers, opened" : " sleepers, completed"));
+        ArrivalGate gate(run.sleepers + 1, run.sleepers + 1);
         gate.setThreshold(1);
         std::atomic<int32_t> passed{0};
         std::atomic<int32_t> ranOut{0};
-        std::unique_ptr<std::atomic<pid_t>[]> tids(new std::atomic<pid_t>[kSleepers]());
+        std::unique_ptr<std::atomic<pid_t>[]> tids(new std::atomic<pid_t>[run.sleepers]());
         std::vector<std::thread> sleepers;
-        for (int32_t i = 0; i < kSleepers; ++i) {
+        for (int32_t i = 0; i < run.sleepers; ++i) {
             sleepers.emplace_back([&, i] {
                 tids[i].store(static_cast<pid_t>(gettid()));
                 (gate.pass(i, 0, 10000) ? passed : ranOut).fetch_add(1);
@@ -512,21 +517,96 @@ TEST(ArrivalGate, EverySleeperWakesWhenTheCycleCompletesOrTheGateOpens)
         }
         // Every one asleep at the gate before the cycle completes.
         EXPECT_TRUE(eventually([&] {
-            for (int32_t i = 0; i < kSleepers; ++i) {
+            for (int32_t i = 0; i < run.sleepers; ++i) {
                 if (tids[i].load() == 0 || threadState(tids[i].load()) != 'S')
                     return false;
             }
             return true;
         }));
         EXPECT_EQ(passed.load(), 0);
-        if (byOpening)
+        if (run.byOpening)
             gate.open();
         else
-            EXPECT_TRUE(gate.leave(kSleepers, 1));
+            EXPECT_TRUE(gate.leave(run.sleepers, 1));
         for (auto& sleeper : sleepers)
             sleeper.join();
-        EXPECT_EQ(passed.load(), kSleepers);
+        EXPECT_EQ(passed.load(), run.sleepers);
         EXPECT_EQ(ranOut.load(), 0);
+    }
+}
+
+int32_t spreadRounds()
+{
+    const char* value = std::getenv("VORN_GATE_ROUNDS");
+    const int32_t rounds = value ? std::atoi(value) : 0;
+    return rounds > 0 ? rounds : 400;
+}
+
+// Blocks spread as the processing root spreads them: the opener publishes the block, leaves a
+// slot gate of threshold 1 with its unit and waits at an end gate; each worker passes the slot
+// gate, runs the block it finds published and arrives at the end gate without waiting. Every few
+// blocks the opener pauses until the workers sleep at the slot gate; in between they spin, or
+// have not arrived yet when it opens. A lost wake-up runs a pass out; a worker let through twice
+// for one opening, or before it, finds the block before its own.
+TEST(ArrivalGate, EveryWorkerOfAnyNumberPassesEachOpeningOnceAndRunsTheOpenedBlock)
+{
+    struct Case
+    {
+        int32_t workers;
+        bool sleepAtOnce; // a spin limit of 0, else the barriers' limit
+    };
+    const Case cases[] = {{1, true}, {4, true}, {14, true}, {1, false}, {4, false}, {14, false}};
+    const int32_t rounds = spreadRounds();
+    for (const Case& run : cases) {
+        SCOPED_TRACE(::testing::Message() << run.workers << " workers" << (run.sleepAtOnce ? ", sleeping at once" : ""));
+        ArrivalGate slot(run.workers + 1);
+        slot.setThreshold(1);
+        if (run.sleepAtOnce)
+            slot.setSpinLimit(0);
+        ArrivalGate end(run.workers + 1);
+        end.setThreshold(run.workers + 1);
+        const auto asleep = std::chrono::microseconds(2 * slot.getSpinLimit() + 500);
+        std::atomic<int32_t> published{-1};
+        std::unique_ptr<std::atomic<int32_t>[]> ran(new std::atomic<int32_t>[rounds]());
+        std::atomic<int32_t> stale{0};
+        std::atomic<int32_t> ranOut{0};
+        std::vector<std::thread> workers;
+        for (int32_t w = 1; w <= run.workers; ++w) {
+            workers.emplace_back([&, w] {
+                for (int32_t r = 0; r < rounds; ++r) {
+                    if (!slot.pass(w, 0, 10000)) {
+                        ranOut.fetch_add(1);
+                        return;
+                    }
+                    const int32_t block = published.load();
+                    if (block != r)
+                        stale.fetch_add(1);
+                    else
+                        ran[r].fetch_add(1);
+                    end.leave(w, 1);
+                }
+            });
+        }
+        bool joined = true;
+        for (int32_t r = 0; r < rounds && joined; ++r) {
+            if (r % 8 == 0)
+                std::this_thread::sleep_for(asleep);
+            published.store(r);
+            EXPECT_TRUE(slot.leave(0, 1));
+            joined = end.pass(0, 1, 10000);
+        }
+        // Lets workers still waiting through, should a wake-up have been lost.
+        if (!joined)
+            slot.open();
+        for (auto& worker : workers)
+            worker.join();
+        EXPECT_TRUE(joined);
+        EXPECT_EQ(ranOut.load(), 0);
+        EXPECT_EQ(stale.load(), 0);
+        int32_t wrongRuns = 0;
+        for (int32_t r = 0; r < rounds; ++r)
+            wrongRuns += ran[r].load() != run.workers;
+        EXPECT_EQ(wrongRuns, 0);
     }
 }
 

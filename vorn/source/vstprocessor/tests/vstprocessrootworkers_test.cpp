@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -485,11 +486,13 @@ private:
     std::atomic<int32_t>& violations_;
 };
 
-// Runs the OrderedUnit graph of 24 sources, 6 submixes, 2 groups and an output over four threads
-// for blocks blocks, each run alone or spread as chosen for it, and hands the root to inspect
-// before it stops; answers the dependency faults.
+// Runs the OrderedUnit graph of 24 sources, 6 submixes, 2 groups and an output over the driver
+// thread and the workers for blocks blocks, each run alone or spread as chosen for it, and hands
+// the root to inspect before it stops; answers the dependency faults. With pauseEvery, the driver
+// waits before every such block, and before the stop, until the workers sleep at their slot gate.
 int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::BlockSpread(int32_t)>& wayOf,
-                        const std::function<void(TestRoot&)>& inspect = {})
+                        const std::function<void(TestRoot&)>& inspect = {},
+                        const std::vector<int32_t>& workers = {1, 2, 3}, int32_t pauseEvery = 0)
 {
     std::atomic<int32_t> violations{0};
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -511,11 +514,15 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
     }
     for (OrderedUnit* group : groups)
         out->feedFrom(group);
-    root->createWorkers({1, 2, 3});
+    root->createWorkers(workers);
     root->requestRestart();
     root->processPendingRestarts();
+    // Twice the slot gates' spin.
+    const auto asleep = std::chrono::microseconds(2 * VstProcessRoot::computeSlotSpinMicroseconds(kFrames, 48000.0));
     RealtimeAllocationGuard::reset();
     for (int32_t b = 0; b < blocks; ++b) {
+        if (pauseEvery > 0 && b % pauseEvery == 0)
+            std::this_thread::sleep_for(asleep);
         root->setBlockSpread(wayOf(b));
         {
             RealtimeAllocationGuard guard;
@@ -529,7 +536,14 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
         EXPECT_EQ(unit->processCount.load(), blocks);
     if (inspect)
         inspect(*root);
+    if (pauseEvery > 0)
+        std::this_thread::sleep_for(asleep);
     root->stopProcessing();
+    EXPECT_TRUE(root->hasLeftOrder());
+    for (int32_t w = 0; w < root->countWorkers(); ++w)
+        EXPECT_FALSE(root->getWorker(w)->isRunning()) << w;
+    for (const IPtr<OrderedUnit>& unit : units)
+        EXPECT_EQ(unit->processCount.load(), blocks) << "no block ran after the stop";
     return violations.load();
 }
 
@@ -544,6 +558,32 @@ TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
                               }),
               0);
     EXPECT_TRUE(inspected);
+}
+
+// Blocks that come while the workers spin at their slot gate and blocks that wake them from
+// sleep, for one worker, a few and as many as a 15-processor machine has: every worker passes
+// each opened slot once and runs its share of that block, and a stop while they sleep ends them.
+TEST(VstProcessRootWorkers, WorkersOfEveryCountWokenOrSpinningRunEachBlockOnceInOrder)
+{
+    const char* value = std::getenv("VORN_SPREAD_WAKE_BLOCKS");
+    const int32_t requested = value ? std::atoi(value) : 0;
+    const int32_t blocks = requested > 0 ? requested : 120;
+    for (const int32_t workerCount : {1, 4, 14}) {
+        SCOPED_TRACE(::testing::Message() << workerCount << " workers");
+        std::vector<int32_t> workers;
+        for (int32_t w = 1; w <= workerCount; ++w)
+            workers.push_back(w);
+        bool inspected = false;
+        EXPECT_EQ(runOrderedGraph(blocks, [](int32_t) { return VstProcessRoot::BlockSpread::kAlways; },
+                                  [&](TestRoot& root) {
+                                      inspected = true;
+                                      EXPECT_EQ(root.countWorkers(), workerCount);
+                                      EXPECT_FALSE(root.isStalled());
+                                  },
+                                  workers, 3),
+                  0);
+        EXPECT_TRUE(inspected);
+    }
 }
 
 TEST(VstProcessRootWorkers, BlocksRunAloneBetweenSpreadOnesKeepTheDependencyOrder)

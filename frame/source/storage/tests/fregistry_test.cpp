@@ -285,10 +285,22 @@ TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)
     std::snprintf(suffix, sizeof(suffix), ".%x-0-1.tmp", unsigned(ended));
     const std::string stale = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + suffix;
     std::ofstream(stale) << "left by a crash";
-    ASSERT_TRUE(std::filesystem::exists(stale));
+    ASSERT_TRUE(makeOlder(stale, 120));
+    // One whose writer lives in another process-number space, which holds it locked.
+    char otherSuffix[48];
+    std::snprintf(otherSuffix, sizeof(otherSuffix), ".%x-1-1.tmp", unsigned(ended));
+    const std::string written = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + otherSuffix;
+    std::ofstream(written) << "being written elsewhere";
+    ASSERT_TRUE(makeOlder(written, 120));
+    LockingProcess writer(written);
+    ASSERT_TRUE(writer.isLocked());
     ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
     EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(written));
+    writer.end();
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"3"));
+    EXPECT_FALSE(std::filesystem::exists(written));
 }
 
 TEST_F(Registry, ConcurrentWritersLoseNothing)

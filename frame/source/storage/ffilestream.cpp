@@ -74,6 +74,8 @@ bool FFileStream::close()
         recordErrno();
         keep = false;
     }
+    // A duplicate keeps the temporary's lock until it is renamed or removed.
+    const int lock = replacing ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
     bool ok = true;
     if (::close(fd_) != 0) {
         recordErrno();
@@ -91,10 +93,12 @@ bool FFileStream::close()
         recordErrno();
         keep = false;
     }
+    if (!keep)
+        ::unlink(temporaryPath_.c_str());
+    if (lock >= 0)
+        ::close(lock);
     if (keep)
         removeStaleTemporaries(targetPath_);
-    else
-        ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     return keep;
 }

@@ -333,13 +333,12 @@ bool writeFileReplacing(const std::string& file, const std::string& content)
 {
     // A name of its own for every write: a temporary file a crashed writer left is neither
     // written through nor taken for this one's.
+    // Others may read the store but never write it, whatever the process's mask allows.
     std::string temporary;
-    int fd = createTemporaryBeside(file, temporary);
+    int fd = createTemporaryBeside(file, temporary, 0644);
     if (fd < 0)
         return false;
-    // Others may read the store but never write it, whatever the process's mask allows.
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && ::fchmod(fd, info.st_mode & 07755) == 0;
+    bool ok = true;
     size_t done = 0;
     while (ok && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -352,12 +351,16 @@ bool writeFileReplacing(const std::string& file, const std::string& content)
         done += size_t(n);
     }
     ok = ok && fsync(fd) == 0;
+    // A duplicate keeps the temporary's lock until it is renamed or removed.
+    const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    if (lock >= 0)
+        close(lock);
     if (ok)
         removeStaleTemporaries(file);
-    else
-        unlink(temporary.c_str());
     return ok;
 }
 

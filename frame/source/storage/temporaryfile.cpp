@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@ namespace {
 
 // Longer names are cut in the temporary file's name.
 constexpr size_t kTemporaryNameLimit = 200;
+
+// A temporary modified this recently may belong to a writer that made it and has not locked it
+// yet.
+constexpr time_t kUnlockedWriterSeconds = 60;
 
 // The part of a temporary file's name after the target's name and its dot, "P-C-N.tmp" in
 // lower-case hexadecimal, exactly; writer is P.
@@ -54,7 +59,7 @@ void splitTarget(const std::string& target, std::string& folder, std::string& na
 
 } // namespace
 
-int createTemporaryBeside(const std::string& target, std::string& temporary)
+int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode)
 {
     static std::atomic<uint32_t> counter{0};
     std::string folder;
@@ -69,10 +74,20 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
         std::snprintf(suffix, sizeof(suffix), ".%x-%x-%lx.tmp", unsigned(::getpid()), counter.fetch_add(1),
                       static_cast<unsigned long>(now.tv_nsec));
         temporary = folder + "/." + name + suffix;
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd < 0)
+            continue;
+        // Held until the temporary is renamed or removed, the lock tells other processes' cleaning
+        // that it is being written. A file system without locks still takes the write. A cleaner
+        // that locked it first (its clock far ahead of the file's) removes it: the next name is
+        // tried.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -97,10 +112,22 @@ void removeStaleTemporaries(const std::string& target)
         // A process of that number that runs (or that this user may not signal) may be writing.
         if (::kill(writer, 0) == 0 || errno != ESRCH)
             continue;
+        // So may one in another process-number space, which holds the temporary's lock.
         const std::string stale = folder + "/" + text;
-        struct stat info;
-        if (::lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const bool old = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                         now.tv_sec - opened.st_mtim.tv_sec > kUnlockedWriterSeconds;
+        // Removed while locked here, and only when the name still is the file that was locked.
+        struct stat named;
+        if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(stale.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             ::unlink(stale.c_str());
+        ::close(fd);
     }
     ::closedir(listing);
 }

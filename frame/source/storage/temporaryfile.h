@@ -3,20 +3,26 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace vorn {
 
 // A new temporary file beside the target (a UTF-8 native path): ".NAME.P-C-N.tmp", NAME the
 // target's name cut to 200 bytes, P the writing process, C a count of this process's temporary
-// files, N nanoseconds, each in lower-case hexadecimal. Created exclusively, with the
-// permissions a new file gets, and new for every write. Answers the open descriptor (read and
-// write) and its path, or -1 with errno. Any thread.
-int createTemporaryBeside(const std::string& target, std::string& temporary);
+// files, N nanoseconds, each in lower-case hexadecimal. Created exclusively with the mode (less
+// the process's mask), new for every write, and locked (flock, exclusive) where the file system
+// has locks: the lock stays while the descriptor or a duplicate of it is open, which the writer
+// keeps until the temporary is renamed or removed. Answers the open descriptor (read and write)
+// and its path, or -1 with errno. Any thread.
+int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode = 0666);
 
 // Removes the temporary files of the target that a crashed writer left beside it: plain files
-// named as createTemporaryBeside names them whose process no longer runs. Those of this process
-// and of running ones may still be written and are kept; nothing is removed for a name longer
-// than 200 bytes, whose cut form other names share. Any thread; failures are ignored.
+// named as createTemporaryBeside names them whose process no longer runs, that no one holds
+// locked and that were not modified in the last minute. Those of this process, of running ones,
+// of writers in another process-number space (a container, another host), which hold their
+// locks, and of a writer that has not locked its new temporary yet are kept; so is every one on
+// a file system without locks. Nothing is removed for a name longer than 200 bytes, whose cut
+// form other names share. Any thread; failures are ignored.
 void removeStaleTemporaries(const std::string& target);
 
 } // namespace vorn

@@ -171,7 +171,7 @@ void saveDefaultsAtQuit()
         reportProjectFailure(String(UTranslator::translateText(u"The preferences could not be saved.")));
     if (FPresetPool::didUserSaveFail())
         reportProjectFailure(String(UTranslator::translateText(u"The presets could not be saved.")));
-    if (const GCommandManager* commands = GCommandManager::instance(); commands && commands->didKeyCommandsSaveFail())
+    if (const GCommandManager* commands = GCommandManager::peek(); commands && commands->didKeyCommandsSaveFail())
         reportProjectFailure(String(UTranslator::translateText(u"The key commands could not be saved.")));
     if (UWindowManager::didPresetsSaveFail())
         reportProjectFailure(String(UTranslator::translateText(u"The workspaces could not be saved.")));

@@ -533,6 +533,7 @@ void PMarkerAttributeSettings::storeDefaults() const
 void PMarkerAttributeSettings::keepLastUserIDAboveDefinitions()
 {
     constexpr size_t kPrefix = 5;
+    lastUserID_ = std::max(lastUserID_, int32_t(0));
     for (int32_t i = kBuiltInCount; i < countAttributes(); ++i) {
         const char* id = definitions_[size_t(i)]->getIdString();
         if (!id || std::strncmp(id, "User:", kPrefix) != 0 || id[kPrefix] == 0)

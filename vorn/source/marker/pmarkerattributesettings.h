@@ -157,8 +157,9 @@ private:
     int32_t indexOf(const char* id, int32_t from) const;
     int32_t indexOf(const ConstString& name, int32_t type, int32_t from) const;
     void removeUserDefinitions();
-    // Raises lastUserID to the highest number of the user definitions' "User:%i" IDs, so that
-    // a file holding a lower (or damaged) "LastUserID" does not give a taken ID again.
+    // Raises lastUserID to at least 0 and to the highest number of the user definitions'
+    // "User:%i" IDs, so that a file holding a lower, negative or damaged "LastUserID" gives
+    // neither a taken ID again nor a negative one.
     void keepLastUserIDAboveDefinitions();
 
     // The interface, counting its references on the settings.

@@ -276,6 +276,8 @@ GCommandManager* GCommandManager::instance()
     return gManager;
 }
 
+GCommandManager* GCommandManager::peek() { return gManager; }
+
 GCommandManager::GCommandManager() = default;
 
 GCommandManager::~GCommandManager()

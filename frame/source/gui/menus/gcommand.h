@@ -173,6 +173,8 @@ public:
     // The global manager, made on first use (and then the global command interpreter) and
     // released at exit; null once shutting down. No reference is added.
     static GCommandManager* instance();
+    // The global manager when it was made and is not gone yet; null otherwise. Makes none.
+    static GCommandManager* peek();
 
     GCommandManager();
 

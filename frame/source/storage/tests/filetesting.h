@@ -1,6 +1,6 @@
 // A test helper: a temporary folder made with mkdtemp and removed with everything inside,
-// plus small helpers to make and read real files in it, and a process number that no process
-// has.
+// plus small helpers to make and read real files in it, a process number that no process has,
+// and another process holding a file locked.
 #pragma once
 
 #include "storage/fnpath.h"
@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <fcntl.h>
 #include <ftw.h>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +30,65 @@ inline pid_t endedProcessId()
         ::_exit(0);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
+
+// A child process that holds the file locked (flock, exclusive) from its making until its end.
+class LockingProcess
+{
+public:
+    explicit LockingProcess(const std::string& file)
+    {
+        int ready[2] = {-1, -1};
+        if (::pipe(ready) != 0 || ::pipe(end_) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(end_[1]);
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            char ignored = 0;
+            if (::write(ready[1], &locked, 1) == 1 && ::read(end_[0], &ignored, 1) >= 0)
+                ::_exit(0);
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        ::close(end_[0]);
+        char locked = 0;
+        locked_ = child_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 1;
+        ::close(ready[0]);
+    }
+    ~LockingProcess() { end(); }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+
+    bool isLocked() const { return locked_; }
+    // Ends the process, and with it the lock.
+    void end()
+    {
+        if (child_ <= 0)
+            return;
+        ::close(end_[1]);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        child_ = -1;
+        locked_ = false;
+    }
+
+private:
+    pid_t child_ = -1;
+    int end_[2] = {-1, -1};
+    bool locked_ = false;
+};
+
+// Sets the file's modification time the seconds back.
+inline bool makeOlder(const std::string& file, int seconds)
+{
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 class TempFolder

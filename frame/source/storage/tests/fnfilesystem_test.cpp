@@ -18,7 +18,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -118,6 +120,15 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
         temp.write(name, "x");
     const std::string link = ".song.txt." + hex(ended) + "-2-3.tmp";
     ASSERT_EQ(::symlink("song.txt", temp.native(link).c_str()), 0);
+    // Written long enough ago that a writer would have locked them.
+    for (const std::string& name : std::vector<std::string>{stale, link})
+        ASSERT_TRUE(makeOlder(temp.native(name), 120)) << name;
+    for (const std::string& name : kept)
+        ASSERT_TRUE(makeOlder(temp.native(name), 120)) << name;
+    // One just made: its writer may not have locked it yet.
+    const std::string fresh = ".song.txt." + hex(ended) + "-1-1.tmp";
+    temp.write(fresh, "being written");
+    ASSERT_TRUE(makeOlder(temp.native(fresh), 30));
 
     ASSERT_TRUE(save(temp.path("song.txt"), "new"));
     EXPECT_EQ(temp.read("song.txt"), "new");
@@ -125,6 +136,48 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
     for (const std::string& name : kept)
         EXPECT_TRUE(temp.exists(name)) << name;
     EXPECT_TRUE(temp.exists(link)) << "only plain files are removed";
+    EXPECT_TRUE(temp.exists(fresh)) << "one modified in the last minute is kept";
+}
+
+// A writer in another process-number space (a container sharing the folder, another host) has a
+// number that names no process here; its lock on its temporary keeps it.
+TEST(FNFileSystem, ASaveKeepsATemporaryThatAnotherProcessHoldsLocked)
+{
+    TempFolder temp;
+    temp.write("song.txt", "old");
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string written = ".song.txt." + hex(ended) + "-0-1.tmp";
+    temp.write(written, "being written elsewhere");
+    ASSERT_TRUE(makeOlder(temp.native(written), 120));
+    LockingProcess writer(temp.native(written));
+    ASSERT_TRUE(writer.isLocked());
+
+    ASSERT_TRUE(save(temp.path("song.txt"), "new"));
+    EXPECT_TRUE(temp.exists(written));
+    EXPECT_EQ(temp.read(written), "being written elsewhere");
+
+    writer.end();
+    ASSERT_TRUE(save(temp.path("song.txt"), "newer"));
+    EXPECT_FALSE(temp.exists(written)) << "once its writer is gone, it goes";
+}
+
+// Other processes' cleaning finds a save's temporary locked while it is written.
+TEST(FNFileSystem, ASavesTemporaryIsLockedUntilItIsClosed)
+{
+    TempFolder temp;
+    FStream* stream = files().createStream(temp.path("song.txt"), kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    std::set<std::string> names = listNames(temp.folder());
+    ASSERT_EQ(names.size(), 1u);
+    const int probe = ::open(temp.native(*names.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_TRUE(files().closeStream(stream));
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the closed save holds no lock";
+    ::close(probe);
+    EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"song.txt"});
 }
 
 TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)

@@ -10,13 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -285,10 +291,51 @@ TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)
     std::snprintf(suffix, sizeof(suffix), ".%x-0-1.tmp", unsigned(ended));
     const std::string stale = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + suffix;
     std::ofstream(stale) << "left by a crash";
-    ASSERT_TRUE(std::filesystem::exists(stale));
+    ASSERT_TRUE(makeOlder(stale, 120));
+    // One whose writer lives in another process-number space, which holds it locked.
+    char otherSuffix[48];
+    std::snprintf(otherSuffix, sizeof(otherSuffix), ".%x-1-1.tmp", unsigned(ended));
+    const std::string written = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + otherSuffix;
+    std::ofstream(written) << "being written elsewhere";
+    ASSERT_TRUE(makeOlder(written, 120));
+    LockingProcess writer(written);
+    ASSERT_TRUE(writer.isLocked());
     ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
     EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(written));
+    writer.end();
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"3"));
+    EXPECT_FALSE(std::filesystem::exists(written));
+}
+
+// With every change of mode answered as done without doing it, and no mask: 0 when a value is
+// written and the store is then readable by others and writable by its owner only, 2 when the
+// system refuses the filter, else 1. Runs in a child process.
+int writeWithChangesOfModeSkipped(const std::string& file)
+{
+    ::umask(0);
+    sock_filter skipChmod[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(skipChmod)), skipChmod};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return 2;
+    struct stat info;
+    const bool written = FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2");
+    return written && ::stat(file.c_str(), &info) == 0 && (info.st_mode & 0777) == 0644 ? 0 : 1;
+}
+
+// The store's file has its mode from its making: never is it writable by others for a moment
+// before a change of mode.
+TEST_F(Registry, TheStoreIsMadeWithItsModeFromTheStart)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    EXPECT_EXIT(std::exit(writeWithChangesOfModeSkipped(file)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Registry, ConcurrentWritersLoseNothing)

@@ -394,31 +394,52 @@ TEST(PMarkerAttributeSettings, TheOlderBinaryBodyIsRead)
     auto version = std::search(found + long(name.size()), current.end(), one.begin(), one.end());
     ASSERT_NE(version, current.end());
 
-    // The last number used is stored below the definitions' own: the highest of those counts.
-    const std::vector<uint8_t> body = written([](FStreamer& s) {
-        s.writeInt32(1);
-        s.writeInt32(2);
-        s.writeInt32(PMarkerAttributeDef::kNumber);
-        writeArchivedString(s, String("Level"));
-        writeArchivedString(s, String("User:4"));
-        s.writeInt32(PMarkerAttributeDef::kText);
-        writeArchivedString(s, String("Cue"));
-        writeArchivedString(s, String("User:5"));
-        for (int i = 0; i < 3; ++i)
-            s.writeInt32(0);
-    });
-    std::vector<uint8_t> older(current.begin(), version);
-    const std::vector<uint8_t> head = written([&body](FStreamer& s) {
-        s.writeInt16(0);
-        s.writeInt32(int32_t(body.size()));
-    });
-    older.insert(older.end(), head.begin(), head.end());
-    older.insert(older.end(), body.begin(), body.end());
+    // The older body: the last number used, the definitions, three empty column lists.
+    const auto olderWith = [&](int32_t lastUserID, bool withDefinitions) {
+        const std::vector<uint8_t> body = written([&](FStreamer& s) {
+            s.writeInt32(lastUserID);
+            s.writeInt32(withDefinitions ? 2 : 0);
+            if (withDefinitions) {
+                s.writeInt32(PMarkerAttributeDef::kNumber);
+                writeArchivedString(s, String("Level"));
+                writeArchivedString(s, String("User:4"));
+                s.writeInt32(PMarkerAttributeDef::kText);
+                writeArchivedString(s, String("Cue"));
+                writeArchivedString(s, String("User:5"));
+            }
+            for (int i = 0; i < 3; ++i)
+                s.writeInt32(0);
+        });
+        std::vector<uint8_t> older(current.begin(), version);
+        const std::vector<uint8_t> head = written([&body](FStreamer& s) {
+            s.writeInt16(0);
+            s.writeInt32(int32_t(body.size()));
+        });
+        older.insert(older.end(), head.begin(), head.end());
+        older.insert(older.end(), body.begin(), body.end());
+        return older;
+    };
 
+    // The stored last number counts, raised to the definitions' own and to at least 0.
+    const struct
+    {
+        int32_t stored;
+        bool withDefinitions;
+        int32_t last;
+    } cases[] = {{9, true, 9}, {1, true, 5}, {-7, false, 0}};
+    for (const auto& c : cases) {
+        IPtr<PMarkerAttributeSettings> read = readSettings(olderWith(c.stored, c.withDefinitions));
+        ASSERT_TRUE(read) << c.stored;
+        EXPECT_EQ(read->getLastUserID(), c.last) << c.stored;
+        ASSERT_EQ(read->countAttributes(), c.withDefinitions ? 29 : 27) << c.stored;
+        read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText);
+        EXPECT_STREQ(read->getAttributeID(read->countAttributes() - 1), ("User:" + std::to_string(c.last + 1)).c_str())
+            << c.stored;
+    }
+
+    const std::vector<uint8_t> older = olderWith(1, true);
     IPtr<PMarkerAttributeSettings> read = readSettings(older);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->getLastUserID(), 5);
-    ASSERT_EQ(read->countAttributes(), 29);
     EXPECT_STREQ(read->getAttributeID(27), "User:4");
     EXPECT_EQ(read->getAttributeType(27), PMarkerAttributeDef::kNumber);
     EXPECT_EQ(*read->getAttributeNameByID("User:5"), ConstString("Cue"));
@@ -426,10 +447,10 @@ TEST(PMarkerAttributeSettings, TheOlderBinaryBodyIsRead)
     std::vector<uint8_t> cut(older.begin(), older.end() - 4);
     EXPECT_FALSE(readSettings(cut)) << "the third column list is missing";
 
-    std::vector<uint8_t> negative(older);
+    // Without definitions the count is followed by the three empty lists alone.
+    std::vector<uint8_t> negative = olderWith(1, false);
     const std::vector<uint8_t> minusOne = written([](FStreamer& s) { s.writeInt32(-1); });
-    const auto count = long(older.size() - body.size()) + 4;
-    std::copy(minusOne.begin(), minusOne.end(), negative.begin() + count);
+    std::copy(minusOne.begin(), minusOne.end(), negative.end() - 16);
     EXPECT_FALSE(readSettings(negative)) << "a negative number of definitions";
 }
 

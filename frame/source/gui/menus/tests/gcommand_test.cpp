@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,22 @@ public:
     }
     std::vector<std::string> interpreted;
 };
+
+// In a process of its own, where no manager was made yet.
+TEST(GCommandManager, PeekAnswersTheManagerOnlyOnceItWasMade)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool noneAtFirst = GCommandManager::peek() == nullptr;
+            const bool noneMadeByPeeking = GCommandManager::peek() == nullptr;
+            GCommandManager* made = GCommandManager::instance();
+            std::exit(noneAtFirst && noneMadeByPeeking && made && GCommandManager::peek() == made ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
 
 TEST(GCommandManager, AddCommandAnswersTheExistingCommand)
 {

@@ -1,0 +1,164 @@
+// Tests of the temporary files saves write beside their targets: their permissions from the
+// start, and their writers' locks seen from another process-number space.
+#include "storage/temporaryfile.h"
+
+#include "storage/tests/filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/sched.h>
+#include <sched.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A temporary has its mode, less the process's mask, from its making: none is wider for a moment.
+TEST(TemporaryFile, ATemporaryIsMadeWithItsModeLessTheMask)
+{
+    TempFolder temp;
+    const struct
+    {
+        mode_t mode;
+        mode_t mask;
+        mode_t made;
+    } cases[] = {{0644, 0, 0644}, {0644, 077, 0600}, {0666, 022, 0644}, {0600, 0, 0600}};
+    for (const auto& c : cases) {
+        const mode_t previous = ::umask(c.mask);
+        std::string temporary;
+        const int fd = createTemporaryBeside(temp.native("store.xml"), temporary, c.mode);
+        ::umask(previous);
+        ASSERT_GE(fd, 0) << std::oct << c.mode;
+        struct stat info;
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.made) << std::oct << c.mode << " " << c.mask;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    }
+}
+
+// Writes the text to a file of the process's own /proc entry; false on any failure.
+bool writeProcFile(const char* name, const char* text)
+{
+    const int fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text, std::strlen(text)) == ssize_t(std::strlen(text));
+    return ::close(fd) == 0 && written;
+}
+
+// In a new user and process-number space, a writer numbered there as the number: it makes a
+// temporary of the target, made older than a minute, tells 'L' through ready and keeps it open
+// until end is closed. 'S' when the system gives no such space. Runs in a child process.
+[[noreturn]] void runWriterInOtherSpace(const std::string& target, pid_t number, int ready, int end)
+{
+    char uidMap[32];
+    char gidMap[32];
+    std::snprintf(uidMap, sizeof(uidMap), "0 %u 1", unsigned(::getuid()));
+    std::snprintf(gidMap, sizeof(gidMap), "0 %u 1", unsigned(::getgid()));
+    const char skipped = 'S';
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 || !writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/uid_map", uidMap) || !writeProcFile("/proc/self/gid_map", gidMap)) {
+        ssize_t told = ::write(ready, &skipped, 1);
+        ::_exit(told == 1 ? 0 : 1);
+    }
+    // The first process of the new space is its number 1; the writer is its child of the number.
+    const pid_t first = ::fork();
+    if (first == 0) {
+        pid_t numbers[1] = {number};
+        clone_args args{};
+        args.exit_signal = SIGCHLD;
+        args.set_tid = uint64_t(uintptr_t(numbers));
+        args.set_tid_size = 1;
+        const long writer = ::syscall(SYS_clone3, &args, sizeof(args));
+        if (writer == 0) {
+            std::string temporary;
+            const int fd = createTemporaryBeside(target, temporary);
+            const char locked = 'L';
+            char ignored = 0;
+            if (fd >= 0 && makeOlder(temporary, 120) && ::write(ready, &locked, 1) == 1 && ::read(end, &ignored, 1) >= 0)
+                ::_exit(0);
+            ::_exit(1);
+        }
+        int status = 0;
+        if (writer > 0 && ::waitpid(pid_t(writer), &status, 0) == writer)
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        ssize_t told = ::write(ready, &skipped, 1);
+        ::_exit(told == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ::_exit(first > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// The names in the folder that begin with the prefix.
+std::vector<std::string> namesBeginning(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing))
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+                names.push_back(entry->d_name);
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// A writer in a container sharing the folder has a number that names no process here (or
+// another one); its lock keeps its temporary from the cleaning.
+TEST(TemporaryFile, TheTemporaryOfAWriterInAnotherProcessNumberSpaceIsKeptWhileItWrites)
+{
+    TempFolder temp;
+    const std::string target = temp.native("song.txt");
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    int ready[2] = {-1, -1};
+    int end[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(end), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(end[1]);
+        runWriterInOtherSpace(target, ended, ready[1], end[0]);
+    }
+    ::close(ready[1]);
+    ::close(end[0]);
+    char told = 0;
+    const bool heard = ::read(ready[0], &told, 1) == 1;
+    ::close(ready[0]);
+    if (heard && told == 'L') {
+        char name[48];
+        std::snprintf(name, sizeof(name), ".song.txt.%x-", unsigned(ended));
+        const std::vector<std::string> written = namesBeginning(temp.native(), name);
+        EXPECT_EQ(written.size(), 1u) << "the writer's temporary carries its number there";
+        removeStaleTemporaries(target);
+        EXPECT_EQ(namesBeginning(temp.native(), name), written) << "kept while its writer runs";
+        ::close(end[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        removeStaleTemporaries(target);
+        EXPECT_TRUE(namesBeginning(temp.native(), name).empty()) << "once its writer is gone, it goes";
+        return;
+    }
+    ::close(end[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(heard) << "the writer ended without a word";
+    ASSERT_EQ(told, 'S');
+    GTEST_SKIP() << "this system makes no user and process-number space for an ordinary process";
+}
+
+} // namespace
+} // namespace vorn

@@ -10,6 +10,7 @@
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/matrix/ucolumnlist.h"
@@ -186,6 +187,8 @@ GCommandEditController::GCommandEditController(GCommandManager* manager, const c
 
 GCommandEditController::~GCommandEditController()
 {
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
     if (presetController_)
         presetController_->release();
     detachViews();
@@ -342,7 +345,14 @@ int64_t GCommandEditController::notify(FMessage* message)
     if (message->isId("Before Open") || message->isId("Window beginModal")) {
         if (!opened_)
             opening();
+    } else if (message->isId("Idle")) {
+        UController* controller = UController::instance();
+        if (pressSearched_ && controller && controller->getMouseButtons() == 0)
+            pressSearched_ = false;
+        return 0;
     } else if (message->isId("Before Close")) {
+        if (UController* controller = UController::instance())
+            controller->removeIdleClient(this);
         if (GCommand* command = getSelectedCommand())
             lastSelectedCommand().assign(*command);
         detachViews();
@@ -361,6 +371,8 @@ int64_t GCommandEditController::notify(FMessage* message)
 void GCommandEditController::opening()
 {
     opened_ = true;
+    if (UController* controller = UController::instance())
+        controller->addIdleClient(this);
     fillAlternateSetList();
     if (commandTree_)
         allEntries(commandInformer_->getTree());
@@ -419,13 +431,17 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
     case kAssignKeyCommand: assignKey(); break;
     case kResetCurrent: resetCurrent(); break;
     case kSearchText:
-        // A text committed with the pointer over the Search button was committed by a click on
-        // it (the button takes the focus from the field as it is pressed); the press, which
-        // follows, searches it: one click, one search.
-        if (!isPointerOverSearchButton())
-            search();
+        search();
+        // A press on the Search button takes the focus from the field, which commits its text:
+        // that search stands for the press's click too (one click, one search). A press that
+        // ends off the button clicks nothing; the idle pass then drops the mark.
+        pressSearched_ = isPointerOverSearchButton();
         break;
-    case kSearch: search(); break;
+    case kSearch:
+        if (!pressSearched_)
+            search();
+        pressSearched_ = false;
+        break;
     case kStorageFilter: setStoreShown(value > 0); break;
     case kImportKeyFile:
         if (manager_ && manager_->importKeyCommands())

@@ -157,6 +157,9 @@ private:
     bool macroPanelOut_ = false;
     bool attached_ = false;
     bool opened_ = false;
+    // The committed search text was searched as a press on the Search button took the focus:
+    // that press's click does not search again.
+    bool pressSearched_ = false;
 };
 
 // When the skin has the template "KeyCommands", runs the key-commands dialog on the global

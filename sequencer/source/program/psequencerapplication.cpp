@@ -502,8 +502,8 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     GDocument* document = GApplication::loadDocument(path, reopen);
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
-        PProjectFile::open(reading_);
-        if (!reading_.notice.isEmpty())
+        // What was left out of the project is told only when the project opened.
+        if (PProjectFile::open(reading_) && !reading_.notice.isEmpty())
             reportProjectFailure(reading_.notice);
     }
     reading_ = {};

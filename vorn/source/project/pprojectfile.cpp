@@ -54,12 +54,20 @@ bool keepsWorkspaces()
 }
 
 // Counts the errors met while a part is read: the archive skips an object it cannot read and
-// goes on, which would leave a project without what the damaged records held.
+// goes on, which would leave a project without what the damaged records held. Failures are the
+// errors of the part's own structure (a short read, a record that failed to read itself), not
+// of a value or an object this build does not know.
 class ErrorCount : public IStreamErrorListener
 {
 public:
-    void onStreamError(int32_t, const char*) override { ++count; }
+    void onStreamError(int32_t code, const char*) override
+    {
+        ++count;
+        if (code == CmStreamContext::kStreamFailed)
+            ++failures;
+    }
     int32_t count = 0;
+    int32_t failures = 0;
 };
 
 // The part's object when it is of the class, with a reference for the caller; else null.
@@ -116,14 +124,15 @@ bool readParts(FStream& stream, const ConstString& applicationName, PProjectFile
             root->setDeviceArchive(deviceArchive.detach());
     }
     document->setMetadata(metadata.get());
-    // The windows and workspaces are the project's look, not its content: a damaged part of them
-    // is left out, the project opens with the default layout, and the user is told.
+    // The windows and workspaces are the project's look, not its content: a part of them that
+    // cannot be read is left out, the project opens with the default layout, and the user is
+    // told. A value or an object of them this build does not know is skipped; the rest applies.
     if (keepsWorkspaces()) {
         ErrorCount workspaceErrors;
         IPtr<FAttributes> workspaces =
             partOf<FAttributes>(archive, PProjectFile::kWorkspacesPart, "FAttributes", &workspaceErrors);
         if (archive.findEntry(ConstString(PProjectFile::kWorkspacesPart)) >= 0
-            && (!workspaces || workspaceErrors.count > 0)) {
+            && (!workspaces || workspaceErrors.failures > 0)) {
             workspaces = {};
             addNotice(contents.notice, u"The workspaces stored in the project are damaged and were left out.");
         }
@@ -132,7 +141,7 @@ bool readParts(FStream& stream, const ConstString& applicationName, PProjectFile
     ErrorCount layoutErrors;
     contents.layout = partOf<UWindowLayout>(archive, PProjectFile::kLayoutPart, "UWindowLayout", &layoutErrors);
     if (archive.findEntry(ConstString(PProjectFile::kLayoutPart)) >= 0
-        && (!contents.layout || layoutErrors.count > 0)) {
+        && (!contents.layout || layoutErrors.failures > 0)) {
         contents.layout = {};
         addNotice(contents.notice, u"The window layout stored in the project is damaged and was left out.");
     }

@@ -52,9 +52,10 @@ public:
     // refuses the project, a damaged "Metadata" part too). The root holds the file's device
     // set-up until it is activated; the document keeps the file's media attributes and, once the
     // workspace functions are initialised, its workspaces, which its activation brings in. A
-    // damaged "WindowLayouts" or "ProjectLayouts" part is left out (the project then has no
-    // layout or workspaces of its own, as a file without the part) and named in the notice; the
-    // project is still read.
+    // "WindowLayouts" or "ProjectLayouts" part that cannot be read is left out (the project then
+    // has no layout or workspaces of its own, as a file without the part) and named in the
+    // notice; the project is still read. Values and objects of them this build does not know
+    // are skipped and the readable rest is kept, with no notice.
     static bool read(FStream& stream, const ConstString& applicationName, PProjectFileContents& contents,
                      String& error);
     // The steps after reading: the document keeps its file's writer, becomes the active

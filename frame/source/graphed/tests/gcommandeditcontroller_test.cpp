@@ -448,25 +448,39 @@ TEST_F(KeyCommandsDialogTest, SearchStepsThroughTheMatchesAndWrapsAround)
     EXPECT_EQ(selectedTitle(controller), "Record") << "no match leaves the selection";
 }
 
-TEST_F(KeyCommandsDialogTest, TypingAndClickingSearchSelectsTheFirstMatchAndEachFurtherClickTheNext)
+TEST_F(KeyCommandsDialogTest, EveryCommittedSearchTextSearchesOnceAndEachFurtherClickFindsTheNext)
 {
-    // The text typed into the search field, then Return or not, then the Search button clicked
-    // three times: the selection after the typing and after each click.
-    const std::pair<bool, std::vector<std::string>> cases[] = {
-        {false, {"", "Start", "Stop", "Record"}},
-        {true, {"Start", "Stop", "Record", "Start"}},
+    // The text typed into the search field, then how it ends, then the Search button clicked
+    // three times: the selection after the ending and after each click.
+    enum class Ending { kNothing, kReturn, kReturnOverSearch, kTabOverSearch, kPressOnSearchDraggedOff };
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        std::vector<std::string> expected;
     };
-    for (const auto& [withReturn, expected] : cases) {
-        SCOPED_TRACE(withReturn ? "Return after the typing" : "the click right after the typing");
+    const Case cases[] = {
+        {"the click right after the typing", Ending::kNothing, {"", "Start", "Stop", "Record"}},
+        {"Return", Ending::kReturn, {"Start", "Stop", "Record", "Start"}},
+        {"Return with the pointer resting on Search", Ending::kReturnOverSearch, {"Start", "Stop", "Record", "Start"}},
+        {"Tab with the pointer resting on Search", Ending::kTabOverSearch, {"Start", "Stop", "Record", "Start"}},
+        {"a press on Search dragged off and released", Ending::kPressOnSearchDraggedOff,
+         {"Start", "Stop", "Record", "Start"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         IPtr<GCommand> none = IPtr<GCommand>::adopt(new GCommand("", "", ConstString(u"")));
         GCommandEditController::lastSelectedCommand().assign(*none);
         IPtr<RunController> controller = IPtr<RunController>::adopt(new RunController(manager));
         std::vector<std::string> selected;
-        controller->onRun = [&, withReturn = withReturn](RunController* running) {
+        controller->onRun = [&](RunController* running) {
             UControl* field = controlOf(running, "searchText");
             UControl* search = controlOf(running, "search");
             ASSERT_NE(field, nullptr);
             ASSERT_NE(search, nullptr);
+            UPoint centre(search->getWidth() / 2, search->getHeight() / 2);
+            search->localToWindow(centre);
+            const Point onSearch = search->getWindow()->clientToScreen(Point(centre.x, centre.y));
             auto settle = [&] {
                 display().processEvents(0);
                 UController::instance()->idle(false);
@@ -475,8 +489,28 @@ TEST_F(KeyCommandsDialogTest, TypingAndClickingSearchSelectsTheFirstMatchAndEach
             click(field);
             for (char c : std::string("trans"))
                 pressKey(uint8_t(c - 'a' + 'A'), char32_t(c));
-            if (withReturn)
+            switch (test.ending) {
+            case Ending::kNothing: break;
+            case Ending::kReturn: pressKey(kVkReturn); break;
+            case Ending::kReturnOverSearch:
+                display().postMouseMove(onSearch);
                 pressKey(kVkReturn);
+                break;
+            case Ending::kTabOverSearch:
+                display().postMouseMove(onSearch);
+                pressKey(shelltest::kVkTab);
+                break;
+            case Ending::kPressOnSearchDraggedOff: {
+                const Point below(onSearch.x, onSearch.y + 3 * search->getHeight());
+                display().postMouseMove(onSearch);
+                display().postMouseButton(onSearch, OsButton::kLeft, true);
+                // The press is taken while the pointer is on the button; the drag comes after.
+                display().processEvents(0);
+                display().postMouseMove(below);
+                display().postMouseButton(below, OsButton::kLeft, false);
+                break;
+            }
+            }
             settle();
             for (int press = 0; press < 3; ++press) {
                 click(search);
@@ -485,7 +519,7 @@ TEST_F(KeyCommandsDialogTest, TypingAndClickingSearchSelectsTheFirstMatchAndEach
             running->cancelDialog();
         };
         controller->runDialog(0x3001, u"Key Commands");
-        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(selected, test.expected);
     }
 }
 

@@ -77,9 +77,9 @@ public:
 
     // The bound value (or the one inside a value proxy) when it is a menu value, else null.
     UMenuValue* getMenuValue() const;
-    // Where the pop-up list opens: (left, top) from the control's bottom-left corner, its width
-    // and height (0: the display width, else the control's, plus the scroll bar; 100 high). A
-    // longer entry widens the list to fit it.
+    // Where the pop-up list opens: (left, top) from the control's bottom-left corner, and its
+    // size: the width (0: the value display's, else the control's) plus the scroll bar, the height
+    // (0: 100). Whatever the width, a longer entry widens the list to fit it.
     void setPopupRect(const URect& rect) { popupRect_ = rect; }
     const URect& getPopupRect() const { return popupRect_; }
     // The button right of the field with a down arrow, pressed while the menu is open.

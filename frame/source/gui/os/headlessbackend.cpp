@@ -641,7 +641,7 @@ void HeadlessDisplay::deliverMove(Point screen, uint32_t buttons, uint32_t modif
     HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
     const bool inBand = target && capture_ != target && target->bandContains(target->screenToClient(screen));
     if (hover_ && (hover_ != target || hoverInBand_ != inBand))
-        sendMouse(hover_, OsMouseEventType::left, Point(), 0, 0, buttons, modifiers);
+        sendMouse(hover_, OsMouseEventType::left, screen, 0, 0, buttons, modifiers);
     hover_ = target;
     hoverInBand_ = inBand;
     sendMouse(target, OsMouseEventType::moved, screen, 0, 0, buttons, modifiers);

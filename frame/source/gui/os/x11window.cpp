@@ -1014,6 +1014,8 @@ void X11Window::handle(XEvent& event)
             if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior)
                 break;
             m.type = OsMouseEventType::left;
+            m.point = Point(event.xcrossing.x, event.xcrossing.y - bandHeight_);
+            m.screen = Point(event.xcrossing.x_root, event.xcrossing.y_root);
             deliver(pointerInBand_);
             pointerInBand_ = false;
             break;

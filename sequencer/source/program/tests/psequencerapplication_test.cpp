@@ -56,6 +56,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -687,7 +688,22 @@ TEST_F(ProgramProjects, AProjectSavedWhileAnotherIsActiveKeepsItsOwnWorkspaces)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
-TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLayoutAndSaysSo)
+// Loads a project file when a project has become the active one, once: while that activation
+// is still going on, the loaded project cannot become the active one.
+class LoadWhenActivated : public IProjectNotification
+{
+public:
+    void projectActivated(IProject*) override
+    {
+        std::function<void()> once = std::move(load);
+        load = nullptr;
+        if (once)
+            once();
+    }
+    std::function<void()> load;
+};
+
+TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLayoutAndSaysSoWhenItOpens)
 {
     auto* factory = new PlacedFactory;
     factory->release();
@@ -717,6 +733,34 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
         << said;
     EXPECT_TRUE(factory->openCorners().empty()) << "no window of the damaged layout";
     EXPECT_EQ(run("Close"), 1);
+
+    // Read while another project's activation goes on, the project does not open: nothing is
+    // said of its layout.
+    PArrangement* first = newProject();
+    newProject();
+    LoadWhenActivated loader;
+    IPtr<GDocument> loaded;
+    bool activeWhenLoaded = true;
+    std::string saidWhenLoaded;
+    loader.load = [&] {
+        testing::internal::CaptureStderr();
+        loaded = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Layout.vpr"), false));
+        saidWhenLoaded = testing::internal::GetCapturedStderr();
+        activeWhenLoaded = loaded && application->getActiveDocument() == loaded.get();
+    };
+    MProject::getInstance()->addProjectNotification(&loader);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&loader);
+    ASSERT_TRUE(loaded) << "the file is read";
+    EXPECT_FALSE(activeWhenLoaded) << "the project did not open";
+    EXPECT_EQ(saidWhenLoaded.find("The window layout stored in the project is damaged"), std::string::npos)
+        << saidWhenLoaded;
+    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+        if (MRoot* root = MProject::getInstance()->getRoot(0))
+            MProject::getInstance()->setActiveRoot(root);
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     UWindowManager::instance().removeFactory(factory);
 }
 

@@ -49,14 +49,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A window of the project that records its corner.
+// A window of the project that records its corner, and a note when it has one.
 class ProjectWindow : public desktoptest::TestWindow
 {
 public:
     explicit ProjectWindow(const URect& frame) : TestWindow(frame, 0), corner(frame.left, frame.top) {}
-    bool store(FAttributes& attributes) const override { return attributes.storeObject("Position", corner); }
+    bool store(FAttributes& attributes) const override
+    {
+        if (!note.empty() && !attributes.setString(ConstString("Note"), ConstString(note.c_str()), true))
+            return false;
+        return attributes.storeObject("Position", corner);
+    }
     bool restore(const FAttributes& attributes) override { return attributes.restoreObject("Position", corner); }
     UPoint corner;
+    std::string note;
 };
 
 // A studio device whose one setting belongs to the project, as the mixer's do.
@@ -720,6 +726,51 @@ TEST_F(ProjectFileTest, ADamagedWindowLayoutIsLeftOutAndNamedAndTheProjectStillO
     ASSERT_TRUE(read(*whole, contents, error)) << error.text8();
     EXPECT_TRUE(contents.layout);
     EXPECT_TRUE(contents.notice.isEmpty());
+    contents = {};
+}
+
+TEST_F(ProjectFileTest, AWindowLayoutHoldingAnObjectThisBuildCannotMakeOpensWithTheRestAndSaysNothing)
+{
+    // The note's text, as long as the record of an object of an unknown class put in its place.
+    const std::string note = "a note of thirty letters long.";
+    const std::string unknownClass = "NoSuchClassInBuild";
+    ASSERT_EQ(unknownClass.size() + 12, note.size());
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        ASSERT_TRUE(test::addTrack(project->getRoot(), "Bass"));
+        factory->openAt(40, 30)->note = note;
+        IPtr<FNPath> path = fileNamed("Noted.vpr");
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        closeWindows();
+    }
+    // The window state's note (kind 0x0008, a 32-bit length with the terminator, the text and
+    // the terminator) becomes an object value (kind 0x0002) in the older object form (0x0008):
+    // a class record (-1) naming a class no build has, its version and a data size of 0.
+    std::string bytes = fileBytes("Noted.vpr");
+    const size_t text = bytes.find(note);
+    ASSERT_NE(text, std::string::npos);
+    ASSERT_GE(text, 6u);
+    const std::string written = bytes.substr(text - 6, 6 + note.size() + 1);
+    ASSERT_EQ(written.substr(0, 6), std::string("\x00\x08\x00\x00\x00\x1f", 6)) << "a note of 30 letters";
+    std::string object("\x00\x02\x00\x08\xff\xff\xff\xff\x00\x00\x00\x13", 12);
+    object += unknownClass;
+    object += std::string("\x00\x00\x01\x00\x00\x00\x00", 7);
+    ASSERT_EQ(object.size(), written.size());
+    bytes.replace(text - 6, object.size(), object);
+    writeBytes("Unknown.vpr", bytes);
+
+    IPtr<FNPath> path = fileNamed("Unknown.vpr");
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_TRUE(contents.layout) << "the readable rest of the layout";
+    EXPECT_TRUE(contents.notice.isEmpty()) << contents.notice.text8();
+    ASSERT_TRUE(PProjectFile::open(contents));
+    ASSERT_EQ(factory->windows.size(), 1u) << "the window of the layout";
+    EXPECT_EQ(factory->windows.back()->corner.x, 40);
+    EXPECT_EQ(factory->windows.back()->corner.y, 30);
     contents = {};
 }
 

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -516,23 +517,30 @@ TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScree
     URect screen;
     ASSERT_TRUE(UDesktop::instance()->getMonitorRect(0, false, screen));
     ASSERT_GT(widthOf(tooLong), screen.getWidth());
+    // A width the skin gives the list, narrower than the long entry.
+    const int32_t skinWidth = widthOf(longText) / 2;
     struct Case
     {
         std::u16string entry;
-        int32_t width; // of the pop-up list; 0 for the control's and the scroll bar's
+        int32_t skinWidth; // of the pop-up rectangle; 0 for none
+        int32_t width;     // of the pop-up list; 0 for the control's and the scroll bar's
     };
     const Case cases[] = {
-        {u"Short", 0},                              // the control's width, as without long entries
-        {longText, widthOf(longText) + 6 + scroll}, // the text and its insets beside the scroll bar
-        {tooLong, screen.getWidth() - 16},          // 8 pixels inside the screen on either side
+        {u"Short", 0, 0},                              // the control's width, as without long entries
+        {longText, 0, widthOf(longText) + 6 + scroll}, // the text and its insets beside the scroll bar
+        {tooLong, 0, screen.getWidth() - 16},          // 8 pixels inside the screen on either side
+        {u"Short", skinWidth, skinWidth + scroll},     // the skin's width
+        {longText, skinWidth, widthOf(longText) + 6 + scroll}, // the skin's width widened too
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(String(c.entry.c_str()).text8());
+        SCOPED_TRACE(std::string(String(c.entry.c_str()).text8()) + " in a list " + std::to_string(c.skinWidth) + " wide");
         IPtr<UStringListValue> list = IPtr<UStringListValue>::adopt(new UStringListValue());
         list->add(u"One");
         list->add(c.entry.c_str());
         UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, list);
         ASSERT_LT(menu->getWidth() + scroll, widthOf(longText));
+        if (c.skinWidth > 0)
+            menu->setPopupRect(URect(0, 0, c.skinWidth, 0));
         clickAndAnswer(menu, {});
         EXPECT_EQ(popupFrame_.getWidth(), c.width > 0 ? c.width : menu->getWidth() + scroll);
     }

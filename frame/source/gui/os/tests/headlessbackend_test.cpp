@@ -172,6 +172,9 @@ TEST(HeadlessDisplay, ClicksReachTheChildWindowInItsCoordinates)
     child->setMouseCapture(false);
     display.injectMouseMove(Point(260, 260));
     EXPECT_EQ(childRec.mouse.back().type, OsMouseEventType::left);
+    // The leave carries the point the pointer went to, on the screen and in the child's client.
+    EXPECT_EQ(childRec.mouse.back().screen, Point(260, 260));
+    EXPECT_EQ(childRec.mouse.back().point, Point(140, 130));
     EXPECT_EQ(parentRec.mouse.back().type, OsMouseEventType::moved);
 }
 

@@ -166,11 +166,27 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     motion.xmotion.y_root = 613;
     motion.xmotion.same_screen = True;
     XSendEvent(dpy, motion.xmotion.window, False, PointerMotionMask, &motion);
-    auto moved = [&painter] {
+    XEvent leave{};
+    leave.xcrossing.type = LeaveNotify;
+    leave.xcrossing.display = dpy;
+    leave.xcrossing.window = key.xkey.window;
+    leave.xcrossing.root = key.xkey.root;
+    leave.xcrossing.x = 130;
+    leave.xcrossing.y = 15;
+    leave.xcrossing.x_root = 730;
+    leave.xcrossing.y_root = 815;
+    leave.xcrossing.mode = NotifyNormal;
+    leave.xcrossing.detail = NotifyAncestor;
+    leave.xcrossing.same_screen = True;
+    XSendEvent(dpy, leave.xcrossing.window, False, LeaveWindowMask, &leave);
+    auto ofType = [&painter](OsMouseEventType type) {
         return std::find_if(painter.mouse.begin(), painter.mouse.end(),
-                            [](const OsMouseEvent& e) { return e.type == OsMouseEventType::moved; });
+                            [type](const OsMouseEvent& e) { return e.type == type; });
     };
-    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty() && moved() != painter.mouse.end(); }));
+    auto moved = [&] { return ofType(OsMouseEventType::moved); };
+    auto left = [&] { return ofType(OsMouseEventType::left); };
+    ASSERT_TRUE(pumpUntil(*display, [&] { return !painter.keys.empty() && left() != painter.mouse.end(); }));
+    ASSERT_NE(moved(), painter.mouse.end());
     EXPECT_EQ(painter.keys[0].virtualKey, 'A');
     EXPECT_EQ(painter.keys[0].modifiers, OsModifier::kShift);
     EXPECT_EQ(painter.mouse[0].type, OsMouseEventType::down);
@@ -180,6 +196,8 @@ TEST_F(X11DisplayOnAServer, PaintsShowsAndTranslatesInputOnARealServer)
     EXPECT_EQ(painter.mouse[0].screen, Point(307, 409));
     EXPECT_EQ(moved()->point, Point(11, 13));
     EXPECT_EQ(moved()->screen, Point(511, 613));
+    EXPECT_EQ(left()->point, Point(130, 15));
+    EXPECT_EQ(left()->screen, Point(730, 815));
 
     // A resize gives a new client surface of the new size.
     window->setClientRect(Rect(20, 20, 220, 120));

@@ -407,9 +407,12 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         ::stat(target.c_str(), &info);
     }
     std::string temporary;
-    int fd = createTemporaryBeside(target, temporary);
+    // Made with the replaced file's permissions, so that its new content is never open to more
+    // readers than the old one for a moment before the change of mode below.
+    const mode_t made = existed ? (info.st_mode & 0666) : 0666;
+    int fd = createTemporaryBeside(target, temporary, made);
     if (fd < 0 && (mode & kStreamWrite) && (mode & kStreamMakeWritable) && setWritable(native, true))
-        fd = createTemporaryBeside(target, temporary);
+        fd = createTemporaryBeside(target, temporary, made);
     if (fd < 0) {
         storeError(error, errno);
         return nullptr;

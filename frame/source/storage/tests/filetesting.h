@@ -1,20 +1,26 @@
 // A test helper: a temporary folder made with mkdtemp and removed with everything inside,
 // plus small helpers to make and read real files in it, a process number that no process has,
-// and another process holding a file locked.
+// another process holding a file locked, and a filter that answers every change of mode as done
+// without doing it.
 #pragma once
 
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <fcntl.h>
 #include <ftw.h>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +36,21 @@ inline pid_t endedProcessId()
         ::_exit(0);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+}
+
+// From now on this process's changes of mode (fchmod) are answered as done and do nothing, so
+// that a file keeps the mode it was made with; false when the system refuses the filter. For a
+// child process only: the filter cannot be taken off.
+inline bool skipChangesOfMode()
+{
+    sock_filter skipChmod[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(skipChmod)), skipChmod};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // A child process that holds the file locked (flock, exclusive) from its making until its end.

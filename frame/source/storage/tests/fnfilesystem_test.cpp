@@ -195,6 +195,28 @@ TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// With every change of mode skipped and no mask: 0 when a save over the private file keeps it
+// private, 2 when the system refuses the filter, else 1. Runs in a child process.
+int saveWithChangesOfModeSkipped(const TempFolder& temp)
+{
+    ::umask(0);
+    if (!skipChangesOfMode())
+        return 2;
+    struct stat info;
+    const bool saved = save(temp.path("private.txt"), "b");
+    return saved && ::stat(temp.native("private.txt").c_str(), &info) == 0 && (info.st_mode & 0777) == 0600 ? 0 : 1;
+}
+
+// The new content of a file readable by its owner alone is never readable by others, not even
+// between the temporary's making and its change of mode.
+TEST(FNFileSystem, ASaveOverAPrivateFileIsPrivateFromItsMaking)
+{
+    TempFolder temp;
+    temp.write("private.txt", "a");
+    ::chmod(temp.native("private.txt").c_str(), 0600);
+    EXPECT_EXIT(std::exit(saveWithChangesOfModeSkipped(temp)), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FNFileSystem, ReadOnlyFilesNeedTheMakeWritableBit)
 {
     TempFolder temp;

@@ -16,10 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -315,14 +312,7 @@ TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)
 int writeWithChangesOfModeSkipped(const std::string& file)
 {
     ::umask(0);
-    sock_filter skipChmod[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(skipChmod)), skipChmod};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    if (!skipChangesOfMode())
         return 2;
     struct stat info;
     const bool written = FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2");

@@ -5,6 +5,7 @@
 #include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
 #include "collect/wildcard.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeview.h"
@@ -13,6 +14,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/dialogcontrols.h"
+#include "gui/dialogs/fileselection.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
@@ -414,8 +416,10 @@ void GCommandEditController::valueChanged(int32_t tag, int32_t value)
     switch (tag) {
     case kOk:
         cancelDialog();
-        if (manager_)
-            manager_->writeKeyCommandsFile();
+        // The keys stay assigned for this run; a file that could not be written is told, so
+        // that the user does not count on finding them at the next start.
+        if (manager_ && !manager_->writeKeyCommandsFile())
+            alertFileFailure(ConstString(UTranslator::translateText(u"The key commands could not be saved.")), 0);
         break;
     case kResetAll: resetAll(); break;
     case kExpandAll:

@@ -839,6 +839,21 @@ TEST_F(KeyCommandsDialogTest, OkClosesTheDialogAndWritesTheSettingsFile)
     EXPECT_EQ(keysOf("Transport", "Start").size(), 1u);
 }
 
+TEST_F(KeyCommandsDialogTest, OkTellsASettingsFileThatCannotBeWritten)
+{
+    SettingsSandbox sandbox;
+    // A folder where the file belongs: the file cannot be written.
+    std::filesystem::create_directories(sandbox.settingsFile("Key Commands.xml"));
+    IPtr<RunController> controller = IPtr<RunController>::adopt(new RunController(manager));
+    controller->onRun = [&](RunController* running) {
+        pressKey(kVkReturn);
+        press(running, "ok");
+        EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the Return";
+    };
+    EXPECT_TRUE(controller->runDialog(0x3001, u"Key Commands"));
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox.settingsFile("Key Commands.xml")));
+}
+
 TEST_F(KeyCommandsDialogTest, ImportAsksForAFileAndShowsTheImportedKeys)
 {
     GCommandEditController* controller = build();

@@ -260,8 +260,15 @@ bool FBufferedStream::truncate(int64_t size)
     bool cut = false;
     if (isFileStream(inner_))
         cut = static_cast<FFileStream*>(inner_.get())->truncate(size);
-    else if (inner_->isTypeOf("FMemoryStream", true))
-        cut = static_cast<FMemoryStream*>(inner_.get())->setSize(size);
+    else if (inner_->isTypeOf("FMemoryStream", true)) {
+        // Grown within its block, a memory stream keeps the bytes the block held: the new part
+        // is cleared, as a file's is.
+        auto* memory = static_cast<FMemoryStream*>(inner_.get());
+        const int64_t before = memory->getSize();
+        cut = memory->setSize(size);
+        if (cut && size > before)
+            std::memset(memory->getData() + before, 0, size_t(size - before));
+    }
     else
         cut = inner_->seek(0, kSeekEnd) == size;
     return cut && isOk();

@@ -280,8 +280,6 @@ bool VstDeck::deactivate()
         controller->removeIdleClient(this);
     idleClient_ = false;
     endTakes();
-    // A punch in still posted would start takes on the closed graph.
-    recorder_->cancelPunches();
     // Only a driver that still calls is asked to answer the stop: the studio deactivates the
     // front end, which stops the driver, before this device.
     if (root_) {
@@ -292,6 +290,9 @@ bool VstDeck::deactivate()
         transport->removeListener(&transportListener_);
         transport->removeRecord(recorder_);
     }
+    // A punch in still posted would start takes on the closed graph; once the transport no
+    // longer holds the recorder, none is posted after this.
+    recorder_->cancelPunches();
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         if (driver->getEngine() == this)
             driver->setEngine(nullptr);

@@ -183,8 +183,10 @@ bool VSTRecorder::punchIn(double seconds)
 
 double VSTRecorder::pendingStopOf(int64_t punch) const
 {
+    // A stop given while several punches in were on their way is theirs all: it is kept under
+    // the latest, and the stops lie in the order of their numbers.
     for (const PendingStop& stop : pendingStops_)
-        if (punch > 0 && stop.punch == punch)
+        if (punch > 0 && stop.punch >= punch)
             return stop.seconds;
     return -1.0;
 }

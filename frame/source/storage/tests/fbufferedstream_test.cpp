@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <numeric>
 #include <random>
 #include <string>
@@ -164,6 +166,12 @@ TEST(FBufferedStream, TruncateCutsTheInnerFileOrMemoryStream)
     EXPECT_EQ(memory->getSize(), 5000);
     EXPECT_EQ(memory->getData()[4999], uint8_t(4999));
     EXPECT_FALSE(IPtr<FBufferedStream>::adopt(new FBufferedStream(memory, 4096, false))->truncate(10));
+
+    // A cut past the memory stream's end reads as zeros, not as what its block held before.
+    ASSERT_TRUE(memory->setSize(100));
+    EXPECT_TRUE(buffered->truncate(3000));
+    ASSERT_EQ(memory->getSize(), 3000);
+    EXPECT_EQ(std::count(memory->getData() + 100, memory->getData() + 3000, uint8_t(0)), 2900);
 }
 
 TEST(FBufferedStream, RoundsTheBlockSizeAndWritesThroughWholeBlocks)

@@ -771,31 +771,37 @@ TEST_F(TakeWithTheGuiThread, PunchesDeliveredLateKeepTheTransportsStartAndStop)
             return CmObject::notify(message);
         }
     };
-    TakeRig rig(TakeRig::folderOfTest());
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    const std::string path = rig.channel->getRecordFilePath();
-    VSTRecorder* recorder = rig.deck->getRecorder();
-    rig.waitForPreRecord();
-    const double startBefore = VSTRecorder::getEngineSeconds();
-    std::thread([&] { recorder->startRecord(); }).join();
-    const double startAfter = VSTRecorder::getEngineSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto busy = IPtr<Busy>::adopt(new Busy);
-    FMessenger::instance()->postMessage(busy.get(), new FMessage("Busy"));
-    std::thread([&] { recorder->stopRecord(); }).join();
-    const double stopAfter = VSTRecorder::getEngineSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_FALSE(rig.channel->isRecording());
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    const double rate = 44100.0;
-    const double preRecord = std::floor(rate * rig.deck->getPreRecordSeconds());
-    const double start = rig.channel->getActualRecordStart();
-    EXPECT_GE(start, (std::floor(rate * startBefore) - preRecord) / rate);
-    EXPECT_LE(start, (std::floor(rate * startAfter) - preRecord) / rate);
-    EXPECT_LE(take.frames, int64_t(std::ceil(rate * (stopAfter - start)))) << "nothing past the transport's stop";
+    // One punch in, or two (a cycle's passes), on their way when the transport stops.
+    for (const int32_t punchIns : {1, 2}) {
+        SCOPED_TRACE(punchIns);
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        const std::string path = rig.channel->getRecordFilePath();
+        VSTRecorder* recorder = rig.deck->getRecorder();
+        rig.waitForPreRecord();
+        const double startBefore = VSTRecorder::getEngineSeconds();
+        std::thread([&] { recorder->startRecord(); }).join();
+        const double startAfter = VSTRecorder::getEngineSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto busy = IPtr<Busy>::adopt(new Busy);
+        FMessenger::instance()->postMessage(busy.get(), new FMessage("Busy"));
+        if (punchIns == 2)
+            std::thread([&] { recorder->startRecord(); }).join();
+        std::thread([&] { recorder->stopRecord(); }).join();
+        const double stopAfter = VSTRecorder::getEngineSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_FALSE(rig.channel->isRecording());
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        const double rate = 44100.0;
+        const double preRecord = std::floor(rate * rig.deck->getPreRecordSeconds());
+        const double start = rig.channel->getActualRecordStart();
+        EXPECT_GE(start, (std::floor(rate * startBefore) - preRecord) / rate);
+        EXPECT_LE(start, (std::floor(rate * startAfter) - preRecord) / rate);
+        EXPECT_LE(take.frames, int64_t(std::ceil(rate * (stopAfter - start)))) << "nothing past the transport's stop";
+    }
 }
 
 // The engine device deactivated with a punch in still posted: the punch is dropped, no take

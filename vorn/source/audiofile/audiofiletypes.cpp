@@ -12,7 +12,7 @@ const FFileType* const* builtInTypes()
     static const FFileType wave(u"Wave File", u"WAVE", u"wav", u"wav", u"audio/wav");
     static const FFileType broadcastWave(u"Broadcast Wave File", u"WAVE", u"wav", u"wav", u"audio/wav");
     static const FFileType aiff(u"AIFF File", u"AIFF", u"aif", u"aif", u"audio/aiff");
-    static const FFileType wave64(u"Wave 64 File", u"W64 ", u"w64", u"w64", u"audio/x-w64");
+    static const FFileType wave64(u"Wave 64 File", nullptr, u"w64", u"w64", u"audio/w64", u"com.sony.w64");
     static const FFileType* const types[] = {&wave, &broadcastWave, &aiff, &wave64};
     return types;
 }

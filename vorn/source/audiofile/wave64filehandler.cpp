@@ -161,20 +161,18 @@ int64_t Wave64FileHandler::getMaxFrames() const
     const int32_t frameSize = format_.getFrameSize();
     if (dataOffset_ == 0 || frameSize <= 0)
         return 0;
-    // The riff size counts the whole file, the padding to 8 bytes behind the data included.
-    return (std::numeric_limits<int64_t>::max() - 7 - dataOffset_) / frameSize;
+    // The riff size counts the whole file.
+    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
 }
 
 bool Wave64FileHandler::finishHeader(FStream& stream, int64_t frames)
 {
     if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
         return false;
+    // The data chunk ends the file: no padding follows it, as readers that take the data to
+    // reach the end of the file would count padding as frames.
     const int64_t dataBytes = frames * format_.getFrameSize();
-    const int64_t end = alignedTo8(dataOffset_ + dataBytes);
-    const uint8_t zeros[8] = {};
-    const auto pad = int32_t(end - dataOffset_ - dataBytes);
-    if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, zeros, pad))
-        return false;
+    const int64_t end = dataOffset_ + dataBytes;
     uint8_t field[8];
     put64(field, uint64_t(end), false);
     return writeAt(stream, kRiffSizeAt, field, 8) && writeSizes(stream, frames, dataBytes) &&

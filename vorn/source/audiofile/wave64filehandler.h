@@ -19,8 +19,8 @@ public:
 
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
-    // Pads the data to a multiple of 8 bytes and puts the 64-bit sizes in: the riff chunk's
-    // counts the whole file, the data chunk's its header and the data.
+    // Puts the 64-bit sizes in: the riff chunk's counts the whole file, the data chunk's its
+    // header and the data. The data ends the file, unpadded.
     bool finishHeader(FStream& stream, int64_t frames) override;
     bool canWrite() const override;
     int64_t getMaxFrames() const override;

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+const uint8_t AudioFileHandler::kWaveSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 int64_t AudioFileHandler::getMaxFrames() const
 {
     const int32_t frameSize = format_.getFrameSize();
@@ -45,6 +48,28 @@ bool AudioFileHandler::putHeader(FStream& stream, HeaderBuilder& header)
         return false;
     dataOffset_ = header.size();
     return true;
+}
+
+void AudioFileHandler::addWaveFormatBody(HeaderBuilder& header, uint32_t tag, uint32_t rate) const
+{
+    constexpr uint32_t kPcm = 1;
+    constexpr uint32_t kFloat = 3;
+    constexpr uint32_t kExtensible = 0xFFFE;
+    const auto blockAlign = uint32_t(format_.getFrameSize());
+    header.half(tag);
+    header.half(uint32_t(format_.channels));
+    header.word(rate);
+    header.word(uint32_t(double(rate) * blockAlign));
+    header.half(blockAlign);
+    header.half(uint32_t(format_.sampleSize));
+    if (tag != kPcm)
+        header.half(tag == kExtensible ? 22 : 0);
+    if (tag == kExtensible) {
+        header.half(uint32_t(format_.sampleSize));
+        header.word(format_.channelMask);
+        header.half(format_.sampleFormat == kSampleFloat ? kFloat : kPcm);
+        header.bytes(kWaveSubFormatTail, 14);
+    }
 }
 
 void AudioFileHandler::addBroadcastChunk(HeaderBuilder& header)

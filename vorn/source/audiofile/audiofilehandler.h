@@ -46,6 +46,9 @@ public:
     // No audio device or converter runs near ten megahertz: a rate beyond it is a damaged header.
     static constexpr double kMaxSampleRate = 10000000.0;
     static constexpr int32_t kMaxChannels = 32767;
+    // The sub-format identifiers of the Wave extensible format end in these 14 bytes; the first
+    // two bytes hold the plain format tag.
+    static const uint8_t kWaveSubFormatTail[14];
 
     AudioFileHandler(const AudioFileHandler&) = delete;
     AudioFileHandler& operator=(const AudioFileHandler&) = delete;
@@ -108,6 +111,11 @@ protected:
     // Puts the outer size in, writes the built header and takes its end as the data offset;
     // false when the write fails.
     bool putHeader(FStream& stream, HeaderBuilder& header);
+    // Appends the body of a Wave format chunk of the format with the tag (1 integer, 3 float or
+    // 0xFFFE extensible samples) and the rate as stored: channels, rate, bytes per second, block
+    // align and bits; for any tag but 1 the extension's length, and the extensible format's 22
+    // bytes of valid bits, channel mask and sub-format.
+    void addWaveFormatBody(HeaderBuilder& header, uint32_t tag, uint32_t rate) const;
     // Appends a "bext" chunk of the format's broadcast values (a 32-bit size field) and notes
     // where its body lies for finishHeader. Nothing without broadcast values.
     void addBroadcastChunk(HeaderBuilder& header);

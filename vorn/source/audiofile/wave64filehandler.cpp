@@ -116,9 +116,6 @@ bool Wave64FileHandler::writeHeader(FStream& stream)
     const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
     const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kFormatPcm ? 16 : 18 + extension);
-    const auto blockAlign = uint32_t(f.getFrameSize());
-    // The rate and the bytes per second are stored truncated.
-    const auto rate = uint32_t(f.sampleRate);
 
     HeaderBuilder header(false);
     header.bytes(kRiff, 16);
@@ -128,20 +125,8 @@ bool Wave64FileHandler::writeHeader(FStream& stream)
     header.bytes(kWave, 16);
     header.bytes(kFormat, 16);
     header.word64(formatSize);
-    header.half(tag);
-    header.half(uint32_t(f.channels));
-    header.word(rate);
-    header.word(blockAlign * rate);
-    header.half(blockAlign);
-    header.half(uint32_t(f.sampleSize));
-    if (tag != kFormatPcm)
-        header.half(extension);
-    if (extensible) {
-        header.half(uint32_t(f.sampleSize));
-        header.word(f.channelMask);
-        header.half(isFloat ? kFormatFloat : kFormatPcm);
-        header.bytes(WaveFileHandler::kSubFormatTail, 14);
-    }
+    // The rate and the bytes per second are stored truncated.
+    addWaveFormatBody(header, tag, uint32_t(f.sampleRate));
     header.zeros(int32_t(alignedTo8(header.size()) - header.size()));
     header.bytes(kMarker, 16);
     header.word64(kMarkerSize);

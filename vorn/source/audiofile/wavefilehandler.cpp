@@ -27,9 +27,6 @@ double storedRate(const AudioFileFormat& format)
 
 } // namespace
 
-const uint8_t WaveFileHandler::kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
 bool WaveFileHandler::parseHeader(FStream& stream)
 {
     uint8_t formType[4];
@@ -75,7 +72,7 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
     if (tag == kFormatExtensible) {
-        if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kSubFormatTail, 14) != 0)
+        if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
         tag = get16(fields + 24, false);
     }
@@ -137,20 +134,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     }
     header.identifier("fmt ");
     header.word(formatSize);
-    header.half(tag);
-    header.half(uint32_t(f.channels));
-    header.word(rate);
-    header.word(uint32_t(double(rate) * blockAlignOf(f)));
-    header.half(blockAlignOf(f));
-    header.half(uint32_t(f.sampleSize));
-    if (tag != kFormatPcm)
-        header.half(extension);
-    if (extensible) {
-        header.half(uint32_t(f.sampleSize));
-        header.word(f.channelMask);
-        header.half(isFloat ? kFormatFloat : kFormatPcm);
-        header.bytes(kSubFormatTail, 14);
-    }
+    addWaveFormatBody(header, tag, rate);
     header.identifier("data");
     header.word(0);
     return putHeader(stream, header);

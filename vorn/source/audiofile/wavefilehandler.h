@@ -27,9 +27,6 @@ public:
     static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format);
     // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.
     static bool hasWaveForm(const AudioFileFormat& format);
-    // The sub-format identifiers of the extensible format end in these 14 bytes; the first two
-    // bytes hold the plain format tag.
-    static const uint8_t kSubFormatTail[14];
 
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;

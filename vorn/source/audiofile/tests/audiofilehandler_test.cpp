@@ -635,48 +635,6 @@ TEST(AudioFileHandler, TheReaderStopsAtTheData)
     EXPECT_EQ(reader.read(1, got.data()), kStreamFailure);
 }
 
-// Takes every write and keeps only the length, as a disk of any size would.
-class SinkStream : public FStream
-{
-public:
-    VORN_DECLARE_TYPE(SinkStream, FStream)
-    CmObject* clone() const override { return new SinkStream; }
-    int64_t readRaw(void* buffer, int64_t size) override { return 0; }
-    int64_t writeRaw(const void* buffer, int64_t size) override
-    {
-        position_ += size;
-        length_ = std::max(length_, position_);
-        return size;
-    }
-    int64_t seek(int64_t position, int32_t mode) override
-    {
-        return position_ = mode == kSeekSet ? position : mode == kSeekEnd ? length_ + position : position_ + position;
-    }
-    int64_t tell() override { return position_; }
-    void rewind() override { position_ = 0; }
-
-private:
-    int64_t length_ = 0;
-    int64_t position_ = 0;
-};
-
-TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
-{
-    for (Kind kind : {Kind::kWave, Kind::kAiff}) {
-        AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
-        auto sink = IPtr<SinkStream>::adopt(new SinkStream);
-        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
-        ASSERT_TRUE(handler->writeHeader(*sink));
-        const int64_t most = handler->getMaxFrames();
-        // The outer size field holds the header behind it, the data and a pad byte.
-        EXPECT_LE(handler->getDataOffset() - 8 + most * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_GT(handler->getDataOffset() - 8 + (most + 1) * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_FALSE(handler->finishHeader(*sink, most + 1));
-        EXPECT_TRUE(handler->finishHeader(*sink, most));
-        EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
-    }
-}
-
 // Keeps the first bytes written and only the length of the rest, as a disk of any size would:
 // a header can be written, finished and read again over data of any length.
 class HeadKeepingStream : public FStream
@@ -715,6 +673,23 @@ private:
     int64_t length_ = 0;
     int64_t position_ = 0;
 };
+
+TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
+{
+    for (Kind kind : {Kind::kWave, Kind::kAiff}) {
+        AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
+        auto sink = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
+        ASSERT_TRUE(handler->writeHeader(*sink));
+        const int64_t most = handler->getMaxFrames();
+        // The outer size field holds the header behind it, the data and a pad byte.
+        EXPECT_LE(handler->getDataOffset() - 8 + most * 4 + 1, int64_t(0xFFFFFFFF));
+        EXPECT_GT(handler->getDataOffset() - 8 + (most + 1) * 4 + 1, int64_t(0xFFFFFFFF));
+        EXPECT_FALSE(handler->finishHeader(*sink, most + 1));
+        EXPECT_TRUE(handler->finishHeader(*sink, most));
+        EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
+    }
+}
 
 TEST(AudioFileHandler, Wave64SizesHoldDataBeyondThirtyTwoBits)
 {
@@ -841,7 +816,7 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     put16(format, 18, 32, false);
     put32(format, 20, 0x7, false);
     put16(format, 24, 3, false);
-    std::memcpy(format.data() + 26, WaveFileHandler::kSubFormatTail, 14);
+    std::memcpy(format.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
     chunk(file, Wave64FileHandler::kFormat, format);
     Bytes data(12 * 5);
     for (size_t i = 0; i < data.size(); ++i)

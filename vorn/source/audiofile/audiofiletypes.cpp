@@ -3,6 +3,8 @@
 
 #include "collect/ffiletype.h"
 
+#include <cstring>
+
 namespace vorn {
 
 namespace {
@@ -28,5 +30,25 @@ const FFileType* AudioFileTypes::getBuiltIn(int32_t index)
 {
     return index >= 0 && index < countBuiltIn() ? builtInTypes()[index] : nullptr;
 }
+
+const FFileType* AudioFileTypes::detect(const uint8_t* bytes, int32_t count)
+{
+    auto at = [&](int32_t offset, const char* text) { return std::memcmp(bytes + offset, text, 4) == 0; };
+    if (count >= 15 && at(0, "RIFF") && at(8, "WAVE")) {
+        if (std::memcmp(bytes + 12, "fmt", 3) == 0)
+            return getBuiltIn(kWave);
+        if (count >= 16 && at(12, "bext"))
+            return getBuiltIn(kBroadcastWave);
+    }
+    if (count >= 28 && at(0, "riff") && at(24, "wave"))
+        return getBuiltIn(kWave64);
+    return nullptr;
+}
+
+namespace {
+
+const bool detectorRegistered = (FFileType::registerDetector(&AudioFileTypes::detect), true);
+
+} // namespace
 
 } // namespace vorn

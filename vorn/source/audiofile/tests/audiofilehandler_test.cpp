@@ -857,6 +857,43 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
 }
 
+TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
+{
+    const AudioFileFormat little = formatOf(kSampleSigned, 16, 0, 2);
+    const AudioFileFormat big = formatOf(kSampleSigned, 16, 1, 2);
+    AudioFileFormat broadcast = little;
+    broadcast.broadcast = BroadcastInfo();
+    const Bytes wave = writtenFile(Kind::kWave, little, samplesOf(little, 4));
+    const Bytes broadcastWave = writtenFile(Kind::kWave, broadcast, samplesOf(little, 4));
+    const Bytes wave64 = writtenFile(Kind::kWave64, little, samplesOf(little, 4));
+    const Bytes aiff = writtenFile(Kind::kAiff, big, samplesOf(big, 4));
+    const struct
+    {
+        const Bytes* file;
+        size_t length;
+        int32_t type; // -1: none
+    } cases[] = {
+        {&wave, wave.size(), AudioFileTypes::kWave},
+        {&wave, 15, AudioFileTypes::kWave},
+        {&wave, 14, -1},
+        {&broadcastWave, broadcastWave.size(), AudioFileTypes::kBroadcastWave},
+        {&broadcastWave, 15, -1},
+        {&wave64, wave64.size(), AudioFileTypes::kWave64},
+        {&wave64, 28, AudioFileTypes::kWave64},
+        {&wave64, 27, -1},
+        {&aiff, aiff.size(), -1},
+    };
+    for (const auto& c : cases) {
+        const Bytes start(c.file->begin(), c.file->begin() + long(c.length));
+        EXPECT_EQ(AudioFileTypes::detect(start.data(), int32_t(start.size())), AudioFileTypes::getBuiltIn(c.type))
+            << c.length << " bytes of " << (c.file == &wave ? "wave" : c.file == &broadcastWave ? "bwf" : c.file == &wave64 ? "w64" : "aiff");
+    }
+    // The known file types ask the detector.
+    EXPECT_EQ(FFileType::detectFromStream(*streamOf(wave64)), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));
+    EXPECT_EQ(FFileType::detectFromStream(*streamOf(broadcastWave)),
+              AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave));
+}
+
 TEST_F(AudioFileHandlerTest, AWave64FileIsWrittenAndReadInItsType)
 {
     const FFileType* wave64 = AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64);

@@ -1,8 +1,9 @@
-// Fuzz harness of the audio file headers: the bytes are read as a Wave and as an AIFF file; a
-// header read is played through to the end of its data, and its format, written again, must
-// read back the same.
+// Fuzz harness of the audio file headers: the bytes are read as a Wave, an AIFF and a Wave64 file;
+// a header read is played through to the end of its data, and its format (with the broadcast
+// values a Wave header carries), written again, must read back the same.
 #include "fuzzinput.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 
 #include <cstdlib>
@@ -13,10 +14,19 @@ using namespace vorn;
 
 namespace {
 
-std::unique_ptr<AudioFileHandler> handlerOf(bool wave, AudioFileFormat& format)
+enum class Kind
 {
-    if (wave)
+    kWave,
+    kAiff,
+    kWave64,
+};
+
+std::unique_ptr<AudioFileHandler> handlerOf(Kind kind, AudioFileFormat& format)
+{
+    if (kind == Kind::kWave)
         return std::make_unique<WaveFileHandler>(format);
+    if (kind == Kind::kWave64)
+        return std::make_unique<Wave64FileHandler>(format);
     return std::make_unique<AIFFFileHandler>(format);
 }
 
@@ -33,19 +43,22 @@ void readThrough(FMemoryStream& stream, const AudioFileHandler& handler)
         std::abort();
 }
 
-void writeAgain(bool wave, const AudioFileFormat& read)
+void writeAgain(Kind kind, const AudioFileFormat& read)
 {
     AudioFileFormat format = read;
-    std::unique_ptr<AudioFileHandler> writer = handlerOf(wave, format);
+    std::unique_ptr<AudioFileHandler> writer = handlerOf(kind, format);
     if (!writer->canWrite())
         return;
     auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     if (!writer->writeHeader(*out) || !writer->finishHeader(*out, 0))
         std::abort();
     AudioFileFormat again;
-    std::unique_ptr<AudioFileHandler> reader = handlerOf(wave, again);
+    std::unique_ptr<AudioFileHandler> reader = handlerOf(kind, again);
     if (!reader->parseHeader(*out) || again.channels != read.channels || again.sampleFormat != read.sampleFormat ||
         again.sampleSize != read.sampleSize || again.byteOrder != read.byteOrder || again.frames != 0)
+        std::abort();
+    // Only Wave headers are written with broadcast values.
+    if (again.broadcast.has_value() != (kind == Kind::kWave && read.broadcast.has_value()))
         std::abort();
 }
 
@@ -53,14 +66,14 @@ void writeAgain(bool wave, const AudioFileFormat& read)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (bool wave : {true, false}) {
+    for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
         IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
         AudioFileFormat format;
-        std::unique_ptr<AudioFileHandler> handler = handlerOf(wave, format);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
         if (!handler->parseHeader(*stream))
             continue;
         readThrough(*stream, *handler);
-        writeAgain(wave, format);
+        writeAgain(kind, format);
     }
     return 0;
 }

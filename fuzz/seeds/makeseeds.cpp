@@ -3,6 +3,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 #include "automation/mautomationnode.h"
 #include "base/classfactory.h"
@@ -1210,33 +1211,61 @@ void httpSeeds()
          "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n\r\n");
 }
 
-// Wave and AIFF files of the formats the program writes, a few frames each.
+// Wave, AIFF and Wave64 files of the formats the program writes, a few frames each; a
+// broadcast-wave file.
 void audioFileSeeds()
 {
+    enum Kind
+    {
+        kWave,
+        kAiff,
+        kWave64,
+        kBroadcastWave,
+    };
     const struct
     {
         const char* name;
-        bool wave;
+        Kind kind;
         int32_t sampleFormat;
         int32_t bits;
         int32_t channels;
         int32_t frames;
-    } files[] = {{"wave-16-stereo", true, kSampleSigned, 16, 2, 20},   {"wave-8-mono-odd", true, kSampleUnsigned8, 8, 1, 7},
-                 {"wave-float-stereo", true, kSampleFloat, 32, 2, 10}, {"wave-24-extensible", true, kSampleSigned, 24, 2, 10},
-                 {"wave-double-six", true, kSampleFloat, 64, 6, 3},   {"aiff-16-stereo", false, kSampleSigned, 16, 2, 20},
-                 {"aiff-8-mono-odd", false, kSampleSigned, 8, 1, 7},   {"aifc-float", false, kSampleFloat, 32, 2, 10},
-                 {"aifc-double", false, kSampleFloat, 64, 1, 5}};
+    } files[] = {{"wave-16-stereo", kWave, kSampleSigned, 16, 2, 20},   {"wave-8-mono-odd", kWave, kSampleUnsigned8, 8, 1, 7},
+                 {"wave-float-stereo", kWave, kSampleFloat, 32, 2, 10}, {"wave-24-extensible", kWave, kSampleSigned, 24, 2, 10},
+                 {"wave-double-six", kWave, kSampleFloat, 64, 6, 3},   {"aiff-16-stereo", kAiff, kSampleSigned, 16, 2, 20},
+                 {"aiff-8-mono-odd", kAiff, kSampleSigned, 8, 1, 7},   {"aifc-float", kAiff, kSampleFloat, 32, 2, 10},
+                 {"aifc-double", kAiff, kSampleFloat, 64, 1, 5},       {"wave64-16-stereo", kWave64, kSampleSigned, 16, 2, 20},
+                 {"wave64-8-mono-odd", kWave64, kSampleUnsigned8, 8, 1, 7}, {"wave64-float-stereo", kWave64, kSampleFloat, 32, 2, 10},
+                 {"wave64-24-six", kWave64, kSampleSigned, 24, 6, 3},  {"broadcast-wave-24", kBroadcastWave, kSampleSigned, 24, 2, 10}};
     for (const auto& f : files) {
         AudioFileFormat format;
         format.channels = f.channels;
         format.sampleRate = 44100.0;
         format.sampleFormat = f.sampleFormat;
         format.sampleSize = f.bits;
-        format.byteOrder = f.wave ? 0 : 1;
+        format.byteOrder = f.kind == kAiff ? 1 : 0;
         format.channelMask = f.channels == 6 ? 0x3F : 0;
+        if (f.kind == kBroadcastWave) {
+            BroadcastInfo broadcast;
+            broadcast.description = "Take 1";
+            broadcast.originator = "Vorn";
+            broadcast.reference = "CCOOONNNNNNNNNNNNHHMMSSRRRRRRRRR";
+            broadcast.year = 2026;
+            broadcast.month = 12;
+            broadcast.day = 30;
+            broadcast.hour = 1;
+            broadcast.minute = 2;
+            broadcast.second = 3;
+            broadcast.timeReference = 44100 * 3600;
+            broadcast.umid.assign(16, 0x5A);
+            broadcast.codingHistory = "A=PCM,F=44100,W=24,M=stereo";
+            format.broadcast = broadcast;
+        }
         std::unique_ptr<AudioFileHandler> handler;
-        if (f.wave)
+        if (f.kind == kWave || f.kind == kBroadcastWave)
             handler = std::make_unique<WaveFileHandler>(format);
+        else if (f.kind == kWave64)
+            handler = std::make_unique<Wave64FileHandler>(format);
         else
             handler = std::make_unique<AIFFFileHandler>(format);
         IPtr<FMemoryStream> stream = newStream();

@@ -1,4 +1,4 @@
-// AudioFile: the file's format read by the Wave and AIFF handlers, its reader and its writer
+// AudioFile: the file's format read by the Wave, AIFF and Wave64 handlers, its reader and its writer
 // that replaces the file only when everything was written, or, for a recording, with the frames
 // written before a write failed.
 #include "audiofile/audiofile.h"
@@ -7,8 +7,11 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/audiofiletypes.h"
+#include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 #include "base/classfactory.h"
+#include "collect/ffiletype.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 
@@ -86,6 +89,9 @@ public:
     {
         if (!stream_)
             return false;
+        // The broadcast values given while the file was written go into its header now.
+        if (owner_->format_.broadcast)
+            handler_->setBroadcast(*owner_->format_.broadcast);
         if ((failed_ && !(keepWritten_ && whole_)) || !handler_->finishHeader(*stream_, written_) || !stream_->isOk()) {
             discardFile();
             return false;
@@ -234,6 +240,8 @@ std::unique_ptr<AudioFileHandler> AudioFile::handlerFor(int32_t container, Audio
         return std::make_unique<WaveFileHandler>(format);
     case kAiffContainer:
         return std::make_unique<AIFFFileHandler>(format);
+    case kWave64Container:
+        return std::make_unique<Wave64FileHandler>(format);
     default:
         return nullptr;
     }
@@ -246,7 +254,7 @@ int32_t AudioFile::readHeader(const FNPath& path, AudioFileFormat& format, IPtr<
     stream = IPtr<FStream>::adopt(FNFileSystem::instance().openStream(source.get(), kStreamRead | kStreamShareRead, nullptr));
     if (!stream)
         return kNoContainer;
-    for (int32_t container : {kWaveContainer, kAiffContainer}) {
+    for (int32_t container : {kWaveContainer, kAiffContainer, kWave64Container}) {
         AudioFileFormat read;
         std::unique_ptr<AudioFileHandler> handler = handlerFor(container, read);
         if (handler->parseHeader(*stream)) {
@@ -260,16 +268,40 @@ int32_t AudioFile::readHeader(const FNPath& path, AudioFileFormat& format, IPtr<
 
 AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format)
 {
+    // 8-bit unsigned samples have only the Wave form.
+    const bool littleEndian = format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
+    return createInContainer(path, format, littleEndian ? kWaveContainer : kAiffContainer, false);
+}
+
+AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format, const FFileType& type)
+{
+    int32_t index = 0;
+    while (index < AudioFileTypes::countBuiltIn() && AudioFileTypes::getBuiltIn(index) != &type &&
+           AudioFileTypes::getBuiltIn(index)->getName() != type.getName())
+        ++index;
+    const int32_t containers[] = {kWaveContainer, kWaveContainer, kAiffContainer, kWave64Container};
+    if (index >= AudioFileTypes::countBuiltIn())
+        return nullptr;
+    const bool littleEndian = format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
+    if (littleEndian != (containers[index] != kAiffContainer))
+        return nullptr;
+    return createInContainer(path, format, containers[index], index == AudioFileTypes::kBroadcastWave);
+}
+
+AudioFile* AudioFile::createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast)
+{
     AudioFileFormat stored;
     stored.channels = format.getChannelCount();
     stored.sampleRate = format.getSampleRate();
     stored.sampleFormat = format.getSampleFormat();
     stored.sampleSize = format.getSampleSize();
-    // 8-bit unsigned samples have only the Wave form.
-    stored.byteOrder = stored.sampleFormat == kSampleUnsigned8 ? 0 : format.getByteOrder() != 0 ? 1 : 0;
-    const int32_t container = stored.byteOrder == 0 ? kWaveContainer : kAiffContainer;
+    stored.byteOrder = container == kAiffContainer ? 1 : 0;
     if (container == kWaveContainer)
         stored.sampleRate = std::floor(stored.sampleRate + 0.5);
+    else if (container == kWave64Container)
+        stored.sampleRate = std::floor(stored.sampleRate);
+    if (broadcast)
+        stored.broadcast = BroadcastInfo();
     ASpeakerArrangement speakers;
     if (format.getSpeakerArrangement(speakers) && speakers.countSpeakers() == stored.channels)
         stored.channelMask = speakers.getChannelMask();
@@ -277,6 +309,28 @@ AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format)
         format.getFrameSize() != stored.getFrameSize())
         return nullptr;
     return new AudioFile(path, container, stored);
+}
+
+const FFileType* AudioFile::getFileType() const
+{
+    switch (container_) {
+    case kWaveContainer:
+        return AudioFileTypes::getBuiltIn(format_.broadcast ? AudioFileTypes::kBroadcastWave : AudioFileTypes::kWave);
+    case kAiffContainer:
+        return AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff);
+    case kWave64Container:
+        return AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64);
+    default:
+        return nullptr;
+    }
+}
+
+bool AudioFile::setBroadcastInfo(const BroadcastInfo& info)
+{
+    if (!format_.broadcast)
+        return false;
+    format_.broadcast = info;
+    return true;
 }
 
 bool AudioFile::deleteFile()

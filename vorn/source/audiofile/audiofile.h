@@ -13,12 +13,14 @@
 namespace vorn {
 
 class FAttributes;
+class FFileType;
 
-// Files are read and written by the Wave and AIFF handlers: 16, 24 and 32-bit signed and 32 and
-// 64-bit float samples as Wave files when little-endian and as AIFF (AIFC for float) files when
-// big-endian, 8-bit unsigned samples as Wave files, 8-bit signed ones as AIFF files. Access
-// streams move whole frames as they are stored (frame size bytes each, in the file's byte
-// order). One thread at a time per access stream.
+// Files are read and written by the Wave, AIFF and Wave64 handlers: 16, 24 and 32-bit signed and
+// 32 and 64-bit float samples as Wave (or Wave64) files when little-endian and as AIFF (AIFC for
+// float) files when big-endian, 8-bit unsigned samples as Wave (or Wave64) files, 8-bit signed
+// ones as AIFF files. A Wave file may carry broadcast-wave values. Access streams move whole
+// frames as they are stored (frame size bytes each, in the file's byte order). One thread at a
+// time per access stream.
 class AudioFile : public AudioStream
 {
 public:
@@ -36,6 +38,12 @@ public:
     // Wave file keeps the rate rounded to whole hertz. Null (nothing made) when the path has no
     // native form or the format has no file form here. One reference for the caller.
     static AudioFile* createForWriting(const FNPath& path, AudioStream& format);
+    // The same in the file type, one of the built-in types (AudioFileTypes) by object or name:
+    // null also for another type and for a stream whose byte order the type does not store
+    // (Wave, broadcast-wave and Wave64 files are little-endian, AIFF files big-endian). A
+    // "Broadcast Wave File" is written with a broadcast chunk of the values setBroadcastInfo
+    // gives; a Wave64 file keeps the rate truncated to whole hertz.
+    static AudioFile* createForWriting(const FNPath& path, AudioStream& format, const FFileType& type);
 
     AudioFile* getAudioFile() { return this; }
     // QvMedia::IMedium answers the medium part.
@@ -53,6 +61,16 @@ public:
     bool isTemporary() const { return temporary_; }
     // Removes the file from disk; false when there was none to remove.
     bool deleteFile();
+
+    // The built-in type of the file read or to be written ("Broadcast Wave File" for a Wave
+    // file with broadcast values); null when it is no audio file read here.
+    const FFileType* getFileType() const;
+    // The broadcast values of the file; null when it has none.
+    const BroadcastInfo* getBroadcastInfo() const { return format_.broadcast ? &*format_.broadcast : nullptr; }
+    // Replaces the broadcast values of a file that has them; a writer open or opened later
+    // stores them when it closes. False (nothing changed) for a file without them. One thread
+    // with the writer.
+    bool setBroadcastInfo(const BroadcastInfo& info);
 
     int32_t getFrameSize() override { return format_.getFrameSize(); }
     int32_t getByteOrder() override { return format_.byteOrder; }
@@ -94,16 +112,20 @@ private:
         kNoContainer,
         kWaveContainer,
         kAiffContainer,
+        kWave64Container,
     };
 
     AudioFile(const FNPath& path, int32_t container, const AudioFileFormat& format);
     friend class AudioFileWriter;
 
+    // A file to be written in the container, with a broadcast chunk when asked; null when the
+    // format has no form there.
+    static AudioFile* createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast);
     // The handler of the container over the format; null for none.
     static std::unique_ptr<AudioFileHandler> handlerFor(int32_t container, AudioFileFormat& format);
     // Opens the file at the path for reading (the stream, null when it cannot be opened) and
     // reads its header into the format and data offset; the container, or kNoContainer (the
-    // format untouched) for a file that is no Wave or AIFF file these handlers read.
+    // format untouched) for a file that is no Wave, AIFF or Wave64 file these handlers read.
     static int32_t readHeader(const FNPath& path, AudioFileFormat& format, IPtr<FStream>& stream, int64_t& dataOffset);
 
     class MediumPart final : public QvMedia::IMedium

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+const uint8_t AudioFileHandler::kWaveSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 int64_t AudioFileHandler::getMaxFrames() const
 {
     const int32_t frameSize = format_.getFrameSize();
@@ -29,15 +32,64 @@ bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)
         return false;
     const int64_t end = dataOffset_ + dataBytes + pad;
     return writeWordAt(stream, 4, uint32_t(end - 8)) && writeSizes(stream, frames, dataBytes) &&
-           stream.seek(end, FStreamer::kSeekSet) == end;
+           rewriteBroadcastChunk(stream) && stream.seek(end, FStreamer::kSeekSet) == end;
+}
+
+void AudioFileHandler::setBroadcast(const BroadcastInfo& info)
+{
+    if (broadcastRoom_ > 0)
+        format_.broadcast = info;
 }
 
 bool AudioFileHandler::putHeader(FStream& stream, HeaderBuilder& header)
 {
+    header.putOuterSize();
     if (!header.writeTo(stream))
         return false;
     dataOffset_ = header.size();
     return true;
+}
+
+void AudioFileHandler::addWaveFormatBody(HeaderBuilder& header, uint32_t tag, uint32_t rate) const
+{
+    constexpr uint32_t kPcm = 1;
+    constexpr uint32_t kFloat = 3;
+    constexpr uint32_t kExtensible = 0xFFFE;
+    const auto blockAlign = uint32_t(format_.getFrameSize());
+    header.half(tag);
+    header.half(uint32_t(format_.channels));
+    header.word(rate);
+    header.word(uint32_t(double(rate) * blockAlign));
+    header.half(blockAlign);
+    header.half(uint32_t(format_.sampleSize));
+    if (tag != kPcm)
+        header.half(tag == kExtensible ? 22 : 0);
+    if (tag == kExtensible) {
+        header.half(uint32_t(format_.sampleSize));
+        header.word(format_.channelMask);
+        header.half(format_.sampleFormat == kSampleFloat ? kFloat : kPcm);
+        header.bytes(kWaveSubFormatTail, 14);
+    }
+}
+
+void AudioFileHandler::addBroadcastChunk(HeaderBuilder& header)
+{
+    if (!format_.broadcast)
+        return;
+    const std::vector<uint8_t> body = ABroadcastChunkHandler(*format_.broadcast).makeBody(-1);
+    header.identifier("bext");
+    header.word(uint32_t(body.size()));
+    broadcastAt_ = header.size();
+    broadcastRoom_ = int64_t(body.size());
+    header.bytes(body.data(), int32_t(body.size()));
+}
+
+bool AudioFileHandler::rewriteBroadcastChunk(FStream& stream) const
+{
+    if (broadcastRoom_ == 0 || !format_.broadcast)
+        return true;
+    const std::vector<uint8_t> body = ABroadcastChunkHandler(*format_.broadcast).makeBody(broadcastRoom_);
+    return writeAt(stream, broadcastAt_, body.data(), int32_t(body.size()));
 }
 
 bool AudioFileHandler::writeWordAt(FStream& stream, int64_t position, uint32_t value) const
@@ -47,34 +99,43 @@ bool AudioFileHandler::writeWordAt(FStream& stream, int64_t position, uint32_t v
     return writeAt(stream, position, field, 4);
 }
 
+void AudioFileHandler::HeaderBuilder::word64(uint64_t value)
+{
+    bytes_.resize(bytes_.size() + 8);
+    put64(bytes_.data() + bytes_.size() - 8, value, bigEndian_);
+}
+
 void AudioFileHandler::HeaderBuilder::word(uint32_t value)
 {
-    put32(bytes_ + size_, value, bigEndian_);
-    size_ += 4;
+    bytes_.resize(bytes_.size() + 4);
+    put32(bytes_.data() + bytes_.size() - 4, value, bigEndian_);
 }
 
 void AudioFileHandler::HeaderBuilder::half(uint32_t value)
 {
-    put16(bytes_ + size_, value, bigEndian_);
-    size_ += 2;
+    bytes_.resize(bytes_.size() + 2);
+    put16(bytes_.data() + bytes_.size() - 2, value, bigEndian_);
 }
 
 void AudioFileHandler::HeaderBuilder::bytes(const void* data, int32_t size)
 {
-    std::memcpy(bytes_ + size_, data, size_t(size));
-    size_ += size;
+    const auto* from = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), from, from + size);
 }
 
 void AudioFileHandler::HeaderBuilder::zeros(int32_t size)
 {
-    std::memset(bytes_ + size_, 0, size_t(size));
-    size_ += size;
+    bytes_.resize(bytes_.size() + size_t(size), 0);
+}
+
+void AudioFileHandler::HeaderBuilder::putOuterSize()
+{
+    put32(bytes_.data() + 4, uint32_t(bytes_.size() - 8), bigEndian_);
 }
 
 bool AudioFileHandler::HeaderBuilder::writeTo(FStream& stream)
 {
-    put32(bytes_ + 4, uint32_t(size_ - 8), bigEndian_);
-    return writeAt(stream, 0, bytes_, size_);
+    return writeAt(stream, 0, bytes_.data(), int32_t(bytes_.size()));
 }
 
 int64_t AudioFileHandler::lengthOf(FStream& stream)
@@ -131,6 +192,12 @@ void AudioFileHandler::put32(uint8_t* bytes, uint32_t value, bool bigEndian)
 {
     put16(bytes + (bigEndian ? 0 : 2), value >> 16, bigEndian);
     put16(bytes + (bigEndian ? 2 : 0), value & 0xFFFF, bigEndian);
+}
+
+void AudioFileHandler::put64(uint8_t* bytes, uint64_t value, bool bigEndian)
+{
+    put32(bytes + (bigEndian ? 0 : 4), uint32_t(value >> 32), bigEndian);
+    put32(bytes + (bigEndian ? 4 : 0), uint32_t(value & 0xFFFFFFFFu), bigEndian);
 }
 
 bool AudioFileHandler::isIdentifier(const uint8_t* bytes, const char* identifier)

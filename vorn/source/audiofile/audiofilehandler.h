@@ -3,10 +3,13 @@
 #pragma once
 
 #include "audio/streams/audiostream.h"
+#include "audiofile/abroadcastchunkhandler.h"
 #include "base/fobject.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace vorn {
 
@@ -24,6 +27,9 @@ struct AudioFileFormat
     int64_t frames = 0;
     // The speakers of the channels as a Wave channel mask; written where the header has room.
     uint32_t channelMask = 0;
+    // The broadcast-wave values a Wave or Wave64 header carries in its "bext" chunk; none for
+    // a file without one. A Wave header is written with the chunk when they are present.
+    std::optional<BroadcastInfo> broadcast;
 
     int32_t getFrameSize() const { return channels * (sampleSize / 8); }
 };
@@ -34,11 +40,15 @@ struct AudioFileFormat
 class AudioFileHandler
 {
 public:
-    // Header sizes are 32-bit fields: no file holds more data bytes than this.
+    // The sizes of Wave and AIFF headers are 32-bit fields: no such file holds more data bytes
+    // than this.
     static constexpr int64_t kMaxDataBytes = 0xFFFFFFFFll;
     // No audio device or converter runs near ten megahertz: a rate beyond it is a damaged header.
     static constexpr double kMaxSampleRate = 10000000.0;
     static constexpr int32_t kMaxChannels = 32767;
+    // The sub-format identifiers of the Wave extensible format end in these 14 bytes; the first
+    // two bytes hold the plain format tag.
+    static const uint8_t kWaveSubFormatTail[14];
 
     AudioFileHandler(const AudioFileHandler&) = delete;
     AudioFileHandler& operator=(const AudioFileHandler&) = delete;
@@ -51,17 +61,21 @@ public:
     // stream at the data offset. False when the format has no form here or a write fails.
     virtual bool writeHeader(FStream& stream) = 0;
     // After frames frames of data were written behind the header: pads the data to the
-    // chunk rules and puts the sizes and frame count into the header; the stream is left at
-    // its end. False when a seek or write fails or the data outgrew the header's fields.
-    bool finishHeader(FStream& stream, int64_t frames);
+    // chunk rules and puts the sizes, the frame count and the broadcast values of the format
+    // into the header; the stream is left at its end. False when a seek or write fails or the
+    // data outgrew the header's fields.
+    virtual bool finishHeader(FStream& stream, int64_t frames);
     // Whether writeHeader can store the format.
     virtual bool canWrite() const = 0;
 
     // The position of the first byte of the first frame; 0 until a header was read or written.
     int64_t getDataOffset() const { return dataOffset_; }
     // The most frames a written header can announce (0 before writeHeader).
-    int64_t getMaxFrames() const;
+    virtual int64_t getMaxFrames() const;
     const AudioFileFormat& getFormat() const { return format_; }
+    // The broadcast values finishHeader writes into the chunk the header was written with;
+    // without such a chunk they are not kept.
+    void setBroadcast(const BroadcastInfo& info);
 
 protected:
     // A header put together in memory in the handler's byte order, written in one piece.
@@ -70,21 +84,22 @@ protected:
     public:
         explicit HeaderBuilder(bool bigEndian) : bigEndian_(bigEndian) {}
         void identifier(const char* text) { bytes(text, 4); }
+        void word64(uint64_t value);
         void word(uint32_t value);
         void half(uint32_t value);
         void bytes(const void* data, int32_t size);
         void zeros(int32_t size);
-        int32_t size() const { return size_; }
-        // Puts the outer size (all bytes behind its field) in and writes the header at the
-        // stream's start; false when the write fails.
+        int32_t size() const { return int32_t(bytes_.size()); }
+        // Puts the outer size of a 32-bit form (all bytes behind its field at offset 4) in.
+        void putOuterSize();
+        // Writes the header as built at the stream's start; false when the write fails.
         bool writeTo(FStream& stream);
         // The bytes a filler chunk holds so that a header of the length (the filler's own
         // 8 bytes not counted) ends at a multiple of 4; 0 for none.
         static uint32_t fillerBefore(uint32_t length) { return length % 4 == 0 ? 0 : 4 - length % 4; }
 
     private:
-        uint8_t bytes_[96] = {};
-        int32_t size_ = 0;
+        std::vector<uint8_t> bytes_;
         bool bigEndian_;
     };
 
@@ -93,8 +108,19 @@ protected:
     // Puts the sizes and counts other than the outer size into the header of a file whose data
     // of frames frames (dataBytes bytes) is written.
     virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
-    // Writes the built header and takes its end as the data offset; false when the write fails.
+    // Puts the outer size in, writes the built header and takes its end as the data offset;
+    // false when the write fails.
     bool putHeader(FStream& stream, HeaderBuilder& header);
+    // Appends the body of a Wave format chunk of the format with the tag (1 integer, 3 float or
+    // 0xFFFE extensible samples) and the rate as stored: channels, rate, bytes per second, block
+    // align and bits; for any tag but 1 the extension's length, and the extensible format's 22
+    // bytes of valid bits, channel mask and sub-format.
+    void addWaveFormatBody(HeaderBuilder& header, uint32_t tag, uint32_t rate) const;
+    // Appends a "bext" chunk of the format's broadcast values (a 32-bit size field) and notes
+    // where its body lies for finishHeader. Nothing without broadcast values.
+    void addBroadcastChunk(HeaderBuilder& header);
+    // Rewrites the noted broadcast body with the format's values; true without one.
+    bool rewriteBroadcastChunk(FStream& stream) const;
     // A 32-bit field in the handler's byte order; false when the seek or write fails.
     bool writeWordAt(FStream& stream, int64_t position, uint32_t value) const;
 
@@ -111,6 +137,7 @@ protected:
     static uint64_t get64(const uint8_t* bytes, bool bigEndian);
     static void put16(uint8_t* bytes, uint32_t value, bool bigEndian);
     static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static void put64(uint8_t* bytes, uint64_t value, bool bigEndian);
     static bool isIdentifier(const uint8_t* bytes, const char* identifier);
 
     struct Chunk
@@ -136,6 +163,9 @@ protected:
 
     AudioFileFormat& format_;
     int64_t dataOffset_ = 0;
+    // The body of the broadcast chunk a written header holds and its length; 0 for none.
+    int64_t broadcastAt_ = 0;
+    int64_t broadcastRoom_ = 0;
 
 private:
     bool bigEndian_;

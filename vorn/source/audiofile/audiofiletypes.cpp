@@ -3,6 +3,8 @@
 
 #include "collect/ffiletype.h"
 
+#include <cstring>
+
 namespace vorn {
 
 namespace {
@@ -12,7 +14,7 @@ const FFileType* const* builtInTypes()
     static const FFileType wave(u"Wave File", u"WAVE", u"wav", u"wav", u"audio/wav");
     static const FFileType broadcastWave(u"Broadcast Wave File", u"WAVE", u"wav", u"wav", u"audio/wav");
     static const FFileType aiff(u"AIFF File", u"AIFF", u"aif", u"aif", u"audio/aiff");
-    static const FFileType wave64(u"Wave 64 File", u"W64 ", u"w64", u"w64", u"audio/x-w64");
+    static const FFileType wave64(u"Wave 64 File", nullptr, u"w64", u"w64", u"audio/w64", u"com.sony.w64");
     static const FFileType* const types[] = {&wave, &broadcastWave, &aiff, &wave64};
     return types;
 }
@@ -28,5 +30,25 @@ const FFileType* AudioFileTypes::getBuiltIn(int32_t index)
 {
     return index >= 0 && index < countBuiltIn() ? builtInTypes()[index] : nullptr;
 }
+
+const FFileType* AudioFileTypes::detect(const uint8_t* bytes, int32_t count)
+{
+    auto at = [&](int32_t offset, const char* text) { return std::memcmp(bytes + offset, text, 4) == 0; };
+    if (count >= 15 && at(0, "RIFF") && at(8, "WAVE")) {
+        if (std::memcmp(bytes + 12, "fmt", 3) == 0)
+            return getBuiltIn(kWave);
+        if (count >= 16 && at(12, "bext"))
+            return getBuiltIn(kBroadcastWave);
+    }
+    if (count >= 28 && at(0, "riff") && at(24, "wave"))
+        return getBuiltIn(kWave64);
+    return nullptr;
+}
+
+namespace {
+
+const bool detectorRegistered = (FFileType::registerDetector(&AudioFileTypes::detect), true);
+
+} // namespace
 
 } // namespace vorn

@@ -1,5 +1,5 @@
-// The Wave header: reading the "fmt " and "data" chunks, writing a new header and patching its
-// sizes when the data is complete.
+// The Wave header: reading the "fmt ", "data" and "bext" chunks, writing a new header and
+// patching its sizes and broadcast values when the data is complete.
 #include "audiofile/wavefilehandler.h"
 
 #include "collect/fstream.h"
@@ -14,10 +14,6 @@ namespace {
 constexpr uint32_t kFormatPcm = 1;
 constexpr uint32_t kFormatFloat = 3;
 constexpr uint32_t kFormatExtensible = 0xFFFE;
-// The sub-format identifiers of the extensible format end in these 14 bytes; the first two
-// bytes hold the plain format tag.
-constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint32_t blockAlignOf(const AudioFileFormat& format)
 {
@@ -40,11 +36,18 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     bool formatSeen = false;
     int64_t dataAt = -1;
     int64_t dataSize = 0;
+    format_.broadcast.reset();
     const bool walked = walkChunks(stream, end, false, [&](const Chunk& chunk) {
         if (!formatSeen && isIdentifier(chunk.identifier, "fmt ")) {
-            if (!parseFormat(stream, chunk))
+            if (!parseFormatBody(stream, chunk.body, chunk.size, format_))
                 return kWalkFailed;
             formatSeen = true;
+        } else if (!format_.broadcast && isIdentifier(chunk.identifier, "bext")) {
+            // A body too short for the fixed fields is passed over: the file reads without it.
+            BroadcastInfo info;
+            if (stream.seek(chunk.body, FStreamer::kSeekSet) == chunk.body &&
+                ABroadcastChunkHandler(info).read(stream, chunk.size))
+                format_.broadcast = std::move(info);
         } else if (dataAt < 0 && isIdentifier(chunk.identifier, "data")) {
             dataAt = chunk.body;
             dataSize = chunk.size;
@@ -58,10 +61,10 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     return true;
 }
 
-bool WaveFileHandler::parseFormat(FStream& stream, const Chunk& chunk)
+bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format)
 {
     uint8_t fields[40] = {};
-    if (chunk.size < 16 || !readAt(stream, chunk.body, fields, int32_t(std::min<int64_t>(chunk.size, 40))))
+    if (size < 16 || !readAt(stream, body, fields, int32_t(std::min<int64_t>(size, 40))))
         return false;
     uint32_t tag = get16(fields, false);
     const uint32_t channels = get16(fields + 2, false);
@@ -69,7 +72,7 @@ bool WaveFileHandler::parseFormat(FStream& stream, const Chunk& chunk)
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
     if (tag == kFormatExtensible) {
-        if (chunk.size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kSubFormatTail, 14) != 0)
+        if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
         tag = get16(fields + 24, false);
     }
@@ -79,17 +82,16 @@ bool WaveFileHandler::parseFormat(FStream& stream, const Chunk& chunk)
     const uint32_t bytes = (bits + 7) / 8;
     if (!isPlausible(rate, channels) || blockAlign != channels * bytes)
         return false;
-    format_.channels = int32_t(channels);
-    format_.sampleRate = rate;
-    format_.sampleFormat = isFloat ? kSampleFloat : bytes == 1 ? kSampleUnsigned8 : kSampleSigned;
-    format_.sampleSize = int32_t(bytes * 8);
-    format_.byteOrder = 0;
+    format.channels = int32_t(channels);
+    format.sampleRate = rate;
+    format.sampleFormat = isFloat ? kSampleFloat : bytes == 1 ? kSampleUnsigned8 : kSampleSigned;
+    format.sampleSize = int32_t(bytes * 8);
+    format.byteOrder = 0;
     return true;
 }
 
-bool WaveFileHandler::canWrite() const
+bool WaveFileHandler::hasWaveForm(const AudioFileFormat& f)
 {
-    const AudioFileFormat& f = format_;
     const bool stored = f.sampleFormat == kSampleUnsigned8   ? f.sampleSize == 8
                         : f.sampleFormat == kSampleSigned ? f.sampleSize == 16 || f.sampleSize == 24 || f.sampleSize == 32
                         : f.sampleFormat == kSampleFloat  ? f.sampleSize == 32 || f.sampleSize == 64
@@ -97,6 +99,11 @@ bool WaveFileHandler::canWrite() const
     // The block align and the bytes per second are 16 and 32-bit fields.
     return stored && f.byteOrder == 0 && isPlausible(storedRate(f), f.channels) && blockAlignOf(f) <= 0xFFFF &&
            storedRate(f) * blockAlignOf(f) <= double(kMaxDataBytes);
+}
+
+bool WaveFileHandler::canWrite() const
+{
+    return hasWaveForm(format_);
 }
 
 bool WaveFileHandler::writeHeader(FStream& stream)
@@ -109,8 +116,9 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
     const uint32_t formatSize = tag == kFormatPcm ? 16 : 18 + extension;
+    const uint32_t broadcastSize = f.broadcast ? 8 + ABroadcastChunkHandler(*format_.broadcast).getPayloadSize() : 0;
     // The filler puts the first frame at a multiple of 4 bytes.
-    const uint32_t headerWithoutFiller = 12 + 8 + formatSize + 8;
+    const uint32_t headerWithoutFiller = 12 + broadcastSize + 8 + formatSize + 8;
     const uint32_t filler = HeaderBuilder::fillerBefore(headerWithoutFiller);
 
     const auto rate = uint32_t(storedRate(f));
@@ -118,6 +126,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     header.identifier("RIFF");
     header.word(0);
     header.identifier("WAVE");
+    addBroadcastChunk(header);
     if (filler != 0) {
         header.identifier("Fake");
         header.word(filler);
@@ -125,20 +134,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     }
     header.identifier("fmt ");
     header.word(formatSize);
-    header.half(tag);
-    header.half(uint32_t(f.channels));
-    header.word(rate);
-    header.word(uint32_t(double(rate) * blockAlignOf(f)));
-    header.half(blockAlignOf(f));
-    header.half(uint32_t(f.sampleSize));
-    if (tag != kFormatPcm)
-        header.half(extension);
-    if (extensible) {
-        header.half(uint32_t(f.sampleSize));
-        header.word(f.channelMask);
-        header.half(isFloat ? kFormatFloat : kFormatPcm);
-        header.bytes(kSubFormatTail, 14);
-    }
+    addWaveFormatBody(header, tag, rate);
     header.identifier("data");
     header.word(0);
     return putHeader(stream, header);

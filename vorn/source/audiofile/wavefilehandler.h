@@ -9,7 +9,9 @@ namespace vorn {
 // plain or in the extensible format; writes 8-bit unsigned, 16, 24 and 32-bit signed and 32
 // and 64-bit float samples, little-endian. The extensible format is written for more than two
 // channels and for integer samples of more than 16 bits, as the Wave rules ask; the data
-// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so).
+// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). A "bext" chunk met
+// before the format and data chunks are both found is read into the format's broadcast values;
+// a format with broadcast values is written with the chunk before the format chunk.
 class WaveFileHandler final : public AudioFileHandler
 {
 public:
@@ -19,9 +21,15 @@ public:
     bool writeHeader(FStream& stream) override;
     bool canWrite() const override;
 
+    // Reads the body of a Wave format chunk (size bytes at body) into the format's channels,
+    // rate, sample format, size and byte order; the Wave64 format chunk has the same body.
+    // False for a body too short, a format not read here or values no file holds.
+    static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format);
+    // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.
+    static bool hasWaveForm(const AudioFileFormat& format);
+
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
-    bool parseFormat(FStream& stream, const Chunk& chunk);
 };
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
 #include "base/fstring.h"
 #include "collect/ffiletype.h"
 #include "collect/utranslator.h"
@@ -183,19 +184,26 @@ bool VSTAudioChannel::prepareRecordFile()
     FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
     if (!arrangement || arrangement->countSpeakers() < 1 || !folder)
         return false;
-    const FFileType* type = deck->getRecordFileType();
-    const bool aiff = type && String(type->getExtension()).text8() == std::string("aif");
+    // The chosen type gives the file's form and extension; without one a Wave file is made.
+    const FFileType* chosen = deck->getRecordFileType();
+    const FFileType& type = chosen ? *chosen : *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave);
+    const bool aiff = type.getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)->getName();
+    const std::string extension = String(type.getExtension()).text8();
     FNPath path(*folder);
     std::string native;
     do {
         path.assign(*folder);
-        path.descend(String().assignUtf8((makeRecordFileName() + (aiff ? ".aif" : ".wav")).c_str()), kFile);
+        path.descend(String().assignUtf8((makeRecordFileName() + "." + extension).c_str()), kFile);
         native = nativeTextOf(path);
     } while (!native.empty() && !reserveRecordPath(native));
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
         new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
-    auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format));
+    auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
+    // A broadcast-wave file starts with the recording defaults; its take sets the date and the
+    // time reference.
+    if (file && file->getBroadcastInfo())
+        file->setBroadcastInfo(ABroadcastChunkHandler::recordingDefaults());
     AudioAccessStream* writer =
         file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
     if (!writer) {
@@ -268,6 +276,11 @@ bool VSTAudioChannel::startRecording(double startSeconds)
     actualStart_ = kRecordStartNotSet;
     fileStartPosition_ = 0;
     writtenFrames_ = 0;
+    if (const BroadcastInfo* values = recordFile_->getBroadcastInfo()) {
+        BroadcastInfo take = *values;
+        ABroadcastChunkHandler::setRecordDateNow(take);
+        recordFile_->setBroadcastInfo(take);
+    }
     const size_t samples = size_t(kMaxWriteFrames) * size_t(recordFile_->getChannelCount());
     takeFloats_.assign(samples, 0.0f);
     takeBytes_.assign(samples * size_t(recordBits_ / 8), 0);
@@ -407,6 +420,13 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
         while (writeTakeLocked() == 1) {
         }
         channelFlags_.fetch_and(~(kFlagRecording | kFlagRecordFinishing));
+        // A broadcast-wave take tells where its first frame lies on the time line.
+        const BroadcastInfo* values = recordFile_ ? recordFile_->getBroadcastInfo() : nullptr;
+        if (values && actualStart_ != kRecordStartNotSet) {
+            BroadcastInfo take = *values;
+            take.timeReference = ABroadcastChunkHandler::timeReferenceOf(actualStart_, recordFile_->getSampleRate());
+            recordFile_->setBroadcastInfo(take);
+        }
         if (recordWriter_) {
             // A take whose file could not be put in place (a failed flush to the disk, a name
             // taken meanwhile) is reported as the disk's failure.

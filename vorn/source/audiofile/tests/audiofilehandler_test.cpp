@@ -1,10 +1,15 @@
-// Tests of the Wave and AIFF header handlers and the audio file over them: the written layouts,
-// every written format decoded by libsndfile, damaged headers and truncations refused, reads
-// that stop at the data, the 32-bit size limit, a recording's writer keeping its frames after a
-// failed write, and the 80-bit sample rate.
+// Tests of the Wave, AIFF and Wave64 header handlers and the audio file over them: the written
+// layouts, every written format decoded by libsndfile, damaged headers and truncations refused,
+// reads that stop at the data, the 32-bit size limit and the 64-bit sizes, a recording's writer
+// keeping its frames after a failed write, the 80-bit sample rate, and the broadcast-wave chunk
+// of Wave and Wave64 files read and written.
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
+#include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
+
+#include "collect/ffiletype.h"
 
 #include "collect/fmemorystream.h"
 #include "storage/fnpath.h"
@@ -36,12 +41,15 @@ enum class Kind
 {
     kWave,
     kAiff,
+    kWave64,
 };
 
 std::unique_ptr<AudioFileHandler> handlerOf(Kind kind, AudioFileFormat& format)
 {
     if (kind == Kind::kWave)
         return std::make_unique<WaveFileHandler>(format);
+    if (kind == Kind::kWave64)
+        return std::make_unique<Wave64FileHandler>(format);
     return std::make_unique<AIFFFileHandler>(format);
 }
 
@@ -162,6 +170,30 @@ void put16(Bytes& bytes, size_t at, uint32_t value, bool bigEndian)
     bytes[at + (bigEndian ? 0 : 1)] = uint8_t(value >> 8);
 }
 
+void put64(Bytes& bytes, size_t at, uint64_t value)
+{
+    for (int32_t b = 0; b < 8; ++b)
+        bytes[at + size_t(b)] = uint8_t(value >> (8 * b));
+}
+
+uint64_t get64(const Bytes& bytes, size_t at)
+{
+    uint64_t value = 0;
+    for (int32_t b = 7; b >= 0; --b)
+        value = value << 8 | bytes[at + size_t(b)];
+    return value;
+}
+
+uint32_t get16(const Bytes& bytes, size_t at)
+{
+    return uint32_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Identifier& identifier)
+{
+    return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
+}
+
 // The format answers of a stream to be written; it has no frames of its own.
 class FormatStream : public AudioStream
 {
@@ -193,11 +225,14 @@ protected:
 
     FNPath pathOf(const std::string& name) const { return FNPath(ConstString((folder / name).string().c_str()), kFile); }
 
-    // Writes the data through an AudioFile of the format; null when it was refused.
-    IPtr<AudioFile> writeFile(const std::string& name, const AudioFileFormat& format, const Bytes& data)
+    // Writes the data through an AudioFile of the format, in the type when one is given; null
+    // when it was refused.
+    IPtr<AudioFile> writeFile(const std::string& name, const AudioFileFormat& format, const Bytes& data,
+                              const FFileType* type = nullptr)
     {
         auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
-        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(name), *source));
+        auto file = IPtr<AudioFile>::adopt(type ? AudioFile::createForWriting(pathOf(name), *source, *type)
+                                                : AudioFile::createForWriting(pathOf(name), *source));
         if (!file)
             return file;
         AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
@@ -303,6 +338,8 @@ TEST(AudioFileHandler, WrittenHeadersReadBackWithTheirFormatAndData)
         {Kind::kWave, formatOf(kSampleSigned, 24, 0, 5)},           {Kind::kWave, formatOf(kSampleFloat, 64, 0, 2)},
         {Kind::kAiff, formatOf(kSampleSigned, 8, 1, 3, 22050.5)},   {Kind::kAiff, formatOf(kSampleSigned, 24, 1, 1)},
         {Kind::kAiff, formatOf(kSampleFloat, 32, 1, 2, 96000.0)},   {Kind::kAiff, formatOf(kSampleFloat, 64, 1, 1)},
+        {Kind::kWave64, formatOf(kSampleUnsigned8, 8, 0, 1, 8000.0)}, {Kind::kWave64, formatOf(kSampleSigned, 24, 0, 2)},
+        {Kind::kWave64, formatOf(kSampleSigned, 32, 0, 6)},           {Kind::kWave64, formatOf(kSampleFloat, 64, 0, 2)},
     };
     for (const auto& c : cases) {
         // An odd frame count of 8-bit mono data leaves a pad byte behind the data.
@@ -317,8 +354,16 @@ TEST(AudioFileHandler, WrittenHeadersReadBackWithTheirFormatAndData)
         EXPECT_EQ(read.sampleSize, c.format.sampleSize);
         EXPECT_EQ(read.byteOrder, c.format.byteOrder);
         EXPECT_EQ(read.frames, 301);
-        EXPECT_EQ(file.size(), size_t(dataOffset) + data.size() + (data.size() & 1));
         EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + long(dataOffset)));
+        if (c.kind == Kind::kWave64) {
+            // The data ends the file, unpadded; the riff size counts the whole file, the data
+            // chunk's size its header and the data.
+            EXPECT_EQ(file.size(), size_t(dataOffset) + data.size());
+            EXPECT_EQ(get64(file, 16), file.size());
+            EXPECT_EQ(get64(file, size_t(dataOffset) - 8), data.size() + 24);
+            continue;
+        }
+        EXPECT_EQ(file.size(), size_t(dataOffset) + data.size() + (data.size() & 1));
         // The outer size counts everything behind its field, the pad byte included.
         const bool big = c.kind == Kind::kAiff;
         const uint32_t outer = big ? uint32_t(file[4] << 24 | file[5] << 16 | file[6] << 8 | file[7])
@@ -335,6 +380,15 @@ TEST_F(AudioFileHandlerTest, LibsndfileDecodesEveryWrittenFormat)
         int32_t container;
         int32_t subtype;
     } cases[] = {
+        {formatOf(kSampleUnsigned8, 8, 0, 1), SF_FORMAT_W64, SF_FORMAT_PCM_U8},
+        {formatOf(kSampleSigned, 16, 0, 2), SF_FORMAT_W64, SF_FORMAT_PCM_16},
+        {formatOf(kSampleSigned, 24, 0, 6), SF_FORMAT_W64, SF_FORMAT_PCM_24},
+        {formatOf(kSampleSigned, 32, 0, 1), SF_FORMAT_W64, SF_FORMAT_PCM_32},
+        // libsndfile reads every extensible Wave64 format as integer samples: float samples of
+        // three or more channels are left out.
+        {formatOf(kSampleFloat, 32, 0, 2), SF_FORMAT_W64, SF_FORMAT_FLOAT},
+        {formatOf(kSampleSigned, 32, 0, 3), SF_FORMAT_W64, SF_FORMAT_PCM_32},
+        {formatOf(kSampleFloat, 64, 0, 2), SF_FORMAT_W64, SF_FORMAT_DOUBLE},
         {formatOf(kSampleUnsigned8, 8, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_U8},
         {formatOf(kSampleSigned, 16, 0, 1), SF_FORMAT_WAV, SF_FORMAT_PCM_16},
         {formatOf(kSampleSigned, 16, 0, 6), SF_FORMAT_WAVEX, SF_FORMAT_PCM_16},
@@ -352,10 +406,12 @@ TEST_F(AudioFileHandlerTest, LibsndfileDecodesEveryWrittenFormat)
     };
     int32_t n = 0;
     for (const auto& c : cases) {
-        const std::string name = "decoded" + std::to_string(n++) + (c.format.byteOrder ? ".aif" : ".wav");
+        const bool wave64 = c.container == SF_FORMAT_W64;
+        const std::string name = "decoded" + std::to_string(n++) + (wave64 ? ".w64" : c.format.byteOrder ? ".aif" : ".wav");
         const int64_t frames = 1001;
         const Bytes data = samplesOf(c.format, frames);
-        ASSERT_NE(writeFile(name, c.format, data).get(), nullptr) << name;
+        const FFileType* type = wave64 ? AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64) : nullptr;
+        ASSERT_NE(writeFile(name, c.format, data, type).get(), nullptr) << name;
         SF_INFO info{};
         SNDFILE* file = sf_open((folder / name).string().c_str(), SFM_READ, &info);
         ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
@@ -396,7 +452,7 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
 
 TEST(AudioFileHandler, EveryTruncationOfAFileIsRefused)
 {
-    for (Kind kind : {Kind::kWave, Kind::kAiff}) {
+    for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
         const AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
         const Bytes file = writtenFile(kind, format, samplesOf(format, 50));
         ASSERT_TRUE(parses(kind, file));
@@ -411,8 +467,10 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
     const AudioFileFormat aiffFormat = formatOf(kSampleSigned, 16, 1, 2);
     const Bytes wave = writtenFile(Kind::kWave, waveFormat, samplesOf(waveFormat, 20));
     const Bytes aiff = writtenFile(Kind::kAiff, aiffFormat, samplesOf(aiffFormat, 20));
+    const Bytes wave64 = writtenFile(Kind::kWave64, waveFormat, samplesOf(waveFormat, 20));
     // Wave: "fmt " at 12 (body at 20), "data" at 36. AIFF: "COMM" at 12 (body at 20), "SSND" at
-    // 48 (body at 56).
+    // 48 (body at 56). Wave64: the riff size at 16, the format chunk at 40 (its size at 56, body
+    // at 64), the marker chunk at 80 (its size at 96), the data chunk at 240 (its size at 256).
     const struct
     {
         const char* what;
@@ -455,15 +513,37 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"sound chunk too short", Kind::kAiff, [](Bytes& b) { put32(b, 52, 7, true); }},
         {"no sound chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[48], "SSNX", 4); }},
         {"no common chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[12], "COMX", 4); }},
+        {"riff identifier", Kind::kWave64, [](Bytes& b) { b[15] ^= 1; }},
+        {"form type", Kind::kWave64, [](Bytes& b) { b[24] ^= 1; }},
+        {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }},
+        {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }},
+        {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }},
+        {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
+        {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
+        {"block align of another frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 6, false); }},
+        {"unknown tag", Kind::kWave64, [](Bytes& b) { put16(b, 64, 2, false); }},
+        {"format size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 56, 23); }},
+        {"format size zero", Kind::kWave64, [](Bytes& b) { put64(b, 56, 0); }},
+        {"format chunk too short", Kind::kWave64, [](Bytes& b) { put64(b, 56, 24 + 14); }},
+        {"format chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 56, uint64_t(1) << 40); }},
+        {"format chunk beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 56, ~uint64_t(0) - 7); }},
+        {"marker chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 96, b.size()); }},
+        {"data past the end", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 81); }},
+        {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }},
+        {"no data chunk", Kind::kWave64, [](Bytes& b) { b[240] ^= 1; }},
+        {"no format chunk", Kind::kWave64, [](Bytes& b) { b[40] ^= 1; }},
     };
+    const char* const names[] = {"Wave: ", "AIFF: ", "Wave64: "};
     for (const auto& c : cases) {
-        Bytes damaged = c.kind == Kind::kWave ? wave : aiff;
+        Bytes damaged = c.kind == Kind::kWave ? wave : c.kind == Kind::kAiff ? aiff : wave64;
         c.damage(damaged);
-        EXPECT_FALSE(parses(c.kind, damaged)) << (c.kind == Kind::kWave ? "Wave: " : "AIFF: ") << c.what;
+        EXPECT_FALSE(parses(c.kind, damaged)) << names[int32_t(c.kind)] << c.what;
     }
-    // A file of the one kind is no file of the other.
-    EXPECT_FALSE(parses(Kind::kAiff, wave));
-    EXPECT_FALSE(parses(Kind::kWave, aiff));
+    // A file of the one kind is no file of another.
+    for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64})
+        for (const Bytes* file : {&wave, &aiff, &wave64})
+            EXPECT_EQ(parses(kind, *file), file == (kind == Kind::kWave ? &wave : kind == Kind::kAiff ? &aiff : &wave64))
+                << names[int32_t(kind)] << (file == &wave ? "wave" : file == &aiff ? "aiff" : "wave64");
 }
 
 TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
@@ -555,15 +635,27 @@ TEST(AudioFileHandler, TheReaderStopsAtTheData)
     EXPECT_EQ(reader.read(1, got.data()), kStreamFailure);
 }
 
-// Takes every write and keeps only the length, as a disk of any size would.
-class SinkStream : public FStream
+// Keeps the first bytes written and only the length of the rest, as a disk of any size would:
+// a header can be written, finished and read again over data of any length.
+class HeadKeepingStream : public FStream
 {
 public:
-    VORN_DECLARE_TYPE(SinkStream, FStream)
-    CmObject* clone() const override { return new SinkStream; }
-    int64_t readRaw(void* buffer, int64_t size) override { return 0; }
+    VORN_DECLARE_TYPE(HeadKeepingStream, FStream)
+    static constexpr int64_t kKept = 4096;
+    CmObject* clone() const override { return new HeadKeepingStream; }
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        const int64_t got = std::clamp<int64_t>(std::min(kKept, length_) - position_, 0, size);
+        if (got > 0)
+            std::memcpy(buffer, head_ + position_, size_t(got));
+        position_ += got;
+        return got;
+    }
     int64_t writeRaw(const void* buffer, int64_t size) override
     {
+        const int64_t kept = std::clamp<int64_t>(kKept - position_, 0, size);
+        if (kept > 0)
+            std::memcpy(head_ + position_, buffer, size_t(kept));
         position_ += size;
         length_ = std::max(length_, position_);
         return size;
@@ -574,8 +666,10 @@ public:
     }
     int64_t tell() override { return position_; }
     void rewind() override { position_ = 0; }
+    Bytes head() const { return Bytes(head_, head_ + std::min(kKept, length_)); }
 
 private:
+    uint8_t head_[kKept] = {};
     int64_t length_ = 0;
     int64_t position_ = 0;
 };
@@ -584,7 +678,7 @@ TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff}) {
         AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
-        auto sink = IPtr<SinkStream>::adopt(new SinkStream);
+        auto sink = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
         std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
         ASSERT_TRUE(handler->writeHeader(*sink));
         const int64_t most = handler->getMaxFrames();
@@ -595,6 +689,412 @@ TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
         EXPECT_TRUE(handler->finishHeader(*sink, most));
         EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
     }
+}
+
+TEST(AudioFileHandler, Wave64SizesHoldDataBeyondThirtyTwoBits)
+{
+    AudioFileFormat format = formatOf(kSampleSigned, 24, 0, 2);
+    auto stream = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
+    Wave64FileHandler handler(format);
+    ASSERT_TRUE(handler.writeHeader(*stream));
+    // Some 30 GB of 6-byte frames, of which the stream keeps only the length.
+    const int64_t frames = (int64_t(5) << 30) + 1;
+    const int64_t end = 264 + frames * 6;
+    const uint8_t last = 0;
+    ASSERT_EQ(stream->seek(end - 1, FStreamer::kSeekSet), end - 1);
+    ASSERT_EQ(stream->writeRaw(&last, 1), 1);
+    ASSERT_GT(handler.getMaxFrames(), frames);
+    ASSERT_TRUE(handler.finishHeader(*stream, frames));
+    EXPECT_EQ(stream->tell(), end);
+    const Bytes head = stream->head();
+    EXPECT_EQ(get64(head, 16), uint64_t(end));
+    EXPECT_EQ(get64(head, 256), uint64_t(frames * 6 + 24));
+    AudioFileFormat read;
+    Wave64FileHandler reader(read);
+    ASSERT_TRUE(reader.parseHeader(*stream));
+    EXPECT_EQ(read.frames, frames);
+    EXPECT_EQ(reader.getDataOffset(), 264);
+    // The Wave handler refuses such a count; the Wave64 handler its last frames only.
+    AudioFileFormat waveFormat = format;
+    WaveFileHandler wave(waveFormat);
+    ASSERT_TRUE(wave.writeHeader(*stream));
+    EXPECT_FALSE(wave.finishHeader(*stream, frames));
+    EXPECT_FALSE(handler.finishHeader(*stream, handler.getMaxFrames() + 1));
+}
+
+TEST(AudioFileHandler, NewWave64HeadersHaveTheirLayout)
+{
+    const struct
+    {
+        AudioFileFormat format;
+        uint32_t tag;
+        uint64_t formatSize;
+        size_t markerAt;
+        int64_t dataOffset;
+        uint64_t riffSize;
+    } cases[] = {
+        {formatOf(kSampleSigned, 16, 0, 2, 44100.0), 1, 40, 80, 264, 236},
+        {formatOf(kSampleFloat, 32, 0, 2, 48000.0), 3, 42, 88, 272, 238},
+        {formatOf(kSampleSigned, 24, 0, 6, 96000.0), 0xFFFE, 64, 104, 288, 260},
+        {formatOf(kSampleFloat, 32, 0, 3, 22050.75), 0xFFFE, 64, 104, 288, 260},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        AudioFileFormat format = c.format;
+        format.channelMask = c.format.channels == 6 ? 0x3F : 0;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        Wave64FileHandler handler(format);
+        ASSERT_TRUE(handler.writeHeader(*stream));
+        EXPECT_EQ(handler.getDataOffset(), c.dataOffset);
+        const Bytes b = bytesOf(*stream);
+        ASSERT_EQ(b.size(), size_t(c.dataOffset));
+        EXPECT_TRUE(hasIdentifierAt(b, 0, Wave64FileHandler::kRiff));
+        EXPECT_EQ(get64(b, 16), c.riffSize);
+        EXPECT_TRUE(hasIdentifierAt(b, 24, Wave64FileHandler::kWave));
+        EXPECT_TRUE(hasIdentifierAt(b, 40, Wave64FileHandler::kFormat));
+        EXPECT_EQ(get64(b, 56), c.formatSize);
+        EXPECT_EQ(get16(b, 64), c.tag);
+        EXPECT_EQ(get16(b, 66), uint32_t(c.format.channels));
+        const auto rate = uint32_t(c.format.sampleRate);
+        const uint32_t blockAlign = uint32_t(c.format.getFrameSize());
+        EXPECT_EQ(get64(b, 68) & 0xFFFFFFFF, rate) << "the rate is stored truncated";
+        EXPECT_EQ(get64(b, 72) & 0xFFFFFFFF, blockAlign * rate);
+        EXPECT_EQ(get16(b, 76), blockAlign);
+        EXPECT_EQ(get16(b, 78), uint32_t(c.format.sampleSize));
+        if (c.tag != 1) {
+            EXPECT_EQ(get16(b, 80), c.tag == 3 ? 0u : 22u);
+        }
+        if (c.tag == 0xFFFE) {
+            EXPECT_EQ(get16(b, 82), uint32_t(c.format.sampleSize));
+            EXPECT_EQ(get64(b, 84) & 0xFFFFFFFF, format.channelMask);
+            EXPECT_EQ(get16(b, 88), c.format.sampleFormat == kSampleFloat ? 3u : 1u);
+        }
+        // Zero padding to 8 bytes behind the format chunk; the marker chunk of no loops holds
+        // its count and four zero records, and is padded as well.
+        for (size_t at = 40 + c.formatSize; at < c.markerAt; ++at)
+            EXPECT_EQ(b[at], 0) << at;
+        EXPECT_TRUE(hasIdentifierAt(b, c.markerAt, Wave64FileHandler::kMarker));
+        EXPECT_EQ(get64(b, c.markerAt + 16), 156u);
+        EXPECT_TRUE(std::all_of(b.begin() + long(c.markerAt) + 24, b.begin() + long(c.markerAt) + 160,
+                                [](uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(hasIdentifierAt(b, c.markerAt + 160, Wave64FileHandler::kData));
+        EXPECT_EQ(get64(b, c.markerAt + 176), 0u);
+    }
+}
+
+// A Wave64 file of another writer, made byte by byte: a junk chunk of an odd size (padded to 8)
+// and a broadcast chunk before the format chunk, the extensible format with the float sub-format
+// and three channels, the data, then a chunk of its own behind it.
+TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
+{
+    auto chunk = [](Bytes& file, const uint8_t* identifier, const Bytes& body) {
+        file.insert(file.end(), identifier, identifier + 16);
+        file.resize(file.size() + 8);
+        put64(file, file.size() - 8, body.size() + 24);
+        file.insert(file.end(), body.begin(), body.end());
+        file.resize((file.size() + 7) / 8 * 8, 0);
+    };
+    Bytes file(Wave64FileHandler::kRiff, Wave64FileHandler::kRiff + 16);
+    file.resize(24);
+    file.insert(file.end(), Wave64FileHandler::kWave, Wave64FileHandler::kWave + 16);
+    const uint8_t junk[16] = {'j', 'u', 'n', 'k', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    chunk(file, junk, Bytes(13, 0xAB));
+    Bytes broadcast(602 + 6, 0);
+    std::memcpy(broadcast.data(), "Room tone", 9);
+    std::memcpy(broadcast.data() + 256, "Field recorder", 14);
+    put32(broadcast, 338, 96000 * 60, false);
+    std::memcpy(broadcast.data() + 602, "A=PCM", 5);
+    chunk(file, Wave64FileHandler::kBroadcast, broadcast);
+    Bytes format(40, 0);
+    put16(format, 0, 0xFFFE, false);
+    put16(format, 2, 3, false);
+    put32(format, 4, 96000, false);
+    put32(format, 8, 96000 * 12, false);
+    put16(format, 12, 12, false);
+    put16(format, 14, 32, false);
+    put16(format, 16, 22, false);
+    put16(format, 18, 32, false);
+    put32(format, 20, 0x7, false);
+    put16(format, 24, 3, false);
+    std::memcpy(format.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
+    chunk(file, Wave64FileHandler::kFormat, format);
+    Bytes data(12 * 5);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7);
+    const auto dataAt = int64_t(file.size() + 24);
+    chunk(file, Wave64FileHandler::kData, data);
+    chunk(file, junk, Bytes(5, 0xEE));
+    put64(file, 16, file.size());
+
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave64, file, read, &dataOffset));
+    EXPECT_EQ(read.channels, 3);
+    EXPECT_EQ(read.sampleRate, 96000.0);
+    EXPECT_EQ(read.sampleFormat, kSampleFloat);
+    EXPECT_EQ(read.sampleSize, 32);
+    EXPECT_EQ(read.byteOrder, 0);
+    EXPECT_EQ(read.frames, 5);
+    EXPECT_EQ(dataOffset, dataAt);
+    ASSERT_TRUE(read.broadcast.has_value());
+    EXPECT_EQ(read.broadcast->description, "Room tone");
+    EXPECT_EQ(read.broadcast->originator, "Field recorder");
+    EXPECT_EQ(read.broadcast->timeReference, uint64_t(96000 * 60));
+    EXPECT_EQ(read.broadcast->codingHistory, "A=PCM");
+
+    IPtr<FMemoryStream> stream = streamOf(file);
+    AudioFileReader frames(stream.get(), dataOffset, read.frames, read.getFrameSize());
+    Bytes got(data.size() + 12, 0);
+    EXPECT_EQ(frames.read(6, got.data()), 5) << "the chunk behind the data is no frame";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+
+    // Without its riff size the file ends at the form type; a riff size missing only the padding
+    // behind the last chunk is forgiven.
+    Bytes shortened = file;
+    put64(shortened, 16, 40);
+    EXPECT_FALSE(parses(Kind::kWave64, shortened));
+    shortened = Bytes(file.begin(), file.end() - 3);
+    EXPECT_TRUE(parses(Kind::kWave64, shortened));
+}
+
+TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
+{
+    const AudioFileFormat little = formatOf(kSampleSigned, 16, 0, 2);
+    const AudioFileFormat big = formatOf(kSampleSigned, 16, 1, 2);
+    AudioFileFormat broadcast = little;
+    broadcast.broadcast = BroadcastInfo();
+    const Bytes wave = writtenFile(Kind::kWave, little, samplesOf(little, 4));
+    const Bytes broadcastWave = writtenFile(Kind::kWave, broadcast, samplesOf(little, 4));
+    const Bytes wave64 = writtenFile(Kind::kWave64, little, samplesOf(little, 4));
+    const Bytes aiff = writtenFile(Kind::kAiff, big, samplesOf(big, 4));
+    const struct
+    {
+        const Bytes* file;
+        size_t length;
+        int32_t type; // -1: none
+    } cases[] = {
+        {&wave, wave.size(), AudioFileTypes::kWave},
+        {&wave, 15, AudioFileTypes::kWave},
+        {&wave, 14, -1},
+        {&broadcastWave, broadcastWave.size(), AudioFileTypes::kBroadcastWave},
+        {&broadcastWave, 15, -1},
+        {&wave64, wave64.size(), AudioFileTypes::kWave64},
+        {&wave64, 28, AudioFileTypes::kWave64},
+        {&wave64, 27, -1},
+        {&aiff, aiff.size(), -1},
+    };
+    for (const auto& c : cases) {
+        const Bytes start(c.file->begin(), c.file->begin() + long(c.length));
+        EXPECT_EQ(AudioFileTypes::detect(start.data(), int32_t(start.size())), AudioFileTypes::getBuiltIn(c.type))
+            << c.length << " bytes of " << (c.file == &wave ? "wave" : c.file == &broadcastWave ? "bwf" : c.file == &wave64 ? "w64" : "aiff");
+    }
+    // The known file types ask the detector.
+    EXPECT_EQ(FFileType::detectFromStream(*streamOf(wave64)), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));
+    EXPECT_EQ(FFileType::detectFromStream(*streamOf(broadcastWave)),
+              AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave));
+}
+
+TEST_F(AudioFileHandlerTest, AWave64FileIsWrittenAndReadInItsType)
+{
+    const FFileType* wave64 = AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64);
+    EXPECT_EQ(String(wave64->getExtension()).text8(), std::string("w64"));
+    EXPECT_EQ(String(wave64->getMimeType()).text8(), std::string("audio/w64"));
+    const AudioFileFormat format = formatOf(kSampleSigned, 24, 0, 2, 44100.75);
+    const Bytes data = samplesOf(format, 777);
+    IPtr<AudioFile> written = writeFile("take.w64", format, data, wave64);
+    ASSERT_NE(written.get(), nullptr);
+    EXPECT_EQ(written->getFileType(), wave64);
+    EXPECT_EQ(written->getSampleRate(), 44100.0f) << "the rate is kept truncated";
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("take.w64")));
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getFileType(), wave64);
+    EXPECT_EQ(read->getFrameCount(), 777);
+    EXPECT_EQ(read->getSampleRate(), 44100.0f);
+    EXPECT_EQ(read->getSampleSize(), 24);
+    EXPECT_EQ(read->getBroadcastInfo(), nullptr);
+    AudioAccessStream* reader = read->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(data.size());
+    EXPECT_EQ(reader->read(800, got.data()), 777);
+    EXPECT_EQ(got, data);
+    reader->close();
+    reader->dispose();
+
+    // A Wave64 file of libsndfile's, without a marker chunk and with an odd data size, is read.
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_W64 | SF_FORMAT_PCM_U8;
+    SNDFILE* other = sf_open((folder / "other.w64").string().c_str(), SFM_WRITE, &info);
+    ASSERT_NE(other, nullptr) << sf_strerror(nullptr);
+    std::vector<short> ramp(101);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = short((int32_t(i) - 50) * 256);
+    EXPECT_EQ(sf_writef_short(other, ramp.data(), 101), 101);
+    sf_close(other);
+    auto theirs = IPtr<AudioFile>::adopt(new AudioFile(pathOf("other.w64")));
+    ASSERT_TRUE(theirs->isValid());
+    EXPECT_EQ(theirs->getFileType(), wave64);
+    EXPECT_EQ(theirs->getFrameCount(), 101);
+    EXPECT_EQ(theirs->getSampleFormat(), kSampleUnsigned8);
+    AudioAccessStream* theirReader = theirs->openAccess(0);
+    ASSERT_NE(theirReader, nullptr);
+    Bytes unsignedSamples(101);
+    EXPECT_EQ(theirReader->read(101, unsignedSamples.data()), 101);
+    theirReader->close();
+    theirReader->dispose();
+    for (size_t i = 0; i < ramp.size(); ++i)
+        EXPECT_EQ(int32_t(unsignedSamples[i]), int32_t(i) - 50 + 128) << i;
+
+    // A type that does not store the stream's byte order, or one that is not built in, is refused.
+    const struct
+    {
+        AudioFileFormat format;
+        const FFileType* type;
+    } refused[] = {
+        {formatOf(kSampleSigned, 16, 1, 2), wave64},
+        {formatOf(kSampleSigned, 16, 1, 2), AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)},
+        {formatOf(kSampleSigned, 16, 0, 2), AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)},
+        {formatOf(kSampleUnsigned8, 8, 0, 1), AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)},
+        {formatOf(kSampleSigned, 16, 0, 2), &FFileType::textFile()},
+    };
+    for (const auto& c : refused) {
+        auto source = IPtr<FormatStream>::adopt(new FormatStream(c.format));
+        auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("refused"), *source, *c.type));
+        EXPECT_EQ(file.get(), nullptr) << c.type->getName().text8();
+    }
+    EXPECT_FALSE(fs::exists(folder / "refused"));
+}
+
+// A Wave file of another writer with a broadcast chunk before its format chunk, made byte by
+// byte; and one whose broadcast chunk is too short for the fixed fields, which is read without
+// them.
+TEST_F(AudioFileHandlerTest, TheBroadcastChunkOfAHandMadeWaveFileIsRead)
+{
+    auto waveWith = [](const Bytes& broadcast) {
+        Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'b', 'e', 'x', 't', 0, 0, 0, 0};
+        put32(file, 16, uint32_t(broadcast.size()), false);
+        file.insert(file.end(), broadcast.begin(), broadcast.end());
+        if (broadcast.size() & 1)
+            file.push_back(0);
+        const uint8_t format[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0xBB, 0, 0,
+                                  0, 0x77, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+        file.insert(file.end(), std::begin(format), std::end(format));
+        put32(file, 4, uint32_t(file.size() - 8), false);
+        return file;
+    };
+    Bytes body(602 + 21, 0);
+    const std::string description = "Dialogue, scene 12";
+    std::memcpy(body.data(), description.data(), description.size());
+    // The originator fills its field without a terminating zero.
+    std::memcpy(body.data() + 256, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 32);
+    std::memcpy(body.data() + 288, "GBAAA0000000001", 15);
+    std::memcpy(body.data() + 320, "2023:07:14", 10);
+    std::memcpy(body.data() + 330, "08:30:00", 8);
+    put32(body, 338, 4410000, false);
+    put32(body, 342, 1, false);
+    for (int32_t i = 0; i < 10; ++i)
+        body[348 + size_t(i)] = uint8_t(0xA0 + i);
+    std::memcpy(body.data() + 602, "A=PCM,F=48000,W=16", 18);
+    saveBytes("broadcast.wav", waveWith(body));
+    saveBytes("short.wav", waveWith(Bytes(body.begin(), body.begin() + 601)));
+
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("broadcast.wav")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave));
+    EXPECT_EQ(file->getFrameCount(), 3);
+    const BroadcastInfo* info = file->getBroadcastInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->description, description);
+    EXPECT_EQ(info->originator, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    EXPECT_EQ(info->reference, "GBAAA0000000001");
+    EXPECT_EQ((std::vector<int32_t>{info->year, info->month, info->day, info->hour, info->minute, info->second}),
+              (std::vector<int32_t>{2023, 7, 14, 8, 30, 0}));
+    EXPECT_EQ(info->timeReference, (uint64_t(1) << 32) + 4410000);
+    // The UMID's last set byte is its tenth: the 16 bytes of a basic UMID are kept.
+    ASSERT_EQ(info->umid.size(), 16u);
+    EXPECT_EQ(info->umid[9], 0xA9);
+    EXPECT_EQ(info->umid[10], 0);
+    EXPECT_EQ(info->codingHistory, "A=PCM,F=48000,W=16");
+
+    auto plain = IPtr<AudioFile>::adopt(new AudioFile(pathOf("short.wav")));
+    ASSERT_TRUE(plain->isValid());
+    EXPECT_EQ(plain->getFrameCount(), 3);
+    EXPECT_EQ(plain->getBroadcastInfo(), nullptr);
+    EXPECT_EQ(plain->getFileType(), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave));
+}
+
+// A broadcast-wave file as libsndfile reads it: the values given before the writer opened, and
+// those given while it wrote, which reach the chunk when it closes.
+TEST_F(AudioFileHandlerTest, ABroadcastWaveFileCarriesItsValuesToLibsndfile)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2, 48000.0);
+    auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
+    const FFileType& type = *AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave);
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("take.wav"), *source, type));
+    ASSERT_NE(file.get(), nullptr);
+    ASSERT_NE(file->getBroadcastInfo(), nullptr);
+    EXPECT_EQ(file->getFileType(), &type);
+    BroadcastInfo values;
+    values.description = "Take of the choir";
+    values.originator = "Vorn";
+    values.reference = "CCOOONNNNNNNNNNNNHHMMSSRRRRRRRRR";
+    values.year = 2026;
+    values.month = 12;
+    values.day = 30;
+    values.hour = 1;
+    values.minute = 2;
+    values.second = 3;
+    values.umid = Bytes(16, 0x5A);
+    ASSERT_TRUE(file->setBroadcastInfo(values));
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const Bytes data = samplesOf(format, 480);
+    EXPECT_EQ(writer->write(480, data.data()), 480);
+    // 26 hours: the time reference is the frame since midnight, one day taken away.
+    values.timeReference = ABroadcastChunkHandler::timeReferenceOf(26 * 3600.0 + 0.5, 48000.0);
+    EXPECT_EQ(values.timeReference, uint64_t(2 * 3600 * 48000 + 24000));
+    ASSERT_TRUE(file->setBroadcastInfo(values));
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+
+    SF_INFO info{};
+    SNDFILE* sound = sf_open((folder / "take.wav").string().c_str(), SFM_READ, &info);
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 480);
+    SF_BROADCAST_INFO broadcast{};
+    ASSERT_EQ(sf_command(sound, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast), SF_TRUE);
+    std::vector<int16_t> samples(960);
+    EXPECT_EQ(sf_readf_short(sound, samples.data(), 480), 480);
+    sf_close(sound);
+    EXPECT_EQ(std::memcmp(samples.data(), data.data(), data.size()), 0);
+    EXPECT_EQ(std::string(broadcast.description), values.description);
+    EXPECT_EQ(std::string(broadcast.originator), values.originator);
+    EXPECT_EQ(std::string(broadcast.originator_reference, 32), values.reference);
+    EXPECT_EQ(std::string(broadcast.origination_date, 10), "2026:12:30");
+    EXPECT_EQ(std::string(broadcast.origination_time, 8), "01:02:03");
+    EXPECT_EQ(broadcast.time_reference_low, uint32_t(values.timeReference));
+    EXPECT_EQ(broadcast.time_reference_high, 0u);
+    EXPECT_EQ(broadcast.version, 1);
+    EXPECT_EQ(std::memcmp(broadcast.umid, values.umid.data(), 16), 0);
+
+    // Our reader gives back every value; the chunk reserves 200 bytes of coding history.
+    auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("take.wav")));
+    ASSERT_TRUE(read->isValid());
+    ASSERT_NE(read->getBroadcastInfo(), nullptr);
+    EXPECT_EQ(*read->getBroadcastInfo(), values);
+    EXPECT_EQ(read->getFileType(), &type);
+    std::ifstream in(folder / "take.wav", std::ios::binary);
+    Bytes head(20);
+    in.read(reinterpret_cast<char*>(head.data()), 20);
+    EXPECT_EQ(std::string(head.begin() + 12, head.begin() + 16), "bext");
+    EXPECT_EQ(head[16] | head[17] << 8, 802);
+
+    // A plain Wave file carries no broadcast chunk and takes no values.
+    IPtr<AudioFile> plain = writeFile("plain.wav", format, data, AudioFileTypes::getBuiltIn(AudioFileTypes::kWave));
+    ASSERT_NE(plain.get(), nullptr);
+    EXPECT_FALSE(plain->setBroadcastInfo(values));
+    EXPECT_EQ(fs::file_size(folder / "plain.wav"), 44 + data.size());
 }
 
 TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)

@@ -10,7 +10,10 @@
 // when they are delivered late or something else ends the take first.
 #include "vstmixer/vstchannel.h"
 
+#include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
 #include "base/updatehandler.h"
+#include "collect/cmdate.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -90,14 +93,14 @@ Take readTake(const std::string& path)
     return take;
 }
 
-// Checks the take: stereo 16-bit at the rate, its header's count the data's (a 44-byte header),
-// every frame the input frame after the one before.
-void expectWholeAndInOrder(const Take& take, int32_t rate)
+// Checks the take: stereo 16-bit at the rate, its header's count the data's (a header of that
+// many bytes, 44 for a Wave file), every frame the input frame after the one before.
+void expectWholeAndInOrder(const Take& take, int32_t rate, uintmax_t headerBytes = 44)
 {
     ASSERT_GT(take.frames, 0) << "no take, or its frames could not be read";
     EXPECT_EQ(take.rate, rate);
     ASSERT_EQ(take.channels, 2);
-    EXPECT_EQ(take.fileBytes, uintmax_t(44 + take.frames * 4)) << "the header counts every frame on disk";
+    EXPECT_EQ(take.fileBytes, headerBytes + uintmax_t(take.frames * 4)) << "the header counts every frame on disk";
     const int64_t first = inputFrameOf(take.samples[0], take.samples[1]);
     for (int64_t f = 0; f < take.frames; ++f) {
         const int64_t at = inputFrameOf(take.samples[size_t(f) * 2], take.samples[size_t(f) * 2 + 1]);
@@ -876,6 +879,81 @@ TEST_F(TakeOverNullDevice, ARenameMakesThePreparedFileUnderTheNewNameAndLeavesAR
     EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
     EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), "Bass_01.wav");
+}
+
+// A take lands in a file of the chosen record file type, named with its extension. Our reader
+// and libsndfile read the same frames, in order; a broadcast-wave take carries the recording's
+// defaults and, as its time reference, the frame since midnight where its file starts.
+TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const struct
+    {
+        int32_t type;
+        const char* extension;
+        int32_t container;
+        uintmax_t headerBytes;
+    } cases[] = {
+        {AudioFileTypes::kWave, ".wav", SF_FORMAT_WAV, 44},
+        // The broadcast chunk before the format chunk, then a filler of 2 bytes.
+        {AudioFileTypes::kBroadcastWave, ".wav", SF_FORMAT_WAV, 44 + 8 + 802 + 8 + 2},
+        {AudioFileTypes::kAiff, ".aif", SF_FORMAT_AIFF, 64},
+        {AudioFileTypes::kWave64, ".w64", SF_FORMAT_W64, 264},
+    };
+    for (const auto& c : cases) {
+        const FFileType* type = AudioFileTypes::getBuiltIn(c.type);
+        SCOPED_TRACE(type->getName().text8());
+        deck->setRecordFileTypeIndex(c.type);
+        const std::string path = channel->getRecordFilePath();
+        ASSERT_EQ(fs::path(path).extension().string(), c.extension);
+        ASSERT_TRUE(punchIn());
+        runFor(0.3);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        ASSERT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
+
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100, c.headerBytes));
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.container);
+        SF_BROADCAST_INFO broadcast{};
+        const bool hasBroadcast = sf_command(sound, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) == SF_TRUE;
+        sf_close(sound);
+
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(path.c_str()), kFile)));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getFileType(), type);
+        EXPECT_EQ(file->getFrameCount(), take.frames);
+        EXPECT_EQ(file->getSampleSize(), 16);
+        AudioAccessStream* reader = file->openAccess(0);
+        ASSERT_NE(reader, nullptr);
+        std::vector<uint8_t> bytes(take.samples.size() * 2);
+        EXPECT_EQ(reader->read(int32_t(take.frames), bytes.data()), take.frames);
+        reader->close();
+        reader->dispose();
+        const bool big = file->getByteOrder() != 0;
+        for (size_t i = 0; i < take.samples.size(); ++i) {
+            const auto sample = int16_t(big ? bytes[i * 2] << 8 | bytes[i * 2 + 1] : bytes[i * 2 + 1] << 8 | bytes[i * 2]);
+            ASSERT_EQ(sample, take.samples[i]) << "sample " << i;
+        }
+
+        EXPECT_EQ(hasBroadcast, c.type == AudioFileTypes::kBroadcastWave);
+        EXPECT_EQ(file->getBroadcastInfo() != nullptr, hasBroadcast);
+        if (!hasBroadcast)
+            continue;
+        const uint64_t start = ABroadcastChunkHandler::timeReferenceOf(channel->getActualRecordStart(), 44100.0);
+        EXPECT_EQ(file->getBroadcastInfo()->timeReference, start);
+        EXPECT_EQ(broadcast.time_reference_low, uint32_t(start));
+        EXPECT_EQ(broadcast.time_reference_high, uint32_t(start >> 32));
+        EXPECT_EQ(std::string(broadcast.originator_reference, 32), "CCOOONNNNNNNNNNNNHHMMSSRRRRRRRRR");
+        EXPECT_EQ(broadcast.version, 1);
+        CmDate today;
+        today.setToday();
+        EXPECT_EQ(file->getBroadcastInfo()->year, today.getYear());
+        EXPECT_EQ(file->getBroadcastInfo()->umid.size(), 16u);
+    }
 }
 
 } // namespace

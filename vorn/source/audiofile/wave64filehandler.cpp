@@ -1,0 +1,174 @@
+// The Wave64 header: reading the riff, format, data and broadcast chunks, writing a new header
+// with its marker chunk and patching the 64-bit sizes when the data is complete.
+#include "audiofile/wave64filehandler.h"
+
+#include "audiofile/wavefilehandler.h"
+#include "collect/fstream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+constexpr uint32_t kFormatPcm = 1;
+constexpr uint32_t kFormatFloat = 3;
+constexpr uint32_t kFormatExtensible = 0xFFFE;
+constexpr int64_t kChunkHeader = 24;
+// The riff header: identifier, size and the form type.
+constexpr int64_t kRiffHeader = 40;
+constexpr int64_t kRiffSizeAt = 16;
+// A marker chunk of no loops holds the count and four zero records of four 64-bit values.
+constexpr int32_t kMarkerRecords = 4;
+constexpr uint64_t kMarkerSize = 28 + 32 * kMarkerRecords;
+// Headers, metadata and padding chunks before the data are a handful in any real file.
+constexpr int32_t kMaxChunks = 512;
+
+bool isChunk(const uint8_t* bytes, const Wave64FileHandler::Identifier& identifier)
+{
+    return std::memcmp(bytes, identifier, 16) == 0;
+}
+
+int64_t alignedTo8(int64_t position)
+{
+    return (position + 7) & ~int64_t(7);
+}
+
+} // namespace
+
+// The identifiers' first three groups are stored little-endian, the last eight bytes as written.
+const Wave64FileHandler::Identifier Wave64FileHandler::kRiff = {
+    0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+const Wave64FileHandler::Identifier Wave64FileHandler::kWave = {
+    0x77, 0x61, 0x76, 0x65, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const Wave64FileHandler::Identifier Wave64FileHandler::kFormat = {
+    0x66, 0x6D, 0x74, 0x20, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const Wave64FileHandler::Identifier Wave64FileHandler::kData = {
+    0x64, 0x61, 0x74, 0x61, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const Wave64FileHandler::Identifier Wave64FileHandler::kMarker = {
+    0x56, 0x62, 0xF7, 0xAB, 0x2D, 0x39, 0xD2, 0x11, 0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const Wave64FileHandler::Identifier Wave64FileHandler::kBroadcast = {
+    0x62, 0x65, 0x78, 0x74, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+bool Wave64FileHandler::parseHeader(FStream& stream)
+{
+    const int64_t length = lengthOf(stream);
+    uint8_t head[kRiffHeader];
+    if (length < kRiffHeader || !readAt(stream, 0, head, int32_t(kRiffHeader)) || !isChunk(head, kRiff) ||
+        !isChunk(head + 24, kWave))
+        return false;
+    // A writer that counted the padding behind the last chunk but left it out is forgiven it.
+    const uint64_t riffSize = get64(head + kRiffSizeAt, false);
+    if (riffSize < uint64_t(kRiffHeader) || riffSize > uint64_t(length) + 7)
+        return false;
+    const int64_t end = std::min(int64_t(riffSize), length);
+    format_.broadcast.reset();
+    bool formatSeen = false;
+    int64_t dataAt = -1;
+    int64_t dataSize = 0;
+    int64_t position = kRiffHeader;
+    for (int32_t n = 0; n < kMaxChunks && position + kChunkHeader <= end && !(formatSeen && dataAt >= 0); ++n) {
+        uint8_t chunk[kChunkHeader];
+        if (!readAt(stream, position, chunk, int32_t(kChunkHeader)))
+            return false;
+        // The size counts the chunk's header; the chunk lies wholly inside the riff chunk.
+        const uint64_t size = get64(chunk + 16, false);
+        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position))
+            return false;
+        const int64_t body = position + kChunkHeader;
+        const int64_t bodySize = int64_t(size) - kChunkHeader;
+        if (!formatSeen && isChunk(chunk, kFormat)) {
+            if (!WaveFileHandler::parseFormatBody(stream, body, bodySize, format_))
+                return false;
+            formatSeen = true;
+        } else if (!format_.broadcast && isChunk(chunk, kBroadcast)) {
+            // A body too short for the fixed fields is passed over: the file reads without it.
+            BroadcastInfo info;
+            if (stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, bodySize))
+                format_.broadcast = std::move(info);
+        } else if (dataAt < 0 && isChunk(chunk, kData)) {
+            dataAt = body;
+            dataSize = bodySize;
+        }
+        position = alignedTo8(position + int64_t(size));
+    }
+    if (!formatSeen || dataAt < 0)
+        return false;
+    format_.frames = dataSize / format_.getFrameSize();
+    dataOffset_ = dataAt;
+    return true;
+}
+
+bool Wave64FileHandler::canWrite() const
+{
+    return WaveFileHandler::hasWaveForm(format_);
+}
+
+bool Wave64FileHandler::writeHeader(FStream& stream)
+{
+    if (!canWrite())
+        return false;
+    const AudioFileFormat& f = format_;
+    const bool isFloat = f.sampleFormat == kSampleFloat;
+    const bool extensible = f.channels >= 3;
+    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t extension = extensible ? 22 : 0;
+    const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kFormatPcm ? 16 : 18 + extension);
+
+    HeaderBuilder header(false);
+    header.bytes(kRiff, 16);
+    // The riff size of a new file counts the form type, the format and the marker chunk; the
+    // close puts the file's length in.
+    header.word64(uint64_t(kRiffHeader) + formatSize + kMarkerSize);
+    header.bytes(kWave, 16);
+    header.bytes(kFormat, 16);
+    header.word64(formatSize);
+    // The rate and the bytes per second are stored truncated.
+    addWaveFormatBody(header, tag, uint32_t(f.sampleRate));
+    header.zeros(int32_t(alignedTo8(header.size()) - header.size()));
+    header.bytes(kMarker, 16);
+    header.word64(kMarkerSize);
+    header.word(0);
+    header.zeros(32 * kMarkerRecords);
+    header.zeros(int32_t(alignedTo8(header.size()) - header.size()));
+    header.bytes(kData, 16);
+    header.word64(0);
+    if (!header.writeTo(stream))
+        return false;
+    dataOffset_ = header.size();
+    return true;
+}
+
+int64_t Wave64FileHandler::getMaxFrames() const
+{
+    const int32_t frameSize = format_.getFrameSize();
+    if (dataOffset_ == 0 || frameSize <= 0)
+        return 0;
+    // The riff size counts the whole file.
+    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
+}
+
+bool Wave64FileHandler::finishHeader(FStream& stream, int64_t frames)
+{
+    if (dataOffset_ == 0 || frames < 0 || frames > getMaxFrames())
+        return false;
+    // The data chunk ends the file: no padding follows it, as readers that take the data to
+    // reach the end of the file would count padding as frames.
+    const int64_t dataBytes = frames * format_.getFrameSize();
+    const int64_t end = dataOffset_ + dataBytes;
+    uint8_t field[8];
+    put64(field, uint64_t(end), false);
+    return writeAt(stream, kRiffSizeAt, field, 8) && writeSizes(stream, frames, dataBytes) &&
+           stream.seek(end, FStreamer::kSeekSet) == end;
+}
+
+bool Wave64FileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)
+{
+    uint8_t field[8];
+    put64(field, uint64_t(kChunkHeader + dataBytes), false);
+    return writeAt(stream, dataOffset_ - 8, field, 8);
+}
+
+} // namespace vorn

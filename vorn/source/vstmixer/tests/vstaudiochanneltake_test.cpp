@@ -296,9 +296,12 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
 }
 
-// Without a controller no idle comes: the latency change held for a take is applied when the
-// take ends, its rebuild starting the engine position from 0 again.
-TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsAppliedAtItsEnd)
+// Without a controller no idle comes: the latency change held for a take is applied after the
+// take ends, its rebuild starting the root's position from 0 again, by the thread that delivers
+// the posted messages, and not by the one that ended the take (the transport's "Timer" thread,
+// a thread of the test's here). The engine clock, by which the transport plays, runs on through
+// the rebuild.
+TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsAppliedAfterItsEndWhereTheEngineIsEdited)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
@@ -309,9 +312,16 @@ TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsApplied
     runFor(0.5);
     const int64_t before = root->getPosition();
     ASSERT_GT(before, int64_t(44100));
-    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    ASSERT_TRUE(clock->isRunning());
+    const int64_t clockBefore = clock->getSamplePosition();
+    std::thread([&] { deck->getRecorder()->stopRecord(); }).join();
+    EXPECT_FALSE(deck->getRecorder()->hasTakes());
+    EXPECT_GE(root->getPosition(), before) << "the thread that ended the take left the engine alone";
+    EXPECT_TRUE(runUntil([&] { return root->getPosition() < before; })) << "the posted change rebuilt the graph";
+    EXPECT_TRUE(clock->isRunning());
+    EXPECT_GT(clock->getSamplePosition(), clockBefore);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
-    EXPECT_LT(root->getPosition(), before) << "the end of the take rebuilt the graph";
 }
 
 // Trouble during a take: the take ends when it comes, and its file holds every frame recorded

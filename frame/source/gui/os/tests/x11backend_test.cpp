@@ -467,27 +467,8 @@ TEST_F(X11DisplayOnAServer, AMenuBandLiesAboveTheClientAreaOfARealWindow)
     EXPECT_EQ(band.mouse[0].point, Point(12, 5));
     EXPECT_EQ(painter.mouse.back().point, Point(12, 25));
 
-    ASSERT_TRUE(window->setMenuBand(0, nullptr));
-    EXPECT_EQ(window->clientRect().getHeight(), 80);
-    EXPECT_EQ(window->menuBandSurface(), nullptr);
-}
-
-// The pointer moving from the client area into the menu band and back: the side it left hears a
-// leave with the point it went to, in that side's coordinates, and its screen point.
-TEST_F(X11DisplayOnAServer, APointerCrossingBetweenTheMenuBandAndTheClientLeavesWithItsPoint)
-{
-    Painter painter;
-    BandPainter band;
-    OsWindowParams params;
-    params.clientRect = Rect(30, 30, 130, 110);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, &painter);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->setMenuBand(20, &band));
-    window->show(OsShowCommand::showNoActivate);
-    ASSERT_TRUE(pumpUntil(*display, [&] { return band.paints > 0 && painter.paints > 0; }));
-
-    Display* dpy = display->display();
+    // The pointer moving from the client area into the band and back: the side it left hears a
+    // leave with the point it went to, in that side's coordinates, and its screen point.
     struct Move
     {
         int x, y;
@@ -507,15 +488,22 @@ TEST_F(X11DisplayOnAServer, APointerCrossingBetweenTheMenuBandAndTheClientLeaves
         XSendEvent(dpy, motion.xmotion.window, False, PointerMotionMask, &motion);
     }
     auto leftOf = [](const std::vector<OsMouseEvent>& events) {
-        return std::find_if(events.begin(), events.end(), [](const OsMouseEvent& e) { return e.type == OsMouseEventType::left; });
+        return std::find_if(events.begin(), events.end(),
+                            [](const OsMouseEvent& e) { return e.type == OsMouseEventType::left; });
     };
-    ASSERT_TRUE(pumpUntil(*display, [&] { return leftOf(band.mouse) != band.mouse.end() && leftOf(painter.mouse) != painter.mouse.end(); }));
+    ASSERT_TRUE(pumpUntil(*display, [&] {
+        return leftOf(band.mouse) != band.mouse.end() && leftOf(painter.mouse) != painter.mouse.end();
+    }));
     // Into the band: the client's leave in client coordinates, 20 pixels below the band's.
     EXPECT_EQ(leftOf(painter.mouse)->point, Point(12, -15));
     EXPECT_EQ(leftOf(painter.mouse)->screen, Point(512, 605));
     // Back into the client area: the band's leave in band coordinates.
     EXPECT_EQ(leftOf(band.mouse)->point, Point(60, 50));
     EXPECT_EQ(leftOf(band.mouse)->screen, Point(560, 650));
+
+    ASSERT_TRUE(window->setMenuBand(0, nullptr));
+    EXPECT_EQ(window->clientRect().getHeight(), 80);
+    EXPECT_EQ(window->menuBandSurface(), nullptr);
 }
 
 // Fills the whole client area with one colour.

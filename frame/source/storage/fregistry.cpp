@@ -360,7 +360,7 @@ bool writeFileReplacing(const std::string& file, const std::string& content)
     if (lock >= 0)
         close(lock);
     if (ok)
-        removeStaleTemporaries(file);
+        removeStaleTemporaries(file, TemporaryNames::kAlsoFormerRegistryNames);
     return ok;
 }
 

@@ -2,11 +2,13 @@
 // told from the name alone.
 #include "storage/temporaryfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -26,6 +28,10 @@ constexpr size_t kTemporaryNameLimit = 200;
 // A temporary modified this recently may belong to a writer that made it and has not locked it
 // yet.
 constexpr time_t kUnlockedWriterSeconds = 60;
+
+// How far this process's start, as the system tells it, may lie after the real one: the clock
+// ticks and the boot time are counted on clocks of their own.
+constexpr time_t kStartUncertaintySeconds = 2;
 
 // The part of a temporary file's name after the target's name and its dot, "P-C-N.tmp" in
 // lower-case hexadecimal, exactly; writer is P.
@@ -47,6 +53,77 @@ bool parseTemporarySuffix(const char* suffix, pid_t& writer)
         return false;
     writer = pid_t(fields[0]);
     return true;
+}
+
+// The part of a former registry store temporary's name after "NAME.tmp": the writer's process
+// in decimal, exactly.
+bool parseFormerRegistrySuffix(const char* suffix, pid_t& writer)
+{
+    uint64_t number = 0;
+    const char* at = suffix;
+    for (; *at >= '0' && *at <= '9' && at - suffix < 10; ++at)
+        number = number * 10 + uint64_t(*at - '0');
+    if (at == suffix || *at != 0 || *suffix == '0' || number > uint64_t(INT_MAX))
+        return false;
+    writer = pid_t(number);
+    return true;
+}
+
+// Whether no process of that number runs (that this process could see or signal).
+bool hasEnded(pid_t writer)
+{
+    return ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// When this process started, in whole seconds of the real-time clock, rounded down: its age
+// from the start in clock ticks after boot that the system gives (field 22 of /proc/self/stat,
+// after the name in parentheses, which may hold spaces and parentheses itself). False when it
+// cannot be told.
+bool processStartSeconds(time_t& started)
+{
+    char text[1024];
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t length = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    if (length <= 0)
+        return false;
+    text[length] = 0;
+    // From the name's end, the first space comes before field 3, the twentieth before field 22.
+    const char* at = std::strrchr(text, ')');
+    for (int space = 0; at && space < 20; ++space)
+        at = std::strchr(at + 1, ' ');
+    if (!at)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long ticks = std::strtoull(at + 1, &end, 10);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    timespec boot{};
+    timespec now{};
+    if (end == at + 1 || errno != 0 || perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 ||
+        ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const double age = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - double(ticks) / double(perSecond);
+    started = time_t(double(now.tv_sec) - std::max(age, 0.0));
+    return true;
+}
+
+// Removes the file when it is a plain one, last modified before the second and locked by no
+// one: while locked here, and only when the name still is the file that was locked.
+void removeIfUnlockedAndModifiedBefore(const std::string& path, time_t modifiedBefore)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened;
+    struct stat named;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_mtim.tv_sec < modifiedBefore &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(path.c_str());
+    ::close(fd);
 }
 
 // The folder ("." for a bare name) and the name of a target.
@@ -91,7 +168,7 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
     return -1;
 }
 
-void removeStaleTemporaries(const std::string& target)
+void removeStaleTemporaries(const std::string& target, TemporaryNames names)
 {
     std::string folder;
     std::string name;
@@ -101,33 +178,42 @@ void removeStaleTemporaries(const std::string& target)
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
         return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const time_t unlockedWriterLimit = now.tv_sec - kUnlockedWriterSeconds;
     const std::string prefix = "." + name + ".";
+    const std::string formerPrefix = name + ".tmp";
     while (const dirent* entry = ::readdir(listing)) {
         const char* text = entry->d_name;
-        if (std::strncmp(text, prefix.c_str(), prefix.size()) != 0)
-            continue;
         pid_t writer = 0;
-        if (!parseTemporarySuffix(text + prefix.size(), writer) || writer == ::getpid())
+        time_t modifiedBefore = unlockedWriterLimit;
+        if (std::strncmp(text, prefix.c_str(), prefix.size()) == 0) {
+            if (!parseTemporarySuffix(text + prefix.size(), writer))
+                continue;
+            // This process's own writers hold their locks; one of its number that ran before
+            // it (a container's first process has the same number every time) left those last
+            // modified before it started. A process of another number that runs (or that this
+            // user may not signal) may be writing; so may one in another process-number space,
+            // which holds the temporary's lock.
+            if (writer == ::getpid()) {
+                time_t started = 0;
+                if (!processStartSeconds(started))
+                    continue;
+                modifiedBefore = std::min(modifiedBefore, started - kStartUncertaintySeconds);
+            } else if (!hasEnded(writer)) {
+                continue;
+            }
+        } else if (names == TemporaryNames::kAlsoFormerRegistryNames &&
+                   std::strncmp(text, formerPrefix.c_str(), formerPrefix.size()) == 0) {
+            // Never this process's, which names its temporaries otherwise; written without a
+            // lock, so that only the minute and the writer's end keep it.
+            if (!parseFormerRegistrySuffix(text + formerPrefix.size(), writer) ||
+                (writer != ::getpid() && !hasEnded(writer)))
+                continue;
+        } else {
             continue;
-        // A process of that number that runs (or that this user may not signal) may be writing.
-        if (::kill(writer, 0) == 0 || errno != ESRCH)
-            continue;
-        // So may one in another process-number space, which holds the temporary's lock.
-        const std::string stale = folder + "/" + text;
-        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened;
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const bool old = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                         now.tv_sec - opened.st_mtim.tv_sec > kUnlockedWriterSeconds;
-        // Removed while locked here, and only when the name still is the file that was locked.
-        struct stat named;
-        if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(stale.c_str(), &named) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlink(stale.c_str());
-        ::close(fd);
+        }
+        removeIfUnlockedAndModifiedBefore(folder + "/" + text, modifiedBefore);
     }
     ::closedir(listing);
 }

@@ -16,13 +16,26 @@ namespace vorn {
 // and its path, or -1 with errno. Any thread.
 int createTemporaryBeside(const std::string& target, std::string& temporary, mode_t mode = 0666);
 
+// The names of a target's temporaries that removeStaleTemporaries looks at.
+enum class TemporaryNames
+{
+    // Those createTemporaryBeside gives.
+    kOwn,
+    // Also "NAME.tmpP", P the writer's process in decimal: the registry store's, written without
+    // a lock before its temporaries were made by createTemporaryBeside.
+    kAlsoFormerRegistryNames,
+};
+
 // Removes the temporary files of the target that a crashed writer left beside it: plain files
-// named as createTemporaryBeside names them whose process no longer runs, that no one holds
-// locked and that were not modified in the last minute. Those of this process, of running ones,
-// of writers in another process-number space (a container, another host), which hold their
-// locks, and of a writer that has not locked its new temporary yet are kept; so is every one on
-// a file system without locks. Nothing is removed for a name longer than 200 bytes, whose cut
-// form other names share. Any thread; failures are ignored.
-void removeStaleTemporaries(const std::string& target);
+// named as the names choose whose process no longer runs, that no one holds locked and that
+// were not modified in the last minute. Those of this process's number count as left by a
+// process that ran before it when they were last modified before it started (a container's
+// first process has the same number every time), and a former registry name as never this
+// process's. Those of this process's writers, of running processes, of writers in another
+// process-number space (a container, another host), which hold their locks, and of a writer
+// that has not locked its new temporary yet are kept; so is every one on a file system without
+// locks. Nothing is removed for a name longer than 200 bytes, whose cut form other names share.
+// Any thread; failures are ignored.
+void removeStaleTemporaries(const std::string& target, TemporaryNames names = TemporaryNames::kOwn);
 
 } // namespace vorn

@@ -419,16 +419,39 @@ void PMarkerAttributeSettings::makeUniqueAttributeName(String& name) const
 
 const char* PMarkerAttributeSettings::addUserAttribute(const ConstString& name, int32_t type)
 {
-    // The last number used comes from the file the settings were read from, and may be the last
-    // of the range.
-    if (hasAttribute(name, type) || lastUserID_ == std::numeric_limits<int32_t>::max())
+    if (hasAttribute(name, type))
         return nullptr;
-    auto* definition = new (std::nothrow) PMarkerAttributeDef(name, type, lastUserID_ + 1);
+    // The last number used comes from the file the settings were read from, and may be the last
+    // of the range (a damaged ID raises it there): numbers are then taken from below it.
+    const int32_t number =
+        lastUserID_ < std::numeric_limits<int32_t>::max() ? lastUserID_ + 1 : findUnusedUserNumber();
+    if (number <= 0)
+        return nullptr;
+    auto* definition = new (std::nothrow) PMarkerAttributeDef(name, type, number);
     if (!definition)
         return nullptr;
-    ++lastUserID_;
+    lastUserID_ = std::max(lastUserID_, number);
     definitions_.push_back(definition);
     return definition->getIdString();
+}
+
+int32_t PMarkerAttributeSettings::findUnusedUserNumber() const
+{
+    // From the top down: counting from 1 never came near, so a number there was not given to an
+    // attribute removed before, whose values an undo may bring back.
+    for (int32_t number = std::numeric_limits<int32_t>::max() - 1; number > 0; --number) {
+        String id;
+        id.printf8("User:%i", number);
+        if (indexOf(id.text8(), kBuiltInCount) >= 0)
+            continue;
+        bool held = false;
+        if (owner_)
+            forEachMarker(owner_->getListNode(),
+                          [&](MMarkerEvent* marker) { held = held || marker->hasUserValue(id.text8()); });
+        if (!held)
+            return number;
+    }
+    return 0;
 }
 
 bool PMarkerAttributeSettings::removeUserAttribute(const char* id, MRemoveUserAttributeCommand* recorder)

@@ -119,8 +119,9 @@ public:
     // Makes the name one that no definition has: "NAME", else "NAME - 2", "NAME - 3", ...
     void makeUniqueAttributeName(String& name) const;
 
-    // The new attribute's ID, or null when that name and type exist already or the last number
-    // used is the last of the range.
+    // The new attribute's ID, or null when that name and type exist already. Numbered after the
+    // last number used; once that is the last of the range (a damaged file), with the highest
+    // number below it that no definition and no marker value of the project holds.
     const char* addUserAttribute(const ConstString& name, int32_t type);
     // Removes the user attribute and every marker's value of it, handing each value to the
     // recorder first; false when there is no such user attribute.
@@ -157,6 +158,9 @@ private:
     int32_t indexOf(const char* id, int32_t from) const;
     int32_t indexOf(const ConstString& name, int32_t type, int32_t from) const;
     void removeUserDefinitions();
+    // The highest number below the last of the range that no user definition's "User:%i" ID and
+    // no marker of the owner holds a value under; 0 when there is none.
+    int32_t findUnusedUserNumber() const;
     // Raises lastUserID to at least 0 and to the highest number of the user definitions'
     // "User:%i" IDs, so that a file holding a lower, negative or damaged "LastUserID" gives
     // neither a taken ID again nor a negative one.

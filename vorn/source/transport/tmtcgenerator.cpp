@@ -102,8 +102,9 @@ void TMTCGenerator::readOffset()
 {
     double seconds = 0.0;
     if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
+        // A damaged stored offset that is no number of seconds counts as none.
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
-            offsetSeconds_ = seconds;
+            offsetSeconds_ = std::isfinite(seconds) ? seconds : 0.0;
     TransportDevice* device = TransportDevice::instance();
     startSeconds_ = device ? device->getTimecodeStart().getSeconds() : 0.0;
 }

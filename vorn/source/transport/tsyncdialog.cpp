@@ -31,6 +31,7 @@
 #include "storage/fdefaultpool.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -250,7 +251,9 @@ TSyncDialog::TSyncDialog() : device_(TransportDevice::instance())
     auto* offset = new TTimeValue(timecode, true);
     offset->setRelative(true);
     offset->setLength(true);
-    offset->setSeconds(stored->getFloat("MtcTimecodeOffset"), false);
+    // A damaged stored offset that is no number of seconds counts as none.
+    const double storedOffset = stored->getFloat("MtcTimecodeOffset");
+    offset->setSeconds(std::isfinite(storedOffset) ? storedOffset : 0.0, false);
     addValue(offset, this, kOffsetTag, "MtcTimecodeOffset");
     for (const GeneratorSwitch& each : kSwitches)
         newIntValue(0, 1, this, each.tag, each.name)->setInt(stored->getInt(each.key) != 0);

@@ -489,10 +489,8 @@ int64_t VstDeck::notify(FMessage* message)
         writePendingPerformanceReport();
         if (restartPending_)
             restartEngine(false);
-        if (latencyChangePending_ && !recorder_->hasTakes()) {
-            latencyChangePending_ = false;
+        if (!recorder_->hasTakes() && latencyChangePending_.exchange(false))
             applyLatencyChange();
-        }
         return 1;
     }
     if (message->isId("SyncActivate"))
@@ -520,10 +518,10 @@ int64_t VstDeck::notify(FMessage* message)
     if (message->isId("latencyChanged")) {
         // Held while takes record, ending ones too: the rebuild's restart would end them and
         // start the engine position, by which they are cut out of their rings, from 0 again.
-        // The idle after the last take applies it (without a controller, the end of the last
-        // take).
+        // The idle after the last take applies it (without a controller, the change posted
+        // again at the end of the last take).
         if (recorder_->hasTakes())
-            latencyChangePending_ = true;
+            latencyChangePending_.store(true);
         else
             applyLatencyChange();
         return 1;
@@ -597,12 +595,14 @@ void VstDeck::recordingSwitched(FNode* channel, bool started)
     setEngineFlag(kCheckRecordSpace, true);
     if (!started)
         setEngineFlag(kRecordingEnded, true);
-    // Without a controller no idle comes: a latency change held for the takes is applied once
-    // the last one has ended.
-    if (!started && latencyChangePending_ && !UController::instance() && !recorder_->hasTakes()) {
-        latencyChangePending_ = false;
-        applyLatencyChange();
-    }
+    // Without a controller no idle comes: a latency change held for the takes is posted again
+    // once the last one has ended. The thread that delivers it edits the engine; the one that
+    // ended the take (without a controller the recorder ends takes on the caller's thread, the
+    // transport's "Timer" thread among them) must not rebuild it meanwhile.
+    FMessenger* messenger = FMessenger::instance();
+    if (!started && messenger && !UController::instance() && !recorder_->hasTakes() &&
+        latencyChangePending_.exchange(false))
+        messenger->postMessage(this, new FMessage("latencyChanged"), true);
 }
 
 bool VstDeck::markRecordStart(bool mark)

@@ -469,8 +469,9 @@ private:
     int64_t lastRecordSpaceCheckMs_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
-    // A latency change came while takes recorded.
-    bool latencyChangePending_ = false;
+    // A latency change came while takes recorded. Without a controller the end of the last
+    // take, on the thread that ended it, takes it over.
+    std::atomic<bool> latencyChangePending_{false};
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
     std::string lastDriverError_;

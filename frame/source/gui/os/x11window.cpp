@@ -1022,19 +1022,19 @@ void X11Window::handle(XEvent& event)
         }
         if (event.type == MotionNotify) {
             const bool band = inBand(event.xmotion.y);
-            if (band != pointerInBand_) {
-                OsMouseEvent left;
-                left.type = OsMouseEventType::left;
-                std::swap(left, m);
-                deliver(pointerInBand_);
-                std::swap(left, m);
-                pointerInBand_ = band;
-            }
-            m.type = OsMouseEventType::moved;
             m.point = Point(event.xmotion.x, event.xmotion.y - bandHeight_);
             m.screen = Point(event.xmotion.x_root, event.xmotion.y_root);
             m.buttons = buttonsOf(event.xmotion.state);
             m.modifiers = modifiersOf(event.xmotion.state);
+            // The side the pointer left hears so with the point it went to, as a crossing tells.
+            if (band != pointerInBand_) {
+                OsMouseEvent moved = m;
+                m.type = OsMouseEventType::left;
+                deliver(pointerInBand_);
+                m = moved;
+                pointerInBand_ = band;
+            }
+            m.type = OsMouseEventType::moved;
             deliver(band);
             break;
         }

@@ -8,6 +8,7 @@
 #include "storage/fdrives.h"
 #include "storage/ffilestream.h"
 #include "storage/fprogresshook.h"
+#include "storage/temporaryfile.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -106,8 +107,7 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
     const std::string stale = ".song.txt." + hex(ended) + "-0-1f.tmp";
     temp.write(stale, "left by a crash");
     const std::vector<std::string> kept = {
-        ".song.txt." + hex(::getpid()) + "-ff-1.tmp", // this process may be writing it
-        ".song.txt.1-0-1.tmp",                        // so may a running one
+        ".song.txt.1-0-1.tmp",                        // a running process may be writing it
         ".song.txt." + hex(ended) + "-0-1.tmp.bak",   // names of other forms
         ".song.txt." + hex(ended) + "-0.tmp",
         ".song.txt." + hex(ended) + "-0-1F.tmp",
@@ -115,6 +115,7 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
         "song.txt." + hex(ended) + "-0-1.tmp",
         ".other.txt." + hex(ended) + "-0-1.tmp",      // another file's
         ".song.txt.x." + hex(ended) + "-0-1.tmp",
+        "song.txt.tmp" + std::to_string(ended),       // the registry's former form only
     };
     for (const std::string& name : kept)
         temp.write(name, "x");
@@ -129,6 +130,11 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
     const std::string fresh = ".song.txt." + hex(ended) + "-1-1.tmp";
     temp.write(fresh, "being written");
     ASSERT_TRUE(makeOlder(temp.native(fresh), 30));
+    // This process's writer holds its own locked.
+    std::string ours;
+    const int writing = createTemporaryBeside(temp.native("song.txt"), ours);
+    ASSERT_GE(writing, 0);
+    ASSERT_TRUE(makeOlder(ours, 120));
 
     ASSERT_TRUE(save(temp.path("song.txt"), "new"));
     EXPECT_EQ(temp.read("song.txt"), "new");
@@ -137,6 +143,9 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
         EXPECT_TRUE(temp.exists(name)) << name;
     EXPECT_TRUE(temp.exists(link)) << "only plain files are removed";
     EXPECT_TRUE(temp.exists(fresh)) << "one modified in the last minute is kept";
+    struct stat info;
+    EXPECT_EQ(::lstat(ours.c_str(), &info), 0) << "this process may be writing it";
+    ::close(writing);
 }
 
 // A writer in another process-number space (a container sharing the folder, another host) has a

@@ -306,6 +306,48 @@ TEST_F(Registry, ATemporaryFileAnEndedWriterLeftGoesWithTheNextSave)
     EXPECT_FALSE(std::filesystem::exists(written));
 }
 
+// The store's temporaries of the former form, "NAME.tmpP" with the writer's number in decimal,
+// were written without a lock: one whose writer is gone (this process's number too, which never
+// writes that form) goes with the next save once it was not modified for a minute.
+TEST_F(Registry, ATemporaryOfTheFormerNameAnEndedWriterLeftGoesWithTheNextSave)
+{
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"1"));
+    const std::string file = storeFile();
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string gone[] = {file + ".tmp" + std::to_string(ended), file + ".tmp" + std::to_string(::getpid())};
+    const std::string kept[] = {
+        file + ".tmp1", // a running process may be writing it
+        file + ".tmp0", file + ".tmp0" + std::to_string(ended), file + ".tmp" + std::to_string(ended) + "x",
+        file + ".tmp", file + ".tmp-" + std::to_string(ended), file + ".tmp99999999999",
+    };
+    for (const std::string& name : gone) {
+        std::ofstream(name) << "left by a crash";
+        ASSERT_TRUE(makeOlder(name, 120)) << name;
+    }
+    for (const std::string& name : kept) {
+        std::ofstream(name) << "x";
+        ASSERT_TRUE(makeOlder(name, 120)) << name;
+    }
+    // Modified in the last minute: its writer may still be at it.
+    const std::string fresh = file + ".tmp" + std::to_string(endedProcessId());
+    std::ofstream(fresh) << "being written";
+    ASSERT_TRUE(makeOlder(fresh, 30));
+    // A folder of that name (a writer's blocked name) is no temporary.
+    const std::string folder = file + ".tmp" + std::to_string(endedProcessId());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(makeOlder(folder, 120));
+
+    ASSERT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\a"), u"2"));
+    EXPECT_EQ(readText(kUser, *value(u"Software\\Test\\a")), u"2");
+    for (const std::string& name : gone)
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 // With every change of mode answered as done without doing it, and no mask: 0 when a value is
 // written and the store is then readable by others and writable by its owner only, 2 when the
 // system refuses the filter, else 1. Runs in a child process.

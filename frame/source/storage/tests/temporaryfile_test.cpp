@@ -47,6 +47,36 @@ TEST(TemporaryFile, ATemporaryIsMadeWithItsModeLessTheMask)
     }
 }
 
+// A process that always has the same number (a container's first process) finds the temporaries
+// a crashed process of that number left before it started; those its own writers hold stay.
+TEST(TemporaryFile, TheTemporariesAnEarlierProcessOfThisNumberLeftGoAndThoseThisOneWritesStay)
+{
+    TempFolder temp;
+    char name[48];
+    std::snprintf(name, sizeof(name), ".song.txt.%x-0-1.tmp", unsigned(::getpid()));
+    const std::string left = name;
+    std::snprintf(name, sizeof(name), ".song.txt.%x-1-1.tmp", unsigned(::getpid()));
+    const std::string fresh = name;
+    // Two days: before this process started.
+    constexpr int kBeforeThisProcess = 2 * 24 * 3600;
+    temp.write(left, "left by a crash");
+    temp.write(fresh, "left by a crash");
+    ASSERT_TRUE(makeOlder(temp.native(left), kBeforeThisProcess));
+    ASSERT_TRUE(makeOlder(temp.native(fresh), 30));
+    std::string written;
+    const int writing = createTemporaryBeside(temp.native("song.txt"), written);
+    ASSERT_GE(writing, 0);
+    ASSERT_TRUE(makeOlder(written, kBeforeThisProcess));
+
+    removeStaleTemporaries(temp.native("song.txt"));
+    EXPECT_FALSE(temp.exists(left)) << "left before this process started";
+    EXPECT_TRUE(temp.exists(fresh)) << "modified in the last minute";
+    struct stat info;
+    EXPECT_EQ(::lstat(written.c_str(), &info), 0) << "this process's writer holds it";
+    ::close(writing);
+    ::unlink(written.c_str());
+}
+
 // Writes the text to a file of the process's own /proc entry; false on any failure.
 bool writeProcFile(const char* name, const char* text)
 {

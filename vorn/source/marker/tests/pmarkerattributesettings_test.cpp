@@ -346,21 +346,62 @@ TEST(PMarkerAttributeSettings, ALastNumberBelowTheStoredAttributesIsRaisedToThei
     EXPECT_EQ(read->getLastUserID(), 9) << "a higher stored number stays";
 }
 
-// A damaged file can hold the last number of the range as the last one used: no attribute can
-// be numbered after it, and the settings stay as they are.
-TEST(PMarkerAttributeSettings, NoUserAttributeIsAddedAfterTheLastNumber)
+// A damaged file can hold the last number of the range as the last one used, or a user ID with
+// that number, which raises the last one there: attributes are still added, each with an ID
+// that no definition and no marker value of the project holds, and the last number stays.
+TEST(PMarkerAttributeSettings, AtTheLastNumberNewAttributesTakeIDsNothingHolds)
 {
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    IPtr<PMarkerAttributeSettings> made = newSettings();
+    made->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText);
     IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
-    stored->setInt("LastUserID", INT32_MAX);
-    IPtr<PMarkerAttributeSettings> read = newSettings();
-    ASSERT_TRUE(read->restore(*stored));
-    const int32_t count = read->countAttributes();
-    EXPECT_EQ(read->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText), nullptr);
-    EXPECT_EQ(read->countAttributes(), count);
-    EXPECT_EQ(read->getLastUserID(), INT32_MAX);
-    stored->setInt("LastUserID", INT32_MAX - 1);
-    ASSERT_TRUE(read->restore(*stored));
-    EXPECT_EQ(idOf(read->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText)), "User:2147483647");
+    ASSERT_TRUE(made->store(*stored));
+    IPtr<PMarkerAttributeDef> damaged =
+        IPtr<PMarkerAttributeDef>::adopt(new PMarkerAttributeDef(String("Damaged"), PMarkerAttributeDef::kText, INT32_MAX));
+    IPtr<FAttributes> onlyLast = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
+    onlyLast->setInt("LastUserID", INT32_MAX);
+    stored->addObject("UserAttributes", damaged.get(), false);
+    // A value the project's markers hold under an ID without a definition.
+    MMarkerEvent* marker = addMarker(project, 1.0);
+    ASSERT_TRUE(marker->setUserValue("User:2147483646", String("kept")));
+
+    for (const FAttributes* file : {stored.get(), onlyLast.get()}) {
+        ASSERT_TRUE(settings->restore(*file));
+        ASSERT_EQ(settings->getLastUserID(), INT32_MAX);
+        const int32_t count = settings->countAttributes();
+        std::vector<std::string> added;
+        for (const char* name : {"Level", "Take", "Scene"}) {
+            SCOPED_TRACE(name);
+            const char* id = settings->addUserAttribute(String(name), PMarkerAttributeDef::kText);
+            ASSERT_NE(id, nullptr);
+            added.emplace_back(id);
+            EXPECT_FALSE(marker->hasUserValue(id)) << id;
+            int32_t holders = 0;
+            for (int32_t i = 0; i < settings->countAttributes(); ++i)
+                holders += std::string(settings->getAttributeID(i)) == added.back() ? 1 : 0;
+            EXPECT_EQ(holders, 1) << added.back();
+            EXPECT_EQ(*settings->getAttributeNameByID(id), ConstString(name));
+        }
+        EXPECT_EQ(settings->countAttributes(), count + 3);
+        EXPECT_EQ(settings->getLastUserID(), INT32_MAX);
+        EXPECT_EQ(settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kText), nullptr)
+            << "a name and type still exist once";
+
+        // Stored and read again, every attribute keeps its own ID.
+        IPtr<FAttributes> saved = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(settings->store(*saved));
+        IPtr<PMarkerAttributeSettings> read = newSettings();
+        ASSERT_TRUE(read->restore(*saved));
+        for (const std::string& id : added)
+            EXPECT_NE(read->getAttributeNameByID(id.c_str()), nullptr) << id;
+    }
+    String kept;
+    EXPECT_TRUE(marker->getUserValue("User:2147483646", kept));
+    EXPECT_EQ(kept, ConstString("kept"));
+    onlyLast->setInt("LastUserID", INT32_MAX - 1);
+    ASSERT_TRUE(settings->restore(*onlyLast));
+    EXPECT_EQ(idOf(settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kText)), "User:2147483647");
 }
 
 TEST(PMarkerAttributeSettings, TheBinaryFormKeepsTheUserAttributesAndRefusesATruncatedArchive)

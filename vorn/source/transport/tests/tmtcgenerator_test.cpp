@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -257,6 +258,27 @@ TEST_F(Timecode, TheStoredTimecodeOffsetIsAddedToTheLabels)
     ASSERT_EQ(events.size(), 1u);
     const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x03, 0x00, 0xF7};
     EXPECT_EQ(bytesOf(*events[0]), expected);
+}
+
+// Damaged preferences: a stored offset that is no number of seconds counts as none.
+TEST_F(Timecode, ADamagedStoredTimecodeOffsetLeavesTheLabelsWithoutOffset)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double damaged[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    uint8_t second = 3;
+    for (const double stored : damaged) {
+        SCOPED_TRACE(stored);
+        section->setFloat("MtcTimecodeOffset", stored);
+        locateTo(secondsOf(0, 0, second, 0));
+        const auto events = received();
+        ASSERT_EQ(events.size(), 1u);
+        const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, second, 0x00, 0xF7};
+        EXPECT_EQ(bytesOf(*events[0]), expected);
+        second = uint8_t(second + 4);
+    }
+    section->removeKey("MtcTimecodeOffset");
 }
 
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)

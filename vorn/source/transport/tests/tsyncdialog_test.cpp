@@ -40,6 +40,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,42 @@ TEST_F(SyncSetup, TheTimecodeOffsetIsAPlainLengthInTheFrameRateOfTheActiveProjec
     }
     MProject::setInstance(nullptr);
     FDefaultPool::instance().removeSection(PArrangeSetup::kDefaultsSection, 0);
+}
+
+// Damaged preferences: a stored offset that is no number of seconds opens as none, one past the
+// value's range at its end; the offset stays a number either way.
+TEST_F(SyncSetup, ADamagedStoredTimecodeOffsetOpensAsANumberInTheValuesRange)
+{
+    startDevice();
+    struct Case
+    {
+        double stored;
+        double shown; // NaN: the value's maximum or minimum, by the stored sign
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {nan, 0.0}, {-nan, 0.0}, {inf, 0.0}, {-inf, 0.0}, {1e300, nan}, {-1e300, nan}, {2.5, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        stored()->setFloat("MtcTimecodeOffset", c.stored);
+        auto dialog = open();
+        auto* offset = static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"));
+        ASSERT_NE(offset, nullptr);
+        const double seconds = offset->getSeconds();
+        ASSERT_TRUE(std::isfinite(seconds));
+        if (std::isnan(c.shown)) {
+            TTime end;
+            if (c.stored > 0)
+                offset->getMaximum(end);
+            else
+                offset->getMinimum(end);
+            EXPECT_DOUBLE_EQ(seconds, end.getSeconds());
+        } else {
+            EXPECT_DOUBLE_EQ(seconds, c.shown);
+        }
+    }
 }
 
 TEST_F(SyncSetup, WithoutTheTransportSectionTheDialogHasNoValues)

@@ -33,12 +33,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,9 +299,12 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
 }
 
-// Without a controller no idle comes: the latency change held for a take is applied when the
-// take ends, its rebuild starting the engine position from 0 again.
-TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsAppliedAtItsEnd)
+// Without a controller no idle comes: the latency change held for a take is applied after the
+// take ends, its rebuild starting the root's position from 0 again, by the thread that delivers
+// the posted messages, and not by the one that ended the take (the transport's "Timer" thread,
+// a thread of the test's here). The engine clock, by which the transport plays, runs on through
+// the rebuild.
+TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsAppliedAfterItsEndWhereTheEngineIsEdited)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
@@ -310,9 +315,16 @@ TEST_F(TakeOverNullDevice, WithoutAControllerALatencyChangeHeldForATakeIsApplied
     runFor(0.5);
     const int64_t before = root->getPosition();
     ASSERT_GT(before, int64_t(44100));
-    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    VstProcessTimer* clock = VstProcessTimer::getInstance();
+    ASSERT_TRUE(clock->isRunning());
+    const int64_t clockBefore = clock->getSamplePosition();
+    std::thread([&] { deck->getRecorder()->stopRecord(); }).join();
+    EXPECT_FALSE(deck->getRecorder()->hasTakes());
+    EXPECT_GE(root->getPosition(), before) << "the thread that ended the take left the engine alone";
+    EXPECT_TRUE(runUntil([&] { return root->getPosition() < before; })) << "the posted change rebuilt the graph";
+    EXPECT_TRUE(clock->isRunning());
+    EXPECT_GT(clock->getSamplePosition(), clockBefore);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
-    EXPECT_LT(root->getPosition(), before) << "the end of the take rebuilt the graph";
 }
 
 // Trouble during a take: the take ends when it comes, and its file holds every frame recorded
@@ -822,6 +834,78 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTak
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->hasTakes());
     rig.deck->activate();
+}
+
+// A recorder of the transport that holds its start of recording, with the transport's record
+// lock, until it is let go.
+class HeldRecord : public IRecord
+{
+public:
+    void startRecord() override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    void stopRecord() override {}
+    // False when the transport did not come within 8 s.
+    bool waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(8), [this] { return entered_; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+// The transport's "Timer" thread starts recording while the engine device deactivates: the
+// punch in it posts on the way is dropped with the others, whether it comes before or after the
+// device dropped the recorder's posted messages, and starts no take on the closed graph.
+TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    // Before the engine's recorder in the transport's list: the engine's is told after it.
+    HeldRecord held;
+    transport->addRecord(&held);
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    rig.waitForPreRecord();
+    VSTRecorder* recorder = rig.deck->getRecorder();
+    // Goes when the recorder's posted messages are dropped.
+    FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("Probe"));
+    std::thread timer([&] { transport->startRecording(); });
+    ASSERT_TRUE(held.waitUntilEntered());
+    // The transport's recording goes on once the device dropped the posted messages, or after a
+    // while when it drops them only once the transport let go of its recorder.
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (FMessenger::instance()->hasMessages(static_cast<CmObject*>(recorder), "Probe") &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held.letGo();
+    });
+    rig.deck->deactivate();
+    timer.join();
+    release.join();
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(recorder->hasTakes());
+    transport->removeRecord(&held);
+    rig.deck->activate();
+    transport->stopRecording();
 }
 
 // A take whose file cannot be put in place when it ends (another program took the name

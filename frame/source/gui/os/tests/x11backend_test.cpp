@@ -467,6 +467,40 @@ TEST_F(X11DisplayOnAServer, AMenuBandLiesAboveTheClientAreaOfARealWindow)
     EXPECT_EQ(band.mouse[0].point, Point(12, 5));
     EXPECT_EQ(painter.mouse.back().point, Point(12, 25));
 
+    // The pointer moving from the client area into the band and back: the side it left hears a
+    // leave with the point it went to, in that side's coordinates, and its screen point.
+    struct Move
+    {
+        int x, y;
+    };
+    const Move moves[] = {{40, 45}, {12, 5}, {60, 50}};
+    for (const Move& at : moves) {
+        XEvent motion{};
+        motion.xmotion.type = MotionNotify;
+        motion.xmotion.display = dpy;
+        motion.xmotion.window = Window(window->nativeHandle());
+        motion.xmotion.root = DefaultRootWindow(dpy);
+        motion.xmotion.x = at.x;
+        motion.xmotion.y = at.y;
+        motion.xmotion.x_root = 500 + at.x;
+        motion.xmotion.y_root = 600 + at.y;
+        motion.xmotion.same_screen = True;
+        XSendEvent(dpy, motion.xmotion.window, False, PointerMotionMask, &motion);
+    }
+    auto leftOf = [](const std::vector<OsMouseEvent>& events) {
+        return std::find_if(events.begin(), events.end(),
+                            [](const OsMouseEvent& e) { return e.type == OsMouseEventType::left; });
+    };
+    ASSERT_TRUE(pumpUntil(*display, [&] {
+        return leftOf(band.mouse) != band.mouse.end() && leftOf(painter.mouse) != painter.mouse.end();
+    }));
+    // Into the band: the client's leave in client coordinates, 20 pixels below the band's.
+    EXPECT_EQ(leftOf(painter.mouse)->point, Point(12, -15));
+    EXPECT_EQ(leftOf(painter.mouse)->screen, Point(512, 605));
+    // Back into the client area: the band's leave in band coordinates.
+    EXPECT_EQ(leftOf(band.mouse)->point, Point(60, 50));
+    EXPECT_EQ(leftOf(band.mouse)->screen, Point(560, 650));
+
     ASSERT_TRUE(window->setMenuBand(0, nullptr));
     EXPECT_EQ(window->clientRect().getHeight(), 80);
     EXPECT_EQ(window->menuBandSurface(), nullptr);

@@ -377,6 +377,26 @@ TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
     }, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
 }
 
+// A damaged document's signature without a length of its own (a denominator of 0) counts its
+// bars as whole notes when pasted bars replace them: the paste ends.
+TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
+{
+    SignatureProject source;
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
+        source.context(), 0.0, source.seconds(1920.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+
+    SignatureProject p({{2, 4, 0}});
+    const MContext ctx = p.context();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(3, 0, 0.0)),
+                                                         p.seconds(p.signature()->barToTicks(4, 0, 0.0)));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+        return preparer.commit(u"Paste");
+    }, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
+}
+
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)
 {
     SignatureProject p({{2, 3, 4}, {9, 4, 4}});

@@ -462,8 +462,8 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     MTempoTrackEvent* tempo = root ? root->getTempoTrackEvent() : nullptr;
     TransportDevice* transport = TransportDevice::instance();
     const int64_t a = userBar - 1 - (transport ? transport->getBarOffset() : 0);
-    if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 || numerator < 1 || denominator < 1 ||
-        denominator > 1920 || a < 0)
+    if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 ||
+        !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || a < 0)
         return false;
     const int64_t b = a + count;
     const double f = barToTicks(a, 0, 0.0);

@@ -45,12 +45,6 @@ MTimeSignatureEvent* nextSignature(const MEvent* event)
     return static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(event->getNext()));
 }
 
-// Signatures a user or a caller may set: every bar and beat at least one tick long.
-bool usableSignature(int32_t numerator, int32_t denominator)
-{
-    return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
-}
-
 // Signatures a stored form may hold: a denominator of 0 reads as bars of 1920 ticks, one above
 // 1920 would give bars of no length, which the bar arithmetic divides by.
 bool storedSignature(int32_t numerator, int32_t denominator)
@@ -133,6 +127,9 @@ int64_t MTimeSignatureEvent::getBarLength() const { return TSignatureMap::barLen
 
 tresult MTimeSignatureEvent::setSignature(FUnknown* context, int32_t numerator, int32_t denominator, FUnknown* edit)
 {
+    // Bars without a length would be divided by wherever bars are counted.
+    if (!isUsableSignature(numerator, denominator))
+        return kEditInvalidArgument;
     PProjectEdit* projectEdit = recordingEdit(edit);
     if (!projectEdit) {
         putSignature(int16_t(numerator), int16_t(denominator));
@@ -248,7 +245,7 @@ MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominato
 {
     setUpGlobalTrack(*this, IPtr<MListNode>::adopt(new MSignatureTrackNode).get());
     setFlag(kNoRangeEdits, true);
-    if (!usableSignature(numerator, denominator)) {
+    if (!MTimeSignatureEvent::isUsableSignature(numerator, denominator)) {
         numerator = 4;
         denominator = 4;
     }
@@ -395,8 +392,8 @@ void MSignatureTrackEvent::setSignature(double position, int32_t numerator, int3
 {
     BarInfo info;
     MListNode* node = getListNode();
-    if (isLocked() || !node || !usableSignature(numerator, denominator) || !findBar(position, info, nullptr) ||
-        info.barIndex < 0)
+    if (isLocked() || !node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) ||
+        !findBar(position, info, nullptr) || info.barIndex < 0)
         return;
     MRoot* root = getRoot();
     if (root && root->isDragUnderWay())

@@ -23,7 +23,8 @@ void setUpGlobalTrack(MTrackEvent& track, MListNode* node);
 
 // A signature event as components see it. setSignature follows the undoable-setter convention
 // of the tempo points: direct without a recording project edit, else a command for the edit;
-// 0x80070057 with an edit but no edit context.
+// 0x80070057 with an edit but no edit context, and for a signature whose bars or beats would
+// have no length (changing nothing).
 class ISignatureObject : public FUnknown
 {
 public:
@@ -57,6 +58,13 @@ public:
         int16_t flags = 0;
         bool operator==(const Extras& other) const = default;
     };
+
+    // Signatures a user or a caller may set: a numerator of 1 to 32767 and a denominator of 1
+    // to 1920, so that every bar and beat lasts at least one tick.
+    static bool isUsableSignature(int32_t numerator, int32_t denominator)
+    {
+        return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
+    }
 
     explicit MTimeSignatureEvent(int64_t bar = 0, int16_t numerator = 4, int16_t denominator = 4);
     MTimeSignatureEvent(const MTimeSignatureEvent& other);
@@ -228,7 +236,8 @@ public:
     // + the project's bar offset is the first), as one undoable action named after the mode;
     // count bars of the signature are inserted, deleted, put in place of as many bars, or the
     // bars are given that signature with the tempo rescaled so they keep their time. False
-    // for another mode, a bar before the first, without a project or its tempo track.
+    // for another mode, a bar before the first, a signature that is not usable
+    // (MTimeSignatureEvent::isUsableSignature), without a project or its tempo track.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);
     // The commands that give bars a to b - 1 the signature, keep the bars after them and hand a
     // change of their length to the tempo track.

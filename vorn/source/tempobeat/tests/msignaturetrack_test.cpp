@@ -9,6 +9,7 @@
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtransfertrack.h"
+#include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -340,6 +341,41 @@ TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
     EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(6, 0, 0.0)), afterBefore, 1e-6);
     EXPECT_DOUBLE_EQ(p.project.eventAt(0)->getStart(), 20.0);
     EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
+}
+
+// A signature whose bars or beats would have no length once kept in 16 bits, or whose bar in
+// ticks would not fit, is refused by the bar operations and by the event's own setter, so
+// that bars can still be counted afterwards.
+TEST(MSignatureTrackEvent, SignaturesWithoutALengthAreRefusedWhereCallersSetThem)
+{
+    const std::pair<int32_t, int32_t> refused[] = {{65536, 4}, {0x8000, 4}, {2236963, 4}, {0, 4}, {-4, 4},
+                                                  {4, 65536}, {4, 1921},  {4, 0},       {4, -4}};
+    for (const auto& [numerator, denominator] : refused) {
+        SCOPED_TRACE(testing::Message() << numerator << "/" << denominator);
+        SignatureProject p({{4, 3, 4}});
+        const std::string before = p.stored();
+        for (const int32_t mode : {MSignatureTrackEvent::kInsertBars, MSignatureTrackEvent::kReplaceBars,
+                                   MSignatureTrackEvent::kReinterpretBars})
+            EXPECT_FALSE(p.signature()->processBars(1, 1, mode, numerator, denominator)) << mode;
+        MTimeSignatureEvent* event = p.signature()->signatures()[1];
+        IPtr<MContext> ctx = IPtr<MContext>::adopt(new MContext(p.context()));
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        ASSERT_EQ(edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+        EXPECT_EQ(event->setSignature(nullptr, numerator, denominator, nullptr), kEditInvalidArgument);
+        EXPECT_EQ(event->setSignature(static_cast<CmObject*>(ctx.get()), numerator, denominator,
+                                      static_cast<CmObject*>(edit.get())),
+                  kEditInvalidArgument);
+        EXPECT_EQ(p.stored(), before);
+        BarInfo info;
+        ASSERT_TRUE(p.signature()->barInfo(0.0, info));
+        EXPECT_EQ(info.barEnd, 1920);
+        ASSERT_TRUE(p.signature()->barInfo(4.0 * 1920.0 + 1440.0, info));
+        EXPECT_EQ(info.barIndex, 5);
+        // The same edit with a usable signature goes through.
+        EXPECT_EQ(event->setSignature(static_cast<CmObject*>(ctx.get()), 5, 8, static_cast<CmObject*>(edit.get())),
+                  kEditOk);
+        EXPECT_EQ(event->getDenominator(), 8);
+    }
 }
 
 TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)

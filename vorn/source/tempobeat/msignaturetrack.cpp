@@ -526,7 +526,10 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
         return false;
     MSignatureTrackNode* node = getSignatureNode();
     node->clearEvents();
+    // The first event is at bar 0: one whose start lies before it has no place.
     for (IPtr<MTimeSignatureEvent>& event : read) {
+        if (event->getBar() < 0)
+            continue;
         event->addRef();
         node->addEvent(event.get());
     }
@@ -569,11 +572,23 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
         read->removeEvent(event);
         event->release();
         int64_t position = 0;
+        bool placed = true;
         // Older documents place the events by tick position: bars follow from the lengths.
         if (event->getIntAttribute(MTimeSignatureEvent::kIdStoredPosition, position)) {
             event->removeAttribute(MTimeSignatureEvent::kIdStoredPosition);
-            event->setBar(previous ? previous->getBar() + (position - previousPosition) / previous->getBarLength() : 0);
-            previousPosition = position;
+            int64_t span = 0;
+            int64_t bar = 0;
+            placed = !previous || (!__builtin_sub_overflow(position, previousPosition, &span) &&
+                                   !__builtin_add_overflow(previous->getBar(), span / previous->getBarLength(), &bar));
+            event->setBar(bar);
+            if (placed)
+                previousPosition = position;
+        }
+        // The first event is at bar 0: one placed before it, or beyond the bar range, has no
+        // place.
+        if (!placed || event->getBar() < 0) {
+            event->release();
+            continue;
         }
         if (!previous)
             event->setBar(0);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -241,6 +243,61 @@ TEST(MSignatureTrackEvent, AProjectWrittenAndReadKeepsItsSignatures)
     IPtr<MRoot> olderBack = IPtr<MRoot>::adopt(MRoot::readDocument(*olderStream, error));
     ASSERT_TRUE(olderBack);
     EXPECT_EQ(sigsOf(*olderBack->getSignatureTrackEvent()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}, {9, 7, 8}}));
+}
+
+// Every reader keeps the first event at bar 0: an event a damaged document places before it,
+// by its bar or by its tick position, or beyond the bar range, is dropped.
+TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
+{
+    SignatureProject p({{4, 3, 4}, {9, 7, 8}});
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(p.root()->writeDocument(*stream));
+    const std::string document(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    const std::string bar4 = "<int name=\"Bar\" value=\"4\"/>";
+    const std::string bar9 = "<int name=\"Bar\" value=\"9\"/>";
+    const std::string position = "name=\"Position\" value=\"14880\"";
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::vector<Sig> read;
+    };
+    const Case cases[] = {
+        {{{bar9, "<int name=\"Bar\" value=\"-1\"/>"}}, {{0, 4, 4}, {4, 3, 4}}},
+        {{{bar4, "<int name=\"Bar\" value=\"-9223372036854775808\"/>"}}, {{0, 4, 4}, {9, 7, 8}}},
+        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-1920\""}}, {{0, 4, 4}, {4, 3, 4}}},
+        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-9223372036854775808\""}},
+         {{0, 4, 4}, {4, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = document;
+        for (const auto& [from, to] : c.replaced) {
+            const size_t at = damaged.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            damaged.replace(at, from.size(), to);
+        }
+        SCOPED_TRACE(c.replaced.back().second);
+        IPtr<FMemoryStream> in = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        in->writeRaw(damaged.data(), int64_t(damaged.size()));
+        in->seek(0, FStreamer::kSeekSet);
+        String error;
+        IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*in, error));
+        ASSERT_TRUE(back) << error.text8();
+        EXPECT_EQ(sigsOf(*back->getSignatureTrackEvent()), c.read);
+    }
+
+    // The binary form: the second event's tick start, 3840, becomes -1920.
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(4, 4));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(2, 3, 4)));
+    std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    const int32_t stored = 3840;
+    const int32_t before = -1920;
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&stored),
+                                reinterpret_cast<const uint8_t*>(&stored) + 4);
+    ASSERT_NE(at, bytes.end());
+    std::memcpy(&*at, &before, 4);
+    IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 4, 4}}));
 }
 
 TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)

@@ -497,7 +497,8 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
 {
     FStreamer& streamer = archive.getStreamer();
     int32_t count = 0;
-    if (!streamer.readInt32(count) || !archive.countFits(count, 8))
+    // A count below 1 reads as one 4/4 event; a count beyond what the stream holds is damage.
+    if (!streamer.readInt32(count) || (count > 0 && !archive.countFits(count, 8)))
         return false;
     std::vector<IPtr<MTimeSignatureEvent>> read;
     int64_t bar = 0;

@@ -318,6 +318,32 @@ TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
     }
 }
 
+// A stored count below 1 reads as one 4/4 event, a negative one too.
+TEST(MSignatureTrackEvent, ABinaryFormWithoutEventsReadsAsFourFour)
+{
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    track->getSignatureNode()->clearEvents();
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    // The count follows the record's name, version and size.
+    const char* name = "MSignatureTrackEvent";
+    const int32_t length = int32_t(std::strlen(name)) + 1;
+    std::vector<uint8_t> entry(4);
+    std::memcpy(entry.data(), &length, 4);
+    entry.insert(entry.end(), name, name + length);
+    const auto record = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+    ASSERT_NE(record, bytes.end());
+    const size_t countAt = size_t(record - bytes.begin()) + entry.size() + 6;
+    ASSERT_LE(countAt + 4, bytes.size());
+    for (const int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> stored = bytes;
+        std::memcpy(stored.data() + countAt, &count, 4);
+        IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(stored, "MSignatureTrackEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 4, 4}}));
+    }
+}
+
 TEST(MSignatureTrackEvent, ABinaryFormWithBarsOfNoLengthIsRefused)
 {
     // A denominator above 1920 makes bars of no length; the bar after one is read by dividing.

@@ -477,23 +477,30 @@ TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)
     EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
 }
 
-TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
+// Copies the source's bars up to the tick, pastes them in place of the target's bars from the
+// first to the end bar as one undoable step and checks the signatures then.
+void expectPastedInPlace(const SignatureProject& source, double ticks, SignatureProject& p, int64_t first,
+                         int64_t end, const std::vector<Sig>& after)
 {
-    SignatureProject source;
-    source.signature()->signatures()[0]->putSignature(3, 4);
     IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-        source.context(), 0.0, source.seconds(2880.0), 0, 0, nullptr));
+        source.context(), 0.0, source.seconds(ticks), 0, 0, nullptr));
     ASSERT_TRUE(copy);
-
-    SignatureProject p({{10, 5, 4}});
     const MContext ctx = p.context();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(2, 0, 0.0)),
-                                                         p.seconds(p.signature()->barToTicks(4, 0, 0.0)));
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(first, 0, 0.0)),
+                                                         p.seconds(p.signature()->barToTicks(end, 0, 0.0)));
     expectUndoable(p, [&] {
         MCommandPreparer preparer(p.root());
         EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
         return preparer.commit(u"Paste");
-    }, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
+    }, after);
+}
+
+TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
+{
+    SignatureProject source;
+    source.signature()->signatures()[0]->putSignature(3, 4);
+    SignatureProject p({{10, 5, 4}});
+    expectPastedInPlace(source, 2880.0, p, 2, 4, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
 }
 
 // A damaged document's signature without a length of its own (a denominator of 0) counts its
@@ -501,19 +508,8 @@ TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
 TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
 {
     SignatureProject source;
-    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-        source.context(), 0.0, source.seconds(1920.0), 0, 0, nullptr));
-    ASSERT_TRUE(copy);
-
     SignatureProject p({{2, 4, 0}});
-    const MContext ctx = p.context();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(3, 0, 0.0)),
-                                                         p.seconds(p.signature()->barToTicks(4, 0, 0.0)));
-    expectUndoable(p, [&] {
-        MCommandPreparer preparer(p.root());
-        EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
-        return preparer.commit(u"Paste");
-    }, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
+    expectPastedInPlace(source, 1920.0, p, 3, 4, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
 }
 
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)

@@ -161,6 +161,9 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     FStream* stream = files.createStream(target, kStreamRead | kStreamWrite, &saveError_);
     if (!stream)
         return false;
+    // Writing a document may clear its modified state before the file is whole; a save that
+    // fails after that leaves it modified again, so that closing still asks.
+    const bool wasModified = document->isModified();
     const bool written = writeDocumentFile(*document, *stream) && stream->isOk();
     FFileStream* file = stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr;
     if (!written && file)
@@ -170,8 +173,11 @@ bool GApplication::saveDocument(GDocument* document, FPath* path)
     const bool closed = files.closeStream(stream);
     if (file)
         saveError_ = file->getError(true);
-    if (!written || !closed)
+    if (!written || !closed) {
+        if (wasModified)
+            document->setModified();
         return false;
+    }
     saveError_ = 0;
     if (!path && document->getPath())
         addRecentDocument(document->getPath());

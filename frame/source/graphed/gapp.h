@@ -50,7 +50,7 @@ public:
     virtual GDocument* loadDocument(FPath* path, bool reopen);
     // Writes the document through writeDocumentFile to the path (a native one), else to the
     // document's own. The file is replaced only when it was written whole: a failed save
-    // keeps the old file and answers false.
+    // keeps the old file and answers false, and a document that was modified stays modified.
     virtual bool saveDocument(GDocument* document, FPath* path);
     // The system's error (errno) that made the last failed saveDocument fail; 0 when it failed
     // for another reason or did not fail.

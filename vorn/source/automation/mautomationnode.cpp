@@ -492,6 +492,22 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     return answer;
 }
 
+void MAutomationTrackEvent::removeUnplacedPoints()
+{
+    MListNode* list = getListNode();
+    if (!list)
+        return;
+    for (int32_t i = 0; i < list->countEvents();) {
+        MEvent* event = list->eventAt(i);
+        if (event->isTypeOf("MParamEvent") && !std::isfinite(static_cast<MParamEvent*>(event)->getStart())
+            && list->removeEvent(event)) {
+            event->release();
+            continue;
+        }
+        ++i;
+    }
+}
+
 void MAutomationTrackEvent::removeDuplicatePoints()
 {
     MListNode* list = getListNode();
@@ -529,6 +545,7 @@ bool MAutomationTrackEvent::readBinary(CmStreamContext& archive)
 {
     if (!MTrackEvent::readBinary(archive))
         return false;
+    removeUnplacedPoints();
     FStreamer& streamer = archive.getStreamer();
     if (CmObjectArchive::storedVersion(archive, metaClass) < kLaneWithTag) {
         if (archive.countRestOfRecord() != kEarlierLaneTail)
@@ -567,6 +584,7 @@ bool MAutomationTrackEvent::restore(const FAttributes& attributes)
 {
     if (!MTrackEvent::restore(attributes))
         return false;
+    removeUnplacedPoints();
     if (!attributes.getInt32("Tag", parameter_))
         attributes.getInt32("Parameter", parameter_);
     int16_t flags = 0;

@@ -241,6 +241,9 @@ private:
     MAutomationTrack* deviceAutomation() const;
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
+    // After loading in every form: a point whose start is no finite number has no place on the
+    // lane and would give playback no number; it is removed (released).
+    void removeUnplacedPoints();
 
     int32_t parameter_ = -1;
     int32_t curveMode_ = kCurveLinear;

@@ -10,6 +10,7 @@
 #include "storage/fdefaultpool.h"
 #include "vstprocessor/vstdeck.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -23,6 +24,8 @@ constexpr float kLowestSampleRate = 10000.0f;
 constexpr float kHighestSampleRate = 1024000.0f;
 
 int32_t usableSampleSize(int32_t bits) { return bits == 16 || bits == 24 || bits == 32 ? bits : 24; }
+// The range the setup dialog offers; bar numbers shown with an offset beyond it would overflow.
+int32_t usableBarOffset(int32_t bars) { return std::clamp(bars, -5000, 5000); }
 // A factor read from a file that is not finite and above 0 would make every rate of the engine
 // unusable: it counts as none.
 double usablePullFactor(double factor) { return std::isfinite(factor) && factor > 0.0 ? factor : 1.0; }
@@ -69,6 +72,7 @@ PArrangeSetup::PArrangeSetup(bool fromDefaults) : length_(TTimeDomain::secondsDo
     if (section->getFloatChecked("Display Offset", seconds))
         displayOffset_.setValue(seconds);
     section->getIntChecked("Bar Offset", barOffset_);
+    barOffset_ = usableBarOffset(barOffset_);
     section->getIntChecked("Sample Size", sampleSize_);
     sampleSize_ = usableSampleSize(sampleSize_);
     section->getIntChecked("Record Filetype", recordFileType_);
@@ -152,6 +156,7 @@ bool PArrangeSetup::readBinary(CmStreamContext& archive)
     if (!(sampleRate_ >= kLowestSampleRate && sampleRate_ <= kHighestSampleRate))
         sampleRate_ = kPlainSampleRate;
     sampleSize_ = usableSampleSize(sampleSize_);
+    barOffset_ = usableBarOffset(barOffset_);
     pullFactor_ = usablePullFactor(pullFactor_);
     filmPullFactor_ = usablePullFactor(filmPullFactor_);
     keepFinite(start_, 0.0);
@@ -189,6 +194,7 @@ bool PArrangeSetup::restore(const FAttributes& attributes)
         displayOffset_.setValue(0.0);
     barOffset_ = 0;
     attributes.getInt32("BarOffset", barOffset_);
+    barOffset_ = usableBarOffset(barOffset_);
     frameType_ = 0;
     attributes.getInt32("FrameType", frameType_);
     timeType_ = 0;

@@ -31,7 +31,8 @@ public:
     // 44100 Hz, pull factors 1, 16 bits, pan law 6 (equal power), record file type 0. With
     // fromDefaults the setup of a new project is seeded: the audio device's sample rate and
     // pull factor, then the keys present in "Arrangement Setup" (an unusable sample size
-    // becomes 24). A closed defaults pool leaves the plain defaults.
+    // becomes 24, a bar offset beyond -5000 to 5000 the nearest end). A closed defaults pool
+    // leaves the plain defaults.
     explicit PArrangeSetup(bool fromDefaults = false);
     PArrangeSetup(const PArrangeSetup& other);
     PArrangeSetup& operator=(const PArrangeSetup&) = delete;
@@ -74,14 +75,15 @@ public:
     // Class version 3: start, length, frame type, time type, float sample rate, sample size;
     // from version 1 display offset, pan law, record file type, bar offset and a reserved 0;
     // from 2 the pull factor, from 3 the film pull factor. Reading puts a sample rate outside
-    // 10000 to 1024000 Hz back to 44100 and an unusable sample size to 24; pull factors that
+    // 10000 to 1024000 Hz back to 44100, an unusable sample size to 24 and a bar offset beyond
+    // -5000 to 5000 to the nearest end of that range; pull factors that
     // the stored version lacks, or that are not finite and above 0, are 1; a time that is not
     // finite takes its plain default. True while the archive reports no error.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The attribute form (no film pull factor; "Start", "DisplayOffset", "PullFactor" and
     // "RecordFile" only when not at their defaults). Restoring always answers true; it puts
-    // pull factors and times back as reading does.
+    // pull factors, times and the bar offset back as reading does.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

@@ -88,15 +88,20 @@ struct Span
 };
 
 // The length of bars a to b - 1 of the events (bar order) in whole notes; the bars before the
-// first event count with its signature.
+// first event count with its signature. A signature of a damaged document without a length of
+// its own (a numerator or denominator below 1) counts its bars as whole notes, the 1920 ticks
+// that the map gives a denominator of 0: every bar adds to the length, so the searches for an
+// end bar that measure bar after bar end.
 Notes measureBars(const std::vector<Span>& spans, int64_t a, int64_t b)
 {
     Notes out;
     for (size_t i = 0; i < spans.size() && b > a; ++i) {
         const int64_t from = i == 0 ? a : std::max(a, spans[i].bar);
         const int64_t to = i + 1 < spans.size() ? std::min(b, spans[i + 1].bar) : b;
-        if (to > from && spans[i].denominator > 0)
-            out.add((to - from) * spans[i].numerator, spans[i].denominator);
+        if (to <= from)
+            continue;
+        const bool measured = spans[i].numerator >= 1 && spans[i].denominator >= 1;
+        out.add((to - from) * (measured ? spans[i].numerator : 1), measured ? spans[i].denominator : 1);
     }
     return out;
 }
@@ -457,8 +462,8 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     MTempoTrackEvent* tempo = root ? root->getTempoTrackEvent() : nullptr;
     TransportDevice* transport = TransportDevice::instance();
     const int64_t a = userBar - 1 - (transport ? transport->getBarOffset() : 0);
-    if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 || numerator < 1 || denominator < 1 ||
-        denominator > 1920 || a < 0)
+    if (!tempo || mode < kInsertBars || mode > kReinterpretBars || count < 1 ||
+        !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || a < 0)
         return false;
     const int64_t b = a + count;
     const double f = barToTicks(a, 0, 0.0);

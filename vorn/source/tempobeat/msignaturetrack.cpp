@@ -45,12 +45,6 @@ MTimeSignatureEvent* nextSignature(const MEvent* event)
     return static_cast<MTimeSignatureEvent*>(static_cast<MEvent*>(event->getNext()));
 }
 
-// Signatures a user or a caller may set: every bar and beat at least one tick long.
-bool usableSignature(int32_t numerator, int32_t denominator)
-{
-    return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
-}
-
 // Signatures a stored form may hold: a denominator of 0 reads as bars of 1920 ticks, one above
 // 1920 would give bars of no length, which the bar arithmetic divides by.
 bool storedSignature(int32_t numerator, int32_t denominator)
@@ -133,6 +127,9 @@ int64_t MTimeSignatureEvent::getBarLength() const { return TSignatureMap::barLen
 
 tresult MTimeSignatureEvent::setSignature(FUnknown* context, int32_t numerator, int32_t denominator, FUnknown* edit)
 {
+    // Bars without a length would be divided by wherever bars are counted.
+    if (!isUsableSignature(numerator, denominator))
+        return kEditInvalidArgument;
     PProjectEdit* projectEdit = recordingEdit(edit);
     if (!projectEdit) {
         putSignature(int16_t(numerator), int16_t(denominator));
@@ -248,7 +245,7 @@ MSignatureTrackEvent::MSignatureTrackEvent(int32_t numerator, int32_t denominato
 {
     setUpGlobalTrack(*this, IPtr<MListNode>::adopt(new MSignatureTrackNode).get());
     setFlag(kNoRangeEdits, true);
-    if (!usableSignature(numerator, denominator)) {
+    if (!MTimeSignatureEvent::isUsableSignature(numerator, denominator)) {
         numerator = 4;
         denominator = 4;
     }
@@ -395,8 +392,8 @@ void MSignatureTrackEvent::setSignature(double position, int32_t numerator, int3
 {
     BarInfo info;
     MListNode* node = getListNode();
-    if (isLocked() || !node || !usableSignature(numerator, denominator) || !findBar(position, info, nullptr) ||
-        info.barIndex < 0)
+    if (isLocked() || !node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) ||
+        !findBar(position, info, nullptr) || info.barIndex < 0)
         return;
     MRoot* root = getRoot();
     if (root && root->isDragUnderWay())
@@ -500,7 +497,8 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
 {
     FStreamer& streamer = archive.getStreamer();
     int32_t count = 0;
-    if (!streamer.readInt32(count) || !archive.countFits(count, 8))
+    // A count below 1 reads as one 4/4 event; a count beyond what the stream holds is damage.
+    if (!streamer.readInt32(count) || (count > 0 && !archive.countFits(count, 8)))
         return false;
     std::vector<IPtr<MTimeSignatureEvent>> read;
     int64_t bar = 0;
@@ -529,7 +527,10 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
         return false;
     MSignatureTrackNode* node = getSignatureNode();
     node->clearEvents();
+    // The first event is at bar 0: one whose start lies before it has no place.
     for (IPtr<MTimeSignatureEvent>& event : read) {
+        if (event->getBar() < 0)
+            continue;
         event->addRef();
         node->addEvent(event.get());
     }
@@ -572,11 +573,23 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
         read->removeEvent(event);
         event->release();
         int64_t position = 0;
+        bool placed = true;
         // Older documents place the events by tick position: bars follow from the lengths.
         if (event->getIntAttribute(MTimeSignatureEvent::kIdStoredPosition, position)) {
             event->removeAttribute(MTimeSignatureEvent::kIdStoredPosition);
-            event->setBar(previous ? previous->getBar() + (position - previousPosition) / previous->getBarLength() : 0);
-            previousPosition = position;
+            int64_t span = 0;
+            int64_t bar = 0;
+            placed = !previous || (!__builtin_sub_overflow(position, previousPosition, &span) &&
+                                   !__builtin_add_overflow(previous->getBar(), span / previous->getBarLength(), &bar));
+            event->setBar(bar);
+            if (placed)
+                previousPosition = position;
+        }
+        // The first event is at bar 0: one placed before it, or beyond the bar range, has no
+        // place.
+        if (!placed || event->getBar() < 0) {
+            event->release();
+            continue;
         }
         if (!previous)
             event->setBar(0);

@@ -23,7 +23,8 @@ void setUpGlobalTrack(MTrackEvent& track, MListNode* node);
 
 // A signature event as components see it. setSignature follows the undoable-setter convention
 // of the tempo points: direct without a recording project edit, else a command for the edit;
-// 0x80070057 with an edit but no edit context.
+// 0x80070057 with an edit but no edit context, and for a signature whose bars or beats would
+// have no length (changing nothing).
 class ISignatureObject : public FUnknown
 {
 public:
@@ -57,6 +58,13 @@ public:
         int16_t flags = 0;
         bool operator==(const Extras& other) const = default;
     };
+
+    // Signatures a user or a caller may set: a numerator of 1 to 32767 and a denominator of 1
+    // to 1920, so that every bar and beat lasts at least one tick.
+    static bool isUsableSignature(int32_t numerator, int32_t denominator)
+    {
+        return numerator >= 1 && numerator <= 0x7FFF && denominator >= 1 && denominator <= 1920;
+    }
 
     explicit MTimeSignatureEvent(int64_t bar = 0, int16_t numerator = 4, int16_t denominator = 4);
     MTimeSignatureEvent(const MTimeSignatureEvent& other);
@@ -228,7 +236,8 @@ public:
     // + the project's bar offset is the first), as one undoable action named after the mode;
     // count bars of the signature are inserted, deleted, put in place of as many bars, or the
     // bars are given that signature with the tempo rescaled so they keep their time. False
-    // for another mode, a bar before the first, without a project or its tempo track.
+    // for another mode, a bar before the first, a signature that is not usable
+    // (MTimeSignatureEvent::isUsableSignature), without a project or its tempo track.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);
     // The commands that give bars a to b - 1 the signature, keep the bars after them and hand a
     // change of their length to the tempo track.
@@ -253,12 +262,14 @@ public:
 
     // Event count; per event its tick start (int32), numerator, denominator and extras (int16
     // each); the additional attributes. A count below 1 reads as one 4/4 event; a numerator
-    // below 1 or a damaged stream refuses the track.
+    // below 1 or a damaged stream refuses the track; an event whose start lies before the
+    // first one's is dropped.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "SignatureEvent" (every event, each with its tick start under "Position") and the
-    // additional attributes; reading takes bars from "Bar", else from the stored positions, and
-    // an empty list reads as one 4/4 event.
+    // additional attributes; reading takes bars from "Bar", else from the stored positions
+    // (the first event at bar 0), drops an event before bar 0 or beyond the bar range, and an
+    // empty list reads as one 4/4 event.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

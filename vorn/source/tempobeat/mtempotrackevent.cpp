@@ -415,8 +415,14 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     }
     rehearsalTempo_ = rehearsalTempo;
     rehearsalMode_ = rehearsalMode != 0;
-    // The stored seconds are trusted until the next change.
-    node->setSecondsCacheValid(true);
+    // The stored seconds are trusted until the next change when they fit a map: a first point
+    // at 0 with 0 seconds, and seconds that never go back along the points in position order.
+    // Else the map pins the first point to 0 and counts the seconds anew.
+    const std::vector<MTempoEvent*> list = points();
+    bool trusted = !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
+    for (size_t i = 1; trusted && i < list.size(); ++i)
+        trusted = list[i]->getSeconds() >= list[i - 1]->getSeconds();
+    node->setSecondsCacheValid(trusted);
     publishMap();
     return archive.getResult() == 0;
 }

@@ -140,7 +140,9 @@ public:
 
     // Point count; per point seconds per beat (float), seconds, position (doubles), curve
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
-    // refuses a count below 1, a damaged point or stream; the stored seconds are kept.
+    // refuses a count below 1, a damaged point or stream; the stored seconds are kept when
+    // the first point is at 0 with 0 seconds and they never go back, else counted anew with
+    // the first point pinned to 0.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "TempoEvent" (every point, the first alone under store filter 0x10), "RehearsalTempo",

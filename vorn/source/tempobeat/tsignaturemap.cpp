@@ -12,9 +12,13 @@ std::vector<TSignatureMap::Signature> withStarts(std::vector<TSignatureMap::Sign
 {
     for (size_t i = 0; i < signatures.size(); ++i) {
         const TSignatureMap::Signature* previous = i > 0 ? &signatures[i - 1] : nullptr;
-        signatures[i].start =
-            previous ? TSignatureMap::advance(previous->start, signatures[i].bar - previous->bar, previous->barLength())
-                     : 0;
+        int64_t bars = 0;
+        if (!previous)
+            signatures[i].start = 0;
+        else if (__builtin_sub_overflow(signatures[i].bar, previous->bar, &bars))
+            signatures[i].start = TSignatureMap::kNoNextSignature;
+        else
+            signatures[i].start = TSignatureMap::advance(previous->start, bars, previous->barLength());
     }
     return signatures;
 }

@@ -51,6 +51,7 @@
 
 #include <chrono>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace vorn {
 namespace {
@@ -372,6 +375,40 @@ TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
         EXPECT_EQ(run("Close"), 1);
     }
     EXPECT_EQ(temp_.read("plain.txt"), "a file, not a folder");
+}
+
+// A disk that fills while the project is written: the save fails after the project's own part
+// went into the file, and the project stays modified. A file-size limit stands in for the full
+// disk, in a process of its own.
+TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto saveUnderTheLimit = [this] {
+        PArrangement* project = newProject();
+        project->setPath(pathOf("Full.vpr"));
+        project->setModified();
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = application->saveDocument(project, nullptr);
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        if (saved)
+            code = 1;
+        else if (!project->isModified())
+            code = 2;
+        else if (exists("Full.vpr"))
+            code = 3;
+        // No destructor runs at this end: the run's own temporary folders go here.
+        std::filesystem::remove_all(temp_.native());
+        std::filesystem::remove_all(sandbox_.temp().native());
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The views of the tree whose frames, in the coordinates of the tree's top view, pass its right

@@ -1,13 +1,16 @@
 // Tests of automation tracks: the value of their points at a time in each curve mode, the
-// stored flags word of both forms, the older binary form and the clean-up of duplicate points.
+// stored flags word of both forms, the older binary form and the clean-up of duplicate points
+// and of points without a place.
 #include "automation/mautomationnode.h"
 
+#include "automation/pautomationcurve.h"
 #include "automation/tests/testautomation.h"
 #include "collect/fattributes.h"
 #include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -189,6 +192,43 @@ TEST(MAutomationTrackEvent, LoadingCollapsesDuplicatePointsAndRepairsValuesThatA
         readBack<MAutomationTrackEvent, MTrackEvent>(archived(source.get()), "MAutomationTrackEvent");
     ASSERT_TRUE(binary);
     EXPECT_EQ(pointsOf(binary.get()), pointsOf(read.get()));
+}
+
+// A stored point whose start is no finite number has no place on the lane: every form drops it
+// on loading, and the curve playback reads keeps to the other points.
+TEST(MAutomationTrackEvent, LoadingDropsPointsWhoseStartIsNoNumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}, {2.0, 0.25f}});
+    for (const double start : {nan, inf, -inf})
+        source->getListNode()->addEvent(new MParamEvent(start, 0.75f, false));
+    ASSERT_EQ(source->getListNode()->countEvents(), 5);
+    const std::vector<uint8_t> bytes = archived(source.get());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(source->store(*stored));
+    IPtr<MAutomationTrackEvent> restored = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+    ASSERT_TRUE(restored->restore(*stored));
+    const std::pair<const char*, IPtr<MAutomationTrackEvent>> reads[] = {
+        {"binary", readBack<MAutomationTrackEvent, MTrackEvent>(bytes, "MAutomationTrackEvent")},
+        {"binary version 0", readBack<MAutomationTrackEvent, MTrackEvent>(
+                                 asOlderVersion(bytes, "MAutomationTrackEvent", 0, 10), "MAutomationTrackEvent")},
+        {"attributes", restored},
+    };
+    for (const auto& [form, read] : reads) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(pointsOf(read.get()), (Points{{1.0, 0.5f}, {2.0, 0.25f}}));
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(read->createCurve());
+        for (const double at : {0.0, 1.5, 5.0}) {
+            double value = nan;
+            curve->getValue(at, PAutomationCurve::kSendAll, value);
+            EXPECT_TRUE(std::isfinite(value)) << at;
+        }
+        double value = nan;
+        curve->getValue(5.0, PAutomationCurve::kSendAll, value);
+        EXPECT_DOUBLE_EQ(value, 0.25);
+    }
 }
 
 } // namespace

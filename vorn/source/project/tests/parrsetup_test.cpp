@@ -179,6 +179,30 @@ TEST(PArrangeSetup, ReadingTakesATimeThatIsNotFiniteAsItsPlainDefault)
     }
 }
 
+// A bar offset beyond the range the setup dialog offers would overflow the bar numbers shown
+// with it: every form reads it as the nearest end of that range.
+TEST(PArrangeSetup, ReadingKeepsTheBarOffsetInTheRangeOfTheSetupDialog)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{std::numeric_limits<int32_t>::max(), 5000},
+                                                 {std::numeric_limits<int32_t>::min(), -5000},
+                                                 {5001, 5000},
+                                                 {-5000, -5000},
+                                                 {-4, -4}};
+    for (const auto& [stored, read] : cases) {
+        SCOPED_TRACE(stored);
+        IPtr<PArrangeSetup> setup = unusualSetup();
+        setup->setBarOffset(stored);
+        IPtr<PArrangeSetup> back = readBack<PArrangeSetup>(archived(setup.get()), "PArrangeSetup");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->getBarOffset(), read);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(setup->store(*attributes));
+        IPtr<PArrangeSetup> restored = IPtr<PArrangeSetup>::adopt(new PArrangeSetup);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getBarOffset(), read);
+    }
+}
+
 TEST(PArrangeSetup, ATruncatedBinaryFormIsRefused)
 {
     const std::vector<uint8_t> whole = archived(unusualSetup().get());
@@ -254,6 +278,12 @@ TEST_F(SetupDefaultsTest, AnUnusableStoredSampleSizeSeedsTwentyFourBits)
     section()->setInt("Sample Size", 8);
     EXPECT_EQ(IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true))->getSampleSize(), 24);
     EXPECT_EQ(IPtr<PArrangeSetup>::adopt(new PArrangeSetup(false))->getSampleSize(), 16);
+}
+
+TEST_F(SetupDefaultsTest, AStoredBarOffsetBeyondTheDialogsRangeSeedsItsNearestEnd)
+{
+    section()->setInt("Bar Offset", std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true))->getBarOffset(), -5000);
 }
 
 } // namespace

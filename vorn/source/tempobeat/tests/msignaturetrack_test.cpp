@@ -9,6 +9,7 @@
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtransfertrack.h"
+#include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -242,6 +245,61 @@ TEST(MSignatureTrackEvent, AProjectWrittenAndReadKeepsItsSignatures)
     EXPECT_EQ(sigsOf(*olderBack->getSignatureTrackEvent()), (std::vector<Sig>{{0, 4, 4}, {4, 3, 4}, {9, 7, 8}}));
 }
 
+// Every reader keeps the first event at bar 0: an event a damaged document places before it,
+// by its bar or by its tick position, or beyond the bar range, is dropped.
+TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
+{
+    SignatureProject p({{4, 3, 4}, {9, 7, 8}});
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(p.root()->writeDocument(*stream));
+    const std::string document(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    const std::string bar4 = "<int name=\"Bar\" value=\"4\"/>";
+    const std::string bar9 = "<int name=\"Bar\" value=\"9\"/>";
+    const std::string position = "name=\"Position\" value=\"14880\"";
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::vector<Sig> read;
+    };
+    const Case cases[] = {
+        {{{bar9, "<int name=\"Bar\" value=\"-1\"/>"}}, {{0, 4, 4}, {4, 3, 4}}},
+        {{{bar4, "<int name=\"Bar\" value=\"-9223372036854775808\"/>"}}, {{0, 4, 4}, {9, 7, 8}}},
+        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-1920\""}}, {{0, 4, 4}, {4, 3, 4}}},
+        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-9223372036854775808\""}},
+         {{0, 4, 4}, {4, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = document;
+        for (const auto& [from, to] : c.replaced) {
+            const size_t at = damaged.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            damaged.replace(at, from.size(), to);
+        }
+        SCOPED_TRACE(c.replaced.back().second);
+        IPtr<FMemoryStream> in = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        in->writeRaw(damaged.data(), int64_t(damaged.size()));
+        in->seek(0, FStreamer::kSeekSet);
+        String error;
+        IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*in, error));
+        ASSERT_TRUE(back) << error.text8();
+        EXPECT_EQ(sigsOf(*back->getSignatureTrackEvent()), c.read);
+    }
+
+    // The binary form: the second event's tick start, 3840, becomes -1920.
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(4, 4));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(2, 3, 4)));
+    std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    const int32_t stored = 3840;
+    const int32_t before = -1920;
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&stored),
+                                reinterpret_cast<const uint8_t*>(&stored) + 4);
+    ASSERT_NE(at, bytes.end());
+    std::memcpy(&*at, &before, 4);
+    IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 4, 4}}));
+}
+
 TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
 {
     IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
@@ -257,6 +315,32 @@ TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
     for (size_t size = 0; size < bytes.size(); ++size) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
         EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent"))) << size;
+    }
+}
+
+// A stored count below 1 reads as one 4/4 event, a negative one too.
+TEST(MSignatureTrackEvent, ABinaryFormWithoutEventsReadsAsFourFour)
+{
+    IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    track->getSignatureNode()->clearEvents();
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    // The count follows the record's name, version and size.
+    const char* name = "MSignatureTrackEvent";
+    const int32_t length = int32_t(std::strlen(name)) + 1;
+    std::vector<uint8_t> entry(4);
+    std::memcpy(entry.data(), &length, 4);
+    entry.insert(entry.end(), name, name + length);
+    const auto record = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+    ASSERT_NE(record, bytes.end());
+    const size_t countAt = size_t(record - bytes.begin()) + entry.size() + 6;
+    ASSERT_LE(countAt + 4, bytes.size());
+    for (const int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> stored = bytes;
+        std::memcpy(stored.data() + countAt, &count, 4);
+        IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(stored, "MSignatureTrackEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 4, 4}}));
     }
 }
 
@@ -342,6 +426,41 @@ TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
     EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
 }
 
+// A signature whose bars or beats would have no length once kept in 16 bits, or whose bar in
+// ticks would not fit, is refused by the bar operations and by the event's own setter, so
+// that bars can still be counted afterwards.
+TEST(MSignatureTrackEvent, SignaturesWithoutALengthAreRefusedWhereCallersSetThem)
+{
+    const std::pair<int32_t, int32_t> refused[] = {{65536, 4}, {0x8000, 4}, {2236963, 4}, {0, 4}, {-4, 4},
+                                                  {4, 65536}, {4, 1921},  {4, 0},       {4, -4}};
+    for (const auto& [numerator, denominator] : refused) {
+        SCOPED_TRACE(testing::Message() << numerator << "/" << denominator);
+        SignatureProject p({{4, 3, 4}});
+        const std::string before = p.stored();
+        for (const int32_t mode : {MSignatureTrackEvent::kInsertBars, MSignatureTrackEvent::kReplaceBars,
+                                   MSignatureTrackEvent::kReinterpretBars})
+            EXPECT_FALSE(p.signature()->processBars(1, 1, mode, numerator, denominator)) << mode;
+        MTimeSignatureEvent* event = p.signature()->signatures()[1];
+        IPtr<MContext> ctx = IPtr<MContext>::adopt(new MContext(p.context()));
+        IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+        ASSERT_EQ(edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+        EXPECT_EQ(event->setSignature(nullptr, numerator, denominator, nullptr), kEditInvalidArgument);
+        EXPECT_EQ(event->setSignature(static_cast<CmObject*>(ctx.get()), numerator, denominator,
+                                      static_cast<CmObject*>(edit.get())),
+                  kEditInvalidArgument);
+        EXPECT_EQ(p.stored(), before);
+        BarInfo info;
+        ASSERT_TRUE(p.signature()->barInfo(0.0, info));
+        EXPECT_EQ(info.barEnd, 1920);
+        ASSERT_TRUE(p.signature()->barInfo(4.0 * 1920.0 + 1440.0, info));
+        EXPECT_EQ(info.barIndex, 5);
+        // The same edit with a usable signature goes through.
+        EXPECT_EQ(event->setSignature(static_cast<CmObject*>(ctx.get()), 5, 8, static_cast<CmObject*>(edit.get())),
+                  kEditOk);
+        EXPECT_EQ(event->getDenominator(), 8);
+    }
+}
+
 TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)
 {
     SignatureProject p({{2, 3, 4}, {9, 4, 4}});
@@ -358,23 +477,39 @@ TEST(MSignatureTrackEditMethods, CopyingStartsWithTheSignatureInForce)
     EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
 }
 
-TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
+// Copies the source's bars up to the tick, pastes them in place of the target's bars from the
+// first to the end bar as one undoable step and checks the signatures then.
+void expectPastedInPlace(const SignatureProject& source, double ticks, SignatureProject& p, int64_t first,
+                         int64_t end, const std::vector<Sig>& after)
 {
-    SignatureProject source;
-    source.signature()->signatures()[0]->putSignature(3, 4);
     IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
-        source.context(), 0.0, source.seconds(2880.0), 0, 0, nullptr));
+        source.context(), 0.0, source.seconds(ticks), 0, 0, nullptr));
     ASSERT_TRUE(copy);
-
-    SignatureProject p({{10, 5, 4}});
     const MContext ctx = p.context();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(2, 0, 0.0)),
-                                                         p.seconds(p.signature()->barToTicks(4, 0, 0.0)));
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(p.signature()->barToTicks(first, 0, 0.0)),
+                                                         p.seconds(p.signature()->barToTicks(end, 0, 0.0)));
     expectUndoable(p, [&] {
         MCommandPreparer preparer(p.root());
         EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
         return preparer.commit(u"Paste");
-    }, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
+    }, after);
+}
+
+TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
+{
+    SignatureProject source;
+    source.signature()->signatures()[0]->putSignature(3, 4);
+    SignatureProject p({{10, 5, 4}});
+    expectPastedInPlace(source, 2880.0, p, 2, 4, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
+}
+
+// A damaged document's signature without a length of its own (a denominator of 0) counts its
+// bars as whole notes when pasted bars replace them: the paste ends.
+TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
+{
+    SignatureProject source;
+    SignatureProject p({{2, 4, 0}});
+    expectPastedInPlace(source, 1920.0, p, 3, 4, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
 }
 
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)

@@ -12,9 +12,11 @@
 #include "gui/app/tests/controllertesting.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "tempobeat/mtempoevent.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,6 +191,52 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     std::vector<uint8_t> cut = archived(static_cast<MTrackEvent*>(signature.get()));
     cut.resize(cut.size() - 1);
     EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent")));
+}
+
+// A stored map whose first point is not at 0, or whose seconds do not follow its points, is
+// read as the map of its points with the first one at 0: every conversion answers a number.
+TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
+{
+    struct Point
+    {
+        double position;
+        float bpm;
+        int32_t type;
+        double seconds;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Point> stored;
+    };
+    const Case cases[] = {
+        {"first point at 960", {{960.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 0.0}}},
+        {"first point before 0", {{-480.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 1.0}}},
+        {"seconds going back", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, -5.0}}},
+    };
+    // The map the points make with the first one at 0.
+    IPtr<MTempoTrackEvent> expected = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(30.0f));
+    ASSERT_TRUE(expected->getTempoNode()->addEvent(new MTempoEvent(1920.0, 300.0f, MTempoEvent::kRamp)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IPtr<MTempoTrackEvent> source = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+        source->getTempoNode()->clearEvents();
+        for (const Point& p : c.stored) {
+            auto* point = new MTempoEvent(p.position, p.bpm, p.type);
+            point->setSeconds(p.seconds);
+            ASSERT_TRUE(source->getTempoNode()->addEvent(point));
+        }
+        IPtr<MTempoTrackEvent> read =
+            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(source.get())), "MTempoTrackEvent");
+        ASSERT_TRUE(read);
+        for (const double ticks : {0.0, 480.0, 960.0, 1920.0, 3840.0}) {
+            const double seconds = read->ticksToSeconds(ticks);
+            EXPECT_TRUE(std::isfinite(seconds)) << ticks;
+            EXPECT_NEAR(seconds, expected->ticksToSeconds(ticks), 1e-9) << ticks;
+        }
+        for (const double seconds : {0.5, 2.0, 10.0})
+            EXPECT_NEAR(read->secondsToTicks(seconds), expected->secondsToTicks(seconds), 1e-3) << seconds;
+    }
 }
 
 TEST(MTempoTrackEvent, AProjectStoredWithoutGlobalTracksGetsNewOnes)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -24,6 +25,9 @@ TEST(TSignatureMap, EachSignatureStartsWhereTheBarsBeforeItEnd)
     // Bars beyond the tick range leave no room for a next signature.
     const TSignatureMap far({{0, 4, 4}, {int64_t(1) << 60, 3, 4}});
     EXPECT_EQ(far.getSignatures()[1].start, TSignatureMap::kNoNextSignature);
+    // So do bars further apart than the bar range holds.
+    const TSignatureMap apart({{-1, 4, 4}, {std::numeric_limits<int64_t>::max(), 3, 4}});
+    EXPECT_EQ(apart.getSignatures()[1].start, TSignatureMap::kNoNextSignature);
 }
 
 TEST(TSignatureMap, BarsAndBeatsComeFromTheSignatureThatRulesThePosition)

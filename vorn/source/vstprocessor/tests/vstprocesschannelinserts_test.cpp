@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         effects_.clear();
+        sideChainPlugin_ = nullptr;
         ChannelGraphTest::TearDown();
         slots_.clear();
         channelSlots_.clear();
@@ -104,6 +105,23 @@ protected:
         return heard;
     }
 
+    // A gain plug-in with a side-chain input in insert slot 0 (kept in sideChainPlugin_): placed
+    // first, so that the operator has the plug-in's busses; then side-chaining is switched on,
+    // with the plug-in off around it, as the controller does.
+    VstOpEffect* placeSideChainedGain(float gain)
+    {
+        sideChainPlugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, 0, true));
+        auto component =
+            IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(sideChainPlugin_.get())));
+        VstOpEffect* effect = addEffect(component, "Comp");
+        slots_[0]->setPluginOperator(effect);
+        EXPECT_EQ(effect->createSideChainBusses(), 1);
+        effect->setEnabled(false);
+        EXPECT_TRUE(effect->setSideChainActive(true));
+        effect->setEnabled(true);
+        return effect;
+    }
+
     // A panner over a gain plug-in of its own, made by its controller and switched on.
     VstOpEffect* pannerGain(float gain)
     {
@@ -118,6 +136,7 @@ protected:
     }
 
     IPtr<VstPlugGain> pannerPlugin_;
+    IPtr<VstPlugGain> sideChainPlugin_;
     IPtr<VstCtrlInternalEffect> pannerController_;
     IPtr<ASlotFolder> folder_;
     std::vector<IPtr<APluginSlot>> slots_;
@@ -327,17 +346,8 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
 {
     // Channel B's insert takes a side chain; channel A feeds it through a pre-fader send.
     VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = addEffect(component, "Comp");
-    // Placed first, so that the operator has the plug-in's busses; then side-chaining is
-    // switched on, with the plug-in off around it, as the controller does.
-    slots_[0]->setPluginOperator(effect);
-    ASSERT_EQ(effect->createSideChainBusses(), 1);
-    effect->setEnabled(false);
-    ASSERT_TRUE(effect->setSideChainActive(true));
-    effect->setEnabled(true);
-    EXPECT_TRUE(plugin->isBusActive(Vst::kInput, 1));
+    VstOpEffect* effect = placeSideChainedGain(0.5f);
+    EXPECT_TRUE(sideChainPlugin_->isBusActive(Vst::kInput, 1));
     VstOpBus* sideChain = effect->getSideChain(0);
 
     auto a = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
@@ -364,14 +374,7 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
 TEST_F(VstProcessChannelInsertTest, RemovingASideChainLetsGoOfAllItsSourcesUnderOneRestart)
 {
     VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = addEffect(component, "Comp");
-    slots_[0]->setPluginOperator(effect);
-    ASSERT_EQ(effect->createSideChainBusses(), 1);
-    effect->setEnabled(false);
-    ASSERT_TRUE(effect->setSideChainActive(true));
-    effect->setEnabled(true);
+    VstOpEffect* effect = placeSideChainedGain(0.5f);
     VstOpBus* sideChain = effect->getSideChain(0);
     // Two channels feed the side chain through pre-fader sends.
     std::vector<IPtr<VstProcessChannel>> senders;
@@ -412,14 +415,7 @@ TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainC
 {
     addInsertChannel(1, 1, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
                                [](int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; })));
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, 0, true));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = addEffect(component, "Comp");
-    slots_[0]->setPluginOperator(effect);
-    ASSERT_EQ(effect->createSideChainBusses(), 1);
-    effect->setEnabled(false);
-    ASSERT_TRUE(effect->setSideChainActive(true));
-    effect->setEnabled(true);
+    VstOpEffect* effect = placeSideChainedGain(1.0f);
     VstOpBus* sideChain = effect->getSideChain(0);
     // The sender's sides rise a little every frame, so that a block read twice shows.
     const auto senderSample = [](int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame); };

@@ -343,7 +343,7 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             sideChainBus_->setArrangements(wanted, wanted);
             for (VstOperator* source : std::vector<VstOperator*>(sideChainBus_->getSources()))
                 if (VstOpPatcher::isPatcher(source))
-                    static_cast<VstOpPatcher*>(source)->rebuild();
+                    rebuildSource(static_cast<VstOpPatcher*>(source));
             setName(getName().text8());
         }
     }
@@ -353,6 +353,23 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
         audioComponent_->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
     connectSideChains();
     return true;
+}
+
+void VstOpEffect::rebuildSource(VstOpPatcher* source)
+{
+    // The source runs in a unit of its own: its rebuild makes new mergers and splitters, whose
+    // buffers only a preparation of that unit gives them; until then its blocks would read the
+    // old ones. The unit is held for both, unless a change holds it already; one that stays
+    // busy keeps its links as they were, which its blocks still run consistently.
+    VstProcessUnit* unit = source->getOwnerUnit();
+    const bool hold = unit && !unit->isStopRequested();
+    if (hold && !unit->suspendForChange())
+        return;
+    source->rebuild();
+    if (unit)
+        unit->prepareBuffers();
+    if (hold)
+        unit->resumeAfterChange();
 }
 
 bool VstOpEffect::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)

@@ -4,6 +4,7 @@
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "aoperator/aslot.h"
+#include "audio/speakers/aspeakerarrangement.h"
 #include "vstmixer/vstchannel.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/eqmeasuring.h"
@@ -269,6 +270,58 @@ TEST_F(ChannelEqTest, PositionsOutsideTheInsertFolderChangeNothing)
     channel->setEqPosition(2);
     EXPECT_EQ(channel->getEqPosition(), 2);
     EXPECT_EQ(eqPatcher->getPrevious(), channel->getPreSplitterPatcher());
+}
+
+// A panner in the test's hands that adds its left channel into its right, in place.
+class LeftIntoRight : public VstOperator
+{
+public:
+    LeftIntoRight()
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setInputArrangement(0, &stereo);
+        setOutputArrangement(0, &stereo);
+    }
+    bool process() override
+    {
+        float* const* in = getInputs(0);
+        float* const* out = getOutputs(0);
+        for (int32_t i = 0; i < blockFrames_; ++i) {
+            out[0][i] = in[0][i];
+            out[1][i] = in[1][i] + in[0][i];
+        }
+        return true;
+    }
+};
+
+// With its right input taken off, the equaliser writes its right output into a buffer of its own
+// (it does not work in place): with every band off its block still runs, clearing that buffer,
+// which the operators after it reuse, so the right side holds each block's left alone.
+TEST_F(ChannelEqTest, AnEqualiserNotInPlaceRunsItsBlockWithEveryBandOff)
+{
+    IPtr<ASlotFolder> inserts = insertFolder(0, 0);
+    IPtr<VstOpEQ> eq = makeEq();
+    auto panner = IPtr<LeftIntoRight>::adopt(new LeftIntoRight());
+    auto channel = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, inserts, nullptr, eq, panner, false, false, nullptr, nullptr));
+    adoptChannel(channel, testing::sine(0), outputBus());
+    startGraph();
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    VstOpPatcher::RouteList* right = channel->getInputSplitterPatcher()->getOutputRoutes(stereo.getSpeakerType(1));
+    ASSERT_NE(right, nullptr);
+    right->clear();
+    channel->applyPatcherChange(channel->getEqPatcher());
+    ASSERT_FALSE(eq->worksInPlace());
+    ASSERT_TRUE(eq->filtersNothing());
+    for (int64_t b = 0; b < 6; ++b) {
+        ASSERT_TRUE(runBlock(b));
+        const float* const* out = outputBus()->getOutputs(0);
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const float left = testing::sineSample(b * kChannelFrames + i, 0);
+            ASSERT_EQ(out[0][i], left) << "block " << b << " frame " << i;
+            ASSERT_EQ(out[1][i], left) << "block " << b << " frame " << i;
+        }
+    }
 }
 
 TEST_F(ChannelEqTest, WorkersRenderTheSameBitsWithoutAllocating)

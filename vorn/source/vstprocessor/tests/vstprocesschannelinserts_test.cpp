@@ -10,6 +10,7 @@
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoppatcher.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "base/updatehandler.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
     void TearDown() override
     {
         effects_.clear();
+        sideChainPlugin_ = nullptr;
         ChannelGraphTest::TearDown();
         slots_.clear();
         channelSlots_.clear();
@@ -103,6 +105,23 @@ protected:
         return heard;
     }
 
+    // A gain plug-in with a side-chain input in insert slot 0 (kept in sideChainPlugin_): placed
+    // first, so that the operator has the plug-in's busses; then side-chaining is switched on,
+    // with the plug-in off around it, as the controller does.
+    VstOpEffect* placeSideChainedGain(float gain)
+    {
+        sideChainPlugin_ = IPtr<VstPlugGain>::adopt(new VstPlugGain(gain, 0, true));
+        auto component =
+            IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(sideChainPlugin_.get())));
+        VstOpEffect* effect = addEffect(component, "Comp");
+        slots_[0]->setPluginOperator(effect);
+        EXPECT_EQ(effect->createSideChainBusses(), 1);
+        effect->setEnabled(false);
+        EXPECT_TRUE(effect->setSideChainActive(true));
+        effect->setEnabled(true);
+        return effect;
+    }
+
     // A panner over a gain plug-in of its own, made by its controller and switched on.
     VstOpEffect* pannerGain(float gain)
     {
@@ -117,6 +136,7 @@ protected:
     }
 
     IPtr<VstPlugGain> pannerPlugin_;
+    IPtr<VstPlugGain> sideChainPlugin_;
     IPtr<VstCtrlInternalEffect> pannerController_;
     IPtr<ASlotFolder> folder_;
     std::vector<IPtr<APluginSlot>> slots_;
@@ -326,17 +346,8 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
 {
     // Channel B's insert takes a side chain; channel A feeds it through a pre-fader send.
     VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = addEffect(component, "Comp");
-    // Placed first, so that the operator has the plug-in's busses; then side-chaining is
-    // switched on, with the plug-in off around it, as the controller does.
-    slots_[0]->setPluginOperator(effect);
-    ASSERT_EQ(effect->createSideChainBusses(), 1);
-    effect->setEnabled(false);
-    ASSERT_TRUE(effect->setSideChainActive(true));
-    effect->setEnabled(true);
-    EXPECT_TRUE(plugin->isBusActive(Vst::kInput, 1));
+    VstOpEffect* effect = placeSideChainedGain(0.5f);
+    EXPECT_TRUE(sideChainPlugin_->isBusActive(Vst::kInput, 1));
     VstOpBus* sideChain = effect->getSideChain(0);
 
     auto a = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
@@ -363,14 +374,7 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoAnInsertsSideChainIsHeardThroughThe
 TEST_F(VstProcessChannelInsertTest, RemovingASideChainLetsGoOfAllItsSourcesUnderOneRestart)
 {
     VstProcessChannel* b = addInsertChannel(1, 1, testing::sine(1));
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.5f, 0, true));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    VstOpEffect* effect = addEffect(component, "Comp");
-    slots_[0]->setPluginOperator(effect);
-    ASSERT_EQ(effect->createSideChainBusses(), 1);
-    effect->setEnabled(false);
-    ASSERT_TRUE(effect->setSideChainActive(true));
-    effect->setEnabled(true);
+    VstOpEffect* effect = placeSideChainedGain(0.5f);
     VstOpBus* sideChain = effect->getSideChain(0);
     // Two channels feed the side chain through pre-fader sends.
     std::vector<IPtr<VstProcessChannel>> senders;
@@ -401,6 +405,65 @@ TEST_F(VstProcessChannelInsertTest, RemovingASideChainLetsGoOfAllItsSourcesUnder
     for (const IPtr<VstProcessChannel>& sender : senders)
         sender->getPreSplitter()->setSend(0, nullptr, nullptr);
     root_->removeChild(counter);
+}
+
+// A send whose right channel merges both of its channel's sides feeds a plug-in's side chain; the
+// plug-in then asks for a mono side chain and for stereo again. The send's links are made anew
+// for the bus each time, and the sending channel, a unit of its own, is prepared for them: its
+// blocks never read the buffers of the links they replaced.
+TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainChangesItsSpeakers)
+{
+    addInsertChannel(1, 1, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
+                               [](int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; })));
+    VstOpEffect* effect = placeSideChainedGain(1.0f);
+    VstOpBus* sideChain = effect->getSideChain(0);
+    // The sender's sides rise a little every frame, so that a block read twice shows.
+    const auto senderSample = [](int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame); };
+    auto sender = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
+    adoptChannel(sender, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(senderSample)), outputBus());
+    auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+    sender->getPreSplitter()->setSend(0, send, sideChain);
+    sender->getPreSplitter()->setSendLevel(0, 1.0f);
+    sender->getPreSplitter()->setSendEnabled(0, true);
+    sender->rebuildConnectedOutputs();
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    const int32_t left = stereo.getSpeakerType(0);
+    const int32_t right = stereo.getSpeakerType(1);
+    auto* sendSource = static_cast<VstOpPatcher*>(send->getPrevious());
+    sendSource->addOutputRoute(left, send, 0, right);
+    send->addInputRoute(right, sendSource, 0, left);
+    sender->applyPatcherChange(send);
+    ASSERT_EQ(send->countMergers(), 1);
+    startGraph();
+
+    int64_t blocks = 0;
+    for (ASpeakerArrangement* wanted : {&stereo, &mono, &stereo}) {
+        if (blocks > 0) {
+            // As the plug-in's controller changes its busses: announced to the slot, the plug-in
+            // off around it.
+            slots_[0]->announceBusChange(false);
+            effect->setEnabled(false);
+            ASSERT_TRUE(effect->setBusArrangements({&stereo, wanted}, {&stereo}));
+            effect->setEnabled(true);
+            slots_[0]->announceBusChange(true);
+        }
+        ASSERT_EQ(sideChain->getInputChannels(), wanted->countSpeakers());
+        for (int32_t b = 0; b < 3; ++b, ++blocks)
+            ASSERT_TRUE(runBlock(blocks));
+        const float* const* out = outputBus()->getOutputs(0);
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const int64_t frame = (blocks - 1) * kChannelFrames + i;
+            const float l = senderSample(frame, 0);
+            const float r = senderSample(frame, 1);
+            // Each side: the sender's main output, the channel's input, and through the plug-in
+            // the side chain: the send's left, and (stereo) its merged right.
+            const bool both = wanted->countSpeakers() == 2;
+            ASSERT_FLOAT_EQ(out[0][i], l + 0.25f + l) << wanted->countSpeakers() << " frame " << i;
+            ASSERT_FLOAT_EQ(out[1][i], both ? r + 0.5f + (l + r) : r + 0.5f) << wanted->countSpeakers() << " frame " << i;
+        }
+    }
+    sender->getPreSplitter()->setSend(0, nullptr, nullptr);
 }
 
 TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)

@@ -444,12 +444,6 @@ namespace {
 // The library's own error print, silenced while opening: a failed open is reported once by us.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-double engineSeconds()
-{
-    TGTransport* transport = TGTransport::instance();
-    return transport ? transport->getEngineSeconds() : 0.0;
-}
-
 constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 
@@ -570,11 +564,17 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
     return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock);
 }
 
+double PAlsaMidiPorts::eventSeconds()
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->getCurrentPosition() : 0.0;
+}
+
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 {
     // The registry, made first, outlives the ports.
     PPortRegistry::instance();
-    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &engineSeconds);
+    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &eventSeconds);
     if (ports) {
         ports->captureBuffer_ = std::make_unique<PCaptureBuffer>();
         ports->captureBuffer_->follow(TGTransport::instance());

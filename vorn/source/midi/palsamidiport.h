@@ -66,7 +66,7 @@ protected:
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
-    // Engine seconds now, as the events' times count. Any thread.
+    // Seconds now, on the scale the events' times count. Any thread.
     using Clock = double (*)();
     static constexpr int32_t kQueueSize = 4096;
 
@@ -122,8 +122,8 @@ public:
     PAlsaMidiSource& operator=(const PAlsaMidiSource&) = delete;
     ~PAlsaMidiSource();
 
-    // Input thread: the event at the time (engine seconds). Events that are no MIDI message
-    // are ignored.
+    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
+    // that are no MIDI message are ignored.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
     // System-exclusive messages lost: too long, or arriving while a receiver still held the
@@ -185,7 +185,11 @@ public:
     // sequencer that cannot be opened registers nothing, says so once on the error output and
     // answers null. GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock);
-    // The program's ports, following the global transport's engine position, with the capture
+    // The global transport's event time now: its clock time, on which played notes, clocks,
+    // timecode and clicks are stamped and arriving input is taken as a system time (engine
+    // seconds while it renders offline); 0 without a transport. Any thread, without a lock.
+    static double eventSeconds();
+    // The program's ports, on the global transport's event time, with the capture
     // buffer listening to every source; the caller keeps them until the transport ends (null
     // without a sequencer). GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> openForProgram();

@@ -42,6 +42,13 @@ PCaptureBuffer::TransportState globalTransportState()
     return transport->isPlaying() ? PCaptureBuffer::kRunning : PCaptureBuffer::kStopped;
 }
 
+// The engine position at an input stamp, which counts on the transport's event (system) time.
+double engineTimeOf(double inputTime)
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->systemToEngineTime(inputTime) : inputTime;
+}
+
 double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -125,7 +132,7 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
                            uint32_t(event->getData2()) << 16 | uint32_t(running) << 24,
                        std::memory_order_relaxed);
     slot.arrival.store(clock_(), std::memory_order_relaxed);
-    slot.position.store(event->getTime(), std::memory_order_relaxed);
+    slot.position.store(engineTimeOf(event->getTime()), std::memory_order_relaxed);
     slot.stamp.store(number, std::memory_order_release);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "midi/tests/alsaseenevent.h"
+#include "transport/tests/transportfixture.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,31 @@ TEST_F(AlsaMidiDestination, ReceivesThroughARegisteredPortsInput)
     destination.drain();
     EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 0, 7, 64}}));
     output->disconnectAll();
+}
+
+struct AlsaMidiDestinationOfTheProgram : testing::TransportFixture
+{
+    RecordingSink sink;
+    PAlsaMidiDestination destination{sink, &PAlsaMidiPorts::eventSeconds};
+};
+
+TEST_F(AlsaMidiDestinationOfTheProgram, SendsWhatIsStampedOnTheTransportsEventTimeWhileTheTransportStands)
+{
+    tickAt(100.0);
+    ASSERT_FALSE(transport->isPlaying());
+    const double now = transport->getCurrentPosition();
+    ASSERT_EQ(now, 100.0);
+    IPtr<PMidiEvent> due = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0, now));
+    IPtr<PMidiEvent> later = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xFA, 0, 0, now + 0.5));
+    destination.receiveEvent(due.get());
+    destination.receiveEvent(later.get());
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CLOCK, -1, -1, -1}}));
+    EXPECT_EQ(destination.countHeld(), 1);
+    tickAt(100.5);
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(destination.countHeld(), 0);
 }
 
 TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)

@@ -278,6 +278,7 @@ TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunni
 {
     PCaptureBuffer buffer(nullptr, &arrivalClock);
     buffer.follow(transport.get());
+    // Stamped on the event time: 3 s of the clock, 2 s after the start from 0 at the clock's 1 s.
     IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 3.0));
     buffer.receiveEvent(note.get());
     ASSERT_TRUE(buffer.isRecordPossible());
@@ -288,7 +289,7 @@ TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunni
     buffer.collect(held);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_TRUE(held[0].running);
-    EXPECT_EQ(held[0].position, 3.0);
+    EXPECT_EQ(held[0].position, 2.0);
     buffer.follow(nullptr);
 }
 

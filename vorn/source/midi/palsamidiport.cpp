@@ -219,8 +219,8 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
     while (ring_.popOne(item))
         if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
             static_cast<PMidiEvent*>(item)->release();
-    for (PMidiEvent* event : held_)
-        event->release();
+    for (const Held& held : held_)
+        held.event->release();
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -256,27 +256,55 @@ void PAlsaMidiDestination::take(void* item)
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
         const auto kept = std::stable_partition(held_.begin(), held_.end(),
-                                                [sender](const PMidiEvent* event) { return event->getSender() != sender; });
-        for (auto it = kept; it != held_.end(); ++it)
-            (*it)->release();
+                                                [sender](const Held& held) { return held.event->getSender() != sender; });
+        // A note that already sounds is ended now; what has not gone out is dropped.
+        bool ended = false;
+        for (auto it = kept; it != held_.end(); ++it) {
+            if (it->noteOff) {
+                send(*it, -1.0);
+                ended = true;
+            }
+            it->event->release();
+        }
         held_.erase(kept, held_.end());
+        if (ended)
+            sink_.flush();
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
-    const auto place = std::upper_bound(held_.begin(), held_.end(), event->getTime(),
-                                        [](double time, const PMidiEvent* queued) { return time < queued->getTime(); });
-    held_.insert(place, event);
+    hold({event->getTime(), event, false});
 }
 
-void PAlsaMidiDestination::send(PMidiEvent& event)
+void PAlsaMidiDestination::hold(const Held& held)
 {
+    const auto place = std::upper_bound(held_.begin(), held_.end(), held.time,
+                                        [](double time, const Held& queued) { return time < queued.time; });
+    held_.insert(place, held);
+}
+
+void PAlsaMidiDestination::send(const Held& held, double now)
+{
+    const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
     const uint8_t* bytes = nullptr;
-    const int32_t count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    int32_t count = 0;
+    if (held.noteOff) {
+        scratch[0] = static_cast<uint8_t>(0x80 | (event.getStatus() & 0x0F));
+        scratch[1] = event.getData1();
+        scratch[2] = event.getOffVelocity() & 0x7F;
+        bytes = scratch;
+        count = 3;
+    } else {
+        count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    }
     snd_seq_event_t translated[4];
     const int32_t made = translator_.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
         sink_.output(translated[i]);
+    if (!held.noteOff && (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0) {
+        held.event->addRef();
+        hold({event.getTime() < 0.0 ? now + event.getLength() : event.getEnd(), held.event, true});
+    }
 }
 
 void PAlsaMidiDestination::drain()
@@ -285,16 +313,15 @@ void PAlsaMidiDestination::drain()
     while (ring_.popOne(item))
         take(item);
     const double now = clock_();
-    auto due = held_.begin();
-    while (due != held_.end() && (*due)->getTime() <= now)
-        ++due;
-    if (due == held_.begin())
+    if (held_.empty() || held_.front().time > now)
         return;
-    for (auto it = held_.begin(); it != due; ++it) {
-        send(**it);
-        (*it)->release();
+    // Sent one at a time from the front: a note-off a sent note-on adds may already be due.
+    while (!held_.empty() && held_.front().time <= now) {
+        const Held due = held_.front();
+        held_.erase(held_.begin());
+        send(due, now);
+        due.event->release();
     }
-    held_.erase(held_.begin(), due);
     sink_.flush();
 }
 

@@ -62,7 +62,10 @@ protected:
 
 // One sequencer destination as the receiver of a MIDI port. The playing threads hand events over
 // through a fixed ring, taking a reference and neither allocating nor waiting on a lock; the
-// sender thread drains the ring, keeps what is not yet due and sends what is, in time order.
+// sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
+// note-on with a length above 0 is ended by a note-off the destination sends at its end (its
+// length after it is sent, for one sent at once); a withdrawal of its sender sends that note-off
+// at once.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
@@ -85,12 +88,22 @@ public:
     void drain();
     // Events and withdrawals lost to a full ring.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // Events and note-offs not yet sent.
     int32_t countHeld() const { return static_cast<int32_t>(held_.size()); }
 
 private:
+    // A queued event, or the note-off ending a note-on that went out.
+    struct Held
+    {
+        double time;
+        PMidiEvent* event;
+        bool noteOff;
+    };
+
     bool push(void* item);
     void take(void* item);
-    void send(PMidiEvent& event);
+    void hold(const Held& held);
+    void send(const Held& held, double now);
 
     IAlsaEventSink& sink_;
     Clock clock_;
@@ -99,8 +112,9 @@ private:
     // their pushes one at a time, held only for the push itself.
     FSpinLock pushing_;
     std::atomic<int64_t> dropped_{0};
-    // Sender thread only: events taken from the ring, in time order.
-    std::vector<PMidiEvent*> held_;
+    // Sender thread only: events taken from the ring and pending note-offs, in time order; each
+    // holds a reference to its event.
+    std::vector<Held> held_;
     PAlsaMidiTranslator translator_;
 };
 

@@ -199,6 +199,71 @@ TEST_F(AlsaMidiDestination, AWithdrawalDropsOnlyTheSendersEventsHandedOverBefore
     withdrawn->release();
 }
 
+TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        double time;
+        double length;
+        // The clock at the first and the second drain; what each sends.
+        double first;
+        double second;
+        std::vector<Seen> firstSent;
+        std::vector<Seen> secondSent;
+    };
+    const Seen on{SND_SEQ_EVENT_NOTEON, 3, 60, 100};
+    const Seen off{SND_SEQ_EVENT_NOTEOFF, 3, 60, 30};
+    const Case cases[] = {
+        {"both due at one drain", 1.0, 0.1, 1.2, 1.3, {on, off}, {}},
+        {"the note-off waits for the end", 1.0, 0.1, 1.05, 1.1, {on}, {off}},
+        {"sent at once, ended its length later", -1.0, 0.5, 2.0, 2.5, {on}, {off}},
+        {"without a length no note-off", 1.0, 0.0, 1.0, 9.0, {on}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x93, 60, 100, c.time));
+        event->setLength(c.length);
+        event->setOffVelocity(30);
+        output.receiveEvent(event.get());
+        testNow = c.first;
+        output.drain();
+        EXPECT_EQ(recorded.sent, c.firstSent);
+        recorded.sent.clear();
+        testNow = c.second;
+        output.drain();
+        EXPECT_EQ(recorded.sent, c.secondSent);
+        EXPECT_EQ(output.countHeld(), 0);
+        EXPECT_EQ(event->addRef(), 2u) << "no reference is left behind";
+        event->release();
+    }
+}
+
+TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRest)
+{
+    int track = 0;
+    IPtr<PMidiEvent> sounding = note(60, 1.0, &track);
+    sounding->setLength(4.0);
+    IPtr<PMidiEvent> coming = note(62, 3.0, &track);
+    coming->setLength(1.0);
+    destination.receiveEvent(sounding.get());
+    destination.receiveEvent(coming.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    destination.dropEventsOf(&track);
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}));
+    EXPECT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
+}
+
 TEST_F(AlsaMidiDestination, CountsWhatAFullQueueDrops)
 {
     IPtr<PMidiEvent> event = note(60, -1.0, nullptr);

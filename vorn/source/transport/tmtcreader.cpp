@@ -116,6 +116,12 @@ int64_t TMtcReader::notify(FMessage* message)
 
 void TMtcReader::startReading()
 {
+    if (const TransportDevice* device = TransportDevice::instance()) {
+        tolerances_.lockValue = device->getLockFrames();
+        tolerances_.dropOutFrames = device->getDropOutFrames();
+        tolerances_.inhibitMilliseconds = device->getInhibitMilliseconds();
+        tolerances_.detectFrameRate = (device->getTimecodeFlags() & 1) != 0;
+    }
     task_ = transport_->addTask(this, kTaskId, 0.04, 1, true);
     lockState_ = kIdle;
     previousFrames_ = -1.0;

@@ -14,7 +14,9 @@ namespace vorn {
 
 class PSysexEvent;
 
-// The reader's tolerances, as the transport device loads them from the synchronisation set-up.
+// The reader's tolerances, as the transport device loads them from the synchronisation set-up
+// and the synchronisation dialog edits them; the reader takes them from the transport device
+// whenever it starts reading (the dialog's apply starts it anew).
 struct TMtcTolerances
 {
     int32_t lockValue = 6;       // frames, twice "LockFrames"
@@ -50,6 +52,7 @@ public:
     // Kind 101: the synchronisation set-up's page choosing the timecode input; other kinds as
     // the MIDI device's.
     UView* createSetupView(int32_t kind) override;
+    // The tolerances until reading starts again. GUI thread.
     void setTolerances(const TMtcTolerances& tolerances) { tolerances_ = tolerances; }
 
     // Always 0: the event stays available to the input's other receivers.

@@ -220,6 +220,30 @@ TEST_F(Reader, SwitchedOffItIgnoresTimecodeAndShowsOffline)
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
 }
 
+TEST_F(Reader, StartingToReadTakesTheTolerancesOfTheTransportDevice)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    device->setLockFrames(2);
+    device->setDropOutFrames(3);
+    device->setInhibitMilliseconds(0);
+    reader->syncDeactivate();
+    reader->syncActivate();
+    // Two frames to begin and one step of two frames lock with the lock value 2.
+    sendFrames25(0, 3);
+    ASSERT_TRUE(reader->isLocked());
+    double now = clock;
+    for (int i = 0; i < 2; i++) {
+        now += 0.04;
+        tickAt(now);
+    }
+    EXPECT_TRUE(reader->isLocked());
+    now += 0.04;
+    tickAt(now);
+    EXPECT_FALSE(reader->isLocked()) << "three task steps without timecode are a drop-out";
+    TransportDevice::shutDown();
+}
+
 TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTime)
 {
     ASSERT_TRUE(TransportDevice::startUp());

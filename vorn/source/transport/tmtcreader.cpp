@@ -302,6 +302,10 @@ void TMtcReader::receiveSysex(const PSysexEvent& event)
     const int32_t n = event.getByteCount();
     if (n < 4 || b[0] != 0xF0 || b[1] != 0x7F)
         return;
+    if (b[3] == 0x06) {
+        receiveMachineCommands(b, n);
+        return;
+    }
     const bool fullFrame = n == 10 && b[3] == 0x01 && b[4] == 0x01 && b[9] == 0xF7;
     const bool response = n == 11 && b[3] == 0x07 && b[4] == 0x01 && b[10] == 0xF7;
     if (!fullFrame && !response)
@@ -320,6 +324,31 @@ void TMtcReader::receiveSysex(const PSysexEvent& event)
     } else {
         fullFrameFrames_ = frames;
         fullFrameReceived_ = true;
+    }
+}
+
+void TMtcReader::receiveMachineCommands(const uint8_t* b, int32_t n)
+{
+    constexpr uint8_t kLocate = 0x44;
+    // Each command is its number, the count of its data bytes and the data; a command that
+    // claims more bytes than the message holds ends the walk.
+    int32_t at = 4;
+    while (at + 1 < n && b[at] != 0xF7) {
+        const uint8_t command = b[at];
+        const int32_t count = b[at + 1];
+        const uint8_t* data = b + at + 2;
+        if (at + 2 + count > n)
+            return;
+        if (command == kLocate && count == 6 && data[0] == 0x01 && lockState_ == kIdle) {
+            checkRate((data[1] >> 5) & 3);
+            hours_ = data[1] & 0x1F;
+            minutes_ = data[2];
+            seconds_ = data[3];
+            frames_ = data[4];
+            if (double frames = 0.0; buildTime(frames))
+                moveTransport(frames);
+        }
+        at += 2 + count;
     }
 }
 

@@ -76,6 +76,9 @@ private:
     void show(const std::string& text) { statusText_ = text; }
     double nowMilliseconds() const;
     void receiveSysex(const PSysexEvent& event);
+    // The machine-control commands of a universal real-time message: a locate while idle moves
+    // the transport.
+    void receiveMachineCommands(const uint8_t* bytes, int32_t count);
     void receiveQuarterFrame(const PMidiEvent& event);
     void completeFrame();
     // The incoming timecode of the fields, in frames of the reader's kind; false when the fields

@@ -198,6 +198,31 @@ TEST_F(Reader, AFullFrameWhileStoppedMovesTheTransport)
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0);
 }
 
+TEST_F(Reader, AMachineControlLocateWhileIdleMovesTheTransport)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double position;
+    } cases[] = {
+        {"locate", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 12, 0, 0, 0xF7}, 12.0},
+        {"after another command",
+         {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0x00, 0x44, 0x06, 0x01, 0x20, 0, 20, 5, 0, 0xF7}, 20.2},
+        {"another sub-command", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x00, 0x20, 0, 30, 0, 0, 0xF7}, 20.2},
+        {"a count beyond the message", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 40, 0xF7}, 20.2},
+        {"fields out of range", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 61, 0, 0, 0xF7}, 20.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<PSysexEvent> event = IPtr<PSysexEvent>::adopt(new PSysexEvent(c.bytes.data(), int32_t(c.bytes.size())));
+        sender->deliver(event.get());
+        clock += 0.01;
+        tickAt(clock);
+        EXPECT_NEAR(transport->getPositionSeconds(), c.position, 1e-9);
+    }
+}
+
 TEST_F(Reader, StandingTimecodeIsChasedOnceTwoFramesEarly)
 {
     // The first frame is not used, the second begins locking, then the label stands: the

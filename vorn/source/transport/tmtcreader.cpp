@@ -128,7 +128,7 @@ void TMtcReader::startReading()
     hours_ = minutes_ = seconds_ = frames_ = 0;
     timecodeKind_ = transport_->getFrameRateKind();
     PMidiDevice::activate();
-    show("Idle");
+    show(kShowsIdle);
 }
 
 void TMtcReader::stopReading()
@@ -138,7 +138,7 @@ void TMtcReader::stopReading()
     transport_->stop();
     transport_->removeTask(task_);
     task_ = nullptr;
-    show("Offline");
+    show(kShowsOffline);
 }
 
 double TMtcReader::nowMilliseconds() const { return transport_->getCurrentPosition() * 1000.0; }
@@ -263,7 +263,7 @@ void TMtcReader::completeFrame()
         }
         transport_->startAt(frameTime_, TTime(TTimeDomain::secondsDomain(), position));
         dropOutCounter_ = tolerances_.dropOutFrames;
-        show(pendingMismatch_.empty() ? lockText() : pendingMismatch_);
+        showLock();
         lockState_ = kLocked;
         break;
     }
@@ -271,7 +271,7 @@ void TMtcReader::completeFrame()
         dropOutCounter_ = tolerances_.dropOutFrames;
         if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart) {
             lockState_ = kIdle;
-            show("Idle");
+            show(kShowsIdle);
             inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
         }
         break;
@@ -288,7 +288,7 @@ void TMtcReader::wakeup(int32_t id, double time)
             if (transport_->state != kTransportOffline)
                 transport_->stop();
             inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
-            show("Idle");
+            show(kShowsIdle);
         }
     } else if (fullFrameReceived_ && lockState_ == kIdle && !transport_->isPlaying()) {
         fullFrameReceived_ = false;
@@ -357,7 +357,7 @@ void TMtcReader::checkRate(int32_t rateCode)
     const int32_t incoming = kindOfRateCode(rateCode);
     if (incoming == normalisedKind(transport_->getFrameRateKind())) {
         rateMismatchCount_ = 0;
-        pendingMismatch_.clear();
+        pendingMismatch_ = -1;
         return;
     }
     if (++rateMismatchCount_ <= 2)
@@ -366,10 +366,10 @@ void TMtcReader::checkRate(int32_t rateCode)
     if (tolerances_.detectFrameRate) {
         transport_->setFrameRateKind(incoming == kTime30Drop ? kTime2997Drop : incoming);
         timecodeKind_ = transport_->getFrameRateKind();
-        pendingMismatch_.clear();
+        pendingMismatch_ = -1;
     } else {
-        pendingMismatch_ = mismatchText(incoming);
-        show(pendingMismatch_);
+        pendingMismatch_ = incoming;
+        show(kShowsMismatch, incoming);
     }
 }
 
@@ -388,9 +388,29 @@ std::string TMtcReader::mismatchText(int32_t incomingKind) const
     return text;
 }
 
-std::string TMtcReader::lockText() const
+void TMtcReader::showLock()
 {
-    switch (timecodeKind_) {
+    if (pendingMismatch_ >= 0)
+        show(kShowsMismatch, pendingMismatch_);
+    else
+        show(kShowsLock, timecodeKind_);
+}
+
+std::string TMtcReader::getStatusText() const
+{
+    const uint32_t status = status_.load(std::memory_order_acquire);
+    const int32_t kind = static_cast<int32_t>(status >> 8);
+    switch (status & 0xFF) {
+    case kShowsIdle: return "Idle";
+    case kShowsOffline: return "Offline";
+    case kShowsLock: return lockText(kind);
+    default: return mismatchText(kind);
+    }
+}
+
+std::string TMtcReader::lockText(int32_t kind)
+{
+    switch (kind) {
     case kTime24: return "Lock 24";
     case kTime25: return "Lock 25";
     case kTime2997: return "Lock 29";

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -92,6 +95,34 @@ TEST_F(Reader, LocksAfterTheLockFramesAndStartsAtTheIncomingPosition)
     tickAt(clock + 0.5);
     EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 3600.0 + 8.0 / 25.0, 1e-9);
     EXPECT_TRUE(transport->isPlaying());
+}
+
+TEST_F(Reader, TheStatusIsReadWholeWhileTheInputChangesIt)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    std::atomic<bool> done{false};
+    // The input thread: runs of timecode at the project's 25 fps, which lock, and at 30 fps,
+    // which report the mismatch.
+    std::thread input([&] {
+        for (int run = 0; run < 200; ++run) {
+            const int rateCode = run % 2 ? 3 : 1;
+            const double fps = run % 2 ? 30.0 : 25.0;
+            for (int k = 0; k < 4; ++k)
+                sendFrame(1, 0, run % 60, 2 * k, rateCode, clock + run + k * 2.0 / fps, fps);
+        }
+        done = true;
+    });
+    const std::set<std::string> shown = {"Idle", "Lock 25", "25 <> 30"};
+    std::set<std::string> seen;
+    while (!done.load())
+        seen.insert(reader->getStatusText());
+    input.join();
+    seen.insert(reader->getStatusText());
+    for (const std::string& text : seen)
+        EXPECT_EQ(shown.count(text), 1u) << text;
+    EXPECT_EQ(reader->getStatusText(), "25 <> 30");
 }
 
 TEST_F(Reader, AGapInTheQuarterFramesSkipsThatFrameAndRestartsTheCount)

@@ -77,6 +77,20 @@ int32_t PMidiOutput::enterTargets()
 void PMidiOutput::publishTargets()
 {
     FScopedLock guard(publishing_);
+    swapTargets();
+}
+
+bool PMidiOutput::tryPublishTargets()
+{
+    if (!publishing_.tryLock())
+        return false;
+    swapTargets();
+    publishing_.unlock();
+    return true;
+}
+
+void PMidiOutput::swapTargets()
+{
     const int32_t next = 1 - current_.load();
     // Deliveries that took the spare copy before the last change may still walk it.
     while (walking_[next].load() != 0)

@@ -83,6 +83,8 @@ protected:
     // once no delivery walks the copy it replaced. One publisher at a time: any thread but a
     // delivering one.
     void publishTargets();
+    // The same without waiting for another publisher, whose copy is as new: false then.
+    bool tryPublishTargets();
 
 private:
     // The two copies of the connections; deliveries walk the current one, a publisher rebuilds
@@ -94,6 +96,8 @@ private:
     FLock publishing_;
     // The current connections, in order.
     void fillTargets(std::vector<Target>& targets) const;
+    // Under publishing_.
+    void swapTargets();
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it

@@ -46,7 +46,12 @@ double PMidiTimingCorrectionOutput::correctionOf(const PPort& port) const
     return port.isTypeOf("PMidiInput") ? correctionBehind(port) : 0.0;
 }
 
-void PMidiTimingCorrectionOutput::refreshCorrections() { publishTargets(); }
+void PMidiTimingCorrectionOutput::refreshCorrections()
+{
+    // A locate on the transport's thread never waits for the GUI thread: a change it is
+    // publishing meanwhile reads every correction anew.
+    tryPublishTargets();
+}
 
 double PMidiTimingCorrectionOutput::getCorrection(int32_t index) const
 {

@@ -17,7 +17,8 @@ public:
     // One correction per connection in order: for a MIDI input, the last non-zero correction of
     // the device descriptions behind it; 0 for anything else. They travel with the connections
     // the deliveries walk, so that a refresh never changes what a delivery reads. The GUI
-    // thread, or a locate on the transport's thread; not from a delivery.
+    // thread, or a locate on the transport's thread; not from a delivery. Nothing while
+    // another thread publishes the connections, which reads the corrections itself.
     void refreshCorrections();
     // The correction of the connection at the index as deliveries see it; 0 out of range.
     double getCorrection(int32_t index) const;

@@ -208,7 +208,8 @@ int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&m
     return 0;
 }
 
-PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock) : sink_(sink), clock_(clock)
+PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback)
+    : sink_(sink), clock_(clock), fromPlayback_(fromPlayback)
 {
     held_.reserve(kQueueSize);
 }
@@ -272,7 +273,8 @@ void PAlsaMidiDestination::take(void* item)
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
-    hold({event->getTime(), event, false});
+    const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
+    hold({playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime(), event, false});
 }
 
 void PAlsaMidiDestination::hold(const Held& held)
@@ -303,7 +305,7 @@ void PAlsaMidiDestination::send(const Held& held, double now)
         sink_.output(translated[i]);
     if (!held.noteOff && (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0) {
         held.event->addRef();
-        hold({event.getTime() < 0.0 ? now + event.getLength() : event.getEnd(), held.event, true});
+        hold({event.getTime() < 0.0 ? now + event.getLength() : held.time + event.getLength(), held.event, true});
     }
 }
 
@@ -424,8 +426,9 @@ private:
 // A sequencer destination: its sink, its hand-off and the registered port over them.
 struct PAlsaMidiPorts::Destination final : IAlsaEventSink
 {
-    Destination(IAlsaSequencer& sequencer, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock)
-        : sequencer(sequencer), address(address), receiver(*this, clock)
+    Destination(IAlsaSequencer& sequencer, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock,
+                PAlsaMidiDestination::FromPlayback fromPlayback)
+        : sequencer(sequencer), address(address), receiver(*this, clock, fromPlayback)
     {
     }
 
@@ -564,7 +567,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock)
+std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
+                                                     PAlsaMidiDestination::FromPlayback fromPlayback)
 {
     snd_seq_t* sequencer = nullptr;
     snd_lib_error_set_handler(&quietAlsaError);
@@ -588,7 +592,8 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
         std::fprintf(stderr, "Vorn: the MIDI sequencer cannot be opened (%s); no MIDI ports.\n", snd_strerror(result));
         return nullptr;
     }
-    return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock);
+    return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock,
+                                            fromPlayback);
 }
 
 double PAlsaMidiPorts::eventSeconds()
@@ -597,11 +602,17 @@ double PAlsaMidiPorts::eventSeconds()
     return transport ? transport->getCurrentPosition() : 0.0;
 }
 
+double PAlsaMidiPorts::eventTimeOfPlayback(double time)
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->playbackToEventTime(time) : time;
+}
+
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 {
     // The registry, made first, outlives the ports.
     PPortRegistry::instance();
-    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &eventSeconds);
+    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &eventSeconds, &eventTimeOfPlayback);
     if (ports) {
         ports->captureBuffer_ = std::make_unique<PCaptureBuffer>();
         ports->captureBuffer_->follow(TGTransport::instance());
@@ -611,8 +622,9 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
     return ports;
 }
 
-PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock)
-    : sequencer_(std::move(sequencer)), clock_(clock), sending_(std::make_unique<Slots<Destination>>()),
+PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
+                               PAlsaMidiDestination::FromPlayback fromPlayback)
+    : sequencer_(std::move(sequencer)), clock_(clock), fromPlayback_(fromPlayback), sending_(std::make_unique<Slots<Destination>>()),
       receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
       wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
@@ -674,7 +686,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     };
     if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
         countDestinations() < kMaxPorts) {
-        auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_);
+        auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
         destination->device = deviceFor(info.client.c_str());
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);

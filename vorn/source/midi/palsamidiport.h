@@ -71,9 +71,13 @@ class PAlsaMidiDestination final : public IMidiReceiver
 public:
     // Seconds now, on the scale the events' times count. Any thread.
     using Clock = double (*)();
+    // The time on the clock's scale of a playback (engine) time, for the events a track plays,
+    // which are marked PEvent::kInputClockTime. The sender thread; no lock, no allocation.
+    using FromPlayback = double (*)(double);
     static constexpr int32_t kQueueSize = 4096;
 
-    PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock);
+    // Without a conversion playback times count as they are.
+    PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback = nullptr);
     PAlsaMidiDestination(const PAlsaMidiDestination&) = delete;
     PAlsaMidiDestination& operator=(const PAlsaMidiDestination&) = delete;
     ~PAlsaMidiDestination();
@@ -107,6 +111,7 @@ private:
 
     IAlsaEventSink& sink_;
     Clock clock_;
+    FromPlayback fromPlayback_;
     FRingBuffer ring_{kQueueSize};
     // Several threads may hand over (the player's and the GUI's closing notes): this keeps
     // their pushes one at a time, held only for the push itself.
@@ -198,18 +203,23 @@ public:
     // Opens the sequencer of that name as the client "Vorn" and registers the ports; a
     // sequencer that cannot be opened registers nothing, says so once on the error output and
     // answers null. GUI thread.
-    static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock);
+    static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
+                                                PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
     // The global transport's event time now: its clock time, on which played notes, clocks,
     // timecode and clicks are stamped and arriving input is taken as a system time (engine
     // seconds while it renders offline); 0 without a transport. Any thread, without a lock.
     static double eventSeconds();
+    // The global transport's event time of a playback time (the time itself without one). Any
+    // thread, without a lock.
+    static double eventTimeOfPlayback(double time);
     // The program's ports, on the global transport's event time, with the capture
     // buffer listening to every source; the caller keeps them until the transport ends (null
     // without a sequencer). GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> openForProgram();
     // Over any sequencer: registers the ports it lists and starts the sender and the input
     // thread. GUI thread.
-    PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock);
+    PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
+                   PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
     // Joins both threads at once, then takes every port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
@@ -243,6 +253,7 @@ private:
 
     std::unique_ptr<IAlsaSequencer> sequencer_;
     PAlsaMidiDestination::Clock clock_;
+    PAlsaMidiDestination::FromPlayback fromPlayback_;
     std::vector<IPtr<PMidiDevice>> devices_;
     std::vector<std::unique_ptr<Destination>> destinations_;
     std::vector<std::unique_ptr<Source>> sources_;

@@ -264,6 +264,33 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
 }
 
+double hundredLater(double time) { return time + 100.0; }
+
+TEST_F(AlsaMidiDestination, ATracksEventInPlaybackTimeGoesOutAtItsEventTime)
+{
+    RecordingSink recorded;
+    PAlsaMidiDestination output{recorded, &testClock, &hundredLater};
+    IPtr<PMidiEvent> played = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 1.0));
+    played->setFlags(PEvent::kInputClockTime);
+    played->setLength(0.5);
+    IPtr<PMidiEvent> stamped = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, 64, 50.0));
+    output.receiveEvent(played.get());
+    output.receiveEvent(stamped.get());
+    const struct
+    {
+        double now;
+        size_t sent;
+    } steps[] = {{50.0, 1}, {100.9, 1}, {101.0, 2}, {101.4, 2}, {101.5, 3}};
+    for (const auto& step : steps) {
+        testNow = step.now;
+        output.drain();
+        EXPECT_EQ(recorded.sent.size(), step.sent) << step.now;
+    }
+    EXPECT_EQ(recorded.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 0, 7, 64},
+                                                {SND_SEQ_EVENT_NOTEON, 0, 60, 100},
+                                                {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+}
+
 TEST_F(AlsaMidiDestination, CountsWhatAFullQueueDrops)
 {
     IPtr<PMidiEvent> event = note(60, -1.0, nullptr);
@@ -291,7 +318,7 @@ TEST_F(AlsaMidiDestination, ReceivesThroughARegisteredPortsInput)
 struct AlsaMidiDestinationOfTheProgram : testing::TransportFixture
 {
     RecordingSink sink;
-    PAlsaMidiDestination destination{sink, &PAlsaMidiPorts::eventSeconds};
+    PAlsaMidiDestination destination{sink, &PAlsaMidiPorts::eventSeconds, &PAlsaMidiPorts::eventTimeOfPlayback};
 };
 
 TEST_F(AlsaMidiDestinationOfTheProgram, SendsWhatIsStampedOnTheTransportsEventTimeWhileTheTransportStands)
@@ -311,6 +338,20 @@ TEST_F(AlsaMidiDestinationOfTheProgram, SendsWhatIsStampedOnTheTransportsEventTi
     destination.drain();
     EXPECT_EQ(sink.sent.size(), 2u);
     EXPECT_EQ(destination.countHeld(), 0);
+}
+
+TEST_F(AlsaMidiDestinationOfTheProgram, ATrackPlayingFromTheStartIsSentOnTheTransportsEventTime)
+{
+    runFrom(0.0, 200.0);
+    IPtr<PMidiEvent> played = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 0.5));
+    played->setFlags(PEvent::kInputClockTime);
+    destination.receiveEvent(played.get());
+    tickAt(200.4);
+    destination.drain();
+    EXPECT_TRUE(sink.sent.empty()) << "half a second after the start at the clock's 200 s";
+    tickAt(200.5);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
 }
 
 TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)

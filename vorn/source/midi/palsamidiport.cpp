@@ -256,8 +256,9 @@ void PAlsaMidiDestination::take(void* item)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        const auto kept = std::stable_partition(held_.begin(), held_.end(),
-                                                [sender](const Held& held) { return held.event->getSender() != sender; });
+        const auto kept = std::stable_partition(held_.begin(), held_.end(), [sender](const Held& held) {
+            return held.event->getSender() != sender;
+        });
         // A note that already sounds is ended now; what has not gone out is dropped.
         bool ended = false;
         for (auto it = kept; it != held_.end(); ++it) {
@@ -303,7 +304,8 @@ void PAlsaMidiDestination::send(const Held& held, double now)
     const int32_t made = translator_.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
         sink_.output(translated[i]);
-    if (!held.noteOff && (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0) {
+    const bool noteOn = (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0;
+    if (!held.noteOff && noteOn && event.getLength() > 0.0) {
         held.event->addRef();
         hold({event.getTime() < 0.0 ? now + event.getLength() : held.time + event.getLength(), held.event, true});
     }
@@ -624,7 +626,8 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 
 PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                                PAlsaMidiDestination::FromPlayback fromPlayback)
-    : sequencer_(std::move(sequencer)), clock_(clock), fromPlayback_(fromPlayback), sending_(std::make_unique<Slots<Destination>>()),
+    : sequencer_(std::move(sequencer)), clock_(clock), fromPlayback_(fromPlayback),
+      sending_(std::make_unique<Slots<Destination>>()),
       receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
       wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {

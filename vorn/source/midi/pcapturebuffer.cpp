@@ -271,7 +271,8 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         if (!event)
             continue;
         event->setChannel(c.status & 0x0F);
-        placed.push_back({event, time, time + (event->isPointEvent() ? 0.0 : kOpenNoteLength), !event->isPointEvent(), c.lap});
+        const bool point = event->isPointEvent();
+        placed.push_back({event, time, time + (point ? 0.0 : kOpenNoteLength), !point, c.lap});
     }
 
     if (placed.empty())

@@ -92,13 +92,14 @@ public:
     void startRecord() override { reset(); }
     void stopRecord() override { reset(); }
 
-    // Turns the captured input into a MIDI part on the first record-enabled MIDI track of the
-    // active project, one part per cycle lap each as an undoable action "Retrospective Record",
+    // Turns the captured input into MIDI parts on the first record-enabled MIDI track of the
+    // active project, one part per cycle lap, each an undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
-    // note whose note-off never came, or came in a later lap, lasts 0.5 s. False, with nothing changed, when there is no active project (no
-    // reason), no record-enabled MIDI track or nothing captured (the reason is then the alert's
-    // text). GUI thread.
+    // note whose note-off never came, or came in a later lap, lasts 0.5 s. False, with nothing
+    // changed, when there is no active project (no reason), no record-enabled MIDI track or
+    // nothing captured (the reason is then the alert's text); a part refused midway leaves the
+    // parts of the earlier laps. GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:

@@ -58,7 +58,8 @@ double PMidiTimingCorrectionOutput::getCorrection(int32_t index) const
     auto* self = const_cast<PMidiTimingCorrectionOutput*>(this);
     const int32_t walk = self->enterTargets();
     const std::vector<Target>& targets = targetsAt(walk);
-    const double correction = index >= 0 && index < static_cast<int32_t>(targets.size()) ? targets[index].correction : 0.0;
+    const bool within = index >= 0 && index < static_cast<int32_t>(targets.size());
+    const double correction = within ? targets[static_cast<size_t>(index)].correction : 0.0;
     self->leaveTargets(walk);
     return correction;
 }

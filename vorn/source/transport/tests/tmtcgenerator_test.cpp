@@ -275,7 +275,8 @@ TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
 TEST_F(Timecode, ReReadingThePortsWhilePlayingKeepsTheTimecodeGoingUntilNoneIsListed)
 {
     const auto quartersIn = [](const std::vector<IPtr<PMidiEvent>>& events) {
-        return std::count_if(events.begin(), events.end(), [](const IPtr<PMidiEvent>& e) { return e->getStatus() == 0xF1; });
+        return std::count_if(events.begin(), events.end(),
+                             [](const IPtr<PMidiEvent>& e) { return e->getStatus() == 0xF1; });
     };
     const auto play = [&] {
         for (int i = 0; i < 20; i++) {

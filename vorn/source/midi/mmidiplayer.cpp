@@ -80,6 +80,7 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
             velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 0, 127);
         pe = new PMidiEvent;
         pe->setLength(ctx.getAbsoluteLength(note));
+        pe->setOffVelocity(uint8_t(note->getReleaseVelocity() & 0x7F));
         pe->setMessage(uint8_t(MMidiNote::kStatus | note->getChannel()),
                        uint8_t((note->getPitch() + transpositionAt(part, start)) & 0x7F), uint8_t(velocity));
     } else {

@@ -208,7 +208,8 @@ int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&m
     return 0;
 }
 
-PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock) : sink_(sink), clock_(clock)
+PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback)
+    : sink_(sink), clock_(clock), fromPlayback_(fromPlayback)
 {
     held_.reserve(kQueueSize);
 }
@@ -219,8 +220,8 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
     while (ring_.popOne(item))
         if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
             static_cast<PMidiEvent*>(item)->release();
-    for (PMidiEvent* event : held_)
-        event->release();
+    for (const Held& held : held_)
+        held.event->release();
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -255,28 +256,59 @@ void PAlsaMidiDestination::take(void* item)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        const auto kept = std::stable_partition(held_.begin(), held_.end(),
-                                                [sender](const PMidiEvent* event) { return event->getSender() != sender; });
-        for (auto it = kept; it != held_.end(); ++it)
-            (*it)->release();
+        const auto kept = std::stable_partition(held_.begin(), held_.end(), [sender](const Held& held) {
+            return held.event->getSender() != sender;
+        });
+        // A note that already sounds is ended now; what has not gone out is dropped.
+        bool ended = false;
+        for (auto it = kept; it != held_.end(); ++it) {
+            if (it->noteOff) {
+                send(*it, -1.0);
+                ended = true;
+            }
+            it->event->release();
+        }
         held_.erase(kept, held_.end());
+        if (ended)
+            sink_.flush();
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
-    const auto place = std::upper_bound(held_.begin(), held_.end(), event->getTime(),
-                                        [](double time, const PMidiEvent* queued) { return time < queued->getTime(); });
-    held_.insert(place, event);
+    const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
+    hold({playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime(), event, false});
 }
 
-void PAlsaMidiDestination::send(PMidiEvent& event)
+void PAlsaMidiDestination::hold(const Held& held)
 {
+    const auto place = std::upper_bound(held_.begin(), held_.end(), held.time,
+                                        [](double time, const Held& queued) { return time < queued.time; });
+    held_.insert(place, held);
+}
+
+void PAlsaMidiDestination::send(const Held& held, double now)
+{
+    const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
     const uint8_t* bytes = nullptr;
-    const int32_t count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    int32_t count = 0;
+    if (held.noteOff) {
+        scratch[0] = static_cast<uint8_t>(0x80 | (event.getStatus() & 0x0F));
+        scratch[1] = event.getData1();
+        scratch[2] = event.getOffVelocity() & 0x7F;
+        bytes = scratch;
+        count = 3;
+    } else {
+        count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
+    }
     snd_seq_event_t translated[4];
     const int32_t made = translator_.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
         sink_.output(translated[i]);
+    const bool noteOn = (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0;
+    if (!held.noteOff && noteOn && event.getLength() > 0.0) {
+        held.event->addRef();
+        hold({event.getTime() < 0.0 ? now + event.getLength() : held.time + event.getLength(), held.event, true});
+    }
 }
 
 void PAlsaMidiDestination::drain()
@@ -285,16 +317,15 @@ void PAlsaMidiDestination::drain()
     while (ring_.popOne(item))
         take(item);
     const double now = clock_();
-    auto due = held_.begin();
-    while (due != held_.end() && (*due)->getTime() <= now)
-        ++due;
-    if (due == held_.begin())
+    if (held_.empty() || held_.front().time > now)
         return;
-    for (auto it = held_.begin(); it != due; ++it) {
-        send(**it);
-        (*it)->release();
+    // Sent one at a time from the front: a note-off a sent note-on adds may already be due.
+    while (!held_.empty() && held_.front().time <= now) {
+        const Held due = held_.front();
+        held_.erase(held_.begin());
+        send(due, now);
+        due.event->release();
     }
-    held_.erase(held_.begin(), due);
     sink_.flush();
 }
 
@@ -397,8 +428,9 @@ private:
 // A sequencer destination: its sink, its hand-off and the registered port over them.
 struct PAlsaMidiPorts::Destination final : IAlsaEventSink
 {
-    Destination(IAlsaSequencer& sequencer, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock)
-        : sequencer(sequencer), address(address), receiver(*this, clock)
+    Destination(IAlsaSequencer& sequencer, const snd_seq_addr_t& address, PAlsaMidiDestination::Clock clock,
+                PAlsaMidiDestination::FromPlayback fromPlayback)
+        : sequencer(sequencer), address(address), receiver(*this, clock, fromPlayback)
     {
     }
 
@@ -443,12 +475,6 @@ namespace {
 
 // The library's own error print, silenced while opening: a failed open is reported once by us.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-double engineSeconds()
-{
-    TGTransport* transport = TGTransport::instance();
-    return transport ? transport->getEngineSeconds() : 0.0;
-}
 
 constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
@@ -543,7 +569,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock)
+std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
+                                                     PAlsaMidiDestination::FromPlayback fromPlayback)
 {
     snd_seq_t* sequencer = nullptr;
     snd_lib_error_set_handler(&quietAlsaError);
@@ -567,14 +594,27 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::open(const char* sequencerName, 
         std::fprintf(stderr, "Vorn: the MIDI sequencer cannot be opened (%s); no MIDI ports.\n", snd_strerror(result));
         return nullptr;
     }
-    return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock);
+    return std::make_unique<PAlsaMidiPorts>(std::make_unique<PAlsaSequencer>(sequencer, outPort, inPort), clock,
+                                            fromPlayback);
+}
+
+double PAlsaMidiPorts::eventSeconds()
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->getCurrentPosition() : 0.0;
+}
+
+double PAlsaMidiPorts::eventTimeOfPlayback(double time)
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->playbackToEventTime(time) : time;
 }
 
 std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
 {
     // The registry, made first, outlives the ports.
     PPortRegistry::instance();
-    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &engineSeconds);
+    std::unique_ptr<PAlsaMidiPorts> ports = open("default", &eventSeconds, &eventTimeOfPlayback);
     if (ports) {
         ports->captureBuffer_ = std::make_unique<PCaptureBuffer>();
         ports->captureBuffer_->follow(TGTransport::instance());
@@ -584,8 +624,10 @@ std::unique_ptr<PAlsaMidiPorts> PAlsaMidiPorts::openForProgram()
     return ports;
 }
 
-PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock)
-    : sequencer_(std::move(sequencer)), clock_(clock), sending_(std::make_unique<Slots<Destination>>()),
+PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
+                               PAlsaMidiDestination::FromPlayback fromPlayback)
+    : sequencer_(std::move(sequencer)), clock_(clock), fromPlayback_(fromPlayback),
+      sending_(std::make_unique<Slots<Destination>>()),
       receiving_(std::make_unique<Slots<Source>>()), announcer_(IPtr<Announcer>::adopt(new Announcer(*this))),
       wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
@@ -647,7 +689,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     };
     if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
         countDestinations() < kMaxPorts) {
-        auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_);
+        auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
         destination->device = deviceFor(info.client.c_str());
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);

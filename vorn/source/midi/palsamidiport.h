@@ -62,15 +62,22 @@ protected:
 
 // One sequencer destination as the receiver of a MIDI port. The playing threads hand events over
 // through a fixed ring, taking a reference and neither allocating nor waiting on a lock; the
-// sender thread drains the ring, keeps what is not yet due and sends what is, in time order.
+// sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
+// note-on with a length above 0 is ended by a note-off the destination sends at its end (its
+// length after it is sent, for one sent at once); a withdrawal of its sender sends that note-off
+// at once.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
-    // Engine seconds now, as the events' times count. Any thread.
+    // Seconds now, on the scale the events' times count. Any thread.
     using Clock = double (*)();
+    // The time on the clock's scale of a playback (engine) time, for the events a track plays,
+    // which are marked PEvent::kInputClockTime. The sender thread; no lock, no allocation.
+    using FromPlayback = double (*)(double);
     static constexpr int32_t kQueueSize = 4096;
 
-    PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock);
+    // Without a conversion playback times count as they are.
+    PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback = nullptr);
     PAlsaMidiDestination(const PAlsaMidiDestination&) = delete;
     PAlsaMidiDestination& operator=(const PAlsaMidiDestination&) = delete;
     ~PAlsaMidiDestination();
@@ -85,22 +92,34 @@ public:
     void drain();
     // Events and withdrawals lost to a full ring.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // Events and note-offs not yet sent.
     int32_t countHeld() const { return static_cast<int32_t>(held_.size()); }
 
 private:
+    // A queued event, or the note-off ending a note-on that went out.
+    struct Held
+    {
+        double time;
+        PMidiEvent* event;
+        bool noteOff;
+    };
+
     bool push(void* item);
     void take(void* item);
-    void send(PMidiEvent& event);
+    void hold(const Held& held);
+    void send(const Held& held, double now);
 
     IAlsaEventSink& sink_;
     Clock clock_;
+    FromPlayback fromPlayback_;
     FRingBuffer ring_{kQueueSize};
     // Several threads may hand over (the player's and the GUI's closing notes): this keeps
     // their pushes one at a time, held only for the push itself.
     FSpinLock pushing_;
     std::atomic<int64_t> dropped_{0};
-    // Sender thread only: events taken from the ring, in time order.
-    std::vector<PMidiEvent*> held_;
+    // Sender thread only: events taken from the ring and pending note-offs, in time order; each
+    // holds a reference to its event.
+    std::vector<Held> held_;
     PAlsaMidiTranslator translator_;
 };
 
@@ -122,8 +141,8 @@ public:
     PAlsaMidiSource& operator=(const PAlsaMidiSource&) = delete;
     ~PAlsaMidiSource();
 
-    // Input thread: the event at the time (engine seconds). Events that are no MIDI message
-    // are ignored.
+    // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
+    // that are no MIDI message are ignored.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
     // System-exclusive messages lost: too long, or arriving while a receiver still held the
@@ -184,14 +203,23 @@ public:
     // Opens the sequencer of that name as the client "Vorn" and registers the ports; a
     // sequencer that cannot be opened registers nothing, says so once on the error output and
     // answers null. GUI thread.
-    static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock);
-    // The program's ports, following the global transport's engine position, with the capture
+    static std::unique_ptr<PAlsaMidiPorts> open(const char* sequencerName, PAlsaMidiDestination::Clock clock,
+                                                PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
+    // The global transport's event time now: its clock time, on which played notes, clocks,
+    // timecode and clicks are stamped and arriving input is taken as a system time (engine
+    // seconds while it renders offline); 0 without a transport. Any thread, without a lock.
+    static double eventSeconds();
+    // The global transport's event time of a playback time (the time itself without one). Any
+    // thread, without a lock.
+    static double eventTimeOfPlayback(double time);
+    // The program's ports, on the global transport's event time, with the capture
     // buffer listening to every source; the caller keeps them until the transport ends (null
     // without a sequencer). GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> openForProgram();
     // Over any sequencer: registers the ports it lists and starts the sender and the input
     // thread. GUI thread.
-    PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock);
+    PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
+                   PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
     // Joins both threads at once, then takes every port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
@@ -225,6 +253,7 @@ private:
 
     std::unique_ptr<IAlsaSequencer> sequencer_;
     PAlsaMidiDestination::Clock clock_;
+    PAlsaMidiDestination::FromPlayback fromPlayback_;
     std::vector<IPtr<PMidiDevice>> devices_;
     std::vector<std::unique_ptr<Destination>> destinations_;
     std::vector<std::unique_ptr<Source>> sources_;

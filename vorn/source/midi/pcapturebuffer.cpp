@@ -12,10 +12,13 @@
 #include "midi/mmidievents.h"
 #include "midi/mmiditrack.h"
 #include "midi/pmidievent.h"
+#include "transport/tcycletransformer.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -40,6 +43,13 @@ PCaptureBuffer::TransportState globalTransportState()
     if (transport->isRecording())
         return PCaptureBuffer::kRecording;
     return transport->isPlaying() ? PCaptureBuffer::kRunning : PCaptureBuffer::kStopped;
+}
+
+// The engine position at an input stamp, which counts on the transport's event (system) time.
+double engineTimeOf(double inputTime)
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->systemToEngineTime(inputTime) : inputTime;
 }
 
 double steadySeconds()
@@ -88,6 +98,7 @@ struct PCaptureBuffer::Slot
     std::atomic<uint32_t> message{0};
     std::atomic<double> arrival{0.0};
     std::atomic<double> position{0.0};
+    std::atomic<int32_t> lap{0};
 };
 
 PCaptureBuffer::PCaptureBuffer(StateSource state, Clock clock)
@@ -117,6 +128,17 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
     if (state == kRecording)
         return 0;
     const bool running = state == kRunning;
+    // Playback maps engine to project time as it started (engine equals project time until the
+    // first lap), so a lap is folded back into the cycle here, without the mapping's lock.
+    double position = engineTimeOf(event->getTime());
+    int32_t lap = 0;
+    const double left = cycleLeft_.load(std::memory_order_relaxed);
+    const double right = cycleRight_.load(std::memory_order_relaxed);
+    if (running && cycling_.load(std::memory_order_relaxed) && right > left && position >= right) {
+        const double laps = std::floor((position - left) / (right - left));
+        lap = static_cast<int32_t>(std::min(laps, double(std::numeric_limits<int32_t>::max())));
+        position = left + std::fmod(position - left, right - left);
+    }
     const uint64_t number = claimed_.fetch_add(1, std::memory_order_relaxed);
     Slot& slot = slots_[number % kCapacity];
     slot.stamp.store(kWriting, std::memory_order_relaxed);
@@ -125,7 +147,8 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
                            uint32_t(event->getData2()) << 16 | uint32_t(running) << 24,
                        std::memory_order_relaxed);
     slot.arrival.store(clock_(), std::memory_order_relaxed);
-    slot.position.store(event->getTime(), std::memory_order_relaxed);
+    slot.position.store(position, std::memory_order_relaxed);
+    slot.lap.store(lap, std::memory_order_relaxed);
     slot.stamp.store(number, std::memory_order_release);
     return 0;
 }
@@ -140,8 +163,13 @@ void PCaptureBuffer::collect(std::vector<Captured>& out) const
         if (slot.stamp.load(std::memory_order_acquire) != number)
             continue;
         const uint32_t message = slot.message.load(std::memory_order_relaxed);
-        Captured captured{uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16), ((message >> 24) & 1) != 0,
-                          slot.arrival.load(std::memory_order_relaxed), slot.position.load(std::memory_order_relaxed)};
+        Captured captured{uint8_t(message),
+                          uint8_t(message >> 8),
+                          uint8_t(message >> 16),
+                          ((message >> 24) & 1) != 0,
+                          slot.arrival.load(std::memory_order_relaxed),
+                          slot.position.load(std::memory_order_relaxed),
+                          slot.lap.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
         if (slot.stamp.load(std::memory_order_relaxed) == number)
             out.push_back(captured);
@@ -178,7 +206,17 @@ bool PCaptureBuffer::start()
 {
     // Playing along starts afresh: what was captured before the start is forgotten.
     reset();
+    if (followed_) {
+        setLocators(followed_->getLeftLocator(), followed_->getRightLocator());
+        cycling_.store(installedCycleMode() == TCycleTransformer::kCycle, std::memory_order_relaxed);
+    }
     return true;
+}
+
+void PCaptureBuffer::setLocators(const TTime& left, const TTime& right)
+{
+    cycleLeft_.store(left.getSeconds(), std::memory_order_relaxed);
+    cycleRight_.store(right.getSeconds(), std::memory_order_relaxed);
 }
 
 bool PCaptureBuffer::createParts(double position, const char16_t** reason)
@@ -203,25 +241,27 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     // Input captured while the transport stood starts at the position and keeps its distances.
     const bool stood = !captured.front().running;
     const auto timeOf = [&](const Captured& c) { return stood ? position + (c.arrival - captured.front().arrival) : c.position; };
-    const double start = timeOf(captured.front());
     struct Placed
     {
         MMidiEvent* event;
         double start;
         double end;
         bool open;
+        int32_t lap;
     };
     std::vector<Placed> placed;
     for (const Captured& c : captured) {
         const double time = timeOf(c);
         if (isNoteOff(c)) {
-            // The note-off ends the newest open note of its channel and key.
+            // The note-off ends the newest open note of its channel and key; one of an earlier lap
+            // keeps the length of a note without a note-off, its part having ended.
             const auto open = std::find_if(placed.rbegin(), placed.rend(), [&c](const Placed& p) {
                 return p.open && p.event->getStatus() == MMidiNote::kStatus &&
                        p.event->getChannel() == (c.status & 0x0F) && p.event->getData1() == c.data1;
             });
             if (open != placed.rend()) {
-                open->end = time >= open->start ? time : open->start + kOpenNoteLength;
+                if (open->lap == c.lap)
+                    open->end = time >= open->start ? time : open->start + kOpenNoteLength;
                 open->open = false;
                 open->event->setData3(c.data2);
             }
@@ -231,31 +271,46 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         if (!event)
             continue;
         event->setChannel(c.status & 0x0F);
-        placed.push_back({event, time, time + (event->isPointEvent() ? 0.0 : kOpenNoteLength), !event->isPointEvent()});
+        const bool point = event->isPointEvent();
+        placed.push_back({event, time, time + (point ? 0.0 : kOpenNoteLength), !point, c.lap});
     }
 
-    auto* part = new MMidiPartEvent;
-    part->setName(track->getName());
-    part->setDomain(context->getDomain());
-    context->setEventStartFromAbsolute(part, start);
-    const MContext inside(*context, part);
-    double end = start;
-    for (const Placed& p : placed) {
-        inside.setEventStartFromAbsolute(p.event, p.start);
-        if (!p.event->isPointEvent())
-            inside.setEventEndFromAbsolute(p.event, p.end);
-        end = std::max(end, p.end);
-        part->getListNode()->addEvent(p.event);
+    if (placed.empty())
+        return refuse(&kNoEvents);
+    // One part per lap, in the order played, each from its first event to its last end.
+    std::vector<MMidiPartEvent*> made;
+    for (auto first = placed.begin(); first != placed.end();) {
+        const int32_t lap = first->lap;
+        const auto last = std::find_if(first, placed.end(), [lap](const Placed& p) { return p.lap != lap; });
+        auto* part = new MMidiPartEvent;
+        part->setName(track->getName());
+        part->setDomain(context->getDomain());
+        context->setEventStartFromAbsolute(part, first->start);
+        const MContext inside(*context, part);
+        double end = first->start;
+        for (auto it = first; it != last; ++it) {
+            inside.setEventStartFromAbsolute(it->event, it->start);
+            if (!it->event->isPointEvent())
+                inside.setEventEndFromAbsolute(it->event, it->end);
+            end = std::max(end, it->end);
+            part->getListNode()->addEvent(it->event);
+        }
+        context->setEventEndFromAbsolute(part, end);
+        first = last;
+        // The command takes over the part's reference.
+        IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(part, track->getListNode()));
+        if (!insert->executeAsAction(kRetrospectiveRecord.text(), root)) {
+            // The parts still to be made own their events no longer: nothing else holds them.
+            for (auto it = first; it != placed.end(); ++it)
+                it->event->release();
+            return refuse(nullptr);
+        }
+        made.push_back(part);
     }
-    context->setEventEndFromAbsolute(part, end);
-    // The command takes over the part's reference.
-    IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(part, track->getListNode()));
-    if (!insert->executeAsAction(kRetrospectiveRecord.text(), root))
-        return refuse(nullptr);
     MDataNode* node = track->getListNode();
     for (int32_t i = 0; i < node->countEvents(); ++i)
         if (MEvent* event = node->eventAt(i); event && event->isPart())
-            event->setSelected(event == part);
+            event->setSelected(std::find(made.begin(), made.end(), event) != made.end());
     reset();
     return true;
 }

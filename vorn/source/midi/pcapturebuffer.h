@@ -17,7 +17,8 @@ namespace vorn {
 class TGTransport;
 
 // The input thread fills a fixed ring without a lock and without allocating: each message with
-// its time of arrival, the transport's engine position then and whether the transport ran. A
+// its time of arrival, the project position then (a cycling transport's laps folded into the
+// cycle, each counted), and whether the transport ran. A
 // full ring overwrites the oldest message. The GUI thread reads the ring without disturbing the
 // input (a message overwritten while being read is left out) and turns it into a part. Following
 // the transport, the start of playback and the start and end of a real recording forget what
@@ -45,7 +46,10 @@ public:
         uint8_t data2 = 0;
         bool running = false;
         double arrival = 0.0;
+        // While the transport ran: the project position, laps of a cycle folded into it.
         double position = 0.0;
+        // The cycle lap it was played in, counted from the start of playback; 0 without cycle.
+        int32_t lap = 0;
     };
 
     // Follows the state (null: the global transport's); the clock stamps arrivals (null: the
@@ -79,21 +83,23 @@ public:
     // Listens to the transport and registers as its recorder (null: none); the transport must
     // outlive the buffer or be followed no more first. GUI thread.
     void follow(TGTransport* transport);
-    // The transport's notifications, from its task processing.
+    // The transport's notifications, from its task processing. The start takes the cycle the
+    // playback folds into; a change of the locators follows it.
     bool start() override;
     bool stop() override { return true; }
     bool locate(const TTime&) override { return true; }
-    void setLocators(const TTime&, const TTime&) override {}
+    void setLocators(const TTime& left, const TTime& right) override;
     void startRecord() override { reset(); }
     void stopRecord() override { reset(); }
 
-    // Turns the captured input into a MIDI part on the first record-enabled MIDI track of the
-    // active project, as one undoable action "Retrospective Record", and resets. Input captured
-    // while the transport stood starts at the position (project seconds) and keeps its
-    // distances; input captured while it ran lies where it was played. A note whose note-off
-    // never came lasts 0.5 s. False, with nothing changed, when there is no active project (no
-    // reason), no record-enabled MIDI track or nothing captured (the reason is then the alert's
-    // text). GUI thread.
+    // Turns the captured input into MIDI parts on the first record-enabled MIDI track of the
+    // active project, one part per cycle lap, each an undoable action "Retrospective Record",
+    // and resets. Input captured while the transport stood starts at the position (project
+    // seconds) and keeps its distances; input captured while it ran lies where it was played. A
+    // note whose note-off never came, or came in a later lap, lasts 0.5 s. False, with nothing
+    // changed, when there is no active project (no reason), no record-enabled MIDI track or
+    // nothing captured (the reason is then the alert's text); a part refused midway leaves the
+    // parts of the earlier laps. GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:
@@ -107,6 +113,10 @@ private:
     std::atomic<uint64_t> claimed_{0};
     // The first message after the last reset.
     std::atomic<uint64_t> begin_{0};
+    // The cycle of the running playback, in project seconds; not cycling when right <= left.
+    std::atomic<bool> cycling_{false};
+    std::atomic<double> cycleLeft_{0.0};
+    std::atomic<double> cycleRight_{0.0};
     TGTransport* followed_ = nullptr;
 };
 

@@ -38,6 +38,9 @@ public:
     // Events taken from the heap because the pool was full.
     static int64_t countOverflows();
 
+    // A note-on's velocity of release, for the note-off an output makes at its end (payload 3).
+    uint8_t getOffVelocity() const { return getPayload(3); }
+    void setOffVelocity(uint8_t velocity) { setPayload(3, velocity); }
     uint8_t getStatus() const { return getPayload(0); }
     uint8_t getData1() const { return getPayload(1); }
     uint8_t getData2() const { return getPayload(2); }

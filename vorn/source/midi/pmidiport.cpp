@@ -52,11 +52,13 @@ PMidiOutput::PMidiOutput(const PMidiOutput& other) : PMultiOutput(other)
     fillTargets(targets_[0]);
 }
 
-void PMidiOutput::fillTargets(std::vector<PPort*>& targets) const
+void PMidiOutput::fillTargets(std::vector<Target>& targets) const
 {
     targets.clear();
-    for (int32_t i = 0; i < countConnections(); ++i)
-        targets.push_back(getConnection(i));
+    for (int32_t i = 0; i < countConnections(); ++i) {
+        PPort* port = getConnection(i);
+        targets.push_back({port, correctionOf(*port)});
+    }
 }
 
 int32_t PMidiOutput::enterTargets()
@@ -74,6 +76,21 @@ int32_t PMidiOutput::enterTargets()
 
 void PMidiOutput::publishTargets()
 {
+    FScopedLock guard(publishing_);
+    swapTargets();
+}
+
+bool PMidiOutput::tryPublishTargets()
+{
+    if (!publishing_.tryLock())
+        return false;
+    swapTargets();
+    publishing_.unlock();
+    return true;
+}
+
+void PMidiOutput::swapTargets()
+{
     const int32_t next = 1 - current_.load();
     // Deliveries that took the spare copy before the last change may still walk it.
     while (walking_[next].load() != 0)
@@ -89,8 +106,8 @@ int32_t PMidiOutput::deliver(PEvent* event)
 {
     const int32_t index = enterTargets();
     int32_t result = 0;
-    for (PPort* port : targets_[index]) {
-        result = port->receive(event);
+    for (const Target& target : targets_[index]) {
+        result = target.port->receive(event);
         if (result == 2)
             break;
     }
@@ -101,8 +118,8 @@ int32_t PMidiOutput::deliver(PEvent* event)
 void PMidiOutput::cancelEventsOf(const void* sender)
 {
     const int32_t index = enterTargets();
-    for (PPort* port : targets_[index])
-        port->dropEventsOf(sender);
+    for (const Target& target : targets_[index])
+        target.port->dropEventsOf(sender);
     leaveTargets(index);
 }
 

@@ -2,6 +2,7 @@
 // hands the events it receives.
 #pragma once
 
+#include "base/flock.h"
 #include "devices/pport.h"
 
 #include <atomic>
@@ -62,20 +63,41 @@ public:
     bool disconnectAll() override;
 
 protected:
+    // A connection as deliveries see it, with the shift of time stamps it gets.
+    struct Target
+    {
+        PPort* port;
+        double correction;
+    };
+
     ~PMidiOutput() override;
 
+    // The shift, in seconds earlier, of the time stamps a connected port receives; 0 here. Read
+    // when the connections are published, on the thread that publishes.
+    virtual double correctionOf(const PPort&) const { return 0.0; }
+    // A delivery's walk: the copy it enters stays whole until it leaves. Any thread, no wait.
+    int32_t enterTargets();
+    void leaveTargets(int32_t index) { walking_[index].fetch_sub(1); }
+    const std::vector<Target>& targetsAt(int32_t index) const { return targets_[index]; }
+    // Makes the present connections, with their corrections, the copy deliveries walk; returns
+    // once no delivery walks the copy it replaced. One publisher at a time: any thread but a
+    // delivering one.
+    void publishTargets();
+    // The same without waiting for another publisher, whose copy is as new: false then.
+    bool tryPublishTargets();
+
 private:
-    // The two copies of the connections; deliveries walk the current one, the GUI thread
-    // rebuilds the other and makes it current.
-    std::vector<PPort*> targets_[2];
+    // The two copies of the connections; deliveries walk the current one, a publisher rebuilds
+    // the other and makes it current.
+    std::vector<Target> targets_[2];
     std::atomic<int32_t> current_{0};
     // The deliveries walking each copy.
     std::atomic<int32_t> walking_[2] = {0, 0};
-    int32_t enterTargets();
-    void leaveTargets(int32_t index) { walking_[index].fetch_sub(1); }
-    void publishTargets();
+    FLock publishing_;
     // The current connections, in order.
-    void fillTargets(std::vector<PPort*>& targets) const;
+    void fillTargets(std::vector<Target>& targets) const;
+    // Under publishing_.
+    void swapTargets();
 };
 
 // Receives MIDI events from its connections and hands them to its receiver (not counted; it

@@ -98,6 +98,12 @@ bool MTempoEvent::store(FAttributes& attributes) const
     return true;
 }
 
+bool MTempoEvent::isReadableTempo(double bpm)
+{
+    constexpr double kSlack = 1e-3;
+    return bpm >= kMinTempo - kSlack && bpm <= kMaxTempo + kSlack;
+}
+
 bool MTempoEvent::restore(const FAttributes& attributes)
 {
     double bpm = 0.0;
@@ -108,8 +114,7 @@ bool MTempoEvent::restore(const FAttributes& attributes)
         secondsPerBeat_ = float(secondsPerBeat);
     else
         secondsPerBeat_ = 0.5f;
-    // A tempo that converts no time (0, negative, not a number, endless) would stop the clock.
-    if (!(secondsPerBeat_ > 0.0f) || !(secondsPerBeat_ < 3600.0f))
+    if (!isReadableTempo(60.0 / double(secondsPerBeat_)))
         return false;
     double position = position_;
     attributes.getDouble("PPQ", position);

@@ -33,58 +33,54 @@ double correctionBehind(const PPort& input)
 MetaClass PMidiTimingCorrectionOutput::metaClass("PMidiTimingCorrectionOutput", &createTimingCorrectionOutput, nullptr,
                                                  &PMidiOutput::metaClass);
 
-PMidiTimingCorrectionOutput::PMidiTimingCorrectionOutput(FNode* owner, const char* name) : PMidiOutput(owner, name)
+PMidiTimingCorrectionOutput::PMidiTimingCorrectionOutput(FNode* owner, const char* name) : PMidiOutput(owner, name) {}
+
+PMidiTimingCorrectionOutput::PMidiTimingCorrectionOutput(const PMidiTimingCorrectionOutput& other) : PMidiOutput(other)
 {
-    corrections_.reserve(10);
+    // The base's copy counts no correction: this class's is not there yet while it is made.
+    publishTargets();
+}
+
+double PMidiTimingCorrectionOutput::correctionOf(const PPort& port) const
+{
+    return port.isTypeOf("PMidiInput") ? correctionBehind(port) : 0.0;
 }
 
 void PMidiTimingCorrectionOutput::refreshCorrections()
 {
-    corrections_.clear();
-    for (int32_t i = 0; i < countConnections(); i++) {
-        const PPort* port = getConnection(i);
-        corrections_.push_back(port->isTypeOf("PMidiInput") ? correctionBehind(*port) : 0.0);
-    }
+    // A locate on the transport's thread never waits for the GUI thread: a change it is
+    // publishing meanwhile reads every correction anew.
+    tryPublishTargets();
 }
 
 double PMidiTimingCorrectionOutput::getCorrection(int32_t index) const
 {
-    return index >= 0 && index < static_cast<int32_t>(corrections_.size()) ? corrections_[index] : 0.0;
-}
-
-bool PMidiTimingCorrectionOutput::addConnection(PPort* other)
-{
-    const bool result = PMidiOutput::addConnection(other);
-    refreshCorrections();
-    return result;
-}
-
-bool PMidiTimingCorrectionOutput::removeConnection(PPort* other)
-{
-    const bool result = PMidiOutput::removeConnection(other);
-    refreshCorrections();
-    return result;
+    auto* self = const_cast<PMidiTimingCorrectionOutput*>(this);
+    const int32_t walk = self->enterTargets();
+    const std::vector<Target>& targets = targetsAt(walk);
+    const bool within = index >= 0 && index < static_cast<int32_t>(targets.size());
+    const double correction = within ? targets[static_cast<size_t>(index)].correction : 0.0;
+    self->leaveTargets(walk);
+    return correction;
 }
 
 int32_t PMidiTimingCorrectionOutput::deliver(PEvent* event)
 {
     if (!event)
         return 0;
-    // The corrections are kept per connection, so a connection that is not an input does not
-    // shift the corrections of the inputs after it.
-    for (int32_t i = 0; i < countConnections(); i++) {
-        PPort* port = getConnection(i);
-        if (!port->isTypeOf("PInput"))
+    const int32_t walk = enterTargets();
+    for (const Target& target : targetsAt(walk)) {
+        if (!target.port->isTypeOf("PInput"))
             continue;
-        const double correction = getCorrection(i);
-        if (event->getTime() > -1.0 && correction != 0.0) {
+        if (event->getTime() > -1.0 && target.correction != 0.0) {
             IPtr<PEvent> copy = IPtr<PEvent>::adopt(static_cast<PEvent*>(event->clone()));
-            copy->setTime(event->getTime() - correction);
-            port->receive(copy.get());
+            copy->setTime(event->getTime() - target.correction);
+            target.port->receive(copy.get());
         } else {
-            port->receive(event);
+            target.port->receive(event);
         }
     }
+    leaveTargets(walk);
     return 0;
 }
 

@@ -4,8 +4,6 @@
 
 #include "midi/pmidiport.h"
 
-#include <vector>
-
 namespace vorn {
 
 class PMidiTimingCorrectionOutput : public PMidiOutput
@@ -13,25 +11,25 @@ class PMidiTimingCorrectionOutput : public PMidiOutput
 public:
     VORN_DECLARE_CMCLASS(PMidiTimingCorrectionOutput, PMidiOutput)
     explicit PMidiTimingCorrectionOutput(FNode* owner = nullptr, const char* name = nullptr);
-    PMidiTimingCorrectionOutput(const PMidiTimingCorrectionOutput& other) = default;
+    PMidiTimingCorrectionOutput(const PMidiTimingCorrectionOutput& other);
     CmObject* clone() const override { return new PMidiTimingCorrectionOutput(*this); }
 
     // One correction per connection in order: for a MIDI input, the last non-zero correction of
-    // the device descriptions behind it; 0 for anything else. GUI thread, or a locate.
+    // the device descriptions behind it; 0 for anything else. They travel with the connections
+    // the deliveries walk, so that a refresh never changes what a delivery reads. The GUI
+    // thread, or a locate on the transport's thread; not from a delivery. Nothing while
+    // another thread publishes the connections, which reads the corrections itself.
     void refreshCorrections();
+    // The correction of the connection at the index as deliveries see it; 0 out of range.
     double getCorrection(int32_t index) const;
-    // The base's operation, then the corrections refreshed.
-    bool addConnection(PPort* other) override;
-    bool removeConnection(PPort* other) override;
     // Every connected input receives the event, whatever it answers; a time-stamped event goes
-    // to an input with a correction as a shifted copy. Answers 0.
+    // to an input with a correction as a shifted copy. Answers 0. Any thread, while the GUI
+    // thread connects and disconnects.
     int32_t deliver(PEvent* event) override;
 
 protected:
     ~PMidiTimingCorrectionOutput() override = default;
-
-private:
-    std::vector<double> corrections_;
+    double correctionOf(const PPort& port) const override;
 };
 
 } // namespace vorn

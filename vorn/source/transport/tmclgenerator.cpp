@@ -6,6 +6,7 @@
 #include "devices/pportlist.h"
 #include "midi/pmidievent.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/mtempoevent.h"
 #include "transport/pmiditimingcorrectionoutput.h"
 #include "transport/teternaltransformer.h"
 
@@ -221,7 +222,9 @@ void TMCLGenerator::runClock(int32_t id)
 void TMCLGenerator::runStoppedClock(double time)
 {
     const double tempo = transport_->getTempo(transport_->getPositionSeconds());
-    if (tempo <= 0.0)
+    // None for a tempo beyond the range (endless, not a number, from damage): its interval
+    // would not advance the series, or would flood the output.
+    if (!(tempo > 0.0 && tempo <= MTempoEvent::kMaxTempo))
         return;
     if (stopClockTime_ == 0.0 || tempo != stopClockTempo_) {
         // The clocks of the old tempo queued beyond now would run on beside the new series.

@@ -511,7 +511,8 @@ void TMetronome::playPrerollClick(double now)
     const PrerollClick due = prerollQueue_.front();
     prerollQueue_.erase(prerollQueue_.begin());
     const bool playing = transport_->isPlaying();
-    if ((settings_.inPlay && playing) || (settings_.inRecord && transport_->isRecording()))
+    const bool recording = transport_->isRecording() || (flags_ & kRecordWithPreroll) != 0;
+    if ((settings_.inPlay && playing) || (settings_.inRecord && recording))
         click(due.time, due.high, true);
 }
 

@@ -86,8 +86,13 @@ bool TMTCGenerator::deactivate()
 
 bool TMTCGenerator::reconfigure()
 {
-    deactivate();
-    return activate();
+    if (!active_)
+        return activate();
+    // Only the connections change: a running timecode goes on to the ports still listed.
+    getOutput(0)->disconnectAll();
+    if (!connectToPortList(getOutput(0), kSection, kSendPorts))
+        deactivate();
+    return true;
 }
 
 void TMTCGenerator::savePortSettings()

@@ -116,13 +116,19 @@ int64_t TMtcReader::notify(FMessage* message)
 
 void TMtcReader::startReading()
 {
+    if (const TransportDevice* device = TransportDevice::instance()) {
+        tolerances_.lockValue = device->getLockFrames();
+        tolerances_.dropOutFrames = device->getDropOutFrames();
+        tolerances_.inhibitMilliseconds = device->getInhibitMilliseconds();
+        tolerances_.detectFrameRate = (device->getTimecodeFlags() & 1) != 0;
+    }
     task_ = transport_->addTask(this, kTaskId, 0.04, 1, true);
     lockState_ = kIdle;
     previousFrames_ = -1.0;
     hours_ = minutes_ = seconds_ = frames_ = 0;
     timecodeKind_ = transport_->getFrameRateKind();
     PMidiDevice::activate();
-    show("Idle");
+    show(kShowsIdle);
 }
 
 void TMtcReader::stopReading()
@@ -132,7 +138,7 @@ void TMtcReader::stopReading()
     transport_->stop();
     transport_->removeTask(task_);
     task_ = nullptr;
-    show("Offline");
+    show(kShowsOffline);
 }
 
 double TMtcReader::nowMilliseconds() const { return transport_->getCurrentPosition() * 1000.0; }
@@ -257,7 +263,7 @@ void TMtcReader::completeFrame()
         }
         transport_->startAt(frameTime_, TTime(TTimeDomain::secondsDomain(), position));
         dropOutCounter_ = tolerances_.dropOutFrames;
-        show(pendingMismatch_.empty() ? lockText() : pendingMismatch_);
+        showLock();
         lockState_ = kLocked;
         break;
     }
@@ -265,7 +271,7 @@ void TMtcReader::completeFrame()
         dropOutCounter_ = tolerances_.dropOutFrames;
         if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart) {
             lockState_ = kIdle;
-            show("Idle");
+            show(kShowsIdle);
             inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
         }
         break;
@@ -282,7 +288,7 @@ void TMtcReader::wakeup(int32_t id, double time)
             if (transport_->state != kTransportOffline)
                 transport_->stop();
             inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
-            show("Idle");
+            show(kShowsIdle);
         }
     } else if (fullFrameReceived_ && lockState_ == kIdle && !transport_->isPlaying()) {
         fullFrameReceived_ = false;
@@ -296,6 +302,10 @@ void TMtcReader::receiveSysex(const PSysexEvent& event)
     const int32_t n = event.getByteCount();
     if (n < 4 || b[0] != 0xF0 || b[1] != 0x7F)
         return;
+    if (b[3] == 0x06) {
+        receiveMachineCommands(b, n);
+        return;
+    }
     const bool fullFrame = n == 10 && b[3] == 0x01 && b[4] == 0x01 && b[9] == 0xF7;
     const bool response = n == 11 && b[3] == 0x07 && b[4] == 0x01 && b[10] == 0xF7;
     if (!fullFrame && !response)
@@ -317,12 +327,37 @@ void TMtcReader::receiveSysex(const PSysexEvent& event)
     }
 }
 
+void TMtcReader::receiveMachineCommands(const uint8_t* b, int32_t n)
+{
+    constexpr uint8_t kLocate = 0x44;
+    // Each command is its number, the count of its data bytes and the data; a command that
+    // claims more bytes than the message holds ends the walk.
+    int32_t at = 4;
+    while (at + 1 < n && b[at] != 0xF7) {
+        const uint8_t command = b[at];
+        const int32_t count = b[at + 1];
+        const uint8_t* data = b + at + 2;
+        if (at + 2 + count > n)
+            return;
+        if (command == kLocate && count == 6 && data[0] == 0x01 && lockState_ == kIdle) {
+            checkRate((data[1] >> 5) & 3);
+            hours_ = data[1] & 0x1F;
+            minutes_ = data[2];
+            seconds_ = data[3];
+            frames_ = data[4];
+            if (double frames = 0.0; buildTime(frames))
+                moveTransport(frames);
+        }
+        at += 2 + count;
+    }
+}
+
 void TMtcReader::checkRate(int32_t rateCode)
 {
     const int32_t incoming = kindOfRateCode(rateCode);
     if (incoming == normalisedKind(transport_->getFrameRateKind())) {
         rateMismatchCount_ = 0;
-        pendingMismatch_.clear();
+        pendingMismatch_ = -1;
         return;
     }
     if (++rateMismatchCount_ <= 2)
@@ -331,10 +366,10 @@ void TMtcReader::checkRate(int32_t rateCode)
     if (tolerances_.detectFrameRate) {
         transport_->setFrameRateKind(incoming == kTime30Drop ? kTime2997Drop : incoming);
         timecodeKind_ = transport_->getFrameRateKind();
-        pendingMismatch_.clear();
+        pendingMismatch_ = -1;
     } else {
-        pendingMismatch_ = mismatchText(incoming);
-        show(pendingMismatch_);
+        pendingMismatch_ = incoming;
+        show(kShowsMismatch, incoming);
     }
 }
 
@@ -353,9 +388,29 @@ std::string TMtcReader::mismatchText(int32_t incomingKind) const
     return text;
 }
 
-std::string TMtcReader::lockText() const
+void TMtcReader::showLock()
 {
-    switch (timecodeKind_) {
+    if (pendingMismatch_ >= 0)
+        show(kShowsMismatch, pendingMismatch_);
+    else
+        show(kShowsLock, timecodeKind_);
+}
+
+std::string TMtcReader::getStatusText() const
+{
+    const uint32_t status = status_.load(std::memory_order_acquire);
+    const int32_t kind = static_cast<int32_t>(status >> 8);
+    switch (status & 0xFF) {
+    case kShowsIdle: return "Idle";
+    case kShowsOffline: return "Offline";
+    case kShowsLock: return lockText(kind);
+    default: return mismatchText(kind);
+    }
+}
+
+std::string TMtcReader::lockText(int32_t kind)
+{
+    switch (kind) {
     case kTime24: return "Lock 24";
     case kTime25: return "Lock 25";
     case kTime2997: return "Lock 29";

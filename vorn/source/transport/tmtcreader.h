@@ -8,13 +8,17 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace vorn {
 
 class PSysexEvent;
 
-// The reader's tolerances, as the transport device loads them from the synchronisation set-up.
+// The reader's tolerances, as the transport device loads them from the synchronisation set-up
+// and the synchronisation dialog edits them; the reader takes them from the transport device
+// whenever it starts reading (the dialog's apply starts it anew).
 struct TMtcTolerances
 {
     int32_t lockValue = 6;       // frames, twice "LockFrames"
@@ -50,6 +54,7 @@ public:
     // Kind 101: the synchronisation set-up's page choosing the timecode input; other kinds as
     // the MIDI device's.
     UView* createSetupView(int32_t kind) override;
+    // The tolerances until reading starts again. GUI thread.
     void setTolerances(const TMtcTolerances& tolerances) { tolerances_ = tolerances; }
 
     // Always 0: the event stays available to the input's other receivers.
@@ -59,8 +64,9 @@ public:
 
     bool isLocked() const { return lockState_ == kLocked; }
     int32_t getLockState() const { return lockState_; }
-    // "Idle", "Offline", the lock text of the rate, or the rate mismatch text.
-    const std::string& getStatusText() const { return statusText_; }
+    // "Idle", "Offline", the lock text of the rate, or the rate mismatch text, made from the
+    // status the input and the clock thread leave. GUI thread.
+    std::string getStatusText() const;
     // The timecode kind of an incoming rate code 0..3.
     static int32_t kindOfRateCode(int32_t code);
 
@@ -70,9 +76,27 @@ protected:
 private:
     void startReading();
     void stopReading();
-    void show(const std::string& text) { statusText_ = text; }
+    // What the status shows; the text is made only when it is asked for, so that the input and
+    // the clock thread leave it without allocating or locking.
+    enum Status : uint32_t
+    {
+        kShowsIdle = 0,
+        kShowsOffline = 1,
+        kShowsLock = 2,
+        kShowsMismatch = 3,
+    };
+    // The status with the timecode kind it names (the lock's, or the incoming one of a mismatch).
+    void show(Status status, int32_t kind = 0)
+    {
+        status_.store(status | static_cast<uint32_t>(kind & 0xFF) << 8, std::memory_order_release);
+    }
+    // The lock text, or the mismatch text while the incoming rate differs.
+    void showLock();
     double nowMilliseconds() const;
     void receiveSysex(const PSysexEvent& event);
+    // The machine-control commands of a universal real-time message: a locate while idle moves
+    // the transport.
+    void receiveMachineCommands(const uint8_t* bytes, int32_t count);
     void receiveQuarterFrame(const PMidiEvent& event);
     void completeFrame();
     // The incoming timecode of the fields, in frames of the reader's kind; false when the fields
@@ -82,7 +106,7 @@ private:
     void moveTransport(double frames);
     void checkRate(int32_t rateCode);
     std::string mismatchText(int32_t incomingKind) const;
-    std::string lockText() const;
+    static std::string lockText(int32_t kind);
 
     TGTransport* transport_;
     TMtcTolerances tolerances_;
@@ -102,7 +126,7 @@ private:
     double previousFrames_ = -1.0;
     double fullFrameFrames_ = 0.0;
     bool fullFrameReceived_ = false;
-    std::string statusText_;
+    std::atomic<uint32_t> status_{kShowsOffline};
     double pieceZeroTime_ = 0.0;
     double frameTime_ = 0.0;
     int32_t hours_ = 0;
@@ -111,7 +135,8 @@ private:
     int32_t frames_ = 0;
     double inhibitUntil_ = 0.0;
     int32_t rateMismatchCount_ = 0;
-    std::string pendingMismatch_;
+    // The incoming kind of a reported rate mismatch; -1 for none.
+    int32_t pendingMismatch_ = -1;
 };
 
 } // namespace vorn

@@ -17,6 +17,7 @@
 #include "transport/tmtcgenerator.h"
 #include "transport/ttimedomainvalue.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vorn {
@@ -66,8 +67,9 @@ void TransportDevice::readSyncSettings()
     if (!section)
         return;
     section->getIntChecked("DropOutFrames", dropOutFrames_);
+    // The lock value is edited from 0 to 200 half frames; a damaged preference is held there.
     if (int32_t lock = 0; section->getIntChecked("LockFrames", lock))
-        lockFrames_ = lock * 2;
+        lockFrames_ = std::clamp(lock, 0, 100) * 2;
     section->getIntChecked("InhibitMilliseconds", inhibitMilliseconds_);
     section->getIntChecked("TimecodeFlags", timecodeFlags_);
     // The global switches of the MIDI clock and timecode generators.

@@ -188,7 +188,9 @@ TEST_F(TransposedPlayerTest, ThePartsOwnTransposeCountsOnceAndItsVelocityShiftSt
 {
     MMidiTrackEvent* track = addTrack(root.get());
     MMidiPartEvent* part = addShiftedPart(track, 5, 20);
-    part->getListNode()->addEvent(new MMidiNote(0.5, 0.1, 126, 120));
+    auto* loud = new MMidiNote(0.5, 0.1, 126, 120);
+    loud->setData3(40);
+    part->getListNode()->addEvent(loud);
     addNote(part, 1.5, 0.1, 60);
     EXPECT_EQ(playedPitches(track), (std::vector<int32_t>{3, 68}));
 
@@ -202,6 +204,7 @@ TEST_F(TransposedPlayerTest, ThePartsOwnTransposeCountsOnceAndItsVelocityShiftSt
     auto* middle = static_cast<PMidiEvent*>(played[1].get());
     EXPECT_EQ(high->getData1(), 3);
     EXPECT_EQ(high->getData2(), 127);
+    EXPECT_EQ(high->getOffVelocity(), 40) << "the release velocity is not shifted";
     EXPECT_EQ(middle->getData1(), 65);
     EXPECT_EQ(middle->getData2(), 120);
 }

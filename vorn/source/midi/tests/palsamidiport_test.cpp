@@ -7,6 +7,7 @@
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "midi/tests/alsaseenevent.h"
+#include "transport/tests/transportfixture.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,98 @@ TEST_F(AlsaMidiDestination, AWithdrawalDropsOnlyTheSendersEventsHandedOverBefore
     withdrawn->release();
 }
 
+TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        double time;
+        double length;
+        // The clock at the first and the second drain; what each sends.
+        double first;
+        double second;
+        std::vector<Seen> firstSent;
+        std::vector<Seen> secondSent;
+    };
+    const Seen on{SND_SEQ_EVENT_NOTEON, 3, 60, 100};
+    const Seen off{SND_SEQ_EVENT_NOTEOFF, 3, 60, 30};
+    const Case cases[] = {
+        {"both due at one drain", 1.0, 0.1, 1.2, 1.3, {on, off}, {}},
+        {"the note-off waits for the end", 1.0, 0.1, 1.05, 1.1, {on}, {off}},
+        {"sent at once, ended its length later", -1.0, 0.5, 2.0, 2.5, {on}, {off}},
+        {"without a length no note-off", 1.0, 0.0, 1.0, 9.0, {on}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x93, 60, 100, c.time));
+        event->setLength(c.length);
+        event->setOffVelocity(30);
+        output.receiveEvent(event.get());
+        testNow = c.first;
+        output.drain();
+        EXPECT_EQ(recorded.sent, c.firstSent);
+        recorded.sent.clear();
+        testNow = c.second;
+        output.drain();
+        EXPECT_EQ(recorded.sent, c.secondSent);
+        EXPECT_EQ(output.countHeld(), 0);
+        EXPECT_EQ(event->addRef(), 2u) << "no reference is left behind";
+        event->release();
+    }
+}
+
+TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRest)
+{
+    int track = 0;
+    IPtr<PMidiEvent> sounding = note(60, 1.0, &track);
+    sounding->setLength(4.0);
+    IPtr<PMidiEvent> coming = note(62, 3.0, &track);
+    coming->setLength(1.0);
+    destination.receiveEvent(sounding.get());
+    destination.receiveEvent(coming.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    destination.dropEventsOf(&track);
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}));
+    EXPECT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
+}
+
+double hundredLater(double time) { return time + 100.0; }
+
+TEST_F(AlsaMidiDestination, ATracksEventInPlaybackTimeGoesOutAtItsEventTime)
+{
+    RecordingSink recorded;
+    PAlsaMidiDestination output{recorded, &testClock, &hundredLater};
+    IPtr<PMidiEvent> played = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 1.0));
+    played->setFlags(PEvent::kInputClockTime);
+    played->setLength(0.5);
+    IPtr<PMidiEvent> stamped = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, 64, 50.0));
+    output.receiveEvent(played.get());
+    output.receiveEvent(stamped.get());
+    const struct
+    {
+        double now;
+        size_t sent;
+    } steps[] = {{50.0, 1}, {100.9, 1}, {101.0, 2}, {101.4, 2}, {101.5, 3}};
+    for (const auto& step : steps) {
+        testNow = step.now;
+        output.drain();
+        EXPECT_EQ(recorded.sent.size(), step.sent) << step.now;
+    }
+    EXPECT_EQ(recorded.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 0, 7, 64},
+                                                {SND_SEQ_EVENT_NOTEON, 0, 60, 100},
+                                                {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+}
+
 TEST_F(AlsaMidiDestination, CountsWhatAFullQueueDrops)
 {
     IPtr<PMidiEvent> event = note(60, -1.0, nullptr);
@@ -220,6 +313,45 @@ TEST_F(AlsaMidiDestination, ReceivesThroughARegisteredPortsInput)
     destination.drain();
     EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CONTROLLER, 0, 7, 64}}));
     output->disconnectAll();
+}
+
+struct AlsaMidiDestinationOfTheProgram : testing::TransportFixture
+{
+    RecordingSink sink;
+    PAlsaMidiDestination destination{sink, &PAlsaMidiPorts::eventSeconds, &PAlsaMidiPorts::eventTimeOfPlayback};
+};
+
+TEST_F(AlsaMidiDestinationOfTheProgram, SendsWhatIsStampedOnTheTransportsEventTimeWhileTheTransportStands)
+{
+    tickAt(100.0);
+    ASSERT_FALSE(transport->isPlaying());
+    const double now = transport->getCurrentPosition();
+    ASSERT_EQ(now, 100.0);
+    IPtr<PMidiEvent> due = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0, now));
+    IPtr<PMidiEvent> later = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xFA, 0, 0, now + 0.5));
+    destination.receiveEvent(due.get());
+    destination.receiveEvent(later.get());
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_CLOCK, -1, -1, -1}}));
+    EXPECT_EQ(destination.countHeld(), 1);
+    tickAt(100.5);
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(destination.countHeld(), 0);
+}
+
+TEST_F(AlsaMidiDestinationOfTheProgram, ATrackPlayingFromTheStartIsSentOnTheTransportsEventTime)
+{
+    runFrom(0.0, 200.0);
+    IPtr<PMidiEvent> played = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 0.5));
+    played->setFlags(PEvent::kInputClockTime);
+    destination.receiveEvent(played.get());
+    tickAt(200.4);
+    destination.drain();
+    EXPECT_TRUE(sink.sent.empty()) << "half a second after the start at the clock's 200 s";
+    tickAt(200.5);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
 }
 
 TEST(PAlsaMidiPorts, ASequencerThatCannotBeOpenedRegistersNothingAndSaysSoOnce)

@@ -223,6 +223,62 @@ TEST_F(CaptureBuffer, RefusesWithTheReasonAndKeepsWhatItHolds)
     MProject::setInstance(projects.get());
 }
 
+// The project's capture with a transport that cycles between 0 and 4 s, started from 0 at the
+// clock's 1 s: an input stamp s lies at engine time s - 1.
+struct CaptureBufferInACycle : testing::TransportFixtureOn<CaptureBuffer>
+{
+    void SetUp() override
+    {
+        CaptureBuffer::SetUp();
+        testing::TransportFixtureOn<CaptureBuffer>::SetUp();
+        transport->setLocators(seconds(0.0), seconds(4.0));
+        transport->setCycleOn(true);
+        buffer.follow(transport.get());
+        runFrom(0.0, 1.0);
+        stateNow = PCaptureBuffer::kRunning;
+    }
+    void TearDown() override
+    {
+        buffer.follow(nullptr);
+        transport->setCycleOn(false);
+        testing::TransportFixtureOn<CaptureBuffer>::TearDown();
+        CaptureBuffer::TearDown();
+    }
+};
+
+TEST_F(CaptureBufferInACycle, InputOfEachLapIsFoldedIntoTheCycleAndBecomesAPartOfItsOwn)
+{
+    recordEnable(track);
+    play(2.0, 0x90, 60, 100, 2.0);
+    play(6.0, 0x90, 62, 90, 6.0);
+    play(6.5, 0x80, 62, 20, 6.5);
+    // A note-off of a later lap does not end the first lap's note.
+    play(10.0, 0x80, 60, 30, 10.0);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 4u);
+    const double positions[] = {1.0, 1.0, 1.5, 1.0};
+    const int32_t laps[] = {0, 1, 1, 2};
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_NEAR(held[i].position, positions[i], 1e-9) << i;
+        EXPECT_EQ(held[i].lap, laps[i]) << i;
+    }
+    stateNow = PCaptureBuffer::kStopped;
+
+    ASSERT_TRUE(buffer.createParts(99.0));
+    const std::vector<MEvent*> made = parts();
+    ASSERT_EQ(made.size(), 2u);
+    std::vector<Recorded> notes;
+    for (MEvent* part : made) {
+        EXPECT_TRUE(part->isSelected());
+        const std::vector<Recorded> inPart = recordedIn(part);
+        EXPECT_EQ(inPart.size(), 1u);
+        notes.insert(notes.end(), inPart.begin(), inPart.end());
+    }
+    std::sort(notes.begin(), notes.end(), [](const Recorded& a, const Recorded& b) { return a.data1 < b.data1; });
+    EXPECT_EQ(notes, (std::vector<Recorded>{{0x90, 0, 60, 30, 1.0, 1.5}, {0x90, 0, 62, 20, 1.0, 1.5}}));
+}
+
 TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)
 {
     PCaptureBuffer buffer(&transportState, &arrivalClock);
@@ -278,6 +334,7 @@ TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunni
 {
     PCaptureBuffer buffer(nullptr, &arrivalClock);
     buffer.follow(transport.get());
+    // Stamped on the event time: 3 s of the clock, 2 s after the start from 0 at the clock's 1 s.
     IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 3.0));
     buffer.receiveEvent(note.get());
     ASSERT_TRUE(buffer.isRecordPossible());
@@ -288,7 +345,7 @@ TEST_F(CaptureBufferFollowing, TheGlobalTransportsStartForgetsAndInputWhileRunni
     buffer.collect(held);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_TRUE(held[0].running);
-    EXPECT_EQ(held[0].position, 3.0);
+    EXPECT_EQ(held[0].position, 2.0);
     buffer.follow(nullptr);
 }
 

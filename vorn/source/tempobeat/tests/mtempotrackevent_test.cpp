@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,10 +180,11 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 
     // The values are the last bytes of each record; the tempo track's fixed tempo comes
     // before its mode and the count of its additional attributes.
-    std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
-    const float zero = 0.0f;
-    std::memcpy(badTempo.data() + badTempo.size() - 10, &zero, 4);
-    EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent")));
+    for (const float damaged : {0.0f, 1.0e30f, std::numeric_limits<float>::infinity()}) {
+        std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
+        std::memcpy(badTempo.data() + badTempo.size() - 10, &damaged, 4);
+        EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent"))) << damaged;
+    }
     // The numerator comes before the denominator, the four extras and the attribute count.
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
     const int16_t none = 0;
@@ -265,7 +267,10 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
         {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
+        // Seconds per beat of 1e-38: a tempo beyond any float.
+        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"6e39\""},
         {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
+        {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"5000\""},
         {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -116,6 +119,50 @@ TEST(TimingCorrectionOutput, AConnectionThatIsNoInputDoesNotShiftTheCorrectionsO
     EXPECT_DOUBLE_EQ(got[0]->getTime(), 9.995);
     output->disconnectAll();
     input->disconnectAll();
+}
+
+TEST(TimingCorrectionOutput, DeliversWhileTheGuiConnectsRefreshesAndDropsItsInputs)
+{
+    IPtr<PMidiTimingCorrectionOutput> output =
+        IPtr<PMidiTimingCorrectionOutput>::adopt(new PMidiTimingCorrectionOutput(nullptr, "MIDI Clock Output"));
+    IPtr<Midi::Device::Device> late = IPtr<Midi::Device::Device>::adopt(new Midi::Device::Device("Late"));
+    late->setTimingCorrection(0.005);
+    IPtr<PMidiOutput> hardware = IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw"));
+    PMidiLoopback kept;
+    IPtr<PMidiInput> steady = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Steady", &kept));
+    ASSERT_TRUE(steady->connect(hardware.get()));
+    ASSERT_TRUE(output->connect(steady.get()));
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> delivered{0};
+    std::thread clock([&] {
+        IPtr<PMidiEvent> tick = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xF8, 0, 0, 10.0));
+        while (!done.load()) {
+            output->deliver(tick.get());
+            delivered.fetch_add(1);
+        }
+    });
+    for (int32_t round = 0; round < 500 || delivered.load() < 1000; ++round) {
+        auto sink = std::make_unique<PMidiLoopback>();
+        IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", sink.get()));
+        ASSERT_TRUE(input->connect(hardware.get()));
+        ASSERT_TRUE(output->connect(input.get()));
+        late->setTimingCorrection(round % 2 ? 0.005 : 0.004);
+        output->refreshCorrections();
+        // The device goes: its input leaves every connection and is destroyed with its receiver.
+        input->disconnectAll();
+        input = nullptr;
+        sink.reset();
+    }
+    done = true;
+    clock.join();
+    std::vector<IPtr<PMidiEvent>> got;
+    kept.takeAll(got);
+    ASSERT_FALSE(got.empty());
+    for (const IPtr<PMidiEvent>& event : got)
+        ASSERT_TRUE(std::abs(event->getTime() - 9.995) < 1e-9 || std::abs(event->getTime() - 9.996) < 1e-9)
+            << event->getTime();
+    output->disconnectAll();
+    steady->disconnectAll();
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -278,6 +280,27 @@ TEST_F(Clock, WhileStoppedATempoChangeRestartsTheClockFromNowWithoutTheOldSeries
     EXPECT_NEAR(later[0]->getTime(), 1.5, 1e-9);
     for (size_t i = 1; i < later.size(); i++)
         EXPECT_NEAR(later[i]->getTime() - later[i - 1]->getTime(), 60.0 / 90.0 / 24.0, 1e-9) << i;
+}
+
+TEST_F(Clock, WhileStoppedATempoBeyondTheRangeSendsNoClockAndASaneOneResumes)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    tickAt(1.0);
+    makeGenerator();
+    received();
+    double now = 1.0;
+    for (const float absurd : {std::numeric_limits<float>::infinity(), 1.0e30f, 100000.0f}) {
+        SCOPED_TRACE(absurd);
+        IPtr<TSingleTempoTrack> damaged = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(absurd));
+        ASSERT_TRUE(transport->setTracks(damaged.get(), signature.get()));
+        now += 0.25;
+        tickAt(now);
+        generator->wakeup(2, now);
+        EXPECT_TRUE(withStatus(received(), 0xF8).empty());
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    tickAt(now + 0.25);
+    EXPECT_FALSE(withStatus(received(), 0xF8).empty());
 }
 
 TEST_F(Clock, ACycleWrapStopsRepositionsAndContinuesOnlyWhenFollowingTheSong)

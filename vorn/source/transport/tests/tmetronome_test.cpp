@@ -399,6 +399,33 @@ TEST_F(Metronome, PrerollClicksComeBeforeTheLeftLocatorInsteadOfBeats)
     }
 }
 
+TEST_F(Metronome, PrerollClicksCountAsRecordingClicksWhileRecordWithPrerollIsPending)
+{
+    IPtr<FMessage> pending = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    pending->setInt("State", 1);
+    for (const bool withPreroll : {false, true}) {
+        SCOPED_TRACE(withPreroll);
+        TMetronomeSettings settings;
+        settings.prerollClickMode = true;
+        settings.inPlay = false;
+        settings.inRecord = true;
+        listen(settings);
+        transport->setLocators(seconds(10.0), seconds(20.0));
+        const double base = withPreroll ? 40.0 : 2.0;
+        runFrom(5.0, base);
+        if (withPreroll)
+            metronome->notify(pending.get());
+        now = base;
+        runUntil(base + 5.5);
+        EXPECT_EQ(notes().size(), withPreroll ? 3u : 0u);
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        audio->stop();
+    }
+}
+
 TEST_F(Metronome, AnswersWhetherThePrecountIsShownActive)
 {
     TMetronomeSettings settings;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -290,6 +292,36 @@ TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
         tickAt(now);
     }
     EXPECT_TRUE(received().empty());
+}
+
+TEST_F(Timecode, ReReadingThePortsWhilePlayingKeepsTheTimecodeGoingUntilNoneIsListed)
+{
+    const auto quartersIn = [](const std::vector<IPtr<PMidiEvent>>& events) {
+        return std::count_if(events.begin(), events.end(),
+                             [](const IPtr<PMidiEvent>& e) { return e->getStatus() == 0xF1; });
+    };
+    const auto play = [&] {
+        for (int i = 0; i < 20; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+    };
+    runFrom(secondsOf(1, 0, 0, 0), now + 1.0);
+    now += 1.0;
+    play();
+    ASSERT_GT(quartersIn(received()), 0);
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_TRUE(generator->isActive());
+    received();
+    play();
+    EXPECT_GT(quartersIn(received()), 0) << "the port is still listed";
+
+    writePortList({}, "Transport", "MTCSendPorts");
+    ASSERT_TRUE(generator->reconfigure());
+    EXPECT_FALSE(generator->isActive());
+    received();
+    play();
+    EXPECT_EQ(quartersIn(received()), 0);
 }
 
 TEST_F(Timecode, TheProjectsTimecodeStartIsInTheLabelsNotInTheStamps)

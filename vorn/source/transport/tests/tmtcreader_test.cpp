@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -92,6 +95,34 @@ TEST_F(Reader, LocksAfterTheLockFramesAndStartsAtTheIncomingPosition)
     tickAt(clock + 0.5);
     EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 3600.0 + 8.0 / 25.0, 1e-9);
     EXPECT_TRUE(transport->isPlaying());
+}
+
+TEST_F(Reader, TheStatusIsReadWholeWhileTheInputChangesIt)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    reader->setTolerances(tolerances);
+    std::atomic<bool> done{false};
+    // The input thread: runs of timecode at the project's 25 fps, which lock, and at 30 fps,
+    // which report the mismatch.
+    std::thread input([&] {
+        for (int run = 0; run < 200; ++run) {
+            const int rateCode = run % 2 ? 3 : 1;
+            const double fps = run % 2 ? 30.0 : 25.0;
+            for (int k = 0; k < 4; ++k)
+                sendFrame(1, 0, run % 60, 2 * k, rateCode, clock + run + k * 2.0 / fps, fps);
+        }
+        done = true;
+    });
+    const std::set<std::string> shown = {"Idle", "Lock 25", "25 <> 30"};
+    std::set<std::string> seen;
+    while (!done.load())
+        seen.insert(reader->getStatusText());
+    input.join();
+    seen.insert(reader->getStatusText());
+    for (const std::string& text : seen)
+        EXPECT_EQ(shown.count(text), 1u) << text;
+    EXPECT_EQ(reader->getStatusText(), "25 <> 30");
 }
 
 TEST_F(Reader, AGapInTheQuarterFramesSkipsThatFrameAndRestartsTheCount)
@@ -198,6 +229,31 @@ TEST_F(Reader, AFullFrameWhileStoppedMovesTheTransport)
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 10.0);
 }
 
+TEST_F(Reader, AMachineControlLocateWhileIdleMovesTheTransport)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double position;
+    } cases[] = {
+        {"locate", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 12, 0, 0, 0xF7}, 12.0},
+        {"after another command",
+         {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0x00, 0x44, 0x06, 0x01, 0x20, 0, 20, 5, 0, 0xF7}, 20.2},
+        {"another sub-command", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x00, 0x20, 0, 30, 0, 0, 0xF7}, 20.2},
+        {"a count beyond the message", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 40, 0xF7}, 20.2},
+        {"fields out of range", {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 61, 0, 0, 0xF7}, 20.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<PSysexEvent> event = IPtr<PSysexEvent>::adopt(new PSysexEvent(c.bytes.data(), int32_t(c.bytes.size())));
+        sender->deliver(event.get());
+        clock += 0.01;
+        tickAt(clock);
+        EXPECT_NEAR(transport->getPositionSeconds(), c.position, 1e-9);
+    }
+}
+
 TEST_F(Reader, StandingTimecodeIsChasedOnceTwoFramesEarly)
 {
     // The first frame is not used, the second begins locking, then the label stands: the
@@ -218,6 +274,30 @@ TEST_F(Reader, SwitchedOffItIgnoresTimecodeAndShowsOffline)
     EXPECT_EQ(reader->getStatusText(), "Offline");
     sendFrames25(0, 6);
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+}
+
+TEST_F(Reader, StartingToReadTakesTheTolerancesOfTheTransportDevice)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    device->setLockFrames(2);
+    device->setDropOutFrames(3);
+    device->setInhibitMilliseconds(0);
+    reader->syncDeactivate();
+    reader->syncActivate();
+    // Two frames to begin and one step of two frames lock with the lock value 2.
+    sendFrames25(0, 3);
+    ASSERT_TRUE(reader->isLocked());
+    double now = clock;
+    for (int i = 0; i < 2; i++) {
+        now += 0.04;
+        tickAt(now);
+    }
+    EXPECT_TRUE(reader->isLocked());
+    now += 0.04;
+    tickAt(now);
+    EXPECT_FALSE(reader->isLocked()) << "three task steps without timecode are a drop-out";
+    TransportDevice::shutDown();
 }
 
 TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTime)

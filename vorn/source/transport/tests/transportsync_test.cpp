@@ -77,6 +77,25 @@ struct TransportSyncFixture : testing::TransportFixtureOn<shelltest::ShellTest>
     }
 };
 
+TEST_F(TransportSyncFixture, ADamagedLockFramesPreferenceIsHeldInTheLockRange)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t halfFrames;
+    } cases[] = {{std::numeric_limits<int32_t>::max(), 200},
+                 {std::numeric_limits<int32_t>::min(), 0},
+                 {-3, 0},
+                 {7, 14},
+                 {100, 200}};
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    for (const auto& c : cases) {
+        section->setInt("LockFrames", c.stored);
+        IPtr<TransportDevice> reading = IPtr<TransportDevice>::adopt(new TransportDevice());
+        EXPECT_EQ(reading->getLockFrames(), c.halfFrames) << c.stored;
+    }
+}
+
 TEST_F(TransportSyncFixture, DevicesOfThePreferencesAreToldWhenSynchronisationSwitches)
 {
     EXPECT_EQ(device->getTimecodeSource(), source);

@@ -158,23 +158,37 @@ TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)
     EXPECT_EQ(root->getOfflinePosition(), 64);
 }
 
+// A started root with one worker over one level of two units, the second held whenever the
+// worker runs it. A level's units keep the order they joined the root in, so the one added first
+// is the driver thread's; it waits until the worker is inside the held one, so that the driver
+// cannot take that instead.
+struct HeldWorkerGraph
+{
+    explicit HeldWorkerGraph(bool offline)
+    {
+        root->setSampleRate(44100.0);
+        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+        first->onProcess = [held = held.get()](TestUnit&) { held->waitUntilInside(); };
+        root->addChild(first);
+        root->addChild(held);
+        root->createWorkers({1});
+        if (offline)
+            root->setOfflineMode(true);
+        root->requestRestart();
+        root->processPendingRestarts();
+    }
+
+    IPtr<TestRoot> root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<HeldUnit> held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
+    IPtr<TestUnit> first = IPtr<TestUnit>::adopt(new TestUnit());
+};
+
 TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAsRendered)
 {
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    // One level of two units; a level's units keep the order they joined the root in, so the
-    // one added first is the driver thread's. The driver's unit waits until the worker is inside
-    // its own, so that the driver cannot take it instead.
-    auto held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
-    auto first = IPtr<TestUnit>::adopt(new TestUnit());
-    first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
-    root->addChild(first);
-    root->addChild(held);
-    root->createWorkers({1});
-    root->setOfflineMode(true);
-    root->requestRestart();
-    root->processPendingRestarts();
+    HeldWorkerGraph graph(true);
+    IPtr<TestRoot>& root = graph.root;
+    IPtr<HeldUnit>& held = graph.held;
+    IPtr<TestUnit>& first = graph.first;
     ASSERT_FALSE(root->isStopped());
     root->setLeaveLimit(100);
 
@@ -246,20 +260,9 @@ TEST(VstProcessRootStop, ARootReleasedWhileAWorkerIsHeldPastTheLimitWaitsUntilIt
     for (const bool offline : {true, false}) {
         SCOPED_TRACE(offline ? "offline block given up" : "driver's block waiting");
         const int32_t threadsBefore = countWorkerThreads();
-        auto root = IPtr<TestRoot>::adopt(new TestRoot());
-        root->setSampleRate(44100.0);
-        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-        // As in the offline test above: the driver's unit waits until the worker is inside its own.
-        auto held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
-        auto first = IPtr<TestUnit>::adopt(new TestUnit());
-        first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
-        root->addChild(first);
-        root->addChild(held);
-        root->createWorkers({1});
-        if (offline)
-            root->setOfflineMode(true);
-        root->requestRestart();
-        root->processPendingRestarts();
+        HeldWorkerGraph graph(offline);
+        IPtr<TestRoot>& root = graph.root;
+        IPtr<HeldUnit>& held = graph.held;
         ASSERT_FALSE(root->isStopped());
         root->setLeaveLimit(50);
 
